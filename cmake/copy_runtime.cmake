@@ -1,0 +1,12 @@
+# Copies the repository's runtime content into the program folder: runtime/<Folder>
+# to <app>/<Folder>, and the script headers include/ to <app>/include. Files that
+# the program writes (logs, data, trained files) are never touched.
+file(GLOB folders RELATIVE ${SRC}/runtime ${SRC}/runtime/*)
+foreach(f ${folders})
+  if(IS_DIRECTORY ${SRC}/runtime/${f})
+    file(COPY ${SRC}/runtime/${f} DESTINATION ${DST})
+  endif()
+endforeach()
+if(IS_DIRECTORY ${SRC}/include)
+  file(COPY ${SRC}/include/ DESTINATION ${DST}/include)
+endif()

@@ -1,0 +1,20 @@
+// Clocks and OLE dates. An OLE date is a double of days since 1899-12-30 00:00 UTC.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+uint32_t millisecondsSinceStart();  // monotonic, from process start
+int64_t performanceCounter();        // monotonic ticks
+int64_t performanceFrequency();      // ticks per second
+double utcNowOle();                  // now, UTC, as an OLE date
+
+double oleFromUnix(double unixSeconds);
+double unixFromOle(double ole);
+// Calendar fields (UTC) <-> OLE date; tm fields as in <ctime> (tm_year from 1900,
+// tm_mon 0..11, tm_wday 0 = Sunday). Seconds carry no fraction in tm.
+double oleFromTm(const struct tm& t);
+void tmFromOle(double ole, struct tm* t);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Dynamic libraries: broker plug-ins, strategy libraries and libraries named by
+// scripts. The only place that calls dlopen.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Opens a library; a name ending in ".dll" is looked up as ".so". Null on failure.
+void* openLibrary(const std::string& path);
+void* librarySymbol(void* library, const char* name);
+void closeLibrary(void* library);
+// The text of the last failure of the calling thread ("" when none).
+std::string libraryError();
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// The window layer: what the main window needs from the screen. The program
+// talks only to this interface; one implementation draws a real window
+// (wxWidgets, when a display can be opened), the console stand-in writes what the
+// window would show to standard output. Runs on the GUI thread only.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class WindowLayer {
+ public:
+  virtual ~WindowLayer() = default;
+
+  // The message list: append a line, delete or read lines, scroll to the end.
+  virtual void appendMessageLine(const std::string& text) = 0;
+  // Adds text to the last line (messages are printed in pieces).
+  virtual void extendMessageLine(const std::string& text) = 0;
+  virtual int messageLineCount() const = 0;
+  virtual std::string messageLine(int index) const = 0;
+  virtual void deleteMessageLine(int index) = 0;
+
+  // The info line under the message list and the window title.
+  virtual void setStatusText(const std::string& text) = 0;
+  virtual void setTitle(const std::string& text) = 0;
+
+  // A question that a message box would ask. Returns the answer: 1 yes/OK, 0 no.
+  // The console takes defaultAnswer and prints both question and answer.
+  virtual int ask(const std::string& question, int defaultAnswer) = 0;
+
+  // Dispatches pending window events once; returns false when the window closed.
+  virtual bool pumpMessages() = 0;
+
+  virtual bool isConsole() const = 0;
+};
+
+// The console stand-in: message lines go to standard output as they are completed.
+std::unique_ptr<WindowLayer> makeConsoleWindow();
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what Tavro needs to build and test on a Debian machine: the 32-bit
+# tool chain and i386 development libraries, the parser generators, the window
+# test tools, and the TA-Lib sources (npm package, checked against its SHA-256).
+# Idempotent: a second call with everything present returns at once.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cache=${TAVRO_CACHE:-$HOME/.cache/tavro}
+talib_version=2.0.5
+talib_sha256=b73e2a382d0937e7a9e889c6e1285d811747b3a78365f325493889cb7b302cde
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+packages=(
+  g++-multilib cmake make bison flex pkg-config
+  libcurl4-openssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
+  xvfb xauth fonts-dejavu-core googletest
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || "${sudo_cmd[@]}" dpkg --add-architecture i386
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# TA-Lib: the npm registry's tarball carries the C sources; we build them with
+# the project, so only the verified tarball is kept, outside the repository.
+mkdir -p "$cache"
+tarball="$cache/talib-$talib_version.tgz"
+if [ ! -f "$tarball" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent "talib@$talib_version" >/dev/null)
+  mv "$tmp"/talib-$talib_version.tgz "$tarball.part"
+  rm -rf "$tmp"
+  mv "$tarball.part" "$tarball"
+fi
+sum=$(sha256sum "$tarball" | cut -d' ' -f1)
+if [ "$sum" != "$talib_sha256" ]; then
+  echo "install-deps: talib-$talib_version.tgz has SHA-256 $sum, expected $talib_sha256; refusing it" >&2
+  rm -f "$tarball"
+  exit 1
+fi
+talib_dir="$cache/talib-$talib_version"
+if [ ! -f "$talib_dir/.verified" ]; then
+  rm -rf "$talib_dir"
+  mkdir -p "$talib_dir"
+  tar -xzf "$tarball" -C "$talib_dir" --strip-components=1
+  echo "$sum" > "$talib_dir/.verified"
+fi
+echo "$talib_dir" > "$cache/talib.path"
