@@ -52,6 +52,7 @@ struct ParseState {
   int request = 0;
   bool lastSelectionOk = false;
   bool accountGiven = false;
+  bool runAsked = false;  // a run option or a history file was given
   int numberSlot = 0;
 };
 
@@ -68,6 +69,7 @@ void takeFileName(ZAzeveVezUdoriVad& w, std::string word, ParseState& s) {
     ok = w.scriptBox.selectPrefix(word.substr(0, dot)) >= 0;
   } else if (ext == "t1" || ext == "t6" || ext == "t8") {
     s.request = kRunTest;
+    s.runAsked = true;
     w.stay = true;
     w.commandText = word;
     ok = w.scriptBox.selectPrefix("Chart") >= 0;
@@ -108,6 +110,7 @@ int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& word
       case Opt::Exe:
         w.compileOnly = true;
         s.request = kRunTest;
+        s.runAsked = true;
         break;
       case Opt::Core:
         w.coreNumber = std::atoi(next(i).c_str());
@@ -118,9 +121,12 @@ int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& word
         w.commandNumbers[s.numberSlot] = std::atoi(next(i).c_str());
         if (s.numberSlot < 4) ++s.numberSlot;
         break;
-      case Opt::Run: s.request = kRunTest; break;
-      case Opt::Train: s.request = kRunTrain; break;
-      case Opt::Trade: s.request = kRunTrade; break;
+      case Opt::Run:
+      case Opt::Train:
+      case Opt::Trade:
+        s.request = row->opt == Opt::Run ? kRunTest : row->opt == Opt::Train ? kRunTrain : kRunTrade;
+        s.runAsked = true;
+        break;
       case Opt::Select: s.request = kRequestSelect; break;
       case Opt::Edit: s.request = kRequestEdit; break;
       case Opt::Account:
@@ -136,6 +142,7 @@ int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& word
     s.request = kRunTest;
     w.stay = true;
   }
+  w.commandRunCancelled = s.runAsked && s.request == kRequestNone;
   int result = s.request;
   if (s.request != kRequestNone) {
     w.scriptName = w.scriptBox.text();

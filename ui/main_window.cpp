@@ -102,6 +102,11 @@ bool ZAzeveVezUdoriVad::initMainWindow() {
       closeRequested_ = true;
       pumpMessages();
     }
+  } else if (commandRunCancelled && layer_->isConsole()) {
+    // A window would stay open for the user; the console can only end.
+    print("\nNo script found!");
+    exitStatus_ = 1;
+    closeRequested_ = true;
   }
   return true;
 }
@@ -150,7 +155,8 @@ void ZAzeveVezUdoriVad::destroyWindow() {
   } else {
     call(hooks_.endOfRunCleanup);
   }
-  bool commandRunEnds = commandRunRequest != 0 && !stay;
+  bool commandRunEnds =
+      (commandRunRequest != 0 || (commandRunCancelled && layer_->isConsole())) && !stay;
   if (!commandRunEnds && coreNumber <= 1 && !shiftedWindow) saveSettings(*this);
 }
 

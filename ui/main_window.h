@@ -203,6 +203,7 @@ class ZAzeveVezUdoriVad {
   int lastButton = 0;         // 1 Train, 2 Test, 3 Trade, 4 Result
   int runMode = kRunIdle;
   int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
+  bool commandRunCancelled = false;  // a run was asked for, but its script was not found
   int coreNumber = 0;         // "-core"; 0 in the main process
   int cycleNumber = 0;        // "-cycle"
   int selectedAccountIndex = 0;  // "AcctNo"

@@ -17,9 +17,11 @@ namespace {
 
 constexpr size_t kStoredTextLimit = 255;  // stored texts are read into 256 bytes
 
-std::string readStored(const char* name) {
+// A value missing from the store keeps the given one (on the first start, the
+// window's default); the program itself always writes the values it reads.
+std::string readStored(const char* name, const std::string& missing = std::string()) {
   std::string value;
-  if (!platform::readSetting(name, &value)) return std::string();
+  if (!platform::readSetting(name, &value)) return missing;
   if (value.size() > kStoredTextLimit) value.resize(kStoredTextLimit);
   return value;
 }
@@ -52,13 +54,6 @@ bool decodeInts(const std::string& text, int* values, int count) {
   return true;
 }
 
-bool storeExists() {
-  FILE* f = std::fopen(platform::settingsFilePath().c_str(), "r");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 std::string unscramble(const char* name) {
   return scrambleCredential(readStored(name), -kCredentialOffset);
 }
@@ -68,10 +63,10 @@ void loadStoredValues(ZAzeveVezUdoriVad& w) {
   if (decodeInts(readStored("Winpos"), rect, 4))
     for (int i = 0; i < 4; ++i) w.windowRect[i] = rect[i];
 
-  w.scriptName = readStored("Scr");
+  w.scriptName = readStored("Scr", w.scriptName);
   w.scriptBox.selectPrefix(w.scriptName);
-  w.assetName = readStored("Ass");
-  w.brokerName = readStored("Acct");
+  w.assetName = readStored("Ass", w.assetName);
+  w.brokerName = readStored("Acct", w.brokerName);
   int index = 0;
   if (decodeInts(readStored("AcctNo"), &index, 1)) w.selectedAccountIndex = index;
   w.accountBox.select(w.selectedAccountIndex);
@@ -148,10 +143,10 @@ bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
   return true;
 }
 
-// The stored values are read only when the store exists (a first start keeps
-// the defaults); the settings file is read on every start, the first included.
+// The settings file is read on every start, the first one (with nothing
+// stored yet) included.
 bool loadSettings(ZAzeveVezUdoriVad& w) {
-  if (storeExists()) loadStoredValues(w);
+  loadStoredValues(w);
   return loadSettingsFile(w);
 }
 
