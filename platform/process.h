@@ -8,7 +8,9 @@ namespace platform {
 
 // Starts the program with the arguments (args[0] is the program); returns the
 // process id, or -1 on failure. workingFolder empty: the current one.
-int startProcess(const std::vector<std::string>& args, const std::string& workingFolder = "");
+// discardOutput sends the child's standard output and error to /dev/null.
+int startProcess(const std::vector<std::string>& args, const std::string& workingFolder = "",
+                 bool discardOutput = false);
 // Waits at most timeoutMs (negative: forever). Returns true when the process
 // ended, with its exit status in *status (128 + signal when it was killed).
 bool waitProcess(int pid, int timeoutMs, int* status = nullptr);

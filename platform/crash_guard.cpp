@@ -1,0 +1,139 @@
+// Crash guard: turns a hardware fault inside a guarded call into a return with
+// the signal number. Owns the process's handlers for SIGSEGV, SIGFPE, SIGILL
+// and SIGBUS and one alternate signal stack per thread that makes a guarded
+// call. A fault outside any guarded call ends the process as it would without
+// the guard. The handler calls nothing but async-signal-safe code.
+#include "platform/crash_guard.h"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/numerics.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kGuardedSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS};
+constexpr int kMaxNesting = 64;
+
+// The jump targets of the calling thread's open guarded calls, innermost last.
+struct GuardStack {
+  sigjmp_buf* frames[kMaxNesting];
+  CrashInfo caught[kMaxNesting];
+  volatile int depth = 0;
+};
+thread_local GuardStack guards;
+
+// The alternate signal stack of a thread, removed when the thread ends.
+struct AltStack {
+  void* memory = nullptr;
+  size_t size = 0;
+  ~AltStack() {
+    if (!memory) return;
+    stack_t none = {};
+    none.ss_flags = SS_DISABLE;
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory)
+      sigaltstack(&none, nullptr);
+    munmap(memory, size);
+  }
+};
+thread_local AltStack altStack;
+
+void ensureAltStack() {
+  if (altStack.memory) return;
+  stack_t current = {};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  size_t size = 64 * 1024;
+  void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return;
+  stack_t st = {};
+  st.ss_sp = mem;
+  st.ss_size = size;
+  if (sigaltstack(&st, nullptr) != 0) {
+    munmap(mem, size);
+    return;
+  }
+  altStack.memory = mem;
+  altStack.size = size;
+}
+
+uintptr_t instructionPointer(void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+  if (!uc) return 0;
+#if defined(__i386__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__x86_64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#else
+  return 0;
+#endif
+}
+
+void crashHandler(int sig, siginfo_t* si, void* context) {
+  int depth = guards.depth;
+  if (depth <= 0) {
+    // Not ours to catch: the default action ends the process (with a core),
+    // when the faulting instruction runs again or the pending signal arrives.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  CrashInfo& info = guards.caught[depth - 1];
+  info.signal = sig;
+  info.faultAddress = (sig == SIGSEGV || sig == SIGBUS) && si
+                          ? reinterpret_cast<uintptr_t>(si->si_addr) : 0;
+  info.instruction = instructionPointer(context);
+  siglongjmp(*guards.frames[depth - 1], sig);
+}
+
+}  // namespace
+
+void installCrashGuard() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_sigaction = crashHandler;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kGuardedSignals) sigaction(sig, &sa, nullptr);
+  });
+  ensureAltStack();
+}
+
+// A fault skips the destructors of whatever fn had on its stack; the callers
+// (compiled scripts, plug-ins) own no C++ objects across the call.
+int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
+  installCrashGuard();
+  if (info) *info = CrashInfo{};
+  if (!fn) return 0;
+  const int depth = guards.depth;
+  if (depth >= kMaxNesting) {  // too deep to guard: run it unguarded
+    fn(arg);
+    return 0;
+  }
+  sigjmp_buf frame;
+  guards.frames[depth] = &frame;
+  guards.caught[depth] = CrashInfo{};
+  if (sigsetjmp(frame, 1) == 0) {
+    guards.depth = depth + 1;
+    fn(arg);
+    guards.depth = depth;
+    return 0;
+  }
+  guards.depth = depth;
+  __asm__ volatile("fninit");
+  setDefaultFpuState();
+  CrashInfo caught = guards.caught[depth];
+  if (info) *info = caught;
+  return caught.signal;
+}
+
+}  // namespace platform

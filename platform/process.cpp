@@ -1,0 +1,99 @@
+// Child processes, started from an argument vector with posix_spawn: no shell
+// ever sees the arguments. Descriptors of this process are not passed on
+// (every descriptor the platform layer opens is close-on-exec).
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+int statusFromWait(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+}  // namespace
+
+int startProcess(const std::vector<std::string>& args, const std::string& workingFolder,
+                 bool discardOutput) {
+  if (args.empty() || args[0].empty()) return -1;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  // The child starts with no blocked signals and default handlers.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (!workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  if (discardOutput) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+
+  pid_t pid = -1;
+  const bool search = args[0].find('/') == std::string::npos;
+  int err = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return err == 0 ? static_cast<int>(pid) : -1;
+}
+
+// Polls with short sleeps for a bounded wait; the child is reaped once it ended.
+bool waitProcess(int pid, int timeoutMs, int* status) {
+  if (pid <= 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  int sleepMs = 1;
+  for (;;) {
+    int raw = 0;
+    pid_t r = waitpid(pid, &raw, timeoutMs < 0 ? 0 : WNOHANG);
+    if (r == pid) {
+      if (status) *status = statusFromWait(raw);
+      return true;
+    }
+    if (r < 0 && errno != EINTR) return false;  // not our child (or reaped already)
+    if (r == 0) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+      if (sleepMs < 10) ++sleepMs;
+    }
+  }
+}
+
+// True while the process exists and has not ended; does not reap a child.
+bool processRunning(int pid) {
+  if (pid <= 0) return false;
+  siginfo_t info = {};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+    return info.si_pid == 0;
+  return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+void killProcess(int pid) {
+  if (pid > 0) kill(pid, SIGKILL);
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The console stand-in of the window layer: the message list goes to standard
+// output, a line at a time, and is kept in memory like the window's list.
+// Status text and title are kept but not printed (they change on every bar).
+#include "platform/window_layer.h"
+
+#include <cstdio>
+#include <deque>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxLines = 10000;
+
+class ConsoleWindow : public WindowLayer {
+ public:
+  ~ConsoleWindow() override { endOpenLine(); }
+
+  // The text is printed at once; its line break follows when the next line starts.
+  void appendMessageLine(const std::string& text) override {
+    endOpenLine();
+    lines_.push_back(text);
+    if (lines_.size() > kMaxLines) lines_.pop_front();
+    print(text);
+    lineOpen_ = true;
+  }
+
+  void extendMessageLine(const std::string& text) override {
+    if (lines_.empty()) {
+      appendMessageLine(text);
+      return;
+    }
+    lines_.back() += text;
+    print(text);
+    lineOpen_ = true;
+  }
+
+  int messageLineCount() const override { return static_cast<int>(lines_.size()); }
+
+  std::string messageLine(int index) const override {
+    if (index < 0 || index >= messageLineCount()) return std::string();
+    return lines_[static_cast<size_t>(index)];
+  }
+
+  void deleteMessageLine(int index) override {
+    if (index < 0 || index >= messageLineCount()) return;
+    lines_.erase(lines_.begin() + index);
+  }
+
+  void setStatusText(const std::string& text) override { status_ = text; }
+  void setTitle(const std::string& text) override { title_ = text; }
+
+  int ask(const std::string& question, int defaultAnswer) override {
+    endOpenLine();
+    std::string line = question + (defaultAnswer ? " -> yes" : " -> no") + "\n";
+    print(line);
+    return defaultAnswer ? 1 : 0;
+  }
+
+  bool pumpMessages() override {
+    std::fflush(stdout);
+    return true;
+  }
+
+  bool isConsole() const override { return true; }
+
+ private:
+  void endOpenLine() {
+    if (!lineOpen_) return;
+    print("\n");
+    lineOpen_ = false;
+  }
+
+  static void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  std::deque<std::string> lines_;
+  bool lineOpen_ = false;
+  std::string status_;
+  std::string title_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowLayer> makeConsoleWindow() { return std::make_unique<ConsoleWindow>(); }
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+// Faults inside a guarded call come back as the signal number, again and
+// again, nested, on any thread, and leave the FPU in its default state.
+#include "platform/crash_guard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/numerics.h"
+
+extern "C" char tavro_test_ud2_site[];
+
+namespace {
+
+volatile uintptr_t badAddress = 16;
+volatile int zero = 0;
+volatile int hundred = 100;
+volatile int sink = 0;
+
+__attribute__((noinline)) void writeBadAddress(void*) {
+  *reinterpret_cast<volatile int*>(badAddress) = 1;
+}
+
+__attribute__((noinline)) void divideByZero(void*) { sink = hundred / zero; }
+
+__attribute__((noinline)) void illegalInstruction(void*) {
+  __asm__ volatile(".globl tavro_test_ud2_site\ntavro_test_ud2_site:\n\tud2");
+}
+
+// Reads past the end of a file mapping: the page exists, the file does not.
+__attribute__((noinline)) void readPastFileEnd(void* mapped) {
+  sink = *static_cast<volatile char*>(mapped);
+}
+
+__attribute__((noinline)) void returnsNormally(void* arg) { *static_cast<int*>(arg) = 7; }
+
+__attribute__((noinline)) int recurse(int n) {
+  volatile char pad[256];
+  pad[0] = static_cast<char>(n);
+  return recurse(n + 1) + pad[0];
+}
+void overflowStack(void*) { sink = recurse(0); }
+
+TEST(CrashGuardTest, FaultsComeBackAsSignalsTwiceInARow) {
+  int fd = open(TAVRO_TEST_BIN_DIR, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int tmp = openat(fd, ".", O_TMPFILE | O_RDWR, 0600);
+  close(fd);
+  ASSERT_GE(tmp, 0);
+  void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, tmp, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+
+  const struct {
+    const char* what;
+    void (*fn)(void*);
+    void* arg;
+    int signal;
+    uintptr_t faultAddress;
+  } cases[] = {
+      {"write to a bad address", writeBadAddress, nullptr, SIGSEGV, 16},
+      {"integer division by zero", divideByZero, nullptr, SIGFPE, 0},
+      {"ud2", illegalInstruction, nullptr, SIGILL, 0},
+      {"read past the end of a file", readPastFileEnd, mapped, SIGBUS,
+       reinterpret_cast<uintptr_t>(mapped)},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      platform::CrashInfo info;
+      EXPECT_EQ(platform::guardedCall(c.fn, c.arg, &info), c.signal);
+      EXPECT_EQ(info.signal, c.signal);
+      EXPECT_EQ(info.faultAddress, c.faultAddress);
+      EXPECT_NE(info.instruction, 0u);
+    }
+  }
+  platform::CrashInfo info;
+  platform::guardedCall(illegalInstruction, nullptr, &info);
+  EXPECT_EQ(info.instruction, reinterpret_cast<uintptr_t>(tavro_test_ud2_site));
+
+  munmap(mapped, 4096);
+  close(tmp);
+}
+
+TEST(CrashGuardTest, NormalReturnGivesZero) {
+  int value = 0;
+  platform::CrashInfo info;
+  info.signal = 99;
+  EXPECT_EQ(platform::guardedCall(returnsNormally, &value, &info), 0);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(info.signal, 0);
+}
+
+struct Nesting {
+  int inner = -1;
+  bool crashAfterInner = false;
+  bool reachedEnd = false;
+};
+
+void outerCall(void* arg) {
+  auto* n = static_cast<Nesting*>(arg);
+  n->inner = platform::guardedCall(writeBadAddress, nullptr);
+  if (n->crashAfterInner) divideByZero(nullptr);
+  n->reachedEnd = true;
+}
+
+TEST(CrashGuardTest, NestedCallsCatchAtTheInnermostLevel) {
+  Nesting n;
+  EXPECT_EQ(platform::guardedCall(outerCall, &n), 0);
+  EXPECT_EQ(n.inner, SIGSEGV);
+  EXPECT_TRUE(n.reachedEnd);
+
+  Nesting m;
+  m.crashAfterInner = true;
+  EXPECT_EQ(platform::guardedCall(outerCall, &m), SIGFPE);
+  EXPECT_EQ(m.inner, SIGSEGV);
+  EXPECT_FALSE(m.reachedEnd);
+  // The guard stack is back at its base: the next call is caught again.
+  EXPECT_EQ(platform::guardedCall(writeBadAddress, nullptr), SIGSEGV);
+}
+
+void spoilFpuAndCrash(void*) {
+  unsigned short cw = 0x0F7F;  // 64-bit precision, round toward zero
+  __asm__ volatile("fldcw %0" : : "m"(cw));
+  _mm_setcsr(0x7F80);          // round toward zero in SSE
+  __asm__ volatile("fld1\n\tfld1\n\tfld1");  // leave values on the x87 stack
+  writeBadAddress(nullptr);
+}
+
+TEST(CrashGuardTest, FpuIsResetAfterACrash) {
+  EXPECT_EQ(platform::guardedCall(spoilFpuAndCrash, nullptr), SIGSEGV);
+  EXPECT_EQ(platform::fpuControlWord(), 0x027F);
+  EXPECT_EQ(_mm_getcsr(), 0x1F80u);
+  // An empty x87 stack: eight loads fit without a stack fault (which would
+  // store a NaN instead of 1.0).
+  long double top = 0;
+  __asm__ volatile(
+      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
+      "fstpt %0\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"
+      "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)"
+      : "=m"(top));
+  EXPECT_EQ(top, 1.0L);
+}
+
+TEST(CrashGuardTest, StackOverflowIsCaughtOnAnyThread) {
+  EXPECT_EQ(platform::guardedCall(overflowStack, nullptr), SIGSEGV);
+  int result = -1;
+  std::thread t([&] { result = platform::guardedCall(overflowStack, nullptr); });
+  t.join();
+  EXPECT_EQ(result, SIGSEGV);
+}
+
+void noCoreFile() {
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+TEST(CrashGuardDeathTest, FaultOutsideAGuardedCallEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        noCoreFile();
+        platform::installCrashGuard();
+        writeBadAddress(nullptr);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EXIT(
+      {
+        noCoreFile();
+        platform::installCrashGuard();
+        raise(SIGFPE);
+      },
+      testing::KilledBySignal(SIGFPE), "");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Second process for the platform tests. Modes:
+//   hold-lock <name> <ready file> <release file>: takes the named lock, creates
+//       the ready file, holds the lock until the release file exists; exit 0.
+//   try-lock <name>: exit 0 when the lock could be taken at once, else 1.
+//   write-args <file> <args...>: writes every argument followed by a NUL byte.
+//   write-cwd <file>: writes the working folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/named_lock.h"
+
+namespace {
+
+bool exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+bool writeFile(const char* path, const std::string& text) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  std::fwrite(text.data(), 1, text.size(), f);
+  return std::fclose(f) == 0;
+}
+
+int holdLock(const char* name, const char* ready, const char* release) {
+  platform::NamedLock lock(name);
+  if (!lock.acquire(10000)) return 2;
+  writeFile(ready, "locked");
+  for (int i = 0; i < 60000 && !exists(release); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  lock.release();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 100;
+  std::string mode = argv[1];
+  if (mode == "hold-lock" && argc == 5) return holdLock(argv[2], argv[3], argv[4]);
+  if (mode == "try-lock" && argc == 3) {
+    platform::NamedLock lock(argv[2]);
+    if (!lock.acquire(0)) return 1;
+    lock.release();
+    return 0;
+  }
+  if (mode == "write-args" && argc >= 3) {
+    std::string text;
+    for (int i = 3; i < argc; ++i) text += std::string(argv[i]) + '\0';
+    return writeFile(argv[2], text) ? 0 : 3;
+  }
+  if (mode == "write-cwd" && argc == 3) {
+    char buf[4096];
+    if (!getcwd(buf, sizeof(buf))) return 3;
+    return writeFile(argv[2], buf) ? 0 : 3;
+  }
+  return 100;
+}
