@@ -269,6 +269,8 @@ int ftp_getdate(const char* url, const char* user, const char* password) {
   curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, swallowHeaders);
+  // For FTP the file facts arrive as header-like lines on the data path too.
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, swallowHeaders);
   return startWorker();
 }
 
