@@ -25,7 +25,6 @@ struct XmlTokenCursor {
 
 // One entry of the parser's open-tag stack.
 struct XmlTagRecord {
-  static constexpr int kEmptyElement = 0x10000;
   int kind = 0;
   int start = 0;
   int length = 0;
