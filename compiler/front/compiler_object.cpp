@@ -168,6 +168,7 @@ void CCompiler::resolveLocalCalls() {
 }
 
 void createCompiler() {
+  delete g_compiler;  // one instance at a time; none leaks
   g_compiler = new CCompiler();
   g_sourceLine = 1;
   compiler::abortFlag = 0;

@@ -123,7 +123,7 @@ class CCompiler {
 // deleteCompiler.
 extern CCompiler* g_compiler;
 
-// Makes the instance (replacing none: call deleteCompiler first), sets the
-// source line to 1 and clears the abort flag, the pragma flags and the skip flag.
+// Makes the instance (destroying an earlier one), sets the source line to 1
+// and clears the abort flag, the pragma flags and the skip flag.
 void createCompiler();
 void deleteCompiler();
