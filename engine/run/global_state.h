@@ -24,7 +24,7 @@
 //   the Monte Carlo result record -> DrawdownQuantiles
 //   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (Confidence, ConfidenceDrawdown, ReportScale, CurveScale,
+// fixed yet (CurveScale,
 // CycleProfitFactors, DrawdownPeak, AccountValue, DeepestDrawdown,
 // DrawdownStartBar, DrawdownBottomBar, StoredCurve, StoredCurveLength,
 // CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar, ResultButtonLabel)
@@ -165,7 +165,8 @@ struct GlobalState {
   int32_t GapDays;               // 160  history gap check, days; 0 = off
   uint8_t reserved164[4];        // 164
   int32_t MonteCarloRuns;        // 168  0 = no Monte Carlo analysis
-  uint8_t reserved172[12];       // 172
+  int32_t Confidence;            // 172  Monte Carlo confidence level in percent; 0 = none
+  double ConfidenceDrawdown;     // 176  Monte Carlo drawdown at the Confidence level
   double StopFactor;             // 184  factor of the stop sent to the broker
   double OrderLimit;             // 192
   double Setting200;             // 200
@@ -182,7 +183,7 @@ struct GlobalState {
   double SpreadFactor;           // 272  factor of contract spreads
   int32_t StartMarket;           // 280  hhmm
   int32_t EndMarket;             // 284  hhmm
-  uint8_t reserved288[8];        // 288
+  double ReportScale;            // 288  divisor of the per-trade figures of summaries and reports
   double Setting296;             // 296
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
   uint8_t reserved308[4];        // 308
@@ -471,6 +472,8 @@ TAVRO_STATE_AT(FuzzyRange, 144);
 TAVRO_STATE_AT(FuzzyLevel, 152);
 TAVRO_STATE_AT(GapDays, 160);
 TAVRO_STATE_AT(MonteCarloRuns, 168);
+TAVRO_STATE_AT(Confidence, 172);
+TAVRO_STATE_AT(ConfidenceDrawdown, 176);
 TAVRO_STATE_AT(StopFactor, 184);
 TAVRO_STATE_AT(OrderLimit, 192);
 TAVRO_STATE_AT(Setting200, 200);
@@ -486,6 +489,7 @@ TAVRO_STATE_AT(NowTime, 264);
 TAVRO_STATE_AT(SpreadFactor, 272);
 TAVRO_STATE_AT(StartMarket, 280);
 TAVRO_STATE_AT(EndMarket, 284);
+TAVRO_STATE_AT(ReportScale, 288);
 TAVRO_STATE_AT(Setting296, 296);
 TAVRO_STATE_AT(LogNumber, 304);
 TAVRO_STATE_AT(AccountSymbol, 312);
