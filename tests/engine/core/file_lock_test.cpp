@@ -1,7 +1,7 @@
 // The nesting "TAVRO_MSG" file-access lock: inner unlocks never release the
 // system lock early, unbalanced unlocks do nothing, and levels opened while
-// the no-lock mode flag is set release nothing. A second lock object on the
-// same name stands in for another program instance.
+// the no-lock mode flag is set release nothing. A second process (the platform
+// tests' helper) stands in for another program instance.
 #include "engine/core/file_lock.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
-#include "platform/named_lock.h"
+#include "platform/process.h"
 
 namespace engine {
 namespace {
@@ -29,10 +29,11 @@ class FileLockTest : public ::testing::Test {
   }
   // Whether another instance could take the lock now.
   static bool freeForOthers() {
-    platform::NamedLock other("TAVRO_MSG");
-    if (!other.acquire(0)) return false;
-    other.release();
-    return true;
+    const int pid = platform::startProcess({PLATFORM_HELPER, "try-lock", "TAVRO_MSG"});
+    int status = -1;
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(platform::waitProcess(pid, 20000, &status));
+    return status == 0;
   }
 };
 

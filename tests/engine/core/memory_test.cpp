@@ -181,6 +181,15 @@ TEST_F(MemoryTest, TempBufferSlotsAreReusedGrownAndFreed) {
   EXPECT_TRUE(recordedMessages().empty());
 }
 
+TEST_F(MemoryTest, MemorySinceTheRunStartFollowsALargeBlock) {
+  recordRunMemory();
+  void* block = allocMemory(64u << 20, "BAR");
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(memory(0), 64 << 20);
+  freeMemory(block);
+  EXPECT_LT(memory(0), 64 << 20);
+}
+
 TEST_F(MemoryTest, HugeTempBufferIsRefusedAndLeavesTheSlotEmpty) {
   ASSERT_NE(tempBuffer(10, 0), nullptr);
   EXPECT_EQ(tempBuffer(0xFFFFFFFEull, 0), nullptr);

@@ -121,7 +121,7 @@ const std::vector<DefaultCase> kDefaults = {
 };
 
 // Offsets of the pointers that the global reset sets.
-const std::vector<int> kPointerOffsets = {360,  364,  368,  1108, 1184, 1408, 1412, 1416, 1420,
+const std::vector<int> kPointerOffsets = {360,  364,  368,  1108, 1408, 1412, 1416, 1420,
                                           1432, 1456, 1460, 1464, 1472, 1484, 1488, 1496, 1500,
                                           1512, 1532, 1536};
 
@@ -144,8 +144,9 @@ TEST_F(GlobalStateTest, GlobalResetSetsExactlyTheDefaultsWhateverTheRecordHeld) 
     EXPECT_NE(at<void*>(offset), nullptr) << "pointer at +" << offset;
     for (int i = 0; i < 4; ++i) covered[offset + i] = true;
   }
-  for (size_t i = 0; i < covered.size(); ++i)
+  for (size_t i = 0; i < covered.size(); ++i) {
     if (!covered[i]) EXPECT_EQ(bytes()[i], 0) << "byte at +" << i;
+  }
 }
 
 TEST_F(GlobalStateTest, GlobalResetPointsToEmptyEngineBuffersAndZeroedStandIns) {
