@@ -160,7 +160,6 @@ void setSessionDefaults(GlobalState& s, const StateSources& src) {
   s.Setting1024 = 0.8;
   s.Setting1032 = 0.9;
   s.MonteCarloRuns = 200;
-  s.ReportScale = 1.0;
   s.BarZone = 24;
   s.DownloadRetries = 2;
   s.HistoryRequestSize = 300;

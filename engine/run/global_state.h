@@ -24,11 +24,11 @@
 //   the Monte Carlo result record -> DrawdownQuantiles
 //   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (CurveScale,
-// CycleProfitFactors, DrawdownPeak, AccountValue, DeepestDrawdown,
-// DrawdownStartBar, DrawdownBottomBar, StoredCurve, StoredCurveLength,
-// CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar, ResultButtonLabel)
-// are placed by the code that introduces them, in a reserved gap, here.
+// fixed yet (CurveScale, CycleProfitFactors, DrawdownPeak, AccountValue,
+// DeepestDrawdown, DrawdownStartBar, DrawdownBottomBar, StoredCurve,
+// StoredCurveLength, CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar,
+// ResultButtonLabel) are placed by the code that introduces them, in a
+// reserved gap, here.
 //
 // Only the GUI thread reads and writes the record; no lock is taken.
 #pragma once
@@ -183,7 +183,7 @@ struct GlobalState {
   double SpreadFactor;           // 272  factor of contract spreads
   int32_t StartMarket;           // 280  hhmm
   int32_t EndMarket;             // 284  hhmm
-  double ReportScale;            // 288  divisor of the per-trade figures of summaries and reports
+  double ReportScale;            // 288  divisor of per-trade figures in summaries; 0 counts as 1
   double Setting296;             // 296
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
   uint8_t reserved308[4];        // 308
