@@ -30,9 +30,9 @@ float growthFactor(const PerformanceStats& s) {
 }
 
 float compoundGrowthRate(const PerformanceStats& s) {
-  float g = growthFactor(s);
-  if (g < 0) return 0;
-  double rate = std::pow(double(g), double(annualFactor())) - 1;
+  const float growth = growthFactor(s);
+  if (growth < 0) return 0;
+  const double rate = std::pow(double(growth), double(annualFactor())) - 1;
   // A short test with a large gain would overflow; keep the figure printable.
   return float(std::min(rate, double(FLT_MAX)));
 }
@@ -65,8 +65,8 @@ float requiredCapital(const PerformanceStats& s) {
   if (capitalGiven()) {
     // A growth factor of exactly 0 (the capital lost to the cent) would give an
     // infinite capital; the undivided sum stands then.
-    float g = growthFactor(s);
-    if (g != 0) c /= g;
+    const float growth = growthFactor(s);
+    if (growth != 0) c /= growth;
   }
   return float(std::max(c, 1e-8));
 }

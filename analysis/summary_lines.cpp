@@ -36,19 +36,20 @@ void printSummary(const PerformanceStats& s) {
                  s.WinCount * 100.0 / trades, s.NetPips / trades / scale, s.TradeBars / trades);
   }
 
-  const char* head;
-  if (!(g->RunState & engine::kRunTrain) && g->Capital != 0)
-    head = "\nCAGR %.2f";
-  else if (!(g->DataFlags & engine::kDataMarginCapital))
-    head = "\nAR %.0f";
-  else
-    head = "\nROI %.0f";
-  char returnText[96];
-  snprintf(returnText, sizeof returnText, head, annualReturnPercent(s));
+  // The return figure: growth rate with a capital, else annual return, or the
+  // return on investment when the capital is margin only.
+  const char* label = "ROI";
+  int decimals = 0;
+  if (!(g->RunState & engine::kRunTrain) && g->Capital != 0) {
+    label = "CAGR";
+    decimals = 2;
+  } else if (!(g->DataFlags & engine::kDataMarginCapital)) {
+    label = "AR";
+  }
   // Without a loss the profit factor is shown as 10.
   const double profitFactor = s.LossCount == 0 || s.GrossLoss <= 0 ? 10 : s.GrossWin / s.GrossLoss;
-  printMessage(kSummaryMode, "%s%%  PF %.2f  SR %.2f  UI %.0f%%  R2 %.2f", returnText, profitFactor,
-               sharpeRatio(s), s.UlcerIndex, s.R2);
+  printMessage(kSummaryMode, "\n%s %.*f%%  PF %.2f  SR %.2f  UI %.0f%%  R2 %.2f", label, decimals,
+               annualReturnPercent(s), profitFactor, sharpeRatio(s), s.UlcerIndex, s.R2);
 }
 
 void printPoolSummary() {
