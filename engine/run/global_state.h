@@ -74,12 +74,10 @@ struct PerformanceStats {
   double MeanReturn;          // +120 (492)
   double ReturnDeviation;     // +128 (500)
   double UlcerIndex;          // +136 (508)
-  // The trade engine books rollover at 516 and the spread at 540; the
-  // statistics order that lists the spread first gives way to those offsets.
-  double RolloverSum;         // +144 (516)
+  double SpreadCost;          // +144 (516) cost of the spread of all trades
   double SlippageWin;         // +152 (524)
   double SlippageLoss;        // +160 (532)
-  double SpreadCost;          // +168 (540)
+  double RolloverSum;         // +168 (540) rollover (swap) of all trades
   int32_t WinCount;           // +176 (548)
   int32_t LossCount;          // +180 (552)
   int32_t ExtraCount;         // +184 (556) longest run of winning trades
@@ -115,10 +113,10 @@ TAVRO_STATS_AT(R2, 112);
 TAVRO_STATS_AT(MeanReturn, 120);
 TAVRO_STATS_AT(ReturnDeviation, 128);
 TAVRO_STATS_AT(UlcerIndex, 136);
-TAVRO_STATS_AT(RolloverSum, 144);
+TAVRO_STATS_AT(SpreadCost, 144);
 TAVRO_STATS_AT(SlippageWin, 152);
 TAVRO_STATS_AT(SlippageLoss, 160);
-TAVRO_STATS_AT(SpreadCost, 168);
+TAVRO_STATS_AT(RolloverSum, 168);
 TAVRO_STATS_AT(WinCount, 176);
 TAVRO_STATS_AT(LossCount, 180);
 TAVRO_STATS_AT(ExtraCount, 184);
