@@ -74,11 +74,22 @@ const ScanCase kScanCases[] = {
     {"#define F(x) x\n#ifdef NOPE\nF(\n#endif\nq", "5: q"},
     {"#define Y 1\n#ifdef Y\n#ifndef Y\nno\n#endif\nyes\n#endif", "6: yes"},
     {"#else\na\n#endif\nb", "2: a\n4: b"},
+    // Lines ended by CR LF, as scripts written on Windows have them.
+    {"#define N 1\r\nint a = N;\r\n#ifdef N\r\nb\r\n#endif\r\n", "2: INT a = int:1 ;\n4: b"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScannerCases, ::testing::ValuesIn(kScanCases));
 
 using ScannerTest = FrontEndTest;
+
+TEST_F(ScannerTest, SkippedDirectivesDoNothing) {
+  auto tokens = scanTokens(
+      "#ifdef NOPE\n#include \"nothere.h\"\n#define X 1\n#pragma once\n#endif\nX");
+  EXPECT_EQ(describeTokens(tokens), "6: X");
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(host.pragmas.empty());
+  EXPECT_EQ(g_compiler->errorFlag, 0);
+}
 
 TEST_F(ScannerTest, TokenValuesAreCodesCharactersAndNumbers) {
   auto tokens = scanTokens("int int32 += ; x");
