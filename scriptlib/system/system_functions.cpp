@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "analysis/status_info.h"
 #include "engine/core/checks.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
@@ -281,10 +282,7 @@ void setStatusText(const char* format, ...) {
   } else {
     g->InfoText = nullptr;
   }
-  if (systemHooks().statusInfoText)
-    systemHooks().statusInfoText();
-  else if (mainWindow())
-    mainWindow()->setStatusText(g->InfoText ? g->InfoText : "");
+  analysis::statusInfoText();
 }
 
 void keepAwake(bool on) { platform::keepDisplayAwake(on); }

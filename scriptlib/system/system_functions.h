@@ -69,7 +69,7 @@ void setWindowTitle(const char* format, ...);
 
 // The script's status text (at most 255 characters, in a static buffer) is
 // published as GlobalState's InfoText, or cleared with a null format; then the
-// window's info line is rebuilt.
+// window's result line is rebuilt (analysis::statusInfoText).
 void setStatusText(const char* format, ...);
 
 // sound() for the engine's own sounds.

@@ -1,8 +1,7 @@
 // What the system functions need from parts of the program that live in other
-// subsystems: the alert box of the user interface, the status line of the
-// analysis side, the run loop's pause, the argument layout that the script
-// linkage records before a variadic call, the key sender and the program
-// launcher. Their owners install them at start-up; tests install recorders.
+// subsystems and are not built yet: the alert box of the user interface, the
+// run loop's pause, the argument layout that the script linkage records before
+// a variadic call, the key sender and the program launcher. Their owners install them at start-up; tests install recorders.
 // An empty member means the service is not there: each user says below what
 // happens then. GUI thread only.
 #pragma once
@@ -18,9 +17,6 @@ struct SystemHooks {
   // Shows the modeless alert box with the text (show 1) or closes it (show 0).
   // Empty: `msg` prints the text to the message list instead.
   std::function<void(int show, const char* text)> showAlertBox;
-  // Rebuilds the main window's info line from GlobalState's InfoText (or the
-  // run's counters when it is null). Empty: the window shows InfoText as it is.
-  std::function<void()> statusInfoText;
   // Holds the run until the user steps it (single-step mode). Empty: no pause.
   std::function<void()> pauseUntilStep;
   // The argument count and the 3-bit type signature (last argument in the

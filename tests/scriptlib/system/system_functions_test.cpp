@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "tests/ui/ui_test_support.h"
@@ -223,18 +224,17 @@ TEST_F(SystemFunctionsTest, WindowTitleAndStatusText) {
   setWindowTitle("Tavro %s", "trend");
   EXPECT_EQ(layer.title, "Tavro trend");
 
+  g->RunState &= ~engine::kRunTrain;
   setStatusText("Bar %i", 12);
   ASSERT_NE(g->InfoText, nullptr);
   EXPECT_STREQ(g->InfoText, "Bar 12");
-  EXPECT_EQ(layer.status, "Bar 12");
+  EXPECT_EQ(analysis::runLinks().resultText(), "Bar 12") << "the result line was rebuilt";
   std::string longText(400, 's');
   setStatusText("%s", longText.c_str());
   EXPECT_EQ(std::strlen(g->InfoText), 255u);
-  int refreshes = 0;
-  systemHooks().statusInfoText = [&] { ++refreshes; };
   setStatusText(nullptr);
   EXPECT_EQ(g->InfoText, nullptr);
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_NE(analysis::runLinks().resultText(), "Bar 12");
 }
 
 TEST_F(SystemFunctionsTest, KeysAndExecHandOver) {
