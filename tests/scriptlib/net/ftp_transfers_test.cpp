@@ -140,6 +140,17 @@ TEST_F(FtpTest, UploadWithProgress) {
   nettest::writeFile(local, content);
   ASSERT_EQ(ftp_upload(url("/up").c_str(), local.c_str(), nullptr, nullptr), 1);
   EXPECT_EQ(ftp_size(), static_cast<int>(content.size()));
+  int last = 0;
+  bool sawRunning = false;
+  for (int i = 0; i < 3000 && ftp_status() == 0; ++i) {
+    sawRunning = true;
+    int sent = ftp_sent();
+    EXPECT_GE(sent, last) << "bytes sent never go back";
+    EXPECT_LE(sent, static_cast<int>(content.size()));
+    last = sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(sawRunning);
   EXPECT_EQ(waitForEnd(), 1);
   EXPECT_EQ(ftp_sent(), static_cast<int>(content.size()));
   EXPECT_TRUE(nettest::readFile(plainRoot + "/up/upload.bin") == content);
