@@ -1,0 +1,27 @@
+// Flag functions over the global state record.
+#include "engine/core/flags.h"
+
+#include "engine/run/global_state.h"
+
+namespace engine {
+
+int is(int flags) { return static_cast<int>(g->RunState & static_cast<uint32_t>(flags)); }
+
+int mode(int flags) { return static_cast<int>(g->ModeFlags & static_cast<uint32_t>(flags)); }
+
+void set(int flags) { g->ModeFlags |= static_cast<uint32_t>(flags); }
+
+void reset(int flags) { g->ModeFlags &= ~static_cast<uint32_t>(flags); }
+
+int testFlag(int mask) {
+  uint32_t flags = g->ModeFlags;
+  if (g->RunState & kRunTrade) {
+    flags = (flags & ~kModeNotLive) | kModeLogs;
+    if (!(g->RunState & kRunLookBack)) flags |= kModeTicks;
+  } else if (g->RunState & kRunNoCompileMark) {
+    flags &= ~kModeBuildExe;
+  }
+  return static_cast<int>(flags & static_cast<uint32_t>(mask));
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+// The flag functions: the script functions `is`, `mode`, `set` and `reset` over
+// RunState and ModeFlags, and testFlag, the effective mode flags that engine
+// code tests. GUI thread only.
+#pragma once
+
+namespace engine {
+
+int is(int flags);      // RunState AND flags
+int mode(int flags);    // ModeFlags AND flags
+void set(int flags);    // ModeFlags OR flags
+void reset(int flags);  // ModeFlags AND NOT flags
+
+// The effective mode flags AND mask. Outside Trade: ModeFlags, without
+// kModeBuildExe while kRunNoCompileMark is set. While trading live: ModeFlags
+// without kModeNotLive, plus kModeLogs, plus kModeTicks outside the lookback.
+int testFlag(int mask);
+
+}  // namespace engine

@@ -1,0 +1,922 @@
+// The global state record `GlobalState`: the one record that holds the whole
+// state of a run. Compiled scripts reach it through the script variable `g`,
+// strategy libraries through the pointer handed to their `tavro` entry; both
+// read and write it at fixed byte offsets, so this layout is an external
+// interface of the 32-bit build.
+//
+// This header is the one registry of GlobalState offsets and flag bits for the
+// whole program. Code that needs a field or a bit adds its row here (a named
+// field carved out of a reserved gap, with its static_assert; a flag constant
+// in the word's list) and never declares a second copy elsewhere.
+//
+// One name per offset. Other texts name some fields differently; in code only
+// the name declared here is used:
+//   TestMinutes -> RunMinutes          TestBars -> RunBars
+//   StatsCurve (f32 per bar) -> EquityCurve
+//   EquityCurve (f64 per bar) -> ProfitCurve
+//   per-bar drawdown array -> DrawdownCurve
+//   EngineOptions -> OptionFlags       NumSampleCycles -> SampleCycles
+//   OpenWin / OpenLoss -> WinValue / LossValue
+//   AccountCurrency -> AccountSymbol   AmountDigits -> AccountDigit
+//   the training phase word -> TrainPhase
+//   the start time of the live run -> SessionStart
+//   the number of assets of the run -> AssetCount
+//   the Monte Carlo result record -> DrawdownQuantiles
+//   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
+// Fields that analysis and the user interface name but whose offsets are not
+// fixed yet (Confidence, ConfidenceDrawdown, ReportScale, CurveScale,
+// CycleProfitFactors, DrawdownPeak, AccountValue, DeepestDrawdown,
+// DrawdownStartBar, DrawdownBottomBar, StoredCurve, StoredCurveLength,
+// CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar, ResultButtonLabel)
+// are placed by the code that introduces them, in a reserved gap, here.
+//
+// Only the GUI thread reads and writes the record; no lock is taken.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace engine {
+
+// Records the state points to; their layouts live with their owners.
+struct AssetRecord;
+struct TradeRecord;
+struct ComponentStatus;
+struct ContractEntry;
+struct BarTimeRecord;
+struct ComboRecord;
+struct RuntimeFunctionTable;
+
+static_assert(sizeof(void*) == 4, "GlobalState is a 32-bit layout: build with -m32");
+
+#pragma pack(push, 4)
+
+// The run's performance statistics, a part of GlobalState at +372 (`Stats`).
+// The trade engine fills the trade sums while trades close, analysis adds the
+// figures computed from the per-bar curve; the script's `objective` and
+// `evaluate` receive a pointer to it. Offsets below are within the record;
+// add 372 for the GlobalState offset.
+struct PerformanceStats {
+  double GrossWin;            // +0   (372) sum of the profits of winning trades
+  double GrossLoss;           // +8   (380) sum of the losses of losing trades, positive
+  double NetPips;             // +16  (388) net result of all trades in pips
+  double LargestWin;          // +24  (396)
+  double LargestLoss;         // +32  (404) positive
+  double MaxDrawdown;         // +40  (412) largest drop of the balance from a peak
+  double MaxAdverseDrawdown;  // +48  (420) largest drop of the equity from a peak
+  double CommissionSum;       // +56  (428) negative when commission was paid
+  double VirtualWin;          // +64  (436) gross win of phantom trades
+  double VirtualLoss;         // +72  (444) gross loss of phantom trades, positive
+  double MaxOpenMargin;       // +80  (452)
+  double MaxOpenRisk;         // +88  (460)
+  double TradeVolume;         // +96  (468)
+  double ObjectiveResult;     // +104 (476) result of the script's `objective`
+  double R2;                  // +112 (484)
+  double MeanReturn;          // +120 (492)
+  double ReturnDeviation;     // +128 (500)
+  double UlcerIndex;          // +136 (508)
+  // The trade engine books rollover at 516 and the spread at 540; the
+  // statistics order that lists the spread first gives way to those offsets.
+  double RolloverSum;         // +144 (516)
+  double SlippageWin;         // +152 (524)
+  double SlippageLoss;        // +160 (532)
+  double SpreadCost;          // +168 (540)
+  int32_t WinCount;           // +176 (548)
+  int32_t LossCount;          // +180 (552)
+  int32_t ExtraCount;         // +184 (556) longest run of winning trades
+  int32_t LossStreakMax;      // +188 (560) longest run of losing trades
+  int32_t ReturnCount;        // +192 (564)
+  int32_t DownBars;           // +196 (568) bars below the peak
+  int32_t BarsBelowPeak;      // +200 (572)
+  int32_t MaxDownBars;        // +204 (576) longest drawdown in bars
+  int32_t WinBars;            // +208 (580)
+  int32_t LossBars;           // +212 (584)
+  int32_t TradeBars;          // +216 (588)
+  int32_t MaxTradeBars;       // +220 (592)
+  uint8_t reserved224[64];    // +224 (596..659) zero
+};
+
+#define TAVRO_STATS_AT(field, off) \
+  static_assert(offsetof(PerformanceStats, field) == (off), #field)
+TAVRO_STATS_AT(GrossWin, 0);
+TAVRO_STATS_AT(GrossLoss, 8);
+TAVRO_STATS_AT(NetPips, 16);
+TAVRO_STATS_AT(LargestWin, 24);
+TAVRO_STATS_AT(LargestLoss, 32);
+TAVRO_STATS_AT(MaxDrawdown, 40);
+TAVRO_STATS_AT(MaxAdverseDrawdown, 48);
+TAVRO_STATS_AT(CommissionSum, 56);
+TAVRO_STATS_AT(VirtualWin, 64);
+TAVRO_STATS_AT(VirtualLoss, 72);
+TAVRO_STATS_AT(MaxOpenMargin, 80);
+TAVRO_STATS_AT(MaxOpenRisk, 88);
+TAVRO_STATS_AT(TradeVolume, 96);
+TAVRO_STATS_AT(ObjectiveResult, 104);
+TAVRO_STATS_AT(R2, 112);
+TAVRO_STATS_AT(MeanReturn, 120);
+TAVRO_STATS_AT(ReturnDeviation, 128);
+TAVRO_STATS_AT(UlcerIndex, 136);
+TAVRO_STATS_AT(RolloverSum, 144);
+TAVRO_STATS_AT(SlippageWin, 152);
+TAVRO_STATS_AT(SlippageLoss, 160);
+TAVRO_STATS_AT(SpreadCost, 168);
+TAVRO_STATS_AT(WinCount, 176);
+TAVRO_STATS_AT(LossCount, 180);
+TAVRO_STATS_AT(ExtraCount, 184);
+TAVRO_STATS_AT(LossStreakMax, 188);
+TAVRO_STATS_AT(ReturnCount, 192);
+TAVRO_STATS_AT(DownBars, 196);
+TAVRO_STATS_AT(BarsBelowPeak, 200);
+TAVRO_STATS_AT(MaxDownBars, 204);
+TAVRO_STATS_AT(WinBars, 208);
+TAVRO_STATS_AT(LossBars, 212);
+TAVRO_STATS_AT(TradeBars, 216);
+TAVRO_STATS_AT(MaxTradeBars, 220);
+#undef TAVRO_STATS_AT
+static_assert(sizeof(PerformanceStats) == 288, "PerformanceStats is 288 bytes");
+
+// Fields named SettingNNN are script settings that the resets default; their
+// meaning belongs to the code that reads them, which renames them here.
+// FieldNNN: a word with a known width whose role is not named yet.
+// reservedNNN: bytes no code uses; zero after every global reset.
+struct GlobalState {
+  double Lots;                   // 0    lots setting
+  double Setting8;               // 8
+  double Setting16;              // 16
+  double Capital;                // 24   account capital; 0 = not set
+  double Setting32;              // 32
+  double Setting40;              // 40
+  double Setting48;              // 48
+  uint8_t reserved56[8];         // 56
+  double Setting64;              // 64
+  double Setting72;              // 72
+  uint8_t reserved80[8];         // 80
+  double OrderDelay;             // 88   order delay in seconds
+  int32_t Setting96;             // 96
+  int32_t Setting100;            // 100
+  int32_t TradeMode;             // 104  trade-mode setting (hedging, partial closing)
+  uint32_t OptionFlags;          // 108  kOpt* bits
+  int32_t AlertResult;           // 112  answer of the alert box
+  uint8_t reserved116[4];        // 116
+  double Slippage;               // 120  simulated slippage in seconds
+  double BarPeriod;              // 128  minutes
+  double RoundStep;              // 136  last step used by `roundto`
+  double FuzzyRange;             // 144
+  double FuzzyLevel;             // 152
+  int32_t GapDays;               // 160  history gap check, days; 0 = off
+  uint8_t reserved164[4];        // 164
+  int32_t MonteCarloRuns;        // 168  0 = no Monte Carlo analysis
+  uint8_t reserved172[12];       // 172
+  double StopFactor;             // 184  factor of the stop sent to the broker
+  double OrderLimit;             // 192
+  double Setting200;             // 200
+  double PriceMultiplier;        // 208  set by the script; applied to asset prices
+  double PriceOffset;            // 216
+  int32_t NumCores;              // 224  training processes; negative = processors + this
+  int32_t CoreNumber;            // 228  1 = the main process
+  uint8_t reserved232[16];       // 232
+  uint32_t TrainMode;            // 248  training-mode word
+  uint32_t FillMode;             // 252
+  int32_t HistoryStride;         // 256  bytes per history record in memory
+  int32_t MarketMinutes;         // 260
+  double NowTime;                // 264  when not 0, replaces the current time
+  double SpreadFactor;           // 272  factor of contract spreads
+  int32_t StartMarket;           // 280  hhmm
+  int32_t EndMarket;             // 284  hhmm
+  uint8_t reserved288[8];        // 288
+  double Setting296;             // 296
+  int32_t LogNumber;             // 304  "_%i" added to log names when not 0
+  uint8_t reserved308[4];        // 308
+  int32_t AccountSymbol;         // 312  currency character, default '$'
+  int32_t AccountDigit;          // 316  decimals of money amounts; 0 = automatic
+  double Setting320;             // 320
+  uint8_t reserved328[8];        // 328
+  int32_t CoreHandOff;           // 336  training process the run is handed to; 0 = none
+  uint8_t reserved340[16];       // 340
+  int32_t ComboLeg;              // 356  current leg of a contract combination
+  ComboRecord* CurrentCombo;     // 360  four contract slots, four trade slots
+  ComponentStatus* LongStatus;   // 364
+  ComponentStatus* ShortStatus;  // 368
+  PerformanceStats Stats;        // 372  cleared at each cycle start
+  int32_t MaxOpenTrades;         // 660
+  double ProfitPeak;             // 664  peak of min(equity, closed profit)
+  double EquityPeak;             // 672  highest equity of the run
+  double EquityLow;              // 680  lowest equity since that peak
+  uint8_t reserved688[8];        // 688
+  int32_t ProfitPeakBar;         // 696
+  int32_t EquityPeakBar;         // 700
+  int32_t EquityLowBar;          // 704
+  int32_t LongestDrawdownStart;  // 708
+  int32_t WinStreak;             // 712  current run of winning trades
+  int32_t LossStreak;            // 716
+  double WinStreakSum;           // 720  profit of the current winning run
+  double LossStreakSum;          // 728
+  double MeanMargin;             // 736  running mean of MarginSum
+  double LastQuoteTime;          // 744
+  double NextBarEnd;             // 752
+  double BarRangeSum;            // 760  sum of high - low of the current asset
+  int32_t HistoryRequestSize;    // 768  records per history request
+  float SplitFactor;             // 772
+  double HistoryStart;           // 776  latest first-record time over the run's assets
+  double DrawdownLow;            // 784  lowest equity since ProfitPeak
+  int32_t DrawdownLowBar;        // 792
+  int32_t AssetsListed;          // 796
+  double StartBalance;           // 800
+  uint8_t reserved808[16];       // 808
+  double MarginValue;            // 824
+  double MarginSum;              // 832
+  double Field840;               // 840  zeroed at every cycle start
+  double WinValue;               // 848  value of the open winning trades
+  double LossValue;              // 856  value of the open losing trades, positive
+  double Balance;                // 864
+  double Equity;                 // 872
+  int32_t ActiveTradeCount;      // 880  open trades plus pending entries
+  int32_t PendingCount;          // 884
+  int32_t OpenShortCount;        // 888
+  int32_t OpenLongCount;         // 892
+  int32_t WinningOpenCount;      // 896
+  int32_t LosingOpenCount;       // 900
+  int32_t SecuredWinCount;       // 904  winning open trades whose stop is beyond the entry
+  uint8_t reserved908[8];        // 908
+  int32_t BarZone;               // 916
+  int32_t BarOffset;             // 920  minutes added to bar times; -1 = default
+  int32_t TimeFrame;             // 924
+  int32_t FrameOffset;           // 928
+  int32_t NumTotalCycles;        // 932
+  int32_t SampleCycles;          // 936
+  int32_t NumTrainCycles;        // 940
+  int32_t NumWFOCycles;          // 944  negative = anchored
+  int32_t NumYears;              // 948  negative = no price history
+  int32_t NumDays;               // 952
+  int32_t StartDate;             // 956  YYYYMMDD or a year
+  int32_t EndDate;               // 960
+  int32_t StartWeek;             // 964  weekday * 10000 + hhmm
+  int32_t EndWeek;               // 968
+  int32_t UpdateDays;            // 972
+  int32_t BarsSetting;           // 976  copied into MaxBars
+  int32_t UnstablePeriod;        // 980
+  int32_t LookBack;              // 984
+  int32_t DataSplit;             // 988  percent used for training
+  int32_t SkipPeriod;            // 992
+  uint32_t DetrendMode;          // 996
+  uint32_t WeekendMode;          // 1000
+  int32_t SeriesFactor;          // 1004
+  double FitWeightRatio;         // 1008
+  double FitWeightScale;         // 1016
+  double Setting1024;            // 1024
+  double Setting1032;            // 1032
+  double OptFRatio;              // 1040  OptF compression ratio of the portfolio analysis
+  float FitWeight;               // 1048
+  int32_t FrameFactor;           // 1052
+  int32_t WFOPeriod;             // 1056
+  uint8_t reserved1060[4];       // 1060
+  int32_t DayCounter;            // 1064
+  int32_t RunDays;               // 1068  length of the two daily arrays
+  int32_t RetrainDays;           // 1072
+  double SessionStart;           // 1076  UTC start of the session
+  uint8_t reserved1084[16];      // 1084
+  double NowOffset;              // 1100  days added to the current time
+  ContractEntry* CurrentContract;  // 1108  a zeroed dummy when none
+  int32_t DownloadRetries;       // 1112  attempts of a history download
+  double OutlierRatio;           // 1116
+  int32_t PollPeriod;            // 1124  live poll period in ms
+  int32_t PriceSmoothing;        // 1128
+  float HistoryTimeShift;        // 1132  milliseconds added to history record times
+  int32_t Setting1136;           // 1136
+  int32_t ExpiryTime;            // 1140  expiry time of day of contracts, hhmm
+  uint8_t SliderBlock[32];       // 1144  slider values, stored in the trade status file
+  int32_t ProgressPercent;       // 1176
+  int32_t ProgressSecond;        // 1180
+  const char* InfoText;          // 1184  the script's own status text; null = none
+  int32_t FirstBar;              // 1188
+  int32_t NumBars;               // 1192
+  int32_t MaxBars;               // 1196  capacity of the per-bar arrays
+  int32_t RunMinutes;            // 1200  length of the simulated period
+  uint8_t reserved1204[4];       // 1204
+  int32_t CurrentBar;            // 1208
+  int32_t TotalCycle;            // 1212
+  int32_t SampleCycle;           // 1216
+  uint8_t reserved1220[4];       // 1220
+  int32_t OptimizeCalls;         // 1224  `optimize` calls in a bar
+  int32_t NumParameters;         // 1228  optimised parameters
+  int32_t StepCycle;             // 1232
+  int32_t ParCycle;              // 1236
+  int32_t TrainCycle;            // 1240
+  int32_t WFOCycle;              // 1244  0 = no walk-forward
+  int32_t StartBar;              // 1248
+  int32_t RunBars;               // 1252
+  int32_t LoopCount[2];          // 1256  elements of the two script loops
+  uint8_t reserved1264[8];       // 1264
+  int32_t LoopCycle[2];          // 1272
+  uint8_t reserved1280[8];       // 1280
+  int32_t WFOSelect;             // 1288
+  int32_t PrintSelect;           // 1292
+  int32_t MoreSteps;             // 1296  the optimiser has more steps (loop training)
+  int32_t LoopTraining;          // 1300
+  int32_t AssetCount;            // 1304  assets loaded for the run
+  double ParameterValue;         // 1308  value of the current optimisation step
+  double CycleProfitMax;         // 1316
+  double CycleProfitMin;         // 1324
+  int32_t CycleStartBar;         // 1332  first bar of the current walk-forward cycle
+  int32_t TrainWindow;           // 1336
+  int32_t TestWindow;            // 1340
+  uint8_t reserved1344[4];       // 1344
+  int32_t UserBarMode;           // 1348
+  int32_t AssetLoop;             // 1352  an asset loop is running
+  int32_t PhantomCount;          // 1356
+  int32_t FailedExits;           // 1360
+  int32_t Field1364;             // 1364
+  int32_t EndBar;                // 1368
+  int32_t OrderBookRow;          // 1372
+  void* BarArray1376;            // 1376  a per-bar array of the run
+  uint8_t reserved1380[8];       // 1380
+  int32_t TimePeriod;            // 1388
+  double* LastSeries;            // 1392
+  double* DailyTimes;            // 1396  RunDays entries, once per session
+  double* DailyEquity;           // 1400
+  int32_t RSession;              // 1404  R session handle, kept over global resets
+  char* ParameterText;           // 1408  engine text buffers of trained data
+  char* FactorText;              // 1412
+  char* RuleText;                // 1416
+  char* ExtraText;               // 1420  fourth engine text buffer
+  uint8_t reserved1424[8];       // 1424
+  TradeRecord* CurrentTrade;     // 1432
+  AssetRecord* CurrentAsset;     // 1436
+  BarTimeRecord* BarTimes;       // 1440
+  float* EquityCurve;            // 1444  equity per bar
+  double* ProfitCurve;           // 1448  equity per bar over sample cycles
+  double* DrawdownCurve;         // 1452
+  double* DrawdownQuantiles;     // 1456  Monte Carlo result, 20 f64
+  const char* AlgoName;          // 1460  "" when none
+  const char* ScriptName;        // 1464
+  const char* SecondSource;      // 1468  second source of a compiled-code file
+  const char* AssetListName;     // 1472
+  const char* TradeListFile;     // 1476  null = no trade list
+  const char* WindowText1480;    // 1480  texts of the main window handed to scripts
+  char* HistorySuffix;           // 1484  16-byte buffer
+  const char* WindowText1488;    // 1488
+  const char* FactorFileName;    // 1492
+  const char* WindowText1496;    // 1496
+  const char* WindowText1500;    // 1500
+  void* Field1504;               // 1504  enables the daily P&L export
+  void* AssetNames;              // 1508  the run's asset-name array
+  char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
+  const char* WindowText1516;    // 1516
+  const char* UnderlyingRoot;    // 1520
+  uint8_t reserved1524[8];       // 1524
+  char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
+  const char* WindowText1536;    // 1536
+  uint8_t reserved1540[72];      // 1540
+  int32_t PlotScale;             // 1612  pixels per bar
+  int32_t PlotWidth;             // 1616
+  int32_t PlotHeight1;           // 1620
+  int32_t PlotHeight2;           // 1624
+  int32_t Chart1628;             // 1628
+  int32_t Chart1632;             // 1632
+  int32_t Chart1636;             // 1636
+  int32_t ColorUp;               // 1640  0xRRGGBB
+  int32_t ColorDown;             // 1644
+  int32_t ColorEquity;           // 1648
+  int32_t ColorDD;               // 1652
+  int32_t ColorWin;              // 1656
+  int32_t ColorLoss;             // 1660
+  int32_t Chart1664;             // 1664
+  int32_t Chart1668;             // 1668
+  int32_t ParChartColors[3];     // 1672  objective, win, loss of the training page
+  uint32_t PanelColors[6];       // 1684  control panel colours
+  int32_t Setting1708;           // 1708
+  uint32_t CurveFlags;           // 1712  0x400: no capital in the per-bar curves
+  uint8_t reserved1716[4];       // 1716
+  int32_t StepInterval;          // 1720  ms between automatic steps while paused
+  uint8_t reserved1724[48];      // 1724
+  int32_t StatusSaveMode;        // 1772  trade status file mode
+  uint32_t BrokerPatch;          // 1776  broker value patch bits
+  uint32_t ModeFlags;            // 1780  kMode* bits; set/reset by scripts
+  uint32_t RunState;             // 1784  kRun* bits
+  uint32_t TrainPhase;           // 1788  kPhase* bits
+  uint32_t StatusFlags;          // 1792  kStatus* bits
+  uint32_t DataFlags;            // 1796  kData* bits
+  RuntimeFunctionTable* FunctionTable;  // 1800
+  void* RLibrary;                // 1804  R library handle
+  AssetRecord* RunAsset;         // 1808  first asset of the run
+  void* WindowHandle;            // 1812  active main window at the last global reset
+  uint8_t reserved1816[44];      // 1816
+  double rAroonDown;             // 1860  secondary indicator results
+  double rAroonUp;               // 1868
+  double rRealUpperBand;         // 1876
+  double rRealMiddleBand;        // 1884
+  double rRealLowerBand;         // 1892
+  double rInPhase;               // 1900
+  double rQuadrature;            // 1908
+  double rSine;                  // 1916
+  double rLeadSine;              // 1924
+  double rMACD;                  // 1932
+  double rMACDSignal;            // 1940
+  double rMACDHist;              // 1948
+  double rMAMA;                  // 1956
+  double rFAMA;                  // 1964
+  double rMin;                   // 1972
+  double rMax;                   // 1980
+  double rMinIdx;                // 1988
+  double rMaxIdx;                // 1996
+  double rSlowK;                 // 2004
+  double rSlowD;                 // 2012
+  double rFastK;                 // 2020
+  double rFastD;                 // 2028
+  double rDominantPeriod;        // 2036
+  double rDominantPhase;         // 2044
+  double rTeeth;                 // 2052
+  double rLips;                  // 2060
+  double rJaw;                   // 2068
+  double ZmaLeastError;          // 2076
+  double ZmaEma;                 // 2084
+  double rPeak;                  // 2092
+  double rSlope;                 // 2100
+  double rSign;                  // 2108
+  double rLength;                // 2116
+  double rMean;                  // 2124
+  double rMomentum;              // 2132
+  double rTenkan;                // 2140
+  double rKijun;                 // 2148
+  double rSenkouA;               // 2156
+  double rSenkouB;               // 2164
+  uint8_t reserved2172[8];       // 2172
+  int32_t rIdx;                  // 2180
+  int32_t rIdxLow;               // 2184
+  uint8_t reserved2188[40];      // 2188
+};
+
+#pragma pack(pop)
+
+#define TAVRO_STATE_AT(field, off) \
+  static_assert(offsetof(GlobalState, field) == (off), #field)
+TAVRO_STATE_AT(Lots, 0);
+TAVRO_STATE_AT(Setting8, 8);
+TAVRO_STATE_AT(Setting16, 16);
+TAVRO_STATE_AT(Capital, 24);
+TAVRO_STATE_AT(Setting32, 32);
+TAVRO_STATE_AT(Setting40, 40);
+TAVRO_STATE_AT(Setting48, 48);
+TAVRO_STATE_AT(Setting64, 64);
+TAVRO_STATE_AT(Setting72, 72);
+TAVRO_STATE_AT(OrderDelay, 88);
+TAVRO_STATE_AT(Setting96, 96);
+TAVRO_STATE_AT(Setting100, 100);
+TAVRO_STATE_AT(TradeMode, 104);
+TAVRO_STATE_AT(OptionFlags, 108);
+TAVRO_STATE_AT(AlertResult, 112);
+TAVRO_STATE_AT(Slippage, 120);
+TAVRO_STATE_AT(BarPeriod, 128);
+TAVRO_STATE_AT(RoundStep, 136);
+TAVRO_STATE_AT(FuzzyRange, 144);
+TAVRO_STATE_AT(FuzzyLevel, 152);
+TAVRO_STATE_AT(GapDays, 160);
+TAVRO_STATE_AT(MonteCarloRuns, 168);
+TAVRO_STATE_AT(StopFactor, 184);
+TAVRO_STATE_AT(OrderLimit, 192);
+TAVRO_STATE_AT(Setting200, 200);
+TAVRO_STATE_AT(PriceMultiplier, 208);
+TAVRO_STATE_AT(PriceOffset, 216);
+TAVRO_STATE_AT(NumCores, 224);
+TAVRO_STATE_AT(CoreNumber, 228);
+TAVRO_STATE_AT(TrainMode, 248);
+TAVRO_STATE_AT(FillMode, 252);
+TAVRO_STATE_AT(HistoryStride, 256);
+TAVRO_STATE_AT(MarketMinutes, 260);
+TAVRO_STATE_AT(NowTime, 264);
+TAVRO_STATE_AT(SpreadFactor, 272);
+TAVRO_STATE_AT(StartMarket, 280);
+TAVRO_STATE_AT(EndMarket, 284);
+TAVRO_STATE_AT(Setting296, 296);
+TAVRO_STATE_AT(LogNumber, 304);
+TAVRO_STATE_AT(AccountSymbol, 312);
+TAVRO_STATE_AT(AccountDigit, 316);
+TAVRO_STATE_AT(Setting320, 320);
+TAVRO_STATE_AT(CoreHandOff, 336);
+TAVRO_STATE_AT(ComboLeg, 356);
+TAVRO_STATE_AT(CurrentCombo, 360);
+TAVRO_STATE_AT(LongStatus, 364);
+TAVRO_STATE_AT(ShortStatus, 368);
+TAVRO_STATE_AT(Stats, 372);
+TAVRO_STATE_AT(MaxOpenTrades, 660);
+TAVRO_STATE_AT(ProfitPeak, 664);
+TAVRO_STATE_AT(EquityPeak, 672);
+TAVRO_STATE_AT(EquityLow, 680);
+TAVRO_STATE_AT(ProfitPeakBar, 696);
+TAVRO_STATE_AT(EquityPeakBar, 700);
+TAVRO_STATE_AT(EquityLowBar, 704);
+TAVRO_STATE_AT(LongestDrawdownStart, 708);
+TAVRO_STATE_AT(WinStreak, 712);
+TAVRO_STATE_AT(LossStreak, 716);
+TAVRO_STATE_AT(WinStreakSum, 720);
+TAVRO_STATE_AT(LossStreakSum, 728);
+TAVRO_STATE_AT(MeanMargin, 736);
+TAVRO_STATE_AT(LastQuoteTime, 744);
+TAVRO_STATE_AT(NextBarEnd, 752);
+TAVRO_STATE_AT(BarRangeSum, 760);
+TAVRO_STATE_AT(HistoryRequestSize, 768);
+TAVRO_STATE_AT(SplitFactor, 772);
+TAVRO_STATE_AT(HistoryStart, 776);
+TAVRO_STATE_AT(DrawdownLow, 784);
+TAVRO_STATE_AT(DrawdownLowBar, 792);
+TAVRO_STATE_AT(AssetsListed, 796);
+TAVRO_STATE_AT(StartBalance, 800);
+TAVRO_STATE_AT(MarginValue, 824);
+TAVRO_STATE_AT(MarginSum, 832);
+TAVRO_STATE_AT(Field840, 840);
+TAVRO_STATE_AT(WinValue, 848);
+TAVRO_STATE_AT(LossValue, 856);
+TAVRO_STATE_AT(Balance, 864);
+TAVRO_STATE_AT(Equity, 872);
+TAVRO_STATE_AT(ActiveTradeCount, 880);
+TAVRO_STATE_AT(PendingCount, 884);
+TAVRO_STATE_AT(OpenShortCount, 888);
+TAVRO_STATE_AT(OpenLongCount, 892);
+TAVRO_STATE_AT(WinningOpenCount, 896);
+TAVRO_STATE_AT(LosingOpenCount, 900);
+TAVRO_STATE_AT(SecuredWinCount, 904);
+TAVRO_STATE_AT(BarZone, 916);
+TAVRO_STATE_AT(BarOffset, 920);
+TAVRO_STATE_AT(TimeFrame, 924);
+TAVRO_STATE_AT(FrameOffset, 928);
+TAVRO_STATE_AT(NumTotalCycles, 932);
+TAVRO_STATE_AT(SampleCycles, 936);
+TAVRO_STATE_AT(NumTrainCycles, 940);
+TAVRO_STATE_AT(NumWFOCycles, 944);
+TAVRO_STATE_AT(NumYears, 948);
+TAVRO_STATE_AT(NumDays, 952);
+TAVRO_STATE_AT(StartDate, 956);
+TAVRO_STATE_AT(EndDate, 960);
+TAVRO_STATE_AT(StartWeek, 964);
+TAVRO_STATE_AT(EndWeek, 968);
+TAVRO_STATE_AT(UpdateDays, 972);
+TAVRO_STATE_AT(BarsSetting, 976);
+TAVRO_STATE_AT(UnstablePeriod, 980);
+TAVRO_STATE_AT(LookBack, 984);
+TAVRO_STATE_AT(DataSplit, 988);
+TAVRO_STATE_AT(SkipPeriod, 992);
+TAVRO_STATE_AT(DetrendMode, 996);
+TAVRO_STATE_AT(WeekendMode, 1000);
+TAVRO_STATE_AT(SeriesFactor, 1004);
+TAVRO_STATE_AT(FitWeightRatio, 1008);
+TAVRO_STATE_AT(FitWeightScale, 1016);
+TAVRO_STATE_AT(Setting1024, 1024);
+TAVRO_STATE_AT(Setting1032, 1032);
+TAVRO_STATE_AT(OptFRatio, 1040);
+TAVRO_STATE_AT(FitWeight, 1048);
+TAVRO_STATE_AT(FrameFactor, 1052);
+TAVRO_STATE_AT(WFOPeriod, 1056);
+TAVRO_STATE_AT(DayCounter, 1064);
+TAVRO_STATE_AT(RunDays, 1068);
+TAVRO_STATE_AT(RetrainDays, 1072);
+TAVRO_STATE_AT(SessionStart, 1076);
+TAVRO_STATE_AT(reserved1084, 1084);
+TAVRO_STATE_AT(NowOffset, 1100);
+TAVRO_STATE_AT(CurrentContract, 1108);
+TAVRO_STATE_AT(DownloadRetries, 1112);
+TAVRO_STATE_AT(OutlierRatio, 1116);
+TAVRO_STATE_AT(PollPeriod, 1124);
+TAVRO_STATE_AT(PriceSmoothing, 1128);
+TAVRO_STATE_AT(HistoryTimeShift, 1132);
+TAVRO_STATE_AT(Setting1136, 1136);
+TAVRO_STATE_AT(ExpiryTime, 1140);
+TAVRO_STATE_AT(SliderBlock, 1144);
+TAVRO_STATE_AT(ProgressPercent, 1176);
+TAVRO_STATE_AT(ProgressSecond, 1180);
+TAVRO_STATE_AT(InfoText, 1184);
+TAVRO_STATE_AT(FirstBar, 1188);
+TAVRO_STATE_AT(NumBars, 1192);
+TAVRO_STATE_AT(MaxBars, 1196);
+TAVRO_STATE_AT(RunMinutes, 1200);
+TAVRO_STATE_AT(CurrentBar, 1208);
+TAVRO_STATE_AT(TotalCycle, 1212);
+TAVRO_STATE_AT(SampleCycle, 1216);
+TAVRO_STATE_AT(OptimizeCalls, 1224);
+TAVRO_STATE_AT(NumParameters, 1228);
+TAVRO_STATE_AT(StepCycle, 1232);
+TAVRO_STATE_AT(ParCycle, 1236);
+TAVRO_STATE_AT(TrainCycle, 1240);
+TAVRO_STATE_AT(WFOCycle, 1244);
+TAVRO_STATE_AT(StartBar, 1248);
+TAVRO_STATE_AT(RunBars, 1252);
+TAVRO_STATE_AT(LoopCount, 1256);
+TAVRO_STATE_AT(LoopCycle, 1272);
+TAVRO_STATE_AT(WFOSelect, 1288);
+TAVRO_STATE_AT(PrintSelect, 1292);
+TAVRO_STATE_AT(MoreSteps, 1296);
+TAVRO_STATE_AT(LoopTraining, 1300);
+TAVRO_STATE_AT(AssetCount, 1304);
+TAVRO_STATE_AT(ParameterValue, 1308);
+TAVRO_STATE_AT(CycleProfitMax, 1316);
+TAVRO_STATE_AT(CycleProfitMin, 1324);
+TAVRO_STATE_AT(CycleStartBar, 1332);
+TAVRO_STATE_AT(TrainWindow, 1336);
+TAVRO_STATE_AT(TestWindow, 1340);
+TAVRO_STATE_AT(UserBarMode, 1348);
+TAVRO_STATE_AT(AssetLoop, 1352);
+TAVRO_STATE_AT(PhantomCount, 1356);
+TAVRO_STATE_AT(FailedExits, 1360);
+TAVRO_STATE_AT(Field1364, 1364);
+TAVRO_STATE_AT(EndBar, 1368);
+TAVRO_STATE_AT(OrderBookRow, 1372);
+TAVRO_STATE_AT(BarArray1376, 1376);
+TAVRO_STATE_AT(TimePeriod, 1388);
+TAVRO_STATE_AT(LastSeries, 1392);
+TAVRO_STATE_AT(DailyTimes, 1396);
+TAVRO_STATE_AT(DailyEquity, 1400);
+TAVRO_STATE_AT(RSession, 1404);
+TAVRO_STATE_AT(ParameterText, 1408);
+TAVRO_STATE_AT(FactorText, 1412);
+TAVRO_STATE_AT(RuleText, 1416);
+TAVRO_STATE_AT(ExtraText, 1420);
+TAVRO_STATE_AT(CurrentTrade, 1432);
+TAVRO_STATE_AT(CurrentAsset, 1436);
+TAVRO_STATE_AT(BarTimes, 1440);
+TAVRO_STATE_AT(EquityCurve, 1444);
+TAVRO_STATE_AT(ProfitCurve, 1448);
+TAVRO_STATE_AT(DrawdownCurve, 1452);
+TAVRO_STATE_AT(DrawdownQuantiles, 1456);
+TAVRO_STATE_AT(AlgoName, 1460);
+TAVRO_STATE_AT(ScriptName, 1464);
+TAVRO_STATE_AT(SecondSource, 1468);
+TAVRO_STATE_AT(AssetListName, 1472);
+TAVRO_STATE_AT(TradeListFile, 1476);
+TAVRO_STATE_AT(WindowText1480, 1480);
+TAVRO_STATE_AT(HistorySuffix, 1484);
+TAVRO_STATE_AT(WindowText1488, 1488);
+TAVRO_STATE_AT(FactorFileName, 1492);
+TAVRO_STATE_AT(WindowText1496, 1496);
+TAVRO_STATE_AT(WindowText1500, 1500);
+TAVRO_STATE_AT(Field1504, 1504);
+TAVRO_STATE_AT(AssetNames, 1508);
+TAVRO_STATE_AT(TextBuffer1512, 1512);
+TAVRO_STATE_AT(WindowText1516, 1516);
+TAVRO_STATE_AT(UnderlyingRoot, 1520);
+TAVRO_STATE_AT(SelectedAsset, 1532);
+TAVRO_STATE_AT(WindowText1536, 1536);
+TAVRO_STATE_AT(PlotScale, 1612);
+TAVRO_STATE_AT(PlotWidth, 1616);
+TAVRO_STATE_AT(PlotHeight1, 1620);
+TAVRO_STATE_AT(PlotHeight2, 1624);
+TAVRO_STATE_AT(Chart1628, 1628);
+TAVRO_STATE_AT(Chart1632, 1632);
+TAVRO_STATE_AT(Chart1636, 1636);
+TAVRO_STATE_AT(ColorUp, 1640);
+TAVRO_STATE_AT(ColorDown, 1644);
+TAVRO_STATE_AT(ColorEquity, 1648);
+TAVRO_STATE_AT(ColorDD, 1652);
+TAVRO_STATE_AT(ColorWin, 1656);
+TAVRO_STATE_AT(ColorLoss, 1660);
+TAVRO_STATE_AT(Chart1664, 1664);
+TAVRO_STATE_AT(Chart1668, 1668);
+TAVRO_STATE_AT(ParChartColors, 1672);
+TAVRO_STATE_AT(PanelColors, 1684);
+TAVRO_STATE_AT(Setting1708, 1708);
+TAVRO_STATE_AT(CurveFlags, 1712);
+TAVRO_STATE_AT(StepInterval, 1720);
+TAVRO_STATE_AT(StatusSaveMode, 1772);
+TAVRO_STATE_AT(BrokerPatch, 1776);
+TAVRO_STATE_AT(ModeFlags, 1780);
+TAVRO_STATE_AT(RunState, 1784);
+TAVRO_STATE_AT(TrainPhase, 1788);
+TAVRO_STATE_AT(StatusFlags, 1792);
+TAVRO_STATE_AT(DataFlags, 1796);
+TAVRO_STATE_AT(FunctionTable, 1800);
+TAVRO_STATE_AT(RLibrary, 1804);
+TAVRO_STATE_AT(RunAsset, 1808);
+TAVRO_STATE_AT(WindowHandle, 1812);
+TAVRO_STATE_AT(rAroonDown, 1860);
+TAVRO_STATE_AT(rAroonUp, 1868);
+TAVRO_STATE_AT(rRealUpperBand, 1876);
+TAVRO_STATE_AT(rRealMiddleBand, 1884);
+TAVRO_STATE_AT(rRealLowerBand, 1892);
+TAVRO_STATE_AT(rInPhase, 1900);
+TAVRO_STATE_AT(rQuadrature, 1908);
+TAVRO_STATE_AT(rSine, 1916);
+TAVRO_STATE_AT(rLeadSine, 1924);
+TAVRO_STATE_AT(rMACD, 1932);
+TAVRO_STATE_AT(rMACDSignal, 1940);
+TAVRO_STATE_AT(rMACDHist, 1948);
+TAVRO_STATE_AT(rMAMA, 1956);
+TAVRO_STATE_AT(rFAMA, 1964);
+TAVRO_STATE_AT(rMin, 1972);
+TAVRO_STATE_AT(rMax, 1980);
+TAVRO_STATE_AT(rMinIdx, 1988);
+TAVRO_STATE_AT(rMaxIdx, 1996);
+TAVRO_STATE_AT(rSlowK, 2004);
+TAVRO_STATE_AT(rSlowD, 2012);
+TAVRO_STATE_AT(rFastK, 2020);
+TAVRO_STATE_AT(rFastD, 2028);
+TAVRO_STATE_AT(rDominantPeriod, 2036);
+TAVRO_STATE_AT(rDominantPhase, 2044);
+TAVRO_STATE_AT(rTeeth, 2052);
+TAVRO_STATE_AT(rLips, 2060);
+TAVRO_STATE_AT(rJaw, 2068);
+TAVRO_STATE_AT(ZmaLeastError, 2076);
+TAVRO_STATE_AT(ZmaEma, 2084);
+TAVRO_STATE_AT(rPeak, 2092);
+TAVRO_STATE_AT(rSlope, 2100);
+TAVRO_STATE_AT(rSign, 2108);
+TAVRO_STATE_AT(rLength, 2116);
+TAVRO_STATE_AT(rMean, 2124);
+TAVRO_STATE_AT(rMomentum, 2132);
+TAVRO_STATE_AT(rTenkan, 2140);
+TAVRO_STATE_AT(rKijun, 2148);
+TAVRO_STATE_AT(rSenkouA, 2156);
+TAVRO_STATE_AT(rSenkouB, 2164);
+TAVRO_STATE_AT(rIdx, 2180);
+TAVRO_STATE_AT(rIdxLow, 2184);
+#undef TAVRO_STATE_AT
+static_assert(sizeof(GlobalState) == 2228, "GlobalState is 2,228 bytes");
+
+// ---------------------------------------------------------------------------
+// Flag bits. Each word lists its bits once. A bit that another part of the
+// program gave a second meaning keeps its first meaning here; the second
+// meaning got a bit of its own, marked "moved" with the bit it would have
+// collided with.
+
+// OptionFlags (+108).
+constexpr uint32_t kOptVerbosity = 0x7;          // verbosity in bits 0-2
+constexpr uint32_t kOptServerTimeWarning = 0x4;  // live: warn on server-time deviation (verbosity 4+)
+constexpr uint32_t kOptDiagnostics = 0x8;        // write the diagnostics log
+constexpr uint32_t kOptAlerts = 0x10;            // messages with the alert mode show the alert box
+constexpr uint32_t kOptShowLiveMessages = 0x200; // show print-mode 0x2 messages outside Trade
+
+// ModeFlags (+1780): the flags that scripts set and reset.
+constexpr uint32_t kModeSkip1 = 0x1;             // skip modes (period skipping)
+constexpr uint32_t kModeSkip2 = 0x2;
+constexpr uint32_t kModeSkip3 = 0x4;
+constexpr uint32_t kModeSkipModes = 0x7;
+constexpr uint32_t kModeBinary = 0x8;            // binary payout mode; no spread, rollover, commission
+constexpr uint32_t kModeHistory10 = 0x10;        // history handling of the asset set-up and total cycles
+constexpr uint32_t kModeEquityDrawdown = 0x40;   // drawdowns on the equity basis
+constexpr uint32_t kModeShowChart = 0x80;        // show the chart at the end of a test
+constexpr uint32_t kModeLogs = 0x100;            // trade list, _plot.csv, training page, P&L export
+constexpr uint32_t kModeSinglePrice = 0x400;     // single-price bars, no volume request
+constexpr uint32_t kModeBuildExe = 0x800;        // build the compiled-code file (".x")
+constexpr uint32_t kModeTrainRules = 0x1000;
+constexpr uint32_t kModeTrainFactors = 0x2000;
+constexpr uint32_t kModeTrainParameters = 0x4000;
+constexpr uint32_t kModeKeepOpen = 0x8000;       // trades stay open at the end of the bars
+// Set by the run loop when the script has no `run` (only `main`); it is also
+// the bit that lets price functions look ahead: a script without `run` may
+// read every bar. Scripts may set it themselves; it is off while trading.
+constexpr uint32_t kModePeek = 0x10000;
+constexpr uint32_t kModeTrainThenTest = 0x100000;    // after training, switch to a test run
+constexpr uint32_t kModeReloadTrained = 0x200000;    // reload trained data per walk-forward cycle
+constexpr uint32_t kModeStartAtHistory = 0x400000;   // start at the first bar at or after HistoryStart
+constexpr uint32_t kModeNoLock = 0x800000;           // no broker lock and no file lock
+constexpr uint32_t kModeTicksOff = 0x1000000;        // tick-based simulation off even with kModeTicks
+constexpr uint32_t kModeNfa = 0x2000000;             // NFA mode
+constexpr uint32_t kModeStayAwakeOff = 0x4000000;    // don't keep the computer awake
+constexpr uint32_t kModeTicks = 0x8000000;           // tick-based simulation
+constexpr uint32_t kModeCurveFromProfit = 0x10000000;  // per-bar curves from closed profit
+constexpr uint32_t kModeSingleStep = 0x20000000;     // single-step (viewer replay) mode
+constexpr uint32_t kModeKeepTrades = 0x40000000;     // trade lists reset at level 0 each cycle
+// Bits that the effective flags drop while trading live (see testFlag).
+constexpr uint32_t kModeNotLive = 0x20510887;
+
+// RunState (+1784).
+constexpr uint32_t kRunNoStatusFile = 0x1;       // no trade status file read (also: trades resumed)
+constexpr uint32_t kRunRestart = 0x2;            // restart run requested by the main window
+constexpr uint32_t kRunSetup = 0x4;              // the set-up call of `run` is under way
+constexpr uint32_t kRunEndOfBars = 0x8;          // end of bars reached; LookBack checks stop
+constexpr uint32_t kRunTest = 0x10;
+constexpr uint32_t kRunTrain = 0x20;
+constexpr uint32_t kRunTrade = 0x40;
+constexpr uint32_t kRunModes = 0x70;
+constexpr uint32_t kRunDemo = 0x80;
+constexpr uint32_t kRunLookBack = 0x100;         // lookback phase: no trading
+constexpr uint32_t kRunFirstBar = 0x200;         // first bar after the set-up call
+constexpr uint32_t kRunCommandLine = 0x400;      // started by a command-line action
+constexpr uint32_t kRunNoCompileMark = 0x800;    // a compile doesn't set kStatusCompiled (script loaded)
+constexpr uint32_t kRunTrainRules = 0x1000;
+constexpr uint32_t kRunTrainFactors = 0x2000;
+constexpr uint32_t kRunTrainParameters = 0x4000;
+constexpr uint32_t kRunAssetList = 0x10000;      // asset list set by `assetList` (several assets)
+constexpr uint32_t kRunScriptAssets = 0x20000;   // assets selected by the script (`asset`)
+constexpr uint32_t kRunMainAsset = 0x40000;      // the asset set up last is the main window's
+// Show the chart at the end. `plotBar` sets it (bar-plot mode) and the Result
+// command clears it; both describe the same state.
+constexpr uint32_t kRunShowChart = 0x80000;
+constexpr uint32_t kRunAlertOk = 0x100000;       // the alert box was answered with OK
+constexpr uint32_t kRunBarContinued = 0x200000;  // the script's `bar` function continues a bar
+constexpr uint32_t kRunQuit = 0x400000;          // set by the script: bars end after this bar
+constexpr uint32_t kRunNewDay = 0x800000;        // the current bar starts a new day
+// No HTML training page; set for the retraining process beside a live run,
+// whose log names carry "_re".
+constexpr uint32_t kRunNoTrainPage = 0x1000000;
+// Moved: "margin call seen" (the margin call message is printed once per run)
+// would have collided with kRunQuit (0x400000).
+constexpr uint32_t kRunMarginCall = 0x2000000;
+constexpr uint32_t kRunActive = 0x4000000;       // set at each cycle start, cleared at the end
+constexpr uint32_t kRunFirstCycle = 0x8000000;   // first cycle of the session
+constexpr uint32_t kRunShortTrades = 0x10000000; // resumed trades include a short trade
+
+// TrainPhase (+1788).
+constexpr uint32_t kPhaseRules = 0x1000;
+constexpr uint32_t kPhaseFactors = 0x2000;
+constexpr uint32_t kPhaseParameters = 0x4000;
+constexpr uint32_t kPhaseParametersThenRules = 0x8000;
+constexpr uint32_t kPhaseRulesAfterParameters = 0x10000;
+constexpr uint32_t kPhaseParametersStored = 0x20000;
+constexpr uint32_t kPhaseWalkForward = 0x40000;   // walk-forward without training
+constexpr uint32_t kPhaseCycleFactors = 0x80000;  // factors per walk-forward cycle
+constexpr uint32_t kPhaseLookBackRerun = 0x200000;
+constexpr uint32_t kPhaseAnyTraining = 0xf5000;
+constexpr uint32_t kPhaseAnyFactors = 0x82000;
+constexpr uint32_t kPhaseParameterSteps = 0x14000;
+constexpr uint32_t kPhaseRuleTraining = 0x29000;
+
+// StatusFlags (+1792).
+constexpr uint32_t kStatusNeural = 0x1;           // the script's `neural` function is used
+constexpr uint32_t kStatusModelLoaded = 0x2;      // the model of the current cycle is loaded
+constexpr uint32_t kStatusStep = 0x4;             // step one bar
+constexpr uint32_t kStatusStop = 0x8;             // stop requested (also by a crash)
+constexpr uint32_t kStatusCleanup = 0x10;         // stop and clean up the session
+constexpr uint32_t kStatusStopped = 0x18;         // "stopped": either stop bit
+constexpr uint32_t kStatusCompiled = 0x20;        // freshly compiled
+constexpr uint32_t kStatusRules = 0x40;           // the script uses trained rules
+constexpr uint32_t kStatusInTick = 0x80;          // inside `tick`, `tock` or a trade function
+constexpr uint32_t kStatusTrainedWritten = 0x800; // cleared when trained rules or factors are written
+constexpr uint32_t kStatusMessageMark = 0x1000;   // set by print mode 0x40
+constexpr uint32_t kStatusInTradeExit = 0x2000;   // a trade function runs from an exit
+constexpr uint32_t kStatusLookBackError = 0x4000; // the LookBack error was reported
+constexpr uint32_t kStatusInTradeLoop = 0x8000;   // inside the trade handler's loop
+constexpr uint32_t kStatusKept = 0x10000;         // kept over global resets
+constexpr uint32_t kStatusErrorClass1 = 0x20000;  // message error classes: each prints once
+constexpr uint32_t kStatusErrorClass2 = 0x40000;
+constexpr uint32_t kStatusErrorClass3 = 0x80000;
+constexpr uint32_t kStatusErrorClasses = 0xe0000;
+constexpr uint32_t kStatusFuzzy = 0x100000;       // the rules need the fuzzy functions
+constexpr uint32_t kStatusPaused = 0x200000;
+constexpr uint32_t kStatusModeChanged = 0x800000; // run mode differs from the previous run's; the next chart starts afresh
+constexpr uint32_t kStatusLastBar = 0x1000000;
+// Moved: "diagnostics off" (set when an alert is shown in diagnostics mode or
+// when "diag.txt" can't be rewritten; cleared when the alert box is answered)
+// would have collided with kStatusSessionEnded (0x8000000).
+constexpr uint32_t kStatusDiagnosticsOff = 0x2000000;
+constexpr uint32_t kStatusTickLoop = 0x4000000;   // set with kStatusInTick while `tick` or a trade function runs
+constexpr uint32_t kStatusSessionEnded = 0x8000000;
+constexpr uint32_t kStatusMainCalled = 0x10000000;
+constexpr uint32_t kStatusRunOn = 0x20000000;     // run on without pausing (skip)
+constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training processes; cleared each bar
+
+// DataFlags (+1796).
+constexpr uint32_t kDataRulesPending = 0x10;      // rules of the cycle not written (rules file missing)
+constexpr uint32_t kDataParametersPending = 0x20; // parameters not written (parameter file missing)
+constexpr uint32_t kDataFactorsPending = 0x40;    // factors not written / not read
+constexpr uint32_t kDataInEvaluate = 0x80;        // inside `evaluate`; the report text starts anew
+constexpr uint32_t kDataLeaveWait = 0x100;        // leave the live wait at once
+constexpr uint32_t kDataMinutePeriod = 0x200;     // web history in minutes
+constexpr uint32_t kDataHourPeriod = 0x400;       // web history in hours
+constexpr uint32_t kDataActions = 0x800;          // Action entries replaced by the script; cleared at run start and end
+// Single-price history: 0x1000 ".t1" ticks, 0x4000 ".t8" contract chains and
+// ".t2" order books. The history loader sets these two the way round that this
+// registry gives, not the other way round; every reader tests them together.
+constexpr uint32_t kDataT1 = 0x1000;
+constexpr uint32_t kDataMarginCapital = 0x2000;   // capital is margin only
+constexpr uint32_t kDataT8 = 0x4000;
+constexpr uint32_t kDataSinglePriceBars = 0x8000;
+constexpr uint32_t kDataLogOpened = 0x10000;      // session log opened in this run
+constexpr uint32_t kDataPlotsFinished = 0x20000;
+constexpr uint32_t kDataLogFailed = 0x80000;
+constexpr uint32_t kDataLibrary = 0x100000;       // the strategy is a strategy library
+constexpr uint32_t kDataInRun = 0x200000;         // inside `run`
+// The script has a `run` function; the plot store reads it for per-asset plot
+// sets and the price chart (the same state, set by the run loop).
+constexpr uint32_t kDataHasRun = 0x400000;
+constexpr uint32_t kDataCandles = 0x800000;       // candles with value and volume
+constexpr uint32_t kDataKindMask = 0x80d000;
+constexpr uint32_t kDataStatusPage = 0x1000000;   // first status page of the run written
+constexpr uint32_t kDataSingleFile = 0x2000000;   // a single year-less history file
+constexpr uint32_t kDataPanelOpen = 0x4000000;
+constexpr uint32_t kDataFileStarted = 0x8000000;  // the run's print file was started
+constexpr uint32_t kDataOrderInFlight = 0x10000000;
+constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
+constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
+
+// ---------------------------------------------------------------------------
+// The process-wide record. Scripts see the pointer as the variable `g`.
+extern GlobalState globalState;
+extern GlobalState* g;
+
+// Size of each of the four engine text buffers (+1408..+1420).
+constexpr uint32_t kEngineTextSize = 0x100000;
+
+// The runtime function table that the global reset publishes at +1800;
+// set by the script linkage when it fills the table.
+void setFunctionTable(RuntimeFunctionTable* table);
+
+// The global reset. Clears all 2,228 bytes, sets the pointers and defaults,
+// calls the cycle reset, and with keep non-zero restores the fields that
+// survive a Train to Test switch or the next total cycle (RunState,
+// TotalCycle, SessionStart, the bar arrays and their sizes, the R session,
+// AssetCount, HistoryStride and kStatusKept), then zeroes the profit and
+// drawdown curves over MaxBars entries.
+void initGlobalState(int keep);
+
+// The cycle reset, at the start of every cycle: the settings that a script
+// changes per cycle go back to their defaults; all others stay.
+void resetCycleDefaults();
+
+}  // namespace engine

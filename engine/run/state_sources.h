@@ -1,0 +1,41 @@
+// What the global and cycle resets take from outside the record: the main
+// window's selections, command-line numbers and script-visible texts, and the
+// asset map's lookup. The main window installs its implementation; until it
+// does, the resets use the defaults below (empty texts, no asset, core 0).
+// Runs on the GUI thread only.
+#pragma once
+
+namespace engine {
+
+struct AssetRecord;
+
+class StateSources {
+ public:
+  virtual ~StateSources() = default;
+
+  virtual const char* scriptName() const { return ""; }
+  // Selected asset name; the cycle reset looks it up when CurrentAsset is null.
+  virtual const char* selectedAssetName() const { return ""; }
+  virtual const char* selectedAssetList() const { return ""; }
+  // The main window's texts that the global reset publishes for scripts at the
+  // given GlobalState offset (1488, 1496, 1500, 1536).
+  virtual const char* windowText(int offset) const { (void)offset; return ""; }
+  // The run's asset-name array published at +1508.
+  virtual void* assetNameArray() const { return nullptr; }
+  // NFA value of the selected account.
+  virtual int accountNfa() const { return 0; }
+  // "-core" and "-cycle" of the command line; 0 when not given.
+  virtual int commandLineCore() const { return 0; }
+  virtual int commandLineCycle() const { return 0; }
+  // The main window's diagnostics switch ("-diag").
+  virtual bool diagnostics() const { return false; }
+  virtual void* activeWindow() const { return nullptr; }
+  // The asset record of a name, created when missing; null when there is none.
+  virtual AssetRecord* findAsset(const char* name) const { (void)name; return nullptr; }
+};
+
+// Installs the sources (null: back to the defaults). Not owned.
+void setStateSources(StateSources* sources);
+StateSources& stateSources();
+
+}  // namespace engine
