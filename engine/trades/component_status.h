@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+#include "engine/assets/asset_map.h"
+
 namespace engine {
 
 struct AssetRecord;
@@ -190,6 +192,13 @@ void markCycleResults();
 // largest values by maximum and the cycle marks by OR; averages the two
 // factors (424, 432) over the records counted. Static record.
 const ComponentStatus* sumComponentStatus(const char* filter);
+
+// The asset facts with the current component's name, for the series and
+// market-hour code; the program installs one with setAssetFacts.
+class ComponentFacts : public AssetMapFacts {
+ public:
+  const char* componentName() const override { return currentComponentName(); }
+};
 
 // ---- resets (from clearTradeLists)
 // Level 1 and above: statistics and the per-run fields zeroed, the per-run
