@@ -54,9 +54,7 @@ const char kDefaultAsset[] = "EUR/USD";
 
 bool hasText(const char* text) { return text && *text; }
 
-bool diagnosticsOn() {
-  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
-}
+bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
 // Copies at most kComponentNameLength characters and terminates.
 void copyName(char* dest, const char* src) {
@@ -88,7 +86,9 @@ bool factorsInUse() {
   return !(g->RunState & kRunTrain) && testFlag(static_cast<int>(kModeTrainFactors));
 }
 
-double factorOf(const std::string& key) { return factorsInUse() ? lookupFactor(g->FactorText, key) : 1; }
+double factorOf(const std::string& key) {
+  return factorsInUse() ? lookupFactor(g->FactorText, key) : 1;
+}
 
 // The record of resolved names (algo "" = none); see findComponentStatus.
 ComponentStatus* componentOf(const char* asset, const char* algo, int side) {
@@ -129,7 +129,8 @@ ComponentStatus* componentOf(const char* asset, const char* algo, int side) {
 // The partner of a record, found or created and linked when missing.
 ComponentStatus* partnerOf(ComponentStatus* s) {
   if (s->Partner || !s->Asset) return s->Partner;
-  ComponentStatus* p = componentOf(s->Asset->Name, s->AlgoName, (s->Flags & kComponentShort) ? 0 : 1);
+  ComponentStatus* p =
+      componentOf(s->Asset->Name, s->AlgoName, (s->Flags & kComponentShort) ? 0 : 1);
   s->Partner = p;
   p->Partner = s;
   return p;
@@ -182,7 +183,8 @@ ComponentStatus* componentStatusByKey(const char* key) {
   if (training) s.TrainMark = 100;
   s.Factor = factorOf(k);
   if (!isShortKey(k)) {
-    if (s.Partner && !(s.Partner->Flags & kComponentInitialised)) s.Partner->PartnerFactor = s.Factor;
+    if (s.Partner && !(s.Partner->Flags & kComponentInitialised))
+      s.Partner->PartnerFactor = s.Factor;
   } else {
     std::string longKey = k;
     longKey.back() = 'L';
@@ -194,9 +196,9 @@ ComponentStatus* componentStatusByKey(const char* key) {
 }
 
 ComponentStatus* findComponentStatus(const char* asset, const char* algo, int side) {
-  const char* assetName = hasText(asset) ? asset
-                          : g->CurrentAsset && g->CurrentAsset->Name[0] ? g->CurrentAsset->Name
-                                                                        : kDefaultAsset;
+  const char* assetName = asset;
+  if (!hasText(assetName))
+    assetName = g->CurrentAsset && g->CurrentAsset->Name[0] ? g->CurrentAsset->Name : kDefaultAsset;
   return componentOf(assetName, hasText(algo) ? algo : currentAlgoBase(), side);
 }
 
@@ -354,7 +356,8 @@ void resetComponentStatus(int level) {
     freeMemory(s.NameText);
     s.NameText = nullptr;
     std::memset(&s, 0, offsetof(ComponentStatus, Flags));
-    std::memset(&s.TrainMark, 0, offsetof(ComponentStatus, Partner) - offsetof(ComponentStatus, TrainMark));
+    std::memset(&s.TrainMark, 0,
+                offsetof(ComponentStatus, Partner) - offsetof(ComponentStatus, TrainMark));
     s.Flags &= ~kComponentPerRunFlags;
   }
   if (level < 3) return;

@@ -27,52 +27,51 @@ static_assert(sizeof(void*) == 4, "ComponentStatus is a 32-bit layout: build wit
 #pragma pack(push, 4)
 
 struct ComponentStatus {
-  double CarriedMargin;       // 0    margin of skipped entries, for the next entry
-  double WinSum;              // 8    sum of winning results
-  double LossSum;             // 16   sum of losing results, positive
-  double WinValue;            // 24   value of the open winning trades
-  double LossValue;           // 32   value of the open losing trades, positive
-  double SquareSum;           // 40   sum of the squared results
-  double LargestWin;          // 48
-  double LargestLoss;         // 56   positive
-  double LargestLossPerLot;   // 64   positive; the divisor of optimal f
-  double WinStreakSum;        // 72
-  double LossStreakSum;       // 80   positive
-  int32_t WinCount;           // 88
-  int32_t LossCount;          // 92
-  int32_t WinStreak;          // 96
-  int32_t LossStreak;         // 100
-  int32_t WinningOpen;        // 104  open trades in profit
-  int32_t LosingOpen;         // 108  open trades at a loss (a trade counts here when it opens)
-  uint32_t WinMarks;          // 112  bit WFOCycle-1: the cycle ended with a profit
-  uint32_t LossMarks;         // 116  likewise for a loss
-  uint8_t learning120[8];     // 120  advise and training code
-  uint32_t Flags;             // 128  kStatus* bits below
-  uint8_t learning132[4];     // 132
-  int32_t Number;             // 136  0, 1, 2 ... in order of first use of long records
-  uint8_t learning140[100];   // 140  advise and training code; 176..239 stored component values
-  double Results[20];         // 240  result per unit and lot of the latest closed trades, newest first
-  char AlgoName[16];          // 400  at most 15 characters
-  double TrainMark;           // 416  100 when created in a training run
-  double Factor;              // 424  optimal-f factor of this side
-  double PartnerFactor;       // 432  optimal-f factor of the opposite side
-  double CycleResult;         // 440  result of the current cycle
-  int32_t PendingCount;       // 448  pending entries
-  uint8_t learning452[4];     // 452
-  int32_t SignalCount;        // 456  advise signals waiting
-  char* NameText;             // 460  a name text owned by the record (allocMemory), or null
-  uint8_t learning464[4];     // 464
-  ComponentStatus* Partner;   // 468  the record of the opposite side
-  AssetRecord* Asset;         // 472
-  uint8_t learning476[132];   // 476  advise and training code
-  void* LearnBuffer1;         // 608  buffers of the learning code (allocMemory), freed with the map
-  void* LearnBuffer2;         // 612
+  double CarriedMargin;      // 0    margin of skipped entries, for the next entry
+  double WinSum;             // 8    sum of winning results
+  double LossSum;            // 16   sum of losing results, positive
+  double WinValue;           // 24   value of the open winning trades
+  double LossValue;          // 32   value of the open losing trades, positive
+  double SquareSum;          // 40   sum of the squared results
+  double LargestWin;         // 48
+  double LargestLoss;        // 56   positive
+  double LargestLossPerLot;  // 64   positive; the divisor of optimal f
+  double WinStreakSum;       // 72
+  double LossStreakSum;      // 80   positive
+  int32_t WinCount;          // 88
+  int32_t LossCount;         // 92
+  int32_t WinStreak;         // 96
+  int32_t LossStreak;        // 100
+  int32_t WinningOpen;       // 104  open trades in profit
+  int32_t LosingOpen;        // 108  open trades at a loss (a trade counts here when it opens)
+  uint32_t WinMarks;         // 112  bit WFOCycle-1: the cycle ended with a profit
+  uint32_t LossMarks;        // 116  likewise for a loss
+  uint8_t learning120[8];    // 120  advise and training code
+  uint32_t Flags;            // 128  kStatus* bits below
+  uint8_t learning132[4];    // 132
+  int32_t Number;            // 136  0, 1, 2 ... in order of first use of long records
+  uint8_t learning140[100];  // 140  advise and training code; 176..239 stored component values
+  double Results[20];      // 240  result per unit and lot of the latest closed trades, newest first
+  char AlgoName[16];       // 400  at most 15 characters
+  double TrainMark;        // 416  100 when created in a training run
+  double Factor;           // 424  optimal-f factor of this side
+  double PartnerFactor;    // 432  optimal-f factor of the opposite side
+  double CycleResult;      // 440  result of the current cycle
+  int32_t PendingCount;    // 448  pending entries
+  uint8_t learning452[4];  // 452
+  int32_t SignalCount;     // 456  advise signals waiting
+  char* NameText;          // 460  a name text owned by the record (allocMemory), or null
+  uint8_t learning464[4];  // 464
+  ComponentStatus* Partner;  // 468  the record of the opposite side
+  AssetRecord* Asset;        // 472
+  uint8_t learning476[132];  // 476  advise and training code
+  void* LearnBuffer1;        // 608  buffers of the learning code (allocMemory), freed with the map
+  void* LearnBuffer2;        // 612
 };
 
 #pragma pack(pop)
 
-#define TAVRO_STATUS_AT(field, off) \
-  static_assert(offsetof(ComponentStatus, field) == (off), #field)
+#define TAVRO_STATUS_AT(field, off) static_assert(offsetof(ComponentStatus, field) == (off), #field)
 TAVRO_STATUS_AT(CarriedMargin, 0);
 TAVRO_STATUS_AT(WinSum, 8);
 TAVRO_STATUS_AT(LossSum, 16);
@@ -113,16 +112,17 @@ static_assert(sizeof(ComponentStatus) == 616, "ComponentStatus is 616 bytes");
 
 // Bytes of a record that the trade status file stores (up to the algorithm name).
 constexpr size_t kComponentStoredSize = 416;
+static_assert(offsetof(ComponentStatus, AlgoName) + 16 == kComponentStoredSize, "stored form");
 // The component values that the trade status file restores (176..239).
 constexpr size_t kComponentSavedValues = 176;
 constexpr size_t kComponentSavedValuesSize = 64;
 
 // Flags (+128). (StatusFlags of GlobalState has its own kStatus* bits.)
-constexpr uint32_t kComponentInitialised = 0x200;   // factors looked up
+constexpr uint32_t kComponentInitialised = 0x200;  // factors looked up
 constexpr uint32_t kComponentShort = 0x400;
-constexpr uint32_t kComponentReportMark = 0x800;    // per-run mark of the report code
+constexpr uint32_t kComponentReportMark = 0x800;  // per-run mark of the report code
 constexpr uint32_t kComponentSignalsWaiting = 0x1000;
-constexpr uint32_t kComponentOptFDone = 0x2000;     // OptF computed in this run
+constexpr uint32_t kComponentOptFDone = 0x2000;  // OptF computed in this run
 constexpr uint32_t kComponentNumbered = 0x4000;
 constexpr uint32_t kComponentPerRunFlags = 0x3A00;  // cleared by every reset from level 1
 

@@ -34,9 +34,7 @@ bool inParameterOrRuleTraining() {
 }
 int wfoCycles() { return std::abs(g->NumWFOCycles); }
 
-bool diagnosticsOn() {
-  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
-}
+bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
 std::string format(const char* fmt, double value) {
   char text[64];
@@ -89,9 +87,14 @@ std::string tableHeader() {
   return text + "\n\n";
 }
 
+// Key filters of the summary rows: an asset's keys start with "asset:", an
+// algorithm's keys hold ":algo:".
+std::string assetFilter(const std::string& asset) { return asset + ":"; }
+std::string algoFilter(const std::string& algo) { return ":" + algo + ":"; }
+
 // The summary rows of one name set, with the key filter built by filterOf.
-template <typename FilterOf>
-void summaryRows(const std::set<std::string>& names, FilterOf filterOf, const PortfolioSink& sink) {
+void summaryRows(const std::set<std::string>& names, std::string (*filterOf)(const std::string&),
+                 const PortfolioSink& sink) {
   if (names.size() <= 1) return;
   for (const std::string& name : names) {
     const ComponentStatus* sum = sumComponentStatus(filterOf(name).c_str());
@@ -155,7 +158,8 @@ void padText(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
 }
 
-std::string formatAnalysisRow(const char* name, const ComponentStatus* r, const ComponentStatus* p) {
+std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
+                              const ComponentStatus* p) {
   std::string row = name ? name : "";
   if (p && row.size() >= 2 && row.compare(row.size() - 2, 2, ":S") == 0) row.resize(row.size() - 2);
   padText(row, 20);
@@ -197,8 +201,8 @@ void printPortfolioAnalysis(const PortfolioSink& sink) {
   if (!isLive() && ((g->RunState & kRunTrain) || g->Capital == 0)) computeOptF();
   if (inParameterOrRuleTraining() || !sink) return;
   sink(tableHeader().c_str());
-  summaryRows(componentAssetNames(), [](const std::string& a) { return a + ":"; }, sink);
-  summaryRows(componentAlgoNames(), [](const std::string& a) { return ":" + a + ":"; }, sink);
+  summaryRows(componentAssetNames(), assetFilter, sink);
+  summaryRows(componentAlgoNames(), algoFilter, sink);
   componentRows(sink);
 }
 

@@ -40,7 +40,7 @@ void endLoop() {
 }
 
 void startLoop(int mode) {
-  if (!(mode & (kLoopAllTrades | kLoopNewestFirst))) purgeOpenList();
+  if (!(mode & kLoopAllTrades)) purgeOpenList();
   loop.running = true;
   loop.cursor = 0;
   loop.savedAsset = g->CurrentAsset;
@@ -107,8 +107,8 @@ void dropTradeLoop() {
 
 double results(int mode, int n) {
   if (n <= 0) return 0;
-  const int loopMode = kLoopNewestFirst | ((mode & 16) ? kLoopClosed : 0) |
-                       ((mode & 32) ? kLoopComponent : 0);
+  const int loopMode =
+      kLoopNewestFirst | ((mode & 16) ? kLoopClosed : 0) | ((mode & 32) ? kLoopComponent : 0);
   const bool losing = (mode & 4) != 0;
   double sum = 0;
   int counted = 0;

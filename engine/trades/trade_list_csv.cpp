@@ -31,13 +31,14 @@ void buildLine(char* line, const TradeRecord* t, double result, double roll, int
                double closeTime) {
   const ComponentStatus* c = t->Component;
   const AssetRecord* asset = c ? c->Asset : nullptr;
-  const std::string name = c && c->AlgoName[0] ? std::string(c->AlgoName, strnlen(c->AlgoName, kComponentNameLength))
-                           : std::string(g->ScriptName ? g->ScriptName : "");
+  const std::string name =
+      c && c->AlgoName[0] ? std::string(c->AlgoName, strnlen(c->AlgoName, kComponentNameLength))
+                          : std::string(g->ScriptName ? g->ScriptName : "");
   const bool isShort = tradeIsShort(t);
   const uint32_t kind = t->ContractKind;
   const char* option = (kind & kContractCall) ? " Call" : (kind & kContractPut) ? " Put" : "";
-  const char* assetText = (kind & kContractAny) ? tradeServices().contractText(t)
-                                                : (asset ? asset->Name : "");
+  const char* assetText =
+      (kind & kContractAny) ? tradeServices().contractText(t) : (asset ? asset->Name : "");
   char open[kDateSize], close[kDateSize];
   formatDate(open, sizeof open, "%Y-%m-%d %H:%M", t->EntryTime);
   formatDate(close, sizeof close, "%Y-%m-%d %H:%M", closeTime);
@@ -56,15 +57,17 @@ const char* exitTypeName(unsigned flags) {
   static const struct {
     uint32_t bit;
     const char* name;
-  } kTypes[] = {{kTradeClosed, "Closed"}, {kTradeCancelled, "Cancelled"}, {kTradeStop, "Stop"},
-                {kTradeTarget, "Target"}, {kTradeTime, "Time"},           {kTradeExpired, "Expired"},
+  } kTypes[] = {{kTradeClosed, "Closed"},  {kTradeCancelled, "Cancelled"},
+                {kTradeStop, "Stop"},      {kTradeTarget, "Target"},
+                {kTradeTime, "Time"},      {kTradeExpired, "Expired"},
                 {kTradeExitByTmf, "Exit"}, {kTradeSold, "Sold"}};
   for (const auto& type : kTypes)
     if (flags & type.bit) return type.name;
   return "Reverse";
 }
 
-void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots, double closeTime) {
+void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
+                    double closeTime) {
   const char* file = g->TradeListFile;
   if (!file || !*file || !trade) return;
   char line[kLineSize];

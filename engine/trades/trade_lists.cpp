@@ -2,6 +2,8 @@
 // purge of ended trades and the resets of the lists between runs and cycles.
 // Owns both lists and the iterator cursor; the records belong to the pool.
 // GUI thread only.
+#include "engine/trades/trade_lists.h"
+
 #include <algorithm>
 
 #include "engine/assets/asset_map.h"
@@ -10,7 +12,6 @@
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
 #include "engine/trades/component_status.h"
-#include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"
 
 namespace engine {
@@ -21,9 +22,7 @@ std::vector<TradeRecord*> openList;
 std::vector<TradeRecord*> allList;
 size_t cursor = 0;  // of nextTrade
 
-bool diagnosticsOn() {
-  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
-}
+bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
 // The position counters and pool marks of every asset.
 void clearAssetPositions() {
@@ -68,7 +67,8 @@ void clearTradeLists(int level) {
   clearAssetPositions();
   if (level >= 1) {
     resetComponentStatus(level);
-    if (tradesHandedOut() > tradePoolSize() / (std::max(g->SampleCycles, 0) + 2)) releaseTradePool();
+    if (tradesHandedOut() > tradePoolSize() / (std::max(g->SampleCycles, 0) + 2))
+      releaseTradePool();
   }
   if (level >= 2) releaseTradePool();
 }

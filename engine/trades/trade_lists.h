@@ -62,23 +62,30 @@ void clearTradeLists(int level);
 TradeRecord* nextTrade(int mode);
 
 // ---- script functions
-// Loop over trades; see trade_enumeration.cpp for the mode bits. Returns
-// non-zero while a trade is selected (it becomes `CurrentTrade`, its asset the
-// current asset).
+// forTrade mode bits.
+constexpr int kLoopNext = 1;          // next trade, else start a new loop
+constexpr int kLoopAllTrades = 2;     // the list of all trades; else the open list, purged first
+constexpr int kLoopComponent = 4;     // the asset (and algorithm) at loop start; no pool trades
+constexpr int kLoopNewestFirst = 32;  // the list of all trades, newest first
+constexpr int kLoopEnd = 64;          // end the loop now
+constexpr int kLoopClosed = 128;      // only trades with an exit bit
+
+// Loop over trades. Returns 1 while a trade is selected: it becomes
+// `CurrentTrade` and its asset the current asset. Without kLoopAllTrades and
+// kLoopNewestFirst only open and pending trades come. At the end (or with
+// kLoopEnd) the asset and trade current at loop start come back and 0 is
+// returned. A new loop while one runs prints "Warning 048" and returns 0; the
+// loop flag `AssetLoop` is set while the loop runs.
 int forTrade(int mode);
 // The record at the `forTrade` cursor under the list bits of mode (32 all
 // trades newest first, 2 all trades, else the open list), or null.
 TradeRecord* tradeAtCursor(int mode);
-// Sum over the n most recent trades; the absolute value.
+// Script function: the absolute value of a sum over the n most recent trades
+// (newest first from the list of all trades; pending and pool trades are not
+// counted). Mode: 0 the values, 1 the count, 2 the price moves (negated for
+// shorts); +4 losing trades (value 0 or below) instead of winning ones; +16
+// closed trades only; +32 the current component only. Runs a `forTrade` loop.
 double results(int mode, int n);
-
-// forTrade mode bits.
-constexpr int kLoopNext = 1;
-constexpr int kLoopAllTrades = 2;
-constexpr int kLoopComponent = 4;
-constexpr int kLoopNewestFirst = 32;
-constexpr int kLoopEnd = 64;
-constexpr int kLoopClosed = 128;
 
 // Ends a running trade loop without restoring the asset and trade (the lists
 // were emptied under it).

@@ -54,7 +54,8 @@ int tradePoolCapacity() {
 TradeRecord* newTradeRecord() {
   if (!pool) {
     const int n = tradePoolCapacity();
-    pool = static_cast<TradeRecord*>(allocMemory(static_cast<uint64_t>(n) * sizeof(TradeRecord), "TRD"));
+    pool = static_cast<TradeRecord*>(
+        allocMemory(static_cast<uint64_t>(n) * sizeof(TradeRecord), "TRD"));
     if (!pool) return nullptr;
     capacity = n;
     handedOut = 0;

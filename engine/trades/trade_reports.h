@@ -21,7 +21,8 @@ struct ComponentStatus;
 const char* strtr(const TradeRecord* trade);
 
 // The header of a new trade list file (no line end).
-constexpr const char* kTradeListHeader = "Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType";
+constexpr const char* kTradeListHeader =
+    "Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType";
 
 // The ExitType column of a trade: the first of Closed, Cancelled, Stop,
 // Target, Time, Expired, Exit, Sold found in its flags, else "Reverse".
@@ -33,7 +34,8 @@ const char* exitTypeName(unsigned flags);
 // file never ends with a line end. With the "Comma" setting the header and the
 // lines are written in the decimal-comma form. Runs under the file lock; a
 // file that can't be opened is skipped silently.
-void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots, double closeTime);
+void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
+                    double closeTime);
 
 // Optimal f of the trades of a component and its partner (all trades when no
 // component is given), over the result per lot scaled by maxLossPerLot: f

@@ -30,8 +30,8 @@ TEST_F(ComponentTest, KeysFromAssetAlgorithmAndSide) {
       {nullptr, nullptr, 0, nullptr, "", "EUR/USD:L", ""},
       {"", "", 0, "GBP/USD", "MOM", "GBP/USD:MOM:L", "MOM"},
       {nullptr, nullptr, 1, "GBP/USD", "MOM:S", "GBP/USD:MOM:S", "MOM"},
-      {"ABCDEFGHIJKLMNOPQRS", "Trend1234567890XYZ", 0, nullptr, "", "ABCDEFGHIJKLMNO:Trend1234567890:L",
-       "Trend1234567890"},
+      {"ABCDEFGHIJKLMNOPQRS", "Trend1234567890XYZ", 0, nullptr, "",
+       "ABCDEFGHIJKLMNO:Trend1234567890:L", "Trend1234567890"},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -48,7 +48,8 @@ TEST_F(ComponentTest, KeysFromAssetAlgorithmAndSide) {
     ASSERT_NE(s->Asset, nullptr);
     EXPECT_TRUE(s->Asset->AssetFlags & kAssetComponent);
   }
-  EXPECT_EQ(componentAssetNames(), (std::set<std::string>{"ABCDEFGHIJKLMNO", "EUR/USD", "GBP/USD"}));
+  EXPECT_EQ(componentAssetNames(),
+            (std::set<std::string>{"ABCDEFGHIJKLMNO", "EUR/USD", "GBP/USD"}));
   EXPECT_EQ(componentAlgoNames(), (std::set<std::string>{"MOM", "TRND", "Trend1234567890"}));
 }
 
@@ -239,8 +240,8 @@ TEST_F(ComponentTest, ResetLevelsClearStatisticsOrTheWholeMap) {
   bindComponentStatus(nullptr);
   ComponentStatus* s = g->LongStatus;
   std::memset(s, 0x11, offsetof(ComponentStatus, Flags));
-  s->Flags |= kComponentInitialised | kComponentReportMark | kComponentSignalsWaiting |
-              kComponentOptFDone;
+  s->Flags |=
+      kComponentInitialised | kComponentReportMark | kComponentSignalsWaiting | kComponentOptFDone;
   s->Results[0] = 3;
   s->learning140[50] = 7;
   s->TrainMark = s->Factor = s->PartnerFactor = s->CycleResult = 1;

@@ -78,7 +78,8 @@ TEST_F(PortfolioTest, CompressionBringsTheSpreadToTheRatioAndKeepsTheMean) {
   g->OptFRatio = 2;
   printPortfolioAnalysis(nullptr);
   double lo = 1, hi = 0, sum = 0;
-  for (ComponentStatus* s : c) lo = std::min(lo, s->Factor), hi = std::max(hi, s->Factor), sum += s->Factor;
+  for (ComponentStatus* s : c)
+    lo = std::min(lo, s->Factor), hi = std::max(hi, s->Factor), sum += s->Factor;
   EXPECT_NEAR(hi / lo, 2, 1e-9);
   EXPECT_NEAR(sum / 4, (before[0] + before[1] + before[2] + before[3]) / 4, 1e-9);
   // Linear, so the order is kept: A stays the smallest, D the largest.
@@ -134,13 +135,16 @@ TEST_F(PortfolioTest, RowFormat) {
 
   ComponentStatus wins{};
   wins.WinSum = 3, wins.WinCount = 1;
-  EXPECT_EQ(formatAnalysisRow("A:S", &wins, nullptr), "A:S                 .000  ++++    1/0    150.0\n");
+  EXPECT_EQ(formatAnalysisRow("A:S", &wins, nullptr),
+            "A:S                 .000  ++++    1/0    150.0\n");
   ComponentStatus none{};
   none.Factor = 0.999;
-  EXPECT_EQ(formatAnalysisRow("A", &none, nullptr), "A                   .999  ----    0/0      0.0\n");
+  EXPECT_EQ(formatAnalysisRow("A", &none, nullptr),
+            "A                   .999  ----    0/0      0.0\n");
 
   g->RunState = kRunTrade;
-  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr), "A                   .250  2.00    2/2       +2 \n");
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr),
+            "A                   .250  2.00    2/2       +2 \n");
 
   // Walk-forward cycles: one mark per cycle but the last.
   g->RunState = kRunTest;
@@ -150,7 +154,8 @@ TEST_F(PortfolioTest, RowFormat) {
             "A                   .250  2.00    2/2    100.0  /X\\\n");
   g->Stats.GrossWin = g->Stats.GrossLoss;  // no net result of the run: no weight
   r.WinMarks = r.LossMarks = 0;
-  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr), "A                   .250  2.00    2/2      0.0  ...\n");
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr),
+            "A                   .250  2.00    2/2      0.0  ...\n");
 }
 
 TEST_F(PortfolioTest, TableRowsPerPairAssetAndAlgorithm) {
@@ -176,9 +181,9 @@ TEST_F(PortfolioTest, TableRowsPerPairAssetAndAlgorithm) {
   EXPECT_EQ(rows[0], "\nPortfolio analysis  OptF  ProF  Win/Loss  Wgt%\n\n");
   std::vector<std::string> names;
   for (size_t i = 1; i < rows.size(); ++i) names.push_back(rows[i].substr(0, rows[i].find(' ')));
-  EXPECT_EQ(names, (std::vector<std::string>{"EUR/USD:", "GBP/USD:", "IDLE:", "MOM:", "NET:",
-                                             "TRND:", "EUR/USD:MOM:L", "EUR/USD:TRND:L",
-                                             "GBP/USD:TRND:L"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "EUR/USD:", "GBP/USD:", "IDLE:", "MOM:", "NET:", "TRND:", "EUR/USD:MOM:L",
+                       "EUR/USD:TRND:L", "GBP/USD:TRND:L"}));
   EXPECT_EQ(rows[1].substr(0, 13), "EUR/USD: avg ");
   EXPECT_EQ(rows[7], "EUR/USD:MOM:L       .333  2.00    2/1     20.0\n");
 
@@ -190,9 +195,9 @@ TEST_F(PortfolioTest, TableRowsPerPairAssetAndAlgorithm) {
   names.clear();
   for (size_t i = 1; i < rows.size(); ++i) names.push_back(rows[i].substr(0, rows[i].find(' ')));
   EXPECT_EQ(std::vector<std::string>(names.begin() + 6, names.end()),
-            (std::vector<std::string>{"EUR/USD:MOM", "EUR/USD:MOM:L", "EUR/USD:MOM:S", "EUR/USD:TRND",
-                                      "EUR/USD:TRND:L", "EUR/USD:TRND:S", "GBP/USD:TRND",
-                                      "GBP/USD:TRND:L", "GBP/USD:TRND:S"}));
+            (std::vector<std::string>{"EUR/USD:MOM", "EUR/USD:MOM:L", "EUR/USD:MOM:S",
+                                      "EUR/USD:TRND", "EUR/USD:TRND:L", "EUR/USD:TRND:S",
+                                      "GBP/USD:TRND", "GBP/USD:TRND:L", "GBP/USD:TRND:S"}));
 
   // Parameter or rule training: OptF only, no table.
   g->RunState = kRunTrain | kRunTrainParameters;

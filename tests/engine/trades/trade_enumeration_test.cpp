@@ -174,14 +174,14 @@ TEST_F(ResultsTest, SumsOverTheMostRecentTrades) {
       {2, 10, 0.75},    // price moves of the wins
       {6, 10, 0.25},    // price moves of the losses: -0.25 + 0
       {0, 1, 10},       // only the newest
-      {4, 1, 0},
+      {4, 1, 0},        // the newest is no loss
       {1, 3, 1},        // pending and pool trades are not counted towards n
-      {0, 4, 17},
+      {0, 4, 17},       // the same with the values
       {16, 10, 10},     // closed trades only
       {17 | 4, 10, 2},  // closed losses
       {32, 10, 17},     // the current component: no MOM trade
-      {32 | 4, 10, 0},
-      {0, 0, 0},
+      {32 | 4, 10, 0},  // its losses
+      {0, 0, 0},        // no trades asked for
   };
   for (const ResultsCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " n " << c.n);

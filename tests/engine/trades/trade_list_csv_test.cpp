@@ -87,8 +87,8 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
   TradeRecord* call = closed("SPX500", "OPT", kTradeExitByTmf, 1517, 5.2f, 6.1f, 0);
   call->ContractKind = kContractCall;
   appendTradeCsv(call, 90, 0, 3, 45310.75);
-  appendTradeCsv(closed("EUR/USD", "TRND", kTradeShort | kTradeCancelled, 1620, 1.1f, 1.1f, 0), 0, 0,
-                 1, 45295);
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeShort | kTradeCancelled, 1620, 1.1f, 1.1f, 0), 0,
+                 0, 1, 45295);
   TradeRecord* put = closed("SPX500", "OPT", kTradeShort | kTradeExercised, 1733, 3.5f, 0, 0);
   put->ContractKind = kContractPut;
   appendTradeCsv(put, -35, 0, 1, 45310);
@@ -108,8 +108,8 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
        "1.28000", "+12.50", "-0.50", "Target"},
       {"Golden", "Long", "SPX500", "1402", "1", "2024-01-01 12:00", "2024-01-03 00:00", "4750.25",
        "4799.50", "+250", "0.00", "Sold"},
-      {"OPT", "Long Call", "SPY_C470_20240119", "1517", "3", "2024-01-01 12:00",
-       "2024-01-19 18:00", "5.20000", "6.10000", "+90.00", "0.00", "Exit"},
+      {"OPT", "Long Call", "SPY_C470_20240119", "1517", "3", "2024-01-01 12:00", "2024-01-19 18:00",
+       "5.20000", "6.10000", "+90.00", "0.00", "Exit"},
       {"TRND", "Short", "EUR/USD", "1620", "1", "2024-01-01 12:00", "2024-01-04 00:00", "1.10000",
        "1.10000", "0", "0.00", "Cancelled"},
       {"OPT", "Short Put", "SPY_C470_20240119", "1733", "1", "2024-01-01 12:00", "2024-01-19 00:00",
@@ -127,10 +127,11 @@ TEST_F(TradeListCsvTest, DecimalCommaFormUsesSemicolons) {
   formatters.comma = true;
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0), 12.5, 12.5, 1,
                  45293.25);
-  EXPECT_EQ(content(),
-            "Name;Type;Asset;ID;Lots;Open;Close;Entry;Exit;Profit;Roll;ExitType\n"
-            "TRND;Long;EUR/USD;1201;1;2024-01-01 12:00;2024-01-02 06:00;1,25000;1,20000;+12,50;12,50;"
-            "Stop");
+  EXPECT_EQ(
+      content(),
+      "Name;Type;Asset;ID;Lots;Open;Close;Entry;Exit;Profit;Roll;ExitType\n"
+      "TRND;Long;EUR/USD;1201;1;2024-01-01 12:00;2024-01-02 06:00;1,25000;1,20000;+12,50;12,50;"
+      "Stop");
 }
 
 TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
@@ -139,8 +140,9 @@ TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
     out << "kept";
   }
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeTime, 5, 1.5f, 1.5f, 0), 0, 0, 1, 45293);
-  EXPECT_EQ(content(), "kept\nTRND,Long,EUR/USD,5,1,2024-01-01 12:00,2024-01-02 00:00,1.50000,"
-                       "1.50000,0,0.00,Time");
+  EXPECT_EQ(content(),
+            "kept\nTRND,Long,EUR/USD,5,1,2024-01-01 12:00,2024-01-02 00:00,1.50000,"
+            "1.50000,0,0.00,Time");
 }
 
 TEST_F(TradeListCsvTest, NoTradeListNoFile) {
@@ -157,11 +159,16 @@ TEST_F(TradeListCsvTest, ExitTypesInTheirOrder) {
     uint32_t flags;
     const char* name;
   } cases[] = {
-      {kTradeClosed | kTradeStop, "Closed"},   {kTradeCancelled | kTradeStop, "Cancelled"},
-      {kTradeStop | kTradeTarget, "Stop"},     {kTradeTarget | kTradeTime, "Target"},
-      {kTradeTime | kTradeExpired, "Time"},    {kTradeExpired | kTradeExitByTmf, "Expired"},
-      {kTradeExitByTmf | kTradeSold, "Exit"},  {kTradeSold, "Sold"},
-      {kTradeReverse, "Reverse"},              {kTradeExercised, "Reverse"},
+      {kTradeClosed | kTradeStop, "Closed"},
+      {kTradeCancelled | kTradeStop, "Cancelled"},
+      {kTradeStop | kTradeTarget, "Stop"},
+      {kTradeTarget | kTradeTime, "Target"},
+      {kTradeTime | kTradeExpired, "Time"},
+      {kTradeExpired | kTradeExitByTmf, "Expired"},
+      {kTradeExitByTmf | kTradeSold, "Exit"},
+      {kTradeSold, "Sold"},
+      {kTradeReverse, "Reverse"},
+      {kTradeExercised, "Reverse"},
       {0, "Reverse"},
   };
   for (const auto& c : cases) EXPECT_STREQ(exitTypeName(c.flags), c.name) << std::hex << c.flags;
