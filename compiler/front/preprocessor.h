@@ -1,0 +1,52 @@
+// The preprocessor: carries out the directive lines that the scanner hands on
+// (conditionals, definitions and their removal, includes, pragmas) while the
+// script is scanned, and the end of each included file or macro expansion.
+// Definitions live in the symbol table's working define map; included files and
+// expansions are fed back to the scanner through its input layer. Errors are
+// reported at the current file and line and fail the compilation.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Directive kinds handed to PreCompile.
+enum DirectiveKind {
+  kDirectiveIfdef = 0,
+  kDirectiveIfndef = 1,
+  kDirectiveUndef = 2,
+  kDirectiveInclude = 3,
+  kDirectiveDefine = 4,
+  kDirectiveElse = 5,
+  kDirectiveEndif = 6,
+  kDirectivePragma = 7,
+};
+
+// Bits of the pragma flag word; only the pointer bit is read by later stages.
+enum PragmaFlag {
+  kPragmaZero = 1,
+  kPragmaPointer = 2,
+  kPragmaDefault = 4,
+};
+
+// 1 while a false conditional is open: the scanner then drops source text.
+extern int32_t g_skipFlag;
+extern int32_t g_pragmaFlags;
+
+// Carries out one directive line; comments in the text become blanks and
+// white space is cut from both ends first.
+int PreCompile(const std::string& text, int kind);
+// The argument of "#include": finds the file and makes it the scanner's input.
+// Returns 1 when a file was pushed.
+int PreprocessInclude(const std::string& text);
+// The argument of "#define".
+int HandleDirective(const std::string& text);
+// The argument of "#pragma".
+int handlePragma(const std::string& text);
+
+// The scanner's end-of-input hook: resumes the input below the finished one
+// (0), or reports the real end (1). An input file that ends inside an open
+// conditional fails the compilation with "missing #endif".
+int preprocessorEndOfInput();
+
+// Empties the conditional stack, the saved lines and the input stack; clears
+// the skip flag.
+void resetPreprocessorState();

@@ -1,0 +1,92 @@
+// The scanner: script characters to tokens for the parser. It recognises the
+// preprocessor's directive lines and hands them on, replaces defined names by
+// their definitions, tells type names from identifiers, and counts the current
+// source line and column. Token codes below 257 are single characters; the
+// codes here are shared with the grammar.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// In a namespace of their own, so that a generated parser's token enum can
+// carry the same names.
+namespace token {
+enum Code {
+  INTEGER_CONSTANT = 257,
+  CHAR_CONSTANT = 258,
+  IDENTIFIER = 259,
+  STRING_LITERAL = 260,
+  FLOAT_CONSTANT = 261,
+  TYPE_NAME = 262,
+  BREAK = 264,
+  CASE = 265,
+  CHAR = 266,
+  CONTINUE = 268,
+  DEFAULT = 269,
+  DO = 270,
+  DOUBLE = 271,
+  ELSE = 272,
+  ENUM = 273,
+  CDECL = 274,
+  STDCALL = 275,
+  EXTERN = 277,
+  FLOAT = 278,
+  FOR = 279,
+  GOTO = 280,
+  IF = 281,
+  INT = 282,
+  LONG = 283,
+  RETURN = 285,
+  SHORT = 286,
+  EXIT = 288,
+  FIXED = 291,
+  SIZEOF = 292,
+  STATIC = 293,
+  STRUCT = 294,
+  SWITCH = 295,
+  TYPEDEF = 296,
+  UNION = 297,
+  VOID = 299,
+  WHILE = 301,
+  DEC_OP = 308,
+  LEFT_OP = 309,
+  RIGHT_OP = 310,
+  LE_OP = 311,
+  GE_OP = 312,
+  EQ_OP = 313,
+  NE_OP = 314,
+  AND_OP = 315,
+  OR_OP = 316,
+  PTR_OP = 317,
+  INC_OP = 318,
+  MUL_ASSIGN = 319,
+  DIV_ASSIGN = 320,
+  MOD_ASSIGN = 321,
+  ADD_ASSIGN = 322,
+  SUB_ASSIGN = 323,
+  LEFT_ASSIGN = 324,
+  RIGHT_ASSIGN = 325,
+  AND_ASSIGN = 326,
+  XOR_ASSIGN = 327,
+  OR_ASSIGN = 328,
+  ELLIPSIS = 334,
+  TRIPLE_EQ = 354,
+};
+}  // namespace token
+
+// The next token's code, 0 at the real end of input (or once the host has
+// asked to stop). Its value is left in g_tokenValue: for names and literals a
+// pointer to the spelled text, kept by the compiler object until the parse
+// ends; for operators the code; for a single character the character; for
+// `int` the number written after it, or 16.
+int nextToken();
+extern intptr_t g_tokenValue;
+// True once the host's answer to a message asked to stop: the scanner then
+// delivers the end of input for the rest of the parse.
+bool scannerStoppedByHost();
+
+// The column after the last consumed character and the text of the current
+// line so far (at most 2559 characters are kept).
+int32_t scannerColumn();
+const std::string& scannerLineText();
+// Column and line text back to the start, normal start condition, no stop.
+void resetScannerPosition();

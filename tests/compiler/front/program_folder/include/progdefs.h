@@ -1,0 +1,1 @@
+#define PROG 3

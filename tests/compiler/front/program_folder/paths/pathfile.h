@@ -1,0 +1,1 @@
+#define PATHED 4

@@ -1,0 +1,2 @@
+#define STRAT 2
+int strat;

@@ -1,0 +1,1 @@
+#define MIXED 5

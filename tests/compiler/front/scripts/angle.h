@@ -1,0 +1,3 @@
+#define ANGLE 1
+
+int angle;

@@ -1,0 +1,2 @@
+int inner;
+#define 5 x

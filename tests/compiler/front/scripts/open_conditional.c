@@ -1,0 +1,3 @@
+int a;
+#ifndef X
+int b;

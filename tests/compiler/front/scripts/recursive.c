@@ -1,0 +1,2 @@
+#define R R + 1
+int r = R;

@@ -1,0 +1,2 @@
+#ifdef NOPE
+int hidden;
