@@ -18,4 +18,9 @@ ApiDefinitionMap& apiDefinitionMap();
 // The definition stored under `name`; empty when there is none.
 mfc_rep::String LookupApiDefinition(const mfc_rep::String& name);
 
+// Enters one "name;definition" line (a final "\n" dropped), replacing an
+// earlier definition of the name; a line without ";" is ignored. The
+// definition may be empty or hold further ";".
+void addApiDefinition(const mfc_rep::String& line);
+
 }  // namespace compiler

@@ -17,22 +17,19 @@
 
 #include "compiler/back/program_database.h"
 #include "compiler/back/symbol_table_reader.h"
+#include "compiler/front/text_utils.h"
 
 namespace compiler {
 
 namespace {
 
 // The first `maxPieces` pieces of `text` cut at every `separator`; the rest
-// of the text is dropped. An empty text gives one empty piece.
-std::vector<std::string> splitPieces(const std::string& text, char separator, size_t maxPieces) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (pieces.size() < maxPieces) {
-    const size_t at = text.find(separator, start);
-    pieces.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
+// is dropped. An empty text has no pieces.
+std::vector<std::string> firstPieces(const std::string& text, const char* separator, int maxPieces) {
+  std::vector<std::string> pieces(static_cast<size_t>(maxPieces));
+  int count = maxPieces;
+  splitToArray(text, separator, pieces.data(), count);
+  pieces.resize(static_cast<size_t>(count));
   return pieces;
 }
 
@@ -139,7 +136,7 @@ int32_t integerInitialValue(const std::string& text, CMachineSymbolMap* map, dou
 
 void writeStructValue(uint8_t* slot, uint32_t size, const std::string& type, const std::string& value,
                       CMachineSymbolMap* map) {
-  for (const std::string& piece : splitPieces(value, '|', SIZE_MAX)) {
+  for (const std::string& piece : splitToVector(value, "|")) {
     const size_t colon = piece.find(':');
     if (colon == std::string::npos) continue;
     const CMachineSymbol* field = map->findField(type, piece.substr(0, colon));
@@ -187,7 +184,9 @@ uint32_t listElementWidth(const std::string& inner) {
 void writeValueList(uint8_t* slot, uint32_t size, const std::string& inner, const std::string& value) {
   const uint32_t width = listElementWidth(inner);
   if (!width) return;
-  const std::vector<std::string> values = splitPieces(value, ',', size / width);
+  std::vector<std::string> values = splitToVector(value, ",");
+  // A value list stops at the array's size.
+  if (values.size() > size / width) values.resize(size / width);
   for (size_t i = 0; i < values.size(); ++i) {
     int32_t integer = 0;
     double real = 0.0;
@@ -244,16 +243,15 @@ int parseNumber(const mfc_rep::String& text, int32_t& integer, double& real) {
 }
 
 CMachineSymbol::CMachineSymbol(const mfc_rep::String& line) {
-  std::vector<std::string> fields = splitPieces(line.str(), ';', 4);
+  std::vector<std::string> fields = firstPieces(line.str(), ";", 4);
   fields.resize(4);
   strName = fields[0];
 
   const std::string& typeText = fields[1];
-  const size_t open = typeText.find('(');
-  const size_t close = typeText.rfind(')');
-  if (open != std::string::npos && close != std::string::npos && close > open + 1 && open > 0) {
-    strType = typeText.substr(0, open);
-    strInnerType = typeText.substr(open + 1, close - open - 1);
+  std::string head, inner;
+  if (splitAtBrackets(typeText, "()", head, inner) && !head.empty() && !inner.empty()) {
+    strType = head;
+    strInnerType = inner;
   } else {
     strType = typeText;
   }
@@ -261,7 +259,7 @@ CMachineSymbol::CMachineSymbol(const mfc_rep::String& line) {
 
   const std::string& extra = fields[3];
   if (!extra.empty()) {
-    std::vector<std::string> pieces = splitPieces(extra, ',', 4);
+    std::vector<std::string> pieces = firstPieces(extra, ",", 4);
     pieces.resize(4);
     if (pieces[0] == "Function") {
       strCallingConvention = pieces[1];
@@ -288,7 +286,7 @@ int CMachineSymbol::initData(uint8_t* slot, CMachineSymbolMap* map) const {
   if (!item) return 0;
   item->dwDataPos = dwOffset;
   std::string mask(static_cast<uint32_t>(typeSize(strInnerType)), '0');
-  for (const std::string& piece : splitPieces(item->strInitString.str(), '|', SIZE_MAX)) {
+  for (const std::string& piece : splitToVector(item->strInitString.str(), "|")) {
     const size_t colon = piece.find(':');
     if (colon == std::string::npos || !map) continue;
     // The bytes of every field the initialiser names, arrays included.
@@ -304,15 +302,13 @@ int CMachineSymbol::initData(uint8_t* slot, CMachineSymbolMap* map) const {
 void CStructItem::ParseDefinition(const mfc_rep::String& definition) {
   fields.clear();
   uint32_t offset = 0;
-  if (!definition.isEmpty()) {
-    for (std::string piece : splitPieces(definition.str(), '|', SIZE_MAX)) {
-      piece.erase(std::remove(piece.begin(), piece.end(), '\''), piece.end());
-      CMachineSymbol field{mfc_rep::String(piece)};
-      if (field.strName.isEmpty()) continue;
-      field.dwOffset = offset;
-      offset += field.dwSize;
-      fields[field.strName] = field;
-    }
+  for (std::string piece : splitToVector(definition.str(), "|")) {
+    piece.erase(std::remove(piece.begin(), piece.end(), '\''), piece.end());
+    CMachineSymbol field{mfc_rep::String(piece)};
+    if (field.strName.isEmpty()) continue;
+    field.dwOffset = offset;
+    offset += field.dwSize;
+    fields[field.strName] = field;
   }
   dwSize = offset;
 }

@@ -9,6 +9,7 @@
 
 #include "compiler/back/api_definitions.h"
 #include "compiler/back/program_database.h"
+#include "compiler/front/text_utils.h"
 
 namespace compiler {
 
@@ -39,15 +40,13 @@ int CMachineSymbolMap::ReadSymbolTable(const mfc_rep::String& line) {
     m_dwParameterBytes = 0;
     m_nState = kParameters;
   } else if (m_nState == kStructures) {
-    const size_t colon = text.find(':');
-    const std::string name = text.substr(0, colon);
-    std::string definition;
-    if (colon != std::string::npos) {
-      definition = text.substr(colon + 1);
-      definition = definition.substr(0, definition.find(':'));
-    }
+    // Struct type name ":" definition; text after a second ":" is dropped.
+    std::string pieces[2];
+    int count = 2;
+    splitToArray(text, ":", pieces, count);
+    const std::string& name = pieces[0];
     CStructItem item;
-    item.ParseDefinition(definition);
+    item.ParseDefinition(pieces[1]);
     m_StructMap[name] = item;
     structSizeMap()[name] = item.dwSize;
   } else {
