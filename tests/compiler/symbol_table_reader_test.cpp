@@ -23,6 +23,8 @@
 #include "compiler/back/code_image.h"
 #include "compiler/back/program_database.h"
 #include "compiler/back/symbol_table_reader.h"
+#include "compiler/front/symbol_table.h"
+#include "compiler/front/text_utils.h"
 
 namespace {
 
@@ -355,6 +357,42 @@ TEST(SymbolTableReader, SizesBeyond32BitsNeverWritePastTheBlock) {
   map.buildDataBlock(&data.block, &data.size);
   ASSERT_EQ(data.size, 4u);
   EXPECT_EQ(hexOf(data.block, data.size), "05000000");
+}
+
+// What the front end's symbol table writes, the reader lays out: a struct
+// with a member array counted in hexadecimal, a struct variable, a
+// hexadecimal array, a string constant, a script function and its frame.
+TEST(SymbolTableReader, ReadsTheBlockTheFrontEndWrites) {
+  CSymbolTable table;
+  table.defineStruct("Pt", "x;SHORT|y;LONG|name;ARRAY(CHAR);;0x8");
+  table.addSymbol("pt", "STRUCT@0;x:1|y:-2|name:\"pt\"", 0);
+  table.addSymbol("buf", "ARRAY(CHAR);;0x10", 0);
+  table.addSymbol("main", "POINTER;0;Function,cdecl,LONG", 0);
+  table.localFunctions["main"] = "00001";
+  table.markSymbolStructsUsed("pt");
+  table.beginFunction("main");
+  table.pushScope();
+  table.addSymbol("i", "LONG", 0);
+  table.makeConstant("const", "ARRAY(CHAR);\"a\\sb\";5", 2);
+  table.popScope();
+  table.endFunction("main", "");
+
+  CMachineSymbolMap map;
+  for (const std::string& line : splitToVector(WriteSymbolTable(table), "\r\n"))
+    if (!line.empty()) map.ReadSymbolTable(line);
+  Table data;
+  map.buildDataBlock(&data.block, &data.size);
+
+  EXPECT_EQ(map.structMap().at("STRUCT@0").dwSize, 14u);
+  EXPECT_EQ(map.functionSlotMap(), (std::map<mfc_rep::String, uint32_t>{{"main", 0}}));
+  EXPECT_EQ(map.variableMap(), (std::map<mfc_rep::String, uint32_t>{{"buf", 4}, {"pt", 20}}));
+  ASSERT_EQ(data.size, 44u);
+  EXPECT_EQ(hexOf(data.block + 20, 14), "0100" "feffffff" "7074000000000000");
+  EXPECT_EQ(hexOf(data.block + 36, 5), "613b620000");
+  uint32_t frame = 0, params = 9;
+  ASSERT_EQ(map.getFunctionFrame("main", &frame, &params), 1);
+  EXPECT_EQ(frame, 4u);
+  EXPECT_EQ(params, 0u);
 }
 
 TEST(NameTable, LayoutOfEntriesAndNames) {
