@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +148,50 @@ class RecordingRunLinks : public RunLinks {
     return pools.front();
   }
 };
+
+// A fresh working folder with the program's Log, Data and Source folders for
+// the length of a test; the previous working folder comes back afterwards.
+class TempProgramFolder {
+ public:
+  TempProgramFolder() {
+    old_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/tavro-analysis-XXXXXX";
+    root_ = mkdtemp(pattern);
+    for (const char* dir : {"Log", "Data", "Source"}) std::filesystem::create_directories(root_ / dir);
+    std::filesystem::current_path(root_);
+  }
+  ~TempProgramFolder() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(root_);
+  }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path old_, root_;
+};
+
+inline std::string readFile(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeFile(const std::filesystem::path& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// The text split at each "\n" (a trailing line break gives a last empty line).
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  return lines;
+}
 
 class AnalysisFixture : public ::testing::Test {
  protected:
