@@ -22,24 +22,17 @@ constexpr size_t kMaxCurveBytes = 64u << 20;  // a stored curve of 8 million day
 
 char text[256];
 
-// The stored test profit curve (raw f64 values, newest last), loaded on first use.
-struct StoredCurve {
-  std::string file;
+// The stored test profit curve (raw f64 values, newest last). The file is
+// small (one value per day of the test) and read only on days that need it,
+// so it is read each time and never goes stale when a new test rewrites it.
+std::vector<double> storedCurve() {
   std::vector<double> values;
-} stored;
-
-const std::vector<double>& storedCurve() {
-  const std::string file = runLinks().dataFileName() + "_pnl.dbl";
-  if (stored.file != file) {
-    stored.file = file;
-    stored.values.clear();
-    std::string bytes;
-    if (readFileText(file, bytes, kMaxCurveBytes)) {
-      stored.values.resize(bytes.size() / sizeof(double));
-      std::memcpy(stored.values.data(), bytes.data(), stored.values.size() * sizeof(double));
-    }
+  std::string bytes;
+  if (readFileText(runLinks().dataFileName() + "_pnl.dbl", bytes, kMaxCurveBytes)) {
+    values.resize(bytes.size() / sizeof(double));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
   }
-  return stored.values;
+  return values;
 }
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
@@ -78,7 +71,7 @@ void analyseDrawdown() {
 
   const bool dailyCurve = g->DailyEquity != nullptr && g->DayCounter > 1;
   if ((live() || verbosity() > 1) && dailyCurve && length > 2 && age < 6) {
-    const std::vector<double>& curve = storedCurve();
+    const std::vector<double> curve = storedCurve();
     if (!curve.empty()) {
       const double scale = g->CurveScale != 0 ? g->CurveScale : 1;
       g->CbiResult = runLinks().cbi(curve.data(), -int(curve.size()), 10, scale * depth, length);

@@ -2,9 +2,8 @@
 // the drawdown the account is in (depth, length, whether it is the deepest so
 // far) and, when the strategy's test profit curve was stored ("_pnl.dbl"),
 // how unusual it is against that curve (the script library's CBI). The text
-// is kept for the status line and the status page. It owns the loaded curve
-// and the drawdown text; of GlobalState it writes only DeepestDrawdown and
-// CbiResult.
+// is kept for the status line and the status page. It owns the drawdown
+// text; of GlobalState it writes only DeepestDrawdown and CbiResult.
 // GUI thread only, inside the run loop.
 #pragma once
 

@@ -1,6 +1,7 @@
 // File access of the analysis outputs.
 #include "analysis/output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/messages/message_printer.h"
@@ -21,8 +22,13 @@ FILE* openOutputFile(const std::string& name, const char* mode, bool silent) {
 bool readFileText(const std::string& name, std::string& text, size_t maxBytes) {
   FILE* f = std::fopen(platform::convertPath(name).c_str(), "rb");
   if (!f) return false;
-  text.assign(maxBytes, '\0');
-  text.resize(std::fread(text.data(), 1, maxBytes, f));
+  text.clear();
+  char chunk[8192];
+  while (text.size() < maxBytes) {
+    const size_t n = std::fread(chunk, 1, std::min(sizeof chunk, maxBytes - text.size()), f);
+    if (n == 0) break;
+    text.append(chunk, n);
+  }
   std::fclose(f);
   return true;
 }
