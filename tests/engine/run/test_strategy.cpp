@@ -6,6 +6,7 @@
 //   NO_HISTORY        the set-up call asks for a run without price history
 //   OLD_VERSION       `tavro` answers an old version
 //   CRASH_IN_RUN      `run` faults
+//   NO_MAIN, NO_RUN   the entry is left out
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -47,13 +48,16 @@ int tavro(void* globalState) {
 #endif
 }
 
+#ifndef NO_MAIN
 // `main` under its export name; C++ keeps the name main for programs.
 void strategyMain() __asm__("main");
 void strategyMain() {
   note("main");
   field<uint32_t>(kModeFlags) |= kLogs;
 }
+#endif
 
+#ifndef NO_RUN
 void run() {
   const bool setup = (field<uint32_t>(kRunState) & kSetup) != 0;
   note(setup ? "run setup" : "run bar");
@@ -65,5 +69,6 @@ void run() {
   *nowhere = 1;
 #endif
 }
+#endif
 
 }  // extern "C"
