@@ -171,7 +171,7 @@ void releaseRunState(ui::ZAzeveVezUdoriVad& w) {
   w.updateButtons();
   w.setCaption(w.title + " - " + w.scriptName);
   g->StatusFlags |= kStatusSessionEnded;
-  writeDiagnostics("");
+  writeDiagnostics("%s", "");
 }
 
 void printElapsedTime(double elapsed) {
@@ -262,10 +262,14 @@ void setModeAndTitle(ui::ZAzeveVezUdoriVad& w) {
 }
 
 // The restart request: the first run, and the first after the script changed.
+// The settings are saved only where closing the window would save them: not
+// in a command-line run that ends by itself, not in a training process (which
+// would race the main process for the store), not with "-w".
 void reloadAfterRestartRequest(ui::ZAzeveVezUdoriVad& w) {
   if (!w.scriptChanged) return;
   if (w.hooks().initSliders) w.hooks().initSliders(w);
-  ui::saveSettings(w);
+  const bool commandRunEnds = w.commandRunRequest != 0 && !w.stay;
+  if (!commandRunEnds && w.coreNumber <= 1 && !w.shiftedWindow) ui::saveSettings(w);
   if (w.hooks().loadAssetList) {
     w.hooks().loadAssetList(w.assetListName, kAssetListClear);
     w.hooks().loadAssetList(w.assetListName, kAssetListToBox);

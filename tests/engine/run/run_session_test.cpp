@@ -99,6 +99,28 @@ TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
   EXPECT_EQ(sessionLocals().library, nullptr);
 }
 
+// The first run saves the settings where closing the window would.
+TEST_F(RunSessionTest, FirstRunSavesTheSettingsOnlyWhereTheCloseWould) {
+  struct Case {
+    int commandRun;
+    bool stay;
+    int core;
+    bool saved;
+  } cases[] = {{0, false, 0, true}, {2, true, 0, true}, {2, false, 0, false}, {0, false, 2, false}};
+  useLibrary("RunTest");
+  for (const Case& c : cases) {
+    std::filesystem::remove(storeFile());
+    window->scriptChanged = true;
+    window->runMode = ui::kRunTest;
+    window->commandRunRequest = c.commandRun;
+    window->stay = c.stay;
+    window->coreNumber = c.core;
+    run();
+    EXPECT_EQ(std::filesystem::exists(storeFile()), c.saved)
+        << c.commandRun << " " << c.stay << " " << c.core;
+  }
+}
+
 TEST_F(RunSessionTest, OldLibraryIsRefused) {
   useLibrary("Old");
   EXPECT_EQ(run(), 1);
