@@ -25,6 +25,13 @@ namespace {
 
 class PrinterTest : public ui_test::TempFolderTest {
  protected:
+  // A lock folder of its own, so that other tests and running programs don't
+  // share the "TAVRO_MSG" lock with these.
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-messages";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
   void SetUp() override {
     TempFolderTest::SetUp();
     std::filesystem::create_directories("Log");

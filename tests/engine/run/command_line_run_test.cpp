@@ -36,7 +36,8 @@ class CommandLineRunTest : public ::testing::Test {
   // Runs the program with the arguments; returns its exit status.
   int runTavro(const std::string& arguments) {
     const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' ./Tavro " + arguments + " 2>&1";
+                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
+                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     output_.clear();
