@@ -1,13 +1,8 @@
-// The Tavro program: starts the application and runs the main window.
-#include <cstdio>
-
+// The Tavro program: starts the application and runs the main window. The
+// engine's services are handed to the window through the start-up hooks.
 #include "ui/app_start.h"
 
-int main(int, char**) {
-  auto window = ui::startApplication();
-  char banner[128];
-  std::snprintf(banner, sizeof banner, "%s%s", ui::windowTitle(), ".4");
-  window->appendMessageLine(banner);
-  window->appendMessageLine("");
-  return 0;
+int main(int argc, char** argv) {
+  ui::StartupHooks hooks;
+  return ui::startApplication(argc, argv, std::move(hooks));
 }

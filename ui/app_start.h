@@ -1,22 +1,29 @@
-// Application start: prepares the process (folders, number formats, floating
-// point, crash guard), chooses the window layer and prints the version banner.
-// Runs on the GUI thread, once.
+// Application start: prepares the process (number formats, floating point,
+// crash guard), chooses the window layer, runs the main window and returns the
+// program's exit status. Runs on the GUI thread, once.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/window_layer.h"
+#include "ui/startup_hooks.h"
+#include "ui/version.h"
 
 namespace ui {
 
-// The version the banner and the script function `version` report.
-inline constexpr const char* kVersionText = "2.03";
-inline constexpr double kVersion = 2.03;
+// The window layer: the real window when a display can be opened and the
+// window layer exists, else the console stand-in.
+std::unique_ptr<platform::WindowLayer> makeWindowLayer();
 
-// Sets up the process and returns the window layer: the real window when a
-// display can be opened and the window layer exists, else the console stand-in.
-std::unique_ptr<platform::WindowLayer> startApplication();
+// Runs the main window on the layer with the program's arguments until it
+// closes: in the console right after the start (and the command-line run), in
+// a window when the user closes it. Returns the exit status: 0, or the status
+// of a command-line run.
+int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& args,
+                  StartupHooks hooks);
 
-// The title of the main window: "Tavro " + version.
-const char* windowTitle();
+// The whole start: process set-up, window layer, main window.
+int startApplication(int argc, char** argv, StartupHooks hooks);
 
 }  // namespace ui

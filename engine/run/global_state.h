@@ -799,7 +799,7 @@ constexpr uint32_t kRunMainAsset = 0x40000;      // the asset set up last is the
 // command clears it; both describe the same state.
 constexpr uint32_t kRunShowChart = 0x80000;
 constexpr uint32_t kRunAlertOk = 0x100000;       // the alert box was answered with OK
-constexpr uint32_t kRunBarContinued = 0x200000;  // the script's `bar` function continues a bar
+constexpr uint32_t kRunBarContinued = 0x200000;  // set from the script's `bar` result: a continued run
 constexpr uint32_t kRunQuit = 0x400000;          // set by the script: bars end after this bar
 constexpr uint32_t kRunNewDay = 0x800000;        // the current bar starts a new day
 // No HTML training page; set for the retraining process beside a live run,

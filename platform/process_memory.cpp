@@ -1,0 +1,23 @@
+// Memory of the process from /proc/self/statm: the private writable mappings
+// (data and stack), the closest count to a process's private bytes.
+#include "platform/process_memory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform {
+
+uint64_t privateBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
+  const int read = std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text,
+                               &lib, &data);
+  std::fclose(f);
+  if (read != 6) return 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  return static_cast<uint64_t>(data) * static_cast<uint64_t>(page > 0 ? page : 4096);
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// The nesting "TAVRO_MSG" file-access lock: inner unlocks never release the
+// system lock early, unbalanced unlocks do nothing, and levels opened while
+// the no-lock mode flag is set release nothing. A second process (the platform
+// tests' helper) stands in for another program instance.
+#include "engine/core/file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/flags.h"
+#include "engine/run/global_state.h"
+#include "platform/process.h"
+
+namespace engine {
+namespace {
+
+class FileLockTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Private lock folder, so that other running instances don't interfere.
+    std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    initGlobalState(0);
+    while (fileAccessDepth() > 0) unlockFileAccess();
+  }
+  // Whether another instance could take the lock now.
+  static bool freeForOthers() {
+    const int pid = platform::startProcess({PLATFORM_HELPER, "try-lock", "TAVRO_MSG"});
+    int status = -1;
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(platform::waitProcess(pid, 20000, &status));
+    return status == 0;
+  }
+};
+
+TEST_F(FileLockTest, NestedLocksReleaseOnlyAtTheOutermostUnlock) {
+  ASSERT_TRUE(freeForOthers());
+  lockFileAccess();
+  EXPECT_FALSE(freeForOthers());
+  lockFileAccess();  // a message printed inside the section
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessDepth(), 1);
+  EXPECT_FALSE(freeForOthers()) << "the inner unlock must not release the section";
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessDepth(), 0);
+  EXPECT_TRUE(freeForOthers());
+}
+
+TEST_F(FileLockTest, UnlockWithoutLockDoesNothing) {
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessDepth(), 0);
+  lockFileAccess();
+  unlockFileAccess();
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessDepth(), 0);
+  EXPECT_TRUE(freeForOthers());
+}
+
+TEST_F(FileLockTest, LevelsOpenedWithoutLockReleaseNothing) {
+  lockFileAccess();
+  set(static_cast<int>(kModeNoLock));
+  lockFileAccess();
+  reset(static_cast<int>(kModeNoLock));
+  unlockFileAccess();
+  EXPECT_FALSE(freeForOthers()) << "the outer level still holds the lock";
+  unlockFileAccess();
+  EXPECT_TRUE(freeForOthers());
+
+  set(static_cast<int>(kModeNoLock));
+  lockFileAccess();
+  EXPECT_TRUE(freeForOthers());
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessDepth(), 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,196 @@
+// The account list: row parsing (field limits, short rows, the local form with
+// ";"), and the main window's loading, lookup and account choice.
+#include "ui/account_list.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+using namespace ui;
+using ui_test::RecordingLayer;
+
+namespace {
+
+const char* kHeader = "Name,Broker,Account,User,Pass,Assets,CCY,Real,NFA,Plugin,Source\n";
+
+TEST(AccountListParse, FullAndNineFieldRows) {
+  std::string text = std::string(kHeader) +
+                     " \"Live FX\" ,MirelBroker,1234-567,jane,pw,AssetsLive,EUR,1,2,Mirel,Prices\r\n"
+                     "Paper,B,0,0,0,AssetsFix,USD,2,0\n";
+  AccountListResult r = parseAccountList(text);
+  ASSERT_FALSE(r.wrongFormat);
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Live FX", "Paper"}));
+  const AccountRecord& live = r.accounts.at("Live FX");
+  EXPECT_STREQ(live.column2, "MirelBroker");
+  EXPECT_STREQ(live.accountId, "1234-567");
+  EXPECT_STREQ(live.user, "jane");
+  EXPECT_STREQ(live.password, "pw");
+  EXPECT_STREQ(live.assetList, "AssetsLive");
+  EXPECT_STREQ(live.column7, "EUR");
+  EXPECT_EQ(live.mode, 1);
+  EXPECT_EQ(live.column9, 2);
+  EXPECT_STREQ(live.plugin, "Mirel");
+  EXPECT_STREQ(live.column11, "Prices");
+  const AccountRecord& paper = r.accounts.at("Paper");
+  EXPECT_EQ(paper.mode, 2);
+  EXPECT_STREQ(paper.plugin, "");
+  EXPECT_STREQ(paper.column11, "");
+}
+
+TEST(AccountListParse, HeaderAloneAndEmptyLinesGiveNoAccounts) {
+  EXPECT_TRUE(parseAccountList(kHeader).names.empty());
+  AccountListResult r = parseAccountList(std::string(kHeader) + "\n\nA,b,c,d,e,f,g,0,0");
+  EXPECT_EQ(r.names, (std::vector<std::string>{"A"}));  // last line needs no line end
+}
+
+TEST(AccountListParse, ShortRowStopsReadingAndKeepsEarlierRows) {
+  std::string text = std::string(kHeader) +
+                     "First,b,c,d,e,f,g,0,0\n"
+                     "Broken,b,c,d,e\n"
+                     "Later,b,c,d,e,f,g,0,0\n";
+  AccountListResult r = parseAccountList(text);
+  EXPECT_TRUE(r.wrongFormat);
+  EXPECT_EQ(r.names, (std::vector<std::string>{"First"}));
+  EXPECT_EQ(r.accounts.count("Later"), 0u);
+}
+
+TEST(AccountListParse, OverlongFieldsMakeTheRowIncomplete) {
+  std::string longName(40, 'N');
+  AccountListResult skipped =
+      parseAccountList(std::string(kHeader) + longName + ",b,c,d,e,f,g,0,0\nOk,b,c,d,e,f,g,0,0\n");
+  EXPECT_FALSE(skipped.wrongFormat);  // one field converted: the line is passed over
+  EXPECT_EQ(skipped.names, (std::vector<std::string>{"Ok"}));
+
+  std::string longPassword(512, 'p');
+  AccountListResult broken =
+      parseAccountList(std::string(kHeader) + "A,b,c,d," + longPassword + ",f,g,0,0\n");
+  EXPECT_TRUE(broken.wrongFormat);
+  EXPECT_TRUE(broken.names.empty());
+  std::string fits(511, 'p');
+  AccountListResult ok = parseAccountList(std::string(kHeader) + "A,b,c,d," + fits + ",f,g,0,0\n");
+  EXPECT_EQ(std::string(ok.accounts.at("A").password), fits);
+}
+
+TEST(AccountListParse, LocalFormReadsLikeThePlainForm) {
+  std::string local =
+      "Name;Broker;Account;User;Pass;Assets;CCY;Real;NFA;Plugin;Source\n"
+      "Acc;B,1;12;u;p;List;0,5;1;0;Lastova;Src\n";
+  std::string plain = std::string(kHeader) + "Acc,B.1,12,u,p,List,0.5,1,0,Lastova,Src\n";
+  AccountListResult a = parseAccountList(local), b = parseAccountList(plain);
+  ASSERT_EQ(a.names, b.names);
+  EXPECT_STREQ(a.accounts.at("Acc").column2, "B.1");
+  EXPECT_STREQ(a.accounts.at("Acc").column7, "0.5");
+  EXPECT_STREQ(a.accounts.at("Acc").plugin, b.accounts.at("Acc").plugin);
+}
+
+TEST(AccountListParse, LaterRowReplacesEarlierOneOfTheSameName) {
+  AccountListResult r = parseAccountList(std::string(kHeader) +
+                                         "Twin,b,first,d,e,f,g,0,0\nTwin,b,second,d,e,f,g,0,0\n");
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Twin", "Twin"}));
+  EXPECT_STREQ(r.accounts.at("Twin").accountId, "second");
+}
+
+class AccountWindowTest : public ui_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    StartupHooks h;
+    h.loadAssetList = [this](const std::string& name, int flags) {
+      assetLoads.push_back(name + "/" + std::to_string(flags));
+    };
+    h.reportWrongFormat = [this](const std::string& file) { wrongFormat.push_back(file); };
+    window = std::make_unique<ZAzeveVezUdoriVad>(&layer, h);
+    window->accountBox.add("Demo");
+    window->accountBox.add("Real");
+    window->accountBox.select(0);
+    window->pluginNames["Mirel.so"] = "Mirel FX";
+    window->brokerBox.add("Mirel FX");
+    window->brokerBox.add("Zeta");
+    window->brokerBox.selectPrefix("Zeta");
+  }
+  RecordingLayer layer;
+  std::unique_ptr<ZAzeveVezUdoriVad> window;
+  std::vector<std::string> assetLoads, wrongFormat;
+};
+
+TEST_F(AccountWindowTest, WithoutFileDemoAndRealSwapLogins) {
+  window->loadAccountList();
+  EXPECT_FALSE(window->accountListLoaded);
+  EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"Demo", "Real"}));
+  window->user = "demoUser";
+  window->otherUser = "realUser";
+  window->accountBox.select(1);
+  window->applyAccountChoice();
+  EXPECT_FALSE(window->demo);
+  EXPECT_EQ(window->user, "realUser");
+  window->applyAccountChoice();  // the same index again changes nothing
+  EXPECT_EQ(window->user, "realUser");
+  EXPECT_TRUE(assetLoads.empty());
+}
+
+TEST_F(AccountWindowTest, ChoiceAppliesTheRow) {
+  writeFile("History/Accounts.csv",
+            std::string(kHeader) +
+                "Live,B,1234,jane,pw,AssetsLive,EUR,3,2,Mirel,Src\n"
+                "Keep,B,0,0,0,Mine,USD,0,0,Unknown\n");
+  window->loadAccountList();
+  ASSERT_TRUE(window->accountListLoaded);
+  EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"Live", "Keep"}));
+
+  window->accountBox.select(0);
+  window->applyAccountChoice();
+  EXPECT_EQ(window->accountName, "Live");
+  EXPECT_EQ(window->user, "jane");
+  EXPECT_EQ(window->password, "pw");
+  EXPECT_FALSE(window->demo);
+  EXPECT_TRUE(window->accountOption);
+  EXPECT_EQ(window->accountColumn9, 2);
+  EXPECT_EQ(window->accountColumn7, "EUR");
+  EXPECT_EQ(window->accountId, "1234");
+  EXPECT_EQ(window->brokerName, "Mirel FX");  // plug-in without extension: its library
+  EXPECT_EQ(window->brokerBox.text(), "Mirel FX");
+
+  window->user = "typed";
+  window->password = "typedPw";
+  window->accountBox.select(1);
+  window->applyAccountChoice();
+  EXPECT_EQ(window->user, "typed");  // "0": the typed login stays
+  EXPECT_EQ(window->password, "typedPw");
+  EXPECT_TRUE(window->demo);
+  EXPECT_EQ(window->accountId, "");
+  EXPECT_EQ(window->brokerName, "");           // plug-in not found by the scan
+  EXPECT_EQ(window->brokerBox.text(), "Mirel FX");  // the selector keeps the previous broker
+  EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsLive/263168", "Mine/263168"}));
+}
+
+TEST_F(AccountWindowTest, LookupOfUnknownNameGivesEmptyRow) {
+  writeFile("History/Accounts.csv", std::string(kHeader) + "Live,B,1234,jane,pw,A,E,1,0\n");
+  window->loadAccountList();
+  EXPECT_STREQ(window->accountRecord("Live").user, "jane");
+  AccountRecord none = window->accountRecord("Nobody");
+  EXPECT_STREQ(none.name, "");
+  EXPECT_STREQ(none.password, "");
+  EXPECT_EQ(none.mode, 0);
+}
+
+TEST_F(AccountWindowTest, WrongFormatIsReportedWithTheFileName) {
+  writeFile("History/Accounts.csv", std::string(kHeader) + "A,b,c,d,e,f,g,0,0\nB,b,c\n");
+  window->loadAccountList();
+  EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(wrongFormat, (std::vector<std::string>{"History/Accounts.csv"}));
+}
+
+TEST_F(AccountWindowTest, ReloadShowsNewAccountsAndKeepsTheSelection) {
+  writeFile("History/Accounts.csv", std::string(kHeader) + "Alpha,b,c,d,e,f,g,0,0\n");
+  window->loadAccountList();
+  window->accountBox.select(0);
+  window->applyAccountChoice();
+  writeFile("History/Accounts.csv",
+            std::string(kHeader) + "Beta,b,c,d,e,f,g,0,0\nAlpha,b,c,d,e,f,g,0,0\n");
+  window->reloadAccountList();
+  EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"Beta", "Alpha"}));
+  EXPECT_EQ(window->accountBox.text(), "Alpha");
+}
+
+}  // namespace

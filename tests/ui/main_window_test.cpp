@@ -1,0 +1,199 @@
+// The main window's start: the order of its steps (recorded by the hooks), the
+// banner and start lines, the command-line run with its exit status, the close
+// path and when it saves the settings.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ui/app_start.h"
+#include "ui_test_support.h"
+
+using namespace ui;
+using ui_test::RecordingLayer;
+
+namespace {
+
+class MainWindowTest : public ui_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    writeFile("Strategy/Trend.c", "");
+    writeFile("History/Accounts.csv",
+              "Name,Broker,Account,User,Pass,Assets,CCY,Real,NFA,Plugin,Source\n"
+              "Paper,B,77,u,p,AssetsPaper,USD,0,0\n");
+  }
+
+  // Hooks that record each call by name, in order.
+  StartupHooks recorder() {
+    StartupHooks h;
+    h.enterProgramFolder = [this] {
+      calls.push_back("enterProgramFolder");
+      return folder();
+    };
+    h.resetTempBuffers = [this] { calls.push_back("resetTempBuffers"); };
+    h.initRuntimeTables = [this] { calls.push_back("initRuntimeTables"); };
+    h.scanBrokerPlugins = [this](ZAzeveVezUdoriVad& w) {
+      calls.push_back("scanBrokerPlugins accounts=" + std::to_string(w.accountBox.count()) +
+                      " scripts=" + std::to_string(w.scriptBox.count()));
+    };
+    h.initSliders = [this](ZAzeveVezUdoriVad&) { calls.push_back("initSliders"); };
+    h.loadAssetList = [this](const std::string& name, int flags) {
+      calls.push_back("loadAssetList " + name + " " + std::to_string(flags));
+    };
+    h.runSession = [this](int mode) {
+      calls.push_back("runSession " + std::to_string(mode) + " window=" +
+                      std::to_string(theMainWindow && theMainWindow->runMode == mode));
+      if (closeDuringRun) layer.open = false, theMainWindow->pumpMessages();
+      return runStatus;
+    };
+    h.stopRun = [this] { calls.push_back("stopRun"); };
+    h.endOfRunCleanup = [this] { calls.push_back("endOfRunCleanup"); };
+    return h;
+  }
+
+  int run(const std::vector<std::string>& args) { return runMainWindow(layer, args, recorder()); }
+
+  RecordingLayer layer;
+  std::vector<std::string> calls;
+  int runStatus = 0;
+  bool closeDuringRun = false;
+};
+
+TEST_F(MainWindowTest, StartStepsInOrderThenTheCommandRun) {
+  EXPECT_EQ(run({"Tavro", "-run", "Trend"}), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "resetTempBuffers", "enterProgramFolder", "initRuntimeTables",
+                       "scanBrokerPlugins accounts=1 scripts=3",
+                       "loadAssetList AssetsPaper 263168",  // the settings apply the account
+                       "initSliders", "loadAssetList AssetsPaper 1024", "runSession 2 window=1",
+                       "endOfRunCleanup"}));
+  EXPECT_EQ(layer.lines,
+            (std::vector<std::string>{"T Client 2.03.4", "Tavro -run Trend", ""}));
+  EXPECT_EQ(layer.title, "T Client 2.03 - Trend");
+  EXPECT_EQ(theMainWindow, nullptr);  // the window is gone when runMainWindow returns
+}
+
+TEST_F(MainWindowTest, WithoutRunRequestTheBannerAndSettingsAreSaved) {
+  writeFile("Tavro.ini", "CleanLogs = 3\n");
+  EXPECT_EQ(run({"Tavro", "-diag", "-dt"}), 0);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Tavro 2.03.4", "Diagnostics mode",
+                                                    "Demo trade resuming", ""}));
+  EXPECT_EQ(calls.back(), "endOfRunCleanup");
+  EXPECT_TRUE(std::filesystem::exists(storeFile()));
+}
+
+TEST_F(MainWindowTest, ExitStatusOfTheRun) {
+  runStatus = 3;
+  EXPECT_EQ(run({"Tavro", "-train", "Trend"}), 3);
+  EXPECT_EQ(calls.back(), "endOfRunCleanup");
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));  // a command run does not save
+}
+
+TEST_F(MainWindowTest, RunThatCannotStart) {
+  EXPECT_NE(run({"Tavro", "-run", "Missing"}), 0);
+  EXPECT_EQ(layer.lines.back(), "No script found!");
+  for (const std::string& c : calls) EXPECT_NE(c.rfind("runSession", 0), 0u);
+
+  calls.clear();
+  layer.lines.clear();
+  std::vector<std::string> args = {"Tavro", "-run", "Trend"};
+  ZAzeveVezUdoriVad w(&layer, StartupHooks{});  // no run loop bound
+  w.setCommandLine(args);
+  w.initMainWindow();
+  EXPECT_NE(w.exitStatus(), 0);
+  EXPECT_TRUE(w.closeRequested());
+}
+
+TEST_F(MainWindowTest, CoreProcessLineAndNoSave) {
+  EXPECT_EQ(run({"Tavro", "-core", "3", "-cycle", "2", "-stay", "-train", "Trend"}), 0);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"T Client 2.03.4", "Core 3 training...", ""}));
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));  // training cores above 1 never save
+}
+
+TEST_F(MainWindowTest, StayKeepsTheWindowOpenAfterTheRun) {
+  ZAzeveVezUdoriVad w(&layer, recorder());
+  w.setCommandLine({"Tavro", "-stay", "-run", "Trend"});
+  w.initMainWindow();
+  EXPECT_FALSE(w.closeRequested());
+  EXPECT_EQ(w.runMode, kRunIdle);
+  EXPECT_EQ(w.lastButton, kRunTest);
+  w.destroyWindow();
+  EXPECT_TRUE(std::filesystem::exists(storeFile()));  // "-stay": saved like an interactive start
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunStopsIt) {
+  closeDuringRun = true;
+  run({"Tavro", "-run", "Trend"});
+  EXPECT_EQ(calls.back(), "stopRun");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfRunCleanup"), 0);
+}
+
+TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
+  {
+    ZAzeveVezUdoriVad w(&layer, recorder());
+    w.setCommandLine({"Tavro"});
+    w.initMainWindow();
+    EXPECT_TRUE(w.accountListLoaded);
+    EXPECT_EQ(w.accountBox.entries(), (std::vector<std::string>{"Paper"}));
+    EXPECT_EQ(w.accountName, "Paper");
+    EXPECT_EQ(w.accountId, "77");
+    EXPECT_EQ(w.user, "u");
+    w.scriptBox.selectPrefix("Trend");
+    w.scriptName = "Trend";
+    w.destroyWindow();
+  }
+  calls.clear();
+  ZAzeveVezUdoriVad w(&layer, recorder());
+  w.setCommandLine({"Tavro"});
+  w.initMainWindow();
+  EXPECT_EQ(w.scriptName, "Trend");
+  EXPECT_EQ(w.scriptBox.text(), "Trend");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "loadAssetList AssetsPaper 263168"), calls.end());
+}
+
+TEST_F(MainWindowTest, MessageListPrintingAndPump) {
+  ZAzeveVezUdoriVad w(&layer);
+  w.print("\nFirst");
+  w.print(" part");
+  w.print("\nSecond\n\nThird");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"First part", "Second", "", "Third"}));
+  EXPECT_TRUE(w.pumpMessages(true));
+  layer.open = false;
+  EXPECT_FALSE(w.pumpMessages());
+  EXPECT_TRUE(w.closeRequested());
+}
+
+TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
+  ZAzeveVezUdoriVad w(&layer);
+  struct Case {
+    int mode;
+    const char* texts[4];
+    bool enabled[4];
+  };
+  const Case cases[] = {
+      {kRunTrain, {"Test", "Stop", "Trade", "Result"}, {false, true, false, false}},
+      {kRunTest, {"Stop", "Train", "Trade", "Result"}, {true, false, false, true}},
+      {kRunTrade, {"Test", "Train", "Stop", "Result"}, {true, true, true, true}},
+      {kRunReplay, {"Stop", "Step", "Skip", "Result"}, {true, true, true, true}},
+      {kRunIdle, {"Test", "Train", "Trade", "Result"}, {true, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    w.runMode = kRunIdle;
+    w.updateButtons();
+    w.runMode = c.mode;
+    w.updateButtons();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(w.buttons.text[i], c.texts[i]) << c.mode << " " << i;
+      EXPECT_EQ(w.buttons.enabled[i], c.enabled[i]) << c.mode << " " << i;
+    }
+  }
+  w.commandRunRequest = kRunTest;  // a command run locks the choice
+  w.updateButtons();
+  EXPECT_FALSE(w.buttons.loginEnabled);
+  EXPECT_FALSE(w.buttons.brokerScriptEnabled);
+  EXPECT_TRUE(w.buttons.periodEnabled);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Settings: key search and values of the settings file, the precedence of
+// "#TavroFix.ini" over "Tavro.ini", the stored values through the settings
+// store (round trip, Security masks, Demo/Real logins) and credential scrambling.
+#include "ui/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/settings_store.h"
+#include "ui/main_window.h"
+#include "ui/settings_file.h"
+#include "ui_test_support.h"
+
+using namespace ui;
+using ui_test::RecordingLayer;
+
+namespace {
+
+struct NumberCase {
+  const char* text;
+  const char* key;
+  double expected;
+};
+
+TEST(SettingsFile, NumberValues) {
+  const NumberCase cases[] = {
+      {"CleanLogs = 5\n", "CleanLogs", 5},
+      {"#CleanLogs = 5\n", "CleanLogs", 30},            // commented out: default
+      {"/CleanLogs = 5\n", "CleanLogs", 30},
+      {"# CleanLogs = 5\n", "CleanLogs", 5},            // a blank after "#" does not comment
+      {"#CleanLogs = 5\nCleanLogs = 9\n", "CleanLogs", 9},
+      {"CleanLogs =\n7\n", "CleanLogs", 30},            // the line ends before a number
+      {"CleanLogs = 12", "CleanLogs", 12},              // no line end at the end of the file
+      {"Mute = 0.5\n", "Mute", 0.5},
+      {"Mute = -1\n", "Mute", -1},
+      {"Mute: .25;\n", "Mute", 0.25},
+      {"x = 1 CleanData 4\n", "CleanData", 4},          // a key need not start a line
+      {"CleanData = 4\n", "CleanLogs", 30},             // missing key
+  };
+  for (const NumberCase& c : cases)
+    EXPECT_DOUBLE_EQ(settingsNumber(c.text, c.key, 30), c.expected) << c.text;
+}
+
+struct TextCase {
+  const char* text;
+  const char* expected;
+};
+
+TEST(SettingsFile, TextValues) {
+  const TextCase cases[] = {
+      {"EditorPath = C:\\Ed\\ed.exe\n", "C:\\Ed\\ed.exe"},
+      {"EditorPath:\t\"C:\\My Editor\\ed.exe\" # comment\n", "C:\\My Editor\\ed.exe"},
+      {"EditorPath = ed.exe;more\n", "ed.exe"},
+      {"EditorPath = ed,exe\n", "ed"},
+      {"EditorPath = \"unterminated\nnext\n", "unterminated"},
+      {"EditorPath =\nnext\n", ""},  // present without a value: empty, not the default
+      {"#EditorPath = a\n", "dflt"},
+      {"nothing here\n", "dflt"},
+  };
+  for (const TextCase& c : cases)
+    EXPECT_EQ(settingsText(c.text, "EditorPath", "dflt"), c.expected) << c.text;
+  std::string longValue(2000, 'v');
+  EXPECT_EQ(settingsText("WebFolder=" + longValue, "WebFolder", "").size(), 1023u);
+}
+
+TEST(SettingsFile, RepeatableEntriesInFileOrderAtMostTwenty) {
+  std::string text = "Action = One: -run A\n#Action = Hidden: -run H\nAction = \"Two: -train B\"\n";
+  EXPECT_EQ(settingsEntries(text, "Action", 20),
+            (std::vector<std::string>{"One:", "Two: -train B"}));
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "Assign " + std::to_string(i) + "\n";
+  std::vector<std::string> entries = settingsEntries(many, "Assign", 20);
+  ASSERT_EQ(entries.size(), 20u);
+  EXPECT_EQ(entries.front(), "0");
+  EXPECT_EQ(entries.back(), "19");
+}
+
+TEST(Scramble, KnownValuesAndRoundTrip) {
+  EXPECT_EQ(scrambleCredential("abc", 7), "hjl");     // 'a'+7+0, 'b'+7+1, 'c'+7+2
+  EXPECT_EQ(scrambleCredential("~", 7), "&");         // 126+7 = 133, wrapped by 95 to 38
+  EXPECT_EQ(scrambleCredential("hjl", -7), "abc");
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  std::string longText(300, 'Z');
+  for (const std::string& text : {all, longText, std::string("pass word"), std::string()}) {
+    std::string stored = scrambleCredential(text, kCredentialOffset);
+    EXPECT_EQ(scrambleCredential(stored, -kCredentialOffset), text);
+  }
+  EXPECT_NE(scrambleCredential("secret1", kCredentialOffset), "secret1");
+}
+
+class SettingsTest : public ui_test::TempFolderTest {
+ protected:
+  RecordingLayer layer;
+};
+
+TEST_F(SettingsTest, FixFileWinsEvenWhenItLacksAKey) {
+  writeFile("Tavro.ini", "CleanLogs = 5\nCleanData = 7\nHistoryFolder = Old\n");
+  writeFile("#TavroFix.ini", "CleanLogs = 11\nHistoryFolder = \"D:\\Price Data\"\n");
+  ZAzeveVezUdoriVad w(&layer);
+  ASSERT_TRUE(loadSettingsFile(w));
+  EXPECT_EQ(w.CleanLogs, 11);
+  EXPECT_EQ(w.CleanData, 0);
+  EXPECT_EQ(w.HistoryFolder, "D:/Price Data");
+  EXPECT_EQ(w.EditorPath, "Notepad++/Notepad++.exe");
+}
+
+TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
+  writeFile("Tavro.ini",
+            "CleanLogs = 14.9\nSecurity = 3\nMute = 0.5\nComma = 0\nAutoCompile = 1\n"
+            "ViewerPath = Tools\\View\nQuandlKey = abc123\n"
+            "Action = Test A: -run A\nAction = :bad\nAction = noColon\nAction = Go!: gedit!x\n");
+  ZAzeveVezUdoriVad w(&layer);
+  ASSERT_TRUE(loadSettings(w));
+  EXPECT_EQ(w.CleanLogs, 14);
+  EXPECT_EQ(w.Security, 3);
+  EXPECT_TRUE(w.Mute);
+  EXPECT_FALSE(w.Comma);
+  EXPECT_TRUE(w.AutoCompile);
+  EXPECT_EQ(w.ViewerPath, "Tools/View");
+  EXPECT_EQ(w.QuandlKey, "abc123");
+  EXPECT_EQ(w.AVApiKey, "");
+  EXPECT_EQ(w.Action[0], "Test");  // the value ends at the first blank
+  EXPECT_EQ(w.actionBox.entries(), (std::vector<std::string>{"Go!"}));
+}
+
+TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
+  ZAzeveVezUdoriVad w(&layer);
+  EXPECT_FALSE(loadSettings(w));
+  EXPECT_EQ(w.CleanLogs, 30);
+  EXPECT_EQ(w.HistoryFolder, "History");
+  EXPECT_EQ(w.assetName, "EUR/USD");  // nothing stored yet: the defaults stay
+}
+
+TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
+  {
+    ZAzeveVezUdoriVad w(&layer);
+    w.scriptName = "Trend";
+    w.assetBox.add("GBP/USD");
+    w.assetBox.selectPrefix("GBP");
+    w.brokerBox.add("Mirel FX");
+    w.brokerBox.selectPrefix("Mirel");
+    w.accountBox.add("Demo");
+    w.accountBox.add("Real");
+    w.accountBox.select(0);
+    w.user = "demoUser";
+    w.password = "demo pass!";
+    w.otherUser = "realUser";
+    w.otherPassword = "realSecret";
+    w.windowRect[0] = -5;
+    w.windowRect[3] = 700;
+    ASSERT_TRUE(saveSettings(w));
+  }
+  std::string stored = readFile(storeFile());
+  EXPECT_EQ(stored.find("demo pass!"), std::string::npos);
+  EXPECT_EQ(stored.find("realSecret"), std::string::npos);
+
+  ZAzeveVezUdoriVad w(&layer);
+  w.fillScriptList();
+  loadSettings(w);
+  EXPECT_EQ(w.scriptName, "Trend");
+  EXPECT_EQ(w.assetName, "GBP/USD");
+  EXPECT_EQ(w.brokerName, "Mirel FX");
+  EXPECT_EQ(w.accountName, "Demo");
+  EXPECT_TRUE(w.demo);
+  EXPECT_EQ(w.user, "demoUser");
+  EXPECT_EQ(w.password, "demo pass!");
+  EXPECT_EQ(w.otherUser, "realUser");
+  EXPECT_EQ(w.otherPassword, "realSecret");
+  EXPECT_EQ(w.windowRect[0], -5);
+  EXPECT_EQ(w.windowRect[3], 700);
+}
+
+TEST_F(SettingsTest, RealChoiceStoresItsLoginUnderTheRealNames) {
+  {
+    ZAzeveVezUdoriVad w(&layer);
+    w.accountBox.add("Demo");
+    w.accountBox.add("Real");
+    w.accountBox.select(1);
+    w.user = "realUser";
+    w.password = "realPw";
+    w.otherUser = "demoUser";
+    w.otherPassword = "demoPw";
+    ASSERT_TRUE(saveSettings(w));
+  }
+  std::string usr, usrR;
+  ASSERT_TRUE(platform::readSetting("Usr", &usr));
+  ASSERT_TRUE(platform::readSetting("UsrR", &usrR));
+  EXPECT_EQ(usr, "demoUser");
+  EXPECT_EQ(usrR, "realUser");
+
+  ZAzeveVezUdoriVad w(&layer);
+  w.accountBox.add("Demo");
+  w.accountBox.add("Real");
+  loadSettings(w);
+  EXPECT_EQ(w.accountName, "Real");
+  EXPECT_FALSE(w.demo);
+  EXPECT_EQ(w.user, "realUser");
+  EXPECT_EQ(w.password, "realPw");
+  EXPECT_EQ(w.otherPassword, "demoPw");
+}
+
+TEST_F(SettingsTest, SecurityMasksStoredLogins) {
+  struct Case {
+    int security;
+    bool userKept, passwordKept;
+  };
+  for (Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, false}}) {
+    writeFile("Tavro.ini", "Security = " + std::to_string(c.security) + "\n");
+    ZAzeveVezUdoriVad w(&layer);
+    loadSettingsFile(w);
+    w.accountBox.add("Demo");
+    w.accountBox.select(0);
+    w.user = "u1";
+    w.password = "p1";
+    ASSERT_TRUE(saveSettings(w));
+    std::string usr, pwd;
+    platform::readSetting("Usr", &usr);
+    platform::readSetting("Pwd1", &pwd);
+    EXPECT_EQ(usr.empty(), !c.userKept) << c.security;
+    EXPECT_EQ(pwd.empty(), !c.passwordKept) << c.security;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Command-line parsing: options in a fixed test order, file names that select a
+// script (or a history file that selects the "Chart" script), and the run
+// request. Passwords never appear on the command line.
+#include "ui/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/main_window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr size_t kMaxCommandText = 255;
+
+// Options in the order they are tested. compare: characters compared with the
+// word's start (0 = the option's full length); exact: the word must equal it.
+enum class Opt { Asset, Shift, Hide, Diag, Quiet, DemoResume, Stay, Exe, Core, Cycle, Number,
+                 Run, Train, Trade, Select, Edit, Account, Text };
+struct OptionRow {
+  const char* text;
+  size_t compare;
+  bool exact;
+  Opt opt;
+};
+constexpr OptionRow kOptions[] = {
+    {"-a", 2, false, Opt::Asset},       {"-w", 2, false, Opt::Shift},
+    {"-h", 2, false, Opt::Hide},        {"-diag", 0, false, Opt::Diag},
+    {"-quiet", 0, false, Opt::Quiet},   {"-dt", 0, false, Opt::DemoResume},
+    {"-stay", 0, false, Opt::Stay},     {"-x", 0, true, Opt::Exe},
+    {"-core", 0, false, Opt::Core},     {"-cycle", 0, false, Opt::Cycle},
+    {"-i", 2, false, Opt::Number},      {"-run", 0, false, Opt::Run},
+    {"-train", 0, false, Opt::Train},   {"-trade", 0, false, Opt::Trade},
+    {"-s", 2, false, Opt::Select},      {"-e", 2, false, Opt::Edit},
+    {"-c", 2, false, Opt::Account},     {"-d", 2, false, Opt::Text},
+};
+
+const OptionRow* findOption(const std::string& word) {
+  for (const OptionRow& row : kOptions) {
+    if (row.exact) {
+      if (word == row.text) return &row;
+      continue;
+    }
+    size_t n = row.compare ? row.compare : std::strlen(row.text);
+    if (word.compare(0, n, row.text) == 0) return &row;
+  }
+  return nullptr;
+}
+
+struct ParseState {
+  int request = 0;
+  bool lastSelectionOk = false;
+  bool accountGiven = false;
+  bool runAsked = false;  // a run option or a history file was given
+  int numberSlot = 0;
+};
+
+// A word that is no option: a script name (optionally with a script or library
+// extension) or a history file. A failed selection cancels the run request.
+void takeFileName(ZAzeveVezUdoriVad& w, std::string word, ParseState& s) {
+  w.strategyFolder = "Strategy";
+  w.fillScriptList();
+  if (!word.empty() && word[0] == '"') word = word.size() >= 2 ? word.substr(1, word.size() - 2) : "";
+  size_t dot = word.find('.');
+  std::string ext = dot == std::string::npos ? "" : word.substr(dot + 1);
+  bool ok;
+  if (ext.empty() || ext == "c" || ext == "x" || ext == "dll" || ext == "so") {
+    ok = w.scriptBox.selectPrefix(word.substr(0, dot)) >= 0;
+  } else if (ext == "t1" || ext == "t6" || ext == "t8") {
+    s.request = kRunTest;
+    s.runAsked = true;
+    w.stay = true;
+    w.commandText = word;
+    ok = w.scriptBox.selectPrefix("Chart") >= 0;
+  } else {
+    return;  // some other file: passed over
+  }
+  s.lastSelectionOk = ok;
+  if (!ok) s.request = kRequestNone;
+}
+
+}  // namespace
+
+int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& words) {
+  ParseState s;
+  for (int i = 0; i < 4; ++i) w.commandNumbers[i] = 0;
+  std::string account;
+  auto next = [&](size_t& i) { return i + 1 < words.size() ? words[++i] : std::string(); };
+
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.empty()) continue;
+    const OptionRow* row = findOption(word);
+    if (!row) {
+      if (word[0] != '-') takeFileName(w, word, s);
+      continue;
+    }
+    switch (row->opt) {
+      case Opt::Asset:
+        w.assetName = next(i);
+        w.assetBox.selectPrefix(w.assetName);
+        break;
+      case Opt::Shift: w.shiftedWindow = true; break;
+      case Opt::Hide: w.minimized = true; break;
+      case Opt::Diag: w.diagnostics = true; break;
+      case Opt::Quiet: w.quiet = true; break;
+      case Opt::DemoResume: w.resumeDemoTrading = true; break;
+      case Opt::Stay: w.stay = true; break;
+      case Opt::Exe:
+        w.compileOnly = true;
+        s.request = kRunTest;
+        s.runAsked = true;
+        break;
+      case Opt::Core:
+        w.coreNumber = std::atoi(next(i).c_str());
+        w.stay = false;
+        break;
+      case Opt::Cycle: w.cycleNumber = std::atoi(next(i).c_str()); break;
+      case Opt::Number:
+        w.commandNumbers[s.numberSlot] = std::atoi(next(i).c_str());
+        if (s.numberSlot < 4) ++s.numberSlot;
+        break;
+      case Opt::Run:
+      case Opt::Train:
+      case Opt::Trade:
+        s.request = row->opt == Opt::Run ? kRunTest : row->opt == Opt::Train ? kRunTrain : kRunTrade;
+        s.runAsked = true;
+        break;
+      case Opt::Select: s.request = kRequestSelect; break;
+      case Opt::Edit: s.request = kRequestEdit; break;
+      case Opt::Account:
+        account = next(i);
+        w.accountName = account;
+        s.accountGiven = true;
+        break;
+      case Opt::Text: w.commandText = next(i); break;
+    }
+  }
+
+  if (s.lastSelectionOk && s.request == kRequestNone) {
+    s.request = kRunTest;
+    w.stay = true;
+  }
+  w.commandRunCancelled = s.runAsked && s.request == kRequestNone;
+  int result = s.request;
+  if (s.request != kRequestNone) {
+    w.scriptName = w.scriptBox.text();
+    w.assetName = w.assetBox.text();
+    if (s.request == kRequestSelect) result = kRequestNone;
+    if (s.request == kRequestEdit) {
+      result = kRequestNone;
+      w.openInEditor(w.buildScriptPath(), "");
+    }
+  } else {
+    w.scriptBox.selectPrefix(w.scriptName);
+    if (w.assetBox.selectPrefix(w.assetName) < 0) {
+      w.assetName = "EUR/USD";
+      w.assetBox.selectPrefix(w.assetName);
+    }
+  }
+  if (s.accountGiven) {
+    w.accountBox.selectPrefix(account);
+    w.applyAccountChoice();
+  }
+  return result;
+}
+
+int parseCommandLine(ZAzeveVezUdoriVad& w, const std::string& text) {
+  std::string copy = text.substr(0, kMaxCommandText);
+  std::vector<std::string> words;
+  size_t p = 0;
+  while (p < copy.size()) {
+    while (p < copy.size() && copy[p] == ' ') ++p;
+    size_t e = copy.find(' ', p);
+    if (e == std::string::npos) e = copy.size();
+    if (e > p) words.push_back(copy.substr(p, e - p));
+    p = e;
+  }
+  return parseCommandWords(w, words);
+}
+
+}  // namespace ui

@@ -1,0 +1,339 @@
+// The main window object: its start, message pumping, close path, message
+// list output, progress and button state, and the account list. Screen output
+// goes only through the window layer; other subsystems only through the hooks.
+#include "ui/main_window.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "ui/command_line.h"
+#include "ui/settings.h"
+#include "ui/version.h"
+
+namespace ui {
+
+ZAzeveVezUdoriVad* theMainWindow = nullptr;
+
+namespace {
+
+constexpr int kCloseDelayMs = 3000;
+constexpr int kAssetListToBox = 0x400;          // also rebuild the asset selector
+constexpr int kAssetListForAccount = 0x40400;   // the same, and select the first asset if needed
+
+template <typename F, typename... A>
+void call(const F& f, A&&... args) {
+  if (f) f(std::forward<A>(args)...);
+}
+
+bool readWholeFile(const std::string& name, std::string* content) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *content = s.str();
+  return true;
+}
+
+}  // namespace
+
+ZAzeveVezUdoriVad::ZAzeveVezUdoriVad(platform::WindowLayer* layer, StartupHooks hooks)
+    : layer_(layer), hooks_(std::move(hooks)) {}
+
+ZAzeveVezUdoriVad::~ZAzeveVezUdoriVad() {
+  if (theMainWindow == this) theMainWindow = nullptr;
+}
+
+void ZAzeveVezUdoriVad::setCommandLine(const std::vector<std::string>& args) {
+  commandWords_ = args;
+  commandLine.clear();
+  for (size_t i = 0; i < args.size(); ++i) commandLine += (i ? " " : "") + args[i];
+}
+
+bool ZAzeveVezUdoriVad::initMainWindow() {
+  call(hooks_.resetTempBuffers);
+  theMainWindow = this;
+  if (hooks_.enterProgramFolder) {
+    programFolder = hooks_.enterProgramFolder();
+  } else {
+    platform::enterProgramFolder();
+    programFolder = platform::programFolder();
+  }
+  if (programFolder.empty() || programFolder.back() != '/') programFolder += '/';
+
+  accountBox.reset();
+  accountBox.add("Demo");
+  accountBox.add("Real");
+  accountBox.select(0);
+  loadAccountList();
+  fillScriptList();
+
+  call(hooks_.initRuntimeTables);
+  call(hooks_.scanBrokerPlugins, *this);
+
+  loadSettings(*this);
+  call(hooks_.initSliders, *this);
+  call(hooks_.loadAssetList, assetListName, kAssetListToBox);
+
+  commandRunRequest = parseCommandWords(*this, commandWords_);
+
+  title = std::string(commandRunRequest ? "T Client " : "Tavro ") + kVersionText;
+  setCaption(title + " - " + scriptName);
+  print("\n" + title + kSubVersionText);
+  printStartLines();
+  updateButtons();
+
+  if (commandRunRequest >= kRunTrain && commandRunRequest <= kRunTrade) {
+    exitStatus_ = runCommandRequest(commandRunRequest);
+    if (!stay) {
+      // A window stays on screen for a moment so that the result can be read;
+      // the console has nothing to show and ends at once.
+      if (!layer_->isConsole()) {
+        uint32_t start = platform::millisecondsSinceStart();
+        while (platform::millisecondsSinceStart() - start < kCloseDelayMs && pumpMessages())
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      closeRequested_ = true;
+      pumpMessages();
+    }
+  } else if (commandRunCancelled && layer_->isConsole()) {
+    // A window would stay open for the user; the console can only end.
+    print("\nNo script found!");
+    exitStatus_ = 1;
+    closeRequested_ = true;
+  }
+  return true;
+}
+
+void ZAzeveVezUdoriVad::printStartLines() {
+  if (!brokerName.empty()) brokerBox.selectPrefix(brokerName);
+  if (diagnostics) print("\nDiagnostics mode");
+  if (resumeDemoTrading) print("\nDemo trade resuming");
+  if (coreNumber != 0) {
+    print("\nCore " + std::to_string(coreNumber) + " training...");
+  } else if (commandRunRequest) {
+    size_t blank = commandLine.find(' ');
+    print("\nTavro" + (blank == std::string::npos ? std::string() : commandLine.substr(blank)));
+  }
+  print("\n");
+}
+
+int ZAzeveVezUdoriVad::runCommandRequest(int request) {
+  runMode = request;
+  if (request == kRunTrade) updateButtons();
+  int status = hooks_.runSession ? hooks_.runSession(request) : 1;
+  runMode = kRunIdle;
+  lastButton = request;
+  updateButtons();
+  return status;
+}
+
+bool ZAzeveVezUdoriVad::pumpMessages(bool update) {
+  if (update) updateButtons();
+  if (destroyed_) return false;
+  if (!layer_->pumpMessages()) {
+    closeRequested_ = true;
+    destroyWindow();
+    return false;
+  }
+  return !closeRequested_;
+}
+
+void ZAzeveVezUdoriVad::destroyWindow() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  closeRequested_ = true;
+  if (runMode != kRunIdle) {
+    runMode = kRunIdle;
+    call(hooks_.stopRun);
+  } else {
+    call(hooks_.endOfRunCleanup);
+  }
+  bool commandRunEnds =
+      (commandRunRequest != 0 || (commandRunCancelled && layer_->isConsole())) && !stay;
+  if (!commandRunEnds && coreNumber <= 1 && !shiftedWindow) saveSettings(*this);
+}
+
+void ZAzeveVezUdoriVad::print(const std::string& text) {
+  if (hooks_.print)
+    hooks_.print(text);
+  else
+    printToMessageList(text);
+}
+
+void ZAzeveVezUdoriVad::printToMessageList(const std::string& text) {
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t nl = text.find('\n', p);
+    std::string piece = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+    if (!piece.empty()) {
+      if (layer_->messageLineCount() == 0)
+        layer_->appendMessageLine(piece);
+      else
+        layer_->extendMessageLine(piece);
+    }
+    if (nl == std::string::npos) break;
+    layer_->appendMessageLine("");
+    p = nl + 1;
+  }
+}
+
+int ZAzeveVezUdoriVad::ask(const std::string& question, int defaultAnswer) {
+  return layer_->ask(question, defaultAnswer);
+}
+
+void ZAzeveVezUdoriVad::setStatusText(const std::string& text) {
+  statusText = text;
+  layer_->setStatusText(text);
+}
+
+void ZAzeveVezUdoriVad::setCaption(const std::string& text) { layer_->setTitle(text); }
+
+void ZAzeveVezUdoriVad::fillProgressBar(unsigned colour) {
+  progress.position = progress.maximum;
+  progress.colour = colour;
+}
+
+void ZAzeveVezUdoriVad::setProgressRange(int minimum, int maximum) {
+  progress.minimum = minimum;
+  progress.maximum = maximum;
+}
+
+void ZAzeveVezUdoriVad::drawProgress(int position, unsigned colour) {
+  progress.position = position;
+  progress.colour = colour;
+}
+
+void ZAzeveVezUdoriVad::updateButtons() {
+  ButtonState& b = buttons;
+  bool interactive = stay || commandRunRequest == 0;
+  b.loginEnabled = !loggedIn && interactive;
+  b.brokerScriptEnabled = runMode == kRunIdle && interactive;
+  b.assetEnabled = (runMode == kRunIdle || runMode == kRunTrade) && interactive;
+  b.periodEnabled = runMode == kRunIdle;
+  b.indicatorColour = !loggedIn ? 0xFFC8C8 : connected ? 0x00FF00 : 0x0000FF;
+  enum { Test, Train, Trade, Result };
+  switch (runMode) {
+    case kRunTrain:
+      b.enabled[Test] = false;
+      b.text[Train] = "Stop";
+      b.enabled[Train] = true;
+      b.enabled[Trade] = b.enabled[Result] = false;
+      break;
+    case kRunTest:
+      b.text[Test] = "Stop";
+      b.enabled[Test] = true;
+      b.enabled[Train] = b.enabled[Trade] = false;
+      b.enabled[Result] = true;
+      break;
+    case kRunTrade:
+      b.enabled[Test] = b.enabled[Train] = b.enabled[Result] = true;
+      b.text[Trade] = "Stop";
+      b.enabled[Trade] = true;
+      break;
+    case kRunReplay:
+      b.text[Test] = "Stop";
+      b.text[Train] = "Step";
+      b.text[Trade] = "Skip";
+      b.enabled[Train] = b.enabled[Trade] = b.enabled[Result] = true;
+      break;
+    default:
+      b.text[Test] = "Test";
+      b.text[Train] = "Train";
+      b.text[Trade] = "Trade";
+      b.enabled[Test] = b.enabled[Train] = b.enabled[Trade] = true;
+      b.enabled[Result] = hooks_.hasResults && hooks_.hasResults();
+      break;
+  }
+  if (runMode == kRunIdle) b.text[Result] = "Result";
+}
+
+void ZAzeveVezUdoriVad::fillActionCombo() {
+  actionBox.reset();
+  for (const std::string& entry : Action) {
+    size_t colon = entry.find(':');
+    if (colon != std::string::npos && colon > 0) actionBox.add(entry.substr(0, colon));
+  }
+}
+
+// Reads the account list; without the file the selector keeps its entries. A
+// malformed row is reported and ends the reading; the rows before it stay.
+void ZAzeveVezUdoriVad::loadAccountList() {
+  accountListLoaded = false;
+  std::string fileName = platform::convertPath(kAccountListFile);
+  std::string text;
+  if (!readWholeFile(fileName, &text) || text.empty()) return;
+  accountListLoaded = true;
+  accountBox.reset();
+  AccountListResult list = parseAccountList(text);
+  for (const std::string& name : list.names) accountBox.add(name);
+  accounts = std::move(list.accounts);
+  if (list.wrongFormat) {
+    if (hooks_.reportWrongFormat)
+      hooks_.reportWrongFormat(fileName);
+    else
+      print("\nError 064: " + fileName + " wrong format");
+  }
+}
+
+void ZAzeveVezUdoriVad::reloadAccountList() {
+  loadAccountList();
+  accountBox.selectPrefix(accountName);
+}
+
+AccountRecord ZAzeveVezUdoriVad::accountRecord(const std::string& name) const {
+  auto it = accounts.find(name);
+  return it == accounts.end() ? AccountRecord() : it->second;
+}
+
+std::string ZAzeveVezUdoriVad::pluginDisplayName(const std::string& file) const {
+  auto it = pluginNames.find(file);
+  if (it != pluginNames.end()) return it->second;
+  // The scan may register a library by either name of the same plug-in.
+  std::string other;
+  if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0)
+    other = file.substr(0, file.size() - 3) + ".dll";
+  else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0)
+    other = file.substr(0, file.size() - 4) + ".so";
+  it = other.empty() ? pluginNames.end() : pluginNames.find(other);
+  return it != pluginNames.end() ? it->second : std::string();
+}
+
+void ZAzeveVezUdoriVad::applyAccountChoice() {
+  int index = accountBox.selection();
+  if (index >= 0) accountName = accountBox.text();
+  if (!accountListLoaded) {
+    demo = index == 0;
+    if (index != lastAccountIndex_) {
+      std::swap(user, otherUser);
+      std::swap(password, otherPassword);
+    }
+    lastAccountIndex_ = selectedAccountIndex = index;
+    return;
+  }
+  AccountRecord r = accountRecord(accountName);
+  if (std::strcmp(r.user, "0") != 0) user = r.user;
+  if (std::strcmp(r.password, "0") != 0) password = r.password;
+  accountOption = (r.mode & 2) != 0;
+  accountColumn9 = r.column9;
+  demo = (r.mode & 1) == 0;
+  accountColumn7 = r.column7;
+  accountId = std::strcmp(r.accountId, "0") != 0 ? r.accountId : "";
+  assetListName = r.assetList[0] ? r.assetList : "AssetsFix";
+  call(hooks_.loadAssetList, assetListName, kAssetListForAccount);
+  if (static_cast<unsigned char>(r.plugin[0]) > ' ') {
+    std::string file = r.plugin;
+    if (file.find('.') == std::string::npos) file += ".so";
+    brokerName = pluginDisplayName(file);
+    if (!brokerName.empty()) brokerBox.selectPrefix(brokerName);
+  }
+  lastAccountIndex_ = selectedAccountIndex = index;
+}
+
+}  // namespace ui

@@ -1,0 +1,250 @@
+// The main window object: the user's choice of script, asset, broker, account
+// and login, the run mode, the settings, the account list and the state of the
+// window's controls (selectors, status line, progress bar, buttons). It owns no
+// screen: whatever is shown goes through the window layer (platform/), so the
+// console stand-in and a real window share every line here. The engine, the
+// message printer and the script functions reach it through `theMainWindow`.
+// Runs on the GUI thread only.
+#pragma once
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/window_layer.h"
+#include "ui/account_list.h"
+#include "ui/choice_box.h"
+#include "ui/startup_hooks.h"
+
+namespace ui {
+
+inline constexpr int kMaxActions = 20;
+inline constexpr int kMaxTrainProcesses = 72;
+
+// Run modes of the main window; the engine stops when the mode becomes idle.
+enum RunMode { kRunIdle = 0, kRunTrain = 1, kRunTest = 2, kRunTrade = 3, kRunReplay = 5 };
+
+// The progress bar under the buttons: its range, the filled part and colour.
+struct ProgressBar {
+  int minimum = 0;
+  int maximum = 100;
+  int position = 0;
+  unsigned colour = 0xFAFAFA;
+};
+
+// Texts and enabled state of the four run buttons (Test, Train, Trade, Result)
+// and of the selectors that a run locks.
+struct ButtonState {
+  std::string text[4] = {"Test", "Train", "Trade", "Result"};
+  bool enabled[4] = {true, true, true, false};
+  bool loginEnabled = true;         // user, password and account selector
+  bool brokerScriptEnabled = true;  // broker and script selectors
+  bool assetEnabled = true;
+  bool periodEnabled = true;
+  unsigned indicatorColour = 0xFFC8C8;  // connection indicator, 0x00BBGGRR
+};
+
+class ZAzeveVezUdoriVad {
+ public:
+  // The layer must outlive the window.
+  explicit ZAzeveVezUdoriVad(platform::WindowLayer* layer, StartupHooks hooks = {});
+  ~ZAzeveVezUdoriVad();
+  ZAzeveVezUdoriVad(const ZAzeveVezUdoriVad&) = delete;
+  ZAzeveVezUdoriVad& operator=(const ZAzeveVezUdoriVad&) = delete;
+
+  // The program's arguments (args[0] is the program itself); parsed at start.
+  void setCommandLine(const std::vector<std::string>& args);
+
+  // The start of the window: working folder, account list, script list,
+  // engine tables, settings, command line, banner; then the command-line run
+  // when one was asked for. Always true.
+  bool initMainWindow();
+
+  // Dispatches pending window events once; with update, first refreshes the
+  // buttons. When the window was closed, runs the close path and returns false.
+  bool pumpMessages(bool update = false);
+
+  // The close path: stops an active run or cleans up, saves the settings
+  // unless the start asked not to. Runs once.
+  void destroyWindow();
+
+  // Set when the window is to close (after a command-line run, or when the
+  // window layer reports it closed); the exit status of the program.
+  bool closeRequested() const { return closeRequested_; }
+  int exitStatus() const { return exitStatus_; }
+
+  // Prints through the message printer hook, else into the message list.
+  void print(const std::string& text);
+  // Writes a text into the message list: each "\n" starts a new line, the rest
+  // extends the last line.
+  void printToMessageList(const std::string& text);
+  // A question that a message box asks; the console takes defaultAnswer.
+  int ask(const std::string& question, int defaultAnswer);
+
+  platform::WindowLayer& layer() { return *layer_; }
+  StartupHooks& hooks() { return hooks_; }
+
+  void setStatusText(const std::string& text);
+  void setCaption(const std::string& text);
+
+  void fillProgressBar(unsigned colour);
+  void setProgressRange(int minimum, int maximum);
+  void drawProgress(int position, unsigned colour);
+  void drawProgressDefault(int position) { drawProgress(position, 0xFFC8C8); }
+
+  // Button texts and enabled state from the run mode and login state.
+  void updateButtons();
+  // Refills the Action list from the Action entries that hold a ":" after
+  // their first character (the text before the first ":").
+  void fillActionCombo();
+
+  // Account list: reads "History\Accounts.csv" into the map and the account
+  // selector; applies the selector's choice.
+  void loadAccountList();
+  void applyAccountChoice();
+  // Opening the account selector: reads the list again and reselects the
+  // current account by name.
+  void reloadAccountList();
+  // The selector index that applyAccountChoice compares with (the settings
+  // loader sets it when it applies a Demo/Real choice itself).
+  void rememberAccountIndex(int index) { lastAccountIndex_ = index; }
+  // The row of an account by name; an unknown name gives an empty row.
+  AccountRecord accountRecord(const std::string& name) const;
+
+  // Script list of the strategy folder, and the selected script's source path
+  // (empty when no script is selected).
+  void fillScriptList();
+  std::string buildScriptPath() const;
+  // Opens one or two files in the editor program of the EditorPath setting.
+  void openInEditor(const std::string& file1, const std::string& file2);
+
+  // Presses a run button for a command-line request (1 Train, 2 Test, 3 Trade):
+  // runs the session and returns its status.
+  int runCommandRequest(int request);
+
+  // ---- the user's choice
+  std::string assetName = "EUR/USD";  // selected asset; "Ass"; "-a"
+  std::string resultText;
+  double barPeriod = 60;              // minutes
+  double sliderValues[3] = {100, 100, 100};
+  std::string user, otherUser;          // login of the current and the other Demo/Real choice
+  std::string password, otherPassword;  // never printed or logged
+  std::string accountName = "Demo";     // text of the account selector
+  std::string brokerName;               // text of the broker selector; "Acct"
+  std::string statusText;
+  std::string title;                    // "Tavro 2.03", or "T Client 2.03" for a command run
+  std::string scriptName;               // "Scr"
+  std::string programFolder;            // with a trailing '/'
+  std::string commandText;              // "-d" text, or the history file of the command line
+
+  // ---- flags
+  bool loggedIn = false;           // a broker login is active
+  bool connected = false;          // the broker reports its connection up
+  bool marketOpen = false;
+  bool weekend = false;
+  bool assetListChanged = false;   // set by the engine; the asset list is written after a run
+  bool runActive = false;          // set by the engine while a run is in its loop
+  bool scriptChanged = true;       // tested and cleared by the run loop
+  bool diagnostics = false;        // "-diag"
+  bool quiet = false;              // "-quiet"
+  bool resumeDemoTrading = false;  // "-dt"
+  bool shiftedWindow = false;      // "-w"
+  bool stay = false;               // "-stay"
+  bool compileOnly = false;        // "-x": the engine writes the compiled-code file
+  bool minimized = false;          // "-h"
+  bool accountListLoaded = false;
+  bool demo = true;                // the chosen account is a demo account
+  bool accountOption = false;      // bit 1 of the chosen account's mode column
+  bool noOrders = false;           // the selected account takes no orders (broker code)
+  bool usePluginColumn = false;    // the account's plug-in column overrides the broker selector
+  bool usePriceSource = false;     // the account's price source overrides the asset's
+  bool brokerOption = false;       // log in to the broker outside Trade runs
+  bool exeOption = false;          // build an executable of the script
+  bool restartRequest = false;
+  bool phantomTrading = false;     // live entries become phantom trades
+  bool priceFlow = false;          // live prices arrive
+
+  // ---- the chosen account
+  int accountColumn9 = 0;
+  std::string accountId;        // third column, empty for "0"
+  std::string accountColumn7;
+  std::string assetListName = "AssetsFix";
+
+  // ---- settings of the settings file
+  int CleanLogs = 30;
+  int CleanData = 0;
+  int Security = 0;
+  bool Mute = false;
+  bool Comma = false;
+  bool AutoCompile = false;
+  std::string WebFolder;
+  std::string HistoryFolder = "History";
+  std::string RTermPath;
+  std::string PythonPath;
+  std::string EditorPath = "Notepad++/Notepad++.exe";
+  std::string ViewerPath = "TView.exe";
+  std::string QuandlKey;  // keys of price-history web services; never printed
+  std::string AVApiKey;
+  std::string Action[kMaxActions];
+  std::string Assign[kMaxActions];
+
+  std::string strategyFolder = "Strategy";
+  std::string scriptActionLabels[kMaxActions];
+  std::string quitText;  // the script's last `quit` text; emptied at each run start
+
+  // ---- brokers
+  std::map<std::string, std::string> pluginNames;     // plug-in file name -> display name
+  std::map<std::string, std::string> pluginFiles;     // display name -> plug-in file name
+  double serverTime = 0;  // OLE date, from the broker
+  double utcNow = 0;      // current UTC time, OLE date, kept by the engine
+  std::string priceText;
+
+  // ---- run control
+  int lastButton = 0;         // 1 Train, 2 Test, 3 Trade, 4 Result
+  int runMode = kRunIdle;
+  int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
+  bool commandRunCancelled = false;  // a run was asked for, but its script was not found
+  int coreNumber = 0;         // "-core"; 0 in the main process
+  int cycleNumber = 0;        // "-cycle"
+  int selectedAccountIndex = 0;  // "AcctNo"
+  int commandNumbers[5] = {};    // "-i" values in order
+  int runCounter = 0;
+  int trainProcesses[kMaxTrainProcesses] = {};
+  int windowRect[4] = {};     // normal position: left, top, right, bottom ("Winpos")
+
+  // ---- log files, kept for the message printer
+  std::string logFileName;
+  FILE* logFile = nullptr;
+  FILE* openFile = nullptr;
+
+  // ---- maps and controls
+  std::map<std::string, AccountRecord> accounts;
+  ChoiceBox scriptBox{true};
+  ChoiceBox assetBox{true};
+  ChoiceBox brokerBox{true};
+  ChoiceBox accountBox{false};
+  ChoiceBox actionBox{false};
+  ProgressBar progress;
+  ButtonState buttons;
+
+  // The program's arguments joined by blanks; the banner shows it from its first blank on.
+  std::string commandLine;
+
+ private:
+  void printStartLines();
+  std::string pluginDisplayName(const std::string& file) const;
+
+  platform::WindowLayer* layer_;
+  StartupHooks hooks_;
+  std::vector<std::string> commandWords_;
+  int lastAccountIndex_ = 0;
+  bool destroyed_ = false;
+  bool closeRequested_ = false;
+  int exitStatus_ = 0;
+};
+
+// The one main window, from the start of its initialisation to the end of the
+// process; null before.
+extern ZAzeveVezUdoriVad* theMainWindow;
+
+}  // namespace ui

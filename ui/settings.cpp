@@ -1,0 +1,181 @@
+// Loading and saving the main window's settings: the stored values through the
+// platform's settings store, the keys of the settings file, and the credential
+// scrambling. Never prints a user name or password.
+#include "ui/settings.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/folders.h"
+#include "platform/settings_store.h"
+#include "ui/main_window.h"
+#include "ui/settings_file.h"
+
+namespace ui {
+
+namespace {
+
+constexpr size_t kStoredTextLimit = 255;  // stored texts are read into 256 bytes
+
+// A value missing from the store keeps the given one (on the first start, the
+// window's default); the program itself always writes the values it reads.
+std::string readStored(const char* name, const std::string& missing = std::string()) {
+  std::string value;
+  if (!platform::readSetting(name, &value)) return missing;
+  if (value.size() > kStoredTextLimit) value.resize(kStoredTextLimit);
+  return value;
+}
+
+// Raw byte values are stored as hex digits, lowest byte first.
+std::string encodeInts(const int* values, int count) {
+  std::string text;
+  char hex[3];
+  for (int i = 0; i < count; ++i) {
+    uint32_t v = static_cast<uint32_t>(values[i]);
+    for (int b = 0; b < 4; ++b) {
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>((v >> (8 * b)) & 0xFF));
+      text += hex;
+    }
+  }
+  return text;
+}
+
+bool decodeInts(const std::string& text, int* values, int count) {
+  if (text.size() != static_cast<size_t>(count) * 8) return false;
+  for (int i = 0; i < count; ++i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) {
+      unsigned byte = 0;
+      if (std::sscanf(text.c_str() + i * 8 + b * 2, "%2x", &byte) != 1) return false;
+      v |= static_cast<uint32_t>(byte) << (8 * b);
+    }
+    values[i] = static_cast<int>(v);
+  }
+  return true;
+}
+
+std::string unscramble(const char* name) {
+  return scrambleCredential(readStored(name), -kCredentialOffset);
+}
+
+void loadStoredValues(ZAzeveVezUdoriVad& w) {
+  int rect[4];
+  if (decodeInts(readStored("Winpos"), rect, 4))
+    for (int i = 0; i < 4; ++i) w.windowRect[i] = rect[i];
+
+  w.scriptName = readStored("Scr", w.scriptName);
+  w.scriptBox.selectPrefix(w.scriptName);
+  w.assetName = readStored("Ass", w.assetName);
+  w.brokerName = readStored("Acct", w.brokerName);
+  int index = 0;
+  if (decodeInts(readStored("AcctNo"), &index, 1)) w.selectedAccountIndex = index;
+  w.accountBox.select(w.selectedAccountIndex);
+
+  if (w.accountListLoaded) {
+    w.user = readStored("Usr");
+    w.password = unscramble("Pwd1");
+    w.applyAccountChoice();
+  } else if (w.selectedAccountIndex == 0) {
+    w.accountName = "Demo";
+    w.demo = true;
+    w.user = readStored("Usr");
+    w.otherUser = readStored("UsrR");
+    w.password = unscramble("Pwd1");
+    w.otherPassword = unscramble("PwdR1");
+    w.rememberAccountIndex(0);
+  } else {
+    w.accountName = "Real";
+    w.demo = false;
+    w.user = readStored("UsrR");
+    w.otherUser = readStored("Usr");
+    w.password = unscramble("PwdR1");
+    w.otherPassword = unscramble("Pwd1");
+    w.rememberAccountIndex(w.selectedAccountIndex);
+  }
+}
+
+int numberAsInt(double v) {
+  if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string scrambleCredential(const std::string& text, int offset) {
+  std::string out = text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    int c = static_cast<signed char>(out[i]);
+    if (c < 33 || c > 127) continue;
+    int shift = offset >= 1 ? offset + static_cast<int>(i) : offset - static_cast<int>(i);
+    int moved = (c - 33 + shift) % 95;
+    if (moved < 0) moved += 95;
+    out[i] = static_cast<char>(moved + 33);
+  }
+  return out;
+}
+
+bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
+  std::string t;
+  if (!readSettingsFile(&t)) return false;
+  w.CleanLogs = numberAsInt(settingsNumber(t, "CleanLogs", 30));
+  w.CleanData = numberAsInt(settingsNumber(t, "CleanData", 0));
+  w.Security = numberAsInt(settingsNumber(t, "Security", 0));
+  w.Mute = settingsNumber(t, "Mute", 0) > 0;
+  w.Comma = settingsNumber(t, "Comma", 0) > 0;
+  w.AutoCompile = settingsNumber(t, "AutoCompile", 0) > 0;
+  w.WebFolder = platform::convertPath(settingsText(t, "WebFolder", ""));
+  w.HistoryFolder = platform::convertPath(settingsText(t, "HistoryFolder", "History"));
+  w.RTermPath = platform::convertPath(settingsText(t, "RTermPath", ""));
+  w.PythonPath = platform::convertPath(settingsText(t, "PythonPath", ""));
+  w.EditorPath = platform::convertPath(settingsText(t, "EditorPath", "Notepad++\\Notepad++.exe"));
+  w.ViewerPath = platform::convertPath(settingsText(t, "ViewerPath", "TView.exe"));
+  w.QuandlKey = settingsText(t, "QuandlKey", "");
+  w.AVApiKey = settingsText(t, "AVApiKey", "");
+
+  std::vector<std::string> actions = settingsEntries(t, "Action", kMaxActions);
+  for (int i = 0; i < kMaxActions; ++i)
+    w.Action[i] = i < static_cast<int>(actions.size()) ? actions[static_cast<size_t>(i)] : "";
+  w.fillActionCombo();
+  std::vector<std::string> assigns = settingsEntries(t, "Assign", kMaxActions);
+  for (int i = 0; i < kMaxActions; ++i)
+    w.Assign[i] = i < static_cast<int>(assigns.size()) ? assigns[static_cast<size_t>(i)] : "";
+  return true;
+}
+
+// The settings file is read on every start, the first one (with nothing
+// stored yet) included.
+bool loadSettings(ZAzeveVezUdoriVad& w) {
+  loadStoredValues(w);
+  return loadSettingsFile(w);
+}
+
+bool saveSettings(ZAzeveVezUdoriVad& w) {
+  bool ok = platform::writeSetting("Winpos", encodeInts(w.windowRect, 4));
+  if (!w.scriptName.empty()) ok = platform::writeSetting("Scr", w.scriptName) && ok;
+  ok = platform::writeSetting("Ass", w.assetBox.text()) && ok;
+  w.brokerName = w.brokerBox.text();
+  if (!w.brokerName.empty()) ok = platform::writeSetting("Acct", w.brokerName) && ok;
+
+  bool keepUsers = !(w.Security & 2);
+  bool keepPasswords = !(w.Security & 3);
+  auto user = [&](const std::string& u) { return keepUsers ? u : std::string(); };
+  auto pass = [&](const std::string& p) {
+    return keepPasswords ? scrambleCredential(p, kCredentialOffset) : std::string();
+  };
+  int index = w.accountBox.selection() >= 0 ? w.accountBox.selection() : w.selectedAccountIndex;
+  if (w.accountListLoaded) {
+    ok = platform::writeSetting("Usr", user(w.user)) && ok;
+    ok = platform::writeSetting("Pwd1", pass(w.password)) && ok;
+  } else {
+    const bool demoChoice = index == 0;
+    ok = platform::writeSetting(demoChoice ? "Usr" : "UsrR", user(w.user)) && ok;
+    ok = platform::writeSetting(demoChoice ? "UsrR" : "Usr", user(w.otherUser)) && ok;
+    ok = platform::writeSetting(demoChoice ? "Pwd1" : "PwdR1", pass(w.password)) && ok;
+    ok = platform::writeSetting(demoChoice ? "PwdR1" : "Pwd1", pass(w.otherPassword)) && ok;
+  }
+  ok = platform::writeSetting("AcctNo", encodeInts(&index, 1)) && ok;
+  return ok;
+}
+
+}  // namespace ui

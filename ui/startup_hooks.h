@@ -1,0 +1,50 @@
+// What the main window calls in other subsystems while it starts, runs a
+// command-line request and closes. The engine fills these in; an empty member
+// is skipped (or, for runSession, makes a requested run fail to start). Tests
+// fill them with recorders. Everything here is called on the GUI thread.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ZAzeveVezUdoriVad;
+
+struct StartupHooks {
+  // Makes the program folder the working folder and returns it. When empty,
+  // the folder of the running binary is used.
+  std::function<std::string()> enterProgramFolder;
+  // Resets the engine's temporary-buffer tables (first step of the start).
+  std::function<void()> resetTempBuffers;
+  // Initialises the TA-Lib binding and fills the runtime function table.
+  std::function<void()> initRuntimeTables;
+  // Scans the Plugin folder: fills the broker selector and the plug-in name maps.
+  std::function<void(ZAzeveVezUdoriVad&)> scanBrokerPlugins;
+  // Sets up the bar-period and script sliders.
+  std::function<void(ZAzeveVezUdoriVad&)> initSliders;
+  // Loads an asset list into the asset map and the asset selector (flags as the
+  // engine's asset-list loader takes them).
+  std::function<void(const std::string& listName, int flags)> loadAssetList;
+  // The message printer: prints a text that begins with "\n" as new lines. When
+  // empty, the window writes the text into its message list itself.
+  std::function<void(const std::string& text)> print;
+  // Reports "Error 064: %s wrong format" for a file; when empty, printed as text.
+  std::function<void(const std::string& fileName)> reportWrongFormat;
+  // Runs one session in the run mode already set in the window; returns the
+  // exit status of a command-line run: 0 ended normally, non-zero when the run
+  // could not start or was stopped by an error.
+  std::function<int(int runMode)> runSession;
+  // Closing during a run: sets the engine's stop bit 0x10 and releases the
+  // broker lock. Closing while idle: the engine's end-of-run clean-up.
+  std::function<void()> stopRun;
+  std::function<void()> endOfRunCleanup;
+  // True when the engine holds results of a run (enables the Result button).
+  std::function<bool()> hasResults;
+  // Starts a program (args[0]) with its arguments without waiting: the editor.
+  // Returns false when it could not be started. When empty, the platform's
+  // process starter is used.
+  std::function<bool(const std::vector<std::string>& args)> startProgram;
+};
+
+}  // namespace ui
