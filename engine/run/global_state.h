@@ -24,11 +24,11 @@
 //   the Monte Carlo result record -> DrawdownQuantiles
 //   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (Confidence, ConfidenceDrawdown, ReportScale, CurveScale,
-// CycleProfitFactors, DrawdownPeak, AccountValue, DeepestDrawdown,
-// DrawdownStartBar, DrawdownBottomBar, StoredCurve, StoredCurveLength,
-// CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar, ResultButtonLabel)
-// are placed by the code that introduces them, in a reserved gap, here.
+// fixed yet (CurveScale, CycleProfitFactors, DrawdownPeak, AccountValue,
+// DeepestDrawdown, DrawdownStartBar, DrawdownBottomBar, StoredCurve,
+// StoredCurveLength, CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar,
+// ResultButtonLabel) are placed by the code that introduces them, in a
+// reserved gap, here.
 //
 // Only the GUI thread reads and writes the record; no lock is taken.
 #pragma once
@@ -74,12 +74,10 @@ struct PerformanceStats {
   double MeanReturn;          // +120 (492)
   double ReturnDeviation;     // +128 (500)
   double UlcerIndex;          // +136 (508)
-  // The trade engine books rollover at 516 and the spread at 540; the
-  // statistics order that lists the spread first gives way to those offsets.
-  double RolloverSum;         // +144 (516)
+  double SpreadCost;          // +144 (516) cost of the spread of all trades
   double SlippageWin;         // +152 (524)
   double SlippageLoss;        // +160 (532)
-  double SpreadCost;          // +168 (540)
+  double RolloverSum;         // +168 (540) rollover (swap) of all trades
   int32_t WinCount;           // +176 (548)
   int32_t LossCount;          // +180 (552)
   int32_t ExtraCount;         // +184 (556) longest run of winning trades
@@ -115,10 +113,10 @@ TAVRO_STATS_AT(R2, 112);
 TAVRO_STATS_AT(MeanReturn, 120);
 TAVRO_STATS_AT(ReturnDeviation, 128);
 TAVRO_STATS_AT(UlcerIndex, 136);
-TAVRO_STATS_AT(RolloverSum, 144);
+TAVRO_STATS_AT(SpreadCost, 144);
 TAVRO_STATS_AT(SlippageWin, 152);
 TAVRO_STATS_AT(SlippageLoss, 160);
-TAVRO_STATS_AT(SpreadCost, 168);
+TAVRO_STATS_AT(RolloverSum, 168);
 TAVRO_STATS_AT(WinCount, 176);
 TAVRO_STATS_AT(LossCount, 180);
 TAVRO_STATS_AT(ExtraCount, 184);
@@ -165,7 +163,8 @@ struct GlobalState {
   int32_t GapDays;               // 160  history gap check, days; 0 = off
   uint8_t reserved164[4];        // 164
   int32_t MonteCarloRuns;        // 168  0 = no Monte Carlo analysis
-  uint8_t reserved172[12];       // 172
+  int32_t Confidence;            // 172  Monte Carlo confidence level in percent; 0 = none
+  double ConfidenceDrawdown;     // 176  Monte Carlo drawdown at the Confidence level
   double StopFactor;             // 184  factor of the stop sent to the broker
   double OrderLimit;             // 192
   double Setting200;             // 200
@@ -182,7 +181,7 @@ struct GlobalState {
   double SpreadFactor;           // 272  factor of contract spreads
   int32_t StartMarket;           // 280  hhmm
   int32_t EndMarket;             // 284  hhmm
-  uint8_t reserved288[8];        // 288
+  double ReportScale;            // 288  divisor of per-trade figures in summaries; 0 counts as 1
   double Setting296;             // 296
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
   uint8_t reserved308[4];        // 308
@@ -471,6 +470,8 @@ TAVRO_STATE_AT(FuzzyRange, 144);
 TAVRO_STATE_AT(FuzzyLevel, 152);
 TAVRO_STATE_AT(GapDays, 160);
 TAVRO_STATE_AT(MonteCarloRuns, 168);
+TAVRO_STATE_AT(Confidence, 172);
+TAVRO_STATE_AT(ConfidenceDrawdown, 176);
 TAVRO_STATE_AT(StopFactor, 184);
 TAVRO_STATE_AT(OrderLimit, 192);
 TAVRO_STATE_AT(Setting200, 200);
@@ -486,6 +487,7 @@ TAVRO_STATE_AT(NowTime, 264);
 TAVRO_STATE_AT(SpreadFactor, 272);
 TAVRO_STATE_AT(StartMarket, 280);
 TAVRO_STATE_AT(EndMarket, 284);
+TAVRO_STATE_AT(ReportScale, 288);
 TAVRO_STATE_AT(Setting296, 296);
 TAVRO_STATE_AT(LogNumber, 304);
 TAVRO_STATE_AT(AccountSymbol, 312);

@@ -1,0 +1,91 @@
+// Bar lines and day separators of the message log.
+#include "analysis/bar_lines.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "analysis/run_links.h"
+#include "analysis/number_format.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "platform/clock.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+using engine::printMessage;
+
+// Normal lines go to the log, to the window while trading or stepping, and in
+// the last sample cycle only. Lookback lines reach neither the log file nor the
+// window; only the diagnostics file keeps them.
+constexpr int kLogLineMode = 0x26;
+constexpr int kLookbackLineMode = 0x22;
+
+double lastSeparatorResult = 0;  // result at the last day separator
+
+int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
+bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+bool hasTrades() {
+  return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
+}
+
+std::string timeText(const char* format, double ole) {
+  struct tm t = {};
+  platform::tmFromOle(ole, &t);
+  char text[64];
+  strftime(text, sizeof text, format, &t);
+  return text;
+}
+
+}  // namespace
+
+void printBarLine() {
+  RunLinks& links = runLinks();
+  const RunLoopFlags flags = links.runLoopFlags();
+  if ((g->RunState & engine::kRunTest) && flags.hiddenBar) return;
+  if ((g->RunState & engine::kRunTrain) && !flags.trainingLogs) return;
+  if (verbosity() == 0 && !live() && !hasTrades()) return;
+
+  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
+  std::string bar;
+  if (!(live() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
+  bar += timeText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());
+
+  if (flags.blankLineDue) {
+    printMessage(mode, "\n");
+    links.clearBlankLine();
+  }
+  printMessage(mode, "\n[%s] ", bar.c_str());
+  if (hasTrades() || live()) printMessage(mode, "%s  ", links.resultText().c_str());
+
+  AssetPrices p;
+  if (!links.currentAssetPrices(p)) return;
+  if (verbosity() >= 2) {
+    const int priceMode = verbosity() >= 3 ? 1 : 0;
+    printMessage(mode, "%s/%s\\%s/%s", formatPrice(p.open, priceMode), formatPrice(p.high, priceMode),
+                 formatPrice(p.low, priceMode), formatPrice(p.close, priceMode));
+    if (verbosity() >= 3) printMessage(mode, " -%s", formatPrice(p.spread, -1));
+  } else {
+    printMessage(mode, "(%s)", formatPrice(p.close, 0));
+  }
+}
+
+void printDateSeparator() {
+  if (verbosity() < 2 && !live()) return;
+  if (g->CurrentBar < g->StartBar) {
+    lastSeparatorResult = 0;
+    return;
+  }
+  if (!hasTrades()) return;
+  const double result = g->Stats.GrossWin - g->Stats.GrossLoss + g->WinValue - g->LossValue;
+  const double change = result - lastSeparatorResult;
+  char text[128];
+  snprintf(text, sizeof text, "%s %s", lastSeparatorResult > result ? "Loss" : "Profit",
+           formatSignedAmount(change));
+  lastSeparatorResult = result;
+  printMessage(kLogLineMode, "\n%s  %s ----", timeText("%A %y-%m-%d", runLinks().currentBarTime()).c_str(), text);
+}
+
+}  // namespace analysis

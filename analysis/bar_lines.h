@@ -1,0 +1,14 @@
+// The rhythm of the message log: a bar line at the start of each bar's output
+// and a day separator with the day's result when a new day begins.
+// GUI thread only; the day separator keeps the result of the last separator.
+#pragma once
+
+namespace analysis {
+
+// "[bar: time] " with the status line and the current asset's prices.
+void printBarLine();
+
+// "Weekday yy-mm-dd  Profit/Loss amount ----" with the result since the last separator.
+void printDateSeparator();
+
+}  // namespace analysis

@@ -1,0 +1,146 @@
+// Bar lines and day separators of the log: what is printed, with which print
+// mode, and when nothing is printed.
+#include "analysis/bar_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/analysis/analysis_fixture.h"
+
+namespace analysis {
+namespace {
+
+constexpr double kFriday = 45296.57326388889;  // 2024-01-05 13:45:30 UTC
+constexpr int kLogMode = 0x26;
+constexpr int kLookbackMode = 0x22;
+
+class BarLinesTest : public AnalysisFixture {
+ protected:
+  void SetUp() override {
+    AnalysisFixture::SetUp();
+    g->RunState |= engine::kRunTest;
+    g->StartBar = 100;
+    g->CurrentBar = 120;
+    g->OptionFlags = 1;
+    g->Stats.WinCount = 1;
+    links.barTime = kFriday;
+    links.result = "1500 +25.50 4/2";
+    links.hasPrices = true;
+    links.prices = {1.23, 1.2401, 1.2209, 1.23456, 0.0002};
+  }
+  std::vector<int> modes() {
+    std::vector<int> m;
+    for (const engine::PrintedMessage& p : engine::recordedMessages()) m.push_back(p.printMode);
+    return m;
+  }
+};
+
+TEST_F(BarLinesTest, TestBarWithTradesAndClosePrice) {
+  printBarLine();
+  EXPECT_EQ(modes(), (std::vector<int>{kLogMode, kLogMode, kLogMode}));
+  EXPECT_EQ(printed(), "\n[120: Fri 24-01-05 13:45] 1500 +25.50 4/2  (1.2346)");
+}
+
+TEST_F(BarLinesTest, PricesByVerbosity) {
+  g->OptionFlags = 2;
+  printBarLine();
+  EXPECT_EQ(printed(), "\n[120: Fri 24-01-05 13:45] 1500 +25.50 4/2  1.2300/1.2401\\1.2209/1.2346");
+  g->OptionFlags = 3;
+  printBarLine();
+  EXPECT_EQ(printed(),
+            "\n[120: Fri 24-01-05 13:45] 1500 +25.50 4/2  1.23000/1.24010\\1.22090/1.23456 -0.000200000");
+}
+
+TEST_F(BarLinesTest, LookbackBarUsesTheLookbackMode) {
+  g->CurrentBar = 99;
+  g->Stats.WinCount = 0;  // no trades yet: no status text
+  g->OptionFlags = 1;
+  printBarLine();
+  EXPECT_EQ(modes(), (std::vector<int>{kLookbackMode, kLookbackMode}));
+  EXPECT_EQ(printed(), "\n[99: Fri 24-01-05 13:45] (1.2346)");
+}
+
+TEST_F(BarLinesTest, LiveBarWithOpenTradesAndTickTimes) {
+  g->RunState = engine::kRunTrade;
+  g->ActiveTradeCount = 2;
+  links.flags.tickData = true;
+  printBarLine();
+  EXPECT_EQ(printed(), "\n[Fri 24-01-05 13:45:30] 1500 +25.50 4/2  (1.2346)");
+}
+
+TEST_F(BarLinesTest, BlankLineComesFirstOnce) {
+  links.flags.blankLineDue = true;
+  links.hasPrices = false;
+  printBarLine();
+  EXPECT_EQ(printed(), "\n\n[120: Fri 24-01-05 13:45] 1500 +25.50 4/2  ");
+  EXPECT_EQ(links.calls, std::vector<std::string>{"clearBlankLine"});
+  printBarLine();
+  EXPECT_EQ(printed(), "\n[120: Fri 24-01-05 13:45] 1500 +25.50 4/2  ");
+}
+
+TEST_F(BarLinesTest, QuietCases) {
+  links.flags.hiddenBar = true;  // hidden test bar
+  printBarLine();
+  EXPECT_EQ(printed(), "");
+  links.flags.hiddenBar = false;
+
+  g->RunState = engine::kRunTrain;  // training without logs
+  printBarLine();
+  EXPECT_EQ(printed(), "");
+  links.flags.trainingLogs = true;
+  printBarLine();
+  EXPECT_NE(printed(), "");
+
+  g->RunState = engine::kRunTest;  // verbosity 0, no trades
+  g->OptionFlags = 0;
+  g->Stats.WinCount = 0;
+  printBarLine();
+  EXPECT_EQ(printed(), "");
+  g->ActiveTradeCount = 1;  // a trade is open: printed
+  printBarLine();
+  EXPECT_NE(printed(), "");
+}
+
+TEST_F(BarLinesTest, DaySeparatorsCarryTheDaysResult) {
+  g->OptionFlags = 2;
+  g->CurrentBar = 99;  // the lookback resets the stored result
+  printDateSeparator();
+  EXPECT_EQ(printed(), "");
+  g->CurrentBar = 120;
+
+  g->Stats.GrossWin = 150;
+  g->Stats.GrossLoss = 70;
+  g->WinValue = 30;
+  g->LossValue = 10;  // result 100, closed and open
+  printDateSeparator();
+  EXPECT_EQ(modes(), std::vector<int>{kLogMode});
+  EXPECT_EQ(printed(), "\nFriday 24-01-05  Profit +100 ----");
+
+  g->WinValue = 0;
+  g->LossValue = 30;  // result 50
+  printDateSeparator();
+  EXPECT_EQ(printed(), "\nFriday 24-01-05  Loss -50.00 ----");
+  printDateSeparator();  // no change
+  EXPECT_EQ(printed(), "\nFriday 24-01-05  Profit 0 ----");
+}
+
+TEST_F(BarLinesTest, DaySeparatorOnlyVerboseOrLiveAndAfterTheFirstTrade) {
+  g->OptionFlags = 1;
+  printDateSeparator();
+  EXPECT_EQ(printed(), "");
+  g->RunState = engine::kRunTrade;
+  g->Stats.WinCount = 0;  // live, but no trade yet
+  printDateSeparator();
+  EXPECT_EQ(printed(), "");
+  g->PendingCount = g->ActiveTradeCount = 1;
+  g->CurrentBar = 99;
+  printDateSeparator();  // reset in the lookback
+  g->CurrentBar = 120;
+  printDateSeparator();
+  EXPECT_EQ(printed(), "\nFriday 24-01-05  Profit 0 ----");
+}
+
+}  // namespace
+}  // namespace analysis

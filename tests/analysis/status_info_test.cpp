@@ -1,0 +1,108 @@
+// The status line of a run, case by case: test before and after trades, the
+// balance form, live trade marks, the script's own text, and the runs that
+// leave the line alone.
+#include "analysis/status_info.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/analysis/analysis_fixture.h"
+
+namespace analysis {
+namespace {
+
+class StatusInfoTest : public AnalysisFixture {
+ protected:
+  void SetUp() override {
+    AnalysisFixture::SetUp();
+    g->RunState |= engine::kRunTest;
+    g->CurrentBar = 42;
+  }
+  std::string line() {
+    statusInfoText();
+    return links.result;
+  }
+};
+
+TEST_F(StatusInfoTest, BarNumberBeforeTheFirstTrade) {
+  EXPECT_EQ(line(), "000042");
+  g->SampleCycles = 3;
+  g->SampleCycle = 2;
+  EXPECT_EQ(line(), "2: 000042");
+}
+
+TEST_F(StatusInfoTest, OpenWinnerCountsWithTheWins) {
+  g->Stats.WinCount = 3;
+  g->Stats.LossCount = 2;
+  g->ActiveTradeCount = 1;
+  g->WinningOpenCount = 1;
+  g->WinValue = 25.5;
+  g->Balance = 1500;
+  EXPECT_EQ(line(), "1500 +25.50 4/2");
+  g->LossValue = 40;  // open result -14.50
+  g->WinningOpenCount = 0;
+  g->LosingOpenCount = 1;
+  EXPECT_EQ(line(), "1500 -14.50 3/3");
+}
+
+TEST_F(StatusInfoTest, BalanceFormOfTheEngineOption) {
+  g->OptionFlags |= 0x8;
+  g->Stats.WinCount = 3;
+  g->Stats.LossCount = 2;
+  g->OpenLongCount = 1;
+  g->OpenShortCount = 1;
+  g->PendingCount = 1;
+  g->ActiveTradeCount = 3;
+  g->Balance = 1500;
+  EXPECT_EQ(line(), "000042: +1500 3/2 (2/1)");
+  g->CurrentBar = 0;
+  EXPECT_EQ(line(), "+1500 3/2 (2/1)");
+}
+
+TEST_F(StatusInfoTest, LiveMarks) {
+  g->RunState = engine::kRunTrade;
+  g->Equity = 10250.25;
+  g->Stats.GrossWin = 170;
+  g->Stats.GrossLoss = 50;
+  g->WinValue = 30;
+  g->LossValue = 12.5;
+  // Two secured winners, one further winner, one loser, one pending entry.
+  g->WinningOpenCount = 3;
+  g->SecuredWinCount = 2;
+  g->LosingOpenCount = 1;
+  g->PendingCount = 1;
+  EXPECT_EQ(line(), "10250 +120 +17.50 !!/\\'");
+  // Eleven in all: one secured winner, then the counts 4/4/2.
+  g->WinningOpenCount = 5;
+  g->SecuredWinCount = 1;
+  g->LosingOpenCount = 4;
+  g->PendingCount = 2;
+  EXPECT_EQ(line(), "10250 +120 +17.50 !4/4/2");
+  g->PendingCount = 0;  // still more than eight: no pending count
+  g->LosingOpenCount = 6;
+  EXPECT_EQ(line(), "10250 +120 +17.50 !4/6");
+  g->WinningOpenCount = g->SecuredWinCount = g->LosingOpenCount = 0;
+  EXPECT_EQ(line(), "10250 +120 +17.50 ");
+}
+
+TEST_F(StatusInfoTest, ScriptTextWinsUntilItIsEmptied) {
+  g->InfoText = "Waiting for signal";
+  EXPECT_EQ(line(), "Waiting for signal");
+  g->InfoText = "";
+  EXPECT_EQ(line(), "000042");
+  g->InfoText = nullptr;
+  EXPECT_EQ(line(), "000042");
+}
+
+TEST_F(StatusInfoTest, TrainingAndTotalCyclesKeepTheLine) {
+  links.result = "before";
+  g->RunState = engine::kRunTrain;
+  EXPECT_EQ(line(), "before");
+  g->RunState = engine::kRunTest;
+  g->NumTotalCycles = 3;
+  g->InfoText = "script text";
+  EXPECT_EQ(line(), "before");
+  EXPECT_TRUE(links.calls.empty());
+}
+
+}  // namespace
+}  // namespace analysis
