@@ -897,6 +897,12 @@ constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
 
+// WeekendMode (+1000).
+constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
+constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over the weekend
+constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
+constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
+
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.
 extern GlobalState globalState;
