@@ -264,7 +264,7 @@ int minutesAgo(int n) {
 
 double minutesWithin(int n) {
   if (!g->BarTimes || !isBarOffset(n)) return 0.0;
-  return barTimeRecordAt(g->FrameFactor * n)->offset * 1440.0;
+  return barTimeRecordAt(g->FrameFactor * n)->tickOffset * 1440.0;
 }
 
 int timeOffset(int zone, int days, int hour, int minute) {

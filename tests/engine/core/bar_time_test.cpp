@@ -53,7 +53,7 @@ class BarTimeTest : public ::testing::Test {
 };
 
 TEST_F(BarTimeTest, TimeArgumentsReadBarsBackByTimeFrames) {
-  bars[60].offset = 30.0 / 1440;  // the latest price came 30 minutes after the bar time
+  bars[60].tickOffset = 30.0 / 1440;  // the latest price came 30 minutes after the bar time
   EXPECT_DOUBLE_EQ(barTimeAt(0), kMonday + 60 * kHour + 30.0 / 1440);
   EXPECT_DOUBLE_EQ(barTimeAt(3), kMonday + 57 * kHour);
   EXPECT_DOUBLE_EQ(barTimeAt(44200), 44200.0);
