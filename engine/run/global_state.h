@@ -361,7 +361,8 @@ struct GlobalState {
   char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
   const char* WindowText1516;    // 1516
   const char* UnderlyingRoot;    // 1520
-  uint8_t reserved1524[8];       // 1524
+  const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
+  uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
   const char* WindowText1536;    // 1536
   uint8_t reserved1540[72];      // 1540
@@ -653,6 +654,7 @@ TAVRO_STATE_AT(AssetNames, 1508);
 TAVRO_STATE_AT(TextBuffer1512, 1512);
 TAVRO_STATE_AT(WindowText1516, 1516);
 TAVRO_STATE_AT(UnderlyingRoot, 1520);
+TAVRO_STATE_AT(ContextText, 1524);
 TAVRO_STATE_AT(SelectedAsset, 1532);
 TAVRO_STATE_AT(WindowText1536, 1536);
 TAVRO_STATE_AT(PlotScale, 1612);
