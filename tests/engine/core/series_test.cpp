@@ -322,18 +322,25 @@ TEST_F(SeriesTest, ADifferentNumberOfSeriesStopsTheRun) {
 }
 
 TEST_F(SeriesTest, TradingGoesOnAfterInconsistentSeries) {
+  // While trading the printer also reports on the trade log; count only ours.
+  auto inconsistent = [] {
+    std::vector<std::string> out;
+    for (const std::string& t : texts())
+      if (t.rfind("\nError 041: Inconsistent series!", 0) == 0) out.push_back(t);
+    return out;
+  };
   g->RunState |= kRunTrade;
   enterBar(1);
   series(1.0, 5);
   checkSeriesConsistency();
   enterBar(2);
   checkSeriesConsistency();
-  EXPECT_EQ(texts().size(), 1u);
+  EXPECT_EQ(inconsistent().size(), 1u);
   EXPECT_FALSE(g->StatusFlags & kStatusStop);
   enterBar(3);
   checkSeriesConsistency();
-  EXPECT_EQ(texts().size(), 2u);  // once per bar
-  EXPECT_EQ(texts()[1], "\nError 041: Inconsistent series!\nBar 2: 1 - bar 3: 0");
+  ASSERT_EQ(inconsistent().size(), 2u);  // once per bar
+  EXPECT_EQ(inconsistent()[1], "\nError 041: Inconsistent series!\nBar 2: 1 - bar 3: 0");
 }
 
 TEST_F(SeriesTest, SlotBudget) {
