@@ -924,6 +924,12 @@ constexpr uint32_t kPlotOpaque = 0x100;          // opaque colours, no doubled l
 constexpr uint32_t kPlotAllTrades = 0x200;       // trades of all assets
 constexpr uint32_t kPlotImage = 0x800;           // always write the chart image (and the status page)
 
+// WeekendMode (+1000).
+constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
+constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over the weekend
+constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
+constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
+
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.
 extern GlobalState globalState;

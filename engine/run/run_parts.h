@@ -38,13 +38,10 @@ class RunParts {
   virtual void updateAccountState() {}
   virtual void updateAssetPrices() {}
 
-  // ---- series and indicator buffers
+  // ---- series and indicator buffers (engine/core/lookback.h, series.h)
   // The LookBack gate: 777777 resets the request record, 888888 reads it.
-  virtual int requireLookBack(int n, const char* name) {
-    (void)n, (void)name;
-    return 0;
-  }
-  virtual void allocSeriesSlots(int mode) { (void)mode; }
+  virtual int requireLookBack(int n, const char* name);
+  virtual void allocSeriesSlots(int mode);
   virtual void initTaLib() {}
   virtual void allocTaBuffers() {}
   virtual void shutdownTaLib() {}

@@ -2,6 +2,8 @@
 // seams, with the defaults that stand in while nothing is registered.
 // GUI thread only.
 #include "engine/core/checks.h"
+#include "engine/core/lookback.h"
+#include "engine/core/series.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/run_parts.h"
@@ -38,6 +40,10 @@ int RunParts::brokerLogin(int mode) {
   if (mode != 0) reportNotAvailable("BrokerLogin");
   return 0;
 }
+
+int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
+
+void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
 
 void RunParts::playSound(const char* wavFile) {
   if (wavFile && *wavFile) platform::playSound(wavFile);
