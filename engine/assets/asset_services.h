@@ -37,6 +37,8 @@ class AssetServices {
   virtual std::string assetBoxFirst() const { return ""; }
   // Makes the name the main window's selected asset.
   virtual void setSelectedAsset(const std::string& name) { (void)name; }
+  // Full path of the selected script's source; empty when none is selected.
+  virtual std::string scriptPath() const { return ""; }
   // Marks that asset prices changed (the window refreshes its price text).
   virtual void markPricesChanged() {}
   // The system's file-open dialog; the chosen path, or empty when cancelled.

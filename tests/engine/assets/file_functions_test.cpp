@@ -204,5 +204,54 @@ TEST_F(FileFunctionsTest, LinesAndFirstDouble) {
   std::fclose(f);
 }
 
+class ScriptPathServices : public assets_test::RecordingServices {
+ public:
+  std::string scriptPath() const override { return "Strategy\\Trend.c"; }
+};
+
+TEST_F(FileFunctionsTest, ProfitCurveOfATest) {
+  g->RunState = (g->RunState & ~kRunModes) | kRunTest;
+  g->ScriptName = "Trend";
+  g->RunDays = 3;
+  double days[3] = {43831, 43832, 43833};
+  g->DailyTimes = days;
+  const double pnl[3] = {10.5, -3.25, 99};
+  EXPECT_EQ(exportPnlCurve(nullptr, pnl, 3), 16) << "at most RunDays - 1 values";
+  std::string dbl = readText("Data/Trend_pnl.dbl");
+  ASSERT_EQ(dbl.size(), 16u);
+  double back[2];
+  std::memcpy(back, dbl.data(), sizeof back);
+  EXPECT_EQ(back[0], 10.5);
+  EXPECT_EQ(back[1], -3.25);
+  EXPECT_EQ(readText("Log/Trend_pnl.csv"), "Date,PnL\n2020-01-01,10.50\n2020-01-02,-3.25\n");
+  g->DailyTimes = nullptr;
+  g->RunState &= ~kRunModes;
+  EXPECT_EQ(exportPnlCurve(nullptr, pnl, 3), 0);
+}
+
+TEST_F(FileFunctionsTest, ProfitCurvesOfTrainingAreAppendedAsRecords) {
+  ScriptPathServices paths;
+  setAssetServices(&paths);
+  g->RunState |= kRunTrain;
+  g->RunDays = 10;
+  assetAdd("EUR/USD", 1.1, 0, 0, 0, 0.0001, 0.1, 0, 100, 1000, 0, "");
+  g->AlgoName = "TRND";
+  g->ParCycle = 2;
+  g->StepCycle = 5;
+  const double pnl[2] = {1, 2};
+  const std::string label = "Strategy\\Trend.c_EUR/USD_TRND_2_5";
+  EXPECT_EQ(exportPnlCurve("Data\\curves.dbl", pnl, 2), static_cast<long>(label.size() + 1));
+  EXPECT_EQ(exportPnlCurve("Data\\curves.dbl", pnl, 1), static_cast<long>(label.size() + 1));
+  std::string file = readText("Data/curves.dbl");
+  const size_t record = label.size() + 1 + 4;
+  ASSERT_EQ(file.size(), record + 16 + record + 8);
+  EXPECT_EQ(file.substr(0, label.size() + 1), label + std::string(1, '\0'));
+  int32_t count;
+  std::memcpy(&count, file.data() + label.size() + 1, 4);
+  EXPECT_EQ(count, 16);
+  EXPECT_EQ(fileAccessDepth(), 0);
+  setAssetServices(&services);
+}
+
 }  // namespace
 }  // namespace engine
