@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tavro needs to build and test on a Debian machine: the 32-bit
 # tool chain and i386 development libraries, the parser generators, the window
-# test tools, and the TA-Lib sources (npm package, checked against its SHA-256).
+# test tools, clang with its sanitizer and fuzzer runtimes (their i386 builds
+# come in libclang-rt-dev) for the fuzz targets, and the TA-Lib sources (npm package, checked against its SHA-256).
 # Idempotent: a second call with everything present returns at once.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   g++-multilib cmake make bison flex pkg-config
   libcurl4-openssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
   xvfb xauth fonts-dejavu-core googletest
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -361,7 +361,8 @@ struct GlobalState {
   char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
   const char* WindowText1516;    // 1516
   const char* UnderlyingRoot;    // 1520
-  uint8_t reserved1524[8];       // 1524
+  const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
+  uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
   const char* WindowText1536;    // 1536
   uint8_t reserved1540[72];      // 1540
@@ -654,6 +655,7 @@ TAVRO_STATE_AT(AssetNames, 1508);
 TAVRO_STATE_AT(TextBuffer1512, 1512);
 TAVRO_STATE_AT(WindowText1516, 1516);
 TAVRO_STATE_AT(UnderlyingRoot, 1520);
+TAVRO_STATE_AT(ContextText, 1524);
 TAVRO_STATE_AT(SelectedAsset, 1532);
 TAVRO_STATE_AT(WindowText1536, 1536);
 TAVRO_STATE_AT(PlotScale, 1612);
@@ -899,6 +901,12 @@ constexpr uint32_t kDataFileStarted = 0x8000000;  // the run's print file was st
 constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
+
+// WeekendMode (+1000).
+constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
+constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over the weekend
+constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
+constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
 
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.
