@@ -1,12 +1,16 @@
 // What the asset, history, price and file code takes from outside the engine:
-// the main window's asset choice box, selected account and settings, the text
-// formatters of analysis, the broker host's asset call, the script's `bar`
+// the main window's asset choice box, selected account and settings, the
+// broker host's asset call, the script's `bar`
 // function and the trade engine's quote hooks. The program installs its
 // implementation when the main window starts; until then (and in tests that
 // install no double) the defaults below answer: no window, no broker, no
 // script callbacks, plain price texts. GUI thread only.
 #pragma once
 #include <string>
+
+namespace ui {
+class ZAzeveVezUdoriVad;
+}
 
 namespace engine {
 
@@ -54,15 +58,6 @@ class AssetServices {
   // Pumps window messages once (`wait` with 0); true when a stop was requested.
   virtual bool pumpStopped() { return false; }
 
-  // ---- text formatters
-  // The price as a temporary text, precision by mode and asset.
-  virtual const char* formatPrice(double value, int mode, const AssetRecord* asset);
-  // The date text of a bar's time, or "no bars" without bar times.
-  virtual const char* barDateText(int bar);
-  // The current asset as selected in the main window (null when none); selects
-  // it in the asset choice box.
-  virtual AssetRecord* syncAssetSelector();
-
   // ---- broker host and web sources
   // Source code of a price or download source keyword: above 0 for a web source.
   virtual int historySourceCode(const char* text) { (void)text; return 0; }
@@ -93,5 +88,8 @@ class AssetServices {
 // Installs the services (null: back to the defaults). Not owned.
 void setAssetServices(AssetServices* services);
 AssetServices& assetServices();
+
+// Installs services backed by the main window (null: back to the defaults).
+void useWindowAssetServices(ui::ZAzeveVezUdoriVad* window);
 
 }  // namespace engine

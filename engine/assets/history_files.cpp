@@ -22,6 +22,7 @@
 #include "engine/core/random.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
 
 namespace engine {
@@ -558,5 +559,7 @@ void unloadPrices() {
   g->BarArray1376 = nullptr;
   g->MaxBars = g->NumBars = g->AssetCount = 0;
 }
+
+void RunParts::unloadPrices() { engine::unloadPrices(); }
 
 }  // namespace engine

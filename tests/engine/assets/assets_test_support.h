@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "platform/process.h"
 
@@ -76,6 +79,37 @@ class RecordingServices : public engine::AssetServices {
   engine::AssetRecord broker{};
 };
 
+// The formatters of analysis as plain texts: prices with 5 decimals below 10,
+// else 4; the asset selection goes to the recording services' box.
+class PlainAnalysis : public engine::AnalysisServices {
+ public:
+  explicit PlainAnalysis(RecordingServices* box) : box_(box) {}
+  char* nextTempString() override {
+    index_ = (index_ + 1) % 10;
+    return ring_[index_];
+  }
+  const char* formatPrice(double value, int mode) override {
+    char* out = nextTempString();
+    std::snprintf(out, 512, "%.*f", std::fabs(value) < 10 ? (mode == 1 ? 6 : 5) : 4, value);
+    return out;
+  }
+  const char* barDateText(int bar) override {
+    char* out = nextTempString();
+    std::snprintf(out, 512, "bar%i", bar);
+    return out;
+  }
+  engine::AssetRecord* syncAssetSelector() override {
+    engine::AssetRecord* a = engine::g->CurrentAsset;
+    if (a && a->Name[0]) box_->assetBoxSelect(a->Name);
+    return a;
+  }
+
+ private:
+  RecordingServices* box_;
+  char ring_[10][512];
+  int index_ = 0;
+};
+
 class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,11 +123,13 @@ class AssetsTest : public ::testing::Test {
     engine::initGlobalState(0);
     engine::clearAssetMap();
     engine::setAssetServices(&services);
+    engine::setAnalysisServices(&analysis);
     engine::recordMessages(true);
     engine::clearRecordedMessages();
   }
   void TearDown() override {
     engine::setAssetServices(nullptr);
+    engine::setAnalysisServices(nullptr);
     engine::recordMessages(false);
     engine::clearAssetMap();
     std::filesystem::current_path(oldCwd_);
@@ -133,6 +169,7 @@ class AssetsTest : public ::testing::Test {
   }
 
   RecordingServices services;
+  PlainAnalysis analysis{&services};
   std::filesystem::path root_;
 
  private:
