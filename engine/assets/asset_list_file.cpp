@@ -179,7 +179,7 @@ void loadAssetList(const char* listName, int flags) {
     ListLine fields = scanLine(line);
     if (fields.fields <= 1) continue;
     if (fields.fields <= kNumberFields) {
-      printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format", name.c_str());
+      reportWrongFormat(name.c_str());
       break;
     }
     std::string assetName = trimField(fields.name);

@@ -149,7 +149,7 @@ bool readWholeFile(const char* name, std::string* text) {
 
 FILE* openFile(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nOpen: %s %s", name, mode);
+  if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, mode);
   bool silent = false;
   if (*name == '#') {
     silent = true;

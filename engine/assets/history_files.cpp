@@ -526,7 +526,7 @@ int priceRecord() {
 
 void unloadPrices() {
   if (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics))
-    printMessage(kPrintDiagOnly, "\nUnload prices ");
+    writeDiagnostics("\nUnload prices ");
   for (auto& entry : assetMap()) {
     AssetRecord& a = entry.second;
     freeHistory(&a);
