@@ -194,6 +194,8 @@ double readFirstDouble(FILE* file) {
 
 int prependToOpenFile(FILE* file, const char* name, const void* block, size_t length) {
   if (!file) return 0;
+  // Reading the old content and replacing the file form one locked step.
+  lockFileAccess();
   std::rewind(file);
   long size = remainingBytes(file);
   void* old = nullptr;
@@ -203,8 +205,9 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
     ok = old && std::fread(old, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   }
   std::fclose(file);
-  if (!ok) return 0;
-  return replaceFile(name, {{block, length}, {old, static_cast<size_t>(size)}}) ? 1 : 0;
+  ok = ok && replaceFile(name, {{block, length}, {old, static_cast<size_t>(size)}});
+  unlockFileAccess();
+  return ok ? 1 : 0;
 }
 
 int rewriteFile(const char* name, const void* data, size_t length) {

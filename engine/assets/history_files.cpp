@@ -15,6 +15,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
 #include "engine/core/flags.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/memory.h"
@@ -495,13 +496,19 @@ int priceRecord() {
     year = now.tm_year + 1900;
   }
   std::string name = historyFileName(a->Name, kind, year);
+  // The newest stored time and the prepend are read and written as one step.
+  lockFileAccess();
   FILE* f = openFile(("#" + name).c_str(), "#r+b");
   if (!f) f = openFile(name.c_str(), "wb");
-  if (!f) return 0;
+  if (!f) {
+    unlockFileAccess();
+    return 0;
+  }
   double newest = readFirstDouble(f);
   double t = currentTickTime() + 1.0 / 864000;
   if (!(t > newest)) {
     std::fclose(f);
+    unlockFileAccess();
     return 2;
   }
   if (kind == kHistoryTicks) {
@@ -521,6 +528,7 @@ int priceRecord() {
   } else {
     std::fclose(f);
   }
+  unlockFileAccess();
   return 2;
 }
 

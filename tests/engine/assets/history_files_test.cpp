@@ -11,6 +11,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
 #include "engine/core/memory.h"
 #include "tests/engine/assets/assets_test_support.h"
 
@@ -272,6 +273,7 @@ TEST_F(HistoryFilesTest, PriceRecordPrependsOneBarPerBar) {
   g->RunState &= ~kRunTrade;
   EXPECT_EQ(priceRecord(), 0) << "only while trading";
   EXPECT_FALSE(std::filesystem::exists(name + ".~tmp"));
+  EXPECT_EQ(fileAccessDepth(), 0);
 }
 
 TEST_F(HistoryFilesTest, PriceRecordOfTicksWritesAskAndBid) {
