@@ -86,6 +86,9 @@ class AnalysisServices {
   // training process `CoreHandOff`. With no hand-off set the run continues.
   virtual int startCoreProcesses() { return 1; }
 
+  // The current asset as the main window selects it (null when none).
+  virtual AssetRecord* syncAssetSelector() { return g->CurrentAsset; }
+
   // ---- text formatters; each text stays valid for the next ten formatter calls
   virtual char* nextTempString() {
     static char scratch[512];

@@ -24,7 +24,7 @@ class RunParts {
   virtual ~RunParts() = default;
 
   // ---- price history and assets (history files, run set-up, price advance)
-  virtual void unloadPrices() {}
+  virtual void unloadPrices();
   // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not.
   // Without the history code there are no prices: 0.
   virtual int prepareAssets(const char* asset) {
