@@ -13,13 +13,17 @@
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
+#include "engine/run/analysis_services.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
+#include "ui/account_list.h"
 
 namespace engine {
 
 namespace {
+
+using ui::trimField;
 
 constexpr int kNumberFields = 10;
 constexpr int kExtraFields = 8;
@@ -86,16 +90,6 @@ ListLine scanLine(const std::string& line) {
     out.fields++;
   }
   return out;
-}
-
-// Blanks on both sides, then one pair of enclosing quotes.
-std::string trimField(const std::string& text) {
-  size_t a = text.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  size_t b = text.find_last_not_of(" \t");
-  std::string t = text.substr(a, b - a + 1);
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
-  return t;
 }
 
 bool isNumberText(const std::string& text) {
@@ -185,7 +179,7 @@ void loadAssetList(const char* listName, int flags) {
     ListLine fields = scanLine(line);
     if (fields.fields <= 1) continue;
     if (fields.fields <= kNumberFields) {
-      printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format", name.c_str());
+      reportWrongFormat(name.c_str());
       break;
     }
     std::string assetName = trimField(fields.name);
@@ -249,7 +243,7 @@ void writeAssetsCsv() {
       std::snprintf(margin, sizeof margin, ",%.4f", a.MarginCost + 4.9e-06);
     char line[512];
     std::snprintf(line, sizeof line, "\r\n%s,%s,%s,%.4f,%.4f,%.5f,%.6f%s,%.3f,%.2f,%.3f,%s", a.Name,
-                  host.formatPrice(price, 0, &a), host.formatPrice(spread, 0, &a), a.RollLong,
+                  analysisServices().formatPrice(price, 0), analysisServices().formatPrice(spread, 0), a.RollLong,
                   a.RollShort, pip, a.PIPCost + 4.9e-08, margin, a.Leverage + 4.9e-05,
                   a.LotAmount + 0.00049, a.Commission + 4.9e-05, a.OrderSymbol);
     std::string local = toLocalCsv(line);

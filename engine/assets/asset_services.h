@@ -1,12 +1,16 @@
 // What the asset, history, price and file code takes from outside the engine:
-// the main window's asset choice box, selected account and settings, the text
-// formatters of analysis, the broker host's asset call, the script's `bar`
+// the main window's asset choice box, selected account and settings, the
+// broker host's asset call, the script's `bar`
 // function and the trade engine's quote hooks. The program installs its
 // implementation when the main window starts; until then (and in tests that
 // install no double) the defaults below answer: no window, no broker, no
 // script callbacks, plain price texts. GUI thread only.
 #pragma once
 #include <string>
+
+namespace ui {
+class ZAzeveVezUdoriVad;
+}
 
 namespace engine {
 
@@ -37,6 +41,8 @@ class AssetServices {
   virtual std::string assetBoxFirst() const { return ""; }
   // Makes the name the main window's selected asset.
   virtual void setSelectedAsset(const std::string& name) { (void)name; }
+  // Full path of the selected script's source; empty when none is selected.
+  virtual std::string scriptPath() const { return ""; }
   // Marks that asset prices changed (the window refreshes its price text).
   virtual void markPricesChanged() {}
   // The system's file-open dialog; the chosen path, or empty when cancelled.
@@ -51,15 +57,6 @@ class AssetServices {
   virtual void refreshWindow() {}
   // Pumps window messages once (`wait` with 0); true when a stop was requested.
   virtual bool pumpStopped() { return false; }
-
-  // ---- text formatters
-  // The price as a temporary text, precision by mode and asset.
-  virtual const char* formatPrice(double value, int mode, const AssetRecord* asset);
-  // The date text of a bar's time, or "no bars" without bar times.
-  virtual const char* barDateText(int bar);
-  // The current asset as selected in the main window (null when none); selects
-  // it in the asset choice box.
-  virtual AssetRecord* syncAssetSelector();
 
   // ---- broker host and web sources
   // Source code of a price or download source keyword: above 0 for a web source.
@@ -91,5 +88,8 @@ class AssetServices {
 // Installs the services (null: back to the defaults). Not owned.
 void setAssetServices(AssetServices* services);
 AssetServices& assetServices();
+
+// Installs services backed by the main window (null: back to the defaults).
+void useWindowAssetServices(ui::ZAzeveVezUdoriVad* window);
 
 }  // namespace engine

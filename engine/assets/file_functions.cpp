@@ -11,6 +11,8 @@
 
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_names.h"
+#include "engine/assets/asset_record.h"
+#include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
@@ -147,7 +149,7 @@ bool readWholeFile(const char* name, std::string* text) {
 
 FILE* openFile(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nOpen: %s %s", name, mode);
+  if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, mode);
   bool silent = false;
   if (*name == '#') {
     silent = true;
@@ -192,6 +194,8 @@ double readFirstDouble(FILE* file) {
 
 int prependToOpenFile(FILE* file, const char* name, const void* block, size_t length) {
   if (!file) return 0;
+  // Reading the old content and replacing the file form one locked step.
+  lockFileAccess();
   std::rewind(file);
   long size = remainingBytes(file);
   void* old = nullptr;
@@ -201,8 +205,9 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
     ok = old && std::fread(old, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   }
   std::fclose(file);
-  if (!ok) return 0;
-  return replaceFile(name, {{block, length}, {old, static_cast<size_t>(size)}}) ? 1 : 0;
+  ok = ok && replaceFile(name, {{block, length}, {old, static_cast<size_t>(size)}});
+  unlockFileAccess();
+  return ok ? 1 : 0;
 }
 
 int rewriteFile(const char* name, const void* data, size_t length) {
@@ -366,6 +371,44 @@ void putvar(const char* file, const char* name, double value) {
     file_append(file, line);
   }
   unlockFileAccess();
+}
+
+long exportPnlCurve(const char* file, const double* values, int n) {
+  if (n > g->RunDays - 1) n = g->RunDays - 1;
+  if (n < 0 || (n > 0 && !values)) n = 0;
+  const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+  if ((g->RunState & kRunTrain) || g->NumTotalCycles >= 2) {
+    if (!file) return 0;
+    const AssetRecord* asset = g->CurrentAsset;
+    std::string label = assetServices().scriptPath() + "_" + (asset ? asset->Name : "");
+    if (g->AlgoName && *g->AlgoName) label += std::string("_") + g->AlgoName;
+    if (g->ParCycle != 0 || g->StepCycle != 0)
+      label += "_" + std::to_string(g->ParCycle) + "_" + std::to_string(g->StepCycle);
+    int32_t count = static_cast<int32_t>(bytes);
+    lockFileAccess();
+    long written = file_append(file, label.c_str(), static_cast<long>(label.size() + 1));
+    file_append(file, &count, sizeof count);
+    if (bytes) file_append(file, values, static_cast<long>(bytes));
+    unlockFileAccess();
+    static bool warned = false;
+    if (!warned && file_length(file) > 0x20000000) {
+      warned = true;
+      printMessage(kPrintWindow | kPrintLog, "\nWarning: %s large size!", file);
+    }
+    return written;
+  }
+  if (!(g->RunState & (kRunTest | kRunTrade))) return 0;
+  std::string dbl = std::string(dataFileName()) + "_pnl.dbl";
+  long written = bytes && rewriteFile(dbl.c_str(), values, bytes) ? static_cast<long>(bytes) : 0;
+  std::string csv = "Date,PnL\n";
+  for (int i = 0; i < n; ++i) {
+    char date[32], line[96];
+    formatDate(date, sizeof date, "%Y-%m-%d", g->DailyTimes ? g->DailyTimes[i] : 0);
+    std::snprintf(line, sizeof line, "%s,%.2f\n", date, values[i]);
+    csv += line;
+  }
+  rewriteFile((std::string(logFileName(0, 0)) + "_pnl.csv").c_str(), csv.data(), csv.size());
+  return written;
 }
 
 }  // namespace engine

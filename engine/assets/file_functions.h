@@ -70,4 +70,11 @@ double getvar(const char* file, const char* name);
 // Rewrites the variable's line in place, or appends it, under the file lock.
 void putvar(const char* file, const char* name, double value);
 
+// ---- the daily profit curve at the end of a run (at most RunDays - 1 values)
+// Training or total cycles: appends a record (label with its NUL, i32 byte
+// count, the doubles) to `file` under the file lock; returns the label's bytes.
+// Test or Trade: writes dataFileName + "_pnl.dbl" (the doubles) and
+// logFileName + "_pnl.csv" (dated lines); returns the ".dbl" bytes. Else 0.
+long exportPnlCurve(const char* file, const double* values, int n);
+
 }  // namespace engine

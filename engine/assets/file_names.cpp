@@ -6,6 +6,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 
 namespace engine {
@@ -13,6 +14,8 @@ namespace engine {
 namespace {
 
 constexpr int kNameSize = 1024;
+// Room of a temporary text of the analysis formatters.
+constexpr int kShortNameSize = 512;
 
 const char* scriptName() { return g->ScriptName ? g->ScriptName : ""; }
 
@@ -29,7 +32,7 @@ const char* buildFileName(const char* base, int withAsset) {
   static char name[kNameSize];
   char copy[kNameSize];
   std::snprintf(copy, sizeof copy, "%s", base ? base : "");
-  AssetRecord* asset = withAsset ? assetServices().syncAssetSelector() : nullptr;
+  AssetRecord* asset = withAsset ? analysisServices().syncAssetSelector() : nullptr;
   if (asset && asset->Name[0])
     std::snprintf(name, sizeof name, "%s_%s", copy, safeFileName(asset->Name));
   else
@@ -84,11 +87,9 @@ const char* safeFileName(const char* text) {
 }
 
 const char* shortFileName(const char* path) {
-  static char ring[10][kNameSize];
-  static int index = 0;
-  index = (index + 1) % 10;
-  std::snprintf(ring[index], kNameSize, "%s", stripFolder(path));
-  return ring[index];
+  char* out = analysisServices().nextTempString();
+  std::snprintf(out, kShortNameSize, "%s", stripFolder(path));
+  return out;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
 #include "engine/core/flags.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/memory.h"
@@ -22,6 +23,7 @@
 #include "engine/core/random.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
 
 namespace engine {
@@ -494,13 +496,19 @@ int priceRecord() {
     year = now.tm_year + 1900;
   }
   std::string name = historyFileName(a->Name, kind, year);
+  // The newest stored time and the prepend are read and written as one step.
+  lockFileAccess();
   FILE* f = openFile(("#" + name).c_str(), "#r+b");
   if (!f) f = openFile(name.c_str(), "wb");
-  if (!f) return 0;
+  if (!f) {
+    unlockFileAccess();
+    return 0;
+  }
   double newest = readFirstDouble(f);
   double t = currentTickTime() + 1.0 / 864000;
   if (!(t > newest)) {
     std::fclose(f);
+    unlockFileAccess();
     return 2;
   }
   if (kind == kHistoryTicks) {
@@ -520,12 +528,13 @@ int priceRecord() {
   } else {
     std::fclose(f);
   }
+  unlockFileAccess();
   return 2;
 }
 
 void unloadPrices() {
   if (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics))
-    printMessage(kPrintDiagOnly, "\nUnload prices ");
+    writeDiagnostics("\nUnload prices ");
   for (auto& entry : assetMap()) {
     AssetRecord& a = entry.second;
     freeHistory(&a);
@@ -558,5 +567,7 @@ void unloadPrices() {
   g->BarArray1376 = nullptr;
   g->MaxBars = g->NumBars = g->AssetCount = 0;
 }
+
+void RunParts::unloadPrices() { engine::unloadPrices(); }
 
 }  // namespace engine

@@ -21,7 +21,7 @@ int clampIndex(int bar) {
   return bar < 0 ? 0 : bar;
 }
 
-double tickTimeOf(const BarTimeRecord* record) { return barTime(record) + record->offset; }
+double tickTimeOf(const BarTimeRecord* record) { return barTime(record) + record->tickOffset; }
 
 double latestNow = 0.0;
 

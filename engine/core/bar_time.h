@@ -4,19 +4,10 @@
 // bars by offset and by time, and the current time. All times are OLE dates
 // (days since 1899-12-30, UTC). GUI thread only.
 #pragma once
-#include <cstddef>
+
+#include "engine/core/bar_time_record.h"
 
 namespace engine {
-
-// One entry of the bar-time array; strategy libraries read it, so the layout
-// is fixed: 16 bytes.
-struct BarTimeRecord {
-  double time;    // bar time as stored (bar end)
-  double offset;  // time of the bar's latest price after the shifted bar time, days
-};
-static_assert(offsetof(BarTimeRecord, time) == 0, "time");
-static_assert(offsetof(BarTimeRecord, offset) == 8, "offset");
-static_assert(sizeof(BarTimeRecord) == 16, "BarTimeRecord is 16 bytes");
 
 // Script time arguments: an int below this is a bar offset, kNowArgument the
 // current time, anything else a date in whole days.

@@ -76,9 +76,9 @@ double parseUnixTime(const char* text) {
 }
 
 int millisecondsOf(double date) {
-  double seconds = (date - std::floor(date)) * 86400.0;
-  int ms = static_cast<int>((seconds - std::floor(seconds)) * 1000.0);
-  return ms < 0 ? 0 : (ms > 999 ? 999 : ms);
+  if (!std::isfinite(date)) return 0;
+  double msOfDay = std::round((date - std::floor(date)) * 86400000.0);
+  return static_cast<int>(std::fmod(msOfDay, 1000.0));
 }
 
 double utm(double date) { return std::trunc((date - kUnixEpochDate) * 86400.0); }

@@ -32,7 +32,8 @@ int startDateIsFull();
 
 // Date of a Unix time text: seconds, or milliseconds when above 9999999999.
 double parseUnixTime(const char* text);
-// Milliseconds of the date within its second, 0..999.
+// Milliseconds of the date within its second, 0..999 (rounded to the nearest
+// millisecond first).
 int millisecondsOf(double date);
 // Script function `utm`: Unix seconds, trunc((date - 25569) * 86400). Returned
 // as a double, so times after 2038 keep their value.

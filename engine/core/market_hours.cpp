@@ -13,9 +13,6 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kWeekendLevel = 0x3;
-constexpr uint32_t kWeekendAssetHours = 0x8;
-
 // lo <= x <= hi, or for a wrapped range (lo > hi) x >= lo or x <= hi.
 bool between(int x, int lo, int hi) { return lo <= hi ? (x >= lo && x <= hi) : (x >= lo || x <= hi); }
 

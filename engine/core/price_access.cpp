@@ -9,6 +9,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/run/analysis_services.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -153,7 +154,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
     array[i] = v;
     if (reporting && a->FirstPriceBar < i && i <= a->EndPriceBar)
       printMessage(kWarningMode, "\nWarning 035: %s gap at #%i %s 0->%.5f", a->Name, i,
-                   host.barDateText(i), v);
+                   analysisServices().barDateText(i), v);
     return v;
   }
   if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
@@ -167,7 +168,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
     if (i > lastReportedBar) {
       if (reporting)
         printMessage(kPrintWindow | kPrintLog, "\n%s %i:1 split at bar %i %s  %.2f->%.2f", a->Name, k,
-                     i, host.barDateText(i), p, v);
+                     i, analysisServices().barDateText(i), p, v);
       lastReportedBar = i;
     }
     g->SplitFactor = static_cast<float>(k);
@@ -177,7 +178,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
     if (i > lastReportedBar) {
       if (reporting)
         printMessage(kWarningMode, "\nWarning 035: %s outlier at #%i %s %s->%s", a->Name, i,
-                     host.barDateText(i), host.formatPrice(p, 0, a), host.formatPrice(v, 0, a));
+                     analysisServices().barDateText(i), analysisServices().formatPrice(p, 0), analysisServices().formatPrice(v, 0));
       lastReportedBar = i;
     }
     g->SplitFactor = 1;
@@ -321,7 +322,7 @@ int priceQuote(double time, double quote) {
     if (bar->time == 0)
       bar->time = time;
     else
-      bar->offset = time - bar->time;
+      bar->tickOffset = time - bar->time;
   }
   const bool tradeCheck = !live() && (g->FillMode & 8) && g->ActiveTradeCount != 0;
   if (tradeCheck) host.checkTradesAtQuote();
@@ -330,7 +331,7 @@ int priceQuote(double time, double quote) {
     formatDate(clock, sizeof clock, "%H:%M:%S", time);
     printMessage(kPrintLog | kPrintLastCycle, "\n[%i] %s %s.%05i: %s %s", g->CurrentBar, a->Name,
                  clock, millisecondsOf(time), quote > 0 ? "Ask" : "Bid",
-                 host.formatPrice(std::fabs(quote), 0, a));
+                 analysisServices().formatPrice(std::fabs(quote), 0));
   }
   a->AssetFlags |= kAssetNoSymbol;
   double m = a->PriceMultiplier;
@@ -372,8 +373,8 @@ int priceQuote(double time, double quote) {
     a->ValueArray[g->CurrentBar] = a->Spread;
   if (tradeCheck) host.markTradesAtQuote();
   if (verbosity() >= 3)
-    printMessage(kPrintLog | kPrintLastCycle, " => %s %s", host.formatPrice(a->Spread, 0, a),
-                 host.formatPrice(a->Price, 0, a));
+    printMessage(kPrintLog | kPrintLastCycle, " => %s %s", analysisServices().formatPrice(a->Spread, 0),
+                 analysisServices().formatPrice(a->Price, 0));
   if (!(g->DataFlags & kDataHasRun) && !advanceQuoteBars(time)) return 0;
   if (quote > 0 && (g->MaxBars == 0 || g->CurrentBar < g->MaxBars))
     updateBarFromTick(a, g->CurrentBar, quote, quote, quote, quote);

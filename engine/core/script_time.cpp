@@ -9,6 +9,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/time_zones.h"
+#include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
 
@@ -16,10 +17,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kDateTextCount = 10;
+// Room taken in a temporary formatter text; dates are far shorter.
 constexpr int kDateTextSize = 256;
-char dateTexts[kDateTextCount][kDateTextSize];
-int nextDateText = 0;
 
 bool isBarOffset(int n) { return n < kFirstDateArgument && n != kNowArgument; }
 
@@ -264,7 +263,7 @@ int minutesAgo(int n) {
 
 double minutesWithin(int n) {
   if (!g->BarTimes || !isBarOffset(n)) return 0.0;
-  return barTimeRecordAt(g->FrameFactor * n)->offset * 1440.0;
+  return barTimeRecordAt(g->FrameFactor * n)->tickOffset * 1440.0;
 }
 
 int timeOffset(int zone, int days, int hour, int minute) {
@@ -306,9 +305,7 @@ double wdate() { return wdate(0); }
 double wdateBar(int bar) { return g->BarTimes ? barTickTime(bar) : 0.0; }
 
 const char* strdate(const char* format, double date) {
-  char* out = dateTexts[nextDateText];
-  nextDateText = (nextDateText + 1) % kDateTextCount;
-  return formatDate(out, kDateTextSize, format, date);
+  return formatDate(analysisServices().nextTempString(), kDateTextSize, format, date);
 }
 
 const char* strdate(const char* format, int n) {

@@ -75,8 +75,9 @@ double wdate(int n);
 double wdate();
 // Tick time of bar index bar (not an offset); 0 without bar times.
 double wdateBar(int bar);
-// The time formatted with strftime-style codes, in a rotating text that stays
-// valid for ten further calls; "NaD" for a date below 1000.
+// The time formatted with strftime-style codes, in a temporary text of the
+// message formatters (valid for ten further formatter texts); "NaD" for a date
+// below 1000.
 const char* strdate(const char* format, int n);
 const char* strdate(const char* format, double date);
 

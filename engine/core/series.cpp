@@ -195,6 +195,7 @@ double** allocSeriesSlots(int keepCounters) {
 void freeSeries(int keepMatrices) {
   freeSlotTable();
   budget = 0;
+  count = prevCount = matrices = 0;  // a stopped bar left them unreset
   releaseSetupDummies();
   if (keepMatrices) return;
   for (MatrixRecord*& m : matrixSlots) {

@@ -45,8 +45,9 @@ int checkTickCall();
 // counters. Returns the table, or null when it could not be allocated.
 double** allocSeriesSlots(int keepCounters);
 
-// Frees every series buffer, the slot table and the grown set-up dummy;
-// keepMatrices 0 also frees every matrix and clears its slot. The run loop
+// Frees every series buffer, the slot table and the grown set-up dummy, and
+// clears the counters; keepMatrices 0 also frees every matrix and clears its
+// slot. The run loop
 // calls it with 0 at the end of each cycle.
 void freeSeries(int keepMatrices);
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/assets/asset_record.h"
-#include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
+#include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
@@ -44,11 +44,11 @@ void buildLine(char* line, const TradeRecord* t, double result, double roll, int
   formatDate(close, sizeof close, "%Y-%m-%d %H:%M", closeTime);
   const double entry = static_cast<double>(t->EntryPrice) - (isShort ? t->Spread : 0.0f);
   const double exit = static_cast<double>(t->Price) - (isShort ? 0.0f : t->Spread);
-  AssetServices& fmt = assetServices();
+  AnalysisServices& fmt = analysisServices();
   std::snprintf(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
                 isShort ? "Short" : "Long", option, assetText, t->Id, lots, open, close,
-                fmt.formatPrice(entry, 1, asset), fmt.formatPrice(exit, 1, asset),
-                tradeServices().formatSignedAmount(result), roll, exitTypeName(t->Flags));
+                fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), fmt.formatSignedAmount(result),
+                roll, exitTypeName(t->Flags));
 }
 
 }  // namespace

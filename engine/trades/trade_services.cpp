@@ -30,15 +30,6 @@ const char* TradeServices::contractText(const TradeRecord* trade) {
   return trade->Component->Asset->Name;
 }
 
-const char* TradeServices::formatSignedAmount(double amount) {
-  char* out = tempText();
-  if (amount == 0)
-    std::snprintf(out, kTextSize, "0");
-  else
-    std::snprintf(out, kTextSize, amount > 0 ? "+%.2f" : "%.2f", amount);
-  return out;
-}
-
 char* TradeServices::csvToLocal(char* line) {
   if (!line || !assetServices().commaSetting()) return line;
   for (char* p = line; *p; ++p) {

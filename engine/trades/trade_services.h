@@ -1,11 +1,11 @@
 // What the trade records, names, trade list and portfolio analysis take from
 // outside the engine: the script library's temporary text ring (`strf`
 // buffers), contract text (`strcon`) and decimal-comma CSV conversion
-// (`csvToLocal`), and analysis' signed amount text. Prices are formatted and
+// (`csvToLocal`). Prices and amounts are formatted through AnalysisServices,
 // the "Comma" setting is read through AssetServices. The program installs its
 // implementation at start-up; until then (and in tests that install no double)
 // the defaults below answer: a private text ring, the asset name for a
-// contract, plain signed amounts, the conversion by the "Comma" setting.
+// contract, the conversion by the "Comma" setting.
 // GUI thread only.
 #pragma once
 
@@ -23,8 +23,6 @@ class TradeServices {
   virtual char* tempText();
   // The contract text of an option or future trade.
   virtual const char* contractText(const TradeRecord* trade);
-  // "0" for 0, "+" and the amount for gains, the amount for losses.
-  virtual const char* formatSignedAmount(double amount);
   // With the "Comma" setting on, converts a CSV line in place to the
   // decimal-comma form (',' to ';', then '.' to ','); returns line.
   virtual char* csvToLocal(char* line);

@@ -1,19 +1,39 @@
 #!/usr/bin/env python3
-# Prints the switch days of daylight saving for time_zones_test.cpp: per year the
-# local dates on which New York, London and Sydney switch on and off.
-# Switch days (local date of the transition) from the IANA rules shipped with Python.
-import zoneinfo, datetime as dt
-def transitions(tzname, year):
-    tz = zoneinfo.ZoneInfo(tzname)
-    res=[]; d = dt.datetime(year,1,1,tzinfo=dt.timezone.utc); prev = d.astimezone(tz).dst()
-    while d.year==year:
-        nd = d+dt.timedelta(hours=1); cur = nd.astimezone(tz).dst()
-        if cur!=prev: res.append((nd.astimezone(tz).date(), bool(cur)))
-        prev=cur; d=nd
-    on=[x for x,s in res if s][0]; off=[x for x,s in res if not s][0]
+# Prints the rows of kSwitchDays in time_zones_test.cpp: per year from 2000 to
+# 2031, the local dates (month * 100 + day) on which daylight saving switches
+# on and off in New York, London and Sydney, from the IANA rules that Python's
+# zoneinfo carries.
+import datetime as dt
+import zoneinfo
+
+ZONES = ("America/New_York", "Europe/London", "Australia/Sydney")
+
+
+def switch_days(zone_name, year):
+    """Local dates of the year's switch to summer time and back."""
+    zone = zoneinfo.ZoneInfo(zone_name)
+    t = dt.datetime(year, 1, 1, tzinfo=dt.timezone.utc)
+    previous = t.astimezone(zone).dst()
+    on = off = None
+    while t.year == year:
+        t += dt.timedelta(hours=1)
+        local = t.astimezone(zone)
+        if local.dst() != previous:
+            if local.dst():
+                on = on or local.date()
+            else:
+                off = off or local.date()
+            previous = local.dst()
     return on, off
-for y in range(2000,2032):
-    row=[y]
-    for tz in ("America/New_York","Europe/London","Australia/Sydney"):
-        on,off=transitions(tz,y); row += [on.month*100+on.day, off.month*100+off.day]
+
+
+def mmdd(day):
+    return day.month * 100 + day.day
+
+
+for year in range(2000, 2032):
+    row = [year]
+    for name in ZONES:
+        on, off = switch_days(name, year)
+        row += [mmdd(on), mmdd(off)]
     print("    {%d, %d, %d, %d, %d, %d, %d}," % tuple(row))

@@ -1,10 +1,12 @@
 // A fresh engine for each trade test: global state reset, lists, component
-// map and asset map emptied, messages recorded. Helpers create assets and
+// map and asset map emptied, messages recorded, and a working folder of its
+// own (for "diag.txt" and trade lists). Helpers create assets and
 // trades the way the entry code leaves them: a pool record bound to its
 // component and appended to the open list.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
@@ -23,6 +26,10 @@ namespace engine {
 class TradeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    oldCwd_ = std::filesystem::current_path();
+    const std::filesystem::path work = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "trades_work";
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
     initGlobalState(0);
     clearTradeLists(3);
     clearAssetMap();
@@ -37,6 +44,8 @@ class TradeTest : public ::testing::Test {
     recordMessages(false);
     setTradeServices(nullptr);
     setAssetServices(nullptr);
+    setAnalysisServices(nullptr);
+    std::filesystem::current_path(oldCwd_);
   }
 
   static AssetRecord* asset(const char* name) {
@@ -65,6 +74,9 @@ class TradeTest : public ::testing::Test {
       if (m.text == text) return true;
     return false;
   }
+
+ private:
+  std::filesystem::path oldCwd_;
 };
 
 }  // namespace engine

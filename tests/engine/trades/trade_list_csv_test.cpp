@@ -4,31 +4,38 @@
 // price and amount texts come from analysis' formatters, as in the program.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "analysis/number_format.h"
+#include "engine/run/analysis_services.h"
 #include "engine/trades/trade_reports.h"
+#include "platform/folders.h"
 #include "trade_fixture.h"
 
 namespace engine {
 namespace {
 
-class AnalysisFormatters : public AssetServices {
+class AnalysisFormatters : public AnalysisServices {
  public:
-  bool comma = false;
-  bool commaSetting() const override { return comma; }
-  const char* formatPrice(double value, int mode, const AssetRecord*) override {
+  const char* formatPrice(double value, int mode) override {
     return analysis::formatPrice(value, mode);
+  }
+  const char* formatSignedAmount(double value) override {
+    return analysis::formatSignedAmount(value);
   }
 };
 
-class ScriptTexts : public TradeServices {
+class CommaSetting : public AssetServices {
+ public:
+  bool comma = false;
+  bool commaSetting() const override { return comma; }
+};
+
+class ContractTexts : public TradeServices {
  public:
   const char* contractText(const TradeRecord*) override { return "SPY_C470_20240119"; }
-  const char* formatSignedAmount(double amount) override {
-    return analysis::formatSignedAmount(amount);
-  }
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -43,21 +50,24 @@ std::vector<std::string> split(const std::string& text, char separator) {
 class TradeListCsvTest : public TradeTest {
  protected:
   static void SetUpTestSuite() {
-    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks";
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/trade_list_locks";
+    std::filesystem::create_directories(dir);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
   void SetUp() override {
     TradeTest::SetUp();
-    setAssetServices(&formatters);
+    setAnalysisServices(&formatters);
+    setAssetServices(&settings);
     setTradeServices(&texts);
-    path = std::string(TAVRO_TEST_BIN_DIR) + "/" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_trades.csv";
-    std::remove(path.c_str());
+    path = std::string("Log\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_trades.csv";
+    std::filesystem::create_directories("Log");
+    std::remove(platform::convertPath(path).c_str());
     g->TradeListFile = path.c_str();
     g->ScriptName = "Golden";
   }
   std::string content() const {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::convertPath(path), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -73,7 +83,8 @@ class TradeListCsvTest : public TradeTest {
   }
 
   AnalysisFormatters formatters;
-  ScriptTexts texts;
+  CommaSetting settings;
+  ContractTexts texts;
   std::string path;
 };
 
@@ -124,7 +135,7 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
 }
 
 TEST_F(TradeListCsvTest, DecimalCommaFormUsesSemicolons) {
-  formatters.comma = true;
+  settings.comma = true;
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0), 12.5, 12.5, 1,
                  45293.25);
   EXPECT_EQ(
@@ -136,7 +147,7 @@ TEST_F(TradeListCsvTest, DecimalCommaFormUsesSemicolons) {
 
 TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
   {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(platform::convertPath(path), std::ios::binary);
     out << "kept";
   }
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeTime, 5, 1.5f, 1.5f, 0), 0, 0, 1, 45293);
@@ -148,7 +159,7 @@ TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
 TEST_F(TradeListCsvTest, NoTradeListNoFile) {
   g->TradeListFile = nullptr;
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
-  EXPECT_FALSE(std::ifstream(path).good());
+  EXPECT_FALSE(std::ifstream(platform::convertPath(path)).good());
   g->TradeListFile = "no_such_folder/x/trades.csv";  // can't be opened: skipped silently
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
   EXPECT_TRUE(recordedMessages().empty());
