@@ -73,12 +73,11 @@ const char* EngineServices::formatDuration(int minutes) { return analysis::forma
 namespace {
 
 EngineServices services;
-EngineLinks links;
 
 }  // namespace
 
 void attachToEngine() {
-  setRunLinks(&links);
+  setRunLinks(&engineLinks());
   engine::setAnalysisServices(&services);
 }
 
