@@ -30,10 +30,11 @@ constexpr int kBars = 10;
 constexpr int kMaxBars = kBars + 2;
 constexpr double kMonday = 45299;
 
-class EngineLinksTest : public ::testing::Test {
+class EngineLinksTest : public AnalysisFixture {
  protected:
+  // The fixture's recording links give way to the engine links.
   void SetUp() override {
-    engine::initGlobalState(0);
+    AnalysisFixture::SetUp();
     attachToEngine();
     window.assetBox.add("EUR/USD");
     window.assetBox.add("GBP/USD");
@@ -69,21 +70,12 @@ class EngineLinksTest : public ::testing::Test {
     g->StartBar = 2;
     g->RunBars = kBars - 2;
     g->CurrentBar = 5;
-    engine::recordMessages(true);
   }
   void TearDown() override {
-    engine::recordMessages(false);
-    engine::clearRecordedMessages();
     ui::theMainWindow = nullptr;
     detachFromEngine();
     engine::initGlobalState(0);
-  }
-
-  std::string printed() {
-    std::string all;
-    for (const engine::PrintedMessage& m : engine::recordedMessages()) all += m.text;
-    engine::clearRecordedMessages();
-    return all;
+    AnalysisFixture::TearDown();
   }
 
   TempProgramFolder folder;
