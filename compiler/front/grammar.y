@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/back/host_callbacks.h"
 #include "compiler/front/compiler_object.h"
 #include "compiler/front/driver.h"
 #include "compiler/front/grammar_actions.h"
@@ -45,14 +46,16 @@ std::string memberBase;
 #define REQUIRE(value) \
   if (!(value)) YYABORT;
 // The action reads the input itself: no token may have been read ahead.
-#define REQUIRE_NO_LOOKAHEAD(what)                                     \
-  if (yychar != TAVRO_PARSE_EMPTY) {                                             \
-    cc.errorAtSource("Parser read ahead of the " what);                \
-    YYABORT;                                                           \
+#define REQUIRE_NO_LOOKAHEAD(what)                      \
+  if (yychar != TAVRO_PARSE_EMPTY) {                    \
+    cc.errorAtSource("Parser read ahead of the " what); \
+    YYABORT;                                            \
   }
-// Constructs whose routines are not built yet.
-#define NOT_BUILT(what)                                                \
-  cc.errorAtSource(std::string(what) + " is not supported yet");       \
+// Constructs whose routines are not built yet (loops, switch, goto and
+// labels, member access, structure initialisers): the compile ends with a
+// message. Each such action names the routine it is to call.
+#define NOT_BUILT(what)                                          \
+  cc.errorAtSource(std::string(what) + " is not supported yet"); \
   YYABORT;
 
 int tavro_parse_lex();
@@ -131,15 +134,15 @@ statement
   | switch_statement
   | loop_statement
   | block
-  | BREAK ';'                                   { NOT_BUILT("break"); }
-  | CONTINUE ';'                                { NOT_BUILT("continue"); }
+  | BREAK ';'                                   { NOT_BUILT("break"); /* break chain */ }
+  | CONTINUE ';'                                { NOT_BUILT("continue"); /* continue target */ }
   | RETURN ';'                                  { REQUIRE_FUNCTION(); cc.returnStatement(""); }
   | RETURN expr ';'                             { REQUIRE_FUNCTION(); cc.returnStatement($2); }
   | EXIT ';'                                    {
                                                   REQUIRE_FUNCTION();
                                                   cc.emitQuadruple("EXIT", "", "", "");
                                                 }
-  | GOTO IDENTIFIER ';'                         { NOT_BUILT("goto"); }
+  | GOTO IDENTIFIER ';'                         { NOT_BUILT("goto"); /* labelStatement GOTO */ }
   | IDENTIFIER ':' label_mark statement
   | TYPEDEF type IDENTIFIER ';'                 {
                                                   REQUIRE_NO_LOOKAHEAD("typedef name");
@@ -151,7 +154,7 @@ statement
 
 static_mark : %empty        { cc.symbols.staticDeclaration = 1; } ;
 extern_mark : %empty        { cc.symbols.pointerDeclaration = 1; } ;
-label_mark  : %empty        { NOT_BUILT("A label"); } ;
+label_mark  : %empty        { NOT_BUILT("A label"); /* labelStatement DEFINE */ } ;
 
 block
   : '{' '}'                                     {
@@ -178,8 +181,8 @@ subscripts
 
 postfix
   : name_ref
-  | postfix '.' IDENTIFIER                      { NOT_BUILT("Member access"); }
-  | postfix PTR_OP IDENTIFIER                   { NOT_BUILT("Member access"); }
+  | postfix '.' IDENTIFIER                      { NOT_BUILT("Member access"); /* memberAccess 0 */ }
+  | postfix PTR_OP IDENTIFIER                   { NOT_BUILT("Member access"); /* memberAccess 1 */ }
   | '(' expr ')'                                { $$ = $2; }
   | '*' postfix                                 { REQUIRE($$ = cc.dereference($2)); }
   | postfix subscripts                          { REQUIRE($$ = cc.subscript($1, $2)); }
@@ -274,6 +277,9 @@ declaration
                                                   $$ = cc.keep(grammar::baseType($1));
                                                 }
   | type IDENTIFIER '=' expr                    {
+                                                  /* A pointer to a structure initialised from a
+                                                   * string is a checked variable
+                                                   * (declareCheckedString), to be taken first. */
                                                   REQUIRE(cc.declareVariable($1, $2, $4));
                                                   $$ = cc.keep(grammar::baseType($1));
                                                 }
@@ -378,9 +384,12 @@ member_declarators
   ;
 
 struct_initialiser
-  : type IDENTIFIER '=' '{' init_open member_inits '}' { NOT_BUILT("A structure initialiser"); }
+  : type IDENTIFIER '=' '{' init_open member_inits '}' {
+                                                  NOT_BUILT("A structure initialiser"); /* initStruct */
+                                                }
   ;
 
+/* declareCheckedList reads the brace list here, as raw text. */
 init_open : %empty          { REQUIRE_NO_LOOKAHEAD("brace list"); } ;
 
 member_inits
@@ -503,6 +512,7 @@ switch_statement
   : SWITCH '(' expr ')' '{' switch_open case_list '}'
   ;
 
+/* The switch value goes through CCompiler::switchValue. */
 switch_open : %empty        { NOT_BUILT("switch"); } ;
 case_mark : %empty ;
 case_body_open : %empty ;
@@ -525,6 +535,7 @@ expr_list
   | expr_list ',' expr
   ;
 
+/* Loop conditions go through CCompiler::conditionValue, like if's. */
 while_word : WHILE          { NOT_BUILT("while"); } ;
 while_head : while_word '(' expr_list ')' ;
 do_word : DO                { NOT_BUILT("do"); } ;
@@ -573,7 +584,11 @@ int tavro_parse_lex() {
   return code;
 }
 
-void tavro_parse_error(const char* message) { cc.parserError(message); }
+// A host that asked the compile to stop (the abort flag) hears of no further
+// error: the parse ends at the end of input the scanner then gives.
+void tavro_parse_error(const char* message) {
+  if (!compiler::abortFlag) cc.parserError(message);
+}
 
 int runParser() {
   tavro_parse_nerrs = 0;
