@@ -214,6 +214,8 @@ class CCompiler {
   std::string assign(const std::string& op, std::string a, std::string b, const std::string& ta,
                      const std::string& tb, const std::string& loaded,
                      const std::string& narrowTarget);
+  std::string storeAssigned(std::string a, const std::string& loaded,
+                            const std::string& narrowTarget);
   bool passArgument(const std::string& callee, std::string argument,
                     const std::string& parameter);
   std::string longIndex(const std::string& index);

@@ -3,6 +3,7 @@
 // function bodies from their beginning to their end, return statements, calls,
 // and references to identifiers. Errors go through CCompiler::errorAtSource;
 // a routine that refuses gives no result and the grammar ends the parse.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>

@@ -4,6 +4,7 @@
 // actions of the grammar (dereference, address, cast, postfix steps). Code is
 // written only through the emitter; results are operand names kept by the
 // compiler object.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -180,7 +181,6 @@ std::string CCompiler::assign(const std::string& op, std::string a, std::string 
                               const std::string& ta, const std::string& tb,
                               const std::string& loaded, const std::string& narrowTarget) {
   bool pointer = startsWith(ta, "POINTER") && op != "EQU";
-  bool computed = false;
   if (!b.empty() && !pointer && ta != tb) {
     // A compound assignment whose value ranks above its target is carried out
     // in the value's type and converted back once, as C does: n *= 2.5 must
@@ -192,23 +192,28 @@ std::string CCompiler::assign(const std::string& op, std::string a, std::string 
       emitQuadruple("CONV", a, "", work);
       emitQuadruple(op, work, b, work);
       emitQuadruple("CONV", work, "", a);
-      computed = true;
-    } else {
-      std::string converted = newTemporary(ta);
-      emitQuadruple("CONV", b, "", converted);
-      b = converted;
+      return storeAssigned(a, loaded, narrowTarget);
     }
+    std::string converted = newTemporary(ta);
+    emitQuadruple("CONV", b, "", converted);
+    b = converted;
   }
-  if (computed) {
-  } else if (op == "EQU") {
+  if (op == "EQU")
     emitQuadruple("EQU", b, "", a);
-  } else if (op == "INC" || op == "DEC") {
+  else if (op == "INC" || op == "DEC")
     emitQuadruple(pointer ? "P_" + op : op, "", "", a);
-  } else if (op == "ADD" || op == "SUB") {
+  else if (op == "ADD" || op == "SUB")
     emitQuadruple(pointer ? "P_" + op : op, a, b, a);
-  } else {
+  else
     emitQuadruple(op, a, b, a);
-  }
+  return storeAssigned(a, loaded, narrowTarget);
+}
+
+// The end of an assignment: a narrow target gets the widened result back, and
+// a value loaded through a pointer is stored through it again. Returns the
+// target.
+std::string CCompiler::storeAssigned(std::string a, const std::string& loaded,
+                                     const std::string& narrowTarget) {
   if (!narrowTarget.empty()) {
     emitQuadruple("CONV", a, "", narrowTarget);
     a = narrowTarget;

@@ -354,6 +354,11 @@ const CodeCase kCodeCases[] = {
      "",
      "f;POINTER;0;Function,cdecl,LONG,LONG\nf@2;POINTER;0;Function,cdecl,DOUBLE,DOUBLE\n"
      "g;LONG\ng@1;POINTER;0;Function,cdecl,LONG,LONG"},
+    {"redeclared_variables",
+     "int x;\nint x;\ndouble x;\nint main()\n{\n\treturn x;\n}",
+     "",
+     "x;DOUBLE",
+     "Error in 'errors.c' line 3: \nRedefined with different type: x"},
     {"variadic_call_pads_fixed_parameters",
      "int f(double a, int b, ...);\nint main()\n{\n\tf(1);\n\treturn 0;\n}",
      "BeginFunction;;;main\n"
