@@ -1,11 +1,13 @@
 // The registered run links, and the stand-in used until the owners register theirs.
 #include "analysis/run_links.h"
 
+#include "platform/clock.h"
+
 namespace analysis {
 namespace {
 
-// No assets, no trades, no flags; the result text is kept so that the bar line
-// can copy it.
+// No assets, no trades, no flags, no chart; the result text is kept so that
+// the bar line can copy it. File names follow the script name.
 class StandInLinks : public RunLinks {
  public:
   std::string currentAssetName() override { return ""; }
@@ -21,8 +23,33 @@ class StandInLinks : public RunLinks {
   void clearBlankLine() override {}
   void setResultText(const std::string& text) override { result_ = text; }
   std::string resultText() override { return result_; }
+  std::string logFileName() override { return "Log/" + scriptName(); }
+  std::string dataFileName() override { return "Data/" + scriptName(); }
+  double barTime(int) override { return 0; }
+  double barTickTime(int) override { return 0; }
+  int barAtTime(double) override { return 0; }
+  double utcNow() override { return platform::utcNowOle(); }
+  bool currentAssetFigures(AssetFigures&) override { return false; }
+  std::vector<StatusTrade> statusTrades() override { return {}; }
+  std::string portfolioAnalysis() override { return ""; }
+  bool callEvaluate(engine::PerformanceStats*) override { return false; }
+  std::string scriptReportText() override { return ""; }
+  std::string scriptPageText() override { return ""; }
+  double cbi(const double*, int, int, double, double) override { return 0; }
+  bool makeChartImage(const std::string&) override { return false; }
+  void showChart(const std::string&) override {}
+  std::string accountName() override { return ""; }
+  std::string statusText() override { return ""; }
+  std::vector<std::string> messageLines() override { return {}; }
+  void selectAsset(const std::string&) override {}
+  void setQuitText(const std::string&) override {}
+  void setProgressRange(int, int) override {}
+  void drawProgress(int, unsigned) override {}
 
  private:
+  static std::string scriptName() {
+    return engine::g->ScriptName ? engine::g->ScriptName : "";
+  }
   std::string result_;
 };
 

@@ -17,7 +17,7 @@ sudo_cmd=()
 packages=(
   g++-multilib cmake make bison flex pkg-config
   libcurl4-openssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
-  xvfb xauth fonts-dejavu-core googletest
+  xvfb xauth fonts-dejavu-core googletest python3-pyftpdlib
   clang libclang-rt-dev
 )
 

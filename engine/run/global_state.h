@@ -23,12 +23,15 @@
 //   the number of assets of the run -> AssetCount
 //   the Monte Carlo result record -> DrawdownQuantiles
 //   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
+//   DrawdownPeak -> ProfitPeak          DrawdownStartBar -> ProfitPeakBar
+//   AccountValue -> DrawdownLow (the account value at the drawdown's lowest
+//     point, on the basis of ProfitPeak)
+//   DrawdownBottomBar -> DrawdownLowBar
+// The stored test profit curve ("_pnl.dbl", StoredCurve and its length) is
+// kept by the live drawdown analysis itself, not in this record.
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (CurveScale, CycleProfitFactors, DrawdownPeak, AccountValue,
-// DeepestDrawdown, DrawdownStartBar, DrawdownBottomBar, StoredCurve,
-// StoredCurveLength, CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar,
-// ResultButtonLabel) are placed by the code that introduces them, in a
-// reserved gap, here.
+// fixed yet (ResultButtonLabel) are placed by the code that introduces them,
+// in a reserved gap, here.
 //
 // Only the GUI thread reads and writes the record; no lock is taken.
 #pragma once
@@ -184,7 +187,7 @@ struct GlobalState {
   double ReportScale;            // 288  divisor of per-trade figures in summaries; 0 counts as 1
   double Setting296;             // 296
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
-  uint8_t reserved308[4];        // 308
+  uint32_t EntryFlags;           // 308  kEntry* bits copied into new trades
   int32_t AccountSymbol;         // 312  currency character, default '$'
   int32_t AccountDigit;          // 316  decimals of money amounts; 0 = automatic
   double Setting320;             // 320
@@ -320,10 +323,10 @@ struct GlobalState {
   int32_t TestWindow;            // 1340
   uint8_t reserved1344[4];       // 1344
   int32_t UserBarMode;           // 1348
-  int32_t AssetLoop;             // 1352  an asset loop is running
+  int32_t AssetLoop;             // 1352  a script loop over assets, trades or components runs
   int32_t PhantomCount;          // 1356
   int32_t FailedExits;           // 1360
-  int32_t Field1364;             // 1364
+  int32_t ComponentCounter;      // 1364  numbers of the long component records of the run
   int32_t EndBar;                // 1368
   int32_t OrderBookRow;          // 1372
   void* BarArray1376;            // 1376  a per-bar array of the run
@@ -361,10 +364,12 @@ struct GlobalState {
   char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
   const char* WindowText1516;    // 1516
   const char* UnderlyingRoot;    // 1520
-  uint8_t reserved1524[8];       // 1524
+  const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
+  uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
   const char* WindowText1536;    // 1536
-  uint8_t reserved1540[72];      // 1540
+  double CycleProfitFactors[8];  // 1540 profit factor per sample cycle; later cycles in the last
+  double CurveScale;             // 1604 drawdown factor of the CBI comparison; 0 counts as 1
   int32_t PlotScale;             // 1612  pixels per bar
   int32_t PlotWidth;             // 1616
   int32_t PlotHeight1;           // 1620
@@ -386,7 +391,11 @@ struct GlobalState {
   uint32_t CurveFlags;           // 1712  0x400: no capital in the per-bar curves
   uint8_t reserved1716[4];       // 1716
   int32_t StepInterval;          // 1720  ms between automatic steps while paused
-  uint8_t reserved1724[48];      // 1724
+  uint32_t PlotMode;             // 1724 kPlot* bits
+  int32_t PlotDate;              // 1728 YYYYMMDD of the first plotted bar; 0 = none
+  int32_t PlotBars;              // 1732 bars to plot; negative = the last ones
+  int32_t PlotStartBar;          // 1736 first plotted bar; 0 = automatic
+  uint8_t reserved1740[32];      // 1740
   int32_t StatusSaveMode;        // 1772  trade status file mode
   uint32_t BrokerPatch;          // 1776  broker value patch bits
   uint32_t ModeFlags;            // 1780  kMode* bits; set/reset by scripts
@@ -398,7 +407,9 @@ struct GlobalState {
   void* RLibrary;                // 1804  R library handle
   AssetRecord* RunAsset;         // 1808  first asset of the run
   void* WindowHandle;            // 1812  active main window at the last global reset
-  uint8_t reserved1816[44];      // 1816
+  double DeepestDrawdown;        // 1816 deepest drawdown reported by the live analysis
+  double CbiResult;              // 1824 last CBI figure of the live drawdown analysis
+  uint8_t reserved1832[28];      // 1832
   double rAroonDown;             // 1860  secondary indicator results
   double rAroonUp;               // 1868
   double rRealUpperBand;         // 1876
@@ -490,6 +501,7 @@ TAVRO_STATE_AT(EndMarket, 284);
 TAVRO_STATE_AT(ReportScale, 288);
 TAVRO_STATE_AT(Setting296, 296);
 TAVRO_STATE_AT(LogNumber, 304);
+TAVRO_STATE_AT(EntryFlags, 308);
 TAVRO_STATE_AT(AccountSymbol, 312);
 TAVRO_STATE_AT(AccountDigit, 316);
 TAVRO_STATE_AT(Setting320, 320);
@@ -617,7 +629,7 @@ TAVRO_STATE_AT(UserBarMode, 1348);
 TAVRO_STATE_AT(AssetLoop, 1352);
 TAVRO_STATE_AT(PhantomCount, 1356);
 TAVRO_STATE_AT(FailedExits, 1360);
-TAVRO_STATE_AT(Field1364, 1364);
+TAVRO_STATE_AT(ComponentCounter, 1364);
 TAVRO_STATE_AT(EndBar, 1368);
 TAVRO_STATE_AT(OrderBookRow, 1372);
 TAVRO_STATE_AT(BarArray1376, 1376);
@@ -653,6 +665,7 @@ TAVRO_STATE_AT(AssetNames, 1508);
 TAVRO_STATE_AT(TextBuffer1512, 1512);
 TAVRO_STATE_AT(WindowText1516, 1516);
 TAVRO_STATE_AT(UnderlyingRoot, 1520);
+TAVRO_STATE_AT(ContextText, 1524);
 TAVRO_STATE_AT(SelectedAsset, 1532);
 TAVRO_STATE_AT(WindowText1536, 1536);
 TAVRO_STATE_AT(PlotScale, 1612);
@@ -674,7 +687,13 @@ TAVRO_STATE_AT(ParChartColors, 1672);
 TAVRO_STATE_AT(PanelColors, 1684);
 TAVRO_STATE_AT(Setting1708, 1708);
 TAVRO_STATE_AT(CurveFlags, 1712);
+TAVRO_STATE_AT(CycleProfitFactors, 1540);
+TAVRO_STATE_AT(CurveScale, 1604);
 TAVRO_STATE_AT(StepInterval, 1720);
+TAVRO_STATE_AT(PlotMode, 1724);
+TAVRO_STATE_AT(PlotDate, 1728);
+TAVRO_STATE_AT(PlotBars, 1732);
+TAVRO_STATE_AT(PlotStartBar, 1736);
 TAVRO_STATE_AT(StatusSaveMode, 1772);
 TAVRO_STATE_AT(BrokerPatch, 1776);
 TAVRO_STATE_AT(ModeFlags, 1780);
@@ -686,6 +705,8 @@ TAVRO_STATE_AT(FunctionTable, 1800);
 TAVRO_STATE_AT(RLibrary, 1804);
 TAVRO_STATE_AT(RunAsset, 1808);
 TAVRO_STATE_AT(WindowHandle, 1812);
+TAVRO_STATE_AT(DeepestDrawdown, 1816);
+TAVRO_STATE_AT(CbiResult, 1824);
 TAVRO_STATE_AT(rAroonDown, 1860);
 TAVRO_STATE_AT(rAroonUp, 1868);
 TAVRO_STATE_AT(rRealUpperBand, 1876);
@@ -844,7 +865,7 @@ constexpr uint32_t kStatusMessageMark = 0x1000;   // set by print mode 0x40
 constexpr uint32_t kStatusInTradeExit = 0x2000;   // a trade function runs from an exit
 constexpr uint32_t kStatusLookBackError = 0x4000; // the LookBack error was reported
 constexpr uint32_t kStatusInTradeLoop = 0x8000;   // inside the trade handler's loop
-constexpr uint32_t kStatusKept = 0x10000;         // kept over global resets
+constexpr uint32_t kStatusKept = 0x10000;         // the asset list is loaded; kept over global resets
 constexpr uint32_t kStatusErrorClass1 = 0x20000;  // message error classes: each prints once
 constexpr uint32_t kStatusErrorClass2 = 0x40000;
 constexpr uint32_t kStatusErrorClass3 = 0x80000;
@@ -863,6 +884,9 @@ constexpr uint32_t kStatusMainCalled = 0x10000000;
 constexpr uint32_t kStatusRunOn = 0x20000000;     // run on without pausing (skip)
 constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training processes; cleared each bar
 
+// EntryFlags (+308): copied into every new trade.
+constexpr uint32_t kEntryPriceSource = 0x1000000; // an asset takes its prices from the account's price source
+
 // DataFlags (+1796).
 constexpr uint32_t kDataRulesPending = 0x10;      // rules of the cycle not written (rules file missing)
 constexpr uint32_t kDataParametersPending = 0x20; // parameters not written (parameter file missing)
@@ -872,9 +896,8 @@ constexpr uint32_t kDataLeaveWait = 0x100;        // leave the live wait at once
 constexpr uint32_t kDataMinutePeriod = 0x200;     // web history in minutes
 constexpr uint32_t kDataHourPeriod = 0x400;       // web history in hours
 constexpr uint32_t kDataActions = 0x800;          // Action entries replaced by the script; cleared at run start and end
-// Single-price history: 0x1000 ".t1" ticks, 0x4000 ".t8" contract chains and
-// ".t2" order books. The history loader sets these two the way round that this
-// registry gives, not the other way round; every reader tests them together.
+// Single-price history, with the same values as the history kind codes:
+// 0x1000 ".t1" ticks; 0x4000 ".t8" contract chains and ".t2" order books.
 constexpr uint32_t kDataT1 = 0x1000;
 constexpr uint32_t kDataMarginCapital = 0x2000;   // capital is margin only
 constexpr uint32_t kDataT8 = 0x4000;
@@ -896,6 +919,19 @@ constexpr uint32_t kDataFileStarted = 0x8000000;  // the run's print file was st
 constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
+
+// PlotMode (+1724).
+constexpr uint32_t kPlotCommonSet = 0x40;        // one plot set for all assets
+constexpr uint32_t kPlotLookBack = 0x80;         // plot the lookback period
+constexpr uint32_t kPlotOpaque = 0x100;          // opaque colours, no doubled line width
+constexpr uint32_t kPlotAllTrades = 0x200;       // trades of all assets
+constexpr uint32_t kPlotImage = 0x800;           // always write the chart image (and the status page)
+
+// WeekendMode (+1000).
+constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
+constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over the weekend
+constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
+constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
 
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.

@@ -1,0 +1,141 @@
+// Certificate checks and time limits of the transfers, and the libcurl global
+// initialisation. The CA data handed to libcurl is the system bundle followed
+// by the extra CA file, built once per setting and copied into each handle.
+#include "scriptlib/net/transfer_security.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "engine/messages/message_printer.h"
+#include "platform/folders.h"
+#include "ui/settings_file.h"
+
+namespace scriptlib {
+
+namespace {
+
+TransferSecurity settings;
+bool settingsKnown = false;
+
+std::string caBundle;          // system bundle + extra CA file
+std::string caBundleFor;       // the extra CA file the bundle was built for
+bool caBundleReady = false;
+std::string caFileReported;    // last unreadable CA file that was reported
+
+bool readWhole(const std::string& name, std::string* content) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *content = s.str();
+  return true;
+}
+
+// Builds the CA data for the extra file; false when the file can't be read.
+bool prepareCaBundle(CURL* handle) {
+  if (caBundleReady && caBundleFor == settings.caFile) return true;
+  std::string extra;
+  std::string name = platform::convertPath(settings.caFile);
+  if (!readWhole(name, &extra)) {
+    if (caFileReported != settings.caFile) {
+      engine::printMessage(5, "\nError 062: Can't open %s", settings.caFile.c_str());
+      caFileReported = settings.caFile;
+    }
+    return false;
+  }
+  std::string system;
+  char* defaultBundle = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &defaultBundle) == CURLE_OK && defaultBundle)
+    readWhole(defaultBundle, &system);
+  caBundle = system + "\n" + extra + "\n";
+  caBundleFor = settings.caFile;
+  caBundleReady = true;
+  return true;
+}
+
+}  // namespace
+
+bool initCurl() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ok;
+}
+
+void loadTransferSecurity() {
+  TransferSecurity s;
+  std::string text;
+  if (ui::readSettingsFile(&text)) {
+    s.caFile = ui::settingsText(text, kCaFileKey, "");
+    s.checkCertificates = ui::settingsNumber(text, kCertificateCheckKey, 1) != 0;
+  }
+  setTransferSecurity(s);
+}
+
+const TransferSecurity& transferSecurity() {
+  if (!settingsKnown) loadTransferSecurity();
+  return settings;
+}
+
+void setTransferSecurity(const TransferSecurity& s) {
+  settings = s;
+  settingsKnown = true;
+  if (caBundleFor != settings.caFile) caBundleReady = false;
+}
+
+std::string urlHost(const char* url) {
+  if (!url) return std::string();
+  std::string u = url;
+  size_t start = u.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  size_t end = u.find_first_of("/?#", start);
+  std::string authority = u.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority = authority.substr(at + 1);
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    return authority.substr(0, close == std::string::npos ? std::string::npos : close + 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+bool isTlsUrl(const char* url) {
+  return url && (strncasecmp(url, "https://", 8) == 0 || strncasecmp(url, "ftps://", 7) == 0);
+}
+
+bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls) {
+  const TransferSecurity& s = transferSecurity();
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  if (s.connectTimeoutMs > 0)
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
+  if (s.stallTimeoutMs > 0) {
+    // Less than one byte per second over the whole stall time counts as stalled.
+    long seconds = (s.stallTimeoutMs + 999) / 1000;
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds);
+  }
+  if (!s.checkCertificates) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    if (usesTls)
+      engine::printMessage(5, "\nWarning: certificate check off for %s", urlHost(url).c_str());
+    return true;
+  }
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (s.caFile.empty()) return true;
+  if (!prepareCaBundle(handle)) return false;
+  struct curl_blob blob;
+  blob.data = const_cast<char*>(caBundle.data());
+  blob.len = caBundle.size();
+  blob.flags = CURL_BLOB_COPY;
+  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  return true;
+}
+
+}  // namespace scriptlib

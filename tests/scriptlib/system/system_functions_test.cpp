@@ -1,0 +1,277 @@
+// System functions against a main window on a recording window layer (the
+// stand-in for the screen) and recorders in the hooks: waiting and stopping,
+// questions and the alert box, progress repaints, value output of `watch`,
+// window title and status text, `keys` and `exec` hand-offs. Desktop queries
+// run without a display here and report nothing.
+#include "scriptlib/system/system_functions.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/run_links.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using namespace scriptlib;
+using engine::g;
+
+// Calls watchValues with a variadic argument list as compiled code passes it.
+void callWatch(const char* text, int count, uint32_t signature, ...) {
+  va_list values;
+  va_start(values, signature);
+  watchValues(text, count, signature, values);
+  va_end(values);
+}
+
+uint32_t floatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+class SystemFunctionsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { unsetenv("DISPLAY"); }
+
+  void SetUp() override {
+    engine::initGlobalState(0);
+    ui::StartupHooks startup;
+    startup.startProgram = [this](const std::vector<std::string>& args) {
+      started.push_back(args);
+      return true;
+    };
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer, startup);
+    ui::theMainWindow = window.get();
+    window->runMode = ui::kRunTest;
+    systemHooks() = SystemHooks();
+    engine::clearRecordedMessages();
+    engine::recordMessages(true);
+  }
+
+  void TearDown() override {
+    engine::recordMessages(false);
+    systemHooks() = SystemHooks();
+    window.reset();
+    ui::theMainWindow = nullptr;
+  }
+
+  std::vector<engine::PrintedMessage> printed() const { return engine::recordedMessages(); }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(SystemFunctionsTest, WaitPumpsAndStops) {
+  EXPECT_EQ(wait(0), 1);
+  EXPECT_EQ(layer.pumps, 1);
+  EXPECT_EQ(wait(-5), 1);
+  EXPECT_EQ(layer.pumps, 2);
+  EXPECT_EQ(wait(60), 1);
+  EXPECT_GE(layer.pumps, 4) << "the window is pumped while waiting";
+
+  g->StatusFlags |= engine::kStatusStop;
+  int before = layer.pumps;
+  EXPECT_EQ(wait(100000), 0);
+  EXPECT_EQ(layer.pumps, before + 1);
+  g->StatusFlags = engine::kStatusCleanup;
+  EXPECT_EQ(wait(100000), 0);
+  g->StatusFlags = 0;
+  window->runMode = ui::kRunIdle;
+  EXPECT_EQ(wait(100000), 0) << "no run is active";
+}
+
+TEST_F(SystemFunctionsTest, MsgAsksAndUsesTheAlertBox) {
+  EXPECT_EQ(msg("Close %d trades?", 3), 1);
+  ASSERT_EQ(layer.questions.size(), 1u);
+  EXPECT_EQ(layer.questions[0], "Close 3 trades?");
+
+  g->CoreNumber = 2;
+  EXPECT_EQ(msg("not asked"), 1);
+  EXPECT_EQ(layer.questions.size(), 1u);
+  g->CoreNumber = 1;
+
+  // Without an alert box the text goes to the message list.
+  g->AlertResult = 1;
+  EXPECT_EQ(msg("#Margin low"), 0);
+  EXPECT_EQ(g->AlertResult, 0);
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0].text, "\nMargin low");
+
+  std::vector<std::pair<int, std::string>> alerts;
+  systemHooks().showAlertBox = [&](int show, const char* text) { alerts.push_back({show, text}); };
+  g->RunState |= engine::kRunAlertOk;
+  EXPECT_EQ(msg("#Trade %s?", "EUR/USD"), 0);
+  EXPECT_EQ(g->RunState & engine::kRunAlertOk, 0u);
+  g->AlertResult = -1;  // the box was answered with Cancel
+  EXPECT_EQ(msg("#"), -1);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], std::make_pair(1, std::string("Trade EUR/USD?")));
+  EXPECT_EQ(alerts[1].first, 0);
+}
+
+TEST_F(SystemFunctionsTest, MsgWritesDiagnostics) {
+  window->diagnostics = true;
+  EXPECT_EQ(msg("Go %d%%?", 5), 1);
+  auto p = printed();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].printMode, engine::kPrintDiagOnly);
+  EXPECT_EQ(p[0].text, "\nMsg Go 5%?");
+  EXPECT_EQ(p[1].text, " => 1");
+}
+
+TEST_F(SystemFunctionsTest, ProgressBarRepaints) {
+  struct Case {
+    int percent, second;
+    int position;
+    unsigned colour;
+  } cases[] = {
+      {50, 0, 50, 0xFFB4B4},   // one value: light blue
+      {40, 10, 40, 0xF000},    // two values: the sum, then the first in green
+      {-30, 20, 30, 0x1414FF}, // a first value below 1 in red
+      {0, 5, 0, 0x1414FF},
+  };
+  for (const Case& c : cases) {
+    window->progress.position = -1;
+    EXPECT_EQ(progress(c.percent, c.second), 1);
+    EXPECT_EQ(window->progress.position, c.position) << c.percent << " " << c.second;
+    EXPECT_EQ(window->progress.colour, c.colour) << c.percent << " " << c.second;
+    EXPECT_EQ(window->progress.maximum, 100);
+    EXPECT_EQ(g->ProgressPercent, c.percent);
+    EXPECT_EQ(g->ProgressSecond, c.second);
+  }
+  // The same percent again within a second: stored, but not repainted.
+  window->progress.position = -1;
+  EXPECT_EQ(progress(0, 7), 1);
+  EXPECT_EQ(window->progress.position, -1);
+  EXPECT_EQ(g->ProgressSecond, 7);
+  // During bar runs the bar belongs to the run loop.
+  g->RunBars = 500;
+  EXPECT_EQ(progress(77, 0), 1);
+  EXPECT_EQ(window->progress.position, -1);
+  g->RunBars = 0;
+  g->StatusFlags |= engine::kStatusStop;
+  EXPECT_EQ(progress(78, 0), 0) << "progress ends with wait(0)";
+}
+
+TEST_F(SystemFunctionsTest, WatchPrintsValuesByType) {
+  struct Case {
+    const char* text;
+    int count;
+    uint32_t signature;
+    const char* expected;
+    int mode;
+  };
+  // Signatures: 3 bits per argument, the last argument in the lowest bits.
+  Case c1 = {"x", 4, (4u << 6) | (6u << 3) | 7u, "\nx 42 3.14159 abc ", 1};
+  callWatch(c1.text, c1.count, c1.signature, 42, 3.14159, "abc");
+  Case c2 = {"f", 3, (5u << 3) | 6u, "\nf 1.50000 123.46 ", 1};
+  callWatch(c2.text, c2.count, c2.signature, floatBits(1.5f), 123.456);
+  Case c3 = {"", 3, (7u << 3) | 7u, "\nNULL NULL ", 1};
+  callWatch(c3.text, c3.count, c3.signature, static_cast<const char*>(nullptr), "");
+  Case c4 = {"#hidden", 2, 1u, "\nhidden -7 ", engine::kPrintLog};
+  callWatch(c4.text, c4.count, c4.signature, -7);
+  Case c5 = {"skip", 3, (0u << 3) | 2u, "\nskip 5 ", 1};
+  callWatch(c5.text, c5.count, c5.signature, 99, 5);
+  const Case cases[] = {c1, c2, c3, c4, c5};
+  auto p = printed();
+  ASSERT_EQ(p.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(p[i].text, cases[i].expected) << i;
+    EXPECT_EQ(p[i].printMode, cases[i].mode) << i;
+  }
+}
+
+TEST_F(SystemFunctionsTest, WatchTakesAtMostNineValues) {
+  uint32_t ints = 0;
+  for (int i = 0; i < 10; ++i) ints = (ints << 3) | 4u;
+  callWatch("n", 11, ints, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0].text, "\nn 1 2 3 4 5 6 7 8 9 ");
+}
+
+TEST_F(SystemFunctionsTest, WatchUsesTheRecordedSignatureAndPauses) {
+  watch("plain", 1, 2);  // no signature recorded: the text alone
+  systemHooks().callSignature = [](int* count, uint32_t* signature) {
+    *count = 3;
+    *signature = (4u << 3) | 4u;
+    return true;
+  };
+  int pauses = 0;
+  systemHooks().pauseUntilStep = [&] { ++pauses; };
+  watch("!stop", 8, 9);
+  auto p = printed();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].text, "\nplain ");
+  EXPECT_EQ(p[1].text, "\n!stop 8 9 ");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(window->runMode, ui::kRunReplay);
+}
+
+TEST_F(SystemFunctionsTest, WindowTitleAndStatusText) {
+  g->RunState &= ~(engine::kRunSetup | engine::kRunTrade);
+  setWindowTitle("Tavro %s", "trend");
+  EXPECT_EQ(layer.title, "");
+  g->RunState |= engine::kRunSetup;
+  setWindowTitle("Tavro %s", "trend");
+  EXPECT_EQ(layer.title, "Tavro trend");
+
+  g->RunState &= ~engine::kRunTrain;
+  setStatusText("Bar %i", 12);
+  ASSERT_NE(g->InfoText, nullptr);
+  EXPECT_STREQ(g->InfoText, "Bar 12");
+  EXPECT_EQ(analysis::runLinks().resultText(), "Bar 12") << "the result line was rebuilt";
+  std::string longText(400, 's');
+  setStatusText("%s", longText.c_str());
+  EXPECT_EQ(std::strlen(g->InfoText), 255u);
+  setStatusText(nullptr);
+  EXPECT_EQ(g->InfoText, nullptr);
+  EXPECT_NE(analysis::runLinks().resultText(), "Bar 12");
+}
+
+TEST_F(SystemFunctionsTest, KeysAndExecHandOver) {
+  keys("{ENTER}");
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0].text, "\nError 063: keys not available");
+  g->StatusFlags &= ~engine::kStatusErrorClasses;  // each error class prints once per run
+  EXPECT_EQ(exec("notepad", "x.txt", 0), -1);
+  EXPECT_EQ(printed().back().text, "\nError 063: exec not available");
+
+  std::vector<std::string> sent;
+  systemHooks().sendKeys = [&](const char* text, WindowHandle) { sent.push_back(text); };
+  std::string longKeys(300, 'k');
+  keys("%s%d", "ab", 5);
+  keys("%s", longKeys.c_str());
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "ab5");
+  EXPECT_EQ(sent[1].size(), 255u);
+
+  systemHooks().launchProgram = [](const char* program, const char* options, int mode) {
+    return std::strcmp(program, "tool") == 0 && options == nullptr && mode == 1 ? 3 : -1;
+  };
+  EXPECT_EQ(exec("tool", nullptr, 1), 3);
+
+  layer.console = true;
+  EXPECT_EQ(exec("Editor", nullptr, 0), 1);
+  ASSERT_EQ(started.size(), 1u) << "the editor was started";
+  EXPECT_EQ(started[0].size(), 1u);
+}
+
+TEST_F(SystemFunctionsTest, DesktopQueriesWithoutDisplay) {
+  EXPECT_EQ(hit('a'), 0);
+  int32_t x = -1, y = -1;
+  EXPECT_EQ(mouse(&x, &y, 0), 0);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(scriptlib::window(nullptr), 0u);
+  EXPECT_EQ(scriptlib::window("Terminal"), 0u);
+}
+
+}  // namespace
