@@ -4,7 +4,6 @@
 // and references to identifiers. Errors go through CCompiler::errorAtSource;
 // a routine that refuses gives no result and the grammar ends the parse.
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -43,12 +42,6 @@ std::string existingSignature(const std::string& definition) {
 }
 
 std::string decimal(int64_t value) { return std::to_string(static_cast<int32_t>(value)); }
-
-// A DOUBLE constant's text read in full precision, independent of the locale.
-bool readReal(const std::string& text, double& value) {
-  auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && stop != text.data();
-}
 
 }  // namespace
 
@@ -281,17 +274,10 @@ std::string CCompiler::initialValueText(const std::string& targetType, const std
     return integral || real || target == "FIXED" ? decimal(CSymbolTable::parseNumber(value)) : "";
   }
   double number = 0;
-  if (type != "DOUBLE" || !readReal(value, number) || !std::isfinite(number)) return "";
-  char text[512];
-  if (real) {
-    auto [end, error] = std::to_chars(text, text + sizeof text, number);
-    return error == std::errc() ? std::string(text, end) : "";
-  }
-  if (target == "FIXED") {
-    // The loader reads a FIXED value as real only when it holds a point.
-    auto [end, error] = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 17);
-    return error == std::errc() ? std::string(text, end) : "";
-  }
+  if (type != "DOUBLE" || !readRealNumber(value, number) || !std::isfinite(number)) return "";
+  if (real) return realNumberText(number);
+  // The loader reads a FIXED value as real only when it holds a point.
+  if (target == "FIXED") return realNumberText(number, 17);
   if (integral && std::fabs(number) < 9.2e18)
     return decimal(static_cast<int64_t>(std::trunc(number)));
   return "";

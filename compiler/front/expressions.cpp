@@ -5,7 +5,6 @@
 // written only through the emitter; results are operand names kept by the
 // compiler object.
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,22 +43,6 @@ bool readInteger(const std::string& text, int32_t& value) {
     return false;
   value = CSymbolTable::parseNumber(text);
   return true;
-}
-
-// A DOUBLE constant's text read in full precision, independent of the locale.
-bool readReal(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [stop, error] = std::from_chars(begin, end, value);
-  return error == std::errc() && stop != begin;
-}
-
-// The shortest text that reads back as the same double.
-std::string realText(double value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : "";
 }
 
 std::string hexText(uint32_t value) {
@@ -249,7 +232,7 @@ std::string CCompiler::foldConstants(const std::string& op, const std::string& a
       if (!readInteger(text, values[i].integer)) return "";
       values[i].real = values[i].integer;
     } else {
-      if (!readReal(text, values[i].real)) return "";
+      if (!readRealNumber(text, values[i].real)) return "";
       if (!std::isfinite(values[i].real)) return "";
       values[i].integer = static_cast<int32_t>(std::trunc(values[i].real));
     }
@@ -269,7 +252,7 @@ std::string CCompiler::foldConstants(const std::string& op, const std::string& a
     // A result that is not finite is left to the run time, which computes it
     // the same way; its text would not read back as a number.
     if (!foldReal(op, values[0].real, values[1].real, value) || !std::isfinite(value)) return "";
-    valueText = realText(value);
+    valueText = realNumberText(value);
   }
   if (valueText.empty()) return "";
   return newConstant(resultType + ";" + valueText);

@@ -2,11 +2,16 @@
 // compiles them too; each names the value main returns) with the exact
 // intermediate-code text each must give, hand-checked line by line. The tables
 // below give short scripts whose compile fails, with the messages (file and
-// line) the host must receive, and scripts whose code shows one rule.
+// line) the host must receive, and scripts whose code shows one rule. Initial
+// values are followed into the data block that the loader's symbol reader
+// writes, and compared with what C computes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "compiler/back/symbol_table_reader.h"
 #include "compiler/front/driver.h"
 #include "compiler/front/preprocessor.h"
 #include "front_test_support.h"
@@ -80,6 +85,63 @@ TEST_F(ProgramTest, RealCompileMatchesTheHandTracedText) {
   std::string path = std::string(TAVRO_TEST_SRC_DIR) + "/icode/add_main.c";
   std::string expected = withCrLf(readFile(std::string(TAVRO_TEST_SRC_DIR) + "/icode/add_main.icode"));
   EXPECT_EQ(CompileToICode(readFile(path), path), expected);
+}
+
+template <typename T>
+T valueAt(const uint8_t* block, uint32_t offset) {
+  T value;
+  std::memcpy(&value, block + offset, sizeof value);
+  return value;
+}
+
+TEST_F(ProgramTest, InitialValuesReachTheDataBlockAsCComputesThem) {
+  std::string icode = compile(
+      "double third = 1.0 / 3, tenth = 0.1 * 3, rate = -0.5;\n"
+      "int n = -7 % 2 + 2.9, big = 0X1F;\n"
+      "fixed f = 1.5, g = 3;\n"
+      "char c = 'A' + 1;\n"
+      "double weights[] = {0.5, -2, 3};\n"
+      "short grid[2][2] = {1, -2, 3};\n"
+      "char *text = \"a;b\";\n"
+      "int counter()\n{\n\tstatic int calls = 10;\n\treturn calls;\n}");
+  ASSERT_NE(icode, "") << host.joinedMessages();
+  compiler::CMachineSymbolMap map;
+  size_t begin = icode.find("#SYMBOLTABLE_BEGIN#\n") + 20;
+  size_t end = icode.find("#SYMBOLTABLE_END#");
+  for (size_t at = begin; at < end;) {
+    size_t next = icode.find('\n', at);
+    map.ReadSymbolTable(icode.substr(at, next - at));
+    at = next + 1;
+  }
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+  map.buildDataBlock(&block, &size);
+  ASSERT_NE(block, nullptr);
+  auto offset = [&](const char* name) {
+    const compiler::CMachineSymbol* symbol = map.findSymbol(name);
+    EXPECT_NE(symbol, nullptr) << name;
+    return symbol ? symbol->dwOffset : size;
+  };
+  EXPECT_EQ(valueAt<double>(block, offset("third")), 1.0 / 3);
+  EXPECT_EQ(valueAt<double>(block, offset("tenth")), 0.1 * 3);
+  EXPECT_EQ(valueAt<double>(block, offset("rate")), -0.5);
+  EXPECT_EQ(valueAt<int32_t>(block, offset("n")), static_cast<int32_t>(-7 % 2 + 2.9));
+  EXPECT_EQ(valueAt<int32_t>(block, offset("big")), 0x1F);
+  EXPECT_EQ(valueAt<int32_t>(block, offset("f")), 1536);  // 1.5 with 10 fraction bits
+  EXPECT_EQ(valueAt<int32_t>(block, offset("g")), 3072);
+  EXPECT_EQ(valueAt<char>(block, offset("c")), 'A' + 1);
+  const double weights[] = {0.5, -2, 3};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(valueAt<double>(block, offset("weights") + 8 * i), weights[i]);
+  const int16_t grid[] = {1, -2, 3, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(valueAt<int16_t>(block, offset("grid") + 2 * i), grid[i]);
+  // The pointer holds the string's offset, relocated to an address at link time.
+  std::string text = symbolOf(icode, "text");
+  std::string literal = text.substr(text.find("ADDROF:") + 7);
+  EXPECT_EQ(valueAt<uint32_t>(block, offset("text")), offset(literal.c_str()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + offset(literal.c_str()))), "a;b");
+  std::string calls = icode.substr(icode.find("\n@calls_") + 1, 12);  // "@calls_" and the count
+  EXPECT_EQ(valueAt<int32_t>(block, offset(calls.c_str())), 10);
+  std::free(block);
 }
 
 struct FailingScript {
