@@ -18,4 +18,17 @@ void setStructName(const std::string& key, const std::string& value) {
 
 void addApiDefinition(const std::string& line) { compiler::addApiDefinition(line); }
 
+bool hasCheckParseFunction(const std::string& typeName) {
+  return compiler::programDatabase().dataChecker.findFunctions(typeName)._ParseFunction != 0;
+}
+
+void addCheckedItem(const std::string& name, const std::string& typeName,
+                    const std::string& initText, const std::string& fileInfo,
+                    const std::string& errLine) {
+  compiler::DataChecker& checker = compiler::programDatabase().dataChecker;
+  checker.addItem(name, typeName, initText, fileInfo, errLine);
+  // Nothing else gives the parse function its text: it is the initialiser.
+  if (compiler::CheckerItem* item = checker.findItem(name)) item->strSourceCode = initText;
+}
+
 }  // namespace frontlink

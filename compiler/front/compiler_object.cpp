@@ -26,12 +26,14 @@ int CCompiler::reset() {
   quadruples.clear();
   interfaceTypes.clear();
   includedFiles.clear();
-  memberAccess.clear();
+  memberAccessMap.clear();
+  functionLabels.clear();
+  arrayOfPointer.clear();
   interfaceMark = errorFlag = quadrupleCounter = nestingIndex = 0;
   for (auto& level : nesting)
     for (std::string& field : level) field.clear();
   for (auto* stack : {&argumentStack, &breakChains, &continueTargets, &switchValues,
-                      &fallThroughChains, &caseSkips, &spareStack})
+                      &fallThroughChains, &caseSkips, &defaultTargets})
     stack->clear();
   savedFileIndexes.clear();
   currentFileIndex = -1;
@@ -138,6 +140,9 @@ bool CCompiler::openLoop() {
     return false;
   }
   ++nestingIndex;
+  // A level may have served an earlier loop: its fields start empty, so that
+  // a loop without an exit jump finds none.
+  for (std::string& field : nesting[nestingIndex]) field.clear();
   breakChains.push_back("");
   return true;
 }

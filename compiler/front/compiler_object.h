@@ -119,7 +119,8 @@ class CCompiler {
   // A FLOAT or DOUBLE used as a truth value becomes a LONG temporary that
   // compares it with zero of its own type; other operands stay as they are.
   std::string conditionValue(const std::string& x);
-  // A FLOAT or DOUBLE switch value becomes a LONG temporary (truncated).
+  // A FLOAT, DOUBLE or SHORT switch value becomes a LONG temporary (floating
+  // values truncated).
   std::string switchValue(const std::string& x);
   // The type of an operand; for "p[]" the type p points to.
   std::string operandType(const std::string& x) const;
@@ -165,6 +166,62 @@ class CCompiler {
   // empty when the constant cannot initialise it.
   std::string initialValueText(const std::string& targetType, const std::string& constant);
 
+  // Labels and control flow (control_flow.cpp). Jumps are written with an
+  // empty or chained target and patched when their target is known.
+  // A goto (kind "GOTO") or a label definition (kind "DEFINE"); labels are
+  // local to the function. Any other kind does nothing.
+  void labelStatement(const std::string& kind, const std::string& name);
+  // Ends a loop after its backward jump: its exit jump (when it has one) and
+  // its break chain go to the next quadruple; the loop's level and stack
+  // entries are dropped. Returns 0.
+  int closeLoop(bool hasExitJump);
+  // The loops' own steps, in source order; conditions arrive loaded.
+  bool whileStart();
+  void whileCondition(const std::string& condition);
+  bool doStart();
+  void doConditionStart();
+  bool forStart();
+  void forCondition(const std::string& condition);  // empty: no condition
+  void forBodyStart();
+  void whileEnd();
+  void doEnd(const std::string& condition);
+  void forEnd();
+  // break and continue; false after "break outside loop/case" or "continue
+  // outside loop".
+  bool breakStatement();
+  bool continueStatement();
+  // switch: the value, the start of a case (before its value), its test, a
+  // case without statements, the start of a case's statements, the end of a
+  // case, default, the end.
+  void switchOpen(const std::string& value);
+  void caseStart();
+  void caseTest(const std::string& value);
+  void caseWithoutStatements();
+  void caseStatementsStart();
+  void caseEnd(bool hadStatements);
+  void defaultStart();
+  void switchEnd();
+
+  // Member access (members.cpp): kind 0 for ".", 1 for "->". Returns the
+  // member's operand (a pointer-value marker "t[]", or for an array member a
+  // pointer to its first element), or null after a reported error or when
+  // the host asked to stop.
+  char* memberAccess(const std::string& base, const std::string& member, int kind);
+
+  // Checked variables (checked_variables.cpp): pointers to structures whose
+  // initialiser the back end's data checker prepares at load time.
+  // A checked pointer initialised from a string: declared and recorded, true;
+  // anything else is left to the ordinary declaration (false).
+  bool declareCheckedString(const std::string& type, const std::string& name,
+                            const std::string& value);
+  // A checked pointer with a brace list whose structure has a parse function:
+  // reads the list as raw text from the input, declares and records the
+  // variable, and leaves "^}" for the parser to read. Otherwise nothing.
+  void declareCheckedList(const std::string& type, const std::string& name);
+  // A list of member initialisers ("member:value" joined by "|", or "(NULL)"
+  // after a brace list). Returns 1 when declared or "(NULL)", 0 after an error.
+  int initStruct(const std::string& type, const std::string& name, const std::string& list);
+
   // Arrays and subscripts (arrays.cpp).
   void declareArray(const std::string& elementType, const std::string& name,
                     const std::string& dimensionText, const std::string& initialValues,
@@ -187,7 +244,7 @@ class CCompiler {
   std::string interfaceTypes;  // "[STRUCT@n]" per interface structure
   std::string includedFiles;   // "[path]" per included file
   int32_t interfaceMark = 0;
-  NameMap memberAccess;
+  NameMap memberAccessMap;  // method-pointer temporary -> interface pointer
   NameMap predefinedSymbols;  // survives reset
   std::vector<std::string> includePaths;
   int32_t errorFlag = 0;
@@ -200,11 +257,16 @@ class CCompiler {
   std::deque<std::string> continueTargets;
   std::deque<std::string> switchValues;
   std::deque<std::string> fallThroughChains;
-  std::deque<std::string> caseSkips;
-  std::deque<std::string> spareStack;
+  std::deque<std::string> caseSkips;    // per switch: the pending failed test
+  std::deque<std::string> defaultTargets;  // per switch: the default label, if any
   OverloadTable overloads;
   int32_t currentFileIndex = -1;
   std::vector<int32_t> savedFileIndexes;
+  // Labels of the function being compiled: script name -> key of the label
+  // map ("@name_nnnnn").
+  NameMap functionLabels;
+  // Pointer temporaries made from arrays -> the array.
+  NameMap arrayOfPointer;
   // The quadruple counter when the last statement at file level ended: code
   // written since then at file level is code outside any function.
   int32_t statementStart = 0;

@@ -79,6 +79,7 @@ void CCompiler::beginFunction(const std::string& name) {
   symbols.skipNextScope = 1;
   symbols.beginFunction(name);
   symbols.localFunctions[name] = newLabelName();
+  functionLabels.clear();
   emitQuadruple("BeginFunction", "", "", name);
   g_function.parameterList.clear();
   g_function.returnChain.clear();
@@ -150,11 +151,14 @@ char* CCompiler::callFunction(std::string callee) {
   if (endsWith(callee, "[]")) {
     callee.resize(callee.size() - 2);
     symbols.markSymbolStructsUsed(callee);
-    auto method = memberAccess.find(callee);
-    if (method != memberAccess.end()) interfacePointer = method->second;
-    std::string head, pointedTo;
-    splitAtBrackets(symbols.lookup(callee), "()", head, pointedTo);
-    std::string target = newTemporary(pointedTo);
+    auto method = memberAccessMap.find(callee);
+    if (method != memberAccessMap.end()) interfacePointer = method->second;
+    // The function pointer loaded from the slot takes the slot's signature
+    // (the fields after its type; see memberAccess).
+    std::string definition = symbols.lookup(callee);
+    std::string type = definition.substr(0, definition.find(';'));
+    std::string rest = definition.substr(type.size());
+    std::string target = newTemporary(adjustPointerLevel(type, -1) + rest);
     emitQuadruple("GETPVALUE", callee, "", target);
     callee = target;
   }
@@ -197,11 +201,12 @@ char* CCompiler::callFunction(std::string callee) {
     for (int i = given + 1; i <= expected; ++i)
       emitQuadruple("PUSH", "", "", signatureType(callee, i) == std::string("DOUBLE") ? "@z8" : "@z4");
 
-  for (int position = given; !argumentStack.empty() && argumentStack.back() != "#End"; --position) {
-    std::string argument = argumentStack.back();
-    if (!passArgument(callee, argument, signatureType(callee, position))) return nullptr;
-    argumentStack.pop_back();
+  // A refused call leaves its arguments and marker on the stack.
+  for (size_t i = arguments.size(); i-- > 0;) {
+    int position = static_cast<int>(i) + 1 + (interfacePointer.empty() ? 0 : 1);
+    if (!passArgument(callee, arguments[i], signatureType(callee, position))) return nullptr;
   }
+  argumentStack.resize(argumentStack.size() - arguments.size());
   if (!argumentStack.empty()) argumentStack.pop_back();  // the "#End" marker
   if (!interfacePointer.empty()) emitQuadruple("PUSH", "", "", interfacePointer);
   symbols.markSymbolStructsUsed(callee);

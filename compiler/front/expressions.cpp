@@ -278,6 +278,7 @@ std::string CCompiler::arrayToPointer(const std::string& x) {
     symbols.dimensionMap[pointer] = copy;
   }
   emitQuadruple("CONV", x, "", pointer);
+  arrayOfPointer[pointer] = x;
   return pointer;
 }
 
@@ -291,7 +292,9 @@ std::string CCompiler::conditionValue(const std::string& x) {
 }
 
 std::string CCompiler::switchValue(const std::string& x) {
-  if (!isFloating(typeOfSymbol(x))) return x;
+  // CHAR and FIXED values have tests of their own; SHORT has none.
+  std::string type = typeOfSymbol(x);
+  if (!isFloating(type) && type != "SHORT") return x;
   std::string whole = newTemporary("LONG");
   emitQuadruple("CONV", x, "", whole);
   return whole;

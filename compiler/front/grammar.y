@@ -51,12 +51,6 @@ std::string memberBase;
     cc.errorAtSource("Parser read ahead of the " what); \
     YYABORT;                                            \
   }
-// Constructs whose routines are not built yet (loops, switch, goto and
-// labels, member access, structure initialisers): the compile ends with a
-// message. Each such action names the routine it is to call.
-#define NOT_BUILT(what)                                          \
-  cc.errorAtSource(std::string(what) + " is not supported yet"); \
-  YYABORT;
 
 int tavro_parse_lex();
 void tavro_parse_error(const char* message);
@@ -111,7 +105,7 @@ void tavro_parse_error(const char* message);
 %type <text> member_list member_declaration member_declarators member_inits type
 %type <text> function_head parameter_list convention call if_head if_else_head
 %type <text> struct_open expr_list
-%type <word> stars
+%type <word> stars case_body
 
 %start program
 
@@ -134,15 +128,18 @@ statement
   | switch_statement
   | loop_statement
   | block
-  | BREAK ';'                                   { NOT_BUILT("break"); /* break chain */ }
-  | CONTINUE ';'                                { NOT_BUILT("continue"); /* continue target */ }
+  | BREAK ';'                                   { REQUIRE(cc.breakStatement()); }
+  | CONTINUE ';'                                { REQUIRE(cc.continueStatement()); }
   | RETURN ';'                                  { REQUIRE_FUNCTION(); cc.returnStatement(""); }
   | RETURN expr ';'                             { REQUIRE_FUNCTION(); cc.returnStatement($2); }
   | EXIT ';'                                    {
                                                   REQUIRE_FUNCTION();
                                                   cc.emitQuadruple("EXIT", "", "", "");
                                                 }
-  | GOTO IDENTIFIER ';'                         { NOT_BUILT("goto"); /* labelStatement GOTO */ }
+  | GOTO IDENTIFIER ';'                         {
+                                                  REQUIRE_FUNCTION();
+                                                  cc.labelStatement("GOTO", $2);
+                                                }
   | IDENTIFIER ':' label_mark statement
   | TYPEDEF type IDENTIFIER ';'                 {
                                                   REQUIRE_NO_LOOKAHEAD("typedef name");
@@ -154,7 +151,10 @@ statement
 
 static_mark : %empty        { cc.symbols.staticDeclaration = 1; } ;
 extern_mark : %empty        { cc.symbols.pointerDeclaration = 1; } ;
-label_mark  : %empty        { NOT_BUILT("A label"); /* labelStatement DEFINE */ } ;
+label_mark  : %empty        {
+                              REQUIRE_FUNCTION();
+                              cc.labelStatement("DEFINE", $<text>-1);
+                            } ;
 
 block
   : '{' '}'                                     {
@@ -181,8 +181,8 @@ subscripts
 
 postfix
   : name_ref
-  | postfix '.' IDENTIFIER                      { NOT_BUILT("Member access"); /* memberAccess 0 */ }
-  | postfix PTR_OP IDENTIFIER                   { NOT_BUILT("Member access"); /* memberAccess 1 */ }
+  | postfix '.' IDENTIFIER                      { REQUIRE($$ = cc.memberAccess($1, $3, 0)); }
+  | postfix PTR_OP IDENTIFIER                   { REQUIRE($$ = cc.memberAccess($1, $3, 1)); }
   | '(' expr ')'                                { $$ = $2; }
   | '*' postfix                                 { REQUIRE($$ = cc.dereference($2)); }
   | postfix subscripts                          { REQUIRE($$ = cc.subscript($1, $2)); }
@@ -278,9 +278,9 @@ declaration
                                                 }
   | type IDENTIFIER '=' expr                    {
                                                   /* A pointer to a structure initialised from a
-                                                   * string is a checked variable
-                                                   * (declareCheckedString), to be taken first. */
-                                                  REQUIRE(cc.declareVariable($1, $2, $4));
+                                                   * string is a checked variable. */
+                                                  if (!cc.declareCheckedString($1, $2, $4))
+                                                    REQUIRE(cc.declareVariable($1, $2, $4));
                                                   $$ = cc.keep(grammar::baseType($1));
                                                 }
   | declaration ',' IDENTIFIER '=' expr         { REQUIRE(cc.declareVariable($1, $3, $5)); }
@@ -385,12 +385,16 @@ member_declarators
 
 struct_initialiser
   : type IDENTIFIER '=' '{' init_open member_inits '}' {
-                                                  NOT_BUILT("A structure initialiser"); /* initStruct */
+                                                  REQUIRE(cc.initStruct($1, $2, $6));
                                                 }
   ;
 
-/* declareCheckedList reads the brace list here, as raw text. */
-init_open : %empty          { REQUIRE_NO_LOOKAHEAD("brace list"); } ;
+/* A brace list for a structure that the data checker parses is read here as
+ * raw text, and "^}" is left for the parser. */
+init_open : %empty          {
+                              REQUIRE_NO_LOOKAHEAD("brace list");
+                              cc.declareCheckedList($<text>-3, $<text>-2);
+                            } ;
 
 member_inits
   : '^'                                         { $$ = cc.keep("(NULL)"); }
@@ -509,58 +513,64 @@ if_else_head
   ;
 
 switch_statement
-  : SWITCH '(' expr ')' '{' switch_open case_list '}'
+  : SWITCH '(' expr ')' '{' switch_open case_list '}' { cc.switchEnd(); }
   ;
 
-/* The switch value goes through CCompiler::switchValue. */
-switch_open : %empty        { NOT_BUILT("switch"); } ;
-case_mark : %empty ;
-case_body_open : %empty ;
+switch_open : %empty        { REQUIRE_FUNCTION(); cc.switchOpen($<text>-2); } ;
+/* A failed test goes on with the next case's test, its value included. */
+case_start : %empty         { cc.caseStart(); } ;
+case_mark : %empty          { cc.caseTest($<text>-1); } ;
+case_body_open : %empty     { cc.caseStatementsStart(); } ;
+default_mark : %empty       { cc.defaultStart(); } ;
 
 case_list
   : case_clause
   | case_list case_clause
-  | case_list DEFAULT ':' case_body
+  | case_list DEFAULT ':' default_mark case_body { cc.caseEnd($5); }
   ;
 
-case_clause : CASE expr ':' case_mark case_body ;
+case_clause : CASE case_start expr ':' case_mark case_body { cc.caseEnd($6); } ;
 
+/* The value tells whether the case has statements. */
 case_body
-  : %empty
-  | case_body_open statement_list
+  : %empty                                      { cc.caseWithoutStatements(); $$ = 0; }
+  | case_body_open statement_list               { $$ = 1; }
   ;
 
+/* Every expression is translated in order; the value is the last one's, as
+ * with C's comma operator. */
 expr_list
   : expr
-  | expr_list ',' expr
+  | expr_list ',' expr                          { $$ = $3; }
   ;
 
 /* Loop conditions go through CCompiler::conditionValue, like if's. */
-while_word : WHILE          { NOT_BUILT("while"); } ;
-while_head : while_word '(' expr_list ')' ;
-do_word : DO                { NOT_BUILT("do"); } ;
+while_word : WHILE          { REQUIRE_FUNCTION(); REQUIRE(cc.whileStart()); } ;
+while_head : while_word '(' expr_list ')'       { cc.whileCondition($3); } ;
+do_word : DO                { REQUIRE_FUNCTION(); REQUIRE(cc.doStart()); } ;
+do_condition : %empty       { cc.doConditionStart(); } ;
 
 for_init
-  : FOR '(' expr_list ';'                       { NOT_BUILT("for"); }
-  | FOR '(' ';'                                 { NOT_BUILT("for"); }
+  : FOR '(' expr_list ';'                       { REQUIRE_FUNCTION(); REQUIRE(cc.forStart()); }
+  | FOR '(' ';'                                 { REQUIRE_FUNCTION(); REQUIRE(cc.forStart()); }
   ;
 
 for_condition
-  : for_init expr_list ';'
-  | for_init ';'
+  : for_init expr_list ';'                      { cc.forCondition($2); }
+  | for_init ';'                                { cc.forCondition(""); }
   ;
 
 for_head
-  : for_condition expr_list ')'
-  | for_condition ')'
+  : for_condition expr_list ')'                 { cc.forBodyStart(); }
+  | for_condition ')'                           { cc.forBodyStart(); }
   ;
 
 loop_statement
-  : while_head statement
-  | while_head ';'
-  | do_word statement WHILE '(' expr ')' ';'
-  | for_head statement
-  | for_head ';'
+  : while_head statement                        { cc.whileEnd(); }
+  | while_head ';'                              { cc.whileEnd(); }
+  | do_word statement WHILE do_condition '(' expr ')' ';' { cc.doEnd($6); }
+  | for_head statement                          { cc.forEnd(); }
+  | for_head ';'                                { cc.forEnd(); }
   ;
 
 %%

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/back/program_database.h"
 #include "compiler/back/symbol_table_reader.h"
 #include "compiler/front/driver.h"
 #include "compiler/front/preprocessor.h"
@@ -78,8 +79,9 @@ TEST_P(Programs, GiveTheirIntermediateCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs,
-                         ::testing::Values("arithmetic", "arrays", "conditions", "declarations",
-                                           "functions", "structures"));
+                         ::testing::Values("arithmetic", "arrays", "checked", "conditions",
+                                           "declarations", "functions", "gotos", "interfaces",
+                                           "loops", "members", "structures", "switches"));
 
 TEST_F(ProgramTest, RealCompileMatchesTheHandTracedText) {
   std::string path = std::string(TAVRO_TEST_SRC_DIR) + "/icode/add_main.c";
@@ -217,6 +219,47 @@ const FailingScript kSemanticErrors[] = {
     {"pointer_expected", "#define PRAGMA_POINTER\nvoid f(double *p);\nint main()\n{\n"
      "\tdouble d;\n\tf(d);\n\treturn 0;\n}",
      "Error in 'errors.c' line 6: \n\nf(): Pointer expected"},
+    // A refused call names its callee as the symbol table stores it.
+    {"call_of_a_variable", "int main()\n{\n\tint x;\n\treturn x(1);\n}",
+     "Error in 'errors.c' line 4: \n\n@x_00000(): syntax error"},
+    {"break_outside_loop", "int main()\n{\n\tif (1) break;\n}",
+     "Error in 'errors.c' line 3: \nbreak outside loop/case"},
+    {"continue_in_a_switch_outside_loops",
+     "int main()\n{\n\tint n;\n\tswitch (n) { case 1: continue; }\n}",
+     "Error in 'errors.c' line 4: \ncontinue outside loop"},
+    {"loop_at_file_level", "while (1) ;", "Error in 'errors.c' line 1: \nStatement outside of function"},
+    {"goto_at_file_level", "goto x;", "Error in 'errors.c' line 1: \nStatement outside of function"},
+    // Missing labels are found after the parse: one report for all of them.
+    {"missing_label", "int main()\n{\n\tgoto nowhere;\n\treturn 0;\n}",
+     "Error in 'errors.c' line 6: \nLabel:nowhere not found!"},
+    {"missing_labels", "int main()\n{\n\tgoto b;\n\tgoto a;\n\tgoto b;\n}",
+     "Error in 'errors.c' line 7: \nLabel:a not found!\nLabel:b not found!"},
+    {"label_of_another_function",
+     "void f()\n{\nout:\n\treturn;\n}\nint main()\n{\n\tgoto out;\n}",
+     "Error in 'errors.c' line 10: \nLabel:out not found!"},
+    {"not_a_member", "typedef struct Tag { int a; } Name;\nName s;\nint main()\n{\n\treturn s.b;\n}",
+     "Error in 'errors.c' line 5: \n'b' : is not a member of 'Name'"},
+    {"not_a_member_through_pointer", "struct S { int a; } *p;\nint main()\n{\n\treturn p->b;\n}",
+     "Error in 'errors.c' line 4: \n'b' : is not a member of 'S'"},
+    {"dot_on_a_pointer_when_strict",
+     "#define PRAGMA_POINTER\nstruct S { int a; } *p;\nint main()\n{\n\treturn p.a;\n}",
+     "Error in 'errors.c' line 5: \n'p' : Pointer expected"},
+    {"not_a_method", "typedef struct Table { long Get(void* self); } Table;\n"
+     "interface I { Table* lpVtbl; };\nstruct I* i;\nint main()\n{\n\treturn i->Put();\n}",
+     "Error in 'errors.c' line 6: \n'Put' : is not a member of 'Table'"},
+    {"method_arguments_count", "typedef struct Table { long Get(void* self, long n); } Table;\n"
+     "interface I { Table* lpVtbl; };\nstruct I* i;\nint main()\n{\n\treturn i->Get();\n}",
+     "Error in 'errors.c' line 6: \n\n@temp_00005(): wrong number of parameters"},
+    {"struct_initialiser_on_a_number", "int v = { a = 1; }",
+     "Error in 'errors.c' line 1: \nWrong type for struct initialization"},
+    {"struct_initialiser_in_a_function",
+     "struct S { int a; };\nint main()\n{\n\tstruct S* p = { a = 1; }\n\treturn 0;\n}",
+     "Error in 'errors.c' line 4: \nCan't initialize global structs in functions"},
+    {"struct_initialiser_unknown_member", "struct S { int a; };\nstruct S* p = { b = 1; }",
+     "Error in 'errors.c' line 2: \n'b' : is not a member of 'S'"},
+    {"struct_initialiser_not_constant",
+     "struct S { int a; };\nint n;\nstruct S* p = { a = n; }",
+     "Error in 'errors.c' line 3: \nNot a constant initializer: a"},
 };
 
 class SyntaxErrors : public ProgramTest, public ::testing::WithParamInterface<FailingScript> {};
@@ -461,6 +504,67 @@ const CodeCase kCodeCases[] = {
      "GOTO;;;00008\n"
      "EndFunction;;;half\n",
      ""},
+    // Closing a do loop leaves the jump of the if at the start of its body
+    // alone.
+    {"do_loop_keeps_inner_jumps",
+     "int main()\n{\n\tint a, x, y, k;\n\tdo { if (a) x = 1; y = 2; } while (k);\n}",
+     "BeginFunction;;;main\n"
+     "FALSEGOTO;@a_00000;;00004\n"
+     "EQU;@const_00004;;@x_00001\n"
+     "EQU;@const_00005;;@y_00002\n"
+     "TRUEGOTO;@k_00003;;00002\n"
+     "EndFunction;;;main\n",
+     ""},
+    // The while loop's exit reaches the for loop; for (;;) has no exit jump
+    // of its own and leaves the earlier loop's jump alone.
+    {"while_exit_leads_to_the_next_loop",
+     "int main()\n{\n\tint i;\n\twhile (i < 9) i = i + 1;\n\tfor (;;) { break; }\n}",
+     "BeginFunction;;;main\n"
+     "LT;@i_00000;@const_00001;@temp_00002\n"
+     "FALSEGOTO;@temp_00002;;00007\n"
+     "ADD;@i_00000;@const_00003;@temp_00004\n"
+     "EQU;@temp_00004;;@i_00000\n"
+     "GOTO;;;00002\n"
+     "GOTO;;;00009\n"
+     "GOTO;;;00007\n"
+     "GOTO;;;00011\n"
+     "GOTO;;;00008\n"
+     "EndFunction;;;main\n",
+     ""},
+    // As C's comma operator: the condition is the last expression.
+    {"condition_list_tests_its_last",
+     "int main()\n{\n\tint a, b;\n\twhile (a, b) a--;\n}",
+     "BeginFunction;;;main\n"
+     "FALSEGOTO;@b_00001;;00006\n"
+     "EQU;@a_00000;;@temp_00002\n"
+     "DEC;;;@a_00000\n"
+     "GOTO;;;00002\n"
+     "EndFunction;;;main\n",
+     ""},
+    // (*p).b works on p as p->b does (after loading the structure).
+    {"arrow_and_star_dot_agree",
+     "struct S { int a; int b; };\nint main()\n{\n\tstruct S *p;\n\tint n;\n\tn = p->b;\n"
+     "\tn = (*p).b;\n}",
+     "BeginFunction;;;main\n"
+     "EQU;@p_00000;;@temp_00002\n"
+     "ADD;@temp_00002;@const_00003;@temp_00002\n"
+     "GETPVALUE;@temp_00002;;@temp_00004\n"
+     "EQU;@temp_00004;;@n_00001\n"
+     "GETPVALUE;@p_00000;;@temp_00005\n"
+     "EQU;@p_00000;;@temp_00006\n"
+     "ADD;@temp_00006;@const_00003;@temp_00006\n"
+     "GETPVALUE;@temp_00006;;@temp_00007\n"
+     "EQU;@temp_00007;;@n_00001\n"
+     "EndFunction;;;main\n",
+     "@const_00003;LONG;OFFSET:STRUCT@0:b\n\n@temp_00002;POINTER(LONG)\n\n@temp_00005;STRUCT@0"},
+    // A label defined again takes the new position for the gotos after it.
+    {"label_defined_twice",
+     "int main()\n{\nL:\n\tgoto L;\nL:\n\tgoto L;\n}",
+     "BeginFunction;;;main\n"
+     "GOTO;;;00002\n"
+     "GOTO;;;00003\n"
+     "EndFunction;;;main\n",
+     ""},
     {"exit_statement",
      "int main()\n{\n\texit;\n}",
      "BeginFunction;;;main\n"
@@ -487,5 +591,77 @@ TEST_P(CodeCases, WriteTheirCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodeCases, ::testing::ValuesIn(kCodeCases), caseName);
+
+TEST_F(ProgramTest, LoopsNestUpTo99Deep) {
+  auto nested = [](int depth) {
+    std::string source = "int main()\n{\n\tint i;\n";
+    for (int level = 0; level < depth; ++level) source += "while (i) ";
+    return source + "i--;\n}";
+  };
+  EXPECT_NE(compile(nested(99)), "");
+  EXPECT_EQ(host.joinedMessages(), "");
+  EXPECT_EQ(compile(nested(100)), "");
+  EXPECT_EQ(host.joinedMessages(), "Error in 'errors.c' line 4: \nLoops nested deeper than 99 levels");
+}
+
+std::string text(const mfc_rep::String& value) { return value.c_str(); }
+
+// Each checked variable leaves an item for the data checker: its stored name,
+// its structure's name, its initialiser and where it stands. A script given
+// as text shows its source line.
+TEST_F(ProgramTest, CheckedVariablesLeaveTheirItems) {
+  std::string icode = withoutCr(CompileToICode(
+      "typedef struct Config { int size; double rate; char* name; } Config;\n"
+      "double level;\n"
+      "Config* fromText = \"a;b\";\n"
+      "Config* fromMembers = { size = -2; rate = 3; name = level; }\n"
+      "int main()\n{\n\tstatic Config* inner = \"x\";\n\treturn fromMembers->size;\n}",
+      ""));
+  ASSERT_NE(icode, "") << host.joinedMessages();
+  const auto& items = compiler::programDatabase().dataChecker.items();
+  ASSERT_EQ(items.size(), 3u);
+  const compiler::CheckerItem& fromText = items.at("fromText");
+  EXPECT_EQ(text(fromText.strType), "Config");
+  EXPECT_EQ(text(fromText.strInitString), "\"a\\sb\"");
+  EXPECT_EQ(text(fromText.strSourceCode), "\"a\\sb\"");
+  EXPECT_EQ(text(fromText.strFileInfo), "line 3: ");
+  EXPECT_EQ(text(fromText.strErrLine), "< Config* fromText = \"a;b\"; >\n");
+  const compiler::CheckerItem& fromMembers = items.at("fromMembers");
+  EXPECT_EQ(text(fromMembers.strInitString), "size:-2|rate:3|name:ADDROF:level");
+  EXPECT_EQ(text(fromMembers.strFileInfo), "line 4: ");
+  std::string inner = symbolOf(icode, "@inner_00008");
+  EXPECT_EQ(inner, "@inner_00008;POINTER(STRUCT@0);ADDROF:@const_00007");
+  EXPECT_EQ(items.count("@inner_00008"), 1u);
+  EXPECT_NE(icode.find("\n@const_00005;STRUCT@0;size:-2|rate:3|name:ADDROF:level\n"),
+            std::string::npos) << icode;
+  EXPECT_NE(icode.find("\n@const_00007;STRUCT@0\n"), std::string::npos) << icode;
+}
+
+int parseNothing(const char*, void*) { return 0; }
+
+// A brace list for a structure that the data checker parses is read as it is
+// written (over several lines, comments as blanks); other structures take
+// member initialisers, and "^" alone declares nothing.
+TEST_F(ProgramTest, BraceListsOfParsedStructuresAreKeptAsText) {
+  compiler::programDatabase().dataChecker.registerFunctions(
+      "Parsed", 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&parseNothing)), 0, 0);
+  std::string icode = compile(
+      "typedef struct Parsed { int a; } Parsed;\n"
+      "struct Plain { int a; };\n"
+      "Parsed* p = {\n  first line /* note */ x;\n  second // tail\n  end }\n"
+      "struct Plain* q = { a = 1; }\n"
+      "struct Plain* none = { ^ }\n"
+      "int main()\n{\n\treturn p->a + q->a;\n}");
+  ASSERT_NE(icode, "") << host.joinedMessages();
+  const auto& items = compiler::programDatabase().dataChecker.items();
+  ASSERT_EQ(items.count("p"), 1u);
+  EXPECT_EQ(text(items.at("p").strInitString), "{\n  first line   x;\n  second  \n  end }");
+  EXPECT_EQ(text(items.at("p").strFileInfo), " 'Strategy/errors.c' line 6: ");
+  EXPECT_EQ(text(items.at("q").strInitString), "a:1");
+  EXPECT_EQ(items.count("none"), 0u);
+  EXPECT_EQ(symbolOf(icode, "none"), "");
+  EXPECT_EQ(symbolOf(icode, "p"), "p;POINTER(STRUCT@0);ADDROF:@const_00000");
+  EXPECT_NE(icode.find("\n@const_00000;STRUCT@0\n"), std::string::npos) << icode;
+}
 
 }  // namespace

@@ -135,15 +135,21 @@ TEST_F(SemanticTest, AnUnknownModeOnlyLoadsAndWidens) {
   EXPECT_EQ(field(2, 0) + ";" + field(2, 1) + ";" + field(2, 3), "CONV;@temp_00000;@temp_00001");
 }
 
+// The case tests compare LONG, CHAR and FIXED values; a SHORT is widened like
+// a floating value (which is truncated).
 TEST_F(SemanticTest, FloatingValuesBecomeWholeNumbersForASwitch) {
   c().symbols.addSymbol("d", "DOUBLE", 0);
   c().symbols.addSymbol("n", "SHORT", 0);
+  c().symbols.addSymbol("c", "CHAR", 0);
   std::string whole = c().switchValue("d");
   EXPECT_EQ(c().typeOfSymbol(whole), "LONG");
   EXPECT_EQ(field(1, 0) + ";" + field(1, 1) + ";" + field(1, 3), "CONV;d;" + whole);
-  EXPECT_EQ(c().switchValue("n"), "n");
+  std::string wide = c().switchValue("n");
+  EXPECT_EQ(c().typeOfSymbol(wide), "LONG");
+  EXPECT_EQ(field(2, 0) + ";" + field(2, 1) + ";" + field(2, 3), "CONV;n;" + wide);
+  EXPECT_EQ(c().switchValue("c"), "c");
   EXPECT_EQ(c().conditionValue("n"), "n");
-  EXPECT_EQ(c().quadrupleCounter, 2);
+  EXPECT_EQ(c().quadrupleCounter, 3);
 }
 
 TEST(Overloads, InternalNamesCountTheKeys) {
