@@ -59,8 +59,8 @@ char* CCompiler::subscript(const std::string& baseOperand, const std::string& in
     return nullptr;
   }
   std::vector<std::string> indexes = splitToVector(indexText, ",");
-  std::string result = newTemporary(type);
   if (indexes.size() <= 1) {
+    std::string result = newTemporary(type);
     emitQuadruple("P_ADD", base, longIndex(indexText), result);
     return keep(result + "[]");
   }
@@ -68,9 +68,22 @@ char* CCompiler::subscript(const std::string& baseOperand, const std::string& in
   std::vector<int32_t> dimensions;
   if (found != symbols.dimensionMap.end()) dimensions = found->second;
   if (indexes.size() > dimensions.size()) {
-    errorAtSource("dimension of array error");
-    return nullptr;
+    // p[i][j] with elements that are pointers: the subscripts the array has
+    // dimensions for pick the element, the others go through it.
+    std::string head, element;
+    splitAtBrackets(type, "()", head, element);
+    if (element.compare(0, 8, "POINTER(") != 0) {
+      errorAtSource("dimension of array error");
+      return nullptr;
+    }
+    size_t own = dimensions.empty() ? 1 : dimensions.size();
+    std::string first, rest;
+    for (size_t i = 0; i < indexes.size(); ++i)
+      (i < own ? first : rest) += ((i < own ? first : rest).empty() ? "" : ",") + indexes[i];
+    char* picked = subscript(base, first);
+    return picked ? subscript(picked, rest) : nullptr;
   }
+  std::string result = newTemporary(type);
   for (std::string& index : indexes) index = longIndex(index);
   std::string linear = newTemporary("LONG");
   for (size_t i = 0; i < indexes.size(); ++i) {

@@ -557,6 +557,24 @@ const CodeCase kCodeCases[] = {
      "EQU;@temp_00007;;@n_00001\n"
      "EndFunction;;;main\n",
      "@const_00003;LONG;OFFSET:STRUCT@0:b\n\n@temp_00002;POINTER(LONG)\n\n@temp_00005;STRUCT@0"},
+    // Subscripts beyond an array's own dimensions go through its elements
+    // when these are pointers, as in C.
+    {"subscripts_through_pointer_elements",
+     "int main()\n{\n\tint **pp, *rows[2], n;\n\tn = pp[1][2] + rows[1][0];\n}",
+     "BeginFunction;;;main\n"
+     "P_ADD;@pp_00000;@const_00003;@temp_00005\n"
+     "GETPVALUE;@temp_00005;;@temp_00006\n"
+     "P_ADD;@temp_00006;@const_00004;@temp_00007\n"
+     "GETPVALUE;@temp_00007;;@temp_00008\n"
+     "CONV;@rows_00001;;@temp_00009\n"
+     "P_ADD;@temp_00009;@const_00003;@temp_00011\n"
+     "GETPVALUE;@temp_00011;;@temp_00012\n"
+     "P_ADD;@temp_00012;@const_00010;@temp_00013\n"
+     "GETPVALUE;@temp_00013;;@temp_00014\n"
+     "ADD;@temp_00008;@temp_00014;@temp_00015\n"
+     "EQU;@temp_00015;;@n_00002\n"
+     "EndFunction;;;main\n",
+     ""},
     // A label defined again takes the new position for the gotos after it.
     {"label_defined_twice",
      "int main()\n{\nL:\n\tgoto L;\nL:\n\tgoto L;\n}",

@@ -1,0 +1,53 @@
+// Script functions in both calling conventions, recursion, prototypes before
+// definitions, argument conversions, overloads, a local function pointer,
+// host functions in both conventions and the variadic printf.
+// expect: fib 55 fact 3628800
+// expect: stdcall 21 cdecl 2.500
+// expect: convert 7 3.750 4
+// expect: overloads 20 2.500
+// expect: pointer 12 35
+// expect: host 15 7.000 3 5
+// returns: 103
+int __stdcall weighted(int a, int b, double w);
+double average(double a, double b);
+int fib(int n)
+{
+	if (n < 2) return n;
+	return fib(n - 1) + fib(n - 2);
+}
+double fact(int n)
+{
+	if (n <= 1) return 1;
+	return n * fact(n - 1);
+}
+int twice(int n) { return n * 2; }
+double twice(double x) { return x * 2; }
+int add(int a, int b) { return a + b; }
+int mul(int a, int b) { return a * b; }
+int truncated(double x) { return x; }
+void nothing(int n) { if (n) return; n = 1; }
+int main()
+{
+	int (*op)(int, int);
+	int n;
+	printf("fib %d fact %.0f\n", fib(10), fact(10));
+	printf("stdcall %d cdecl %.3f\n", weighted(3, 4, 3), average(2, 3));
+	printf("convert %d %.3f %d\n", truncated(7.9), average(3, 4.5), weighted(1, 2, 1.5));
+	printf("overloads %d %.3f\n", twice(10), twice(1.25));
+	op = add;
+	n = op(5, 7);
+	op = mul;
+	printf("pointer %d %d\n", n, op(5, 7));
+	nothing(1);
+	n = hostCount(3);
+	printf("host %d %.3f %d %d\n", hostScale(6, 2.5), hostMean(9, 1, 3), n, hostCount(2));
+	return fib(10) + twice(24);
+}
+int __stdcall weighted(int a, int b, double w)
+{
+	return a * w + b * w;
+}
+double average(double a, double b)
+{
+	return (a + b) / 2;
+}

@@ -1,0 +1,11 @@
+// Not C as the compiler takes it: a structure is never assigned whole (its
+// members are), so the script never loads.
+// fails: Syntax error: Wrong type EQU:STRUCT@0::STRUCT@0
+struct Point { int x; int y; };
+int main()
+{
+	struct Point a, b;
+	b.x = 1;
+	a = b;
+	return a.x;
+}
