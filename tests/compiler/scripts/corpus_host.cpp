@@ -1,8 +1,8 @@
 // The host functions of the corpus scripts, one definition for the script
 // built by g++ and for the script compiled by the library (the test registers
 // these addresses under their names). hostCount keeps a count across calls,
-// so a call made twice shows.
-#define __stdcall __attribute__((stdcall))
+// so a call made twice shows; resetHostCount starts it again for each script.
+#include "corpus_host.h"
 
 int __stdcall hostScale(int n, double factor) { return static_cast<int>(n * factor); }
 
@@ -10,6 +10,7 @@ double hostMean(double a, double b, int weight) { return (a * weight + b) / (wei
 
 static int counted = 0;
 int hostCount(int step) { return counted += step; }
+void resetHostCount() { counted = 0; }
 
 // An object of the host with a method table, as an interface reaches it.
 namespace {
