@@ -104,8 +104,8 @@ int CCompiler::initStruct(const std::string& type, const std::string& name,
         !number) {
       // The member holds the address of the named object (of the array
       // itself, not of the pointer made from its name).
-      auto array = arrayOfPointer.find(value);
-      text = "ADDROF:" + (array == arrayOfPointer.end() ? value : array->second);
+      std::string array = takeBackArrayPointer(value);
+      text = "ADDROF:" + (array.empty() ? value : array);
     } else {
       text = initialValueText(memberType, value);
       if (text.empty()) {

@@ -116,6 +116,11 @@ class CCompiler {
   // For an array operand: a new pointer temporary holding its address (with
   // the array's dimensions); empty for any other operand.
   std::string arrayToPointer(const std::string& x);
+  // The array behind a pointer temporary that arrayToPointer made, or empty.
+  // An initial value takes the array's address itself, so the conversion
+  // that made the temporary, and the temporary, are taken back when that
+  // conversion is the last quadruple.
+  std::string takeBackArrayPointer(const std::string& x);
   // A FLOAT or DOUBLE used as a truth value becomes a LONG temporary that
   // compares it with zero of its own type; other operands stay as they are.
   std::string conditionValue(const std::string& x);

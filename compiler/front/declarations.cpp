@@ -296,6 +296,12 @@ bool CCompiler::declareVariable(const std::string& type, const std::string& name
   // At file level, and for statics, the value is part of the definition and
   // the loader writes it once; code for it would never run at the right time.
   if (!symbols.inFunction || symbols.staticDeclaration) {
+    // A pointer initialised with an array holds the array's address.
+    std::string array = takeBackArrayPointer(value);
+    if (!array.empty() && typeHead(type) == "POINTER") {
+      checkRedefinition(name, type + ";ADDROF:" + array, 0, 0);
+      return true;
+    }
     bool codeWritten = !symbols.inFunction && quadrupleCounter != statementStart;
     std::string text = startsWith(value, "@const") && !codeWritten ? initialValueText(type, value) : "";
     if (text.empty()) {

@@ -282,6 +282,21 @@ std::string CCompiler::arrayToPointer(const std::string& x) {
   return pointer;
 }
 
+std::string CCompiler::takeBackArrayPointer(const std::string& x) {
+  auto array = arrayOfPointer.find(x);
+  if (array == arrayOfPointer.end()) return "";
+  int32_t last = quadrupleCounter - 1;
+  if (quadrupleField(last, 0) == "CONV" && quadrupleField(last, 1) == array->second &&
+      quadrupleField(last, 3) == x) {
+    for (int field = 0; field < 4; ++field) quadruples.erase(quadrupleKey(last, field));
+    --quadrupleCounter;
+    symbols.globals.erase(x);
+    symbols.locals.erase(x);
+    symbols.dimensionMap.erase(x);
+  }
+  return array->second;
+}
+
 std::string CCompiler::conditionValue(const std::string& x) {
   std::string type = typeOfSymbol(x);
   if (!isFloating(type)) return x;

@@ -434,6 +434,16 @@ const CodeCase kCodeCases[] = {
      "int main()\n{\n\tint a[2] = {1, 2}, b[3];\n\treturn 0;\n}",
      "",
      "##Static\n@a_00000;ARRAY(LONG);1,2;2\n\n##Dynamic\n@b_00001;ARRAY(LONG);;3"},
+    // A pointer whose initial value is an array holds the array's address; the
+    // conversion that the array's name made is taken back.
+    {"pointers_initialised_with_arrays",
+     "int values[4];\nint* p = values;\nint f()\n{\n\tstatic int* s = values;\n\treturn *s;\n}",
+     "BeginFunction;;;f\n"
+     "GETPVALUE;@s_00002;;@temp_00003\n"
+     "SETRETV;;;@temp_00003\n"
+     "GOTO;;;00005\n"
+     "EndFunction;;;f\n",
+     "p;POINTER(LONG);ADDROF:values\n\n@s_00002;POINTER(LONG);ADDROF:values"},
     {"declarators_after_a_comma",
      "typedef int *ip;\nint *p, q, **r, s[2];\nip t, *u;",
      "",
