@@ -60,7 +60,9 @@ void CCompiler::declareCheckedList(const std::string& type, const std::string& n
   std::string text;
   for (;;) {
     int code = reader.nextToken();
-    if (code == '}' || code == kSourceEnd) break;
+    // A list that the input ends in is left to the parser, which reports it.
+    if (code == kSourceEnd) return;
+    if (code == '}') break;
     if (code != kSourceComment) {
       text += reader.tokenText();
     } else {

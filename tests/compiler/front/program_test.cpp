@@ -690,6 +690,10 @@ TEST_F(ProgramTest, BraceListsOfParsedStructuresAreKeptAsText) {
   EXPECT_EQ(symbolOf(icode, "none"), "");
   EXPECT_EQ(symbolOf(icode, "p"), "p;POINTER(STRUCT@0);ADDROF:@const_00000");
   EXPECT_NE(icode.find("\n@const_00000;STRUCT@0\n"), std::string::npos) << icode;
+  host.messages.clear();
+  // The input ends inside the list: no brace is made up for it.
+  EXPECT_EQ(compile("typedef struct Parsed { int a; } Parsed;\nParsed* p = {\n  a b"), "");
+  EXPECT_EQ(host.joinedMessages(), "Error in 'errors.c' line 4: \nsyntax error");
 }
 
 }  // namespace
