@@ -234,7 +234,11 @@ std::string CCompiler::foldConstants(const std::string& op, const std::string& a
     } else {
       if (!readRealNumber(text, values[i].real)) return "";
       if (!std::isfinite(values[i].real)) return "";
-      values[i].integer = static_cast<int32_t>(std::trunc(values[i].real));
+      // Out of range, the processor's conversion gives the smallest integer.
+      double whole = std::trunc(values[i].real);
+      values[i].integer = whole >= -2147483648.0 && whole <= 2147483647.0
+                              ? static_cast<int32_t>(whole)
+                              : std::numeric_limits<int32_t>::min();
     }
   }
 

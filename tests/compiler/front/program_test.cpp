@@ -403,6 +403,11 @@ const CodeCase kCodeCases[] = {
      "EndFunction;;;main\n",
      "@const_00001;LONG;0xfffffff9\n@const_00002;LONG;2\n@const_00003;LONG;0xffffffff\n"
      "@const_00004;LONG;0x3\n@const_00005;LONG;0x2"},
+    // Reals beyond the integer range fold as reals.
+    {"large_reals_fold",
+     "double d = 7777777777777.5 * 2 + 8888888881.5;",
+     "",
+     "d;DOUBLE;15564444444436.5"},
     {"operations_folding_leaves_alone",
      "int main()\n{\n\tint n;\n\tn = 2.5 > 1;\n\tn = _sizeof(double) * 2;\n\tn = 1 / 0;\n}",
      "BeginFunction;;;main\n"

@@ -2,7 +2,8 @@
 # and UndefinedBehaviorSanitizer from the front end's sources (the generated
 # scanner and parser included) and the few back-end records it reaches, one
 # object per source so that the build runs in parallel. It runs as a test for a
-# bounded time, seeded with the program fixtures and the language's words.
+# bounded time, seeded with the program fixtures, the inputs of faults it
+# found (fuzz/seeds) and the language's words.
 find_program(TAVRO_CLANGXX NAMES clang++)
 if(NOT TAVRO_CLANGXX)
   message(STATUS "clang++ not found: the script fuzz target is not built")
@@ -51,5 +52,5 @@ add_custom_target(script_fuzz ALL DEPENDS ${script_fuzz_binary})
 
 set(script_fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/script_fuzz_corpus)
 add_test(NAME script_fuzz
-  COMMAND sh -c "mkdir -p '${script_fuzz_corpus}' && exec '${script_fuzz_binary}' -max_total_time=10 -seed=1 -max_len=4096 -timeout=10 -dict='${CMAKE_CURRENT_SOURCE_DIR}/fuzz/script.dict' '${script_fuzz_corpus}' '${CMAKE_CURRENT_SOURCE_DIR}/programs'")
+  COMMAND sh -c "mkdir -p '${script_fuzz_corpus}' && exec '${script_fuzz_binary}' -max_total_time=10 -seed=1 -max_len=4096 -timeout=10 -dict='${CMAKE_CURRENT_SOURCE_DIR}/fuzz/script.dict' '${script_fuzz_corpus}' '${CMAKE_CURRENT_SOURCE_DIR}/programs' '${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds'")
 set_tests_properties(script_fuzz PROPERTIES LABELS fuzz)
