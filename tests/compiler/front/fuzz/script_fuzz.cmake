@@ -49,6 +49,8 @@ add_custom_command(OUTPUT ${script_fuzz_binary}
   DEPENDS ${script_fuzz_objects}
   COMMENT "Linking the script fuzz target")
 add_custom_target(script_fuzz ALL DEPENDS ${script_fuzz_binary})
+# The generated scanner and parser come from the front end's own target.
+add_dependencies(script_fuzz tavro_compiler_front)
 
 set(script_fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/script_fuzz_corpus)
 add_test(NAME script_fuzz
