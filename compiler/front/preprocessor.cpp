@@ -30,7 +30,7 @@ struct SavedInput {
 
 std::vector<int32_t> g_conditionals;  // 1 true, 0 false; innermost last
 std::vector<SavedInput> g_savedInputs;
-bool g_expansionStopped = false;  // set by a recursive definition
+bool g_expansionStopped = false;  // set by a recursive or unterminated use
 
 constexpr size_t kMaxStackedInputs = 100;
 
@@ -290,6 +290,13 @@ bool CCompiler::expandDefinedName(const std::string& name) {
       return false;
     }
     expansion = substituteMacroArguments(expansion, source);
+    // Arguments that the input ends in: expanding would read the expansion's
+    // own text as the next use's arguments, for ever.
+    if (source.atEnd()) {
+      failCompile("'" + name + "' : unterminated argument list");
+      g_expansionStopped = true;
+      return false;
+    }
   }
   if (scannerInputDepth() > kMaxStackedInputs) {
     failCompile("'" + name + "' : Recursive definition");

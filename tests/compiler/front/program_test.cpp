@@ -219,6 +219,11 @@ const FailingScript kSemanticErrors[] = {
     {"pointer_expected", "#define PRAGMA_POINTER\nvoid f(double *p);\nint main()\n{\n"
      "\tdouble d;\n\tf(d);\n\treturn 0;\n}",
      "Error in 'errors.c' line 6: \n\nf(): Pointer expected"},
+    // A macro's arguments that the input ends in (found by the fuzz target:
+    // each expansion used to read the next use's arguments for ever).
+    {"unterminated_macro_arguments", "#define m(x) m(x\nint m(1);",
+     "Error in 'errors.c' line 3: \n'm' : unterminated argument list"
+     "Error in 'errors.c' line 3: \nsyntax error"},
     // A refused call names its callee as the symbol table stores it.
     {"call_of_a_variable", "int main()\n{\n\tint x;\n\treturn x(1);\n}",
      "Error in 'errors.c' line 4: \n\n@x_00000(): syntax error"},
