@@ -1,12 +1,14 @@
 // Script functions in both calling conventions, recursion, prototypes before
 // definitions, argument conversions, overloads, a local function pointer,
-// host functions in both conventions and the variadic printf.
+// host functions in both conventions, the variadic printf, and a static
+// local that keeps its value from call to call.
 // expect: fib 55 fact 3628800
 // expect: stdcall 21 cdecl 2.500
 // expect: convert 7 3.750 4
 // expect: overloads 20 2.500
 // expect: pointer 12 35
 // expect: host 15 7.000 3 5
+// expect: static 1 2 3
 // returns: 103
 int __stdcall weighted(int a, int b, double w);
 double average(double a, double b);
@@ -26,6 +28,12 @@ int add(int a, int b) { return a + b; }
 int mul(int a, int b) { return a * b; }
 int truncated(double x) { return x; }
 void nothing(int n) { if (n) return; n = 1; }
+int ticks()
+{
+	static int count = 0;
+	count++;
+	return count;
+}
 int main()
 {
 	int (*op)(int, int);
@@ -41,6 +49,12 @@ int main()
 	nothing(1);
 	n = hostCount(3);
 	printf("host %d %.3f %d %d\n", hostScale(6, 2.5), hostMean(9, 1, 3), n, hostCount(2));
+	n = ticks();
+	printf("static %d", n);
+	n = ticks();
+	printf(" %d", n);
+	n = ticks();
+	printf(" %d\n", n);
 	return fib(10) + twice(24);
 }
 int __stdcall weighted(int a, int b, double w)

@@ -1,11 +1,12 @@
 // Structures: members of every kind, nested structures, arrays of structures,
 // array members of one and two dimensions, pointers to structures, a linked
-// list, and structures passed by pointer.
+// list, structures passed by pointer, and the sizes of packed structures.
 // expect: point 3 4.500 5
 // expect: box 1 2 11 12 12.500
 // expect: grid 0 5 10 17
 // expect: list 1 2 3 sum 6
 // expect: moved 8 9.500
+// expect: sizes 12 60
 // returns: 17
 typedef struct Point { int x; double y; } Point;
 struct Box { Point corner; Point far; int tags[3]; int grid[2][3]; };
@@ -54,5 +55,6 @@ int main()
 		listSum(nodes));
 	move(&p, 5, 5);
 	printf("moved %d %.3f\n", p.x, p.y);
+	printf("sizes %d %d\n", _sizeof(Point), _sizeof(struct Box));
 	return p.x + box.corner.x + box.far.x - 3;
 }
