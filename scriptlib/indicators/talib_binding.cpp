@@ -255,12 +255,13 @@ int TaCall::lookBack() {
   return lookBack_;
 }
 
-bool TaCall::series(double* x) { return series(x, nullptr); }
+bool TaCall::series(double* x) { return fillSeries(x, nullptr, false); }
 
-bool TaCall::series(double* x, double* y) {
+bool TaCall::series(double* x, double* y) { return fillSeries(x, y, true); }
+
+bool TaCall::fillSeries(double* x, double* y, bool two) {
   if (failed_) return false;
   if (inSetupCall()) return true;
-  const bool two = y != nullptr;
   if (!isSeries(x) || (two && !isSeries(y))) {
     fail("no series");
     return false;

@@ -151,6 +151,7 @@ class TaCall {
   int lookBack();
 
  private:
+  bool fillSeries(double* x, double* y, bool two);
   bool call(const double* open, const double* high, const double* low, const double* close);
   void setupCall();
   void fail(const char* reason);

@@ -89,6 +89,15 @@ TEST_F(TaBindingTest, PlainNumberIsNoSeries) {
   EXPECT_EQ(engine::recordedMessages()[0].printMode, 0x80005);
 }
 
+TEST_F(TaBindingTest, BothSeriesOfATwoSeriesFunctionAreChecked) {
+  g->CurrentBar = 250;
+  EXPECT_EQ(Beta(close(250), nullptr, 5), 0.0);
+  EXPECT_EQ(MovingAverageVariablePeriod(close(250), plainNumber(8), 4, 14, 0), 0.0);
+  ASSERT_EQ(texts().size(), 2u);
+  EXPECT_EQ(texts()[0], "\nError 011: BETA EUR/USD invalid parameters (no series)");
+  EXPECT_EQ(texts()[1], "\nError 011: MAVP EUR/USD invalid parameters (no series)");
+}
+
 TEST_F(TaBindingTest, LookBackBeyondTheRunIsCappedAndReported) {
   g->CurrentBar = 300;
   EXPECT_EQ(EMA(close(300), 200), 0.0);
