@@ -580,8 +580,12 @@ TEST_F(TemplateTablesTest, EveryOperationTemplateDisassemblesToItsInstructions) 
   std::vector<std::string> expected;
   for (bool dataBlock : {false, true}) {
     for (const TemplateCase& t : kTemplates) {
-      chunks.push_back(emitted(constantsAsNops(t.text), dataBlock));
-      expected.push_back(expectedAsm(t.asmText, dataBlock) + "   <- " + t.keys.front());
+      for (const char* key : t.keys) {
+        auto it = code.m_CodeTemplates.find(key);
+        ASSERT_NE(it, code.m_CodeTemplates.end()) << key;
+        chunks.push_back(emitted(constantsAsNops(it->second.str()), dataBlock));
+        expected.push_back(expectedAsm(t.asmText, dataBlock) + "   <- " + key);
+      }
     }
   }
   const std::vector<std::string> listed = disassembly::disassembleChunks(chunks);
