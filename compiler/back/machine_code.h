@@ -71,7 +71,8 @@ class CMachineCode {
   // Turns one quadruple line ("op;operand1;operand2;result") at the current
   // quadruple position into code. Returns 1, or 0 when generation must stop:
   // the abort flag is set, or the line cannot be generated (reported at the
-  // quadruple's source line).
+  // quadruple's source line). The caller records the position's code offset
+  // in ICodeToMac before and advances the position after.
   int GenerateFunctionCode(const mfc_rep::String& line);
 
   // Writes "Syntax error: " + message at the source line of the current

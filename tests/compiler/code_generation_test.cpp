@@ -276,6 +276,26 @@ TEST_F(CodeGenerationTest, FloatToIntegerConversionsCallTheTruncatingHelper) {
   EXPECT_EQ(Bytes(toChar.begin() + 11, toChar.end()), hex("88 85" + w(16)));
 }
 
+TEST_F(CodeGenerationTest, TruncatingConversionsToNarrowTypesAreTheirTableTexts) {
+  // The table's texts for these pairs name the helper's displacement as %2.
+  for (const char* from : {"DOUBLE", "FLOAT"}) {
+    for (const char* to : {"CHAR", "SHORT", "POINTER(CHAR)"}) {
+      GeneratedScript s;
+      ASSERT_TRUE(s.generate(functionF("cdecl", {}, {std::string("@x_1;") + from, std::string("@y_2;") + to}),
+                             {"BeginFunction;;;f", "CONV;@x_1;;@y_2"}));
+      const std::string key = std::string("CONV:") + from + "::" + std::string(to).substr(0, std::string(to).find('('));
+      compiler::CMachineCode table;
+      table.EmitRuntimeHelpers();
+      table.m_dwCodeLength = s.codeAt(2);
+      const uint32_t values[3] = {0, 47 - s.codeAt(2) - 11, std::string(from) == "DOUBLE" ? 8u : 4u};
+      const int flags[3] = {0, 0, 0};
+      ASSERT_EQ(table.EmitTemplate(table.m_CodeTemplates.at(key), values, flags), 1) << key;
+      EXPECT_EQ(s.bytes(s.codeAt(2), s.codeAt(3)), Bytes(table.m_pCode + s.codeAt(2), table.m_pCode + table.m_dwCodeLength))
+          << key;
+    }
+  }
+}
+
 TEST_F(CodeGenerationTest, PointerOperationsLoadTheElementSizeFirst) {
   const std::vector<std::string> structs = {"STRUCT@1:a;LONG|b;DOUBLE|c;CHAR"};
   std::vector<std::string> symbols = symbolTable({"f;POINTER;0;Function,cdecl,VOID"}, {}, {},
