@@ -25,11 +25,13 @@ platform::NamedLock& brokerApiLock() {
   return lock;
 }
 
-StartupObjects::StartupObjects(LibraryHooks analysis) : analysis_(analysis) {
+StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary)
+    : analysis_(analysis), scriptLibrary_(scriptLibrary) {
   fileAccessLock();   // "TAVRO_MSG", not owned
   brokerApiLock();    // "TAVRO_BROKER", not owned
   // Plot curves and plot buffers live with analysis.
   if (analysis_.attach) analysis_.attach();
+  if (scriptLibrary_.attach) scriptLibrary_.attach();
   guiThread = std::this_thread::get_id();
   startTicks = platform::millisecondsSinceStart();
   CompilerServices& compiler = compilerServices();
@@ -41,6 +43,7 @@ StartupObjects::StartupObjects(LibraryHooks analysis) : analysis_(analysis) {
 
 StartupObjects::~StartupObjects() {
   compilerServices().ShutdownCompiler();
+  if (scriptLibrary_.detach) scriptLibrary_.detach();
   if (analysis_.detach) analysis_.detach();
 }
 

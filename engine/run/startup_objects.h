@@ -27,13 +27,16 @@ class StartupObjects {
   // analysis: the analysis library, attached in its place of the order (after
   // the two locks, before the GUI thread and the compiler tables) and
   // detached last. Without it the engine keeps its default analysis services.
-  explicit StartupObjects(LibraryHooks analysis = {});
+  // scriptLibrary: the script function library, attached right after analysis
+  // (its run parts), detached before it.
+  explicit StartupObjects(LibraryHooks analysis = {}, LibraryHooks scriptLibrary = {});
   ~StartupObjects();
   StartupObjects(const StartupObjects&) = delete;
   StartupObjects& operator=(const StartupObjects&) = delete;
 
  private:
   LibraryHooks analysis_;
+  LibraryHooks scriptLibrary_;
 };
 
 // The system-wide broker lock, created by the start-up objects (or on first use).
