@@ -1,8 +1,11 @@
-// The Tavro program: starts the application and runs the main window. The
-// engine's services are handed to the window through the start-up hooks.
+// The Tavro program: constructs the process-wide objects in their fixed
+// order, then starts the application and runs the main window. The engine's
+// services are handed to the window through the start-up hooks.
+#include "engine/run/app_wiring.h"
+#include "engine/run/startup_objects.h"
 #include "ui/app_start.h"
 
 int main(int argc, char** argv) {
-  ui::StartupHooks hooks;
-  return ui::startApplication(argc, argv, std::move(hooks));
+  engine::StartupObjects startupObjects;
+  return ui::startApplication(argc, argv, engine::engineStartupHooks());
 }

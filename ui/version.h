@@ -1,9 +1,16 @@
 // The program's version texts: the title shows "2.03", the banner adds ".4".
 #pragma once
+#include <cstdlib>
 
 namespace ui {
 
 inline constexpr const char* kVersionText = "2.03";
 inline constexpr const char* kSubVersionText = ".4";
+
+// The version as a number: the version text plus 0.01 times the sub-version
+// text's value plus 0.0004 (2.0344).
+inline double version() {
+  return std::atof(kVersionText) + 0.01 * std::atof(kSubVersionText) + 0.0004;
+}
 
 }  // namespace ui

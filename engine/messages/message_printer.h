@@ -1,9 +1,17 @@
 // The message printer: every text that the engine, the script functions and the
 // broker host show to the user goes through printMessage, with a PrintMode word
 // that says where it goes (message list, session log, alert box, diagnostics)
-// and whether it stops the run. reportSystemError reports fatal system errors.
-// GUI thread only; nothing here throws.
+// and whether it stops the run. Beside it: the diagnostics writer ("diag.txt"),
+// `debuginfo` (the context text of error messages), the wrong-format report and
+// reportSystemError for fatal system errors.
+//
+// Passwords, keys and tokens never leave through here: every text is cleared
+// of the known secrets (the main window's passwords and web keys, the account
+// list's passwords and whatever was added with addSecretText) before it goes
+// anywhere. Writes to the session log and "diag.txt" hold the "TAVRO_MSG"
+// file lock, which nests. GUI thread only; nothing here throws.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,17 +34,62 @@ constexpr int kPrintError = 0x1000;      // append the script's context text
 constexpr int kPrintClass1 = 0x20000;    // error classes: printed once per class
 constexpr int kPrintClass2 = 0x40000;
 constexpr int kPrintClass3 = 0x80000;
+constexpr int kPrintClasses = 0xE0000;
+
+// Sizes of the printer's texts, terminator included.
+constexpr int kMessageSize = 1024;
+constexpr int kSystemErrorSize = 256;
+constexpr int kContextSize = 20;
+// The message list keeps at most this many lines, dropping 10 at a time.
+constexpr int kMaxMessageLines = 1000;
+// "diag.txt" is cut back to its last kDiagKeepLines lines after kDiagMaxWrites writes.
+constexpr int kDiagMaxWrites = 0x4FFF;
+constexpr int kDiagKeepLines = 10240;
 
 // Formats the text (at most 1023 characters) and routes it by printMode.
 void printMessage(int printMode, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Fatal-error report: formats at most 255 characters; returns the answer of the
-// message box (abort 3, retry 4, ignore 5), or 0 when no box was shown.
+// Appends a formatted text (at most 1023 characters) to the diagnostics file
+// when diagnostics are on in the main process; otherwise closes that file.
+void writeDiagnostics(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Script function: sets the context text that error messages carry. A value of
+// 10000 or more is the address of a text (refused, leaving the context empty,
+// when it has 20 characters or more); a smaller value is written in decimal.
+void debuginfo(uintptr_t value);
+
+// "\nError 064: <file> wrong format", print mode 5.
+void reportWrongFormat(const char* fileName);
+
+// Fatal-error report: formats at most 255 characters. With "-quiet" it is
+// printed (mode 5) and 0 returned; without a main window it goes to standard
+// error and 0 is returned; otherwise a box asks Abort (3, stops the run) or
+// Ignore (5) and the answer is returned.
 int reportSystemError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Secrets that are cut out of every text (a plug-in's session token, for
+// instance). Texts shorter than 3 characters are not taken: removing them
+// would garble every message.
+void addSecretText(const std::string& secret);
+void clearSecretTexts();
+// The text with every known secret replaced by "*****".
+std::string hideSecrets(const std::string& text);
+
+// Log names. logBaseName: "Log/" + script name (+ "_re" in a retraining run,
+// + "_<n>" with LogNumber). sessionLogName adds "_demo" or "_real" (Trade),
+// "_train" (Train) or "_test" (others) and ".log".
+std::string logBaseName();
+std::string sessionLogName();
+// Closes the session log when it is open (the run loop, at the run's start and end).
+void closeSessionLog();
+
+// Seconds spent in the printer since the program started.
+double printingTime();
+
 // Test support: while recording is on, every printMessage and reportSystemError
-// call is kept with its mode and formatted text (reportSystemError as mode -1).
+// call is kept with its mode and formatted text (reportSystemError as mode -1),
+// whether or not the printer then shows it.
 struct PrintedMessage {
   int printMode;
   std::string text;
@@ -44,5 +97,7 @@ struct PrintedMessage {
 void recordMessages(bool on);
 const std::vector<PrintedMessage>& recordedMessages();
 void clearRecordedMessages();
+// Test support: forgets the repeat text and closes the printer's files.
+void resetMessagePrinter();
 
 }  // namespace engine

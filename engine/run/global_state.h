@@ -184,7 +184,7 @@ struct GlobalState {
   double ReportScale;            // 288  divisor of per-trade figures in summaries; 0 counts as 1
   double Setting296;             // 296
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
-  uint8_t reserved308[4];        // 308
+  uint32_t EntryFlags;           // 308  kEntry* bits copied into new trades
   int32_t AccountSymbol;         // 312  currency character, default '$'
   int32_t AccountDigit;          // 316  decimals of money amounts; 0 = automatic
   double Setting320;             // 320
@@ -361,7 +361,8 @@ struct GlobalState {
   char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
   const char* WindowText1516;    // 1516
   const char* UnderlyingRoot;    // 1520
-  uint8_t reserved1524[8];       // 1524
+  const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
+  uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
   const char* WindowText1536;    // 1536
   uint8_t reserved1540[72];      // 1540
@@ -490,6 +491,7 @@ TAVRO_STATE_AT(EndMarket, 284);
 TAVRO_STATE_AT(ReportScale, 288);
 TAVRO_STATE_AT(Setting296, 296);
 TAVRO_STATE_AT(LogNumber, 304);
+TAVRO_STATE_AT(EntryFlags, 308);
 TAVRO_STATE_AT(AccountSymbol, 312);
 TAVRO_STATE_AT(AccountDigit, 316);
 TAVRO_STATE_AT(Setting320, 320);
@@ -653,6 +655,7 @@ TAVRO_STATE_AT(AssetNames, 1508);
 TAVRO_STATE_AT(TextBuffer1512, 1512);
 TAVRO_STATE_AT(WindowText1516, 1516);
 TAVRO_STATE_AT(UnderlyingRoot, 1520);
+TAVRO_STATE_AT(ContextText, 1524);
 TAVRO_STATE_AT(SelectedAsset, 1532);
 TAVRO_STATE_AT(WindowText1536, 1536);
 TAVRO_STATE_AT(PlotScale, 1612);
@@ -844,7 +847,7 @@ constexpr uint32_t kStatusMessageMark = 0x1000;   // set by print mode 0x40
 constexpr uint32_t kStatusInTradeExit = 0x2000;   // a trade function runs from an exit
 constexpr uint32_t kStatusLookBackError = 0x4000; // the LookBack error was reported
 constexpr uint32_t kStatusInTradeLoop = 0x8000;   // inside the trade handler's loop
-constexpr uint32_t kStatusKept = 0x10000;         // kept over global resets
+constexpr uint32_t kStatusKept = 0x10000;         // the asset list is loaded; kept over global resets
 constexpr uint32_t kStatusErrorClass1 = 0x20000;  // message error classes: each prints once
 constexpr uint32_t kStatusErrorClass2 = 0x40000;
 constexpr uint32_t kStatusErrorClass3 = 0x80000;
@@ -863,6 +866,9 @@ constexpr uint32_t kStatusMainCalled = 0x10000000;
 constexpr uint32_t kStatusRunOn = 0x20000000;     // run on without pausing (skip)
 constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training processes; cleared each bar
 
+// EntryFlags (+308): copied into every new trade.
+constexpr uint32_t kEntryPriceSource = 0x1000000; // an asset takes its prices from the account's price source
+
 // DataFlags (+1796).
 constexpr uint32_t kDataRulesPending = 0x10;      // rules of the cycle not written (rules file missing)
 constexpr uint32_t kDataParametersPending = 0x20; // parameters not written (parameter file missing)
@@ -872,9 +878,8 @@ constexpr uint32_t kDataLeaveWait = 0x100;        // leave the live wait at once
 constexpr uint32_t kDataMinutePeriod = 0x200;     // web history in minutes
 constexpr uint32_t kDataHourPeriod = 0x400;       // web history in hours
 constexpr uint32_t kDataActions = 0x800;          // Action entries replaced by the script; cleared at run start and end
-// Single-price history: 0x1000 ".t1" ticks, 0x4000 ".t8" contract chains and
-// ".t2" order books. The history loader sets these two the way round that this
-// registry gives, not the other way round; every reader tests them together.
+// Single-price history, with the same values as the history kind codes:
+// 0x1000 ".t1" ticks; 0x4000 ".t8" contract chains and ".t2" order books.
 constexpr uint32_t kDataT1 = 0x1000;
 constexpr uint32_t kDataMarginCapital = 0x2000;   // capital is margin only
 constexpr uint32_t kDataT8 = 0x4000;
@@ -896,6 +901,12 @@ constexpr uint32_t kDataFileStarted = 0x8000000;  // the run's print file was st
 constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
+
+// WeekendMode (+1000).
+constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
+constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over the weekend
+constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
+constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
 
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.

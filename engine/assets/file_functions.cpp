@@ -1,0 +1,414 @@
+// File functions of scripts and of the engine; variable files.
+#include "engine/assets/file_functions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_services.h"
+#include "engine/assets/file_names.h"
+#include "engine/assets/asset_record.h"
+#include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
+#include "engine/core/memory.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/state_sources.h"
+#include "platform/directory_listing.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kOpenErrorMode = kPrintWindow | kPrintLog | kPrintClass3;  // 0x80005
+constexpr int kLineBufferSize = 4096;
+constexpr int kPrependSlot = 3;
+constexpr int kContentSlot = 1;
+
+bool diagnosticsOn() {
+  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
+}
+
+// Name without a leading '#', converted to the system's separators.
+std::string systemPath(const char* name) {
+  if (*name == '#') ++name;
+  return platform::convertPath(name);
+}
+
+// Size of an open file from the current position to its end; the position
+// stays. -1 when it can't be told.
+long remainingBytes(FILE* file) {
+  long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  long end = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return end < here ? -1 : end - here;
+}
+
+struct Part {
+  const void* data;
+  size_t length;
+};
+
+// Writes the parts into "<name>.~tmp" beside the file, checks every write,
+// puts the data on disk and renames the temporary file over the original, all
+// under the file lock. On any failure the temporary file is removed and the
+// original stays as it was.
+bool replaceFile(const char* name, const std::vector<Part>& parts) {
+  bool silent = *name == '#';
+  std::string path = systemPath(name);
+  std::string temp = path + ".~tmp";
+  lockFileAccess();
+  bool ok = false;
+  FILE* out = std::fopen(temp.c_str(), "wb");
+  if (out) {
+    ok = true;
+    for (const Part& p : parts)
+      if (p.length && std::fwrite(p.data, 1, p.length, out) != p.length) ok = false;
+    if (!platform::flushToDisk(out)) ok = false;
+    if (std::fclose(out) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) std::remove(temp.c_str());
+  }
+  int error = errno;
+  unlockFileAccess();
+  if (!ok && !silent)
+    printMessage(kOpenErrorMode, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), "wb",
+                 error);
+  return ok;
+}
+
+// '*' any run of characters, '?' one character; letters without case. A
+// pattern "*.*" matches every name, as it does on the system that wrote it.
+bool wildcardMatch(const char* pattern, const char* name) {
+  if (std::strcmp(pattern, "*.*") == 0) return true;
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' ||
+               std::tolower(static_cast<unsigned char>(*pattern)) ==
+                   std::tolower(static_cast<unsigned char>(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+std::vector<std::string> searchResults;
+size_t searchNext = 0;
+bool searchOpen = false;
+
+// Position of the variable's line: the name at the start of a line, followed by
+// optional blanks and ','. npos when the text has none.
+size_t findVariableLine(const std::string& text, const char* name) {
+  size_t n = std::strlen(name);
+  if (n == 0) return std::string::npos;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, n, name) == 0) {
+      size_t p = at + n;
+      while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+      if (p < text.size() && text[p] == ',') return at;
+    }
+    size_t next = text.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return std::string::npos;
+}
+
+bool isNumberStart(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+// The whole file as a string; false when it can't be opened (silently).
+bool readWholeFile(const char* name, std::string* text) {
+  FILE* f = openFile(("#" + std::string(name)).c_str(), "rb");
+  if (!f) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+FILE* openFile(const char* name, const char* mode) {
+  if (!name || !mode) return nullptr;
+  if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, mode);
+  bool silent = false;
+  if (*name == '#') {
+    silent = true;
+    ++name;
+  }
+  if (*mode == '#') {
+    silent = true;
+    ++mode;
+  }
+  FILE* file = std::fopen(platform::convertPath(name).c_str(), mode);
+  if (!file && !silent)
+    printMessage(kOpenErrorMode, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), mode,
+                 errno);
+  return file;
+}
+
+char* readFileToBuffer(FILE* file, int slot) {
+  if (!file) return nullptr;
+  long size = remainingBytes(file);
+  if (size <= 0) return nullptr;
+  char* buffer = static_cast<char*>(tempBuffer(static_cast<uint64_t>(size) + 1, slot));
+  if (!buffer) return nullptr;
+  size_t n = std::fread(buffer, 1, static_cast<size_t>(size), file);
+  buffer[n] = 0;
+  return n ? buffer : nullptr;
+}
+
+char* readLine(FILE* file) {
+  static char line[kLineBufferSize];
+  if (!file || !std::fgets(line, sizeof line, file)) return nullptr;
+  return line;
+}
+
+double readFirstDouble(FILE* file) {
+  double value = 0;
+  if (!file) return 0;
+  std::rewind(file);
+  if (std::fread(&value, sizeof value, 1, file) != 1) value = 0;
+  std::rewind(file);
+  return value;
+}
+
+int prependToOpenFile(FILE* file, const char* name, const void* block, size_t length) {
+  if (!file) return 0;
+  // Reading the old content and replacing the file form one locked step.
+  lockFileAccess();
+  std::rewind(file);
+  long size = remainingBytes(file);
+  void* old = nullptr;
+  bool ok = size >= 0;
+  if (ok && size > 0) {
+    old = tempBuffer(static_cast<uint64_t>(size), kPrependSlot);
+    ok = old && std::fread(old, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  }
+  std::fclose(file);
+  ok = ok && replaceFile(name, {{block, length}, {old, static_cast<size_t>(size)}});
+  unlockFileAccess();
+  return ok ? 1 : 0;
+}
+
+int rewriteFile(const char* name, const void* data, size_t length) {
+  if (!name) return 0;
+  return replaceFile(name, {{data, length}}) ? 1 : 0;
+}
+
+int file_delete(const char* name) {
+  if (!name) return 0;
+  return std::remove(systemPath(name).c_str()) == 0 ? 1 : 0;
+}
+
+long file_date(const char* name) {
+  int64_t modified = 0;
+  if (!name || !platform::fileStatus(platform::convertPath(name), nullptr, &modified)) return 0;
+  return static_cast<long>(modified);
+}
+
+long file_length(const char* name) {
+  int64_t size = 0;
+  if (!name || !platform::fileStatus(platform::convertPath(name), &size, nullptr)) return 0;
+  return static_cast<long>(size);
+}
+
+const char* file_select(const char* folder, const char* filter) {
+  static char chosen[260];
+  std::memset(chosen, 0, sizeof chosen);
+  std::string path = assetServices().selectFile(folder ? folder : "",
+                                                filter && *filter ? filter : "All files (*.*)");
+  if (path.empty()) return nullptr;
+  std::snprintf(chosen, sizeof chosen, "%s", path.c_str());
+  return chosen;
+}
+
+const char* file_next(const char* pattern) {
+  static std::string current;
+  if (pattern) {
+    std::string p = platform::convertPath(pattern);
+    size_t slash = p.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : p.substr(0, slash);
+    std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
+    searchResults.clear();
+    for (const std::string& n : platform::listFolder(folder, 1 << 20))
+      if (wildcardMatch(mask.c_str(), n.c_str())) searchResults.push_back(n);
+    std::sort(searchResults.begin(), searchResults.end());
+    searchNext = 0;
+    searchOpen = true;
+  }
+  if (!searchOpen || searchNext >= searchResults.size()) {
+    searchOpen = false;
+    return nullptr;
+  }
+  current = searchResults[searchNext++];
+  return current.c_str();
+}
+
+long file_copy(const char* dest, const char* src) {
+  if (!dest || !src) return 0;
+  FILE* in = openFile(src, "rb");
+  if (!in) return 0;
+  long size = remainingBytes(in);
+  void* data = size > 0 ? allocMemory(static_cast<uint64_t>(size), "TMP") : nullptr;
+  bool ok = data && std::fread(data, 1, static_cast<size_t>(size), in) == static_cast<size_t>(size);
+  std::fclose(in);
+  long written = 0;
+  if (ok) {
+    FILE* out = openFile(dest, "wb");
+    if (out) {
+      written = static_cast<long>(std::fwrite(data, 1, static_cast<size_t>(size), out));
+      if (std::fclose(out) != 0) written = 0;
+    }
+  }
+  freeMemory(data);
+  return written;
+}
+
+namespace {
+
+long writeBlock(const char* name, const char* mode, const void* data, long length) {
+  if (!name || !data) return 0;
+  if (length <= 0) length = static_cast<long>(std::strlen(static_cast<const char*>(data)));
+  FILE* f = openFile(name, mode);
+  if (!f) return 0;
+  long written = length ? static_cast<long>(std::fwrite(data, 1, static_cast<size_t>(length), f)) : 0;
+  if (std::fclose(f) != 0) written = 0;
+  return written;
+}
+
+}  // namespace
+
+long file_append(const char* name, const char* text) { return file_append(name, text, 0); }
+
+long file_append(const char* name, const void* data, long length) {
+  return writeBlock(name, "ab", data, length);
+}
+
+long file_write(const char* name, const void* data, long length) {
+  if (!name || !data) return 0;
+  if (length <= 0) length = static_cast<long>(std::strlen(static_cast<const char*>(data)));
+  return rewriteFile(name, data, static_cast<size_t>(length)) ? length : 0;
+}
+
+int file_appendfront(const char* name, const void* data, long length) {
+  if (!name || !data) return 0;
+  if (length <= 0) length = static_cast<long>(std::strlen(static_cast<const char*>(data)));
+  std::string silentName = *name == '#' ? name : "#" + std::string(name);
+  FILE* f = openFile(silentName.c_str(), "r+b");
+  if (f) return prependToOpenFile(f, name, data, static_cast<size_t>(length));
+  return writeBlock(name, "wb", data, length) == length ? 1 : 0;
+}
+
+char* file_content(const char* name) {
+  FILE* f = name ? openFile(name, "rb") : nullptr;
+  if (!f) return nullptr;
+  char* text = readFileToBuffer(f, kContentSlot);
+  std::fclose(f);
+  return text;
+}
+
+long file_read(const char* name, char* buffer, long size) {
+  if (!name || !buffer || size <= 0) return 0;
+  FILE* f = openFile(name, "rb");
+  if (!f) return 0;
+  long n = static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(size), f));
+  std::fclose(f);
+  if (n < size) buffer[n] = 0;
+  return n;
+}
+
+double getvar(const char* file, const char* name) {
+  std::string text;
+  if (!file || !name || !readWholeFile(file, &text)) return 0;
+  size_t at = findVariableLine(text, name);
+  if (at == std::string::npos) return 0;
+  for (size_t p = text.find(',', at) + 1; p < text.size(); ++p) {
+    if (text[p] == '\r' || text[p] == '\n') break;
+    if (isNumberStart(text[p])) return std::atof(text.c_str() + p);
+  }
+  return 0;
+}
+
+void putvar(const char* file, const char* name, double value) {
+  if (!file || !name || !*name) return;
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s, %12.5f\r\n", name, value);
+  lockFileAccess();
+  std::string text;
+  size_t at = readWholeFile(file, &text) ? findVariableLine(text, name) : std::string::npos;
+  if (at != std::string::npos) {
+    // The old line with its line end gives way to the new one, so a value
+    // wider than the old field is never cut.
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    text.replace(at, end - at, line);
+    rewriteFile(file, text.data(), text.size());
+  } else if (!text.empty() && text.back() != '\n') {
+    text += "\r\n";  // a last line without its line end keeps its own line
+    text += line;
+    rewriteFile(file, text.data(), text.size());
+  } else {
+    file_append(file, line);
+  }
+  unlockFileAccess();
+}
+
+long exportPnlCurve(const char* file, const double* values, int n) {
+  if (n > g->RunDays - 1) n = g->RunDays - 1;
+  if (n < 0 || (n > 0 && !values)) n = 0;
+  const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+  if ((g->RunState & kRunTrain) || g->NumTotalCycles >= 2) {
+    if (!file) return 0;
+    const AssetRecord* asset = g->CurrentAsset;
+    std::string label = assetServices().scriptPath() + "_" + (asset ? asset->Name : "");
+    if (g->AlgoName && *g->AlgoName) label += std::string("_") + g->AlgoName;
+    if (g->ParCycle != 0 || g->StepCycle != 0)
+      label += "_" + std::to_string(g->ParCycle) + "_" + std::to_string(g->StepCycle);
+    int32_t count = static_cast<int32_t>(bytes);
+    lockFileAccess();
+    long written = file_append(file, label.c_str(), static_cast<long>(label.size() + 1));
+    file_append(file, &count, sizeof count);
+    if (bytes) file_append(file, values, static_cast<long>(bytes));
+    unlockFileAccess();
+    static bool warned = false;
+    if (!warned && file_length(file) > 0x20000000) {
+      warned = true;
+      printMessage(kPrintWindow | kPrintLog, "\nWarning: %s large size!", file);
+    }
+    return written;
+  }
+  if (!(g->RunState & (kRunTest | kRunTrade))) return 0;
+  std::string dbl = std::string(dataFileName()) + "_pnl.dbl";
+  long written = bytes && rewriteFile(dbl.c_str(), values, bytes) ? static_cast<long>(bytes) : 0;
+  std::string csv = "Date,PnL\n";
+  for (int i = 0; i < n; ++i) {
+    char date[32], line[96];
+    formatDate(date, sizeof date, "%Y-%m-%d", g->DailyTimes ? g->DailyTimes[i] : 0);
+    std::snprintf(line, sizeof line, "%s,%.2f\n", date, values[i]);
+    csv += line;
+  }
+  rewriteFile((std::string(logFileName(0, 0)) + "_pnl.csv").c_str(), csv.data(), csv.size());
+  return written;
+}
+
+}  // namespace engine

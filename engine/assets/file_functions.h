@@ -1,0 +1,80 @@
+// The file functions of scripts and of the engine's own files: the common
+// opener with its silent '#' form and "Error 062" report, whole-file reads,
+// prepending to a file, the `file_*` script functions and the variable files of
+// `getvar`/`putvar`. Names are relative to the program folder and may use '\';
+// nothing here changes the working folder. Rewrites of existing files go
+// through a temporary file in the same folder that replaces the original only
+// after every write succeeded. GUI thread only; nothing throws.
+#pragma once
+#include <cstdio>
+
+namespace engine {
+
+// Opens a file with an fopen mode. A leading '#' on the name or the mode makes
+// the call silent; otherwise a failure prints "Error 062: Can't open <file>
+// (<mode>:<errno>)". Null on failure.
+FILE* openFile(const char* name, const char* mode);
+
+// The rest of an open file, NUL-terminated, in the temporary buffer of the
+// slot; null for an empty file or on failure.
+char* readFileToBuffer(FILE* file, int slot);
+
+// Reads one line (at most 4095 characters, with its line end) into the
+// engine's line buffer; null at the end of the file.
+char* readLine(FILE* file);
+
+// The first 8 bytes of an open file as a double (0 when unreadable); rewinds.
+double readFirstDouble(FILE* file);
+
+// Puts block + the file's old content at the start of the file `name`, which
+// is open as `file` (opened "r+b"; the function closes it). The new content
+// goes to a temporary file beside it that replaces the original under the
+// file lock. 1 on success; on failure the original stays as it was.
+int prependToOpenFile(FILE* file, const char* name, const void* block, size_t length);
+
+// Replaces the file's content: writes a temporary file in the same folder,
+// checks every write, then renames it over the original under the file lock.
+// 1 on success; on failure the original stays as it was. Prints "Error 062"
+// unless name begins with '#'.
+int rewriteFile(const char* name, const void* data, size_t length);
+
+// ---- script functions
+int file_delete(const char* name);
+// Modification time in seconds since 1970, 0 when missing.
+long file_date(const char* name);
+// Size in bytes, 0 when missing.
+long file_length(const char* name);
+// The file-open dialog; the chosen path, or null when cancelled.
+const char* file_select(const char* folder, const char* filter);
+// With a pattern, starts a new search (folder and '*'/'?' wildcards); without,
+// continues it. The next matching file name without folder, or null.
+const char* file_next(const char* pattern);
+// Copies src to dest; bytes copied, 0 on failure or for an empty source.
+long file_copy(const char* dest, const char* src);
+// Appends a text; bytes written.
+long file_append(const char* name, const char* text);
+// Appends data (length 0: the text length); bytes written.
+long file_append(const char* name, const void* data, long length);
+// Puts data at the front of the file (length 0: the text length); 1 or 0.
+int file_appendfront(const char* name, const void* data, long length);
+// Writes the file anew; bytes written.
+long file_write(const char* name, const void* data, long length);
+// The content as text (temporary buffer slot 1); null on failure or when empty.
+char* file_content(const char* name);
+// Reads at most size bytes; a NUL follows when the buffer has room. Bytes read.
+long file_read(const char* name, char* buffer, long size);
+
+// ---- variable files: lines "<name>, <value>"
+// The value of the variable; 0 when the file or the name is missing.
+double getvar(const char* file, const char* name);
+// Rewrites the variable's line in place, or appends it, under the file lock.
+void putvar(const char* file, const char* name, double value);
+
+// ---- the daily profit curve at the end of a run (at most RunDays - 1 values)
+// Training or total cycles: appends a record (label with its NUL, i32 byte
+// count, the doubles) to `file` under the file lock; returns the label's bytes.
+// Test or Trade: writes dataFileName + "_pnl.dbl" (the doubles) and
+// logFileName + "_pnl.csv" (dated lines); returns the ".dbl" bytes. Else 0.
+long exportPnlCurve(const char* file, const double* values, int n);
+
+}  // namespace engine

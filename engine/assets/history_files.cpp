@@ -1,0 +1,573 @@
+// History file names, loading and checking of history records, live bar
+// logging and the release of price data.
+#include "engine/assets/history_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_map.h"
+#include "engine/assets/asset_record.h"
+#include "engine/assets/asset_services.h"
+#include "engine/assets/file_functions.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
+#include "engine/core/flags.h"
+#include "engine/core/market_hours.h"
+#include "engine/core/memory.h"
+#include "engine/core/price_access.h"
+#include "engine/core/random.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/state_sources.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMessageMode = kPrintWindow | kPrintLog;
+constexpr int kErrorClassMode = kPrintWindow | kPrintLog | kPrintClass1;    // 0x20005
+constexpr int kWarningClassMode = kPrintWindow | kPrintLog | kPrintClass2;  // 0x40005
+constexpr int kChunkRecords = 4096;
+
+int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
+
+// Field views of a record in memory (16 or 32 bytes; the first two values sit
+// at the same place in both).
+double& timeOf(uint8_t* r) { return *reinterpret_cast<double*>(r); }
+double timeOf(const uint8_t* r) { return *reinterpret_cast<const double*>(r); }
+float& firstOf(uint8_t* r) { return *reinterpret_cast<float*>(r + 8); }
+float firstOf(const uint8_t* r) { return *reinterpret_cast<const float*>(r + 8); }
+float& secondOf(uint8_t* r) { return *reinterpret_cast<float*>(r + 12); }
+float secondOf(const uint8_t* r) { return *reinterpret_cast<const float*>(r + 12); }
+BarRecord* barOf(uint8_t* r) { return reinterpret_cast<BarRecord*>(r); }
+
+bool candles() { return (g->DataFlags & kDataCandles) != 0; }
+bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
+bool barData() { return (g->DataFlags & (kDataCandles | kDataSinglePriceBars)) != 0; }
+
+const char* dateText(const char* format, double t) {
+  static char ring[4][64];
+  static int index = 0;
+  index = (index + 1) % 4;
+  return formatDate(ring[index], sizeof ring[index], format, t);
+}
+
+const char* suffix() { return g->HistorySuffix ? g->HistorySuffix : ""; }
+
+// Reads the records of an open file in chunks and hands each one to fn; fn
+// returns false to stop. False when fn stopped the reading.
+template <typename Fn>
+bool forEachRecord(FILE* file, int size, Fn fn) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(size) * kChunkRecords);
+  std::rewind(file);
+  size_t n;
+  while ((n = std::fread(chunk.data(), static_cast<size_t>(size), kChunkRecords, file)) > 0)
+    for (size_t i = 0; i < n; ++i)
+      if (!fn(chunk.data() + i * static_cast<size_t>(size))) return false;
+  return true;
+}
+
+long recordCount(FILE* file, int size) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+  long length = std::ftell(file);
+  std::rewind(file);
+  return length > 0 ? length / size : 0;
+}
+
+float rowFloat(const uint8_t* row, int offset) {
+  float v;
+  std::memcpy(&v, row + offset, sizeof v);
+  return v;
+}
+
+double rowTime(const uint8_t* row) {
+  double t;
+  std::memcpy(&t, row, sizeof t);
+  return t;
+}
+
+// Time stamps of a contract-chain file that give records (rows with an
+// underlying price, grouped by equal time).
+long contractTimeStamps(FILE* file) {
+  long count = 0;
+  double last = 0;
+  bool any = false;
+  forEachRecord(file, kContractRowSize, [&](const uint8_t* row) {
+    if (rowFloat(row, kContractRowUnderlying) == 0) return true;
+    double t = rowTime(row);
+    if (!any || t != last) ++count;
+    any = true;
+    last = t;
+    return true;
+  });
+  return count;
+}
+
+// ---- transformations of the loaded prices
+void removeTrend(uint8_t* first, int count, int stride) {
+  uint8_t* newest = first + static_cast<size_t>(count - 1) * stride;
+  double d = firstOf(newest) - firstOf(first);
+  for (int i = 0; i < count; ++i) {
+    uint8_t* r = first + static_cast<size_t>(i) * stride;
+    double shift = d - i * d / count;
+    firstOf(r) += static_cast<float>(shift);
+    if (!(g->DataFlags & kDataT1)) secondOf(r) += static_cast<float>(shift);
+    if (candles()) {
+      barOf(r)->open += static_cast<float>(shift);
+      barOf(r)->close += static_cast<float>(shift);
+    }
+  }
+}
+
+int randomIndex(int below) {
+  int k = static_cast<int>((random() + 1.0) / 2.0001 * below);
+  return k < 0 ? 0 : k >= below ? below - 1 : k;
+}
+
+void shuffleCurve(uint8_t* first, int count, int stride) {
+  auto at = [&](int i) { return first + static_cast<size_t>(i) * stride; };
+  for (int i = count - 1; i >= 1; --i) diffRecord(at(i), at(i - 1));
+  for (int i = count - 1; i >= 2; --i) {
+    int j = 1 + randomIndex(i - 1);  // an older record, never the absolute oldest
+    std::swap(firstOf(at(i)), firstOf(at(j)));
+    j = 1 + randomIndex(i - 1);
+    std::swap(secondOf(at(i)), secondOf(at(j)));
+    if (candles()) {
+      j = 1 + randomIndex(i - 1);
+      std::swap(barOf(at(i))->open, barOf(at(j))->open);
+      std::swap(barOf(at(i))->close, barOf(at(j))->close);
+    }
+  }
+  for (int i = 1; i < count; ++i) {
+    undiffRecord(at(i), at(i - 1));
+    if (candles()) fixCandleRange(barOf(at(i)));
+  }
+}
+
+void transformPrices(AssetRecord* a, int stride) {
+  uint8_t* first = a->HistoryFirst;
+  int count = a->HistoryCount;
+  uint32_t mode = g->DetrendMode;
+  if (!(g->RunState & kRunTrade)) {
+    if (mode & 4) removeTrend(first, count, stride);
+    double k = 0;
+    if (mode & 0x80) {
+      k = 1;
+    } else if (mode & 8) {
+      double middle = firstOf(first + static_cast<size_t>(count / 2) * stride);
+      k = middle * middle;
+    }
+    if (k != 0)
+      for (int i = 0; i < count; ++i) invertRecord(first + static_cast<size_t>(i) * stride, k);
+    if (mode & 0x20) shuffleCurve(first, count, stride);
+  }
+  double m = a->PriceMultiplier, offset = a->PriceOffset;
+  if (m != 0)
+    for (int i = 0; i < count; ++i) scaleRecord(first + static_cast<size_t>(i) * stride, m, offset);
+  uint32_t cents = (g->DataFlags & kDataT8) ? kSourceContractCents : kSourceCents;
+  if (a->SourceFlags & cents)
+    for (int i = 0; i < count; ++i) scaleRecord(first + static_cast<size_t>(i) * stride, 0.01, 0);
+}
+
+void checkRecordDistance(AssetRecord* a, int stride) {
+  const uint8_t* oldest = a->HistoryFirst;
+  const uint8_t* newest = a->HistoryFirst + static_cast<size_t>(a->HistoryCount - 1) * stride;
+  double avg = (timeOf(newest) - timeOf(oldest)) / a->HistoryCount;
+  double marketMinutes = g->MarketMinutes > 0 ? g->MarketMinutes : 360;
+  if (avg > 1) {
+    a->AssetFlags |= kAssetEndOfDay;
+  } else if (g->BarPeriod > 1 && avg > 2 * g->BarPeriod / marketMinutes) {
+    printMessage(kMessageMode, "\nWarning 055: Avg tick %.1f < bar period %.1f", avg * 1440,
+                 g->BarPeriod);
+  }
+}
+
+void freeHistory(AssetRecord* a) {
+  freeMemory(a->HistoryBuffer);
+  a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
+  a->HistoryCount = 0;
+}
+
+struct OpenHistory {
+  FILE* file;
+  int year;
+  long count;
+};
+
+// Opens the files of the years; a missing first year may be replaced by the
+// single file of the asset.
+std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear, int years) {
+  std::vector<OpenHistory> files;
+  const int kind = mode & kHistoryKindMask;
+  const int size = historyRecordSize(kind);
+  const bool report = (g->RunState & kRunSetup) && !((g->RunState & kRunTrade) && g->LookBack == 0);
+  if (firstYear == 0) years = 1;
+  for (int i = 0; i < years; ++i) {
+    int year = firstYear ? firstYear + i : 0;
+    std::string name = historyFileName(a->Name, mode, year);
+    FILE* f = openFile(("#" + name).c_str(), "rb");
+    if (!f && i == 0 && year != 0) {
+      std::string single = historyFileName(a->Name, mode, 0);
+      FILE* s = openFile(("#" + single).c_str(), "rb");
+      if (s) {
+        if (verbosity() >= 2 && !(g->DataFlags & kDataSingleFile))
+          printMessage(kMessageMode, "\nUsing %s", single.c_str());
+        g->DataFlags |= kDataSingleFile;
+        files.push_back({s, 0, recordCount(s, size)});
+        return files;
+      }
+    }
+    if (!f) {
+      if (report)
+        printMessage(kMessageMode, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
+                     kind, name.c_str());
+      continue;
+    }
+    files.push_back({f, year, recordCount(f, size)});
+  }
+  return files;
+}
+
+}  // namespace
+
+int historyFileKind(int fileKind) {
+  if (fileKind == 0) return kHistoryTicks;
+  const char* s = suffix();
+  if (std::strstr(s, ".t1")) return kHistoryTicks;
+  if (std::strstr(s, ".t2")) return kHistoryOrderBook;
+  if (std::strstr(s, ".t8")) return kHistoryContracts;
+  return kHistoryBars;
+}
+
+int historyRecordSize(int kind) {
+  switch (kind & kHistoryKindMask) {
+    case kHistoryTicks: return static_cast<int>(sizeof(TickRecord));
+    case kHistoryOrderBook: return static_cast<int>(sizeof(OrderBookRecord));
+    case kHistoryContracts: return kContractRowSize;
+    default: return static_cast<int>(sizeof(BarRecord));
+  }
+}
+
+int applyHistoryKind(int kind) {
+  switch (kind & kHistoryKindMask) {
+    case kHistoryTicks: g->DataFlags |= kDataT1; break;
+    case kHistoryOrderBook:
+    case kHistoryContracts: g->DataFlags |= kDataT8; break;
+    default:
+      g->DataFlags |= testFlag(kModeSinglePrice) ? kDataSinglePriceBars : kDataCandles;
+      break;
+  }
+  g->HistoryStride = (g->DataFlags & kDataCandles) ? 32 : 16;
+  return g->HistoryStride;
+}
+
+const char* historyFileName(const char* name, int mode, int year) {
+  static char result[1024];
+  const char* ext = (mode & kHistoryTicks)       ? ".t1"
+                    : (mode & kHistoryOrderBook) ? ".t2"
+                    : (mode & kHistoryContracts) ? ".t8"
+                                                 : ".t6";
+  if (*suffix()) ext = suffix();
+  const int m = mode & ~kHistoryKindMask;
+  char clean[256];
+  std::snprintf(clean, sizeof clean, "%s", name ? name : "");
+  if (year != 0 || m < 2) {
+    char* out = clean;
+    for (const char* in = clean; *in; ++in)
+      if (*in != '/' && *in != '.' && *in != ':') *out++ = *in;
+    *out = 0;
+  }
+  std::string folder = assetServices().historyFolder();
+  const char* script = g->ScriptName ? g->ScriptName : "";
+  if (year != 0)
+    std::snprintf(result, sizeof result, "%s\\%s_%04d%s", folder.c_str(), clean, year, ext);
+  else if (m == 0)
+    std::snprintf(result, sizeof result, "%s\\%s%s", folder.c_str(), clean, ext);
+  else if (m == 1)
+    std::snprintf(result, sizeof result, "Log\\%s%s", script, ext);
+  else if (m == 2)
+    std::snprintf(result, sizeof result, "History\\%s", clean);
+  else if (std::strchr(clean, '\\'))
+    std::snprintf(result, sizeof result, "%s", clean);
+  else
+    std::snprintf(result, sizeof result, "%s\\%s", folder.c_str(), clean);
+  if (year == 0 && m >= 2 && !std::strchr(result, '.')) {
+    size_t len = std::strlen(result);
+    std::snprintf(result + len, sizeof result - len, ".csv");
+  }
+  return result;
+}
+
+int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
+  const int kind = mode & kHistoryKindMask ? mode & kHistoryKindMask : kHistoryBars;
+  const int size = historyRecordSize(kind);
+  const int stride = applyHistoryKind(kind);
+  freeHistory(a);
+  std::vector<OpenHistory> files = openYears(a, mode, firstYear, years);
+  auto closeAll = [&] {
+    for (OpenHistory& f : files) std::fclose(f.file);
+  };
+
+  long total = 0;
+  for (OpenHistory& f : files) total += kind == kHistoryContracts ? contractTimeStamps(f.file) : f.count;
+  if (total <= 0) {
+    closeAll();
+    return 0;
+  }
+  uint8_t* buffer = static_cast<uint8_t*>(allocMemory(static_cast<uint64_t>(total) * stride, "HIS"));
+  if (!buffer) {
+    g->StatusFlags |= kStatusStop;
+    closeAll();
+    return 0;
+  }
+  uint8_t* top = buffer + static_cast<size_t>(total) * stride;
+  uint8_t* slot = top;       // the record stored last (the oldest so far)
+  const bool check = !(g->DetrendMode & 0x10);
+  bool failed = false;
+  float bid = 0;             // the current bid of a tick file, negated as stored
+  int rows = 0;              // contract rows of the record at slot
+
+  auto store = [&]() -> uint8_t* {
+    if (slot - stride < buffer) return nullptr;
+    slot -= stride;
+    std::memset(slot, 0, static_cast<size_t>(stride));
+    return slot;
+  };
+  auto checkStored = [&](uint8_t* r) {
+    if (check) checkRecord(r, r + stride < top ? r + stride : nullptr);
+  };
+  auto finishContract = [&] {
+    if (rows > 0) {
+      firstOf(slot) /= static_cast<float>(rows);
+      checkStored(slot);
+    }
+    rows = 0;
+  };
+
+  // Newest year first; each file in its own order, newest record first.
+  for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
+    bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
+      if (g->StatusFlags & kStatusStopped) return false;
+      double t = rowTime(row);
+      switch (kind) {
+        case kHistoryTicks: {
+          float p = rowFloat(row, 8);
+          if (p < 0) {
+            bid = p;
+            return true;
+          }
+          uint8_t* r = store();
+          if (!r) return false;
+          timeOf(r) = t;
+          firstOf(r) = p;
+          secondOf(r) = bid != 0 ? std::max(p + bid, 0.0f) : 0.0f;
+          checkStored(r);
+          return true;
+        }
+        case kHistoryContracts: {
+          float underlying = rowFloat(row, kContractRowUnderlying);
+          if (underlying == 0) {
+            if (verbosity() >= 3)
+              printMessage(kMessageMode, "\nWarning 055: %s no underlying price at %s", a->Name,
+                           dateText("%Y-%m-%d %H:%M", t));
+            return true;
+          }
+          if (rows > 0 && timeOf(slot) == t) {
+            firstOf(slot) += underlying;
+            secondOf(slot) += rowFloat(row, kContractRowValue);
+            ++rows;
+            return true;
+          }
+          finishContract();
+          uint8_t* r = store();
+          if (!r) return false;
+          timeOf(r) = t;
+          firstOf(r) = underlying;
+          secondOf(r) = rowFloat(row, kContractRowValue);
+          rows = 1;
+          return true;
+        }
+        case kHistoryOrderBook:
+          return true;  // order-book rows give no prices
+        default: {
+          uint8_t* r = store();
+          if (!r) return false;
+          BarRecord bar;
+          std::memcpy(&bar, row, sizeof bar);
+          timeOf(r) = bar.time;
+          firstOf(r) = bar.high;
+          secondOf(r) = bar.low;
+          if (stride == 32) {
+            BarRecord* b = barOf(r);
+            b->open = bar.open;
+            b->close = bar.close;
+            b->value = bar.value;
+            b->volume = bar.volume;
+          }
+          checkStored(r);
+          return true;
+        }
+      }
+    });
+    // The bottom of the buffer ends the reading; a stop request fails the load.
+    if (!complete && (g->StatusFlags & kStatusStopped)) failed = true;
+    if (!complete) break;
+  }
+  if (kind == kHistoryContracts) finishContract();
+  closeAll();
+
+  a->HistoryBuffer = buffer;
+  a->HistoryFirst = slot;
+  a->HistoryEnd = top;
+  a->HistoryCount = static_cast<int>((top - slot) / stride);
+  if (failed || a->HistoryCount == 0) {
+    freeHistory(a);
+    return 0;
+  }
+  transformPrices(a, stride);
+  checkRecordDistance(a, stride);
+  return a->HistoryCount;
+}
+
+void checkRecord(uint8_t* cur, const uint8_t* prev) {
+  if (barData() && !(g->DataFlags & kDataSingleFile))
+    timeOf(cur) += g->HistoryTimeShift / 86400000.0;
+  if (prev && timeOf(prev) - timeOf(cur) < 1.0 / 24) {
+    if ((g->DataFlags & kDataSinglePriceBars) && isPriceOutlier(secondOf(cur), secondOf(prev)))
+      secondOf(cur) = 0.1f * secondOf(cur) + 0.9f * secondOf(prev);
+    if (isPriceOutlier(firstOf(cur), firstOf(prev)))
+      firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
+  }
+  if (candles()) {
+    BarRecord* b = barOf(cur);
+    b->open = std::min(std::max(b->open, b->low), b->high);
+    b->close = std::min(std::max(b->close, b->low), b->high);
+  }
+  if (!prev) {
+    if (timeOf(cur) <= 0)
+      printMessage(kErrorClassMode, "\nError 035: Invalid tick time on %s",
+                   dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
+    return;
+  }
+  if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
+    printMessage(kErrorClassMode, "\nError 035: Invalid tick time on %s",
+                 dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
+  const AssetRecord* asset = g->CurrentAsset;
+  if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
+    timeOf(cur) = timeOf(prev);
+}
+
+int checkRecordGap(double older, double newer, const char* name) {
+  if (g->GapDays == 0) return 0;
+  if (newer < older) {
+    if (verbosity() >= 2)
+      printMessage(kWarningClassMode, "\nWarning 035: %s ticks overlap on %s", name,
+                   dateText("%Y-%m-%d %H:%M:%S", older));
+    return -1;
+  }
+  int n = static_cast<int>(newer - older);
+  if (n <= g->GapDays) return 0;
+  if (g->WeekendMode != 0) {
+    double bar = g->BarPeriod / 1440;
+    const AssetRecord* asset = g->CurrentAsset;
+    auto marketTime = [&](double t) { return isBusinessDay(t, 0) && !isMarketClosed(t, 0, asset, 1); };
+    if (!(marketTime(older + bar) && marketTime(newer - bar) && marketTime((older + newer) / 2))) n -= 2;
+  }
+  if (n <= g->GapDays) return 0;
+  printMessage(kWarningClassMode, "\nWarning 035: %s %i days gap %s", name, n,
+               dateText("%a %Y-%m-%d", older));
+  return n;
+}
+
+int priceRecord() {
+  AssetRecord* a = g->CurrentAsset;
+  if (!(g->RunState & kRunTrade) || g->CurrentBar == 0 || !a) return 0;
+  int kind = historyFileKind((g->DataFlags & kDataT1) ? 0 : 1);
+  int year = 0;
+  if (!(g->DataFlags & kDataSingleFile)) {
+    struct tm now;
+    calendarOf(nowUtc(0), &now);
+    year = now.tm_year + 1900;
+  }
+  std::string name = historyFileName(a->Name, kind, year);
+  // The newest stored time and the prepend are read and written as one step.
+  lockFileAccess();
+  FILE* f = openFile(("#" + name).c_str(), "#r+b");
+  if (!f) f = openFile(name.c_str(), "wb");
+  if (!f) {
+    unlockFileAccess();
+    return 0;
+  }
+  double newest = readFirstDouble(f);
+  double t = currentTickTime() + 1.0 / 864000;
+  if (!(t > newest)) {
+    std::fclose(f);
+    unlockFileAccess();
+    return 2;
+  }
+  if (kind == kHistoryTicks) {
+    TickRecord ticks[2] = {{t, static_cast<float>(a->Price)},
+                           {t, static_cast<float>(a->Spread - a->Price)}};
+    prependToOpenFile(f, name.c_str(), ticks, sizeof ticks);
+  } else if (a->CloseArray && a->OpenArray && a->HighArray && a->LowArray) {
+    int bar = g->CurrentBar;
+    BarRecord r = {t,
+                   static_cast<float>(a->HighArray[bar]),
+                   static_cast<float>(a->LowArray[bar]),
+                   static_cast<float>(a->OpenArray[bar]),
+                   static_cast<float>(a->CloseArray[bar]),
+                   static_cast<float>(a->Spread),
+                   static_cast<float>(a->Volume)};
+    prependToOpenFile(f, name.c_str(), &r, sizeof r);
+  } else {
+    std::fclose(f);
+  }
+  unlockFileAccess();
+  return 2;
+}
+
+void unloadPrices() {
+  if (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics))
+    writeDiagnostics("\nUnload prices ");
+  for (auto& entry : assetMap()) {
+    AssetRecord& a = entry.second;
+    freeHistory(&a);
+    double** arrays[] = {&a.OpenArray, &a.CloseArray, &a.HighArray, &a.LowArray,
+                         &a.MeanArray, &a.ValueArray, &a.VolumeArray};
+    for (double** p : arrays) {
+      freeMemory(*p);
+      *p = nullptr;
+    }
+    freeMemory(a.BarTickArray);
+    a.BarTickArray = nullptr;
+    freeMemory(a.ContractChain);
+    a.ContractChain = nullptr;
+    a.AssetFlags &= kAssetKeptOnUnload;
+    a.BarTicks = a.BarsOffset = a.ContractCount = a.DayBars = 0;
+    a.NetPosition = a.PoolPosition = a.ClosedExternally = a.PhantomPosition = 0;
+    a.LastHour = 0;
+    a.DayMark = 1;
+    a.HourZone = a.MarketZone = -24;
+  }
+  void* arrays[] = {g->BarTimes,  g->EquityCurve, g->ProfitCurve, g->DrawdownCurve,
+                    g->DailyEquity, g->DailyTimes, g->BarArray1376};
+  for (void* p : arrays) freeMemory(p);
+  g->BarTimes = nullptr;
+  g->EquityCurve = nullptr;
+  g->ProfitCurve = nullptr;
+  g->DrawdownCurve = nullptr;
+  g->DailyEquity = nullptr;
+  g->DailyTimes = nullptr;
+  g->BarArray1376 = nullptr;
+  g->MaxBars = g->NumBars = g->AssetCount = 0;
+}
+
+void RunParts::unloadPrices() { engine::unloadPrices(); }
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// Bar times, bar lookups and the current time.
+#include "engine/core/bar_time.h"
+
+#include "engine/core/lookback.h"
+#include "engine/core/time_zones.h"
+#include "engine/run/global_state.h"
+#include "platform/clock.h"
+
+namespace engine {
+
+namespace {
+
+const BarTimeRecord zeroRecord = {0.0, 0.0};
+
+bool trading() { return (g->RunState & kRunTrade) != 0; }
+
+// Bar indices that may be read: 0 .. max(NumBars, MaxBars).
+int clampIndex(int bar) {
+  int last = g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars;
+  if (bar > last) bar = last;
+  return bar < 0 ? 0 : bar;
+}
+
+double tickTimeOf(const BarTimeRecord* record) { return barTime(record) + record->tickOffset; }
+
+double latestNow = 0.0;
+
+}  // namespace
+
+double barTime(const BarTimeRecord* record) {
+  if (!g->BarTimes || !record) return 0.0;
+  return applyBarOffset(record->time);
+}
+
+double applyBarOffset(double t) { return localToUtc(t + g->BarOffset / 1440.0); }
+
+double localToUtc(double t) { return t - zoneOffset(g->BarZone, t) / 24.0; }
+
+double utcToLocal(double t) { return t + zoneOffset(g->BarZone, t) / 24.0; }
+
+const BarTimeRecord* barTimeRecord(int bar) {
+  if (!g->BarTimes) return &zeroRecord;
+  return &g->BarTimes[clampIndex(bar)];
+}
+
+double barTickTime(int bar) { return tickTimeOf(barTimeRecord(bar)); }
+
+double barTimeOf(int bar) { return barTime(barTimeRecord(bar)); }
+
+const BarTimeRecord* barTimeRecordAt(int offset) {
+  int index = barIndexBack(offset);
+  return barTimeRecord(index);
+}
+
+BarTimeRecord* currentBarRecord() {
+  if (!g->BarTimes) return nullptr;
+  int bar = g->CurrentBar;
+  if (!trading() && bar > g->NumBars) bar = g->NumBars;
+  return &g->BarTimes[clampIndex(bar)];
+}
+
+double currentTickTime() {
+  const BarTimeRecord* record = currentBarRecord();
+  return record ? tickTimeOf(record) : 0.0;
+}
+
+int barAtTime(double t) {
+  if (g->NumBars < 2 || !g->BarTimes) return 0;
+  for (int i = 1; i < g->NumBars; i++)
+    if (barTime(&g->BarTimes[i]) > t) return i - 1;
+  return 0;
+}
+
+double barTimeAt(int n) {
+  if (n == kNowArgument) return g->NowTime != 0.0 ? g->NowTime : nowUtc(0);
+  if (n >= kFirstDateArgument) return n;
+  if (n == 0) return currentTickTime();
+  return tickTimeOf(barTimeRecordAt(g->FrameFactor * n));
+}
+
+double nowUtc(int raw) {
+  double now = platform::utcNowOle();
+  if (raw == 0) now += g->NowOffset;
+  if (now > latestNow) latestNow = now;
+  return latestNow;
+}
+
+int barIndexBack(int n) {
+  if (n != 0) requireLookBack(n, "IDX");
+  int index = g->CurrentBar - n;
+  if (index < 0) index = 0;
+  int last = trading() ? g->CurrentBar : g->NumBars;
+  return index > last ? last : index;
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+// The time base of the engine: the bar-time array (`BarTimes` of GlobalState,
+// one BarTimeRecord per bar, bar 0 the oldest), the conversion of a stored bar
+// time into the time that scripts see (bar offset and bar zone), lookups of
+// bars by offset and by time, and the current time. All times are OLE dates
+// (days since 1899-12-30, UTC). GUI thread only.
+#pragma once
+
+#include "engine/core/bar_time_record.h"
+
+namespace engine {
+
+// Script time arguments: an int below this is a bar offset, kNowArgument the
+// current time, anything else a date in whole days.
+constexpr int kFirstDateArgument = 30001;
+constexpr int kNowArgument = -999999;
+
+// Shifted time of a record: 0 without a bar-time array, else
+// applyBarOffset(stored time).
+double barTime(const BarTimeRecord* record);
+// localToUtc(t + BarOffset minutes).
+double applyBarOffset(double t);
+// t minus / plus the offset of BarZone at t.
+double localToUtc(double t);
+double utcToLocal(double t);
+
+// Entry of bar index `bar` (clamped to the array), or a static all-zero record
+// without a bar-time array.
+const BarTimeRecord* barTimeRecord(int bar);
+// Shifted time plus the latest-price offset of bar index `bar`.
+double barTickTime(int bar);
+// Shifted time of bar index `bar`.
+double barTimeOf(int bar);
+// Entry of the bar `offset` bars back (barIndexBack), or the static record.
+const BarTimeRecord* barTimeRecordAt(int offset);
+// Entry of CurrentBar (at most NumBars when not trading; entry 0 when
+// negative); null without a bar-time array.
+BarTimeRecord* currentBarRecord();
+// Shifted time plus latest-price offset of the current bar.
+double currentTickTime();
+// Index of the last bar whose shifted time does not exceed t, scanning from
+// bar 1; 0 with fewer than 2 bars or when no bar exceeds t.
+int barAtTime(double t);
+// Time of a script time argument: 0 the current tick time; 0 < n < 30001 the
+// tick time of the bar FrameFactor * n bars back; n >= 30001 n itself;
+// kNowArgument NowTime when set, else nowUtc(0).
+double barTimeAt(int n);
+
+// The current time in UTC; raw 0 adds NowOffset. Never decreases: the largest
+// value returned so far is returned when the clock would go back.
+double nowUtc(int raw);
+
+// Bar index n bars back: CurrentBar - n, at least 0, at most NumBars (at most
+// CurrentBar while trading). n != 0 asks requireLookBack(n, "IDX").
+int barIndexBack(int n);
+
+}  // namespace engine

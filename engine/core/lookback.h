@@ -1,0 +1,34 @@
+// The LookBack gate: every function that reads past bars (series, prices,
+// indicators, bar lookups) asks requireLookBack for the depth it needs. In the
+// set-up call of `run` this raises the run's LookBack; afterwards the first
+// request beyond it prints "Error 046" once per run. Also builds the context
+// text that such messages name. GUI thread only; not re-entrant.
+#pragma once
+
+namespace engine {
+
+// Request codes of requireLookBack.
+constexpr int kLookBackResetRequest = 777777;  // clear the request record
+constexpr int kLookBackReadRequest = 888888;   // read the request record back
+
+// The gate. n: bars needed; name: the caller's word for messages ("Series",
+// "price", "IDX" or ""). Returns the request record (the last value to which
+// a request raised LookBack), or 0 when n < 1, LookBack < 1, LookBack checks
+// are off (RunState end of bars) or n is the reset code. A request beyond
+// LookBack raises it during the set-up call while the script has not loaded
+// prices yet; otherwise the first one of the run prints
+// "Error 046: <context> LookBack exceeded by <n - LookBack> bars (<n>)" and
+// leaves LookBack alone, and every later one raises it silently.
+int requireLookBack(int n, const char* name);
+
+// Script function `checkLookBack`: TimePeriod = n, then requireLookBack of
+// n * max(1, TimeFrame) with an empty name.
+int checkLookBack(int n);
+
+// Context text of messages: the algorithm name (one asset) or the component or
+// asset name (several assets), then a blank and the function text when one is
+// given; with one asset and no algorithm the function text alone. The text is
+// rebuilt on every call and stays valid until the next one.
+const char* contextName(const char* function);
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+// Price access: the script functions that read the current asset's prices by
+// bar offset (open, close, high, low, mean, market value and volume), all
+// through one checked reader that fills gaps, reports splits and outliers once
+// and may detrend; the script's own prices (`priceSet`, `priceQuote`); and the
+// bar and record operations that the price advance and the history loader
+// share. Reads the per-bar arrays of AssetRecord; bar 0 is the oldest bar of
+// the run. GUI thread only.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct AssetRecord;
+struct BarRecord;
+
+// ---- script functions (offset = bars back in time-frame units; 0 = current bar)
+double priceOpen(int offset);
+double priceClose(int offset);
+double priceHigh(int offset);
+double priceLow(int offset);
+double price(int offset);
+double marketVal(int offset);
+double marketVol(int offset);
+// Stores each value above 0 at the bar `offset` back; 1, or the quote result
+// for the current bar in live trading; 0 without a current asset.
+int priceSet(int offset, double open, double high, double low, double close);
+// A timestamped quote of the script: price > 0 an ask, < 0 a bid. 1 taken, 0
+// refused. Scripts without `run` build their bars from the quote times.
+int priceQuote(double time, double price);
+// 1 currency pair, 2 a name ending in two number characters, 0 other.
+int assetType(const char* name);
+
+// ---- engine operations
+// Bar index of a time-frame offset; prints "Error 045" for a look ahead that
+// the mode flags don't allow.
+int priceOffsetToBar(int offset);
+// FrameFactor after updating it from TimeFrame.
+int timeFrameFactor();
+// Forgets the last reported split or outlier bar (at the start of a run).
+void resetPriceReports();
+// readCheckedPrice of the array at the current bar.
+double currentBarPrice(AssetRecord* asset, double* array);
+// The checked reader: gap filling, split and outlier reports (once per bar
+// index, ascending). asset null = the current asset.
+double readCheckedPrice(int index, double* array, AssetRecord* asset);
+// Detrending and the invalid-number report of a price result.
+double checkPriceValue(double price);
+double trendOffset(const AssetRecord* asset, int n);
+// k (2..20) when b / a is within 6% of k, else 0; only for 0 < OutlierRatio < 2.
+int splitRatio(double a, double b);
+// splitRatio, storing a ratio of 2 or more in SplitFactor.
+int detectSplit(double a, double b);
+// 1 when the price is not positive or lies beyond OutlierRatio of the reference.
+int isPriceOutlier(double price, double reference);
+
+// Adds a price to a bar (starting the bar on its first price).
+void updateBarFromTick(AssetRecord* asset, int bar, double high, double low, double open,
+                       double close);
+// Fills missing values of a bar from the previous bar; 1 when something changed.
+int repairBarPrices(AssetRecord* asset, int bar);
+// Copies bar - 1 into bar + 1 and lets the script's `bar` function see bar.
+void insertBar(AssetRecord* asset, int bar, double time);
+// Value and volume of a history record into the asset's per-bar arrays.
+void storeMarketValues(AssetRecord* asset, int bar, const uint8_t* record);
+void fixCandleRange(BarRecord* record);
+// Record transforms of the history loader; records of the current history kind.
+void invertRecord(uint8_t* record, double factor);
+void scaleRecord(uint8_t* record, double a, double b);
+void diffRecord(uint8_t* record, const uint8_t* previous);
+void undiffRecord(uint8_t* record, const uint8_t* previous);
+void roundUpToMinutes(double* date, int minutes);
+int historyMinutesForBars(int bars);
+int barsForHistoryMinutes(int minutes);
+int historyResolution(int code);
+int isPlaceholderPrice(double value);
+void swapBarRecords(BarRecord* a, BarRecord* b);
+
+}  // namespace engine

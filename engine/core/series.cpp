@@ -1,0 +1,230 @@
+// Series slots, the set-up dummy, the per-bar consistency check and the matrix
+// slots. Series buffers hold n + 1 doubles for a series of length n; the last
+// element never takes part in shifting and stays 0.
+#include "engine/core/series.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/lookback.h"
+#include "engine/core/memory.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kErrorStop = kPrintStop | kPrintLog | kPrintWindow;  // 0x405
+
+// The slot table: a buffer pointer and the length it was created with per slot.
+double** slots = nullptr;
+int* slotLengths = nullptr;
+int budget = 0;
+int count = 0;      // series calls so far in this bar: the index of the next slot
+int prevCount = 0;  // series calls of the cycle's first bar
+int matrices = 0;   // matrix calls so far in this bar
+
+MatrixRecord* matrixSlots[kMatrixSlots];
+
+// The set-up dummy that every set-up `series` call shares. It grows (zero-
+// filled) to the longest length requested; the buffers it outgrew stay valid
+// until freeSeries, because the script may still hold them.
+double setupBase[kSetupSeriesLength];
+double* setupDummy = setupBase;
+int setupLength = kSetupSeriesLength;
+std::vector<double*> outgrownDummies;
+
+bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
+
+// Whether a new time frame begins on this bar (the rule of the run-side
+// `frame` with offset 0): always with a time frame of 0 or 1, with frame
+// synchronisation (negative) and on bar 0; else every TimeFrame bars counted
+// from FrameOffset.
+bool frameBegins() {
+  if (g->TimeFrame == 0 || g->TimeFrame == 1) return true;
+  if (g->TimeFrame < 0 || g->CurrentBar == 0) return true;
+  return (g->CurrentBar - g->FrameOffset) % g->TimeFrame == 0;
+}
+
+// The dummy, grown to at least n elements when memory allows.
+double* setupDummyFor(int n) {
+  if (n > setupLength) {
+    auto* grown = static_cast<double*>(
+        allocZeroed((static_cast<uint64_t>(n) + 1) * sizeof(double), "SER"));
+    if (grown) {
+      if (setupDummy != setupBase) outgrownDummies.push_back(setupDummy);
+      setupDummy = grown;
+      setupLength = n;
+    }
+  }
+  return setupDummy;
+}
+
+void releaseSetupDummies() {
+  for (double* d : outgrownDummies) freeMemory(d);
+  outgrownDummies.clear();
+  if (setupDummy != setupBase) freeMemory(setupDummy);
+  setupDummy = setupBase;
+  setupLength = kSetupSeriesLength;
+}
+
+void freeSlotTable() {
+  if (slots) {
+    for (int i = 0; i < budget; i++) freeMemory(slots[i]);
+    freeMemory(slots);
+  }
+  freeMemory(slotLengths);
+  slots = nullptr;
+  slotLengths = nullptr;
+}
+
+double* setupSeries(double value, int n) {
+  requireLookBack(n, "Series");
+  double* dummy = setupDummyFor(n);
+  int fill = n < setupLength ? n : setupLength;
+  double v = isInvalid(value) ? 0.0 : value;
+  for (int i = 0; i < fill; i++) dummy[i] = v;
+  count++;
+  g->LastSeries = dummy;
+  return dummy;
+}
+
+// Creates the buffer of the current slot; null after "Too many series".
+double* createSlot(double value, int n) {
+  double* buffer = nullptr;
+  if (count < budget - 1) {
+    requireLookBack(n, "Series");
+    char label[16];
+    std::snprintf(label, sizeof label, "%d", count);
+    buffer = static_cast<double*>(
+        allocZeroed((static_cast<uint64_t>(n) + 1) * sizeof(double), label));
+  }
+  if (!buffer) {
+    printMessage(kErrorStop, "\nError 041: Too many series!");
+    return nullptr;
+  }
+  if (value != 0.0 && !isInvalid(value))
+    for (int i = 0; i < n; i++) buffer[i] = value;
+  slots[count] = buffer;
+  slotLengths[count] = n;
+  return buffer;
+}
+
+}  // namespace
+
+int checkTickCall() {
+  if (!(g->StatusFlags & (kStatusInTick | kStatusTickLoop))) return 0;
+  printMessage(kErrorStop, "\nError 041: Invalid call in tick/TMF!");
+  return 1;
+}
+
+double* series(double value, int length) {
+  if (checkTickCall()) return nullptr;
+  bool unshifted = length < 0;
+  int n = unshifted ? -length : length;
+  if (n == 0) n = g->LookBack > 1 ? g->LookBack : 1;
+  bool setup = (g->RunState & kRunSetup) != 0;
+  if (setup && (g->DataFlags & kDataHasRun) && !unshifted) return setupSeries(value, n);
+
+  if (!slots && !allocSeriesSlots(0)) {
+    printMessage(kErrorStop, "\nError 041: Too many series!");
+    return nullptr;
+  }
+  double* buffer = count < budget ? slots[count] : nullptr;
+  if (!buffer) buffer = createSlot(value, n);
+  if (!buffer) return nullptr;
+  // A slot keeps the length it was created with; a script that asks a slot
+  // for more (its calls changed order) shifts only what the buffer holds.
+  int usable = slotLengths[count] < n ? slotLengths[count] : n;
+  count++;
+  if (unshifted || setup) return buffer;
+
+  g->LastSeries = buffer;
+  if (frameBegins())
+    shift(buffer, value, usable);
+  else if (g->RunState & kRunFirstBar)
+    buffer[0] = value;
+  return buffer;
+}
+
+void shift(double* data, double value, int length) {
+  if (!data || length < 1) return;
+  if (length > 1) std::memmove(data + 1, data, static_cast<size_t>(length - 1) * sizeof(double));
+  data[0] = value;
+}
+
+MatrixRecord* matrix(int rows, int cols) {
+  if (checkTickCall()) return nullptr;
+  if (matrices < kMatrixSlots && matrixSlots[matrices]) return matrixSlots[matrices++];
+  MatrixRecord* m = nullptr;
+  if (matrices < kMatrixSlots - 1) m = newMatrix(rows, cols ? cols : rows);
+  if (!m) {
+    printMessage(kErrorStop, "\nError 041: Too many matrices!");
+    return nullptr;
+  }
+  if (cols == 0)
+    for (int i = 0; i < rows; i++) m->row[i][i] = 1.0;
+  matrixSlots[matrices++] = m;
+  return m;
+}
+
+double** allocSeriesSlots(int keepCounters) {
+  freeSlotTable();
+  int assets = g->AssetCount > 8 ? g->AssetCount : 8;
+  int64_t n = static_cast<int64_t>(g->SeriesFactor) * assets * 256;
+  if (g->AlgoName && *g->AlgoName) n *= 8;
+  if (n < 0) n = 0;
+  if (n > 0x4000000) n = 0x4000000;  // the allocator refuses larger tables anyway
+  budget = static_cast<int>(n);
+  slots = static_cast<double**>(allocZeroed(static_cast<uint64_t>(n) * sizeof(double*), "SER"));
+  slotLengths = static_cast<int*>(allocZeroed(static_cast<uint64_t>(n) * sizeof(int), "SER"));
+  if (!slots || !slotLengths) {
+    freeMemory(slots);
+    freeMemory(slotLengths);
+    slots = nullptr;
+    slotLengths = nullptr;
+    budget = 0;
+  }
+  if (!keepCounters) count = prevCount = matrices = 0;
+  return slots;
+}
+
+void freeSeries(int keepMatrices) {
+  freeSlotTable();
+  budget = 0;
+  count = prevCount = matrices = 0;  // a stopped bar left them unreset
+  releaseSetupDummies();
+  if (keepMatrices) return;
+  for (MatrixRecord*& m : matrixSlots) {
+    freeMatrix(m);
+    m = nullptr;
+  }
+}
+
+void checkSeriesConsistency() {
+  if ((g->StatusFlags & kStatusStopped) || !(g->RunState & kRunActive)) return;
+  if (g->RunState & (kRunSetup | kRunFirstBar)) {
+    prevCount = count;
+  } else if (count != prevCount) {
+    printMessage(kPrintLog | kPrintWindow,
+                 "\nError 041: Inconsistent series!\nBar %i: %i - bar %i: %i", g->CurrentBar - 1,
+                 prevCount, g->CurrentBar, count);
+    if (!(g->RunState & kRunTrade)) g->StatusFlags |= kStatusStop;
+  }
+  count = 0;
+  matrices = 0;
+}
+
+void reportMatrixMismatch(const char* text) {
+  printMessage(kPrintClass2 | kPrintLog | kPrintWindow, "\nMatrix mismatch: %s", text ? text : "");
+}
+
+int seriesBudget() { return budget; }
+int seriesCount() { return count; }
+int seriesPrevCount() { return prevCount; }
+int matrixCount() { return matrices; }
+
+}  // namespace engine

@@ -1,0 +1,444 @@
+// The message printer and the diagnostics writer. Owns the repeat text, the
+// diagnostics file, the context buffer, the printing-time total and the list of
+// extra secrets; the session log's handle and name are the main window's
+// (module-own ones stand in while there is no window). Shows text only through
+// the main window's window layer. GUI thread only.
+#include "engine/messages/message_printer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/core/file_lock.h"
+#include "engine/core/flags.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_checks.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "ui/main_window.h"
+#include "ui/version.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMinSecretLength = 3;
+constexpr const char* kSecretMask = "*****";
+constexpr int kLinesDroppedAtOnce = 10;
+
+bool recording = false;
+std::vector<PrintedMessage> records;
+
+char lastRepeatText[kMessageSize];
+FILE* diagFile = nullptr;
+std::string diagName;
+int diagWrites = 0;
+char contextBuffer[kContextSize];
+double printingSeconds = 0;
+std::vector<std::string> extraSecrets;
+
+// Stand-ins for the main window's log members while there is no window.
+FILE* ownLogFile = nullptr;
+std::string ownLogName;
+
+ui::ZAzeveVezUdoriVad* window() { return ui::theMainWindow; }
+
+FILE*& logFile() { return window() ? window()->logFile : ownLogFile; }
+std::string& logName() { return window() ? window()->logFileName : ownLogName; }
+
+bool diagnosticsOn() {
+  return (window() && window()->diagnostics) || (g->OptionFlags & kOptDiagnostics);
+}
+
+// The main process: no core number on the command line and none in the state.
+bool mainProcess() { return (!window() || window()->coreNumber == 0) && g->CoreNumber < 2; }
+
+bool trading() { return (g->RunState & kRunTrade) != 0; }
+
+double seconds() {
+  return static_cast<double>(platform::performanceCounter()) /
+         static_cast<double>(platform::performanceFrequency());
+}
+
+void formatInto(char* buffer, size_t size, const char* format, va_list args) {
+  if (!format) {
+    buffer[0] = '\0';
+    return;
+  }
+  std::vsnprintf(buffer, size, format, args);
+}
+
+// Copies text into a buffer of kMessageSize bytes, cut to 1023 characters.
+void storeText(char* buffer, const std::string& text) {
+  std::snprintf(buffer, kMessageSize, "%s", text.c_str());
+}
+
+void appendSecretsOf(const ui::ZAzeveVezUdoriVad& w, std::vector<std::string>& out) {
+  out.push_back(w.password);
+  out.push_back(w.otherPassword);
+  out.push_back(w.QuandlKey);
+  out.push_back(w.AVApiKey);
+  for (const auto& account : w.accounts) out.push_back(account.second.password);
+}
+
+std::string utcText(const char* format, double oleDate) {
+  struct tm t = {};
+  platform::tmFromOle(oleDate, &t);
+  char text[64];
+  std::strftime(text, sizeof text, format, &t);
+  return text;
+}
+
+// ---- message list
+
+// A text with line breaks: the part in front of the first break continues the
+// last line, every piece after a break is a new line (an empty piece at the
+// very end adds nothing). Then the list is cut back to its limit.
+void addLines(platform::WindowLayer& layer, const std::string& text) {
+  size_t nl = text.find('\n');
+  if (nl > 0) layer.extendMessageLine(text.substr(0, nl));
+  while (nl != std::string::npos) {
+    const size_t start = nl + 1;
+    nl = text.find('\n', start);
+    const std::string piece = text.substr(start, nl == std::string::npos ? nl : nl - start);
+    if (nl == std::string::npos && piece.empty()) break;
+    layer.appendMessageLine(piece);
+  }
+  if (layer.messageLineCount() > kMaxMessageLines)
+    for (int i = 0; i < kLinesDroppedAtOnce; ++i) layer.deleteMessageLine(0);
+}
+
+// A text without line breaks continues the last line; behind a carriage
+// return it replaces the last line.
+void continueLine(platform::WindowLayer& layer, const std::string& text) {
+  const size_t cr = text.rfind('\r');
+  if (cr == std::string::npos) {
+    layer.extendMessageLine(text);
+    return;
+  }
+  const int count = layer.messageLineCount();
+  if (count > 0) layer.deleteMessageLine(count - 1);
+  layer.appendMessageLine(text.substr(cr + 1));
+}
+
+void showInList(const std::string& text) {
+  if (!window()) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  platform::WindowLayer& layer = window()->layer();
+  if (text.find('\n') != std::string::npos)
+    addLines(layer, text);
+  else
+    continueLine(layer, text);
+}
+
+bool listConditionHolds(int mode) {
+  if (mode & kPrintWindow) return true;
+  if (!(mode & kPrintLiveWindow) || (g->RunState & kRunLookBack)) return false;
+  return trading() || (g->OptionFlags & kOptShowLiveMessages) ||
+         testFlag(static_cast<int>(kModeSingleStep));
+}
+
+// ---- session log
+
+bool logWanted() {
+  if (g->CoreNumber >= 2 || !(g->RunState & kRunActive)) return false;
+  if (g->DataFlags & kDataLogFailed) return false;
+  return testFlag(static_cast<int>(kModeLogs)) || (diagnosticsOn() && mainProcess());
+}
+
+std::string shortName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the run's log: Test and Train start a fresh file; a trading log is
+// only ever appended to, and gets a banner line when it is first opened in
+// the run.
+void openLog() {
+  FILE*& f = logFile();
+  logName() = sessionLogName();
+  f = std::fopen(platform::convertPath(logName()).c_str(), trading() ? "ab" : "wb");
+  if (!f) {
+    g->DataFlags |= kDataLogFailed;
+    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(logName()).c_str());
+    return;
+  }
+  if (trading() && !(g->DataFlags & kDataLogOpened)) {
+    const std::string when = utcText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
+    std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", ui::kVersionText,
+                 ui::kSubVersionText, when.c_str());
+  }
+}
+
+void writeLog(const char* text) {
+  lockFileAccess();
+  if (!logFile()) openLog();
+  FILE*& f = logFile();
+  if (f) {
+    std::fputs(text, f);
+    if (trading()) {
+      std::fclose(f);
+      f = nullptr;
+      g->DataFlags |= kDataLogOpened;
+    }
+  }
+  unlockFileAccess();
+}
+
+// ---- alert
+
+void showAlert(int mode, const std::string& text) {
+  if (g->CoreNumber >= 2 || !(g->OptionFlags & kOptAlerts)) return;
+  const double now = window() && window()->utcNow > 0 ? window()->utcNow : platform::utcNowOle();
+  const std::string alert = text + utcText("\nat UTC %m-%d %H:%M:%S", now);
+  if (window() && !window()->layer().isConsole())
+    window()->ask(alert, 1);
+  else if (!(mode & kPrintWindow))
+    showInList(alert);  // the console shows what the alert box would
+  if (diagnosticsOn() && mainProcess()) g->StatusFlags |= kStatusDiagnosticsOff;
+}
+
+// ---- diagnostics
+
+void closeDiagnostics() {
+  if (diagFile) std::fclose(diagFile);
+  diagFile = nullptr;
+}
+
+// Keeps the text from the kDiagKeepLines-th line break counted from the end.
+void trimDiagnostics() {
+  std::fflush(diagFile);
+  std::rewind(diagFile);
+  std::string content;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, diagFile)) > 0) content.append(chunk, n);
+  closeDiagnostics();
+  size_t keep = 0;
+  int breaks = 0;
+  for (size_t i = content.size(); i-- > 0;) {
+    if (content[i] == '\n' && ++breaks == kDiagKeepLines) {
+      keep = i;
+      break;
+    }
+  }
+  FILE* f = std::fopen(diagName.c_str(), "wb");
+  if (!f) {
+    g->StatusFlags |= kStatusDiagnosticsOff;
+  } else {
+    std::fwrite(content.data() + keep, 1, content.size() - keep, f);
+    std::fclose(f);
+  }
+  diagWrites = 0;
+}
+
+void writeDiagnosticsText(const std::string& text) {
+  if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {
+    closeDiagnostics();
+    return;
+  }
+  const double start = seconds();
+  lockFileAccess();
+  if (!diagFile) {
+    const bool session = window() && window()->runActive;
+    diagName = platform::convertPath(session ? logBaseName() + "diag.txt" : "diag.txt");
+    diagFile = std::fopen(diagName.c_str(), "a+");
+    diagWrites = 0;
+  }
+  if (diagFile) {
+    std::fputs(text.c_str(), diagFile);
+    std::fflush(diagFile);
+    if (++diagWrites > kDiagMaxWrites) trimDiagnostics();
+  }
+  unlockFileAccess();
+  printingSeconds += seconds() - start;
+}
+
+// ---- routing
+
+bool passesCycleTests(int mode) {
+  if ((mode & kPrintTrainOnly) && !(g->RunState & kRunTrain)) return false;
+  if (mode & kPrintLastCycle) {
+    if ((g->RunState & kRunTrain) && !trainStepSelected()) return false;
+    if (!isLastSampleCycle()) return false;
+  }
+  return true;
+}
+
+void route(int mode, const char* formatted) {
+  if (!passesCycleTests(mode)) return;
+  const double start = seconds();
+  char text[kMessageSize];
+  storeText(text, hideSecrets(formatted));
+
+  if (diagnosticsOn() && mainProcess()) {
+    std::string copy = text;
+    for (char& c : copy)
+      if (c == '%') c = static_cast<char>(0xA7);
+    writeDiagnosticsText(copy);
+  }
+  if (mode & kPrintDiagOnly) {
+    printingSeconds += seconds() - start;
+    return;
+  }
+
+  const uint32_t classes = static_cast<uint32_t>(mode) & static_cast<uint32_t>(kPrintClasses);
+  if (classes) {
+    if (g->StatusFlags & classes) {
+      printingSeconds += seconds() - start;
+      return;
+    }
+    g->StatusFlags |= classes;
+  }
+  if ((mode & (kPrintStop | kPrintStopAlways | kPrintError | kPrintClasses)) && g->ContextText &&
+      g->ContextText[0])
+    storeText(text, std::string(text) + " (" + g->ContextText + " )");
+  if (mode & kPrintNoRepeat) {
+    if (std::strcmp(text, lastRepeatText) == 0) {
+      printingSeconds += seconds() - start;
+      return;
+    }
+    std::memcpy(lastRepeatText, text, sizeof text);
+  }
+  if (mode & kPrintMark) g->StatusFlags |= kStatusMessageMark;
+  if ((mode & kPrintLog) && logWanted()) writeLog(text);
+  const bool verboseOnly = (mode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
+  if (!verboseOnly && listConditionHolds(mode)) showInList(text);
+  if (mode & kPrintAlert) showAlert(mode, text);
+  if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !trading()))
+    g->StatusFlags |= kStatusStop;
+  printingSeconds += seconds() - start;
+}
+
+void record(int mode, const char* text) {
+  if (recording) records.push_back({mode, text});
+}
+
+}  // namespace
+
+void printMessage(int printMode, const char* format, ...) {
+  char text[kMessageSize];
+  va_list args;
+  va_start(args, format);
+  formatInto(text, sizeof text, format, args);
+  va_end(args);
+  record(printMode, text);
+  route(printMode, text);
+}
+
+void writeDiagnostics(const char* format, ...) {
+  if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {
+    closeDiagnostics();
+    return;
+  }
+  char text[kMessageSize];
+  va_list args;
+  va_start(args, format);
+  formatInto(text, sizeof text, format, args);
+  va_end(args);
+  writeDiagnosticsText(hideSecrets(text));
+}
+
+void debuginfo(uintptr_t value) {
+  if (value >= 10000) {
+    const char* text = reinterpret_cast<const char*>(value);
+    if (std::strlen(text) < sizeof contextBuffer)
+      std::strcpy(contextBuffer, text);
+    else
+      contextBuffer[0] = '\0';
+  } else {
+    std::snprintf(contextBuffer, sizeof contextBuffer, "%u", static_cast<unsigned>(value));
+  }
+  g->ContextText = contextBuffer;
+  writeDiagnostics("\n[%i:%s] ", g->CurrentBar, contextBuffer);
+}
+
+void reportWrongFormat(const char* fileName) {
+  printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format", fileName ? fileName : "");
+}
+
+int reportSystemError(const char* format, ...) {
+  char text[kSystemErrorSize];
+  va_list args;
+  va_start(args, format);
+  formatInto(text, sizeof text, format, args);
+  va_end(args);
+  record(-1, text);
+  const std::string shown = hideSecrets(text);
+  if (!window()) {
+    std::fprintf(stderr, "%s\n", shown.c_str());
+    return 0;
+  }
+  if (window()->quiet) {
+    route(kPrintWindow | kPrintLog, shown.c_str());
+    return 0;
+  }
+  if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
+  const int answer = window()->ask(shown, 1) ? 3 : 5;
+  if (answer == 3) g->StatusFlags |= kStatusStop;
+  return answer;
+}
+
+void addSecretText(const std::string& secret) {
+  if (secret.size() >= kMinSecretLength) extraSecrets.push_back(secret);
+}
+
+void clearSecretTexts() { extraSecrets.clear(); }
+
+std::string hideSecrets(const std::string& text) {
+  std::vector<std::string> secrets = extraSecrets;
+  if (window()) appendSecretsOf(*window(), secrets);
+  std::string out = text;
+  for (const std::string& s : secrets) {
+    if (s.size() < kMinSecretLength) continue;
+    for (size_t at = out.find(s); at != std::string::npos; at = out.find(s, at + 5))
+      out.replace(at, s.size(), kSecretMask);
+  }
+  return out;
+}
+
+std::string logBaseName() {
+  std::string name = "Log\\";
+  if (g->ScriptName && g->ScriptName[0])
+    name += g->ScriptName;
+  else if (window())
+    name += window()->scriptName;
+  if (g->RunState & kRunNoTrainPage) name += "_re";
+  if (g->LogNumber != 0) name += "_" + std::to_string(g->LogNumber);
+  return platform::convertPath(name);
+}
+
+std::string sessionLogName() {
+  const char* suffix = trading() ? ((g->RunState & kRunDemo) ? "_demo" : "_real")
+                       : (g->RunState & kRunTrain) ? "_train"
+                                                   : "_test";
+  return logBaseName() + suffix + ".log";
+}
+
+void closeSessionLog() {
+  FILE*& f = logFile();
+  if (f) std::fclose(f);
+  f = nullptr;
+}
+
+double printingTime() { return printingSeconds; }
+
+void recordMessages(bool on) { recording = on; }
+const std::vector<PrintedMessage>& recordedMessages() { return records; }
+void clearRecordedMessages() { records.clear(); }
+
+void resetMessagePrinter() {
+  lastRepeatText[0] = '\0';
+  closeDiagnostics();
+  diagWrites = 0;
+  if (ownLogFile) std::fclose(ownLogFile);
+  ownLogFile = nullptr;
+  ownLogName.clear();
+  contextBuffer[0] = '\0';
+}
+
+}  // namespace engine

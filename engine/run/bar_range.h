@@ -1,0 +1,49 @@
+// The arithmetic of a cycle's bars: the data split, the bar range of the
+// simulation (with the walk-forward period), the number of training cores,
+// the training phase, the walk-forward windows, the run's length in minutes,
+// and the elapsed-time clock of the end of a run. Each function reads and
+// writes the GlobalState fields it names; all integer divisions and
+// conversions truncate. GUI thread only.
+#pragma once
+
+namespace engine {
+
+// Sets DataSplit to 85 when it is 0 and WFOPeriod or NumWFOCycles is set;
+// returns the split as a fraction (DataSplit / 100).
+double applyDataSplit();
+
+// The bar range (StartBar, RunBars, EndBar). When NumWFOCycles is 0 and the
+// script moved StartBar or EndBar away from previousStart / previousEnd, the
+// script's range holds: RunBars = EndBar - StartBar + 1 and *scriptRange is
+// set. Otherwise the range starts at max(FirstBar, LookBack) (later with
+// kModeStartAtHistory) and, with WFOPeriod outside Trade, the walk-forward
+// period sets NumWFOCycles and the start. Returns false, after printing an
+// error, when the walk-forward period has no test bars (a step of 0 bars).
+bool setBarRange(int previousStart, int previousEnd, bool* scriptRange);
+
+// The number of training cores: NumCores (in the set-up call of a Train run,
+// a negative value counts back from the processors), at most |NumWFOCycles|
+// and 72; 0 when the script lies in a sub-folder or WFOSelect is set.
+int trainingCores(bool trainSetupCall, int processors, bool scriptInFolder);
+
+// The training phase of a Train run whose TrainPhase is still 0, from the
+// training requests in ModeFlags.
+void setTrainingPhase();
+
+// The walk-forward windows (TrainWindow, TestWindow) and the cycle's bar
+// range in them; ownCore is this process's core number.
+void setWalkForwardWindows(int cores, int ownCore);
+
+// Minutes from the time of bar StartBar to that of bar StartBar + RunBars
+// (bar time plus tick offset), or 0 without bar times. Indices beyond the
+// bar-time array are taken at its last entry.
+int runMinutes();
+
+// A duration in days as hours, minutes and seconds of the "Time" line: each
+// product rounded half a second away from zero, then truncated.
+struct ElapsedClock {
+  int hours, minutes, seconds;
+};
+ElapsedClock elapsedClock(double days);
+
+}  // namespace engine

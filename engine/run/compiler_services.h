@@ -1,0 +1,94 @@
+// What the engine calls in the script compiler and its run-time: host
+// callbacks, compile, load, register, link, symbol lookup and release of code
+// images, the API definition file and the built-in function table. The engine
+// reaches the compiler only through this interface; the compiler library
+// registers its implementation at start-up. Until then (and in engine tests)
+// the default below compiles nothing: it reports through the installed
+// message-output callback that no compiler is there and returns no image.
+// Method names are the compiler library's own. GUI thread only; the compiler
+// is not re-entrant.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+// The intermediate-code text and the linked code image; their layouts belong
+// to the compiler.
+struct ICodeText;
+struct CodeImage;
+
+// The four callbacks installed before every compile, load and link.
+struct HostCallbacks {
+  int (*messageOutput)(const char* text) = nullptr;
+  // Address to bind for an import that no registration satisfies, or null.
+  void* (*resolveUndefined)(const char* name) = nullptr;
+  int (*printfSink)(const char* text) = nullptr;
+  int (*debuggerHook)(int a, int b) = nullptr;
+};
+
+class CompilerServices {
+ public:
+  virtual ~CompilerServices() = default;
+
+  virtual void SetHostCallbacks(const HostCallbacks& callbacks) { callbacks_ = callbacks; }
+  // 1 returns the option word; any other value sets it.
+  virtual int CompilerOption(int value) {
+    if (value == 1) return option_;
+    option_ = value;
+    return value;
+  }
+  virtual void SetDebugFlag(int on) { (void)on; }
+  virtual void DefineSymbol(const char* name, const char* value) { (void)name, (void)value; }
+  // Discards the machine-code state; the option word becomes 0.
+  virtual void ResetCompiler() { option_ = 0; }
+  // The intermediate-code text of a script source, or null when compiling failed.
+  virtual ICodeText* CompileScript(const char* source) {
+    (void)source;
+    if (callbacks_.messageOutput) callbacks_.messageOutput("\nError 063: Script compiler not available");
+    return nullptr;
+  }
+  // Builds the image; *size: in the room offered, out the image size. Non-zero on success.
+  virtual int LoadCompiledCode(ICodeText* code, CodeImage** image, uint32_t* size) {
+    (void)code, (void)image, (void)size;
+    return 0;
+  }
+  virtual int RegisterApiFunction(const char* name, void* address, int overload) {
+    (void)name, (void)address, (void)overload;
+    return 1;
+  }
+  // Address of the image's slot for a variable, or null.
+  virtual void** RegisterApiVariable(CodeImage* image, const char* name) {
+    (void)image, (void)name;
+    return nullptr;
+  }
+  virtual int LinkImage(CodeImage* image) {
+    (void)image;
+    return 0;
+  }
+  virtual void* FindExport(CodeImage* image, const char* name) {
+    (void)image, (void)name;
+    return nullptr;
+  }
+  // Non-zero when the address (0: the recorded code position) lies in a
+  // function of the image; *functionName then names it.
+  virtual int FindFunctionAt(CodeImage* image, uintptr_t address, const char** functionName) {
+    (void)image, (void)address, (void)functionName;
+    return 0;
+  }
+  virtual void FreeImage(CodeImage* image) { (void)image; }
+  virtual void ShutdownCompiler() {}
+  // Reads "api.def" from the program folder into the definition map.
+  virtual void LoadApiDef() {}
+  // An entry of the built-in function table that scripts call without registration.
+  virtual void SetBuiltinFunction(const char* name, void* address) { (void)name, (void)address; }
+
+ protected:
+  HostCallbacks callbacks_;
+  int option_ = 0;
+};
+
+// Registers the implementation (null: back to the default). Not owned.
+void setCompilerServices(CompilerServices* services);
+CompilerServices& compilerServices();
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// The seams of the session run loop: the engine parts that the run loop calls
+// but that other modules own (price history and assets, series, trades, the
+// broker host, data sets, the bar loop, system functions). Each method names
+// its owner. The run loop calls them only through runParts(); as each owner
+// lands, its method's default gives way to the owner's code. The defaults here
+// are what the run gets while an owner is missing: nothing is loaded or kept,
+// no file is written, and a step that cannot work without its owner fails
+// (an asset can't be prepared, a broker can't be logged in to).
+// GUI thread only.
+#pragma once
+
+namespace engine {
+
+// Where the session goes after a cycle's bar loop and cycle end.
+enum class RunStep {
+  kCycleR0,   // next cycle from the cycle start (trade lists reset, lookback)
+  kCycleR1,   // next sample cycle
+  kEnd,       // the run ends normally
+  kEndError,  // the run ends, stopped by an error that was printed
+};
+
+class RunParts {
+ public:
+  virtual ~RunParts() = default;
+
+  // ---- price history and assets (history files, run set-up, price advance)
+  virtual void unloadPrices();
+  // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not.
+  // Without the history code there are no prices: 0.
+  virtual int prepareAssets(const char* asset) {
+    (void)asset;
+    return 0;
+  }
+  // Selects the run's one asset in the main window's asset box.
+  virtual void selectRunAsset() {}
+  // The equity curves of the run; 0 on failure.
+  virtual int allocEquityCurves() { return 1; }
+  virtual void updateAccountState() {}
+  virtual void updateAssetPrices() {}
+
+  // ---- series and indicator buffers (engine/core/lookback.h, series.h)
+  // The LookBack gate: 777777 resets the request record, 888888 reads it.
+  virtual int requireLookBack(int n, const char* name);
+  virtual void allocSeriesSlots(int mode);
+  virtual void initTaLib() {}
+  virtual void allocTaBuffers() {}
+  virtual void shutdownTaLib() {}
+
+  // ---- run-side checks and component status
+  // Store (1) or compare (0) the run constants; 1 = consistent.
+  virtual int checkRunConstants(int store) {
+    (void)store;
+    return 1;
+  }
+  // LongStatus and ShortStatus of the asset and the current algorithm.
+  virtual void bindComponentStatus(const char* asset) { (void)asset; }
+
+  // ---- trades
+  // Resets the trade lists: level 0..3, 3 = everything.
+  virtual void clearTradeLists(int level) { (void)level; }
+  virtual void tockCall() {}
+  // Reads the trade status file with the given mode (live trading).
+  virtual void readTradeStatus(int mode) { (void)mode; }
+
+  // ---- data sets, script shared memory, R bridge
+  virtual void resetDataSets() {}
+  virtual void freeDataSets() {}
+  virtual void freeScriptSharedMemory() {}
+  virtual void closeRBridge() {}
+
+  // ---- broker host
+  // The login sequence: 2 log in for a Trade run, 1 log in outside Trade,
+  // 0 log out. 1 = logged in. Without the broker host a login fails with
+  // "Error 063".
+  virtual int brokerLogin(int mode);
+  virtual void unloadBroker() {}
+  virtual void releaseBrokerSession() {}
+  virtual void releaseBrokerLock() {}
+
+  // ---- compiled-code files
+  // Saves the image of the fresh compile as "<name>.x"; 1 on success.
+  virtual int saveCompiledScript(const char* fileName) {
+    (void)fileName;
+    return 0;
+  }
+
+  // ---- system functions
+  virtual void keepAwake(bool on) { (void)on; }
+  virtual void playSound(const char* wavFile);
+
+  // ---- bar loop and cycle end
+  // Runs the cycle's bars and its cycle end; says where the session goes.
+  // Without the bar loop no bar is run and the run ends.
+  virtual RunStep runBarLoop() { return RunStep::kEnd; }
+  // The end-of-cycles step, reached when the run was handed to a training
+  // process during the set-up call.
+  virtual RunStep endOfCycles() { return RunStep::kEnd; }
+};
+
+// Registers the implementation (null: back to the defaults). Not owned.
+void setRunParts(RunParts* parts);
+RunParts& runParts();
+
+}  // namespace engine

@@ -1,0 +1,736 @@
+// The session run loop: run start, the strategy's code, the cycle set-up
+// before each bar loop, and the one end path every run leaves through. Calls
+// other modules only through their headers, the run seams (run_parts.h) and
+// the outside services; shows text only through the message printer.
+#include "engine/run/run_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/flags.h"
+#include "engine/core/memory.h"
+#include "engine/core/random.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/bar_range.h"
+#include "engine/run/run_checks.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/state_sources.h"
+#include "engine/run/window_state_sources.h"
+#include "platform/clock.h"
+#include "platform/crash_guard.h"
+#include "platform/dynamic_library.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "ui/main_window.h"
+#include "ui/settings.h"
+#include "ui/version.h"
+
+namespace engine {
+
+EntryPoints entryPoints;
+
+namespace {
+
+constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;   // 5
+constexpr int kPrintTrainLines = 0x15;
+constexpr int kMaxScriptName = 50;
+constexpr int kMaxTrainProcesses = 72;
+constexpr int kAssetListClear = 0x1000;
+constexpr int kAssetListToBox = 0x400;
+constexpr int kLibraryVersionMask = ~0x800;
+constexpr int kOldestLibraryVersion = 0x101;
+constexpr int kMinRunDays = 256;
+constexpr double kOneMinute = 1.0 / 1440;
+constexpr double kThreeMinutes = 3.0 / 1440;
+constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
+
+SessionLocals locals;
+ui::ZAzeveVezUdoriVad* runWindow = nullptr;
+
+// The compiled-code cache: the source date of the cached image (0 = none).
+long long cachedSourceDate = 0;
+int previousRunMode = -1;
+char tradeListName[64];
+
+ui::ZAzeveVezUdoriVad& win() { return *runWindow; }
+
+bool trading() { return (g->RunState & kRunTrade) != 0; }
+bool training() { return (g->RunState & kRunTrain) != 0; }
+bool testWithoutHistory() { return (g->RunState & kRunTest) && g->NumYears < 0; }
+
+bool fileExists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::convertPath(name), ec);
+}
+
+long long sourceDate(const std::string& name) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(platform::convertPath(name), ec);
+  if (ec) return 0;
+  return static_cast<long long>(t.time_since_epoch().count());
+}
+
+std::string withExtension(const std::string& path, const char* extension) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.find_last_of("/\\");
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
+                                                                               : path;
+  return stem + extension;
+}
+
+std::string shortName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string utcText(const char* format, double oleDate) {
+  struct tm t = {};
+  platform::tmFromOle(oleDate, &t);
+  char text[64];
+  std::strftime(text, sizeof text, format, &t);
+  return text;
+}
+
+int yearOf(int date) { return date > 9999 ? date / 10000 : date; }
+
+void clearEntryPoints() { entryPoints = EntryPoints(); }
+
+// The script's `neural` (mode, model, signal count, data) inside the crash guard.
+constexpr int kNeuralExit = 0x200000;
+struct NeuralCall {
+  void* entry;
+  int mode;
+};
+void neuralTrampoline(void* p) {
+  auto* call = static_cast<NeuralCall*>(p);
+  reinterpret_cast<double (*)(int, int, int, void*)>(call->entry)(call->mode, 0, 0, nullptr);
+}
+void callNeural(int mode) {
+  if (!entryPoints.neural) return;
+  NeuralCall call{entryPoints.neural, mode};
+  if (platform::guardedCall(neuralTrampoline, &call) != 0) reportCrash(nullptr);
+}
+
+// The run's end marks: an error end, printed before.
+void markError() { locals.errorEnd = true; }
+
+// ---- the end of the run
+
+void freeDailyArrays() {
+  freeMemory(locals.dailyTimes);
+  freeMemory(locals.dailyEquity);
+  locals.dailyTimes = locals.dailyEquity = nullptr;
+  g->DailyTimes = g->DailyEquity = nullptr;
+}
+
+void terminateTrainingProcesses() {
+  if (locals.cores <= 1 || g->CoreNumber > 1) return;
+  writeDiagnostics("\nTerminate..");
+  for (int& pid : win().trainProcesses) {
+    if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid);
+    if (pid > 0) platform::waitProcess(pid, 0);
+    pid = 0;
+  }
+  writeDiagnostics(" ok");
+}
+
+void showResults() {
+  const bool trainWithoutTraining =
+      training() && !(g->ModeFlags & (kModeTrainRules | kModeTrainParameters));
+  if (training() && !trainWithoutTraining) return;
+  if (locals.exeBuilt || (g->StatusFlags & kStatusCleanup)) return;
+  if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
+  if (testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart))
+    analysisServices().showChart(g->ScriptName ? g->ScriptName : "");
+}
+
+void releaseRunState(ui::ZAzeveVezUdoriVad& w) {
+  if (locals.library) platform::closeLibrary(locals.library);
+  if (locals.library) clearEntryPoints();  // they pointed into the library
+  locals.library = nullptr;
+  g->RunState &= ~kRunActive;
+  g->StatusFlags &= ~kStatusMainCalled;
+  w.runActive = false;
+  if (g->RunState & kRunRestart)
+    w.scriptChanged = true;
+  else if (w.runMode != ui::kRunIdle)
+    w.scriptChanged = false;
+  w.runMode = ui::kRunIdle;
+  w.fillActionCombo();
+  g->DataFlags &= ~kDataActions;
+  w.updateButtons();
+  w.setCaption(w.title + " - " + w.scriptName);
+  g->StatusFlags |= kStatusSessionEnded;
+  writeDiagnostics("");
+}
+
+void printElapsedTime(double elapsed) {
+  if (trading() || testWithoutHistory()) return;
+  if (win().runMode == ui::kRunReplay && (g->RunState & kRunLookBack)) return;
+  if (g->SessionStart <= 0) return;
+  // ModeFlags 0x1000000 (kModeTicksOff) also asks for the time line of short runs.
+  if (!(g->ModeFlags & kModeTicksOff) && elapsed < kOneMinute) return;
+  const ElapsedClock c = elapsedClock(elapsed);
+  printMessage(kPrintWindowLog, "\nTime %02i:%02i:%02i", c.hours, c.minutes, c.seconds);
+}
+
+void playEndSound(double elapsed, bool muted) {
+  if ((g->StatusFlags & kStatusPaused) || muted || trading() || testWithoutHistory()) return;
+  if (g->CurrentBar <= 1 || g->CoreNumber > 1) return;
+  runParts().playSound(elapsed < kThreeMinutes ? "ready.wav" : "optimize.wav");
+}
+
+// The one end path of every run that got past its start. Returns the status.
+int endRun() {
+  ui::ZAzeveVezUdoriVad& w = win();
+  writeDiagnostics("\nRaus");
+  if (!w.quitText.empty()) printMessage(kPrintWindowLog, "\n%s", w.quitText.c_str());
+  runParts().keepAwake(false);
+  writeDiagnostics("\nNeural");
+  if (locals.neuralInitialised) callNeural(kNeuralExit);
+  callScriptEntry(entryPoints.cleanup, nullptr);
+  runParts().closeRBridge();
+  if (w.brokerOption) runParts().brokerLogin(0);
+  if (trading()) runParts().unloadBroker();
+  writeDiagnostics("\nClose files");
+
+  w.compileOnly = false;
+  if (w.openFile) std::fclose(w.openFile);
+  w.openFile = nullptr;
+  closeSessionLog();
+  runParts().freeDataSets();
+  runParts().freeScriptSharedMemory();
+  if (trading()) runParts().releaseBrokerSession();
+  terminateTrainingProcesses();
+  showResults();
+
+  const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) ? 1 : 0;
+  const bool muted = w.Mute;
+  releaseRunState(w);
+  freeDailyArrays();
+  if (g->StatusFlags & kStatusCleanup) {
+    cleanupSession();
+    return status;
+  }
+  const double elapsed = platform::utcNowOle() - g->SessionStart;
+  printElapsedTime(elapsed);
+  playEndSound(elapsed, muted);
+  return status;
+}
+
+// ---- the start of the run
+
+// The account text "Name.xd": a currency character x (above a blank, not a
+// digit) and then a digit d for the decimals of money amounts.
+void takeAccountSymbols(const std::string& account) {
+  const size_t dot = account.find('.');
+  if (dot == std::string::npos) return;
+  for (size_t i = dot + 1; i < account.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(account[i]);
+    if (c >= '0' && c <= '9') {
+      g->AccountDigit = c - '0';
+      return;
+    }
+    if (c <= ' ') return;
+    g->AccountSymbol = c;
+  }
+}
+
+void setModeAndTitle(ui::ZAzeveVezUdoriVad& w) {
+  std::string title = w.title + " - " + w.scriptName;
+  if (w.runMode == ui::kRunTrade) {
+    g->RunState |= kRunTrade;
+    title += " - " + w.accountName + " Trading";
+  } else if (w.runMode == ui::kRunTrain) {
+    g->RunState |= kRunTrain;
+    title += " Training";
+  } else {
+    g->RunState |= kRunTest;
+    if (w.runMode == ui::kRunReplay) g->ModeFlags |= kModeSingleStep;
+  }
+  w.setCaption(title);
+}
+
+// The restart request: the first run, and the first after the script changed.
+void reloadAfterRestartRequest(ui::ZAzeveVezUdoriVad& w) {
+  if (!w.scriptChanged) return;
+  if (w.hooks().initSliders) w.hooks().initSliders(w);
+  ui::saveSettings(w);
+  if (w.hooks().loadAssetList) {
+    w.hooks().loadAssetList(w.assetListName, kAssetListClear);
+    w.hooks().loadAssetList(w.assetListName, kAssetListToBox);
+  }
+}
+
+void resetForRun(ui::ZAzeveVezUdoriVad& w) {
+  analysisServices().resetPlots();
+  runParts().unloadPrices();
+  runParts().clearTradeLists(3);
+  runParts().resetDataSets();
+  initGlobalState(0);
+
+  g->DataFlags &= ~kDataActions;
+  w.updateButtons();
+  if (w.openFile) std::fclose(w.openFile);
+  w.openFile = nullptr;
+  closeSessionLog();
+  g->StatusFlags &= ~kStatusSessionEnded;
+
+  if (w.commandRunRequest != 0) g->RunState |= kRunCommandLine;
+  if (w.demo) g->RunState |= kRunDemo;
+  takeAccountSymbols(w.accountName);
+  setModeAndTitle(w);
+
+  if (w.scriptChanged) {
+    g->RunState |= kRunRestart;
+    g->StatusFlags |= kStatusRestartRun | kStatusModeChanged;
+    w.scriptChanged = false;
+  } else if (w.runMode != previousRunMode) {
+    g->StatusFlags |= kStatusModeChanged;
+  } else {
+    g->StatusFlags &= ~kStatusModeChanged;
+  }
+  previousRunMode = w.runMode;
+
+  if (w.coreNumber >= 2) {
+    g->StatusFlags |= kStatusRestartRun;
+    w.minimized = true;
+  } else {
+    std::fill(std::begin(w.trainProcesses), std::end(w.trainProcesses), 0);
+  }
+
+  g->WindowText1480 = stateSources().windowText(1480);
+  g->WindowText1516 = stateSources().windowText(1516);
+  seed(static_cast<int>(std::time(nullptr)));
+  recordRunMemory();
+  w.runActive = true;
+  ++w.runCounter;
+  w.quitText.clear();
+}
+
+// A strategy library next to the missing source: "<script>.so" exporting
+// `tavro`. Returns 1 mounted, 0 not there (go on compiling), -1 refused.
+int mountLibrary(const std::string& scriptPath) {
+  const std::string libraryPath = withExtension(scriptPath, ".so");
+  if (!fileExists(libraryPath)) return 0;
+  void* library = platform::openLibrary(libraryPath);
+  void* tavro = library ? platform::librarySymbol(library, "tavro") : nullptr;
+  if (!tavro) {
+    if (library) platform::closeLibrary(library);
+    return 0;
+  }
+  locals.library = library;
+  releaseCompiledScript(1);
+  cachedSourceDate = 0;
+  fillRuntimeFunctionTable(1);
+  int version = 0;
+  if (!callScriptEntry(tavro, g, &version, nullptr)) return -1;
+  if ((version & kLibraryVersionMask) <= kOldestLibraryVersion) {
+    printMessage(kPrintWindowLog, "\nError 061: %s compiled with old version!",
+                 libraryPath.c_str());
+    return -1;
+  }
+  g->DataFlags |= kDataLibrary;
+  entryPoints.exportEntry = tavro;
+  printMessage(kPrintWindowLog, "\n%s.so mounted", g->ScriptName);
+  return 1;
+}
+
+// Compiles the script unless the cached image is still good. False when there
+// is no image to run (the compiler has reported why).
+bool compileScript(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+  long long key = w.AutoCompile ? sourceDate(scriptPath) : 0;
+  if (!trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly)) key = 0;
+  if (g->RunState & kRunRestart) cachedSourceDate = 0;
+  printMessage(kPrintWindowLog, "\n%s ", g->ScriptName);
+  if (!compiledScript() || cachedSourceDate == 0 || key == 0 || key != cachedSourceDate) {
+    releaseCompiledScript(1);
+    fillRuntimeFunctionTable(1);
+    if (!compileMainScript(scriptPath.c_str(), w.commandText.c_str(), 0)) {
+      cachedSourceDate = 0;
+      return false;
+    }
+    if (!(g->RunState & kRunNoCompileMark)) g->StatusFlags |= kStatusCompiled;
+    cachedSourceDate = key;
+  } else {
+    printMessage(kPrintWindowLog, "run..");
+  }
+  if (w.runMode == ui::kRunIdle) {
+    cachedSourceDate = 0;
+    return false;
+  }
+  writeDiagnostics("\nFunctions.. ");
+  entryPoints.exportEntry = findScriptExport("scriptVersion");
+  return true;
+}
+
+void findEntryPoints() {
+  void* lib = locals.library;
+  const void* exportEntry = entryPoints.exportEntry;
+  entryPoints.main = findEntryPoint(lib, "main");
+  entryPoints.run = findEntryPoint(lib, "run");
+  entryPoints.cleanup = findEntryPoint(lib, "cleanup");
+  entryPoints.objective = findEntryPoint(lib, "objective");
+  entryPoints.evaluate = findEntryPoint(lib, "evaluate");
+  entryPoints.order = findEntryPoint(lib, "order");
+  entryPoints.tick = findEntryPoint(lib, "tick");
+  entryPoints.tock = findEntryPoint(lib, "tock");
+  entryPoints.neural = findEntryPoint(lib, "neural");
+  entryPoints.bar = findEntryPoint(lib, "bar");
+  entryPoints.click = findEntryPoint(lib, "click");
+  entryPoints.callback = findEntryPoint(lib, "callback");
+  entryPoints.exportEntry = const_cast<void*>(exportEntry);
+}
+
+// Start and code of the run. False when the run ends before its first cycle.
+bool startRun(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+  checkName(w.scriptName.c_str(), kMaxScriptName);
+  reloadAfterRestartRequest(w);
+  resetForRun(w);
+
+  clearEntryPoints();
+  bool mounted = false;
+  if (!fileExists(scriptPath)) {
+    const int result = mountLibrary(scriptPath);
+    if (result < 0) return markError(), false;
+    mounted = result > 0;
+  }
+  if (!mounted && !compileScript(w, scriptPath)) return markError(), false;
+  findEntryPoints();
+
+  if (trading() && runParts().brokerLogin(2) == 0) return markError(), false;
+  g->SessionStart = platform::utcNowOle();
+  writeDiagnostics(" ok\n");
+  return true;
+}
+
+// ---- the cycle set-up (restart points R0, R1 and what follows)
+
+void cycleStartR0() {
+  std::memset(&locals.sampleTotal, 0, sizeof locals.sampleTotal);
+  if (entryPoints.run) {
+    g->DataFlags |= kDataHasRun;
+    g->RunState |= kRunLookBack;
+  }
+  runParts().clearTradeLists(2);
+}
+
+void cycleStartR1() {
+  const bool keepLevel1 = (g->RunState & (kRunTest | kRunTrade)) && !(g->ModeFlags & kModeKeepTrades);
+  runParts().clearTradeLists(keepLevel1 ? 1 : 0);
+  resetCycleDefaults();
+  analysisServices().resetCycleState();
+  runParts().updateAccountState();
+  analysisServices().readDialogSliders();
+  runParts().requireLookBack(777777, "");
+  writeDiagnostics("\nRun %i", g->CurrentBar);
+}
+
+enum class Setup { kGoOn, kEnd, kEndError, kHandedOff };
+
+// `main`, once per run start; with no `run` the run ends after it.
+Setup callMain() {
+  if (!entryPoints.main || (g->StatusFlags & kStatusMainCalled)) return Setup::kGoOn;
+  printMessage(kPrintWindow, " ok\n");
+  if (!entryPoints.run) {
+    g->RunState |= kRunStateNoRun;
+    g->ModeFlags |= kModePeek;
+  }
+  g->StatusFlags |= kStatusMainCalled;
+  callScriptEntry(entryPoints.main, nullptr);
+  if (!entryPoints.run) {
+    g->RunState &= ~kRunRestart;
+    g->StatusFlags &= ~kStatusRestartRun;
+    return Setup::kEnd;
+  }
+  return Setup::kGoOn;
+}
+
+Setup setupCall() {
+  if (isStopped()) return Setup::kEnd;
+  if (!entryPoints.run && !entryPoints.tick) {
+    printMessage(kPrintWindow, "\nError 061: No main or run function!");
+    return Setup::kEndError;
+  }
+  if (entryPoints.run) {
+    g->DataFlags |= kDataInRun;
+    callScriptEntry(entryPoints.run, nullptr);
+    g->DataFlags &= ~kDataInRun;
+  }
+  runParts().tockCall();
+  if (isStopped() && !trading()) return Setup::kEnd;
+  if (g->NumTotalCycles != 0 && analysisServices().startCoreProcesses() == 0)
+    return Setup::kHandedOff;
+  return Setup::kGoOn;
+}
+
+void printVersionLine() {
+  if (!(g->RunState & kRunFirstCycle)) return;
+  printMessage(kPrintLog, "\nV %.3f on %s", ui::version(),
+               utcText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
+}
+
+void deleteFile(const char* name) { std::remove(platform::convertPath(name).c_str()); }
+
+void chooseTradeList() {
+  const char* name = nullptr;
+  if (trading())
+    name = (g->RunState & kRunDemo) ? "Log\\demotrades.csv" : "Log\\trades.csv";
+  else if ((g->RunState & kRunTest) && testFlag(static_cast<int>(kModeLogs)) && isLastSampleCycle())
+    name = "Log\\testtrades.csv";
+  if (!name) {
+    g->TradeListFile = nullptr;
+    return;
+  }
+  std::snprintf(tradeListName, sizeof tradeListName, "%s", platform::convertPath(name).c_str());
+  if (!trading()) deleteFile(name);
+  g->TradeListFile = tradeListName;
+}
+
+// The compiled-code file of a fresh compile ("-x" or kModeBuildExe).
+bool buildCompiledCodeFile(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+  const bool wanted = !trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly) &&
+                      (g->StatusFlags & kStatusCompiled);
+  if (!wanted) return false;
+  releaseCompiledScript(1);
+  fillRuntimeFunctionTable(1);
+  cachedSourceDate = 0;
+  printMessage(kPrintWindowLog, "\nExe ");
+  const std::string fileName = withExtension(scriptPath, ".x");
+  const bool saved = compileMainScript(scriptPath.c_str(), w.commandText.c_str(), 0) &&
+                     runParts().saveCompiledScript(fileName.c_str());
+  if (!saved) printMessage(kPrintWindowLog, "\nCan't create ");
+  printMessage(kPrintWindowLog, " %s", shortName(fileName).c_str());
+  w.compileOnly = false;
+  locals.exeBuilt = true;
+  return true;
+}
+
+// Prices of the main window's asset. False when the run ends.
+bool preparePrices(ui::ZAzeveVezUdoriVad& w) {
+  const bool windowAsset = !(g->RunState & kRunScriptAssets) && !w.assetName.empty();
+  if (!isStopped() && windowAsset && g->NumYears >= 0) {
+    if (!runParts().prepareAssets(w.assetName.c_str())) {
+      printMessage(kPrintWindowLog, "\nError 055: No %s prices", w.assetName.c_str());
+      return markError(), false;
+    }
+    runParts().bindComponentStatus(w.assetName.c_str());
+  } else if (g->AssetCount == 1) {
+    runParts().selectRunAsset();
+  }
+  if (!isStopped() && g->NumBars < 1 && g->NumYears >= 0) {
+    printMessage(kPrintWindowLog, "\nError 055: No bars generated");
+    return markError(), false;
+  }
+  return true;
+}
+
+bool allocateRunArrays(ui::ZAzeveVezUdoriVad& w) {
+  const double days = g->MarketMinutes > 0
+                          ? static_cast<double>(g->MaxBars) * g->BarPeriod / g->MarketMinutes
+                          : 0;
+  g->RunDays = static_cast<int>(std::max(days, static_cast<double>(kMinRunDays)));
+  if (!locals.dailyTimes) {
+    const uint64_t bytes = static_cast<uint64_t>(g->RunDays) * sizeof(double);
+    locals.dailyTimes = static_cast<double*>(allocZeroed(bytes, "DAY"));
+    locals.dailyEquity = static_cast<double*>(allocZeroed(bytes, "DAY"));
+    if (!locals.dailyTimes || !locals.dailyEquity) return markError(), false;
+  }
+  g->DailyTimes = locals.dailyTimes;
+  g->DailyEquity = locals.dailyEquity;
+  if (!training() && !runParts().allocEquityCurves()) return markError(), false;
+  if (trading()) runParts().updateAssetPrices();
+  if (!trading() && w.brokerOption) runParts().brokerLogin(1);
+  return true;
+}
+
+bool scriptInFolder(const std::string& name) {
+  return name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
+}
+
+void startTrainingProcesses(ui::ZAzeveVezUdoriVad& w, bool setupTrain) {
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName));
+  if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
+  const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
+  for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
+    if (w.trainProcesses[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
+}
+
+void setTitleAndLogForFirstPass(ui::ZAzeveVezUdoriVad& w) {
+  if (!locals.firstPass) return;
+  locals.firstPass = false;
+  if (g->WFOCycle != 0) {
+    std::string title = w.title + " - " + w.scriptName;
+    if (training()) {
+      title += " WFO " + w.scriptName;
+      if (g->CoreNumber > 1) title += " " + std::to_string(g->CoreNumber);
+    } else {
+      title += " WFA " + w.scriptName;
+    }
+    w.setCaption(title);
+  }
+  const bool keepLog = testFlag(static_cast<int>(kModeLogs)) ||
+                       ((w.diagnostics || (g->OptionFlags & kOptDiagnostics)) && w.coreNumber == 0);
+  if (g->CoreNumber > 1 || !keepLog) closeSessionLog();
+}
+
+void printYears() {
+  if (g->NumYears < 0) return;
+  const int first = yearOf(g->StartDate);
+  if (g->NumYears == 1) {
+    printMessage(kPrintWindowLog, "%d", first);
+    return;
+  }
+  struct tm now = {};
+  platform::tmFromOle(platform::utcNowOle(), &now);
+  const int last = g->NumYears > 1 ? first + g->NumYears - 1 : now.tm_year + 1900;
+  printMessage(kPrintWindowLog, "%d..%d", first, last);
+}
+
+void printBanner(ui::ZAzeveVezUdoriVad& w) {
+  AnalysisServices& a = analysisServices();
+  if (g->TrainPhase & kPhaseAnyFactors)
+    printMessage(kPrintWindowLog, "\nFactors");
+  else if (g->TrainPhase & kPhaseRules)
+    printMessage(kPrintWindowLog, "\nRules");
+  else if (training() && g->WFOCycle != 0)
+    printMessage(kPrintWindowLog, "\nWFO");
+  else if (training())
+    printMessage(kPrintWindowLog, "\nTrain");
+  else if (trading())
+    printMessage(kPrintWindowLog, "\n\nTrade");
+  else
+    printMessage(kPrintWindowLog, "\n%s", a.sessionModeName());
+  printMessage(kPrintWindowLog, ": %s %s ", g->ScriptName, a.reportAssetName());
+  if (!trading()) {
+    if (g->ModeFlags & kModeTicks) printMessage(kPrintWindowLog, "(TICKS) ");
+    printYears();
+  } else {
+    if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
+    printMessage(kPrintWindowLog, "%s", utcText("%Y-%m-%d", w.serverTime).c_str());
+    if (!(g->RunState & kRunNoStatusFile)) runParts().readTradeStatus(g->StatusSaveMode);
+    a.writeStatusPage("status");
+    locals.tradingStarted = true;
+  }
+  if (locals.cores > 1 && g->CoreNumber < 2)
+    printMessage(kPrintWindowLog, " (%i cores)", locals.cores);
+  if (g->AssetListName && g->AssetListName[0] && std::strcmp(g->AssetListName, "AssetsFix") != 0)
+    printMessage(0x45, "\nAssets %s", g->AssetListName);
+}
+
+// One cycle from R1 on: the set-up call, the bar range and windows, the
+// banner, then the bar loop. Says where the session goes next.
+RunStep runCycle(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+  cycleStartR1();
+  g->EndBar = g->RunBars - 1 + g->StartBar;
+  const int previousStart = g->StartBar, previousEnd = g->EndBar;
+
+  Setup s = callMain();
+  if (s == Setup::kGoOn) s = setupCall();
+  if (s == Setup::kEnd) return RunStep::kEnd;
+  if (s == Setup::kEndError) return RunStep::kEndError;
+  if (s == Setup::kHandedOff) return runParts().endOfCycles();
+
+  printVersionLine();
+  const int request = runParts().requireLookBack(888888, "");
+  if (request > 0) printMessage(kPrintWindowLog, "\nLookback set to %i bars", request);
+  if (!(g->ModeFlags & kModeStayAwakeOff)) runParts().keepAwake(true);
+  if (g->RunState & kRunFirstCycle) {
+    analysisServices().writeDialogSlider(0);
+    runParts().updateAccountState();
+  }
+  if (buildCompiledCodeFile(w, scriptPath)) return RunStep::kEnd;
+  chooseTradeList();
+  if (!preparePrices(w) || !allocateRunArrays(w)) return RunStep::kEndError;
+
+  applyDataSplit();
+  bool scriptRange = false;
+  if (!setBarRange(previousStart, previousEnd, &scriptRange)) return RunStep::kEndError;
+  if (g->RunBars < 1 && !testWithoutHistory()) {
+    if (isStopped()) return RunStep::kEnd;
+    printMessage(kPrintWindowLog, "\nError 047: Not enough bars (%i missing)", 2 - g->RunBars);
+    return RunStep::kEndError;
+  }
+  startTrainingProcesses(w, training() && (g->RunState & kRunSetup));
+  setTrainingPhase();
+  if (!scriptRange && !trading() && !testWithoutHistory())
+    setWalkForwardWindows(locals.cores, g->CoreNumber);
+
+  g->RunMinutes = runMinutes();
+  g->ProfitPeakBar = g->EquityPeakBar = g->EquityLowBar = g->StartBar;
+  runParts().checkRunConstants(1);
+  runParts().allocSeriesSlots(0);
+  runParts().allocTaBuffers();
+  setTitleAndLogForFirstPass(w);
+  printBanner(w);
+  return runParts().runBarLoop();
+}
+
+}  // namespace
+
+SessionLocals& sessionLocals() { return locals; }
+
+bool isStopped() {
+  return (g->StatusFlags & kStatusStopped) || (runWindow && runWindow->runMode == ui::kRunIdle);
+}
+
+void* findEntryPoint(void* library, const char* name) {
+  return library ? platform::librarySymbol(library, name) : findScriptExport(name);
+}
+
+int runSession(ui::ZAzeveVezUdoriVad& window) {
+  runWindow = &window;
+  useWindowStateSources(&window);
+  locals = SessionLocals();
+  printMessage(kPrintWindow, "\n");
+  const std::string scriptPath = window.buildScriptPath();
+  if (scriptPath.empty()) {
+    printMessage(kPrintWindow, "No script found!");
+    window.runMode = ui::kRunIdle;
+    return 1;
+  }
+  if (!startRun(window, scriptPath)) return endRun();
+
+  RunStep step = RunStep::kCycleR0;
+  while (step == RunStep::kCycleR0 || step == RunStep::kCycleR1) {
+    if (step == RunStep::kCycleR0) cycleStartR0();
+    step = runCycle(window, scriptPath);
+  }
+  if (step == RunStep::kEndError) markError();
+  return endRun();
+}
+
+void initRuntime() {
+  runParts().initTaLib();
+  fillRuntimeFunctionTable(1);
+}
+
+void cleanupSession() {
+  analysisServices().resetPlots();
+  analysisServices().freePlotBuffers();
+  releaseCompiledScript(1);
+  cachedSourceDate = 0;
+  entryPoints.click = nullptr;
+  runParts().shutdownTaLib();
+  runParts().clearTradeLists(3);
+  runParts().unloadPrices();
+  freeTempBuffers();
+}
+
+void stopRunForClose() {
+  g->StatusFlags |= kStatusCleanup;
+  runParts().releaseBrokerLock();
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+// The session run loop: one Test, Train, Trade or replay run of a strategy,
+// from the press of a run button (or a command-line start) to its end. It
+// resets the global state, gets the strategy's code (a mounted strategy
+// library, or a compiled script), finds its entry points, calls `main` and the
+// set-up call of `run`, sets up each cycle's bar range and walk-forward
+// windows, hands each cycle to the bar loop, and ends every run through one
+// end path. The engine-wide entry points and the per-run locals that the bar
+// loop shares live here. GUI thread only; not re-entrant.
+#pragma once
+
+#include "engine/run/global_state.h"
+
+namespace ui {
+class ZAzeveVezUdoriVad;
+}
+
+namespace engine {
+
+// The strategy's entry points, found by name at every run start; null when the
+// strategy has none. exportEntry is the library's `tavro` or the script's
+// `scriptVersion`.
+struct EntryPoints {
+  void* main = nullptr;
+  void* run = nullptr;
+  void* cleanup = nullptr;
+  void* objective = nullptr;
+  void* evaluate = nullptr;
+  void* order = nullptr;
+  void* tick = nullptr;
+  void* tock = nullptr;
+  void* neural = nullptr;
+  void* bar = nullptr;
+  void* click = nullptr;
+  void* callback = nullptr;
+  void* exportEntry = nullptr;
+};
+extern EntryPoints entryPoints;
+
+// Per-run state that the run loop shares with the bar loop and cycle end.
+struct SessionLocals {
+  void* library = nullptr;           // mounted strategy library; freed at the run's end
+  PerformanceStats sampleTotal = {};  // sum of the sample cycles' statistics
+  int cores = 0;                     // training cores of this run
+  bool parametersStored = false;
+  bool rulesStored = false;
+  bool neuralInitialised = false;
+  bool tradingStarted = false;
+  bool firstPass = true;             // the run's first pass through the cycle set-up
+  bool exeBuilt = false;             // a compiled-code file was built; the run ends
+  bool errorEnd = false;             // the run ends through an error
+  double* dailyTimes = nullptr;      // the two daily arrays, RunDays entries each
+  double* dailyEquity = nullptr;
+};
+SessionLocals& sessionLocals();
+
+// Runs one session in the window's run mode (1 Train, 2 Test, 3 Trade, 5
+// replay). Returns 0 when the run ended normally, 1 when it could not start or
+// was stopped by an error (a printed error, a crash, or a stop request).
+int runSession(ui::ZAzeveVezUdoriVad& window);
+
+// "Stopped": a stop bit (0x8, 0x10) of StatusFlags, or the run mode is 0.
+bool isStopped();
+
+// An entry point of a mounted library (library non-null) or of the compiled
+// script, by name; null when there is none.
+void* findEntryPoint(void* library, const char* name);
+
+// Start-up of the script run-time: indicator binding and the runtime function table.
+void initRuntime();
+
+// End of a run that closes the program, and program exit: plots, compiled
+// script, the `click` entry, indicator binding, trade lists, prices and the
+// engine's temporary buffers are released.
+void cleanupSession();
+
+// Closing the window during a run: the run stops and cleans up at its next
+// stop test; the broker lock is released.
+void stopRunForClose();
+
+}  // namespace engine

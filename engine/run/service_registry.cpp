@@ -1,0 +1,52 @@
+// The registered implementations of the engine's outside services and run
+// seams, with the defaults that stand in while nothing is registered.
+// GUI thread only.
+#include "engine/core/checks.h"
+#include "engine/core/lookback.h"
+#include "engine/core/series.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/compiler_services.h"
+#include "engine/run/run_parts.h"
+#include "platform/sound.h"
+
+namespace engine {
+
+namespace {
+
+AnalysisServices defaultAnalysis;
+CompilerServices defaultCompiler;
+RunParts defaultParts;
+
+AnalysisServices* analysis = &defaultAnalysis;
+CompilerServices* compiler = &defaultCompiler;
+RunParts* parts = &defaultParts;
+
+}  // namespace
+
+void setAnalysisServices(AnalysisServices* services) {
+  analysis = services ? services : &defaultAnalysis;
+}
+AnalysisServices& analysisServices() { return *analysis; }
+
+void setCompilerServices(CompilerServices* services) {
+  compiler = services ? services : &defaultCompiler;
+}
+CompilerServices& compilerServices() { return *compiler; }
+
+void setRunParts(RunParts* p) { parts = p ? p : &defaultParts; }
+RunParts& runParts() { return *parts; }
+
+int RunParts::brokerLogin(int mode) {
+  if (mode != 0) reportNotAvailable("BrokerLogin");
+  return 0;
+}
+
+int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
+
+void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
+
+void RunParts::playSound(const char* wavFile) {
+  if (wavFile && *wavFile) platform::playSound(wavFile);
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// Construction of the process-wide objects in their fixed order. The locks are
+// function-local statics (so code that runs earlier, such as a test, still
+// gets them); the constructor makes sure they exist first.
+#include "engine/run/startup_objects.h"
+
+#include <chrono>
+
+#include "engine/core/file_lock.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/compiler_services.h"
+#include "platform/clock.h"
+#include "platform/dynamic_library.h"
+#include "platform/named_lock.h"
+
+namespace engine {
+
+namespace {
+
+std::thread::id guiThread;
+uint32_t startTicks = 0;
+
+}  // namespace
+
+platform::NamedLock& brokerApiLock() {
+  static platform::NamedLock lock("TAVRO_BROKER");
+  return lock;
+}
+
+StartupObjects::StartupObjects() {
+  fileAccessLock();   // "TAVRO_MSG", not owned
+  brokerApiLock();    // "TAVRO_BROKER", not owned
+  analysisServices(); // plot curves and plot buffers live with analysis
+  guiThread = std::this_thread::get_id();
+  startTicks = platform::millisecondsSinceStart();
+  CompilerServices& compiler = compilerServices();
+  compiler.LoadApiDef();
+  compiler.SetBuiltinFunction("LoadLibraryA", reinterpret_cast<void*>(&builtinLoadLibrary));
+  compiler.SetBuiltinFunction("GetProcAddress", reinterpret_cast<void*>(&builtinGetProcAddress));
+  compiler.SetBuiltinFunction("Sleep", reinterpret_cast<void*>(&builtinSleep));
+}
+
+StartupObjects::~StartupObjects() {
+  compilerServices().ShutdownCompiler();
+}
+
+std::thread::id guiThreadId() { return guiThread; }
+uint32_t startTick() { return startTicks; }
+
+void* __attribute__((stdcall)) builtinLoadLibrary(const char* name) {
+  return name ? platform::openLibrary(name) : nullptr;
+}
+
+void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name) {
+  return platform::librarySymbol(library, name);
+}
+
+void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace engine

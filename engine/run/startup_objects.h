@@ -1,0 +1,38 @@
+// The program's process-wide objects, constructed before the main window in a
+// fixed order and destroyed in reverse order at exit: the "TAVRO_MSG" and
+// "TAVRO_BROKER" locks, the services the engine reaches (analysis, compiler),
+// the GUI thread and the start tick, the API definition file "api.def" and
+// the built-in functions that compiled scripts may call without registration.
+// One instance, made by main() on the thread that becomes the GUI thread.
+#pragma once
+#include <cstdint>
+#include <thread>
+
+namespace platform {
+class NamedLock;
+}
+
+namespace engine {
+
+class StartupObjects {
+ public:
+  StartupObjects();
+  ~StartupObjects();
+  StartupObjects(const StartupObjects&) = delete;
+  StartupObjects& operator=(const StartupObjects&) = delete;
+};
+
+// The system-wide broker lock, created by the start-up objects (or on first use).
+platform::NamedLock& brokerApiLock();
+
+// The thread that ran the start-up objects, and the millisecond tick then.
+std::thread::id guiThreadId();
+uint32_t startTick();
+
+// The built-in functions in the form compiled scripts call them (stdcall):
+// opening a library, looking up its symbol, sleeping for milliseconds.
+void* __attribute__((stdcall)) builtinLoadLibrary(const char* name);
+void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name);
+void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds);
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+// A strategy library for the run tests: exports `tavro`, `main` and `run` with
+// C linkage. It writes the calls it gets, one word a line, to
+// "Data/<name>_calls.txt" so that a test sees what the engine called and in
+// which order. Built in variants by compile definitions:
+//   STRATEGY_NAME     the file name stem of the library
+//   NO_HISTORY        the set-up call asks for a run without price history
+//   OLD_VERSION       `tavro` answers an old version
+//   CRASH_IN_RUN      `run` faults
+// The GlobalState offsets used here are the fixed ones scripts use.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+unsigned char* state = nullptr;
+
+template <typename T>
+T& field(int offset) {
+  return *reinterpret_cast<T*>(state + offset);
+}
+
+constexpr int kModeFlags = 1780;
+constexpr int kRunState = 1784;
+constexpr int kNumYears = 948;
+constexpr uint32_t kLogs = 0x100;
+constexpr uint32_t kSetup = 0x4;
+
+void note(const char* word) {
+  FILE* f = std::fopen("Data/" STRATEGY_NAME "_calls.txt", "a");
+  if (!f) return;
+  std::fprintf(f, "%s\n", word);
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" {
+
+int tavro(void* globalState) {
+  state = static_cast<unsigned char*>(globalState);
+  note("tavro");
+#ifdef OLD_VERSION
+  return 0x101;
+#else
+  return 0x102;
+#endif
+}
+
+// `main` under its export name; C++ keeps the name main for programs.
+void strategyMain() __asm__("main");
+void strategyMain() {
+  note("main");
+  field<uint32_t>(kModeFlags) |= kLogs;
+}
+
+void run() {
+  const bool setup = (field<uint32_t>(kRunState) & kSetup) != 0;
+  note(setup ? "run setup" : "run bar");
+#ifdef NO_HISTORY
+  if (setup) field<int32_t>(kNumYears) = -1;
+#endif
+#ifdef CRASH_IN_RUN
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+#endif
+}
+
+}  // extern "C"
