@@ -38,8 +38,10 @@ class DataDownloadTest : public DataFolderTest {
     engine::g->OptionFlags = 2 | engine::kOptDiagnostics;
   }
   void TearDown() override {
-    for (const auto& m : engine::recordedMessages())
+    for (const auto& m : engine::recordedMessages()) {
       EXPECT_EQ(m.text.find(kKey), std::string::npos) << "a printed text carries the key";
+      EXPECT_EQ(m.text.find("api_key="), std::string::npos) << "a request text was printed";
+    }
     ui::theMainWindow = nullptr;
     freeAllHttpRequests();
     DataFolderTest::TearDown();

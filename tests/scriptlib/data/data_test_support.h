@@ -68,9 +68,11 @@ class DataFolderTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // The texts shown (diagnostics-only texts left out).
   static std::string messages() {
     std::string all;
-    for (const auto& m : engine::recordedMessages()) all += m.text;
+    for (const auto& m : engine::recordedMessages())
+      if (!(m.printMode & engine::kPrintDiagOnly)) all += m.text;
     return all;
   }
   // One field of every row of a set (dataVar).
