@@ -1,16 +1,20 @@
-// TEMPORARY SEAM between analysis and the parts of the program that are not
-// built yet: the current asset's prices and the bar time (asset map, bar-time
-// records), the open trades (trade lists), the pool check of hedged assets
-// (virtual hedging), the run loop's bar-line flags and the main window's result
-// line. The engine and the main window implement RunLinks and register it once;
-// until then a stand-in without assets, trades or flags is used, and it keeps
-// the result text. Each group moves onto the owner's own records when those
-// land; nothing else in analysis reaches past GlobalState.
+// The seam between analysis and the records it does not own: the current
+// asset's prices and figures and the bar times (asset map, bar-time records),
+// the trades (trade lists), the pool check of hedged assets (virtual hedging),
+// the run loop's flags, the run's file names, the script's entry points and
+// collected texts, the script library's CBI, the chart part, and the main
+// window's result line, status text, quit text, asset selector, message list
+// and progress bar. Nothing else in analysis reaches past GlobalState. The
+// program registers the engine-backed links (analysis/engine_links.h) at
+// start-up; groups whose owners are not built yet keep the stand-in's answers
+// there. Until registration (and in tests) the stand-in answers for all.
 // GUI thread only.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "engine/run/global_state.h"
 
 namespace analysis {
 
@@ -26,13 +30,47 @@ struct OpenTradeLine {
   int priceMode;     // formatPrice mode of the trade's component
 };
 
-// Flags of the run loop that decide the bar line of the log and the session name.
+// Flags of the run loop that decide the bar line of the log, the session name
+// and the set-up lines of the report.
 struct RunLoopFlags {
   bool hiddenBar = false;        // a test bar flagged as not to be shown
   bool trainingLogs = false;     // a training run that writes logs
   bool tickData = false;         // the run is on tick data
   bool blankLineDue = false;     // a blank line is to come before the next bar line
   bool walkForwardTest = false;  // the run loop's walk-forward test flag
+  bool tickMode = false;         // trades are simulated tick by tick
+  bool fastMode = false;         // the engine's fast simulation mode
+  bool virtualHedging = false;   // virtual hedging is in use
+};
+
+// The current asset's trading figures as the report shows them.
+struct AssetFigures {
+  double spread = 0, pip = 0;         // spread in price units, pip size
+  double rollLong = 0, rollShort = 0;
+  double commission = 0, lotAmount = 0;
+  bool hasTicks = false;              // the asset keeps tick counts per bar
+  double ticksPerBar = 0;
+};
+
+// One open or pending trade as a row of the status page.
+struct StatusTrade {
+  std::string name;        // the trade's name text
+  int id = 0;              // broker id; 0 = none
+  int lots = 0;
+  bool pool = false;       // a pool trade of virtual hedging
+  int extraPoolLots = 0;   // further pool lots of the asset
+  bool pending = false;
+  bool phantom = false;
+  double entryTime = 0;    // OLE date, UTC
+  double entryLimit = 0;
+  double entryPrice = 0;
+  double price = 0;        // current price
+  double stop = 0, trail = 0, target = 0;  // 0 = none
+  double targetProfit = 0; // expected profit at the target, money
+  double profit = 0;       // current profit, money
+  double unitsFactor = 1;  // money per price unit and lot
+  double pip = 0;          // the asset's pip size
+  int priceMode = 0;       // formatPrice mode of the asset
 };
 
 class RunLinks {
@@ -64,6 +102,98 @@ class RunLinks {
   // The main window's result line.
   virtual void setResultText(const std::string& text) = 0;
   virtual std::string resultText() = 0;
+
+  // ---- run files and bars
+  // Base name of the run's files in the Log folder, without extension.
+  virtual std::string logFileName() = 0;
+  // The script's name in the Data folder, without extension.
+  virtual std::string dataFileName() = 0;
+  // Time of a bar (OLE date) shifted by the bar offset; time of its last price.
+  virtual double barTime(int bar) = 0;
+  virtual double barTickTime(int bar) = 0;
+  // Index of the last bar whose time is not after the date.
+  virtual int barAtTime(double ole) = 0;
+  // The current UTC time, OLE date.
+  virtual double utcNow() = 0;
+
+  // ---- assets, trades, script
+  // Figures of the current asset; false without one.
+  virtual bool currentAssetFigures(AssetFigures& out) = 0;
+  // The open and pending trades of the run's trade list, in list order.
+  virtual std::vector<StatusTrade> statusTrades() = 0;
+  // The text of the portfolio analysis table that ends the report.
+  virtual std::string portfolioAnalysis() = 0;
+  // Calls the script's `evaluate` with the record; false when it has none.
+  virtual bool callEvaluate(engine::PerformanceStats* stats) = 0;
+  // What the script printed for the report and for the status page.
+  virtual std::string scriptReportText() = 0;
+  virtual std::string scriptPageText() = 0;
+  // The script library's CBI (curve, length, mode, drawdown, days).
+  virtual double cbi(const double* curve, int length, int mode, double drawdown, double days) = 0;
+
+  // ---- chart part
+  // Makes the chart image of the run under that name; false when none was made.
+  virtual bool makeChartImage(const std::string& imageName) = 0;
+  // Shows the chart (an empty name: the run's default image name).
+  virtual void showChart(const std::string& name) = 0;
+
+  // ---- main window
+  virtual std::string accountName() = 0;
+  virtual std::string statusText() = 0;
+  virtual std::vector<std::string> messageLines() = 0;
+  // Selects the asset in the asset selector and stores its name in the window.
+  virtual void selectAsset(const std::string& name) = 0;
+  // The script's quit text, shown as the window's info text.
+  virtual void setQuitText(const std::string& text) = 0;
+  // The progress bar; colours are 0x00BBGGRR.
+  virtual void setProgressRange(int minimum, int maximum) = 0;
+  virtual void drawProgress(int position, unsigned colour) = 0;
+};
+
+// The stand-in, used while no owner has registered links: no assets, trades,
+// flags or chart; the result text is kept so that the bar line can copy it;
+// file names follow the script name. An owner that provides only some groups
+// derives from it and keeps the stand-in's answers for the others.
+class StandInLinks : public RunLinks {
+ public:
+  std::string currentAssetName() override;
+  bool currentAssetPrices(AssetPrices& out) override;
+  double currentBarTime() override;
+  std::vector<OpenTradeLine> openTrades() override;
+  std::vector<std::string> poolCheckAssets() override;
+  void updatePoolTrades(const std::string& asset) override;
+  int poolLots(const std::string& asset) override;
+  int virtualLots(const std::string& asset) override;
+  void clearPoolCheck(const std::string& asset) override;
+  RunLoopFlags runLoopFlags() override;
+  void clearBlankLine() override;
+  void setResultText(const std::string& text) override;
+  std::string resultText() override;
+  std::string logFileName() override;
+  std::string dataFileName() override;
+  double barTime(int bar) override;
+  double barTickTime(int bar) override;
+  int barAtTime(double ole) override;
+  double utcNow() override;
+  bool currentAssetFigures(AssetFigures& out) override;
+  std::vector<StatusTrade> statusTrades() override;
+  std::string portfolioAnalysis() override;
+  bool callEvaluate(engine::PerformanceStats* stats) override;
+  std::string scriptReportText() override;
+  std::string scriptPageText() override;
+  double cbi(const double* curve, int length, int mode, double drawdown, double days) override;
+  bool makeChartImage(const std::string& imageName) override;
+  void showChart(const std::string& name) override;
+  std::string accountName() override;
+  std::string statusText() override;
+  std::vector<std::string> messageLines() override;
+  void selectAsset(const std::string& name) override;
+  void setQuitText(const std::string& text) override;
+  void setProgressRange(int minimum, int maximum) override;
+  void drawProgress(int position, unsigned colour) override;
+
+ private:
+  std::string result_;
 };
 
 // Registers the implementation (null restores the stand-in). Not owned.

@@ -3,12 +3,12 @@
 // WriteMessage.
 #include "compiler/back/file_manager.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/mfc_file.h"
 #include "compiler/back/xml_document.h"
+#include "compiler/back/xml_values.h"
 
 namespace compiler {
 
@@ -58,22 +58,6 @@ std::string lineOfFile(const mfc_rep::String& path, int n) {
     if (!readLine(file, line)) return std::string();
   dropLineEnd(line);
   return line;
-}
-
-mfc_rep::String hex8(int32_t value) { return mfc_rep::String().format("%08X", static_cast<uint32_t>(value)); }
-
-// Reads a "%08X" text back; leaves `value` unchanged when it does not scan.
-void scanHex(const mfc_rep::String& text, int32_t& value) {
-  char* end = nullptr;
-  unsigned long v = strtoul(text.c_str(), &end, 16);
-  if (end != text.c_str()) value = static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
-// Text of the next child named `name` of the current element, if there is one.
-bool childText(XmlDocument& doc, const char* name, mfc_rep::String& text) {
-  if (!doc.findChildElement(name)) return false;
-  text = doc.getChildData();
-  return true;
 }
 
 }  // namespace
@@ -128,9 +112,9 @@ int FileManager::save(XmlDocument& doc) const {
   for (const auto& [position, source] : ICodeToSrc) {
     doc.addElement("FL");
     doc.intoElement();
-    doc.addElement("N", hex8(position).c_str());
-    doc.addElement("F", hex8(source.first).c_str());
-    doc.addElement("L", hex8(source.second).c_str());
+    doc.addElement("N", hex8(static_cast<uint32_t>(position)).c_str());
+    doc.addElement("F", hex8(static_cast<uint32_t>(source.first)).c_str());
+    doc.addElement("L", hex8(static_cast<uint32_t>(source.second)).c_str());
     doc.outOfElement();
   }
   doc.outOfElement();
@@ -159,10 +143,9 @@ int FileManager::load(XmlDocument& doc) {
     while (doc.findChildElement("FL")) {
       doc.intoElement();
       int32_t position = 0, fileIndex = 0, line = 0;
-      mfc_rep::String text;
-      if (childText(doc, "N", text)) scanHex(text, position);
-      if (childText(doc, "F", text)) scanHex(text, fileIndex);
-      if (childText(doc, "L", text)) scanHex(text, line);
+      readHexChild(doc, "N", position);
+      readHexChild(doc, "F", fileIndex);
+      readHexChild(doc, "L", line);
       ICodeToSrc[position] = SourcePosition(fileIndex, line);
       doc.outOfElement();
     }

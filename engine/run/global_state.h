@@ -23,12 +23,15 @@
 //   the number of assets of the run -> AssetCount
 //   the Monte Carlo result record -> DrawdownQuantiles
 //   Stats "won" / "lost" -> Stats.GrossWin / Stats.GrossLoss
+//   DrawdownPeak -> ProfitPeak          DrawdownStartBar -> ProfitPeakBar
+//   AccountValue -> DrawdownLow (the account value at the drawdown's lowest
+//     point, on the basis of ProfitPeak)
+//   DrawdownBottomBar -> DrawdownLowBar
+// The stored test profit curve ("_pnl.dbl", StoredCurve and its length) is
+// kept by the live drawdown analysis itself, not in this record.
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (CurveScale, CycleProfitFactors, DrawdownPeak, AccountValue,
-// DeepestDrawdown, DrawdownStartBar, DrawdownBottomBar, StoredCurve,
-// StoredCurveLength, CbiResult, PlotMode, PlotDate, PlotBars, PlotStartBar,
-// ResultButtonLabel) are placed by the code that introduces them, in a
-// reserved gap, here.
+// fixed yet (ResultButtonLabel) are placed by the code that introduces them,
+// in a reserved gap, here.
 //
 // Only the GUI thread reads and writes the record; no lock is taken.
 #pragma once
@@ -320,10 +323,10 @@ struct GlobalState {
   int32_t TestWindow;            // 1340
   uint8_t reserved1344[4];       // 1344
   int32_t UserBarMode;           // 1348
-  int32_t AssetLoop;             // 1352  an asset loop is running
+  int32_t AssetLoop;             // 1352  a script loop over assets, trades or components runs
   int32_t PhantomCount;          // 1356
   int32_t FailedExits;           // 1360
-  int32_t Field1364;             // 1364
+  int32_t ComponentCounter;      // 1364  numbers of the long component records of the run
   int32_t EndBar;                // 1368
   int32_t OrderBookRow;          // 1372
   void* BarArray1376;            // 1376  a per-bar array of the run
@@ -365,7 +368,8 @@ struct GlobalState {
   uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
   const char* WindowText1536;    // 1536
-  uint8_t reserved1540[72];      // 1540
+  double CycleProfitFactors[8];  // 1540 profit factor per sample cycle; later cycles in the last
+  double CurveScale;             // 1604 drawdown factor of the CBI comparison; 0 counts as 1
   int32_t PlotScale;             // 1612  pixels per bar
   int32_t PlotWidth;             // 1616
   int32_t PlotHeight1;           // 1620
@@ -387,7 +391,11 @@ struct GlobalState {
   uint32_t CurveFlags;           // 1712  0x400: no capital in the per-bar curves
   uint8_t reserved1716[4];       // 1716
   int32_t StepInterval;          // 1720  ms between automatic steps while paused
-  uint8_t reserved1724[48];      // 1724
+  uint32_t PlotMode;             // 1724 kPlot* bits
+  int32_t PlotDate;              // 1728 YYYYMMDD of the first plotted bar; 0 = none
+  int32_t PlotBars;              // 1732 bars to plot; negative = the last ones
+  int32_t PlotStartBar;          // 1736 first plotted bar; 0 = automatic
+  uint8_t reserved1740[32];      // 1740
   int32_t StatusSaveMode;        // 1772  trade status file mode
   uint32_t BrokerPatch;          // 1776  broker value patch bits
   uint32_t ModeFlags;            // 1780  kMode* bits; set/reset by scripts
@@ -399,7 +407,9 @@ struct GlobalState {
   void* RLibrary;                // 1804  R library handle
   AssetRecord* RunAsset;         // 1808  first asset of the run
   void* WindowHandle;            // 1812  active main window at the last global reset
-  uint8_t reserved1816[44];      // 1816
+  double DeepestDrawdown;        // 1816 deepest drawdown reported by the live analysis
+  double CbiResult;              // 1824 last CBI figure of the live drawdown analysis
+  uint8_t reserved1832[28];      // 1832
   double rAroonDown;             // 1860  secondary indicator results
   double rAroonUp;               // 1868
   double rRealUpperBand;         // 1876
@@ -619,7 +629,7 @@ TAVRO_STATE_AT(UserBarMode, 1348);
 TAVRO_STATE_AT(AssetLoop, 1352);
 TAVRO_STATE_AT(PhantomCount, 1356);
 TAVRO_STATE_AT(FailedExits, 1360);
-TAVRO_STATE_AT(Field1364, 1364);
+TAVRO_STATE_AT(ComponentCounter, 1364);
 TAVRO_STATE_AT(EndBar, 1368);
 TAVRO_STATE_AT(OrderBookRow, 1372);
 TAVRO_STATE_AT(BarArray1376, 1376);
@@ -677,7 +687,13 @@ TAVRO_STATE_AT(ParChartColors, 1672);
 TAVRO_STATE_AT(PanelColors, 1684);
 TAVRO_STATE_AT(Setting1708, 1708);
 TAVRO_STATE_AT(CurveFlags, 1712);
+TAVRO_STATE_AT(CycleProfitFactors, 1540);
+TAVRO_STATE_AT(CurveScale, 1604);
 TAVRO_STATE_AT(StepInterval, 1720);
+TAVRO_STATE_AT(PlotMode, 1724);
+TAVRO_STATE_AT(PlotDate, 1728);
+TAVRO_STATE_AT(PlotBars, 1732);
+TAVRO_STATE_AT(PlotStartBar, 1736);
 TAVRO_STATE_AT(StatusSaveMode, 1772);
 TAVRO_STATE_AT(BrokerPatch, 1776);
 TAVRO_STATE_AT(ModeFlags, 1780);
@@ -689,6 +705,8 @@ TAVRO_STATE_AT(FunctionTable, 1800);
 TAVRO_STATE_AT(RLibrary, 1804);
 TAVRO_STATE_AT(RunAsset, 1808);
 TAVRO_STATE_AT(WindowHandle, 1812);
+TAVRO_STATE_AT(DeepestDrawdown, 1816);
+TAVRO_STATE_AT(CbiResult, 1824);
 TAVRO_STATE_AT(rAroonDown, 1860);
 TAVRO_STATE_AT(rAroonUp, 1868);
 TAVRO_STATE_AT(rRealUpperBand, 1876);
@@ -901,6 +919,13 @@ constexpr uint32_t kDataFileStarted = 0x8000000;  // the run's print file was st
 constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
+
+// PlotMode (+1724).
+constexpr uint32_t kPlotCommonSet = 0x40;        // one plot set for all assets
+constexpr uint32_t kPlotLookBack = 0x80;         // plot the lookback period
+constexpr uint32_t kPlotOpaque = 0x100;          // opaque colours, no doubled line width
+constexpr uint32_t kPlotAllTrades = 0x200;       // trades of all assets
+constexpr uint32_t kPlotImage = 0x800;           // always write the chart image (and the status page)
 
 // WeekendMode (+1000).
 constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days

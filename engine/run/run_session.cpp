@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/dates.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/core/random.h"
@@ -93,14 +94,6 @@ std::string shortName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string utcText(const char* format, double oleDate) {
-  struct tm t = {};
-  platform::tmFromOle(oleDate, &t);
-  char text[64];
-  std::strftime(text, sizeof text, format, &t);
-  return text;
-}
-
 int yearOf(int date) { return date > 9999 ? date / 10000 : date; }
 
 void clearEntryPoints() { entryPoints = EntryPoints(); }
@@ -171,7 +164,7 @@ void releaseRunState(ui::ZAzeveVezUdoriVad& w) {
   w.updateButtons();
   w.setCaption(w.title + " - " + w.scriptName);
   g->StatusFlags |= kStatusSessionEnded;
-  writeDiagnostics("");
+  writeDiagnostics("%s", "");
 }
 
 void printElapsedTime(double elapsed) {
@@ -262,10 +255,14 @@ void setModeAndTitle(ui::ZAzeveVezUdoriVad& w) {
 }
 
 // The restart request: the first run, and the first after the script changed.
+// The settings are saved only where closing the window would save them: not
+// in a command-line run that ends by itself, not in a training process (which
+// would race the main process for the store), not with "-w".
 void reloadAfterRestartRequest(ui::ZAzeveVezUdoriVad& w) {
   if (!w.scriptChanged) return;
   if (w.hooks().initSliders) w.hooks().initSliders(w);
-  ui::saveSettings(w);
+  const bool commandRunEnds = w.commandRunRequest != 0 && !w.stay;
+  if (!commandRunEnds && w.coreNumber <= 1 && !w.shiftedWindow) ui::saveSettings(w);
   if (w.hooks().loadAssetList) {
     w.hooks().loadAssetList(w.assetListName, kAssetListClear);
     w.hooks().loadAssetList(w.assetListName, kAssetListToBox);
@@ -477,7 +474,7 @@ Setup setupCall() {
 void printVersionLine() {
   if (!(g->RunState & kRunFirstCycle)) return;
   printMessage(kPrintLog, "\nV %.3f on %s", ui::version(),
-               utcText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
+               calendarText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
 }
 
 void deleteFile(const char* name) { std::remove(platform::convertPath(name).c_str()); }
@@ -618,7 +615,7 @@ void printBanner(ui::ZAzeveVezUdoriVad& w) {
     printYears();
   } else {
     if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
-    printMessage(kPrintWindowLog, "%s", utcText("%Y-%m-%d", w.serverTime).c_str());
+    printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.serverTime).c_str());
     if (!(g->RunState & kRunNoStatusFile)) runParts().readTradeStatus(g->StatusSaveMode);
     a.writeStatusPage("status");
     locals.tradingStarted = true;

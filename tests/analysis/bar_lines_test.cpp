@@ -25,7 +25,7 @@ class BarLinesTest : public AnalysisFixture {
     g->CurrentBar = 120;
     g->OptionFlags = 1;
     g->Stats.WinCount = 1;
-    links.barTime = kFriday;
+    links.currentTime = kFriday;
     links.result = "1500 +25.50 4/2";
     links.hasPrices = true;
     links.prices = {1.23, 1.2401, 1.2209, 1.23456, 0.0002};

@@ -3,16 +3,12 @@
 // the label check, and a hand-traced script whose text must match its fixture.
 #include <gtest/gtest.h>
 
-#include <map>
 
+#include "compiler/back/program_database.h"
 #include "compiler/front/backend_links.h"
 #include "compiler/front/driver.h"
 #include "compiler/front/icode_text.h"
 #include "front_test_support.h"
-
-namespace frontlink {
-const std::map<std::string, std::string>& stubStructNames();
-}
 
 namespace {
 
@@ -135,10 +131,10 @@ TEST_F(DriverTest, StructNamesGoToTheProgramDatabaseInverted) {
   g_compiler->symbols.defineStruct("other", "b;LONG");
   g_compiler->symbols.defineTypedef("Shape", "STRUCT@0");
   buildICodeText(*g_compiler);
-  const auto& names = frontlink::stubStructNames();
+  const auto& names = compiler::programDatabase().structInfo.StrcutNameMap;
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names.at("STRUCT@0"), "tag");  // the tag is copied after the typedef
-  EXPECT_EQ(names.at("STRUCT@1"), "other");
+  EXPECT_EQ(names.at("STRUCT@0").str(), "tag");  // the tag is copied after the typedef
+  EXPECT_EQ(names.at("STRUCT@1").str(), "other");
 }
 
 TEST_F(DriverTest, FailedCompileGivesTheEmptyString) {

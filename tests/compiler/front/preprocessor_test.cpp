@@ -3,16 +3,12 @@
 // whether the compile succeeds are compared with the table.
 #include <gtest/gtest.h>
 
-#include <map>
 
+#include "compiler/back/api_definitions.h"
 #include "compiler/front/backend_links.h"
 #include "compiler/front/driver.h"
 #include "compiler/front/preprocessor.h"
 #include "front_test_support.h"
-
-namespace frontlink {
-const std::map<std::string, std::string>& stubApiDefinitions();
-}
 
 namespace {
 
@@ -29,7 +25,8 @@ const ScriptCase kScripts[] = {
      "6: DOUBLE d = ( ( n ) * ( int:2 ) ) ;\n"
      "7: INT value ;\n"
      "9: INT m = N ;",
-     "", true},
+     // The parser refuses it: d's value is no constant and N is no name.
+     "", false},
     {"includes.c",
      "3: INT angle ;\n"
      "2: INT strat ;\n"
@@ -90,9 +87,8 @@ TEST_F(PreprocessorTest, PragmasSetFlagsAndReachTheHost) {
   EXPECT_EQ(g_pragmaFlags, 7);
   EXPECT_EQ(host.pragmas, (std::vector<std::pair<std::string, std::string>>{
                               {"once", ""}, {"warning", "5"}, {"PRAGMA_OWN", "value"}}));
-  const auto& api = frontlink::stubApiDefinitions();
-  EXPECT_EQ(api.at("MessageBoxA"), "user32!MessageBoxA");
-  EXPECT_EQ(api.at("Sleep"), "kernel32!Sleep");
+  EXPECT_EQ(compiler::LookupApiDefinition("MessageBoxA").str(), "user32!MessageBoxA");
+  EXPECT_EQ(compiler::LookupApiDefinition("Sleep").str(), "kernel32!Sleep");
   for (const char* name : {"PRAGMA_POINTER", "PRAGMA_DEFAULT", "PRAGMA_OWN", "PRAGMA_API"})
     EXPECT_EQ(g_compiler->symbols.defineMap.count(name), 0u) << name;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/flags.h"
@@ -21,6 +22,7 @@ class FileLockTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // Private lock folder, so that other running instances don't interfere.
     std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks";
+    std::filesystem::create_directories(dir);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
   void SetUp() override {

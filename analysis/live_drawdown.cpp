@@ -1,0 +1,84 @@
+// Live drawdown analysis.
+#include "analysis/live_drawdown.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/number_format.h"
+#include "analysis/output_files.h"
+#include "analysis/run_links.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+
+constexpr int kDrawdownPrintMode = 38;
+constexpr size_t kMaxCurveBytes = 64u << 20;  // a stored curve of 8 million days at most
+
+char text[256];
+
+// The stored test profit curve (raw f64 values, newest last). The file is
+// small (one value per day of the test) and read only on days that need it,
+// so it is read each time and never goes stale when a new test rewrites it.
+std::vector<double> storedCurve() {
+  std::vector<double> values;
+  std::string bytes;
+  if (readFileText(runLinks().dataFileName() + "_pnl.dbl", bytes, kMaxCurveBytes)) {
+    values.resize(bytes.size() / sizeof(double));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
+  }
+  return values;
+}
+
+int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
+bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+
+template <typename... Args>
+void append(const char* format, Args... args) {
+  const size_t used = std::strlen(text);
+  snprintf(text + used, sizeof text - used, format, args...);
+}
+
+}  // namespace
+
+const char* drawdownText() { return text; }
+
+void analyseDrawdown() {
+  text[0] = '\0';
+  if (g->NumTotalCycles > 1 || (g->RunState & (engine::kRunTrain | engine::kRunLookBack))) return;
+  if (g->CurrentBar < g->StartBar || g->ProfitPeak <= 0) return;
+  if (g->OpenLongCount + g->OpenShortCount == 0) return;
+
+  const double depth = g->ProfitPeak - g->DrawdownLow;
+  const double percent = depth * 100 / g->ProfitPeak;
+  if (percent < 0.1) return;
+  const double length = (g->DrawdownLowBar - g->ProfitPeakBar) * g->BarPeriod / 1440;
+  const int age = int((g->CurrentBar - g->DrawdownLowBar) * g->BarPeriod / 1440);
+
+  snprintf(text, sizeof text, "%s DD: %s (%.1f%%)", age >= 1 ? "Last" : "Current", formatMoney(depth), percent);
+  if (length >= 1) append("  in %.0f days", length);
+  if (age < 2 && depth > g->DeepestDrawdown) {
+    g->DeepestDrawdown = depth;
+    append(" (new depth)");
+  } else if (age >= 2) {
+    append(" (%i days ago)", age);
+  }
+
+  const bool dailyCurve = g->DailyEquity != nullptr && g->DayCounter > 1;
+  if ((live() || verbosity() > 1) && dailyCurve && length > 2 && age < 6) {
+    const std::vector<double> curve = storedCurve();
+    if (!curve.empty()) {
+      const double scale = g->CurveScale != 0 ? g->CurveScale : 1;
+      g->CbiResult = runLinks().cbi(curve.data(), -int(curve.size()), 10, scale * depth, length);
+      append(", CBI %.1f%%", g->CbiResult);
+    }
+  }
+  if (verbosity() > 1) engine::printMessage(kDrawdownPrintMode, "\n%s", text);
+}
+
+}  // namespace analysis

@@ -1,0 +1,270 @@
+// The text performance report.
+#include "analysis/performance_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+
+#include "analysis/number_format.h"
+#include "analysis/output_files.h"
+#include "analysis/performance_stats.h"
+#include "analysis/plot_store.h"
+#include "analysis/run_links.h"
+#include "analysis/run_progress.h"
+#include "analysis/summary_lines.h"
+#include "engine/core/dates.h"
+#include "engine/run/global_state.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+using engine::PerformanceStats;
+
+// The fill mode bit of high-frequency simulation: no spread line, no
+// confidence table, a report even without test bars.
+constexpr uint32_t kFillHighFrequency = 0x8;
+constexpr int kConfidenceLevels[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100};
+
+bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+bool training() { return (g->RunState & engine::kRunTrain) != 0; }
+bool barTimesExist() { return g->BarTimes != nullptr && g->NumBars > 0; }
+
+// a / b, or 0 when b is 0.
+double ratio(double a, double b) { return b != 0 ? a / b : 0; }
+
+// Appends formatted text to the report.
+class Lines {
+ public:
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    text_ += line;
+  }
+  void addText(const std::string& text) { text_ += text; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+void addPeriods(Lines& r) {
+  const int wfo = std::abs(g->NumWFOCycles);
+  if (live()) {
+    r.add("\nTrade period        %s..%s", barDateText(g->StartBar), barDateText(g->CurrentBar));
+    return;
+  }
+  if (wfo > 1)
+    r.add("\nSimulation period   %s..%s (%i bars)", barDateText(g->LookBack),
+          barDateText(g->StartBar + g->RunBars), g->NumBars - g->LookBack);
+  r.add("\nTest period         %s..%s (%i bars)", barDateText(g->StartBar),
+        barDateText(g->StartBar + g->RunBars), g->RunBars);
+  if (g->DetrendMode & 0x7) r.add(", detrended");
+  if (g->DetrendMode & 0x8) r.add(", inverted");
+  if (g->DetrendMode & 0x20) r.add(", shuffled");
+  r.add("\nLookback period     %i bars (%s)", g->LookBack, barsDuration(g->LookBack));
+  if (wfo < 2 && g->DataSplit != 0) {
+    r.add("\nOut of sample test  %i bars (%s)", g->TestWindow, barsDuration(g->TestWindow));
+    r.add("\nTraining period     %i bars (%s)", g->TrainWindow, barsDuration(g->TrainWindow));
+  } else if (wfo >= 2) {
+    r.add("\nWFO test cycles     %i x %i bars (%i days)", wfo - 1, g->TestWindow,
+          std::max(1, int(g->TestWindow * g->BarPeriod / 1440)));
+    if (g->NumWFOCycles < 0)
+      r.add("\nTraining cycles     %i..%i bars (%s, anchored)", g->TrainWindow, g->RunBars - g->TestWindow,
+            barsDuration(g->RunBars - g->TestWindow));
+    else
+      r.add("\nTraining cycles     %i x %i bars (%s)", wfo, g->TrainWindow, barsDuration(g->TrainWindow));
+  }
+}
+
+void addSetup(Lines& r, RunLinks& links, const RunLoopFlags& flags) {
+  const PerformanceStats& s = g->Stats;
+  const double net = s.GrossWin - s.GrossLoss;
+  r.add("%s %s %s%s\n", sessionModeName(), g->ScriptName ? g->ScriptName : "", reportAssetName(),
+        flags.tickMode ? " (TICKS)" : "");
+  if (!live())
+    r.add("\nSimulated account   %s %s", links.accountName().c_str(),
+          (g->ModeFlags & engine::kModeNfa) ? "(NFA)" : "");
+  if (barTimesExist()) {
+    const PeriodUnit unit = periodUnit(g->BarPeriod);
+    const double minutes = (links.barTime(g->CurrentBar) - links.barTime(1)) * 24 * 60;
+    r.add("\nBar period          %i %s (avg %i min)", unit.count, unit.unit,
+          int(minutes / std::max(g->CurrentBar - 1, 1)));
+  }
+  addPeriods(r);
+  if (!live() && g->MonteCarloRuns != 0 && net > 0 && g->DrawdownQuantiles &&
+      g->DrawdownQuantiles[9] != 0) {
+    r.add("\nMontecarlo cycles   %i", g->MonteCarloRuns);
+    if (g->Confidence != 0) r.add("(Confidence %i%%)", g->Confidence);
+  }
+  if (!live())
+    r.add("\nSimulation mode     %s%s%s(slippage %.1f sec)", g->FillMode != 0 ? "Realistic " : "Naive ",
+          flags.fastMode ? "fast " : "", flags.tickMode ? "ticks " : "", g->Slippage);
+}
+
+void addAsset(Lines& r, RunLinks& links) {
+  AssetFigures a;
+  const bool oneAsset = !(g->RunState & engine::kRunAssetList) && g->AssetCount <= 1 &&
+                        links.currentAssetFigures(a);
+  if (!oneAsset) return;
+  if (!live() && g->CurrentBar > 0 && (a.hasTicks || g->BarRangeSum > 0)) {
+    r.add("\nAvg bar             ");
+    if (a.hasTicks) r.add("%.1f ticks  ", a.ticksPerBar + 0.05);
+    if (g->BarRangeSum > 0) r.add("%.1f pips range", ratio(g->BarRangeSum / g->CurrentBar, a.pip));
+  }
+  if (live() || !(g->FillMode & kFillHighFrequency)) {
+    r.add("\nSpread              %.1f pips (roll %.2f/%.2f)", ratio(a.spread, a.pip), a.rollLong, a.rollShort);
+    if (a.commission != 0) r.add("\nCommission          %.2f", a.commission);
+    r.add("\nContracts per lot   %.1f", a.lotAmount);
+  }
+}
+
+void addMoneyLines(Lines& r, const RunLoopFlags& flags) {
+  const PerformanceStats& s = g->Stats;
+  const double net = s.GrossWin - s.GrossLoss;
+  const double A = annualFactor();
+  r.add("\n");
+  r.add("\nGross win/loss      %s / -%s (%+.fp)", formatMoney(s.GrossWin), formatMoney(s.GrossLoss), s.NetPips);
+  if (flags.virtualHedging)
+    r.add("\nVirtual win/loss    %s / -%s", formatMoney(s.VirtualWin), formatMoney(s.VirtualLoss));
+  r.add("\nAverage profit      %s/year, %s/month, %s/day", formatMoney(A * net), formatMoney(A * net / 12),
+        formatMoney(A * net / 260));
+  r.add("\nMax drawdown        -%s %.1f%% (MAE -%s %.1f%%)", formatMoney(s.MaxDrawdown),
+        ratio(s.MaxDrawdown * 100, net), formatMoney(s.MaxAdverseDrawdown), ratio(s.MaxAdverseDrawdown * 100, net));
+  if (!live() && g->RunBars > 0)
+    r.add("\nTotal down time     %i%% (TAE %i%%)", s.DownBars * 100 / g->RunBars, s.BarsBelowPeak * 100 / g->RunBars);
+  if (barTimesExist()) {
+    r.add("\nMax down time       %s from %s", barsDuration(s.MaxDownBars),
+          engine::calendarText("%b %Y", runLinks().barTime(g->LongestDrawdownStart)).c_str());
+  }
+  r.add("\nMax open margin     %s", formatMoney(s.MaxOpenMargin));
+  r.add("\nMax open risk       %s", formatMoney(s.MaxOpenRisk));
+  r.add("\nTrade volume        %s (%s/year)", formatMoney(s.TradeVolume), formatMoney(A * s.TradeVolume));
+  r.add("\nTransaction costs   %s spr, %s slp, %s rol", formatMoney(s.SpreadCost),
+        formatMoney(s.SlippageWin - s.SlippageLoss), formatMoney(s.RolloverSum));
+  if (s.CommissionSum < 0) r.add(", %s com", formatMoney(s.CommissionSum));
+  r.add("\nCapital required    %s", formatMoney(requiredCapital(s)));
+}
+
+void addTradeLines(Lines& r) {
+  const PerformanceStats& s = g->Stats;
+  const double net = s.GrossWin - s.GrossLoss;
+  const int n = std::max(s.WinCount + s.LossCount, 1);
+  const double A = annualFactor();
+  const double S = g->ReportScale != 0 ? g->ReportScale : 1;
+  const double k = std::fabs(ratio(s.NetPips, net));  // pips per money unit
+  const double T = n * A * S + 0.5;
+  r.add("\n");
+  r.add("\nNumber of trades    %i (%.0f/year, %.0f/week, %.0f/day)", n, T, T / 52, T / 252);
+  r.add("\nPercent winning     %.1f%%", s.WinCount * 100.0 / n);
+  r.add("\nMax win/loss        %s / -%s", formatMoney(s.LargestWin / S), formatMoney(s.LargestLoss / S));
+  r.add("\nAvg trade profit    %s %.1fp (+%.1fp / -%.1fp)", formatMoney(net / n / S), s.NetPips / n / S,
+        ratio(s.GrossWin, s.WinCount) / S * k, ratio(s.GrossLoss, s.LossCount) / S * k);
+  const double D = s.SlippageWin - s.SlippageLoss;
+  r.add("\nAvg trade slippage  %s %.1fp (+%.1fp / -%.1fp)", formatMoney(D / n / S), k * D / n / S,
+        ratio(s.SlippageWin, s.WinCount) / S * k, ratio(s.SlippageLoss, s.LossCount) / S * k);
+  r.add("\nAvg trade bars      %i (+%i / -%i)", s.TradeBars / n, s.WinBars / std::max(s.WinCount, 1),
+        s.LossBars / std::max(s.LossCount, 1));
+  r.add("\nMax trade bars      %i (%s)", s.MaxTradeBars, barsDuration(s.MaxTradeBars));
+  if (!live() && g->RunBars > 0) r.add("\nTime in market      %.0f%%", s.TradeBars * 100.0 / g->RunBars);
+  r.add("\nMax open trades     %i", g->MaxOpenTrades);
+  r.add("\nMax loss streak     %i", s.LossStreakMax);
+  if (!live()) {
+    int uncorrelated = 0;
+    if (s.LossCount == n)
+      uncorrelated = s.LossCount;
+    else if (s.LossCount > 0)
+      uncorrelated = int(std::log(0.5 / n) / std::log(double(s.LossCount) / n));
+    r.add(" (uncorrelated %i)", uncorrelated);
+  }
+}
+
+void addReturnLines(Lines& r) {
+  const PerformanceStats& s = g->Stats;
+  r.add("\n");
+  if (!training() && g->Capital != 0)
+    r.add("\nAnnual growth rate  %.2f%%", annualReturnPercent(s));
+  else
+    r.add("\nAnnual return       %.0f%%", annualReturnPercent(s));
+  if (s.WinCount > 0 && s.LossCount > 0) {
+    const double pf = s.GrossWin / s.GrossLoss;
+    r.add("\nProfit factor       %.2f (PRR %.2f)", pf,
+          pf * (1 - 1 / std::sqrt(double(s.WinCount))) / (1 + 1 / std::sqrt(double(s.LossCount))));
+  }
+  if (s.ReturnDeviation != 0) {
+    r.add("\nSharpe ratio        %.2f", sharpeRatio(s));
+    r.add("\nKelly criterion     %.2f", s.MeanReturn / (s.ReturnDeviation * s.ReturnDeviation));
+    r.add("\nR2 coefficient      %.3f", s.R2);
+    r.add("\nUlcer index         %.1f%%", s.UlcerIndex);
+  }
+  if (!live() && g->SampleCycles > 1) {
+    r.add("\nCycle performance   ");
+    for (int i = 0; i < std::min(g->SampleCycles, 8); i++) r.add("%.2f ", g->CycleProfitFactors[i]);
+  }
+}
+
+void addConfidenceTable(Lines& r) {
+  const PerformanceStats& s = g->Stats;
+  r.add("\n");
+  r.add("\nConfidence level     AR   DDMax  Capital");
+  r.add("\n");
+  for (int level : kConfidenceLevels) {
+    const double d = drawdownEstimate(s, g->DrawdownQuantiles[level / 5 - 1]);
+    r.add("\n%3i%%                %3.0f%%  %4.0f   %s", level, annualReturnOnCapital(s, d), d,
+          formatMoney(drawdownFactor() * d + s.MaxOpenMargin));
+  }
+}
+
+}  // namespace
+
+bool prepareReport() {
+  const bool highFrequency = !live() && (g->FillMode & kFillHighFrequency);
+  if (!highFrequency && g->RunBars <= 0) return false;
+  if (g->NumTotalCycles <= 1) finalisePlots();
+  g->DataFlags |= engine::kDataInEvaluate;
+  runLinks().callEvaluate(&g->Stats);
+  g->DataFlags &= ~engine::kDataInEvaluate;
+  return g->NumTotalCycles <= 1;
+}
+
+std::string performanceReportText() {
+  RunLinks& links = runLinks();
+  const RunLoopFlags flags = links.runLoopFlags();
+  const PerformanceStats& s = g->Stats;
+  const double net = s.GrossWin - s.GrossLoss;
+  Lines r;
+  addSetup(r, links, flags);
+  addAsset(r, links);
+  if (!training() && !live() && g->Capital != 0) r.add("\nCapital invested    %s", formatMoney(std::fabs(g->Capital)));
+  const bool trades = s.WinCount + s.LossCount > 0 || g->ActiveTradeCount > 0;
+  if (!trades && s.GrossWin + s.GrossLoss <= 0) return r.text();
+
+  addMoneyLines(r, flags);
+  addTradeLines(r);
+  addReturnLines(r);
+  r.addText(links.scriptReportText());
+  if (!live() && !(g->FillMode & kFillHighFrequency) && g->MonteCarloRuns != 0 && net > 0 &&
+      g->DrawdownQuantiles)
+    addConfidenceTable(r);
+  r.add("\n");
+  r.addText(links.portfolioAnalysis());
+  return r.text();
+}
+
+void writePerformanceReport(FILE* file) {
+  if (!prepareReport()) return;
+  const std::string text = performanceReportText();
+  if (file) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    return;
+  }
+  FILE* f = openOutputFile(runLinks().logFileName() + ".txt", "wt", true);
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace analysis

@@ -1,0 +1,49 @@
+// The progress display of a run in the main window: the progress bar, coloured
+// by the share of winning and losing results, and the progress text (cycle,
+// walk-forward and training step, or the current return figure); the script
+// functions `quit` and `assetSwitch`; the asset selector sync and the bar date
+// texts that these displays and the report use.
+// GUI thread only, inside the run loop or the button handlers. The main window
+// is reached through the run links.
+#pragma once
+
+#include "engine/run/global_state.h"
+
+namespace analysis {
+
+// Progress bar colours, 0x00BBGGRR.
+inline constexpr unsigned kProgressBlue = 0xffb4b4;   // no result yet, training, total cycles
+inline constexpr unsigned kProgressGreen = 0x00f000;  // winning part
+inline constexpr unsigned kProgressRed = 0x1414ff;    // losing part
+
+// Repaints the progress bar for the current bar; full (or live trading) paints
+// the whole range. Nothing during several total cycles or training.
+void updateProgressBar(int full);
+
+// Fills the bar up to the position, green and red by the win fraction.
+void showWinLossBar(int position, float winFraction);
+
+// Writes the progress text of the main window and repaints the bar.
+void showRunProgress();
+
+// The two step result counters of the optimiser (positive and negative
+// steps); while either is not 0 the bar shows them instead of the run's result.
+void setStepCounters(int positive, int negative);
+
+// Script function `quit`: the bars end after this one. Without a text the run
+// stops ("Quit"); with a text it ends with that message.
+void quit(const char* text);
+
+// Script function `assetSwitch`: selects the asset in the main window.
+void assetSwitch(const char* name);
+
+// Selects the current asset in the main window's asset selector and returns
+// its record (null when there is none).
+engine::AssetRecord* syncAssetSelector();
+
+// The date of a bar in the program's date format ("%Y-%m-%d"), as a text of
+// the formatter ring; barDateText gives "no bars" when the run has no bar times.
+const char* barDateText(int bar);
+const char* reportDateText(int bar);
+
+}  // namespace analysis

@@ -1,0 +1,203 @@
+// The HTML status page.
+#include "analysis/status_page.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "analysis/live_drawdown.h"
+#include "analysis/number_format.h"
+#include "analysis/output_files.h"
+#include "analysis/page_templates.h"
+#include "analysis/performance_report.h"
+#include "analysis/run_links.h"
+#include "engine/core/dates.h"
+#include "engine/run/global_state.h"
+#include "platform/clock.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+
+constexpr int kPageRetries = 10;
+const char* const kEmptyCell = "<td> - - - - </td>";
+
+std::string pageTemplate;  // the template read last
+int retries = 0;           // page files that may still fail before the page stops
+std::string startUtc, startLocal;
+FILE* pageFile = nullptr;
+
+bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+
+void write(const std::string& text) {
+  if (pageFile) std::fwrite(text.data(), 1, text.size(), pageFile);
+}
+
+std::string localText(double utcOle, const char* format) {
+  const std::time_t seconds = std::time_t(platform::unixFromOle(utcOle));
+  struct tm t = {};
+  if (const struct tm* local = std::localtime(&seconds)) t = *local;
+  char text[64];
+  strftime(text, sizeof text, format, &t);
+  return text;
+}
+
+std::string number(const char* format, int value) {
+  char text[32];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// One row of the trade table; cells of phantom trades in italics. Every cell
+// text is escaped before it goes into the row.
+std::string tradeRow(const StatusTrade& t) {
+  std::vector<std::string> cells;  // empty entries become the empty cell
+  cells.push_back("<b>" + htmlEscape(t.name) + "</b>");
+  cells.push_back(t.id != 0 ? number("%i", t.id) : "");
+  std::string lots = number("%i", t.lots);
+  if (t.pool && t.extraPoolLots > 0) lots += "(+" + number("%i", t.extraPoolLots) + ")";
+  cells.push_back(lots);
+  if (t.pending) {
+    cells.push_back("");
+    cells.push_back(htmlEscape(formatPrice(t.entryLimit, t.priceMode)));
+    cells.push_back(htmlEscape(formatPrice(t.entryPrice, t.priceMode)));
+  } else {
+    cells.push_back(engine::calendarText("%m-%d %H:%M", t.entryTime));
+    cells.push_back(htmlEscape(formatPrice(t.entryPrice, t.priceMode)));
+    cells.push_back(htmlEscape(formatPrice(t.price, t.priceMode)));
+  }
+  cells.push_back(!t.pool && t.stop != 0 ? htmlEscape(formatPrice(t.stop, t.priceMode)) : "");
+  cells.push_back(t.trail != 0 ? htmlEscape(formatPrice(t.trail, t.priceMode)) : "");
+  cells.push_back(t.target != 0 ? htmlEscape(formatPrice(t.target, t.priceMode)) : "");
+  cells.push_back(!t.pool && t.stop != 0 ? htmlEscape(formatMoney(t.targetProfit)) : "");
+  if (t.pending) {
+    cells.push_back("");
+    cells.push_back("");
+  } else {
+    cells.push_back(htmlEscape(formatMoney(t.profit)));
+    const double divisor = t.unitsFactor * t.lots * t.pip;
+    char pips[64];
+    snprintf(pips, sizeof pips, "%.1fp", divisor != 0 ? t.profit / divisor : 0.0);
+    cells.push_back(pips);
+  }
+  std::string row = "\n<tr>";
+  for (const std::string& c : cells) {
+    if (c.empty())
+      row += kEmptyCell;
+    else if (t.phantom)
+      row += "<td><i>" + c + "</i></td>";
+    else
+      row += "<td>" + c + "</td>";
+  }
+  return row + "</tr>";
+}
+
+void writeHeader(RunLinks& links) {
+  const double now = links.utcNow();
+  write("\n<h1>" + htmlEscape(g->ScriptName ? g->ScriptName : "") + " Trading Status</h1>");
+  if (startUtc.empty()) {
+    startUtc = engine::calendarText("%m-%d %H:%M", now);
+    startLocal = localText(now, "%H:%M");
+  }
+  write("\nSystem Start: " + startUtc + " UTC" + " (" + startLocal + " Local)<br>");
+  if (live())
+    write("Last Update:  " + engine::calendarText("%m-%d %H:%M", now) + " UTC" + " (" + localText(now, "%H:%M") +
+          " Local)<br>");
+  write("System State:  " + htmlEscape(links.statusText()) + "<br>");
+  if (drawdownText()[0]) write(htmlEscape(drawdownText()) + "<br>");
+  if (g->InfoText && g->InfoText[0]) write(htmlEscape(g->InfoText) + "<br>");
+  const std::string pageText = links.scriptPageText();
+  if (!pageText.empty()) write("<p>" + pageText + "</p>");
+  write("<br>");
+  write("\n<table border=\"1\" cellspacing=\"0\"><tr><td>");
+  for (const std::string& line : links.messageLines()) write(htmlEscape(line) + "<br>");
+  write("</td></tr></table><br>");
+}
+
+void writeChartAndReport(RunLinks& links) {
+  std::string image = links.logFileName() + ".htm";
+  image.replace(image.size() - 4, 4, ".png");
+  if (live()) links.makeChartImage(image);
+  if (fileExists(image)) write("<p><img src=\"" + htmlEscape(fileNameOf(image)) + "\"></p>");
+  if (prepareReport()) write("\n<pre>" + htmlEscape(performanceReportText()) + "</pre>");
+}
+
+}  // namespace
+
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void writeStatusPageText(const char* text) {
+  if (text) write(text);
+}
+
+void writeStatusPage(const char* state) {
+  if (state) {
+    const char* text = copyStyleSheet(state);
+    if (!text) {
+      retries = 0;
+      return;
+    }
+    pageTemplate = text;
+    retries = kPageRetries;
+  } else if (retries <= 0) {
+    return;
+  }
+  const size_t body = pageTemplate.find("<body>");
+  const size_t tableEnd = body == std::string::npos ? body : pageTemplate.find("</table>", body);
+  const size_t bodyEnd = tableEnd == std::string::npos ? tableEnd : pageTemplate.find("</body>", tableEnd);
+  if (bodyEnd == std::string::npos) return;
+
+  RunLinks& links = runLinks();
+  pageFile = openOutputFile(links.logFileName() + ".htm", "wb", true);
+  if (!pageFile) {
+    retries--;
+    return;
+  }
+  retries = kPageRetries;
+  const size_t bodyStart = body + std::strlen("<body>");
+  write(pageTemplate.substr(0, bodyStart));
+  writeHeader(links);
+  write(pageTemplate.substr(bodyStart, tableEnd - bodyStart));
+  const std::vector<StatusTrade> trades = links.statusTrades();
+  for (bool phantom : {false, true})
+    for (const StatusTrade& t : trades)
+      if (t.phantom == phantom) write(tradeRow(t));
+  write(pageTemplate.substr(tableEnd, bodyEnd - tableEnd));
+  if (live() || (g->PlotMode & engine::kPlotImage)) writeChartAndReport(links);
+  write(pageTemplate.substr(bodyEnd));
+  std::fclose(pageFile);
+  pageFile = nullptr;
+}
+
+void refreshStatusOutput() {
+  const bool image = (g->PlotMode & engine::kPlotImage) != 0;
+  const bool tradingPage = live() && !(g->RunState & engine::kRunShowChart);
+  if ((image || tradingPage) && !(g->DataFlags & engine::kDataStatusPage)) {
+    writeStatusPage("debug");
+    g->DataFlags |= engine::kDataStatusPage;
+    return;
+  }
+  if (g->StatusFlags & engine::kStatusRunOn) return;
+  if (!image && !live())
+    runLinks().showChart("");
+  else
+    writeStatusPage(nullptr);
+}
+
+}  // namespace analysis

@@ -1,0 +1,370 @@
+// The message printer: where each print mode sends a text, repeat and
+// error-class suppression, the message list's line rules, the context text,
+// the session log's names and open modes, "diag.txt", the system error report,
+// and that secrets never reach the list, the log or the diagnostics file.
+// Each test runs in a fresh program folder with a main window on a recording
+// window layer.
+#include "engine/messages/message_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/file_lock.h"
+#include "engine/run/global_state.h"
+#include "platform/named_lock.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+using namespace engine;
+
+namespace {
+
+class PrinterTest : public ui_test::TempFolderTest {
+ protected:
+  // A lock folder of its own, so that other tests and running programs don't
+  // share the "TAVRO_MSG" lock with these.
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-messages";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directories("Log");
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    ui::theMainWindow = window.get();
+    window->scriptName = "Sys";
+    resetMessagePrinter();
+    clearSecretTexts();
+    newRun(kRunTest);
+  }
+  void TearDown() override {
+    closeSessionLog();
+    resetMessagePrinter();
+    clearSecretTexts();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    TempFolderTest::TearDown();
+  }
+
+  // A fresh global state of a run in the given mode, logging on.
+  void newRun(uint32_t mode) {
+    closeSessionLog();
+    initGlobalState(0);
+    g->ScriptName = "Sys";
+    g->RunState = kRunActive | mode;
+    g->ModeFlags = kModeLogs;
+  }
+
+  std::string logText() {
+    closeSessionLog();
+    return readFile(sessionLogName());
+  }
+  const std::string& lastLine() const { return layer.lines.back(); }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+};
+
+// ---- print modes
+
+struct ModeCase {
+  const char* name;
+  int mode;
+  uint32_t runState;     // besides kRunActive
+  uint32_t options;      // OptionFlags (verbosity 1 when 0)
+  uint32_t modeFlags;    // besides kModeLogs, unless logsOff
+  bool logsOff;
+  int coreNumber;
+  int sampleCycles, sampleCycle;
+  bool inList, inLog, stops;
+};
+
+const ModeCase kModeCases[] = {
+    {"window only", 0x1, kRunTest, 0, 0, false, 1, 1, 0, true, false, false},
+    {"log only", 0x4, kRunTest, 0, 0, false, 1, 1, 0, false, true, false},
+    {"window and log", 0x5, kRunTest, 0, 0, false, 1, 1, 0, true, true, false},
+    {"log not wanted", 0x5, kRunTest, 0, 0, true, 1, 1, 0, true, false, false},
+    {"log in a training core", 0x5, kRunTest, 0, 0, false, 2, 1, 0, true, false, false},
+    {"live text in a test", 0x2, kRunTest, 0, 0, false, 1, 1, 0, false, false, false},
+    {"live text while trading", 0x2, kRunTrade, 0, 0, false, 1, 1, 0, true, false, false},
+    {"live text in the lookback", 0x2, kRunTrade | kRunLookBack, 0, 0, false, 1, 1, 0, false, false,
+     false},
+    {"live text by option 0x200", 0x2, kRunTest, 0x201, 0, false, 1, 1, 0, true, false, false},
+    {"live text in single-step mode", 0x2, kRunTest, 0, kModeSingleStep, false, 1, 1, 0, true,
+     false, false},
+    {"train only, in a test", 0x15, kRunTest, 0, 0, false, 1, 1, 0, false, false, false},
+    {"train only, in training", 0x15, kRunTrain, 0, 0, false, 1, 1, 0, true, true, false},
+    {"last cycle, cycle 2 of 3", 0x25, kRunTest, 0, 0, false, 1, 3, 2, false, false, false},
+    {"last cycle, cycle 3 of 3", 0x25, kRunTest, 0, 0, false, 1, 3, 3, true, true, false},
+    {"last cycle, set-up call", 0x25, kRunTest | kRunSetup, 0, 0, false, 1, 3, 1, true, true,
+     false},
+    {"verbose at verbosity 1", 0x85, kRunTest, 1, 0, false, 1, 1, 0, false, true, false},
+    {"verbose at verbosity 2", 0x85, kRunTest, 2, 0, false, 1, 1, 0, true, true, false},
+    {"diagnostics only, diagnostics off", 0x205, kRunTest, 0, 0, false, 1, 1, 0, false, false,
+     false},
+    {"stop in a test", 0x401, kRunTest, 0, 0, false, 1, 1, 0, true, false, true},
+    {"stop while trading", 0x401, kRunTrade, 0, 0, false, 1, 1, 0, true, false, false},
+    {"stop always while trading", 0x801, kRunTrade, 0, 0, false, 1, 1, 0, true, false, true},
+};
+
+TEST_F(PrinterTest, PrintModesRouteTheText) {
+  for (const ModeCase& c : kModeCases) {
+    SCOPED_TRACE(c.name);
+    newRun(c.runState);
+    g->OptionFlags = c.options ? c.options : 1;
+    g->ModeFlags = (c.logsOff ? 0 : kModeLogs) | c.modeFlags;
+    g->CoreNumber = c.coreNumber;
+    g->SampleCycles = c.sampleCycles;
+    g->SampleCycle = c.sampleCycle;
+    std::filesystem::remove(sessionLogName());
+    layer.lines.clear();
+
+    printMessage(c.mode, "\nM");
+
+    EXPECT_EQ(!layer.lines.empty() && lastLine() == "M", c.inList);
+    EXPECT_EQ(logText().find("\nM") != std::string::npos, c.inLog);
+    EXPECT_EQ((g->StatusFlags & kStatusStop) != 0, c.stops);
+  }
+}
+
+TEST_F(PrinterTest, MarkModeSetsTheMessageBit) {
+  printMessage(kPrintWindow, "\nplain");
+  EXPECT_FALSE(g->StatusFlags & kStatusMessageMark);
+  printMessage(kPrintWindow | kPrintMark, "\nmarked");
+  EXPECT_TRUE(g->StatusFlags & kStatusMessageMark);
+}
+
+// ---- suppression
+
+TEST_F(PrinterTest, RepeatOfTheLastNoRepeatTextIsDropped) {
+  printMessage(9, "\nA");
+  printMessage(9, "\nA");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A"}));
+
+  printMessage(9, "\nB");
+  printMessage(9, "\nA");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B", "A"}));
+
+  // A text without the bit in between does not count as the last one.
+  printMessage(1, "\nX");
+  printMessage(9, "\nA");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B", "A", "X"}));
+}
+
+TEST_F(PrinterTest, ErrorClassPrintsOnceUntilItsBitIsCleared) {
+  printMessage(0x20005, "\nfirst");
+  printMessage(0x20005, "\nsecond");
+  printMessage(0x40005, "\nother class");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"first", "other class"}));
+  EXPECT_TRUE(g->StatusFlags & kStatusErrorClass1);
+
+  g->StatusFlags &= ~kStatusErrorClass1;
+  printMessage(0x20005, "\nsecond");
+  EXPECT_EQ(lastLine(), "second");
+}
+
+// ---- the message list
+
+TEST_F(PrinterTest, LineBreaksStartLinesAndOtherTextContinuesTheLast) {
+  printMessage(kPrintWindow, "\nA\nB");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B"}));
+  printMessage(kPrintWindow, "C");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "BC"}));
+  printMessage(kPrintWindow, "x\rD");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "D"}));
+  printMessage(kPrintWindow, "\nE\n");  // a break at the very end adds no line
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "D", "E"}));
+}
+
+TEST_F(PrinterTest, ListDropsTenLinesWhenItPassesAThousand) {
+  for (int i = 0; i < 1001; ++i) layer.lines.push_back("old " + std::to_string(i));
+  printMessage(kPrintWindow, "\nnew");
+  ASSERT_EQ(layer.lines.size(), 992u);
+  EXPECT_EQ(layer.lines.front(), "old 10");
+  EXPECT_EQ(layer.lines.back(), "new");
+}
+
+// ---- context text
+
+TEST_F(PrinterTest, ErrorMessagesCarryTheDebugInfoContext) {
+  debuginfo(42);
+  printMessage(kPrintWindow | kPrintError, "\nError 999: failed");
+  EXPECT_EQ(lastLine(), "Error 999: failed (42 )");
+  printMessage(kPrintWindow | kPrintLog, "\nnotice");
+  EXPECT_EQ(lastLine(), "notice");
+
+  debuginfo(reinterpret_cast<uintptr_t>("Trend"));
+  printMessage(kPrintWindow | kPrintClass2, "\nError 998: failed");
+  EXPECT_EQ(lastLine(), "Error 998: failed (Trend )");
+
+  debuginfo(reinterpret_cast<uintptr_t>("twenty characters!!!"));  // too long for the buffer
+  printMessage(kPrintWindow | kPrintStop, "\nError 997: failed");
+  EXPECT_EQ(lastLine(), "Error 997: failed");
+}
+
+// ---- the session log
+
+struct LogNameCase {
+  uint32_t runState;
+  int logNumber;
+  const char* name;
+};
+
+TEST_F(PrinterTest, SessionLogNames) {
+  const LogNameCase cases[] = {
+      {kRunTest, 0, "Log/Sys_test.log"},
+      {kRunTrain, 0, "Log/Sys_train.log"},
+      {kRunTrade | kRunDemo, 0, "Log/Sys_demo.log"},
+      {kRunTrade, 0, "Log/Sys_real.log"},
+      {kRunTest, 3, "Log/Sys_3_test.log"},
+      {kRunTrain | kRunNoTrainPage, 0, "Log/Sys_re_train.log"},
+  };
+  for (const LogNameCase& c : cases) {
+    g->RunState = c.runState;
+    g->LogNumber = c.logNumber;
+    EXPECT_EQ(sessionLogName(), c.name);
+  }
+}
+
+TEST_F(PrinterTest, TestLogStartsAFreshFile) {
+  writeFile("Log/Sys_test.log", "an older run");
+  printMessage(kPrintLog, "\nfirst");
+  printMessage(kPrintLog, "\nsecond");
+  EXPECT_EQ(logText(), "\nfirst\nsecond");
+}
+
+TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
+  newRun(kRunTrade | kRunDemo);
+  writeFile("Log/Sys_demo.log", "yesterday");
+  printMessage(kPrintLog, "\nfirst");
+  EXPECT_EQ(window->logFile, nullptr) << "closed after every live message";
+  printMessage(kPrintLog, "\nsecond");
+  std::string text = readFile("Log/Sys_demo.log");
+  EXPECT_EQ(text.rfind("yesterday\n\n=== Tavro 2.03.4 session ", 0), 0u) << text;
+  EXPECT_NE(text.find(" UTC ===\nfirst\nsecond"), std::string::npos) << text;
+
+  newRun(kRunTrade | kRunDemo);  // the next session appends again
+  printMessage(kPrintLog, "\nthird");
+  text = readFile("Log/Sys_demo.log");
+  EXPECT_EQ(text.rfind("yesterday", 0), 0u);
+  size_t first = text.find("=== Tavro");
+  EXPECT_NE(text.find("=== Tavro", first + 1), std::string::npos) << "a second banner";
+  EXPECT_NE(text.find("\nthird"), std::string::npos);
+}
+
+TEST_F(PrinterTest, LogThatCannotBeOpenedIsReportedOnce) {
+  std::filesystem::remove_all("Log");
+  printMessage(kPrintWindow | kPrintLog, "\nA");
+  printMessage(kPrintWindow | kPrintLog, "\nB");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 062: Can't open Sys_test.log", "A", "B"}));
+  EXPECT_TRUE(g->DataFlags & kDataLogFailed);
+}
+
+// A message printed inside a locked section takes the lock again and gives
+// back only its own level.
+TEST_F(PrinterTest, LoggingInsideALockedSectionKeepsTheLock) {
+  lockFileAccess();
+  printMessage(kPrintLog, "\ninside");
+  EXPECT_EQ(fileAccessDepth(), 1);
+  EXPECT_EQ(fileAccessLock().depth(), 1);
+  unlockFileAccess();
+  EXPECT_EQ(fileAccessLock().depth(), 0);
+}
+
+// ---- diagnostics
+
+TEST_F(PrinterTest, DiagnosticsFileNameAndPercentSign) {
+  window->diagnostics = true;
+  printMessage(kPrintWindow, "\n50%% done");
+  resetMessagePrinter();  // closes the file
+  EXPECT_EQ(readFile("diag.txt"), "\n50\xA7 done");
+
+  window->runActive = true;  // during a session the file is the script's
+  printMessage(kPrintWindow, "\nin run");
+  resetMessagePrinter();
+  EXPECT_EQ(readFile("Log/Sysdiag.txt"), "\nin run");
+}
+
+TEST_F(PrinterTest, DiagnosticsFileKeepsItsLastLinesAfterManyWrites) {
+  window->diagnostics = true;
+  for (int i = 1; i <= kDiagMaxWrites + 1; ++i) writeDiagnostics("\nline %i", i);
+  writeDiagnostics("\nline %i", kDiagMaxWrites + 2);
+  resetMessagePrinter();
+  const std::string text = readFile("diag.txt");
+  const std::string firstKept = "\nline " + std::to_string(kDiagMaxWrites + 2 - kDiagKeepLines);
+  EXPECT_EQ(text.rfind(firstKept + "\n", 0), 0u) << text.substr(0, 40);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kDiagKeepLines + 1);
+}
+
+TEST_F(PrinterTest, AlertInDiagnosticsModeEndsTheDiagnostics) {
+  window->diagnostics = true;
+  g->OptionFlags |= kOptAlerts;
+  printMessage(kPrintWindow | kPrintAlert, "\nAlarm");
+  EXPECT_TRUE(g->StatusFlags & kStatusDiagnosticsOff);
+  printMessage(kPrintWindow, "\nafter");
+  resetMessagePrinter();
+  const std::string text = readFile("diag.txt");
+  EXPECT_NE(text.find("Alarm"), std::string::npos);
+  EXPECT_EQ(text.find("after"), std::string::npos);
+  EXPECT_TRUE(layer.questions.empty()) << "the console shows the alert in its list";
+}
+
+TEST_F(PrinterTest, AlertInAWindowAsksWithTheTime) {
+  layer.console = false;
+  g->OptionFlags |= kOptAlerts;
+  printMessage(kPrintWindow | kPrintAlert, "\nAlarm");
+  ASSERT_EQ(layer.questions.size(), 1u);
+  EXPECT_EQ(layer.questions[0].rfind("\nAlarm\nat UTC ", 0), 0u);
+}
+
+// ---- system errors
+
+TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {
+  EXPECT_EQ(reportSystemError("Error 060: %s", "TMP"), 3);
+  EXPECT_EQ(layer.questions, (std::vector<std::string>{"Error 060: TMP"}));
+  EXPECT_TRUE(g->StatusFlags & kStatusStop);
+
+  g->StatusFlags = 0;
+  window->quiet = true;
+  EXPECT_EQ(reportSystemError("\nError 060: %s", "BAR"), 0);
+  EXPECT_EQ(layer.questions.size(), 1u);
+  EXPECT_EQ(lastLine(), "Error 060: BAR");
+  EXPECT_FALSE(g->StatusFlags & kStatusStop);
+}
+
+// ---- secrets
+
+TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {
+  window->password = "hunter22";
+  window->otherPassword = "realpass7";
+  window->QuandlKey = "QK-123456";
+  window->AVApiKey = "AV-654321";
+  ui::AccountRecord account;
+  std::strcpy(account.name, "Paper");
+  std::strcpy(account.password, "acctpass9");
+  window->accounts["Paper"] = account;
+  addSecretText("tok_abcdef");
+  window->diagnostics = true;
+  window->quiet = true;
+
+  printMessage(kPrintWindow | kPrintLog,
+               "\nlogin hunter22 realpass7 QK-123456 AV-654321 acctpass9 tok_abcdef");
+  writeDiagnostics("\nkey %s", "QK-123456");
+  reportSystemError("\nrefused tok_abcdef");
+  resetMessagePrinter();
+
+  std::string all = logText() + readFile("diag.txt");
+  for (const std::string& line : layer.lines) all += line + "\n";
+  for (const char* secret :
+       {"hunter22", "realpass7", "QK-123456", "AV-654321", "acctpass9", "tok_abcdef"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  EXPECT_NE(all.find("login ***** ***** ***** ***** ***** *****"), std::string::npos) << all;
+  EXPECT_NE(all.find("refused *****"), std::string::npos) << all;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The program run from the command line without a display: "Tavro -run <name>"
+// in a fresh program folder (a copy of the built program with test strategy
+// libraries in Strategy/) prints the run's messages on standard output, writes
+// "Log/<name>_test.log" and ends with status 0 for a run that ended normally
+// and 1 for one that could not start or was stopped by an error.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLineRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro_cli_test_XXXXXX";
+    root_ = mkdtemp(pattern);
+    app_ = root_ / "app";
+    for (const char* folder : {"Strategy", "Log", "Data", "History"})
+      fs::create_directories(app_ / folder);
+    fs::create_directories(root_ / "config");
+    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
+    for (const char* name : {"RunTest", "OosTest", "Crash", "Priced"})
+      fs::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
+                    app_ / "Strategy" / (std::string(name) + ".so"));
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program with the arguments; returns its exit status.
+  int runTavro(const std::string& arguments) {
+    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
+                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
+                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    output_.clear();
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string file(const std::string& name) const {
+    std::ifstream in(app_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path root_, app_;
+  std::string output_;
+};
+
+TEST_F(CommandLineRunTest, RunMountsTheLibraryPrintsTheRunAndWritesTheLog) {
+  EXPECT_EQ(runTavro("-run RunTest"), 0) << output_;
+  EXPECT_EQ(output_,
+            "T Client 2.03.4\n"
+            "Tavro -run RunTest\n"
+            "RunTest.so mounted ok\n"
+            "Test: RunTest  \n");
+  EXPECT_EQ(file("Data/RunTest_calls.txt"), "tavro\nmain\nrun setup\n");
+  const std::string log = file("Log/RunTest_test.log");
+  EXPECT_EQ(log.rfind("\nV 2.034 on ", 0), 0u) << log;
+  EXPECT_NE(log.find("\nTest: RunTest  "), std::string::npos) << log;
+}
+
+// The session's name in the banner comes from analysis, attached to the
+// engine at start-up: a split of the data makes the run an out-of-sample test,
+// which the engine alone would call a plain "Test".
+TEST_F(CommandLineRunTest, AnalysisNamesTheSessionOfTheRun) {
+  EXPECT_EQ(runTavro("-run OosTest"), 0) << output_;
+  EXPECT_EQ(output_,
+            "T Client 2.03.4\n"
+            "Tavro -run OosTest\n"
+            "OosTest.so mounted ok\n"
+            "OOS Test: OosTest  \n");
+  EXPECT_NE(file("Log/OosTest_test.log").find("\nOOS Test: OosTest  "), std::string::npos);
+}
+
+TEST_F(CommandLineRunTest, CrashGivesAnErrorStatus) {
+  EXPECT_EQ(runTavro("-run Crash"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 111: Crash in function at bar 0\n"), std::string::npos)
+      << output_;
+  EXPECT_NE(file("Log/Crash_test.log").find("Error 111"), std::string::npos);
+}
+
+TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
+  EXPECT_EQ(runTavro("-run Priced"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 055: No bars generated\n"), std::string::npos) << output_;
+}
+
+TEST_F(CommandLineRunTest, UnknownScriptCannotStart) {
+  EXPECT_EQ(runTavro("-run Missing"), 1) << output_;
+  EXPECT_NE(output_.find("No script found!"), std::string::npos) << output_;
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Recording test doubles of the analysis services, the compiler services and
+// the run seams: each call is kept as a short text, in order. The doubles
+// answer what the defaults answer; a scenario that needs an owner to have done
+// its work (prices loaded, bars run) says so in a hook the test sets.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/run/analysis_services.h"
+#include "engine/run/compiler_services.h"
+#include "engine/run/run_parts.h"
+
+namespace engine_test {
+
+using Calls = std::vector<std::string>;
+
+class RecordingAnalysis : public engine::AnalysisServices {
+ public:
+  explicit RecordingAnalysis(Calls& calls) : calls_(calls) {}
+  void resetPlots() override { calls_.push_back("resetPlots"); }
+  void freePlotBuffers() override { calls_.push_back("freePlotBuffers"); }
+  void exportPlotCsv() override { calls_.push_back("exportPlotCsv"); }
+  void showChart(const char* title) override { calls_.push_back(std::string("showChart ") + title); }
+  void resetCycleState() override { calls_.push_back("resetCycleState"); }
+  void readDialogSliders() override { calls_.push_back("readDialogSliders"); }
+  void writeDialogSlider(int slider) override {
+    calls_.push_back("writeDialogSlider " + std::to_string(slider));
+  }
+  void startCoreProcess(int core, int totalCycle) override {
+    calls_.push_back("startCoreProcess " + std::to_string(core) + " " + std::to_string(totalCycle));
+  }
+  int startCoreProcesses() override {
+    calls_.push_back("startCoreProcesses");
+    return AnalysisServices::startCoreProcesses();
+  }
+  void writeStatusPage(const char* page) override {
+    calls_.push_back(std::string("writeStatusPage ") + (page ? page : "null"));
+  }
+  const char* sessionModeName() override {
+    calls_.push_back("sessionModeName");
+    return AnalysisServices::sessionModeName();
+  }
+  const char* reportAssetName() override {
+    calls_.push_back("reportAssetName");
+    return AnalysisServices::reportAssetName();
+  }
+
+ private:
+  Calls& calls_;
+};
+
+class RecordingCompiler : public engine::CompilerServices {
+ public:
+  explicit RecordingCompiler(Calls& calls) : calls_(calls) {}
+  void SetHostCallbacks(const engine::HostCallbacks& c) override {
+    calls_.push_back("SetHostCallbacks");
+    CompilerServices::SetHostCallbacks(c);
+  }
+  void ResetCompiler() override { calls_.push_back("ResetCompiler"); }
+  engine::ICodeText* CompileScript(const char* source) override {
+    calls_.push_back(std::string("CompileScript ") + (source ? source : "null"));
+    return CompilerServices::CompileScript(source);
+  }
+  void ShutdownCompiler() override { calls_.push_back("ShutdownCompiler"); }
+  void LoadApiDef() override { calls_.push_back("LoadApiDef"); }
+  void SetBuiltinFunction(const char* name, void* address) override {
+    calls_.push_back(std::string("SetBuiltinFunction ") + name + (address ? "" : " null"));
+  }
+
+ private:
+  Calls& calls_;
+};
+
+class RecordingParts : public engine::RunParts {
+ public:
+  explicit RecordingParts(Calls& calls) : calls_(calls) {}
+  void unloadPrices() override { calls_.push_back("unloadPrices"); }
+  int prepareAssets(const char* asset) override {
+    calls_.push_back(std::string("prepareAssets ") + asset);
+    return onPrepareAssets ? onPrepareAssets() : RunParts::prepareAssets(asset);
+  }
+  void clearTradeLists(int level) override {
+    calls_.push_back("clearTradeLists " + std::to_string(level));
+  }
+  void resetDataSets() override { calls_.push_back("resetDataSets"); }
+  void freeDataSets() override { calls_.push_back("freeDataSets"); }
+  int requireLookBack(int n, const char* name) override {
+    calls_.push_back("requireLookBack " + std::to_string(n));
+    return RunParts::requireLookBack(n, name);
+  }
+  void tockCall() override { calls_.push_back("tockCall"); }
+  int allocEquityCurves() override {
+    calls_.push_back("allocEquityCurves");
+    return RunParts::allocEquityCurves();
+  }
+  int checkRunConstants(int store) override {
+    calls_.push_back("checkRunConstants " + std::to_string(store));
+    return RunParts::checkRunConstants(store);
+  }
+  void keepAwake(bool on) override { calls_.push_back(on ? "keepAwake on" : "keepAwake off"); }
+  void playSound(const char* file) override { calls_.push_back(std::string("playSound ") + file); }
+  int brokerLogin(int mode) override {
+    calls_.push_back("brokerLogin " + std::to_string(mode));
+    return RunParts::brokerLogin(mode);
+  }
+  engine::RunStep runBarLoop() override {
+    calls_.push_back("runBarLoop");
+    return onBarLoop ? onBarLoop() : RunParts::runBarLoop();
+  }
+
+  // Scenario hooks: what the missing owner would have done.
+  std::function<int()> onPrepareAssets;
+  std::function<engine::RunStep()> onBarLoop;
+
+ private:
+  Calls& calls_;
+};
+
+}  // namespace engine_test

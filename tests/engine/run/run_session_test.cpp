@@ -1,0 +1,292 @@
+// The session run loop on strategy libraries built from test_strategy.cpp:
+// mounting, the calls of `main` and the set-up call of `run`, the messages,
+// the refusals and errors that end a run, the compile path through the
+// compiler services, and the end path (state, time line, sound, status).
+// Each test runs in a fresh program folder with a main window on a recording
+// window layer; analysis and the run seams are recording doubles.
+#include "engine/run/run_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "platform/clock.h"
+#include "recording_services.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+using namespace engine;
+using engine_test::Calls;
+
+namespace {
+
+class RunSessionTest : public ui_test::TempFolderTest {
+ protected:
+  // A lock folder of its own, so that other tests and running programs don't
+  // share the "TAVRO_MSG" lock with these.
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-run";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* folder : {"Strategy", "Log", "Data", "History"})
+      std::filesystem::create_directories(folder);
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    ui::theMainWindow = window.get();
+    window->title = "Tavro 2.03";
+    window->runMode = ui::kRunTest;
+    setAnalysisServices(&analysis);
+    setRunParts(&parts);
+    resetMessagePrinter();
+  }
+  void TearDown() override {
+    setAnalysisServices(nullptr);
+    setRunParts(nullptr);
+    setCompilerServices(nullptr);
+    closeSessionLog();
+    resetMessagePrinter();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  // Places the built library as Strategy/<name>.so and selects it.
+  void useLibrary(const std::string& name) {
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
+                               "Strategy/" + name + ".so");
+    window->scriptName = name;
+  }
+  int run() { return runSession(*window); }
+  std::string strategyCalls() const { return readFile("Data/" + window->scriptName + "_calls.txt"); }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  Calls calls;
+  engine_test::RecordingAnalysis analysis{calls};
+  engine_test::RecordingParts parts{calls};
+};
+
+TEST_F(RunSessionTest, LibraryRunWithoutHistoryMountsCallsAndEndsNormally) {
+  useLibrary("RunTest");
+  EXPECT_EQ(run(), 0);
+
+  EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"RunTest.so mounted ok", "Test: RunTest  "}));
+  const std::string log = readFile("Log/RunTest_test.log");
+  EXPECT_EQ(log.rfind("\nV 2.034 on ", 0), 0u) << log;
+  EXPECT_EQ(log.substr(log.size() - 16), "\nTest: RunTest  ") << log;
+  EXPECT_EQ(calls, (Calls{"resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets",
+                          "clearTradeLists 2", "clearTradeLists 1", "resetCycleState",
+                          "readDialogSliders", "requireLookBack 777777", "tockCall",
+                          "requireLookBack 888888", "keepAwake on", "writeDialogSlider 0",
+                          "allocEquityCurves", "checkRunConstants 1", "sessionModeName",
+                          "reportAssetName", "runBarLoop", "keepAwake off", "freeDataSets",
+                          "exportPlotCsv"}));
+}
+
+TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
+  useLibrary("RunTest");
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_FALSE(window->runActive);
+  EXPECT_EQ(window->runCounter, 1);
+  EXPECT_EQ(window->logFile, nullptr);
+  EXPECT_TRUE(g->StatusFlags & kStatusSessionEnded);
+  EXPECT_FALSE(g->StatusFlags & kStatusMainCalled);
+  EXPECT_FALSE(g->RunState & kRunActive);
+  EXPECT_TRUE(g->DataFlags & kDataLibrary);
+  EXPECT_EQ(entryPoints.main, nullptr) << "entries of a freed library are forgotten";
+  EXPECT_EQ(entryPoints.run, nullptr);
+  EXPECT_EQ(sessionLocals().library, nullptr);
+}
+
+// The first run saves the settings where closing the window would.
+TEST_F(RunSessionTest, FirstRunSavesTheSettingsOnlyWhereTheCloseWould) {
+  struct Case {
+    int commandRun;
+    bool stay;
+    int core;
+    bool saved;
+  } cases[] = {{0, false, 0, true}, {2, true, 0, true}, {2, false, 0, false}, {0, false, 2, false}};
+  useLibrary("RunTest");
+  for (const Case& c : cases) {
+    std::filesystem::remove(storeFile());
+    window->scriptChanged = true;
+    window->runMode = ui::kRunTest;
+    window->commandRunRequest = c.commandRun;
+    window->stay = c.stay;
+    window->coreNumber = c.core;
+    run();
+    EXPECT_EQ(std::filesystem::exists(storeFile()), c.saved)
+        << c.commandRun << " " << c.stay << " " << c.core;
+  }
+}
+
+TEST_F(RunSessionTest, OldLibraryIsRefused) {
+  useLibrary("Old");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines,
+            (std::vector<std::string>{"Error 061: Strategy/Old.so compiled with old version!"}));
+  EXPECT_EQ(strategyCalls(), "tavro\n");
+  EXPECT_EQ(window->runMode, ui::kRunIdle);
+}
+
+TEST_F(RunSessionTest, CrashInRunIsReportedAndStopsTheRun) {
+  useLibrary("Crash");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
+  ASSERT_FALSE(layer.lines.empty());
+  EXPECT_EQ(layer.lines.back(), "Error 111: Crash in function at bar 0");
+  EXPECT_TRUE(g->StatusFlags & kStatusStop);
+  EXPECT_NE(readFile("Log/Crash_test.log").find("\nError 111: Crash in function at bar 0"),
+            std::string::npos);
+}
+
+TEST_F(RunSessionTest, MainWithoutRunIsCalledOnceAndTheRunEnds) {
+  useLibrary("MainOnly");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(strategyCalls(), "tavro\nmain\n");
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"MainOnly.so mounted ok"}));
+  EXPECT_TRUE(g->ModeFlags & kModePeek);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
+}
+
+TEST_F(RunSessionTest, LibraryWithoutMainOrRunEndsWithError) {
+  useLibrary("Empty");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Empty.so mounted",
+                                                   "Error 061: No main or run function!"}));
+}
+
+TEST_F(RunSessionTest, NoScriptSelected) {
+  window->scriptName = "";
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"No script found!"}));
+  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RunSessionTest, AssetWithoutPricesEndsTheRun) {
+  useLibrary("Priced");
+  window->assetName = "EUR/USD";
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD"), calls.end());
+  EXPECT_EQ(layer.lines.back(), "Error 055: No EUR/USD prices");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
+}
+
+// A run whose price loader produced bars: what it set up before the bar loop
+// and what each ending of the bar loop gives.
+class PricedRunTest : public RunSessionTest {
+ protected:
+  void SetUp() override {
+    RunSessionTest::SetUp();
+    useLibrary("Priced");
+    window->assetName = "EUR/USD";
+    parts.onPrepareAssets = [this] {
+      g->NumBars = g->MaxBars = numBars;
+      g->WFOPeriod = wfoPeriod;
+      g->DataSplit = dataSplit;
+      return 1;
+    };
+  }
+  int numBars = 200;
+  int wfoPeriod = 0;
+  int dataSplit = 0;
+};
+
+TEST_F(PricedRunTest, BarRangeIsSetBeforeTheBarLoop) {
+  parts.onBarLoop = [] {
+    EXPECT_EQ(g->StartBar, 80);
+    EXPECT_EQ(g->RunBars, 120);
+    EXPECT_EQ(g->EndBar, 199);
+    EXPECT_EQ(g->RunDays, 256);
+    EXPECT_NE(g->DailyEquity, nullptr);
+    return RunStep::kEnd;
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(layer.lines.back().rfind("Test: Priced  0..", 0), 0u) << "years from 0 to this year";
+  EXPECT_EQ(g->DailyEquity, nullptr) << "the daily arrays are freed at the end";
+}
+
+TEST_F(PricedRunTest, TooFewBarsEndTheRun) {
+  numBars = 50;  // LookBack 80: 50 - 80 = -30 bars, 32 missing
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines.back(), "Error 047: Not enough bars (32 missing)");
+}
+
+TEST_F(PricedRunTest, WalkForwardPeriodWithoutTestBarsIsRefused) {
+  wfoPeriod = 100;
+  dataSplit = 100;
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines.back(), "Error 030: WFOPeriod 100 with DataSplit 100% leaves no test bars");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
+}
+
+TEST_F(PricedRunTest, StopMessageInTheBarLoopGivesAnErrorStatus) {
+  parts.onBarLoop = [] {
+    printMessage(kPrintWindow | kPrintLog | kPrintStop, "\nError 999: stop");
+    return RunStep::kEnd;
+  };
+  EXPECT_EQ(run(), 1);
+}
+
+TEST_F(PricedRunTest, EndOfRunTimeLineAndSound) {
+  struct Case {
+    double seconds;
+    bool muted;
+    const char* timeLine;  // null: none
+    const char* sound;     // null: none
+  } cases[] = {
+      {30, false, nullptr, "playSound ready.wav"},
+      {120, false, "Time 00:02:00", "playSound ready.wav"},
+      {300, false, "Time 00:05:00", "playSound optimize.wav"},
+      {300, true, "Time 00:05:00", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    calls.clear();
+    layer.lines.clear();
+    window->runMode = ui::kRunTest;
+    window->Mute = c.muted;
+    parts.onBarLoop = [&c] {
+      g->CurrentBar = 150;
+      g->SessionStart -= c.seconds / 86400;
+      return RunStep::kEnd;
+    };
+    EXPECT_EQ(run(), 0);
+    const bool timed = layer.lines.back().rfind("Time ", 0) == 0;
+    EXPECT_EQ(timed ? layer.lines.back() : std::string(), c.timeLine ? c.timeLine : "");
+    const bool sounded = calls.back().rfind("playSound", 0) == 0;
+    EXPECT_EQ(sounded ? calls.back() : std::string(), c.sound ? c.sound : "");
+    std::filesystem::remove("Data/Priced_calls.txt");
+  }
+}
+
+TEST_F(RunSessionTest, ScriptSourceGoesThroughTheCompilerServices) {
+  Calls compilerCalls;
+  engine_test::RecordingCompiler compiler(compilerCalls);
+  setCompilerServices(&compiler);
+  writeFile("Strategy/Script.c", "void run() {}");
+  window->scriptName = "Script";
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(std::find(compilerCalls.begin(), compilerCalls.end(),
+                      "CompileScript #include <default.c>\nvoid run() {}\r\n"),
+            compilerCalls.end());
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Script compiling..",
+                                                   "Error 063: Script compiler not available"}));
+}
+
+TEST_F(RunSessionTest, MissingScriptAndLibraryCannotBeOpened) {
+  window->scriptName = "Nothing";
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Nothing ", "Error 062: Can't open Nothing.c"}));
+}
+
+}  // namespace

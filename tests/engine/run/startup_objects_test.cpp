@@ -1,0 +1,67 @@
+// The start-up objects: the order in which they attach analysis and reach the
+// compiler services, the two system-wide locks, and the built-in functions
+// handed to compiled scripts (which must work when a script calls them).
+#include "engine/run/startup_objects.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/file_lock.h"
+#include "engine/run/compiler_services.h"
+#include "platform/named_lock.h"
+#include "recording_services.h"
+
+using namespace engine;
+
+namespace {
+
+engine_test::Calls* startCalls = nullptr;
+
+TEST(StartupObjectsTest, CompilerTablesAndBuiltinsInOrder) {
+  engine_test::Calls calls;
+  engine_test::RecordingCompiler compiler(calls);
+  setCompilerServices(&compiler);
+  {
+    StartupObjects objects;
+    EXPECT_EQ(calls, (engine_test::Calls{"LoadApiDef", "SetBuiltinFunction LoadLibraryA",
+                                         "SetBuiltinFunction GetProcAddress",
+                                         "SetBuiltinFunction Sleep"}));
+    EXPECT_EQ(guiThreadId(), std::this_thread::get_id());
+    EXPECT_STREQ(fileAccessLock().name(), "TAVRO_MSG");
+    EXPECT_STREQ(brokerApiLock().name(), "TAVRO_BROKER");
+    EXPECT_EQ(fileAccessLock().depth(), 0) << "created without being taken";
+    EXPECT_EQ(brokerApiLock().depth(), 0);
+  }
+  EXPECT_EQ(calls.back(), "ShutdownCompiler");
+  setCompilerServices(nullptr);
+}
+
+// Analysis is attached before the compiler tables are filled and detached
+// after the compiler is shut down.
+TEST(StartupObjectsTest, AnalysisAttachedInItsPlaceAndDetachedLast) {
+  engine_test::Calls calls;
+  engine_test::RecordingCompiler compiler(calls);
+  setCompilerServices(&compiler);
+  startCalls = &calls;
+  LibraryHooks analysis;
+  analysis.attach = [] { startCalls->push_back("attach"); };
+  analysis.detach = [] { startCalls->push_back("detach"); };
+  { StartupObjects objects(analysis); }
+  EXPECT_EQ(calls, (engine_test::Calls{"attach", "LoadApiDef",
+                                       "SetBuiltinFunction LoadLibraryA",
+                                       "SetBuiltinFunction GetProcAddress",
+                                       "SetBuiltinFunction Sleep", "ShutdownCompiler", "detach"}));
+  startCalls = nullptr;
+  setCompilerServices(nullptr);
+}
+
+TEST(StartupObjectsTest, BuiltinFunctionsLoadALibraryAndFindItsSymbols) {
+  const std::string path = std::string(STRATEGY_DIR) + "/RunTest.so";
+  void* library = builtinLoadLibrary(path.c_str());
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(builtinGetProcAddress(library, "tavro"), nullptr);
+  EXPECT_EQ(builtinGetProcAddress(library, "nothing"), nullptr);
+  EXPECT_EQ(builtinLoadLibrary(nullptr), nullptr);
+  builtinSleep(1);
+}
+
+}  // namespace
