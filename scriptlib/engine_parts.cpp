@@ -3,6 +3,8 @@
 #include "scriptlib/engine_parts.h"
 
 #include "engine/run/run_parts.h"
+#include "scriptlib/data/datasets.h"
+#include "scriptlib/data/web_history.h"
 #include "scriptlib/indicators/talib_binding.h"
 
 namespace scriptlib {
@@ -14,13 +16,18 @@ class ScriptLibraryParts : public engine::RunParts {
   void initTaLib() override { taInit(); }
   void allocTaBuffers() override { taAllocBuffers(); }
   void shutdownTaLib() override { taExit(); }
+  void resetDataSets() override { resetDatasets(); }
+  void freeDataSets() override { freeDatasets(); }
 };
 
 ScriptLibraryParts parts;
 
 }  // namespace
 
-void attachToEngine() { engine::setRunParts(&parts); }
+void attachToEngine() {
+  engine::setRunParts(&parts);
+  installWebHistory();
+}
 
 void detachFromEngine() { engine::setRunParts(nullptr); }
 
