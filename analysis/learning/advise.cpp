@@ -48,6 +48,14 @@ bool barTakesSignals() {
          learningLinks().signalBar();
 }
 
+// Samples are recorded as pattern codes only for a component that the
+// pattern analyser trains: a method that takes precedence in training (see
+// writeTrainedRules) reads signal lines.
+bool recordsPatterns(uint32_t flags) {
+  return (flags & kAdvisePattern) &&
+         !(flags & (kAdviseNeural | kAdviseSignals | kAdvisePerceptron | kAdviseTree));
+}
+
 // The whole name as a word of the rules text: not inside a longer name.
 const char* findRuleName(const char* text, const std::string& name) {
   auto isNameChar = [](char c) { return c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); };
@@ -251,7 +259,7 @@ void exportTrainingSamples(double* signals, ComponentStatus* s, double objective
   const int n = usableCount(s->SignalCount);
   std::string line;
   char number[400];  // "%.5f" of any finite double
-  if (s->Flags & kAdvisePattern) {
+  if (recordsPatterns(s->Flags)) {
     line = encodePattern(signals, n, static_cast<int>(s->Flags));
     std::snprintf(number, sizeof number, " %.5f\n", objective);
     line += number;

@@ -82,9 +82,10 @@ int eqF(double x);
 double eq0(double x);
 
 // Appends one sample (or, balanced, up to four copies) of the signals to the
-// record's sample text: the pattern code and the objective for the pattern
-// method; else the signals and the objective (neural, signal export) or its
-// class 1 / -1. Nothing without a signal count. A signals block that came
+// record's sample text: the pattern code and the objective when the pattern
+// method trains the component (no neural, export, perceptron or tree bit);
+// else the signals and the objective (neural, signal export) or its class
+// 1 / -1. Nothing without a signal count. A signals block that came
 // from allocSignalBuffer is released afterwards: the closing trade's copy
 // ends here.
 void exportTrainingSamples(double* signals, engine::ComponentStatus* status, double objective);
