@@ -36,8 +36,9 @@ HostCallbacks scriptHostCallbacks() {
 int32_t TAVRO_STDCALL compilerMessageOut(const char* text) {
   if (!text) return 0;
   std::snprintf(compilerMessage, sizeof compilerMessage, "%s", text);
-  if (static_cast<signed char>(compilerMessage[0]) > '.') printMessage(kPrintWindow, "\n");
-  printMessage(kPrintWindow, "%s", compilerMessage);
+  // One print: the printer opens a line only for a break followed by text.
+  const bool newLine = static_cast<signed char>(compilerMessage[0]) > '.';
+  printMessage(kPrintWindow, "%s%s", newLine ? "\n" : "", compilerMessage);
   return 0;
 }
 
