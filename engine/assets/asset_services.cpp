@@ -2,6 +2,7 @@
 // window.
 #include "engine/assets/asset_services.h"
 
+#include "engine/core/checks.h"
 #include "engine/run/global_state.h"
 #include "ui/main_window.h"
 
@@ -46,12 +47,27 @@ class WindowAssetServices : public AssetServices {
   bool pumpStopped() override {
     return !w_->pumpMessages() || (g->StatusFlags & kStatusStopped) || w_->runMode == ui::kRunIdle;
   }
+  bool runIdle() const override { return w_->runMode == ui::kRunIdle; }
+  void setPriceFlow(bool flowing) override { w_->priceFlow = flowing; }
+  void setPriceText(const std::string& text) override { w_->priceText = text; }
+  std::string runAccount() const override { return w_->accountId; }
 
  private:
   ui::ZAzeveVezUdoriVad* w_;
 };
 
 }  // namespace
+
+void AssetServices::assetHistory(const char* name, int mode) {
+  (void)name, (void)mode;
+  reportNotAvailable("assetHistory");
+}
+
+int AssetServices::loadAssetHistory(const char* name, int year, int minutes) {
+  (void)name, (void)year, (void)minutes;
+  reportNotAvailable("loadAssetHistory");
+  return 0;
+}
 
 void setAssetServices(AssetServices* services) { installed = services; }
 
