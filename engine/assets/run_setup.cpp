@@ -343,7 +343,8 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
   return g->BarTimes && g->EquityCurve;
 }
 
-// The per-bar arrays of the asset, all entries 0 but entry 0 = Price.
+// The per-bar arrays of the asset: the prices 0 but entry 0 = Price, market
+// value and volume 0.
 bool allocBarArrays(AssetRecord* a) {
   const uint64_t bytes = static_cast<uint64_t>(g->MaxBars) * sizeof(double);
   if (!a->MeanArray) {
@@ -361,13 +362,13 @@ bool allocBarArrays(AssetRecord* a) {
         (tickReplay() && !a->BarTickArray))
       return false;
   }
-  double* arrays[] = {a->MeanArray, a->OpenArray,  a->CloseArray, a->HighArray,
-                      a->LowArray,  a->ValueArray, a->VolumeArray};
-  for (double* p : arrays) {
-    if (!p) continue;
+  double* prices[] = {a->MeanArray, a->OpenArray, a->CloseArray, a->HighArray, a->LowArray};
+  for (double* p : prices) {
     std::memset(p, 0, bytes);
     p[0] = a->Price;
   }
+  for (double* p : {a->ValueArray, a->VolumeArray})
+    if (p) std::memset(p, 0, bytes);
   if (a->BarTickArray)
     std::memset(a->BarTickArray, 0, static_cast<size_t>(g->MaxBars) * sizeof(uint8_t*));
   return true;
