@@ -2,6 +2,7 @@
 #include "engine/assets/bar_building.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/assets/asset_record.h"
@@ -44,6 +45,7 @@ class BarWriter {
       a_->OpenArray[i] = q.open;
       a_->HighArray[i] = q.high;
       a_->LowArray[i] = q.low;
+      if (a_->VolumeArray) a_->VolumeArray[i] = 0;
     } else {
       if (q.high > a_->HighArray[i]) a_->HighArray[i] = q.high;
       if (q.low < a_->LowArray[i]) a_->LowArray[i] = q.low;
@@ -79,10 +81,30 @@ class BarWriter {
   double midSum_ = 0;
 };
 
+// isBusinessDay depends only on the date and the hour, so one answer serves
+// every bar end within the same hour (the hour counted from the time rounded
+// to the millisecond, as the calendar conversion does).
+class BusinessHours {
+ public:
+  bool open(double t) {
+    const int64_t hour = std::llround(t * 86400000.0) / 3600000;
+    if (hour != hour_) {
+      hour_ = hour;
+      open_ = isBusinessDay(t, 0) != 0;
+    }
+    return open_;
+  }
+
+ private:
+  int64_t hour_ = INT64_MIN;
+  bool open_ = false;
+};
+
 // Whether the first asset's bar must go on past its end: the end falls on a
 // closed day or outside the market hours, or no record has arrived yet.
-bool stretchBar(double endUtc, const uint8_t* next, const uint8_t* end, double shift) {
-  if ((g->WeekendMode & kWeekendLevel) >= 2 && !isBusinessDay(endUtc, 0)) return true;
+bool stretchBar(double endUtc, const uint8_t* next, const uint8_t* end, double shift,
+                BusinessHours& week) {
+  if ((g->WeekendMode & kWeekendLevel) >= 2 && !week.open(endUtc)) return true;
   if ((g->WeekendMode & kWeekendMarketBars) && !marketHoursAt(utcToLocal(endUtc))) return true;
   return next < end && recordTime(next) + shift > endUtc;
 }
@@ -122,6 +144,7 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
 
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
+  BusinessHours week;
   double elapsed = 0;  // minutes from gridStart to the start of the bar
   a->FirstPriceBar = -1;
   int i = 0;
@@ -144,7 +167,7 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
     double endUtc = applyBarOffset(barEnd);
     while (cursor < end && shifted(cursor) <= startUtc) cursor += stride;
     if (plan.firstAsset && !userBars) {
-      while (endUtc < plan.runEnd && stretchBar(endUtc, cursor, end, shift)) {
+      while (endUtc < plan.runEnd && stretchBar(endUtc, cursor, end, shift, week)) {
         elapsed += g->BarPeriod;
         barEnd = plan.gridStart + elapsed / 1440;
         endUtc = applyBarOffset(barEnd);
