@@ -310,7 +310,8 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
     else if (g->StartDate != 0)
       start = std::max(start, dateFromYmd(g->StartDate));
     if (std::abs(g->EndDate) > 9999) end = std::min(end, dateFromYmd(g->EndDate) + kDayEnd);
-    if (g->NumDays > 0) end = std::min(end, dateFromYmd(g->StartDate) + g->NumDays + kDayEnd);
+    if (g->NumDays > 0 && g->StartDate != 0)
+      end = std::min(end, dateFromYmd(g->StartDate) + g->NumDays + kDayEnd);
   }
   if (g->NumDays > 0) end = std::min(end, start + g->NumDays + lookBackDays());
   if (a->AssetFlags & kAssetEndOfDay) end += kEndOfDayExtra;

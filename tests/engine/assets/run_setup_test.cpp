@@ -483,6 +483,30 @@ TEST_F(RunSetupTest, PreparedAssetIsNotBuiltTwice) {
   EXPECT_NEAR(g->BarTimes[1].tickOffset, 30 * kMinute, 1e-9);
 }
 
+TEST_F(RunSetupTest, LiveRunWithoutLookBackStartsAtTheCurrentBar) {
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  g->BarPeriod = 15;
+  services.brokerAnswers = true;
+  services.broker.Price = 1.2345;
+  services.broker.Spread = 0.0002;
+  ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+  AssetRecord* a = findAsset("EUR/USD");
+  EXPECT_EQ(services.brokerCalls.size(), 2u) << "subscribed, then asked for its values";
+  EXPECT_EQ(g->MaxBars, 525960 / 15);
+  EXPECT_EQ(g->NumBars, g->MaxBars - 1);
+  EXPECT_EQ(g->FirstBar, 0);
+  EXPECT_EQ(a->EndPriceBar, g->MaxBars - 1);
+  // Bar 0 is the current bar: on the grid, at or before now.
+  const double now = nowUtc(0);
+  const double start = barTime(&g->BarTimes[0]);
+  EXPECT_LE(start, now);
+  EXPECT_GT(start, now - 15.0 / 1440);
+  EXPECT_NEAR(start * 96, std::round(start * 96), 1e-6);
+  EXPECT_NEAR(start + g->BarTimes[0].tickOffset, now, 1.0 / 86400);
+  for (const double* v : {a->OpenArray, a->HighArray, a->LowArray, a->CloseArray})
+    EXPECT_EQ(v[0], 1.2345);
+}
+
 TEST_F(RunSetupTest, StopRequestRefusesTheAsset) {
   g->StatusFlags |= kStatusStop;
   EXPECT_EQ(prepareAssets("EUR/USD"), 0);
