@@ -71,7 +71,9 @@ struct AssetRecord {
   double Commission;        // 88   per lot, may be negative
   double SlipMove;          // 96   next-bar move per slippage unit (Test)
   double InitialPrice;      // 104  Price when the record was validated
-  uint8_t reserved112[16];  // 112  fields of the trade code
+  int32_t VirtualPosition;  // 112  signed lots of the virtual trades (virtual hedging)
+  int32_t PoolReserve;      // 116  lots the pool may absorb without an order
+  uint8_t reserved120[8];   // 120  fields of the trade code
   double Volume;            // 128  latest market volume from the broker
   double AskTime;           // 136  time of the last ask quote
   double BidTime;           // 144  time of the last bid quote
@@ -169,6 +171,8 @@ TAVRO_ASSET_AT(PriceOffset, 80);
 TAVRO_ASSET_AT(Commission, 88);
 TAVRO_ASSET_AT(SlipMove, 96);
 TAVRO_ASSET_AT(InitialPrice, 104);
+TAVRO_ASSET_AT(VirtualPosition, 112);
+TAVRO_ASSET_AT(PoolReserve, 116);
 TAVRO_ASSET_AT(Volume, 128);
 TAVRO_ASSET_AT(AskTime, 136);
 TAVRO_ASSET_AT(BidTime, 144);
@@ -236,6 +240,7 @@ static_assert(offsetof(AssetRecord, TickVolume) + 4 - offsetof(AssetRecord, Tick
 // AssetFlags (+316).
 constexpr uint32_t kAssetCurrencyPair = 0x1;
 constexpr uint32_t kAssetScaled = 0x4;            // cents and multiplier applied to Price, Spread, PIP
+constexpr uint32_t kAssetPoolCheck = 0x8;         // pool trades to be brought in line with virtual ones
 constexpr uint32_t kAssetNewPrice = 0x10;         // a new price in this bar
 constexpr uint32_t kAssetNewPriceMark = 0x20;     // cleared together with kAssetNewPrice
 constexpr uint32_t kAssetBidQuote = 0x40;         // the last quote was a bid
@@ -247,6 +252,7 @@ constexpr uint32_t kAssetNoSymbol = 0x8000;       // no order or price symbol; p
 constexpr uint32_t kAssetUsed = 0x10000;          // used in the current run
 constexpr uint32_t kAssetEndOfDay = 0x20000;      // records more than one day apart
 constexpr uint32_t kAssetLowLeverage = 0x100000;  // leverage 1.001 or less
+constexpr uint32_t kAssetComponent = 0x200000;    // used by a component (visited by `forAsset`)
 // The bits that unloadPrices keeps.
 constexpr uint32_t kAssetKeptOnUnload = 0x8101;
 

@@ -2,7 +2,7 @@
 // window.
 #include "engine/assets/asset_services.h"
 
-#include "engine/core/checks.h"
+#include "engine/assets/history_download.h"
 #include "engine/run/global_state.h"
 #include "ui/main_window.h"
 
@@ -44,6 +44,7 @@ class WindowAssetServices : public AssetServices {
   std::string scriptPath() const override { return w_->buildScriptPath(); }
   void setProgressRange(int minimum, int maximum) override { w_->setProgressRange(minimum, maximum); }
   void drawProgress(int position) override { w_->drawProgressDefault(position); }
+  int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
   bool pumpStopped() override {
     return !w_->pumpMessages() || (g->StatusFlags & kStatusStopped) || w_->runMode == ui::kRunIdle;
   }
@@ -57,17 +58,6 @@ class WindowAssetServices : public AssetServices {
 };
 
 }  // namespace
-
-void AssetServices::assetHistory(const char* name, int mode) {
-  (void)name, (void)mode;
-  reportNotAvailable("assetHistory");
-}
-
-int AssetServices::loadAssetHistory(const char* name, int year, int minutes) {
-  (void)name, (void)year, (void)minutes;
-  reportNotAvailable("loadAssetHistory");
-  return 0;
-}
 
 void setAssetServices(AssetServices* services) { installed = services; }
 

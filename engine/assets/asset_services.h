@@ -1,10 +1,11 @@
 // What the asset, history, price and file code takes from outside the engine:
 // the main window's asset choice box, selected account, settings and live
-// price display, the broker host's asset and account calls, the history
-// download, the script's `bar` function and the trade engine's quote hooks.
+// price display, the broker host's asset and account calls, the current quote
+// of a web price source, the script's `bar` function and the trade engine's
+// quote hooks.
 // The program installs its implementation when the main window starts; until
 // then (and in tests that install no double) the defaults below answer: no
-// window, no broker, no download, no script callbacks, plain price texts.
+// window, no broker, no web quotes, no script callbacks, plain price texts.
 // GUI thread only.
 #pragma once
 #include <string>
@@ -86,12 +87,6 @@ class AssetServices {
     (void)account, (void)balance, (void)tradeValue, (void)margin;
     return 0;
   }
-  // History download: the script function `assetHistory` (name, mode) and the
-  // broker download of one year (or of the live lookback, year 0) with its
-  // result 1 loaded, 0 failed, -1 nothing to do. Until the download code is
-  // installed they report "not available"; the broker download fails.
-  virtual void assetHistory(const char* name, int mode);
-  virtual int loadAssetHistory(const char* name, int year, int minutes);
   // The current quote of a web price source as the bar's open, high, low and
   // close; 0 when there is none.
   virtual int webQuote(const char* symbol, int source, double* open, double* high, double* low,

@@ -16,6 +16,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/assets/bar_building.h"
+#include "engine/assets/history_download.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
 #include "engine/core/bar_time.h"
@@ -43,7 +44,6 @@ constexpr int64_t kManyBars = 10000000;
 constexpr double kDayEnd = 0.999988425925926;  // 23:59:59
 constexpr double kEndOfDayExtra = 0.999;
 constexpr double kLateFirstBarDays = 3;
-constexpr int kWebHistoryFromSetup = 0x400;
 constexpr int kPreloadName = 1;  // historyFileName form: "Log\<script><ext>"
 constexpr int kMaxPreloadMinutes = 60;
 
@@ -208,7 +208,7 @@ void refreshOldHistory(AssetRecord* a, int kind, int firstYear, int years) {
     }
     const double age = now - newest;
     if (age > 0 && age > g->UpdateDays) {
-      assetServices().assetHistory(a->Name, kind == kHistoryTicks ? 0 : 1);
+      assetHistory(nullptr, kind == kHistoryTicks ? 0 : 1);  // the current asset
       return;
     }
   }
@@ -220,7 +220,7 @@ bool loadLiveHistory(AssetRecord* a, int kind) {
   if (g->LookBack > 0) {
     int minutes = std::clamp(static_cast<int>(g->BarPeriod / 4), 1, kMaxPreloadMinutes);
     if (kind == kHistoryTicks) minutes = 0;
-    if (!subscribeAsset(a->Name, 0) || assetServices().loadAssetHistory(a->Name, 0, minutes) == 0) {
+    if (!subscribeAsset(a->Name, 0) || loadAssetHistory(a->Name, 0, minutes) == 0) {
       a->AssetFlags |= kAssetUnavailable;
       return false;
     }
@@ -238,7 +238,7 @@ bool loadHistory(AssetRecord* a, int kind, bool synthetic, bool noHistory) {
   AssetServices& host = assetServices();
   const int source = host.historySourceCode(a->HistoryAccount);
   if (source > 0 && (trading() || !(g->ModeFlags & kModeHistory10)))
-    host.assetHistory(a->HistorySymbol, source | kWebHistoryFromSetup);
+    assetHistory(a->HistorySymbol, source | kHistoryRunSetup);
   if (trading()) {
     if (!loadLiveHistory(a, kind)) return false;
   } else {

@@ -323,10 +323,10 @@ struct GlobalState {
   int32_t TestWindow;            // 1340
   uint8_t reserved1344[4];       // 1344
   int32_t UserBarMode;           // 1348
-  int32_t AssetLoop;             // 1352  an asset loop is running
+  int32_t AssetLoop;             // 1352  a script loop over assets, trades or components runs
   int32_t PhantomCount;          // 1356
   int32_t FailedExits;           // 1360
-  int32_t Field1364;             // 1364
+  int32_t ComponentCounter;      // 1364  numbers of the long component records of the run
   int32_t EndBar;                // 1368
   int32_t OrderBookRow;          // 1372
   void* BarArray1376;            // 1376  a per-bar array of the run
@@ -629,7 +629,7 @@ TAVRO_STATE_AT(UserBarMode, 1348);
 TAVRO_STATE_AT(AssetLoop, 1352);
 TAVRO_STATE_AT(PhantomCount, 1356);
 TAVRO_STATE_AT(FailedExits, 1360);
-TAVRO_STATE_AT(Field1364, 1364);
+TAVRO_STATE_AT(ComponentCounter, 1364);
 TAVRO_STATE_AT(EndBar, 1368);
 TAVRO_STATE_AT(OrderBookRow, 1372);
 TAVRO_STATE_AT(BarArray1376, 1376);

@@ -51,12 +51,13 @@ class RunParts {
     (void)store;
     return 1;
   }
-  // LongStatus and ShortStatus of the asset and the current algorithm.
-  virtual void bindComponentStatus(const char* asset) { (void)asset; }
+  // LongStatus and ShortStatus of the asset and the current algorithm
+  // (the component status map).
+  virtual void bindComponentStatus(const char* asset);
 
   // ---- trades
-  // Resets the trade lists: level 0..3, 3 = everything.
-  virtual void clearTradeLists(int level) { (void)level; }
+  // Resets the trade lists: level 0..3, 3 = everything (the trade lists).
+  virtual void clearTradeLists(int level);
   virtual void tockCall() {}
   // Reads the trade status file with the given mode (live trading).
   virtual void readTradeStatus(int mode) { (void)mode; }

@@ -7,6 +7,8 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/run_parts.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_lists.h"
 #include "platform/sound.h"
 
 namespace engine {
@@ -44,6 +46,10 @@ int RunParts::brokerLogin(int mode) {
 int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 
 void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
+
+void RunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
+
+void RunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
 
 void RunParts::playSound(const char* wavFile) {
   if (wavFile && *wavFile) platform::playSound(wavFile);

@@ -1,0 +1,92 @@
+// The trade list CSV: one line per real exit, appended to the run's
+// "testtrades.csv", "trades.csv" or "demotrades.csv" under the file lock, so
+// that other program instances appending to the same file never interleave.
+// Never rewrites or truncates an existing file. GUI thread only.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/assets/asset_record.h"
+#include "engine/assets/file_functions.h"
+#include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_services.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kLineSize = 1024;
+constexpr int kDateSize = 32;
+
+// The line of one exit, "\n" first.
+void buildLine(char* line, const TradeRecord* t, double result, double roll, int lots,
+               double closeTime) {
+  const ComponentStatus* c = t->Component;
+  const AssetRecord* asset = c ? c->Asset : nullptr;
+  const std::string name =
+      c && c->AlgoName[0] ? std::string(c->AlgoName, strnlen(c->AlgoName, kComponentNameLength))
+                          : std::string(g->ScriptName ? g->ScriptName : "");
+  const bool isShort = tradeIsShort(t);
+  const uint32_t kind = t->ContractKind;
+  const char* option = (kind & kContractCall) ? " Call" : (kind & kContractPut) ? " Put" : "";
+  const char* assetText =
+      (kind & kContractAny) ? tradeServices().contractText(t) : (asset ? asset->Name : "");
+  char open[kDateSize], close[kDateSize];
+  formatDate(open, sizeof open, "%Y-%m-%d %H:%M", t->EntryTime);
+  formatDate(close, sizeof close, "%Y-%m-%d %H:%M", closeTime);
+  const double entry = static_cast<double>(t->EntryPrice) - (isShort ? t->Spread : 0.0f);
+  const double exit = static_cast<double>(t->Price) - (isShort ? 0.0f : t->Spread);
+  AnalysisServices& fmt = analysisServices();
+  std::snprintf(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
+                isShort ? "Short" : "Long", option, assetText, t->Id, lots, open, close,
+                fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), fmt.formatSignedAmount(result),
+                roll, exitTypeName(t->Flags));
+}
+
+}  // namespace
+
+const char* exitTypeName(unsigned flags) {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kTypes[] = {{kTradeClosed, "Closed"},  {kTradeCancelled, "Cancelled"},
+                {kTradeStop, "Stop"},      {kTradeTarget, "Target"},
+                {kTradeTime, "Time"},      {kTradeExpired, "Expired"},
+                {kTradeExitByTmf, "Exit"}, {kTradeSold, "Sold"}};
+  for (const auto& type : kTypes)
+    if (flags & type.bit) return type.name;
+  return "Reverse";
+}
+
+void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
+                    double closeTime) {
+  const char* file = g->TradeListFile;
+  if (!file || !*file || !trade) return;
+  char line[kLineSize];
+  buildLine(line, trade, result, roll, lots, closeTime);
+  tradeServices().csvToLocal(line);
+
+  lockFileAccess();
+  const bool exists = platform::fileStatus(platform::convertPath(file), nullptr, nullptr);
+  const std::string silentName = std::string("#") + file;
+  if (FILE* f = openFile(silentName.c_str(), exists ? "at" : "wt")) {
+    if (!exists) {
+      char header[kLineSize];
+      std::snprintf(header, sizeof header, "%s", kTradeListHeader);
+      std::fputs(tradeServices().csvToLocal(header), f);
+    }
+    std::fputs(line, f);
+    std::fclose(f);
+  }
+  unlockFileAccess();
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// The trade pool and the two trade lists of a run: the open list (pending and
+// open trades in entry order; closed ones until the next purge) and the list
+// of all trades (every pool slot ever handed out, in allocation order). Also
+// the engine's list iterator and the script functions `forTrade` and
+// `results`. The pool is one block from the engine's allocator, taken on the
+// first allocation of a run; records never move while the block lives.
+// GUI thread only; nothing here may run from another thread.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+struct TradeRecord;
+
+// The largest pool, in records.
+constexpr int kMaxTradePool = 1941385;
+// How far back a dropped slot may be handed out again.
+constexpr int kTradeReuseWindow = 30;
+
+// ---- pool
+// The pool capacity of the current settings: a factor for hedging modes,
+// sample cycles in training (or with kModeKeepTrades), assets (or
+// SeriesFactor above 1), times NumBars + 1, plus 1000; at most kMaxTradePool.
+int tradePoolCapacity();
+// A zero-filled record: a dropped slot among the last 30 handed out since the
+// lists were last emptied, else a new slot that joins the list of all trades.
+// Null when the pool can't be allocated, or when it is full ("Error 049").
+TradeRecord* newTradeRecord();
+// Records handed out from the pool of this run, and the pool's capacity (0
+// while no pool is allocated).
+int tradesHandedOut();
+int tradePoolSize();
+// Frees the pool; the next allocation takes a new one. A `CurrentTrade` that
+// pointed into it then points to a zeroed stand-in record.
+void releaseTradePool();
+// Slots handed out so far are no longer listed: none of them is reused.
+void closeReuseWindow();
+
+// ---- lists
+std::vector<TradeRecord*>& openTrades();
+std::vector<TradeRecord*>& allTrades();
+
+// Removes one trade from the open list; a running nextTrade cursor steps back
+// by one, so that iteration continues at the following trade.
+void removeFromOpenList(TradeRecord* trade);
+// Removes every trade that is neither open nor pending from the open list. A
+// removed trade without an exit bit was never booked: its slot may be reused.
+// Does nothing while a TMF, `tick` or `tock` runs or while the trade handler
+// loops (StatusFlags kStatusInTick, kStatusInTradeLoop).
+void purgeOpenList();
+// Resets the lists: level 0 empties both lists and the cursors and clears the
+// position counters and pool marks of every asset; level 1 also resets the
+// component records and releases the pool when more than capacity /
+// (SampleCycles + 2) records were handed out; level 2 always releases the
+// pool; level 3 also empties the component map.
+void clearTradeLists(int level);
+
+// The engine's iterator: bit 1 of mode = next (else restart at the first), bit
+// 2 = the list of all trades (else the open list). Null, and the cursor reset,
+// at the end.
+TradeRecord* nextTrade(int mode);
+
+// ---- script functions
+// forTrade mode bits.
+constexpr int kLoopNext = 1;          // next trade, else start a new loop
+constexpr int kLoopAllTrades = 2;     // the list of all trades; else the open list, purged first
+constexpr int kLoopComponent = 4;     // the asset (and algorithm) at loop start; no pool trades
+constexpr int kLoopNewestFirst = 32;  // the list of all trades, newest first
+constexpr int kLoopEnd = 64;          // end the loop now
+constexpr int kLoopClosed = 128;      // only trades with an exit bit
+
+// Loop over trades. Returns 1 while a trade is selected: it becomes
+// `CurrentTrade` and its asset the current asset. Without kLoopAllTrades and
+// kLoopNewestFirst only open and pending trades come. At the end (or with
+// kLoopEnd) the asset and trade current at loop start come back and 0 is
+// returned. A new loop while one runs prints "Warning 048" and returns 0; the
+// loop flag `AssetLoop` is set while the loop runs.
+int forTrade(int mode);
+// The record at the `forTrade` cursor under the list bits of mode (32 all
+// trades newest first, 2 all trades, else the open list), or null.
+TradeRecord* tradeAtCursor(int mode);
+// Script function: the absolute value of a sum over the n most recent trades
+// (newest first from the list of all trades; pending and pool trades are not
+// counted). Mode: 0 the values, 1 the count, 2 the price moves (negated for
+// shorts); +4 losing trades (value 0 or below) instead of winning ones; +16
+// closed trades only; +32 the current component only. Runs a `forTrade` loop.
+double results(int mode, int n);
+
+// Ends a running trade loop without restoring the asset and trade (the lists
+// were emptied under it).
+void dropTradeLoop();
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+// The trade list CSV: a golden file written from a fixed set of trades and
+// checked field by field against the column order of the header, the
+// decimal-comma form, the exit types and a run without a trade list. The
+// price and amount texts come from analysis' formatters, as in the program.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/number_format.h"
+#include "engine/run/analysis_services.h"
+#include "engine/trades/trade_reports.h"
+#include "platform/folders.h"
+#include "trade_fixture.h"
+
+namespace engine {
+namespace {
+
+class AnalysisFormatters : public AnalysisServices {
+ public:
+  const char* formatPrice(double value, int mode) override {
+    return analysis::formatPrice(value, mode);
+  }
+  const char* formatSignedAmount(double value) override {
+    return analysis::formatSignedAmount(value);
+  }
+};
+
+class CommaSetting : public AssetServices {
+ public:
+  bool comma = false;
+  bool commaSetting() const override { return comma; }
+};
+
+class ContractTexts : public TradeServices {
+ public:
+  const char* contractText(const TradeRecord*) override { return "SPY_C470_20240119"; }
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.push_back("");
+  return parts;
+}
+
+class TradeListCsvTest : public TradeTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/trade_list_locks";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TradeTest::SetUp();
+    setAnalysisServices(&formatters);
+    setAssetServices(&settings);
+    setTradeServices(&texts);
+    path = std::string("Log\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_trades.csv";
+    std::filesystem::create_directories("Log");
+    std::remove(platform::convertPath(path).c_str());
+    g->TradeListFile = path.c_str();
+    g->ScriptName = "Golden";
+  }
+  std::string content() const {
+    std::ifstream in(platform::convertPath(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static TradeRecord* closed(const char* assetName, const char* algo, uint32_t flags, int id,
+                             float entry, float exit, float spread) {
+    TradeRecord* t = trade(assetName, algo, flags, 0, id);
+    t->EntryPrice = entry;
+    t->Price = exit;
+    t->Spread = spread;
+    t->EntryTime = 45292.5;  // 2024-01-01 12:00
+    return t;
+  }
+
+  AnalysisFormatters formatters;
+  CommaSetting settings;
+  ContractTexts texts;
+  std::string path;
+};
+
+TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
+  asset("SPX500");
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0.0002f), -10.5, 0.25, 2,
+                 45293.25);
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeShort | kTradeTarget, 1305, 1.3f, 1.28f, 0.0003f),
+                 12.5, -0.5, 1, 45293.5);
+  appendTradeCsv(closed("SPX500", "", kTradeSold, 1402, 4750.25f, 4800, 0.5f), 250, 0, 1, 45294);
+  TradeRecord* call = closed("SPX500", "OPT", kTradeExitByTmf, 1517, 5.2f, 6.1f, 0);
+  call->ContractKind = kContractCall;
+  appendTradeCsv(call, 90, 0, 3, 45310.75);
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeShort | kTradeCancelled, 1620, 1.1f, 1.1f, 0), 0,
+                 0, 1, 45295);
+  TradeRecord* put = closed("SPX500", "OPT", kTradeShort | kTradeExercised, 1733, 3.5f, 0, 0);
+  put->ContractKind = kContractPut;
+  appendTradeCsv(put, -35, 0, 1, 45310);
+
+  const std::string text = content();
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  const std::vector<std::string> lines = split(text, '\n');
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], kTradeListHeader);
+
+  const std::vector<std::string> columns = split(lines[0], ',');
+  const std::vector<std::vector<std::string>> expected = {
+      {"TRND", "Long", "EUR/USD", "1201", "2", "2024-01-01 12:00", "2024-01-02 06:00", "1.25000",
+       "1.19980", "-10.50", "0.25", "Stop"},
+      {"TRND", "Short", "EUR/USD", "1305", "1", "2024-01-01 12:00", "2024-01-02 12:00", "1.29970",
+       "1.28000", "+12.50", "-0.50", "Target"},
+      {"Golden", "Long", "SPX500", "1402", "1", "2024-01-01 12:00", "2024-01-03 00:00", "4750.25",
+       "4799.50", "+250", "0.00", "Sold"},
+      {"OPT", "Long Call", "SPY_C470_20240119", "1517", "3", "2024-01-01 12:00", "2024-01-19 18:00",
+       "5.20000", "6.10000", "+90.00", "0.00", "Exit"},
+      {"TRND", "Short", "EUR/USD", "1620", "1", "2024-01-01 12:00", "2024-01-04 00:00", "1.10000",
+       "1.10000", "0", "0.00", "Cancelled"},
+      {"OPT", "Short Put", "SPY_C470_20240119", "1733", "1", "2024-01-01 12:00", "2024-01-19 00:00",
+       "3.50000", "0.0", "-35.00", "0.00", "Reverse"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::vector<std::string> fields = split(lines[i + 1], ',');
+    ASSERT_EQ(fields.size(), columns.size()) << lines[i + 1];
+    for (size_t k = 0; k < columns.size(); ++k)
+      EXPECT_EQ(fields[k], expected[i][k]) << "record " << i + 1 << " column " << columns[k];
+  }
+}
+
+TEST_F(TradeListCsvTest, DecimalCommaFormUsesSemicolons) {
+  settings.comma = true;
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0), 12.5, 12.5, 1,
+                 45293.25);
+  EXPECT_EQ(
+      content(),
+      "Name;Type;Asset;ID;Lots;Open;Close;Entry;Exit;Profit;Roll;ExitType\n"
+      "TRND;Long;EUR/USD;1201;1;2024-01-01 12:00;2024-01-02 06:00;1,25000;1,20000;+12,50;12,50;"
+      "Stop");
+}
+
+TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
+  {
+    std::ofstream out(platform::convertPath(path), std::ios::binary);
+    out << "kept";
+  }
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeTime, 5, 1.5f, 1.5f, 0), 0, 0, 1, 45293);
+  EXPECT_EQ(content(),
+            "kept\nTRND,Long,EUR/USD,5,1,2024-01-01 12:00,2024-01-02 00:00,1.50000,"
+            "1.50000,0,0.00,Time");
+}
+
+TEST_F(TradeListCsvTest, NoTradeListNoFile) {
+  g->TradeListFile = nullptr;
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
+  EXPECT_FALSE(std::ifstream(platform::convertPath(path)).good());
+  g->TradeListFile = "no_such_folder/x/trades.csv";  // can't be opened: skipped silently
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
+  EXPECT_TRUE(recordedMessages().empty());
+}
+
+TEST_F(TradeListCsvTest, ExitTypesInTheirOrder) {
+  const struct {
+    uint32_t flags;
+    const char* name;
+  } cases[] = {
+      {kTradeClosed | kTradeStop, "Closed"},
+      {kTradeCancelled | kTradeStop, "Cancelled"},
+      {kTradeStop | kTradeTarget, "Stop"},
+      {kTradeTarget | kTradeTime, "Target"},
+      {kTradeTime | kTradeExpired, "Time"},
+      {kTradeExpired | kTradeExitByTmf, "Expired"},
+      {kTradeExitByTmf | kTradeSold, "Exit"},
+      {kTradeSold, "Sold"},
+      {kTradeReverse, "Reverse"},
+      {kTradeExercised, "Reverse"},
+      {0, "Reverse"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(exitTypeName(c.flags), c.name) << std::hex << c.flags;
+}
+
+}  // namespace
+}  // namespace engine
