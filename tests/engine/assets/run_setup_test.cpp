@@ -18,6 +18,7 @@
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
+#include "engine/assets/history_download.h"
 #include "engine/assets/history_files.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
@@ -43,7 +44,8 @@ const char* const kAssetList =
     "Symbol\n"
     "EUR/USD,1.1,0.0001,0,0,0.0001,0.1,0,100,1000,0,EURUSD\n"
     "SPX500,3200,0.5,0,0,0.1,0.01,0,10,1,0,SPX500\n"
-    "GER30,13000,1,0,0,1,0.1,0,10,1,0,GER30\n";
+    "GER30,13000,1,0,0,1,0.1,0,10,1,0,GER30\n"
+    "SPY,300,0.01,0,0,0.01,0.01,0,4,1,0,SPY!SPY!STOOQ:SPY\n";
 
 struct Rec {
   double time;
@@ -481,6 +483,50 @@ TEST_F(RunSetupTest, PreparedAssetIsNotBuiltTwice) {
   ASSERT_EQ(prepareAssets("EUR/USD"), 1);
   EXPECT_NE(a->CloseArray[3], 99);
   EXPECT_NEAR(g->BarTimes[1].tickOffset, 30 * kMinute, 1e-9);
+}
+
+// An asset whose history account names a web source downloads its history
+// into one file before it is loaded.
+class WebHistoryTest : public RunSetupTest {
+ protected:
+  struct WebServices : assets_test::RecordingServices {
+    int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
+  };
+  void SetUp() override {
+    RunSetupTest::SetUp();
+    setAssetServices(&web);
+    requests.clear();
+    setWebHistoryDownloader([](const WebHistoryRequest& r) {
+      requests.push_back(std::string(r.symbol) + " " + r.fileName + " " + std::to_string(r.mode));
+      return 0;
+    });
+    g->BarPeriod = 60;
+    g->StartDate = 20200106;
+    g->EndDate = 20200108;
+  }
+  void TearDown() override {
+    setWebHistoryDownloader(nullptr);
+    RunSetupTest::TearDown();
+  }
+  WebServices web;
+  static std::vector<std::string> requests;
+};
+std::vector<std::string> WebHistoryTest::requests;
+
+TEST_F(WebHistoryTest, MissingFileIsDownloadedFirst) {
+  EXPECT_EQ(prepareAssets("SPY"), 0);
+  EXPECT_EQ(requests, (std::vector<std::string>{"SPY History\\SPY.t6 " +
+                                                std::to_string(kSourceStooq | kHistoryRunSetup | 2)}));
+  EXPECT_NE(messages().find("\nError 055: no SPY 2020..2020 prices"), std::string::npos) << messages();
+}
+
+TEST_F(WebHistoryTest, FreshSingleFileIsLoadedWithoutDownload) {
+  std::vector<Rec> recs = records(kMon6Jan2020, kMon6Jan2020 + 2, 60, 8, openDay, 300);
+  writeYear("SPY.t6", recs);
+  ASSERT_EQ(prepareAssets("SPY"), 1) << messages();
+  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(g->DataFlags & kDataSingleFile);
+  checkBars(findAsset("SPY"), recs);
 }
 
 TEST_F(RunSetupTest, LiveRunWithoutLookBackStartsAtTheCurrentBar) {
