@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "analysis/number_format.h"
 #include "analysis/performance_stats.h"
 #include "analysis/run_links.h"
+#include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
-#include "platform/clock.h"
 
 namespace analysis {
 namespace {
@@ -188,10 +187,8 @@ engine::AssetRecord* syncAssetSelector() {
 }
 
 const char* reportDateText(int bar) {
-  struct tm t = {};
-  platform::tmFromOle(runLinks().barTime(bar), &t);
   char* out = nextTempString();
-  strftime(out, kTempStringSize, kDateFormat, &t);
+  snprintf(out, kTempStringSize, "%s", engine::calendarText(kDateFormat, runLinks().barTime(bar)).c_str());
   return out;
 }
 

@@ -17,6 +17,8 @@
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/shared_memory.h"
 #include "linkage_test_support.h"
+#include "scriptlib/data/datasets.h"
+#include "scriptlib/indicators/moving_averages.h"
 #include "scriptlib/system/system_functions.h"
 #include "scriptlib/system/system_hooks.h"
 
@@ -107,6 +109,10 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
   EXPECT_EQ(host("second", 1),
             reinterpret_cast<void*>(static_cast<double (*)(double)>(&engine::second)));
   EXPECT_EQ(host("ltow", 1), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::ltow)));
+  EXPECT_EQ(host("EMA", 1),
+            reinterpret_cast<void*>(static_cast<double (*)(double*, double)>(&scriptlib::EMA)));
+  EXPECT_EQ(host("dataSet", 1),
+            reinterpret_cast<void*>(static_cast<void (*)(int, int, int, int)>(&scriptlib::dataSet)));
 
   // Called as compiled code calls them: cdecl words, a double in two.
   g->RunState = 0x55;
@@ -117,18 +123,18 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   const int print = findScriptRegistration("print", 0);
-  const int er = findScriptRegistration("ER", 0);
+  const int cdf = findScriptRegistration("cdf", 0);
   ASSERT_FALSE(scriptFunctionBuilt(print));
-  ASSERT_FALSE(scriptFunctionBuilt(er));
+  ASSERT_FALSE(scriptFunctionBuilt(cdf));
   EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
 
   auto printStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(print));
-  auto erStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(er));
+  auto cdfStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(cdf));
   EXPECT_EQ(printStandIn(), 0);
   EXPECT_EQ(printStandIn(), 0);
-  EXPECT_EQ(erStandIn(), 0.0);
+  EXPECT_EQ(cdfStandIn(), 0.0);
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: print not available yet",
-                                                   "Error 063: ER not available yet"}));
+                                                   "Error 063: cdf not available yet"}));
   // A new compile lets them report again.
   fillRuntimeFunctionTable(1);
   printStandIn();
