@@ -136,6 +136,8 @@ void* TAVRO_STDCALL RegisterApiVariable(uint8_t* image, const char* path, uint32
   auto global = globals.find(parts[0]);
   if (global == globals.end()) return nullptr;
   const CodeImageHeader header = compiler::imageHeader(image);
+  // A position outside the data block is not the script's storage.
+  if (global->second.Pos < 0 || static_cast<uint32_t>(global->second.Pos) > header.dataSize) return nullptr;
   uint8_t* address = image + header.dataOffset + global->second.Pos;
   std::string type = global->second.Type.str();
   std::string inner = global->second.PType.str();

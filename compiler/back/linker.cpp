@@ -77,7 +77,9 @@ uint32_t CFunctionCall::ResolveImport(char* importString) {
   if (const uint32_t address = LookupApiFunction(name)) return address;
   if (const void* builtin = findBuiltinFunction(name)) return addressOf(builtin);
   if (void* function = DefineApi(definition)) return addressOf(function);
-  if (hostCallbacks.onUndefinedFunction) return addressOf(hostCallbacks.onUndefinedFunction(name));
+  // A host stand-in of 0 would make the call jump to address 0.
+  if (hostCallbacks.onUndefinedFunction)
+    if (void* standIn = hostCallbacks.onUndefinedFunction(name)) return addressOf(standIn);
   return addressOf(reinterpret_cast<const void*>(&ErrorStub));
 }
 

@@ -27,8 +27,8 @@ class CFunctionCall {
 
   // Resolves one import string ("name;definition"), cutting it at its ";":
   // ApiFunctionMap, then the built-in table, then DefineApi of the
-  // definition, then the host's onUndefinedFunction, else ErrorStub. 0 when
-  // the string holds no ";".
+  // definition, then the host's onUndefinedFunction, else (also when the host
+  // answers 0) ErrorStub. 0 when the string holds no ";".
   static uint32_t ResolveImport(char* importString);
 
   // "library!function": the function's address in that library, loaded

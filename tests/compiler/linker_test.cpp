@@ -157,6 +157,14 @@ TEST_F(LinkerTest, ImportsResolveInOrderHostBuiltInDefinitionResolver) {
   EXPECT_EQ(host.messages.back(), "Function Error!");
 }
 
+void* TAVRO_STDCALL resolveToNothing(const char*) { return nullptr; }
+
+TEST_F(LinkerTest, AHostStandInOfZeroIsReplacedByTheErrorStub) {
+  SetHostCallbacks(nullptr, &resolveToNothing, nullptr, nullptr);
+  std::string text = "unknownName;";
+  EXPECT_EQ(CFunctionCall::ResolveImport(text.data()), addressOf(reinterpret_cast<void*>(&CFunctionCall::ErrorStub)));
+}
+
 TEST_F(LinkerTest, DefineApiBindsLibraryFunctionsAndReportsWhatItCannotFind) {
   struct Case {
     const char* definition;
