@@ -90,8 +90,6 @@ class CompilerServices {
   virtual void ShutdownCompiler() {}
   // Reads "api.def" from the program folder into the definition map.
   virtual void LoadApiDef() {}
-  // An entry of the built-in function table that scripts call without registration.
-  virtual void SetBuiltinFunction(const char* name, void* address) { (void)name, (void)address; }
 
  protected:
   HostCallbacks callbacks_;
