@@ -4,6 +4,7 @@
 #include "analysis/learning/advise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,24 +95,51 @@ double predictWithRule(ComponentStatus* s) {
   return result;
 }
 
-// The objective and the signals of a variable-argument call into the fixed
-// array; returns the signal count.
-int readSignals(int method, va_list args) {
-  int count = learningLinks().argumentCount();
-  if ((g->DataFlags & engine::kDataLibrary) || count < 0)
-    count = method ? kMaxAdviseSignals : 0;
-  else
-    count = std::min(count - 2, kMaxAdviseSignals);
-  for (int i = 0; i < count; ++i) {
-    const double value = va_arg(args, double);
+// One variable argument of the given type code (1..4 integers, 5 float, 6
+// double, 7 pointer) as a signal; an unknown code is read as the double that
+// the declaration asks for, a pointer gives 0.
+double signalArgument(int type, va_list* args) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      return va_arg(*args, int);
+    case 5:
+      return std::bit_cast<float>(va_arg(*args, uint32_t));
+    case 7:
+      (void)va_arg(*args, void*);
+      return 0;
+    default:
+      return va_arg(*args, double);
+  }
+}
+
+// The signals of a variable-argument call into the fixed array, read by the
+// argument layout the script run-time recorded; returns the signal count. A
+// strategy library (or a caller without a recorded layout) passes 20 doubles
+// when the method word is not 0, else none.
+int readSignals(int method, va_list* args) {
+  int count = 0;
+  uint32_t signature = 0;
+  const bool known =
+      !(g->DataFlags & engine::kDataLibrary) && learningLinks().callSignature(&count, &signature);
+  const int n = known ? std::min(count - 2, kMaxAdviseSignals) : (method ? kMaxAdviseSignals : 0);
+  for (int i = 0; i < n; ++i) {
+    const int shift = 3 * (count - 1 - (i + 2));
+    const int type = known && shift <= 29 ? static_cast<int>((signature >> shift) & 7) : 6;
+    const double value = signalArgument(type, args);
     state.fixed[i] = value;
     if (value > kSignalEnd) return i;
   }
-  return std::max(count, 0);
+  return std::max(n, 0);
 }
 
 double variadicAdvise(int side, int method, double objective, va_list args) {
-  const int count = readSignals(method, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int count = readSignals(method, &copy);
+  va_end(copy);
   state.signals = state.fixed;
   return advise(side, method, objective, count);
 }

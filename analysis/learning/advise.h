@@ -63,8 +63,9 @@ AdviseSignals& adviseSignals();
 void resetAdviseSignals();
 
 // ---- script functions
-// Variable-argument form: up to 20 signals after the objective; the first
-// value above 1.5e38 ends the list.
+// Variable-argument form: up to 20 signals after the objective, as many as
+// the script run-time recorded for the call (each read by its recorded type);
+// the first value above 1.5e38 ends the list.
 double adviseLong(int method, double objective, ...);
 double adviseShort(int method, double objective, ...);
 // Array form: the caller's signal array and count (passed on unchanged; a

@@ -3,6 +3,8 @@
 
 #include "engine/core/bar_time.h"
 #include "engine/core/market_hours.h"
+#include "engine/linkage/script_callbacks.h"
+#include "engine/linkage/script_linkage.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
@@ -29,6 +31,10 @@ class EngineLearningLinks final : public LearningLinks {
     return !engine::isMarketClosed(engine::barTickTime(g->CurrentBar), 0, g->CurrentAsset, 1);
   }
 
+  bool callSignature(int* count, uint32_t* signature) override {
+    return engine::takeCallSignature(count, signature);
+  }
+
   bool hasNeural() override { return engine::entryPoints.neural != nullptr; }
 
   double callNeural(int mode, int model, int signalCount, void* data) override {
@@ -37,8 +43,9 @@ class EngineLearningLinks final : public LearningLinks {
   }
 
   void* findRule(const char* name) override {
-    if (!g->RulesImage || !name) return nullptr;
-    return engine::compilerServices().FindExport(g->RulesImage, name);
+    engine::CodeImage* rules = engine::compiledRules();
+    if (!rules || !name) return nullptr;
+    return engine::compilerServices().FindExport(rules, name);
   }
 };
 

@@ -1,13 +1,15 @@
 // The seam between the learning code (advise functions, rule training) and
 // what it does not own: the main window's run flag, the bar checks of the
-// trade engine and the time frames, the argument count that the script
+// trade engine and the time frames, the argument layout that the script
 // run-time records for a variable-argument call, the script's `neural` entry,
 // the exports of the compiled rules image and the optimiser's current
 // parameter values. The program registers the engine-backed links at start-up
 // (engineLearningLinks); until then, and in tests, the defaults below answer:
-// no run, every bar takes signals, no argument count, no `neural` entry, no
+// no run, every bar takes signals, no argument layout, no `neural` entry, no
 // rules, no parameters. GUI thread only.
 #pragma once
+
+#include <cstdint>
 
 namespace analysis {
 
@@ -21,9 +23,14 @@ class LearningLinks {
   // lies in the trading range, is not a skipped period, ends a time frame,
   // and the market is open at the time of its last price.
   virtual bool signalBar() { return true; }
-  // The argument count of the variable-argument call being made, as the
-  // script run-time recorded it; -1 when it is not known.
-  virtual int argumentCount() { return -1; }
+  // The argument layout of the variable-argument call being made, as the
+  // script run-time recorded it: the number of arguments and three bits of
+  // type per argument (1..4 integers, 5 float, 6 double, 7 pointer; the last
+  // argument in the lowest bits). False when none was recorded.
+  virtual bool callSignature(int* count, uint32_t* signature) {
+    (void)count, (void)signature;
+    return false;
+  }
   // The script's `neural` entry: whether it exists, and a call of it.
   virtual bool hasNeural() { return false; }
   virtual double callNeural(int mode, int model, int signalCount, void* data) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "analysis/learning/advise.h"
 #include "analysis/number_format.h"
 #include "analysis/plot_functions.h"
 #include "analysis/run_progress.h"

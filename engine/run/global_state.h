@@ -48,7 +48,6 @@ struct ContractEntry;
 struct BarTimeRecord;
 struct ComboRecord;
 struct RuntimeFunctionTable;
-struct CodeImage;
 
 static_assert(sizeof(void*) == 4, "GlobalState is a 32-bit layout: build with -m32");
 
@@ -454,10 +453,9 @@ struct GlobalState {
   int32_t rIdx;                  // 2180
   int32_t rIdxLow;               // 2184
   int32_t NeuralModelCounter;    // 2188  next model number of the advise functions' `neural` method
-  CodeImage* RulesImage;         // 2192  the compiled rules of the cycle; null = none
-  double PatternCount;           // 2196  minimum occurrences of a trained pattern; 0 = 4
-  double PatternRate;            // 2204  minimum win rate of a trained pattern, percent; 0 = 50
-  uint8_t reserved2212[16];      // 2212
+  double PatternCount;           // 2192  minimum occurrences of a trained pattern; 0 = 4
+  double PatternRate;            // 2200  minimum win rate of a trained pattern, percent; 0 = 50
+  uint8_t reserved2208[20];      // 2208
 };
 
 #pragma pack(pop)
@@ -754,9 +752,8 @@ TAVRO_STATE_AT(rSenkouB, 2164);
 TAVRO_STATE_AT(rIdx, 2180);
 TAVRO_STATE_AT(rIdxLow, 2184);
 TAVRO_STATE_AT(NeuralModelCounter, 2188);
-TAVRO_STATE_AT(RulesImage, 2192);
-TAVRO_STATE_AT(PatternCount, 2196);
-TAVRO_STATE_AT(PatternRate, 2204);
+TAVRO_STATE_AT(PatternCount, 2192);
+TAVRO_STATE_AT(PatternRate, 2200);
 #undef TAVRO_STATE_AT
 static_assert(sizeof(GlobalState) == 2228, "GlobalState is 2,228 bytes");
 

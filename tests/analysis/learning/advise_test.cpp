@@ -2,6 +2,7 @@
 // and method, signal checks, sample recording with its formats and balancing,
 // model numbers, the status bits, rule binding and prediction, the `neural`
 // entry, and the fuzzy comparisons.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,10 +116,21 @@ TEST_F(AdviseTest, VariableArgumentsEndAtTheFirstHugeValue) {
   component("EUR/USD", "X");
   ruleTraining();
   links.arguments = 2 + 4;
+  links.signature = layout({4, 6, 6, 6, 6, 6});
   adviseLong(kAdvisePerceptron, 1.0, 0.5, 1.5, 2e38, 7.0);
   EXPECT_EQ(g->LongStatus->SignalCount, 2);
   EXPECT_EQ(adviseSignals().fixed[2], 2e38);
   EXPECT_EQ(sampleText(g->LongStatus), "0.50000,1.50000,1\n");
+}
+
+TEST_F(AdviseTest, VariableArgumentsAreReadByTheirRecordedTypes) {
+  component("EUR/USD", "X");
+  ruleTraining();
+  // A script passes an int, a float (its own four bytes) and a double.
+  links.arguments = 5;
+  links.signature = layout({4, 6, 4, 5, 6});
+  adviseLong(kAdvisePerceptron, 1.0, 7, std::bit_cast<uint32_t>(2.5f), 0.25);
+  EXPECT_EQ(sampleText(g->LongStatus), "7.00000,2.50000,0.25000,1\n");
 }
 
 TEST_F(AdviseTest, StrategyLibrariesPassTwentySignalsOrNone) {
@@ -126,6 +138,7 @@ TEST_F(AdviseTest, StrategyLibrariesPassTwentySignalsOrNone) {
   ruleTraining();
   g->DataFlags |= engine::kDataLibrary;
   links.arguments = 5;  // not used for a library
+  links.signature = layout({4, 6, 6, 6, 6});
   adviseShort(kAdviseTree, 1.0, 0., 1., 2., 3., 4., 5., 6., 7., 8., 9., 10., 11., 12., 13., 14., 15., 16.,
               17., 18., 19.);
   EXPECT_EQ(g->ShortStatus->SignalCount, 20);

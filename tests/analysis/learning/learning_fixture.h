@@ -27,11 +27,21 @@ namespace analysis {
 
 using engine::g;
 
+// The layout word of argument type codes (1..4 integers, 5 float, 6 double,
+// 7 pointer), the last argument in the lowest three bits.
+inline uint32_t layout(std::initializer_list<int> types) {
+  uint32_t word = 0;
+  for (int t : types) word = (word << 3) | uint32_t(t);
+  return word;
+}
+
 class TestLearningLinks : public LearningLinks {
  public:
   bool running = true;
   bool barOpen = true;
+  // The argument layout of the next variable-argument call, taken once.
   int arguments = -1;
+  uint32_t signature = 0;
   bool neural = false;
   std::vector<double> neuralResults;  // answers in call order; 0 when used up
   struct NeuralCall {
@@ -46,7 +56,13 @@ class TestLearningLinks : public LearningLinks {
 
   bool runActive() override { return running; }
   bool signalBar() override { return barOpen; }
-  int argumentCount() override { return arguments; }
+  bool callSignature(int* count, uint32_t* layout) override {
+    if (arguments < 0) return false;
+    *count = arguments;
+    *layout = signature;
+    arguments = -1;
+    return true;
+  }
   bool hasNeural() override { return neural; }
   double callNeural(int mode, int model, int count, void* data) override {
     NeuralCall call{mode, model, count, "", 0};

@@ -69,6 +69,12 @@ class CompiledRules {
     return true;
   }
 
+  // Points the fuzzy functions of the library at these hosts.
+  void setHooks(void* eqF, void* eq0, void* belowF) {
+    auto set = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(handle_, "setFuzzyHooks"));
+    if (set) set(eqF, eq0, belowF);
+  }
+
   // The function of that name, or null.
   RuleCall find(const char* name) const {
     return handle_ ? reinterpret_cast<RuleCall>(dlsym(handle_, name)) : nullptr;

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "analysis/learning/perceptron.h"
 #include "analysis/learning/rules_files.h"
+#include "engine/linkage/script_function_hosts.h"
+#include "engine/linkage/script_linkage.h"
 #include "engine/run/compiler_services.h"
 #include "platform/folders.h"
 #include "learning_fixture.h"
@@ -181,22 +185,59 @@ TEST_F(RulesFileTest, RulesThatDoNotFitAreLeftOut) {
   EXPECT_NE(printed().find("EURUSD_P_L not stored"), std::string::npos);
 }
 
-// The compiler services of the test: the rules image is the loaded library,
-// and an export is a symbol of it.
-class LibraryExports : public engine::CompilerServices {
+// The compiler services of the test: the C compiler stands in for the script
+// compiler. A compiled rules file is a loaded library, the functions that the
+// linkage registers for it are what its fuzzy functions call, and an export
+// is a symbol of the library.
+class CCompilerServices : public engine::CompilerServices {
  public:
+  engine::ICodeText* CompileScript(const char* source) override {
+    source_ = source;
+    return reinterpret_cast<engine::ICodeText*>(&source_);
+  }
+  int LoadCompiledCode(engine::ICodeText*, engine::CodeImage** image, uint32_t*) override {
+    library_ = std::make_unique<CompiledRules>();
+    if (!library_->compile(source_)) {
+      ADD_FAILURE() << library_->errors() << source_;
+      return 0;
+    }
+    *image = static_cast<engine::CodeImage*>(library_->handle());
+    return 1;
+  }
+  int RegisterApiFunction(const char* name, void* address, int overload) override {
+    if (overload == 0) hosts_[name] = address;
+    return 1;
+  }
+  int LinkImage(engine::CodeImage*) override {
+    library_->setHooks(hosts_["eqF"], hosts_["eq0"], hosts_["belowF"]);
+    return 1;
+  }
   void* FindExport(engine::CodeImage* image, const char* name) override {
+    ++lookups;
     return dlsym(image, name);
   }
+  int lookups = 0;
+
+ private:
+  std::string source_;
+  std::unique_ptr<CompiledRules> library_;
+  std::map<std::string, void*> hosts_;
 };
 
-// Engine-backed rule lookup, with a run under way and every bar open.
+// The engine-backed rule lookup, with a run under way and every bar open.
 class RunningLinks : public TestLearningLinks {
  public:
   void* findRule(const char* name) override { return engineLearningLinks().findRule(name); }
 };
 
+// Trained components written as the cycle's rules file, compiled by the
+// linkage (compileScriptFile) with the rule functions of the registration
+// table, found through the compiler services' export lookup and called by
+// the advise functions of a test run.
 TEST_F(RulesFileTest, RulesFileRoundTrip) {
+  engine::attachScriptFunctions();
+  CCompilerServices compiler;
+  engine::setCompilerServices(&compiler);
   RunningLinks running;
   setLearningLinks(&running);
   ruleTraining();
@@ -229,12 +270,8 @@ TEST_F(RulesFileTest, RulesFileRoundTrip) {
   EXPECT_EQ(fileName, "Data/Learn.c");
   std::ofstream(fileName, std::ios::binary) << file;
 
-  CompiledRules compiled;
-  ASSERT_TRUE(compiled.compile(fileText(fileName), &eqF, &eq0)) << compiled.errors() << file;
-  ASSERT_NE(compiled.find("EURUSD_PER_L"), nullptr);
-  LibraryExports exports;
-  engine::setCompilerServices(&exports);
-  g->RulesImage = static_cast<engine::CodeImage*>(compiled.handle());
+  ASSERT_NE(engine::compileScriptFile(cycleDataFileName("c")), nullptr);
+  ASSERT_EQ(engine::compiledRules() != nullptr, true);
   g->RuleText = ruleText.data();
 
   // A test run predicts with the compiled rules.
@@ -253,6 +290,8 @@ TEST_F(RulesFileTest, RulesFileRoundTrip) {
       EXPECT_EQ(result > 0, objective[k] > 0) << k;
     }
   }
+  // Patterns: the kept codes are those of winning samples; eqF is the
+  // registered host.
   component("GBP/USD", "PAT");
   int winners = 0;
   for (size_t k = 0; k < x.size(); ++k) {
@@ -264,9 +303,11 @@ TEST_F(RulesFileTest, RulesFileRoundTrip) {
     }
   }
   EXPECT_GT(winners, 0);
+  // One lookup per rule: the rules are bound once.
+  EXPECT_EQ(compiler.lookups, 3);
   EXPECT_EQ(printed().find("Error"), std::string::npos);
+  engine::releaseCompiledScript(0);
   engine::setCompilerServices(nullptr);
-  g->RulesImage = nullptr;
   g->RuleText = nullptr;
 }
 
