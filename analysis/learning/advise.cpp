@@ -16,6 +16,8 @@
 #include "engine/core/checks.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
+#include "engine/core/timer.h"
+#include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
@@ -31,10 +33,10 @@ AdviseSignals state = {state.fixed, {}, 0, false, 0};
 
 // Error class with repeat suppression.
 constexpr int kAdviseErrorMode = engine::kPrintClass1 | engine::kPrintWindow | engine::kPrintLog;
+// The profiling slot of the time spent in the script's `neural` entry.
+constexpr int kNeuralProfileSlot = 10;
 // The first sample text block, and the least it grows by.
 constexpr int kSampleBlock = 4096;
-
-using RuleFunction = int (*)(double* signals);
 
 bool diagnosticsOn() {
   return engine::stateSources().diagnostics() || (g->OptionFlags & engine::kOptDiagnostics);
@@ -55,6 +57,20 @@ bool barTakesSignals() {
 bool recordsPatterns(uint32_t flags) {
   return (flags & kAdvisePattern) &&
          !(flags & (kAdviseNeural | kAdviseSignals | kAdvisePerceptron | kAdviseTree));
+}
+
+// The rule name of a record in the caller's buffer: its key with ':' turned
+// into '_' and '/' and '.' left out.
+const char* ruleNameInto(char* out, size_t size, const ComponentStatus* s) {
+  size_t n = 0;
+  for (const char* p = engine::statusKey(s); *p && n + 1 < size; ++p) {
+    if (*p == ':')
+      out[n++] = '_';
+    else if (*p != '/' && *p != '.')
+      out[n++] = *p;
+  }
+  out[n] = '\0';
+  return out;
 }
 
 // The whole name as a word of the rules text: not inside a longer name.
@@ -90,7 +106,11 @@ double predictWithRule(ComponentStatus* s) {
                         usableCount(s->SignalCount), s->Flags);
   const bool diag = diagnosticsOn();
   if (diag) engine::writeDiagnostics("\nRule for %s", g->CurrentAsset ? g->CurrentAsset->Name : "");
-  const int result = reinterpret_cast<RuleFunction>(s->RuleFunction)(state.signals);
+  // Rule code is compiled script code: a crash inside it ends the run in
+  // order ("Error 111") and predicts 0.
+  int result = 0;
+  char name[2 * engine::kComponentNameLength + 8];
+  engine::callScriptEntry(s->RuleFunction, state.signals, &result, ruleNameInto(name, sizeof name, s));
   if (diag) engine::writeDiagnostics(": %i", result);
   return result;
 }
@@ -233,7 +253,11 @@ double advise(int side, int method, double objective, int count) {
 
   if ((s->Flags & kAdviseNeural) && learningLinks().hasNeural()) {
     if (!(g->StatusFlags & engine::kStatusModelLoaded)) return 0;
-    return learningLinks().callNeural(kNeuralPredict, s->ModelNumber, s->SignalCount, state.signals);
+    engine::profileStart(kNeuralProfileSlot);
+    const double result =
+        learningLinks().callNeural(kNeuralPredict, s->ModelNumber, s->SignalCount, state.signals);
+    engine::profileStop(kNeuralProfileSlot);
+    return result;
   }
   if (!g->RuleText || !g->RuleText[0]) return 0;
   return predictWithRule(s);
@@ -308,14 +332,8 @@ void exportTrainingSamples(double* signals, ComponentStatus* s, double objective
 }
 
 std::string ruleName(const ComponentStatus* s) {
-  std::string name;
-  for (const char* p = engine::statusKey(s); *p; ++p) {
-    if (*p == ':')
-      name += '_';
-    else if (*p != '/' && *p != '.')
-      name += *p;
-  }
-  return name;
+  char name[2 * engine::kComponentNameLength + 8];
+  return ruleNameInto(name, sizeof name, s);
 }
 
 }  // namespace analysis

@@ -284,6 +284,25 @@ TEST_F(AdviseTest, PredictionBindsTheRuleOnceAndCallsIt) {
   EXPECT_EQ(printed(), "");
 }
 
+int crashingRule(double* sig) {
+  volatile int* nowhere = nullptr;
+  return *nowhere + int(sig[0]);
+}
+
+TEST_F(AdviseTest, CrashInARuleEndsTheRunInOrder) {
+  component("EUR/USD", "X");
+  g->RunState |= engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainRules;
+  g->CurrentBar = 12;
+  char rules[] = "int EURUSD_X_L(double* sig) ...";
+  g->RuleText = rules;
+  links.rules["EURUSD_X_L"] = reinterpret_cast<void*>(&crashingRule);
+  double signals[1] = {1};
+  EXPECT_EQ(adviseLong(kAdvisePerceptron, 0, signals, 1), 0);
+  EXPECT_NE(printed().find("\nError 111: Crash in EURUSD_X_L"), std::string::npos);
+  EXPECT_TRUE(g->StatusFlags & engine::kStatusStop);
+}
+
 TEST_F(AdviseTest, NeuralPredictionWhenTheModelIsLoaded) {
   component("EUR/USD", "X");
   g->RunState |= engine::kRunTest;
