@@ -218,6 +218,21 @@ TEST_F(DecisionTreeTest, EqualWorthGoesToTheLowerSignal) {
   EXPECT_EQ(code.find("sig[1]"), std::string::npos);
 }
 
+// Growing stops at the depth cap: cases that split cleanly become a leaf there.
+TEST_F(DecisionTreeTest, GrowingStopsAtTheDepthCap) {
+  tree::readTrainingCases(trainingText(knownSplitCases()).c_str(), 3);
+  tree::TreeData& d = treeData();
+  d.gain.assign(3, 0);
+  d.info.assign(3, 0);
+  d.bar.assign(3, 0);
+  d.unknownRate.assign(3, 0);
+  d.splitGain.assign(41, 0);
+  d.splitInfo.assign(41, 0);
+  d.allKnown = true;
+  EXPECT_FALSE(tree::formTree(0, 39, tree::kMaxTreeDepth - 1)->leaf);
+  EXPECT_TRUE(tree::formTree(0, 39, tree::kMaxTreeDepth)->leaf);
+}
+
 TEST_F(DecisionTreeTest, CutIsTheLargestValueOfAllCasesBelowTheMidpoint) {
   tree::readTrainingCases("0.4,1\n0.6,1\n0.45,1\n", 1);
   EXPECT_FLOAT_EQ(tree::greatestValueBelow(0, 0.5f), 0.45f);
