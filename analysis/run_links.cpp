@@ -6,7 +6,7 @@
 namespace analysis {
 namespace {
 
-// No assets, no trades, no flags, no chart; the result text is kept so that
+// No assets, no trades, no flags, no chart window; the result text is kept so that
 // the bar line can copy it. File names follow the script name.
 class StandInLinks : public RunLinks {
  public:
@@ -36,8 +36,6 @@ class StandInLinks : public RunLinks {
   std::string scriptReportText() override { return ""; }
   std::string scriptPageText() override { return ""; }
   double cbi(const double*, int, int, double, double) override { return 0; }
-  bool makeChartImage(const std::string&) override { return false; }
-  void showChart(const std::string&) override {}
   std::string accountName() override { return ""; }
   std::string statusText() override { return ""; }
   std::vector<std::string> messageLines() override { return {}; }
@@ -45,6 +43,8 @@ class StandInLinks : public RunLinks {
   void setQuitText(const std::string&) override {}
   void setProgressRange(int, int) override {}
   void drawProgress(int, unsigned) override {}
+  bool showChartWindow(double, double, int, uint32_t, const std::string&) override { return false; }
+  std::string viewerPath() override { return ""; }
 
  private:
   static std::string scriptName() {

@@ -2,16 +2,17 @@
 // built yet: the current asset's prices and figures and the bar times (asset
 // map, bar-time records), the trades (trade lists), the pool check of hedged
 // assets (virtual hedging), the run loop's flags, the run's file names, the
-// script's entry points and collected texts, the script library's CBI, the
-// chart part, and the main window's result line, status text, quit text,
-// asset selector, message list and progress bar. The engine and the main
-// window implement RunLinks and register it once; until then a stand-in
-// without assets, trades or flags is used. Each group moves onto the owner's
-// own records when those land; nothing else in analysis reaches past
-// GlobalState.
+// script's entry points and collected texts, the script library's CBI, and
+// the main window's result line, status text, quit text, asset selector,
+// message list, progress bar, chart window and chart viewer setting. The
+// engine and the main window implement RunLinks and register it once; until
+// then a stand-in without assets, trades, flags or chart window is used. Each
+// group moves onto the owner's own records when those land; nothing else in
+// analysis reaches past GlobalState.
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -132,12 +133,6 @@ class RunLinks {
   // The script library's CBI (curve, length, mode, drawdown, days).
   virtual double cbi(const double* curve, int length, int mode, double drawdown, double days) = 0;
 
-  // ---- chart part
-  // Makes the chart image of the run under that name; false when none was made.
-  virtual bool makeChartImage(const std::string& imageName) = 0;
-  // Shows the chart (an empty name: the run's default image name).
-  virtual void showChart(const std::string& name) = 0;
-
   // ---- main window
   virtual std::string accountName() = 0;
   virtual std::string statusText() = 0;
@@ -149,6 +144,14 @@ class RunLinks {
   // The progress bar; colours are 0x00BBGGRR.
   virtual void setProgressRange(int minimum, int maximum) = 0;
   virtual void drawProgress(int position, unsigned colour) = 0;
+  // Hands a chart to the main window's chart window, which is created and
+  // shown when it has none: the full x range (chart times, or indexes), the
+  // number of bars, the chart kind flags and the window title. False when the
+  // main window has no chart window (none built, or no display); the chart
+  // then becomes an image.
+  virtual bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) = 0;
+  // The chart viewer program of the settings ("" = the image's associated program).
+  virtual std::string viewerPath() = 0;
 };
 
 // Registers the implementation (null restores the stand-in). Not owned.
