@@ -101,8 +101,8 @@ bool lastChartWasImage() { return imageWritten; }
 
 int plotChart(const char* fileName) {
   finalisePlots();
-  setPlotRange();
-  const int n = lastPlotBar() - firstPlotBar();
+  // A failed range computation leaves the range of an earlier chart: no bars.
+  const int n = setPlotRange() ? lastPlotBar() - firstPlotBar() : 0;
   if (n < 1) {
     if (g->RunState & engine::kRunTest) engine::printMessage(kErrorPrintMode, "\nError 047: No bars to plot!");
     imageWritten = false;

@@ -365,7 +365,7 @@ class Painter {
 
   double yOf(const AxisScale& s, double v) const {
     if (s.log && v <= 0) return plotTop_ + plotHeight_ + 1e4;
-    return plotTop_ + kAxisPad + (1 - s.fraction(v)) * (plotHeight_ - 2 * kAxisPad);
+    return plotTop_ + topPad_ + (1 - s.fraction(v)) * (plotHeight_ - topPad_ - kAxisPad);
   }
 
   const AxisScale& scaleFor(const Layer& l) const {
@@ -376,7 +376,10 @@ class Painter {
     const Panel& panel = c_.panels_[p];
     plotTop_ = top;
     plotHeight_ = h;
-    const double length = std::max(h - 2 * kAxisPad, 1);
+    // The legend keeps a row at the top of the panel, while the panel is high enough.
+    const double legend = legendHeight(canvas, p);
+    topPad_ = kAxisPad + (legend > 0 && h > 4 * legend ? legend : 0);
+    const double length = std::max(h - topPad_ - kAxisPad, 1.0);
     y_ = scaleOf(p, false, length);
     y2_ = scaleOf(p, true, length);
     const double right = left_ + plotWidth_;
@@ -596,21 +599,33 @@ class Painter {
 
   // ---- legends, x labels, titles
 
-  void paintLegend(platform::ChartCanvas& canvas, int p) {
-    struct Entry {
-      std::string name;
-      int colour;
-    };
-    std::vector<Entry> entries;
+  struct LegendEntry {
+    std::string name;
+    int colour;
+  };
+  std::vector<LegendEntry> legendEntries(int p) const {
+    std::vector<LegendEntry> entries;
     for (const Layer& l : c_.layers_)
       if (l.panel == p && !l.data.name.empty() && l.kind != LayerKind::Band)
         entries.push_back({l.data.name, l.data.colour});
+    return entries;
+  }
+
+  // Pixels that the legend of a panel takes from the top of its plot area.
+  double legendHeight(platform::ChartCanvas& canvas, int p) const {
+    if (legendEntries(p).empty()) return 0;
+    const double px = c_.panels_[p].axes[0].size * kPointsToPixels;
+    return canvas.measureText("Ag", px, false).height + 8;
+  }
+
+  void paintLegend(platform::ChartCanvas& canvas, int p) {
+    const std::vector<LegendEntry> entries = legendEntries(p);
     if (entries.empty()) return;
     const Axis& a = c_.panels_[p].axes[0];
     const double px = a.size * kPointsToPixels;
     double width = 4;
     std::vector<double> widths;
-    for (const Entry& e : entries) {
+    for (const LegendEntry& e : entries) {
       widths.push_back(canvas.measureText(e.name, px, false).width);
       width += 12 + widths.back() + 8;
     }
@@ -710,6 +725,7 @@ class Painter {
   double left_ = 0, plotWidth_ = 0, spacing_ = 1;
   int height_ = 1, entries_ = 1;
   int plotTop_ = 0, plotHeight_ = 1;
+  double topPad_ = kAxisPad;
   Scale y_, y2_;
   std::vector<XLabel> xLabels_;
 };
