@@ -111,12 +111,19 @@ AxisScale linearScale(double lo, double hi, double length, double spacing) {
   }
   const int intervals = std::max(1, int(length / std::max(spacing, 1.0)));
   int exponent = 0;
-  const double step = niceStep((hi - lo) / intervals, exponent);
+  double step = niceStep((hi - lo) / intervals, exponent);
+  long long k0, k1;
+  // Ends on the ticks may add intervals: a larger step until they fit.
+  for (;;) {
+    k0 = (long long)std::floor(lo / step + 1e-9);
+    k1 = std::max((long long)std::ceil(hi / step - 1e-9), k0 + 1);
+    if (k1 - k0 <= intervals) break;
+    step = niceStep(step * 1.000001, exponent);
+  }
   AxisScale s;
-  const long long k0 = (long long)std::floor(lo / step + 1e-9), k1 = (long long)std::ceil(hi / step - 1e-9);
   s.min = k0 * step;
-  s.max = std::max(k1, k0 + 1) * step;
-  for (long long k = k0; k <= std::max(k1, k0 + 1); k++) s.ticks.push_back(k * step);
+  s.max = k1 * step;
+  for (long long k = k0; k <= k1; k++) s.ticks.push_back(k * step);
   s.decimals = std::max(0, -exponent);
   return s;
 }
@@ -167,8 +174,9 @@ std::vector<DateLabel> dateLabels(const double* times, int count, double pixelsP
   const double span = times[count - 1] - times[0];
   const double room = count * pixelsPerEntry / std::max(minSpacing, 1.0);
   const UnitStep* unit = &kUnits[std::size(kUnits) - 1];
+  // A quarter of room to spare, so that labels rarely need to be dropped.
   for (const UnitStep& u : kUnits) {
-    if (span / u.seconds <= room) {
+    if (span / u.seconds * 1.25 <= room) {
       unit = &u;
       break;
     }
