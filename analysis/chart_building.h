@@ -5,7 +5,7 @@
 // symbol layer on the main chart or on a panel of its own. It owns the
 // visible range of the chart (shared with the image output and the chart
 // window) and aggregates bars into candles over the plot store's chart arrays.
-// Image output and the chart window call it; it prints no messages.
+// Image output and the chart window call it; it prints no messages of its own.
 // GUI thread only.
 #pragma once
 

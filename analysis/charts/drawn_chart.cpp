@@ -3,6 +3,7 @@
 #include "analysis/charts/drawn_chart.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -418,6 +418,17 @@ TEST_F(ChartBuildingTest, VisibleRangeAndAggregation) {
   // Full-width bars when the candles are wider than the plot scale allows.
   g->PlotScale = 1;
   EXPECT_EQ(windowChart(0, 1300, 40, 299).named("Equity")->barWidth, 0);
+
+  // A window of no width or height: one pixel, all bars in one candle.
+  for (int width : {0, -96}) {
+    const RecordedChart& none = windowChart(0, width, 40, 299);
+    EXPECT_EQ(visibleRange().barsPerCandle, 260);
+    EXPECT_EQ(none.count, 1);
+    EXPECT_EQ(visibleRange().candleWidth, 0);
+  }
+  auto chart = charts::createFinanceChart(1);
+  EXPECT_EQ(fillChart(*chart, 0, -64, -96, chartTimeOf(40), chartTimeOf(299)), 1);
+  EXPECT_EQ(recorder.charts().back()->panels[0].height, 1);
 }
 
 // Bars, symbols, new panels, the second axis, log scale and multicoloured graphs.

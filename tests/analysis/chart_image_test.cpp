@@ -156,6 +156,28 @@ TEST_F(ChartPixelTest, NoWidthStillWritesAnImage) {
   EXPECT_EQ(image->width(), 80);
 }
 
+// A chart narrower than its margins, or with panels of no height, draws no
+// panel and still writes its image.
+TEST(DrawnChartTest, NarrowerThanMargins) {
+  TempProgramFolder folder;
+  const double values[] = {1, 2, 3};
+  for (int width : {50, 80, 0, -10}) {
+    auto chart = charts::createFinanceChart(width);
+    chart->setPlotAreaMargins(40, 40, 4, 36);
+    chart->setData(values, values, values, values, values, nullptr, 3);
+    chart->addMainChart(100);
+    chart->addIndicator(-20);
+    chart->addCandleStick(0x00FF00, 0xFF0000);
+    chart->addLineLayer(1, values, 3, 0x0000FF, "A");
+    ASSERT_TRUE(chart->makeChart("Log/n.png")) << width;
+    const auto image = ChartCanvas::loadPng("Log/n.png");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width(), std::max(width, 1));
+    EXPECT_EQ(image->height(), 140);
+    EXPECT_EQ(drawnPixels(*image, 0, 0, image->width(), 140), 0) << width;
+  }
+}
+
 // Only PNG files are written; an unknown extension writes nothing.
 TEST(DrawnChartTest, WritesPngOnly) {
   TempProgramFolder folder;
