@@ -2,14 +2,13 @@
 #include "analysis/bar_lines.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "analysis/run_links.h"
 #include "analysis/number_format.h"
+#include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
-#include "platform/clock.h"
 
 namespace analysis {
 namespace {
@@ -31,14 +30,6 @@ bool hasTrades() {
   return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
 }
 
-std::string timeText(const char* format, double ole) {
-  struct tm t = {};
-  platform::tmFromOle(ole, &t);
-  char text[64];
-  strftime(text, sizeof text, format, &t);
-  return text;
-}
-
 }  // namespace
 
 void printBarLine() {
@@ -51,7 +42,7 @@ void printBarLine() {
   const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
   std::string bar;
   if (!(live() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
-  bar += timeText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());
+  bar += engine::calendarText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());
 
   if (flags.blankLineDue) {
     printMessage(mode, "\n");
@@ -85,7 +76,7 @@ void printDateSeparator() {
   snprintf(text, sizeof text, "%s %s", lastSeparatorResult > result ? "Loss" : "Profit",
            formatSignedAmount(change));
   lastSeparatorResult = result;
-  printMessage(kLogLineMode, "\n%s  %s ----", timeText("%A %y-%m-%d", runLinks().currentBarTime()).c_str(), text);
+  printMessage(kLogLineMode, "\n%s  %s ----", engine::calendarText("%A %y-%m-%d", runLinks().currentBarTime()).c_str(), text);
 }
 
 }  // namespace analysis

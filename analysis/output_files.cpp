@@ -2,21 +2,14 @@
 #include "analysis/output_files.h"
 
 #include <algorithm>
-#include <cerrno>
 
-#include "engine/messages/message_printer.h"
+#include "engine/assets/file_functions.h"
 #include "platform/folders.h"
 
 namespace analysis {
 
 FILE* openOutputFile(const std::string& name, const char* mode, bool silent) {
-  FILE* f = std::fopen(platform::convertPath(name).c_str(), mode);
-  if (!f && !silent) {
-    const int error = errno;
-    engine::printMessage(0x80005, "\nError 062: Can't open %s (%s:%i)", fileNameOf(name).c_str(), mode,
-                         error);
-  }
-  return f;
+  return engine::openFile(((silent ? "#" : "") + name).c_str(), mode);
 }
 
 bool readFileText(const std::string& name, std::string& text, size_t maxBytes) {

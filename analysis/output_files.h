@@ -1,8 +1,7 @@
 // File access of the analysis outputs (reports, plot export, status page,
-// templates): opening by a program-relative name that may use '\\', reading a
-// whole small file, and the folder and file parts of a name. Until the
-// engine's file functions serve analysis, the "Error 062" report of a failed
-// open is given here with the engine's text.
+// templates): opening by a program-relative name that may use '\\' through
+// the engine's file opener, reading a whole small file, and the folder and
+// file parts of a name.
 // GUI thread only.
 #pragma once
 
@@ -11,9 +10,9 @@
 
 namespace analysis {
 
-// Opens the file; on failure prints "\nError 062: Can't open %s (%s:%i)" with
-// the name without folder, the mode and the system error number, unless
-// silent, and returns null.
+// Opens the file with the engine's opener; on failure it prints "\nError 062:
+// Can't open %s (%s:%i)" with the name without folder, the mode and the
+// system error number, unless silent, and returns null.
 FILE* openOutputFile(const std::string& name, const char* mode, bool silent);
 
 // Reads up to maxBytes of the file; false when it cannot be opened.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <ctime>
 
 #include "analysis/number_format.h"
 #include "analysis/output_files.h"
@@ -13,8 +12,8 @@
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
 #include "analysis/summary_lines.h"
+#include "engine/core/dates.h"
 #include "engine/run/global_state.h"
-#include "platform/clock.h"
 
 namespace analysis {
 namespace {
@@ -138,11 +137,8 @@ void addMoneyLines(Lines& r, const RunLoopFlags& flags) {
   if (!live() && g->RunBars > 0)
     r.add("\nTotal down time     %i%% (TAE %i%%)", s.DownBars * 100 / g->RunBars, s.BarsBelowPeak * 100 / g->RunBars);
   if (barTimesExist()) {
-    struct tm t = {};
-    platform::tmFromOle(runLinks().barTime(g->LongestDrawdownStart), &t);
-    char month[32];
-    strftime(month, sizeof month, "%b %Y", &t);
-    r.add("\nMax down time       %s from %s", barsDuration(s.MaxDownBars), month);
+    r.add("\nMax down time       %s from %s", barsDuration(s.MaxDownBars),
+          engine::calendarText("%b %Y", runLinks().barTime(g->LongestDrawdownStart)).c_str());
   }
   r.add("\nMax open margin     %s", formatMoney(s.MaxOpenMargin));
   r.add("\nMax open risk       %s", formatMoney(s.MaxOpenRisk));

@@ -2,7 +2,6 @@
 #include "analysis/plot_export.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,8 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
+#include "engine/core/dates.h"
 #include "engine/run/global_state.h"
-#include "platform/clock.h"
 
 namespace analysis {
 namespace {
@@ -26,11 +25,7 @@ std::string rowLabel(int r, bool barPlot) {
     if (label && label[0]) lastRowLabel = label;
     return lastRowLabel;
   }
-  struct tm t = {};
-  platform::tmFromOle(runLinks().barTickTime(r), &t);
-  char text[64];
-  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  return text;
+  return engine::calendarText("%Y-%m-%d %H:%M:%S", runLinks().barTickTime(r));
 }
 
 // The set to export: the current asset's, or with per-asset sets and an empty

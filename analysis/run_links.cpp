@@ -6,57 +6,48 @@
 namespace analysis {
 namespace {
 
-// No assets, no trades, no flags, no chart window; the result text is kept so that
-// the bar line can copy it. File names follow the script name.
-class StandInLinks : public RunLinks {
- public:
-  std::string currentAssetName() override { return ""; }
-  bool currentAssetPrices(AssetPrices&) override { return false; }
-  double currentBarTime() override { return 0; }
-  std::vector<OpenTradeLine> openTrades() override { return {}; }
-  std::vector<std::string> poolCheckAssets() override { return {}; }
-  void updatePoolTrades(const std::string&) override {}
-  int poolLots(const std::string&) override { return 0; }
-  int virtualLots(const std::string&) override { return 0; }
-  void clearPoolCheck(const std::string&) override {}
-  RunLoopFlags runLoopFlags() override { return {}; }
-  void clearBlankLine() override {}
-  void setResultText(const std::string& text) override { result_ = text; }
-  std::string resultText() override { return result_; }
-  std::string logFileName() override { return "Log/" + scriptName(); }
-  std::string dataFileName() override { return "Data/" + scriptName(); }
-  double barTime(int) override { return 0; }
-  double barTickTime(int) override { return 0; }
-  int barAtTime(double) override { return 0; }
-  double utcNow() override { return platform::utcNowOle(); }
-  bool currentAssetFigures(AssetFigures&) override { return false; }
-  std::vector<StatusTrade> statusTrades() override { return {}; }
-  std::string portfolioAnalysis() override { return ""; }
-  bool callEvaluate(engine::PerformanceStats*) override { return false; }
-  std::string scriptReportText() override { return ""; }
-  std::string scriptPageText() override { return ""; }
-  double cbi(const double*, int, int, double, double) override { return 0; }
-  std::string accountName() override { return ""; }
-  std::string statusText() override { return ""; }
-  std::vector<std::string> messageLines() override { return {}; }
-  void selectAsset(const std::string&) override {}
-  void setQuitText(const std::string&) override {}
-  void setProgressRange(int, int) override {}
-  void drawProgress(int, unsigned) override {}
-  bool showChartWindow(double, double, int, uint32_t, const std::string&) override { return false; }
-  std::string viewerPath() override { return ""; }
-
- private:
-  static std::string scriptName() {
-    return engine::g->ScriptName ? engine::g->ScriptName : "";
-  }
-  std::string result_;
-};
+std::string scriptName() { return engine::g->ScriptName ? engine::g->ScriptName : ""; }
 
 StandInLinks standIn;
 RunLinks* registered = nullptr;
 
 }  // namespace
+
+std::string StandInLinks::currentAssetName() { return ""; }
+bool StandInLinks::currentAssetPrices(AssetPrices&) { return false; }
+double StandInLinks::currentBarTime() { return 0; }
+std::vector<OpenTradeLine> StandInLinks::openTrades() { return {}; }
+std::vector<std::string> StandInLinks::poolCheckAssets() { return {}; }
+void StandInLinks::updatePoolTrades(const std::string&) {}
+int StandInLinks::poolLots(const std::string&) { return 0; }
+int StandInLinks::virtualLots(const std::string&) { return 0; }
+void StandInLinks::clearPoolCheck(const std::string&) {}
+RunLoopFlags StandInLinks::runLoopFlags() { return {}; }
+void StandInLinks::clearBlankLine() {}
+void StandInLinks::setResultText(const std::string& text) { result_ = text; }
+std::string StandInLinks::resultText() { return result_; }
+std::string StandInLinks::logFileName() { return "Log/" + scriptName(); }
+std::string StandInLinks::dataFileName() { return "Data/" + scriptName(); }
+double StandInLinks::barTime(int) { return 0; }
+double StandInLinks::barTickTime(int) { return 0; }
+int StandInLinks::barAtTime(double) { return 0; }
+double StandInLinks::utcNow() { return platform::utcNowOle(); }
+bool StandInLinks::currentAssetFigures(AssetFigures&) { return false; }
+std::vector<StatusTrade> StandInLinks::statusTrades() { return {}; }
+std::string StandInLinks::portfolioAnalysis() { return ""; }
+bool StandInLinks::callEvaluate(engine::PerformanceStats*) { return false; }
+std::string StandInLinks::scriptReportText() { return ""; }
+std::string StandInLinks::scriptPageText() { return ""; }
+double StandInLinks::cbi(const double*, int, int, double, double) { return 0; }
+std::string StandInLinks::accountName() { return ""; }
+std::string StandInLinks::statusText() { return ""; }
+std::vector<std::string> StandInLinks::messageLines() { return {}; }
+void StandInLinks::selectAsset(const std::string&) {}
+void StandInLinks::setQuitText(const std::string&) {}
+void StandInLinks::setProgressRange(int, int) {}
+void StandInLinks::drawProgress(int, unsigned) {}
+bool StandInLinks::showChartWindow(double, double, int, uint32_t, const std::string&) { return false; }
+std::string StandInLinks::viewerPath() { return ""; }
 
 void setRunLinks(RunLinks* links) { registered = links; }
 

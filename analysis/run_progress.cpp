@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "analysis/chart_rendering.h"
@@ -13,8 +12,8 @@
 #include "analysis/performance_stats.h"
 #include "analysis/plot_store.h"
 #include "analysis/run_links.h"
+#include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
-#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -224,10 +223,8 @@ engine::AssetRecord* syncAssetSelector() {
 }
 
 const char* reportDateText(int bar) {
-  struct tm t = {};
-  platform::tmFromOle(runLinks().barTime(bar), &t);
   char* out = nextTempString();
-  strftime(out, kTempStringSize, kDateFormat, &t);
+  snprintf(out, kTempStringSize, "%s", engine::calendarText(kDateFormat, runLinks().barTime(bar)).c_str());
   return out;
 }
 

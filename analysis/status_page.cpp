@@ -14,6 +14,7 @@
 #include "analysis/performance_report.h"
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
+#include "engine/core/dates.h"
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
 
@@ -34,14 +35,6 @@ bool live() { return (g->RunState & engine::kRunTrade) != 0; }
 
 void write(const std::string& text) {
   if (pageFile) std::fwrite(text.data(), 1, text.size(), pageFile);
-}
-
-std::string utcText(double ole, const char* format) {
-  struct tm t = {};
-  platform::tmFromOle(ole, &t);
-  char text[64];
-  strftime(text, sizeof text, format, &t);
-  return text;
 }
 
 std::string localText(double utcOle, const char* format) {
@@ -73,7 +66,7 @@ std::string tradeRow(const StatusTrade& t) {
     cells.push_back(htmlEscape(formatPrice(t.entryLimit, t.priceMode)));
     cells.push_back(htmlEscape(formatPrice(t.entryPrice, t.priceMode)));
   } else {
-    cells.push_back(utcText(t.entryTime, "%m-%d %H:%M"));
+    cells.push_back(engine::calendarText("%m-%d %H:%M", t.entryTime));
     cells.push_back(htmlEscape(formatPrice(t.entryPrice, t.priceMode)));
     cells.push_back(htmlEscape(formatPrice(t.price, t.priceMode)));
   }
@@ -107,12 +100,12 @@ void writeHeader(RunLinks& links) {
   const double now = links.utcNow();
   write("\n<h1>" + htmlEscape(g->ScriptName ? g->ScriptName : "") + " Trading Status</h1>");
   if (startUtc.empty()) {
-    startUtc = utcText(now, "%m-%d %H:%M");
+    startUtc = engine::calendarText("%m-%d %H:%M", now);
     startLocal = localText(now, "%H:%M");
   }
   write("\nSystem Start: " + startUtc + " UTC" + " (" + startLocal + " Local)<br>");
   if (live())
-    write("Last Update:  " + utcText(now, "%m-%d %H:%M") + " UTC" + " (" + localText(now, "%H:%M") +
+    write("Last Update:  " + engine::calendarText("%m-%d %H:%M", now) + " UTC" + " (" + localText(now, "%H:%M") +
           " Local)<br>");
   write("System State:  " + htmlEscape(links.statusText()) + "<br>");
   if (drawdownText()[0]) write(htmlEscape(drawdownText()) + "<br>");

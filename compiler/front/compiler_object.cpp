@@ -22,6 +22,7 @@ CCompiler::~CCompiler() = default;
 int CCompiler::reset() {
   symbols.clear();
   symbols.defineMap = predefinedSymbols;
+  overloads.clear();
   quadruples.clear();
   interfaceTypes.clear();
   includedFiles.clear();
@@ -143,28 +144,6 @@ bool CCompiler::openLoop() {
 
 void CCompiler::leaveLoop() {
   if (nestingIndex > 0) --nestingIndex;
-}
-
-int CCompiler::emitQuadruple(const std::string& operation, const std::string& operand1,
-                             const std::string& operand2, const std::string& result) {
-  frontlink::fileManager().mapICodeToSource(quadrupleCounter, currentFileIndex, g_sourceLine);
-  int32_t position = quadrupleCounter++;
-  quadruples[quadrupleKey(position, 0)] = operation;
-  quadruples[quadrupleKey(position, 1)] = operand1;
-  quadruples[quadrupleKey(position, 2)] = operand2;
-  quadruples[quadrupleKey(position, 3)] = result;
-  return 0;
-}
-
-void CCompiler::resolveLocalCalls() {
-  for (int32_t position = 0; position < quadrupleCounter; ++position) {
-    auto operation = quadruples.find(quadrupleKey(position, 0));
-    if (operation == quadruples.end() || operation->second != "CALL") continue;
-    auto function = symbols.localFunctions.find(quadruples[quadrupleKey(position, 1)]);
-    if (function == symbols.localFunctions.end()) continue;
-    operation->second = "LOCALCALL";
-    quadruples[quadrupleKey(position, 3)] = function->second;
-  }
 }
 
 void createCompiler() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "icode_text.h"
+#include "overload_table.h"
 #include "symbol_table.h"
 
 // The current source line of the front end: 1 when a parse starts and when an
@@ -78,13 +79,99 @@ class CCompiler {
   // String n (0..3) of the current nesting level.
   std::string& quadField(int n) { return nesting[nestingIndex][n]; }
 
+  // The emitter and the stored code (emitter.cpp).
   // Stores one quadruple at the current position, records its source position
-  // and advances the counter. Returns 0.
+  // and advances the counter. A "CONV" the type rules refuse is reported and
+  // sets the error flag, and is stored all the same. Returns 0.
   int emitQuadruple(const std::string& operation, const std::string& operand1,
                     const std::string& operand2, const std::string& result);
+  // One field (0 operation .. 3 result) of a stored quadruple; empty when unset.
+  std::string quadrupleField(int32_t position, int field) const;
+  // Overwrites one field of the quadruple whose position the text gives
+  // ("%d"); nothing happens for an unreadable or negative position or a field
+  // outside 0..3. Returns 0.
+  int setQuadrupleField(const std::string& position, int field, const std::string& value);
+  // Gives every jump of the chain that starts at the head position the target
+  // label. Returns 0 when either text is empty, else 1.
+  int retargetJumps(const std::string& head, const std::string& target);
   // Turns every "CALL" of a function the script defines into "LOCALCALL" to the
   // label of its "BeginFunction".
   void resolveLocalCalls();
+  // The type in which an operation on operands of types a and b is carried
+  // out; empty when there is none (a structure against a number).
+  static std::string commonType(const std::string& a, const std::string& b);
+
+  // Expressions (expressions.cpp). Operands are symbol names; a name ending in
+  // "[]" stands for the value where the pointer named by the rest points.
+  // Mode 0 arithmetic, 1 comparison, logical and bitwise (result LONG), 2
+  // assignment forms (result the target). Folds constant operations, loads,
+  // widens, converts and emits; returns the result operand, or null for an
+  // unknown mode.
+  char* applyOperator(int mode, const std::string& op, std::string a, std::string b);
+  // A new constant for an operation on constants, or empty when not folded.
+  std::string foldConstants(const std::string& op, const std::string& a, const std::string& b);
+  // For a "[]" operand: loads the value into a new temporary (remembered in
+  // the dereference map) and returns it; empty for any other operand.
+  std::string loadThroughPointer(const std::string& x);
+  // For an array operand: a new pointer temporary holding its address (with
+  // the array's dimensions); empty for any other operand.
+  std::string arrayToPointer(const std::string& x);
+  // A FLOAT or DOUBLE used as a truth value becomes a LONG temporary that
+  // compares it with zero of its own type; other operands stay as they are.
+  std::string conditionValue(const std::string& x);
+  // A FLOAT or DOUBLE switch value becomes a LONG temporary (truncated).
+  std::string switchValue(const std::string& x);
+  // The type of an operand; for "p[]" the type p points to.
+  std::string operandType(const std::string& x) const;
+  std::string newTemporary(const std::string& type);
+  // A shareable generated constant with the definition "TYPE;value".
+  std::string newConstant(const std::string& definition);
+  // Operand actions of the grammar: the operand loaded when it carries "[]";
+  // "*x" (null after "illegal indirection"); "&x"; a cast; x++ and x--.
+  char* loadedOperand(const std::string& x);
+  char* dereference(const std::string& x);
+  char* addressOf(const std::string& x);
+  char* castTo(const std::string& type, const std::string& x);
+  char* postStep(const std::string& op, const std::string& x);
+
+  // Declarations, functions and calls (declarations.cpp).
+  // Enters a declaration; at file level (unless noCheck) reports a changed
+  // type first. Returns the result of CSymbolTable::addSymbol.
+  int checkRedefinition(const std::string& name, const std::string& definition, int isStatic,
+                        int noCheck);
+  // A plain variable, with or without an initial value. At file level and for
+  // statics the value must be a constant and becomes the definition's initial
+  // value; elsewhere it is assigned. False after a reported error.
+  bool declareVariable(const std::string& type, const std::string& name, const char* value);
+  // Enters a function (as an overload when the name has other parameter
+  // types) and returns the name it is entered under.
+  char* declareFunction(const std::string& name, const std::string& convention,
+                        const std::string& returnType, const std::string& parameterTypes);
+  // Starts a function body: scope, "BeginFunction", parameters.
+  void beginFunction(const std::string& name);
+  // Ends a function body: pending returns jump to its "EndFunction".
+  int endFunction(const std::string& name);
+  // A return statement; value empty for a bare return.
+  void returnStatement(const std::string& value);
+  // The operand for an identifier in an expression, or null after
+  // "undeclared identifier".
+  char* referenceIdentifier(const std::string& name);
+  // Checks, converts and pushes the arguments above the nearest "#End" and
+  // calls the function; returns the name called, or null after an error.
+  char* callFunction(std::string callee);
+  // "GETRETV" of the last call into a temporary of its result type.
+  char* callResult(const std::string& callee);
+  // The initial-value text of a constant for a variable of the given type;
+  // empty when the constant cannot initialise it.
+  std::string initialValueText(const std::string& targetType, const std::string& constant);
+
+  // Arrays and subscripts (arrays.cpp).
+  void declareArray(const std::string& elementType, const std::string& name,
+                    const std::string& dimensionText, const std::string& initialValues,
+                    int isStatic);
+  // base[index] or base[i][j]... (indexes joined by ","): the element's
+  // address in a new temporary, returned with "[]"; null after an error.
+  char* subscript(const std::string& base, const std::string& indexText);
 
   // Preprocessor services (preprocessor.cpp).
   // Predefines (flag non-zero) or erases (flag 0) a symbol for every
@@ -115,9 +202,47 @@ class CCompiler {
   std::deque<std::string> fallThroughChains;
   std::deque<std::string> caseSkips;
   std::deque<std::string> spareStack;
+  OverloadTable overloads;
   int32_t currentFileIndex = -1;
   std::vector<int32_t> savedFileIndexes;
+  // The quadruple counter when the last statement at file level ended: code
+  // written since then at file level is code outside any function.
+  int32_t statementStart = 0;
+
+ private:
+  bool checkConversion(const std::string& source, const std::string& destination);
+  std::string assign(const std::string& op, std::string a, std::string b, const std::string& ta,
+                     const std::string& tb, const std::string& loaded,
+                     const std::string& narrowTarget);
+  std::string storeAssigned(std::string a, const std::string& loaded,
+                            const std::string& narrowTarget);
+  bool passArgument(const std::string& callee, std::string argument,
+                    const std::string& parameter);
+  std::string longIndex(const std::string& index);
 };
+
+// The head of a type text: the text before "(" when a ")" follows it
+// ("POINTER(LONG)" gives "POINTER"); else the text itself.
+std::string typeHead(const std::string& type);
+// True for the types of the arithmetic ranking (CHAR up to LDOUBLE).
+bool isArithmeticType(const std::string& type);
+
+// The function being compiled (process-wide, it outlives a compilation): its
+// name, the stored names of its parameters each followed by ";", and the head
+// of the chain of its return jumps.
+struct FunctionContext {
+  std::string name;
+  std::string parameterList;
+  std::string returnChain;
+};
+extern FunctionContext g_function;
+// Parameter names of the function header being read, each followed by ";"
+// (an unnamed parameter leaves an empty name), and those of the last header
+// declared, which the function body takes.
+extern std::string g_pendingParameterNames;
+extern std::string g_headerParameterNames;
+// Function bodies begun; every sixth writes a progress dot.
+extern int32_t g_functionCounter;
 
 // The process-wide instance; null before createCompiler and after
 // deleteCompiler.

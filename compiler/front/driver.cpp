@@ -67,7 +67,7 @@ std::string CompileToICode(std::string source, std::string fileName) {
   compiler.currentFileIndex = frontlink::fileManager().addFile(fileName, source);
 
   int result = parse(compiler, source);
-  if (result != 0 || compiler.errorFlag || scannerStoppedByHost()) {
+  if (result != 0 || parserErrorCount() > 0 || compiler.errorFlag || scannerStoppedByHost()) {
     compiler.reset();
     return "";
   }

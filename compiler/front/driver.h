@@ -19,6 +19,8 @@ std::string buildICodeText(CCompiler& compiler);
 // failed compilation (empty result), reported through the message path.
 std::string compileLoadedSource(const std::string& path);
 
-// The parser of the script language: 0 accepted, 1 stopped by an error, 2
-// stack overflow. It reads its tokens from the scanner.
+// The parser of the script language (grammar.y): 0 accepted, 1 stopped by an
+// error, 2 stack overflow. It reads its tokens from the scanner.
 int runParser();
+// Syntax errors of the last parse.
+int parserErrorCount();

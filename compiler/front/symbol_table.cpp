@@ -150,9 +150,32 @@ std::string CSymbolTable::defineStruct(const std::string& tag, const std::string
 
 void CSymbolTable::storeStructDefinition(const std::string& structName,
                                          const std::string& fieldList) {
+  size_t at = structName.find('@');
   int number = -1;
-  if (std::sscanf(structName.c_str(), "STRUCT@%d", &number) != 1 || number < 0) return;
-  structs[number] = fieldList;
+  if (structName.empty() || at == std::string::npos ||
+      std::sscanf(structName.c_str() + at + 1, "%d", &number) != 1)
+    return;
+  // Members of several dimensions are stored with their element count; their
+  // dimensions go to the dimension map for subscripts.
+  std::vector<std::string> entries = splitToVector(fieldList, "|");
+  for (std::string& entry : entries) {
+    std::vector<std::string> fields = splitToVector(entry, ";");
+    if (fields.size() < 4 || fields[1].compare(0, 6, "ARRAY(") != 0 ||
+        fields[3].find(',') == std::string::npos)
+      continue;
+    std::vector<int32_t> dimensions;
+    int64_t count = 1;
+    for (const std::string& piece : splitToVector(fields[3], ",")) {
+      dimensions.push_back(parseNumber(piece));
+      count *= dimensions.back();
+    }
+    entry = fields[0] + ";" + fields[1] + ";" + fields[2] + ";" +
+            std::to_string(static_cast<int32_t>(count));
+    dimensionMap[structName + "." + fields[0]] = dimensions;
+  }
+  std::string joined;
+  for (size_t i = 0; i < entries.size(); ++i) joined += (i ? "|" : "") + entries[i];
+  structs[number] = joined;
 }
 
 std::string CSymbolTable::findStructTag(const std::string& tag) const {

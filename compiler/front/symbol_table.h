@@ -75,7 +75,9 @@ class CSymbolTable {
   // Makes the next structure "STRUCT@n", records the tag and stores the field
   // list. Returns the structure name.
   std::string defineStruct(const std::string& tag, const std::string& fieldList);
-  // Stores a structure's member list under its structure name.
+  // Stores a structure's member list under its structure name ("STRUCT@n");
+  // array members of several dimensions are stored with their element count
+  // and their dimensions are entered under "STRUCT@n.member".
   void storeStructDefinition(const std::string& structName, const std::string& fieldList);
   std::string findStructTag(const std::string& tag) const;
   std::string declaredStructName(const std::string& structName) const;

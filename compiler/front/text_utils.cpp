@@ -1,6 +1,8 @@
 // Text helpers of the compiler front end (see text_utils.h).
 #include "text_utils.h"
 
+#include <charconv>
+
 std::vector<std::string> splitToVector(const std::string& text, const std::string& separator) {
   std::vector<std::string> pieces;
   if (text.empty() || separator.empty()) return pieces;
@@ -39,4 +41,20 @@ int splitAtBrackets(const std::string& text, const char* brackets,
   head = text.substr(0, open);
   inner = text.substr(open + 1, close - open - 1);
   return 1;
+}
+
+bool readRealNumber(const std::string& text, double& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [stop, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && stop != begin;
+}
+
+std::string realNumberText(double value, int decimals) {
+  char text[512];
+  auto [end, error] = decimals > 0
+                          ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals)
+                          : std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "";
 }

@@ -23,3 +23,12 @@ int splitToArray(const std::string& text, const std::string& separator,
 // else 0 with both outputs empty.
 int splitAtBrackets(const std::string& text, const char* brackets,
                     std::string& head, std::string& inner);
+
+// A real number written in the script's way ("1.5", ".5", "1e3", "2."),
+// read in full double precision whatever the locale. False when the text
+// does not start with a number.
+bool readRealNumber(const std::string& text, double& value);
+// The shortest text that reads back as the same double ("0.1", "3.5", "1e+20"),
+// whatever the locale; with `decimals` > 0 a fixed-point text with that many
+// digits after the point instead.
+std::string realNumberText(double value, int decimals = 0);

@@ -97,17 +97,32 @@ int weekOfYear(const struct tm& fields) {
   return (fields.tm_yday + 7 - daysSinceMonday) / 7;
 }
 
-char* formatDate(char* out, size_t size, const char* format, double date) {
-  if (!out || size == 0) return out;
+namespace {
+
+// The calendar fields of the date through strftime into out (size > 0); ""
+// when the text does not fit.
+char* writeCalendarText(char* out, size_t size, const char* format, double date) {
   out[0] = '\0';
-  if (date < 1000.0) {
-    std::snprintf(out, size, "NaD");
-    return out;
-  }
   struct tm t;
   calendarOf(date, &t);
   if (format && *format && std::strftime(out, size, format, &t) == 0) out[0] = '\0';
   return out;
+}
+
+}  // namespace
+
+char* formatDate(char* out, size_t size, const char* format, double date) {
+  if (!out || size == 0) return out;
+  if (date < 1000.0) {
+    std::snprintf(out, size, "NaD");
+    return out;
+  }
+  return writeCalendarText(out, size, format, date);
+}
+
+std::string calendarText(const char* format, double date) {
+  char text[64];
+  return writeCalendarText(text, sizeof text, format, date);
 }
 
 double wdatef(const char* format, const char* text) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <ctime>
+#include <string>
 
 namespace engine {
 
@@ -49,6 +50,11 @@ int weekOfYear(const struct tm& fields);
 // The date formatted with strftime-style codes into out (size bytes, always
 // terminated); "NaD" for a date below 1000. Returns out.
 char* formatDate(char* out, size_t size, const char* format, double date);
+
+// The date's calendar fields formatted with strftime-style codes, for
+// messages, logs and reports; at most 63 characters. Unlike formatDate no
+// "NaD": a date outside the calendar gives the text of day 0.
+std::string calendarText(const char* format, double date);
 
 // Script function `wdatef`: the date that text gives under format, or 0 when
 // it does not match. Format "%t" reads Unix seconds (or milliseconds). A '.'

@@ -8,8 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
@@ -80,14 +80,6 @@ void appendSecretsOf(const ui::ZAzeveVezUdoriVad& w, std::vector<std::string>& o
   out.push_back(w.QuandlKey);
   out.push_back(w.AVApiKey);
   for (const auto& account : w.accounts) out.push_back(account.second.password);
-}
-
-std::string utcText(const char* format, double oleDate) {
-  struct tm t = {};
-  platform::tmFromOle(oleDate, &t);
-  char text[64];
-  std::strftime(text, sizeof text, format, &t);
-  return text;
 }
 
 // ---- message list
@@ -168,7 +160,7 @@ void openLog() {
     return;
   }
   if (trading() && !(g->DataFlags & kDataLogOpened)) {
-    const std::string when = utcText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
+    const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", ui::kVersionText,
                  ui::kSubVersionText, when.c_str());
   }
@@ -194,7 +186,7 @@ void writeLog(const char* text) {
 void showAlert(int mode, const std::string& text) {
   if (g->CoreNumber >= 2 || !(g->OptionFlags & kOptAlerts)) return;
   const double now = window() && window()->utcNow > 0 ? window()->utcNow : platform::utcNowOle();
-  const std::string alert = text + utcText("\nat UTC %m-%d %H:%M:%S", now);
+  const std::string alert = text + calendarText("\nat UTC %m-%d %H:%M:%S", now);
   if (window() && !window()->layer().isConsole())
     window()->ask(alert, 1);
   else if (!(mode & kPrintWindow))

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/dates.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/core/random.h"
@@ -91,14 +92,6 @@ std::string withExtension(const std::string& path, const char* extension) {
 std::string shortName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string utcText(const char* format, double oleDate) {
-  struct tm t = {};
-  platform::tmFromOle(oleDate, &t);
-  char text[64];
-  std::strftime(text, sizeof text, format, &t);
-  return text;
 }
 
 int yearOf(int date) { return date > 9999 ? date / 10000 : date; }
@@ -481,7 +474,7 @@ Setup setupCall() {
 void printVersionLine() {
   if (!(g->RunState & kRunFirstCycle)) return;
   printMessage(kPrintLog, "\nV %.3f on %s", ui::version(),
-               utcText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
+               calendarText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
 }
 
 void deleteFile(const char* name) { std::remove(platform::convertPath(name).c_str()); }
@@ -622,7 +615,7 @@ void printBanner(ui::ZAzeveVezUdoriVad& w) {
     printYears();
   } else {
     if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
-    printMessage(kPrintWindowLog, "%s", utcText("%Y-%m-%d", w.serverTime).c_str());
+    printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.serverTime).c_str());
     if (!(g->RunState & kRunNoStatusFile)) runParts().readTradeStatus(g->StatusSaveMode);
     a.writeStatusPage("status");
     locals.tradingStarted = true;

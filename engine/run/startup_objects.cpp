@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "engine/core/file_lock.h"
-#include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
@@ -26,10 +25,13 @@ platform::NamedLock& brokerApiLock() {
   return lock;
 }
 
-StartupObjects::StartupObjects() {
+StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary)
+    : analysis_(analysis), scriptLibrary_(scriptLibrary) {
   fileAccessLock();   // "TAVRO_MSG", not owned
   brokerApiLock();    // "TAVRO_BROKER", not owned
-  analysisServices(); // plot curves and plot buffers live with analysis
+  // Plot curves and plot buffers live with analysis.
+  if (analysis_.attach) analysis_.attach();
+  if (scriptLibrary_.attach) scriptLibrary_.attach();
   guiThread = std::this_thread::get_id();
   startTicks = platform::millisecondsSinceStart();
   CompilerServices& compiler = compilerServices();
@@ -41,6 +43,8 @@ StartupObjects::StartupObjects() {
 
 StartupObjects::~StartupObjects() {
   compilerServices().ShutdownCompiler();
+  if (scriptLibrary_.detach) scriptLibrary_.detach();
+  if (analysis_.detach) analysis_.detach();
 }
 
 std::thread::id guiThreadId() { return guiThread; }

@@ -14,12 +14,29 @@ class NamedLock;
 
 namespace engine {
 
+// How a library outside the engine joins the start: attach registers its
+// services with the engine, detach withdraws them at exit. Either may be null.
+// The engine knows the library only through these two calls.
+struct LibraryHooks {
+  void (*attach)() = nullptr;
+  void (*detach)() = nullptr;
+};
+
 class StartupObjects {
  public:
-  StartupObjects();
+  // analysis: the analysis library, attached in its place of the order (after
+  // the two locks, before the GUI thread and the compiler tables) and
+  // detached last. Without it the engine keeps its default analysis services.
+  // scriptLibrary: the script function library, attached right after analysis
+  // (its run parts), detached before it.
+  explicit StartupObjects(LibraryHooks analysis = {}, LibraryHooks scriptLibrary = {});
   ~StartupObjects();
   StartupObjects(const StartupObjects&) = delete;
   StartupObjects& operator=(const StartupObjects&) = delete;
+
+ private:
+  LibraryHooks analysis_;
+  LibraryHooks scriptLibrary_;
 };
 
 // The system-wide broker lock, created by the start-up objects (or on first use).

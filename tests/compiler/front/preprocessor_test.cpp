@@ -25,7 +25,8 @@ const ScriptCase kScripts[] = {
      "6: DOUBLE d = ( ( n ) * ( int:2 ) ) ;\n"
      "7: INT value ;\n"
      "9: INT m = N ;",
-     "", true},
+     // The parser refuses it: d's value is no constant and N is no name.
+     "", false},
     {"includes.c",
      "3: INT angle ;\n"
      "2: INT strat ;\n"

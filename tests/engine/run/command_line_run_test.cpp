@@ -27,7 +27,7 @@ class CommandLineRunTest : public ::testing::Test {
       fs::create_directories(app_ / folder);
     fs::create_directories(root_ / "config");
     fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
-    for (const char* name : {"RunTest", "Crash", "Priced"})
+    for (const char* name : {"RunTest", "OosTest", "Crash", "Priced"})
       fs::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
                     app_ / "Strategy" / (std::string(name) + ".so"));
   }
@@ -69,6 +69,19 @@ TEST_F(CommandLineRunTest, RunMountsTheLibraryPrintsTheRunAndWritesTheLog) {
   const std::string log = file("Log/RunTest_test.log");
   EXPECT_EQ(log.rfind("\nV 2.034 on ", 0), 0u) << log;
   EXPECT_NE(log.find("\nTest: RunTest  "), std::string::npos) << log;
+}
+
+// The session's name in the banner comes from analysis, attached to the
+// engine at start-up: a split of the data makes the run an out-of-sample test,
+// which the engine alone would call a plain "Test".
+TEST_F(CommandLineRunTest, AnalysisNamesTheSessionOfTheRun) {
+  EXPECT_EQ(runTavro("-run OosTest"), 0) << output_;
+  EXPECT_EQ(output_,
+            "T Client 2.03.4\n"
+            "Tavro -run OosTest\n"
+            "OosTest.so mounted ok\n"
+            "OOS Test: OosTest  \n");
+  EXPECT_NE(file("Log/OosTest_test.log").find("\nOOS Test: OosTest  "), std::string::npos);
 }
 
 TEST_F(CommandLineRunTest, CrashGivesAnErrorStatus) {

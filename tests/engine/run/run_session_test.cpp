@@ -279,8 +279,9 @@ TEST_F(RunSessionTest, ScriptSourceGoesThroughTheCompilerServices) {
   EXPECT_NE(std::find(compilerCalls.begin(), compilerCalls.end(),
                       "CompileScript #include <default.c>\nvoid run() {}\r\n"),
             compilerCalls.end());
+  // The progress dot follows the compile whatever its outcome.
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"Script compiling..",
-                                                   "Error 063: Script compiler not available"}));
+                                                   "Error 063: Script compiler not available."}));
 }
 
 TEST_F(RunSessionTest, MissingScriptAndLibraryCannotBeOpened) {

@@ -1,6 +1,6 @@
-// The start-up objects: the order in which they reach the compiler services,
-// the two system-wide locks, and the built-in functions handed to compiled
-// scripts (which must work when a script calls them).
+// The start-up objects: the order in which they attach analysis and reach the
+// compiler services, the two system-wide locks, and the built-in functions
+// handed to compiled scripts (which must work when a script calls them).
 #include "engine/run/startup_objects.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 using namespace engine;
 
 namespace {
+
+engine_test::Calls* startCalls = nullptr;
 
 TEST(StartupObjectsTest, CompilerTablesAndBuiltinsInOrder) {
   engine_test::Calls calls;
@@ -30,6 +32,25 @@ TEST(StartupObjectsTest, CompilerTablesAndBuiltinsInOrder) {
     EXPECT_EQ(brokerApiLock().depth(), 0);
   }
   EXPECT_EQ(calls.back(), "ShutdownCompiler");
+  setCompilerServices(nullptr);
+}
+
+// Analysis is attached before the compiler tables are filled and detached
+// after the compiler is shut down.
+TEST(StartupObjectsTest, AnalysisAttachedInItsPlaceAndDetachedLast) {
+  engine_test::Calls calls;
+  engine_test::RecordingCompiler compiler(calls);
+  setCompilerServices(&compiler);
+  startCalls = &calls;
+  LibraryHooks analysis;
+  analysis.attach = [] { startCalls->push_back("attach"); };
+  analysis.detach = [] { startCalls->push_back("detach"); };
+  { StartupObjects objects(analysis); }
+  EXPECT_EQ(calls, (engine_test::Calls{"attach", "LoadApiDef",
+                                       "SetBuiltinFunction LoadLibraryA",
+                                       "SetBuiltinFunction GetProcAddress",
+                                       "SetBuiltinFunction Sleep", "ShutdownCompiler", "detach"}));
+  startCalls = nullptr;
   setCompilerServices(nullptr);
 }
 

@@ -7,6 +7,7 @@
 //   OLD_VERSION       `tavro` answers an old version
 //   CRASH_IN_RUN      `run` faults
 //   NO_MAIN, NO_RUN   the entry is left out
+//   OUT_OF_SAMPLE     `main` sets DataSplit to 50 (an out-of-sample test)
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@ T& field(int offset) {
 constexpr int kModeFlags = 1780;
 constexpr int kRunState = 1784;
 constexpr int kNumYears = 948;
+constexpr int kDataSplit = 988;
 constexpr uint32_t kLogs = 0x100;
 constexpr uint32_t kSetup = 0x4;
 
@@ -54,6 +56,9 @@ void strategyMain() __asm__("main");
 void strategyMain() {
   note("main");
   field<uint32_t>(kModeFlags) |= kLogs;
+#ifdef OUT_OF_SAMPLE
+  field<int32_t>(kDataSplit) = 50;
+#endif
 }
 #endif
 

@@ -1,0 +1,89 @@
+// The analysis services of the engine: one call per method, and their
+// registration with the engine-backed run links.
+#include "analysis/engine_services.h"
+
+#include "analysis/bar_lines.h"
+#include "analysis/engine_links.h"
+#include "analysis/live_drawdown.h"
+#include "analysis/monte_carlo.h"
+#include "analysis/number_format.h"
+#include "analysis/performance_report.h"
+#include "analysis/performance_stats.h"
+#include "analysis/plot_export.h"
+#include "analysis/plot_store.h"
+#include "analysis/run_progress.h"
+#include "analysis/status_info.h"
+#include "analysis/status_page.h"
+#include "analysis/summary_lines.h"
+
+namespace analysis {
+
+using engine::PerformanceStats;
+
+void EngineServices::computeCycleStatistics(int step, PerformanceStats& s) {
+  analysis::computeCycleStatistics(step, s);
+}
+void EngineServices::addCycleStatistics(PerformanceStats& total, const PerformanceStats& cycle) {
+  analysis::addCycleStatistics(total, cycle);
+}
+float EngineServices::annualReturnOnCapital(const PerformanceStats& s, double drawdown) {
+  return analysis::annualReturnOnCapital(s, drawdown);
+}
+double EngineServices::drawdownEstimate(const PerformanceStats& s, double drawdown) {
+  return analysis::drawdownEstimate(s, drawdown);
+}
+void EngineServices::monteCarloAnalysis(const double* equity, double* quantiles) {
+  analysis::monteCarloAnalysis(equity, quantiles);
+}
+void EngineServices::analyseDrawdown() { analysis::analyseDrawdown(); }
+void EngineServices::printSummary(const PerformanceStats& s) { analysis::printSummary(s); }
+void EngineServices::writePerformanceReport() { analysis::writePerformanceReport(nullptr); }
+void EngineServices::writeStatusPage(const char* pageName) { analysis::writeStatusPage(pageName); }
+void EngineServices::refreshStatusOutput() { analysis::refreshStatusOutput(); }
+void EngineServices::statusInfoText() { analysis::statusInfoText(); }
+void EngineServices::showRunProgress() { analysis::showRunProgress(); }
+void EngineServices::updateProgressBar(int flag) { analysis::updateProgressBar(flag); }
+void EngineServices::printBarLine() { analysis::printBarLine(); }
+void EngineServices::printDateSeparator() { analysis::printDateSeparator(); }
+void EngineServices::printOpenTrades() { analysis::printOpenTrades(); }
+void EngineServices::printPoolSummary() { analysis::printPoolSummary(); }
+const char* EngineServices::reportAssetName() { return analysis::reportAssetName(); }
+const char* EngineServices::sessionModeName() { return analysis::sessionModeName(); }
+
+void EngineServices::resetPlots() { analysis::resetPlots(); }
+void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
+void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
+
+engine::AssetRecord* EngineServices::syncAssetSelector() { return analysis::syncAssetSelector(); }
+
+char* EngineServices::nextTempString() { return analysis::nextTempString(); }
+const char* EngineServices::formatPrice(double value, int mode) {
+  return analysis::formatPrice(value, mode);
+}
+const char* EngineServices::barDateText(int bar) { return analysis::barDateText(bar); }
+const char* EngineServices::sftoa(double value, int digits) { return analysis::sftoa(value, digits); }
+const char* EngineServices::formatNumber(double value) { return analysis::formatNumber(value); }
+const char* EngineServices::formatAmount(double value) { return analysis::formatAmount(value); }
+const char* EngineServices::formatSignedAmount(double value) {
+  return analysis::formatSignedAmount(value);
+}
+const char* EngineServices::formatMoney(double value) { return analysis::formatMoney(value); }
+const char* EngineServices::formatDuration(int minutes) { return analysis::formatDuration(minutes); }
+
+namespace {
+
+EngineServices services;
+
+}  // namespace
+
+void attachToEngine() {
+  setRunLinks(&engineLinks());
+  engine::setAnalysisServices(&services);
+}
+
+void detachFromEngine() {
+  engine::setAnalysisServices(nullptr);
+  setRunLinks(nullptr);
+}
+
+}  // namespace analysis

@@ -1,0 +1,63 @@
+// The analysis library as the engine reaches it: the implementation of
+// engine::AnalysisServices, each method one call of the analysis function of
+// the same name, and the start-up hooks that register it with the engine
+// together with the engine-backed run links. Training, optimisation, the
+// training processes, the dialog sliders and the chart keep the interface's
+// defaults until analysis has them. GUI thread only.
+#pragma once
+
+#include "engine/run/analysis_services.h"
+
+namespace analysis {
+
+class EngineServices : public engine::AnalysisServices {
+ public:
+  // ---- statistics, reports and status output
+  void computeCycleStatistics(int step, engine::PerformanceStats& s) override;
+  void addCycleStatistics(engine::PerformanceStats& total,
+                          const engine::PerformanceStats& cycle) override;
+  float annualReturnOnCapital(const engine::PerformanceStats& s, double drawdown) override;
+  double drawdownEstimate(const engine::PerformanceStats& s, double drawdown) override;
+  void monteCarloAnalysis(const double* equity, double* quantiles) override;
+  void analyseDrawdown() override;
+  void printSummary(const engine::PerformanceStats& s) override;
+  // The report file of the run (writePerformanceReport with no open file).
+  void writePerformanceReport() override;
+  void writeStatusPage(const char* pageName) override;
+  void refreshStatusOutput() override;
+  void statusInfoText() override;
+  void showRunProgress() override;
+  void updateProgressBar(int flag) override;
+  void printBarLine() override;
+  void printDateSeparator() override;
+  void printOpenTrades() override;
+  void printPoolSummary() override;
+  const char* reportAssetName() override;
+  const char* sessionModeName() override;
+
+  // ---- plots
+  void resetPlots() override;
+  void freePlotBuffers() override;
+  void exportPlotCsv() override;
+
+  engine::AssetRecord* syncAssetSelector() override;
+
+  // ---- text formatters
+  char* nextTempString() override;
+  const char* formatPrice(double value, int mode) override;
+  const char* barDateText(int bar) override;
+  const char* sftoa(double value, int digits) override;
+  const char* formatNumber(double value) override;
+  const char* formatAmount(double value) override;
+  const char* formatSignedAmount(double value) override;
+  const char* formatMoney(double value) override;
+  const char* formatDuration(int minutes) override;
+};
+
+// Start-up: registers the analysis services with the engine and the
+// engine-backed run links with analysis. Both objects live for the process.
+void attachToEngine();
+// Exit: the engine's default services and the stand-in links again.
+void detachFromEngine();
+
+}  // namespace analysis

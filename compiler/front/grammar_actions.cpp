@@ -1,0 +1,158 @@
+// Helpers of the grammar's actions (see grammar_actions.h).
+#include "grammar_actions.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "compiler_object.h"
+
+namespace grammar {
+namespace {
+
+// Pointer types made in this parse -> the type they were made from.
+std::map<const char*, std::string> g_baseTypes;
+
+// One character of a literal at `at`, escapes decoded; advances `at`.
+unsigned char nextCharacter(const char* text, size_t& at) {
+  unsigned char c = static_cast<unsigned char>(text[at++]);
+  if (c != '\\' || text[at] == '\0') return c;
+  c = static_cast<unsigned char>(text[at++]);
+  switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'v': return '\v';
+    case 'x': {
+      unsigned value = 0;
+      while (std::isxdigit(static_cast<unsigned char>(text[at]))) {
+        char digit[2] = {text[at++], '\0'};
+        value = value * 16 + static_cast<unsigned>(std::strtoul(digit, nullptr, 16));
+      }
+      return static_cast<unsigned char>(value);
+    }
+    default:
+      if (c >= '0' && c <= '7') {
+        unsigned value = c - '0';
+        for (int digits = 1; digits < 3 && text[at] >= '0' && text[at] <= '7'; ++digits)
+          value = value * 8 + (text[at++] - '0');
+        return static_cast<unsigned char>(value);
+      }
+      return c;  // \\ \' \" \? and any other character stand for themselves
+  }
+}
+
+}  // namespace
+
+void startParse() { g_baseTypes.clear(); }
+
+char* stringConstant(CCompiler& compiler, const char* literal) {
+  std::string text;
+  for (const char* c = literal; *c; ++c) {
+    if (*c == ';') text += "\\s";
+    else if (*c == '\r') text += "\\r";
+    else if (*c == '\n') text += "\\n";
+    else text += *c;
+  }
+  std::string count = std::to_string(static_cast<int>(text.size()) - 1);
+  return compiler.keep(compiler.newConstant("ARRAY(CHAR);" + text + ";" + count));
+}
+
+int32_t charCode(const char* literal) {
+  std::string text(literal);
+  if (text.size() < 2) return 0;
+  text = text.substr(1, text.size() - 2);  // without the quotes
+  size_t at = 0;
+  unsigned char first = text.empty() ? 0 : nextCharacter(text.c_str(), at);
+  if (at >= text.size()) return static_cast<signed char>(first);
+  uint32_t value = first;
+  while (at < text.size()) value = (value << 8) | nextCharacter(text.c_str(), at);
+  return static_cast<int32_t>(value);
+}
+
+char* charConstant(CCompiler& compiler, const char* literal) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%x", static_cast<uint32_t>(charCode(literal)));
+  return compiler.keep(compiler.newConstant(std::string("LONG;") + code));
+}
+
+char* integerConstant(CCompiler& compiler, const char* text) {
+  return compiler.keep(compiler.newConstant(std::string("LONG;") + text));
+}
+
+char* floatConstant(CCompiler& compiler, const char* text) {
+  return compiler.keep(compiler.newConstant(std::string("DOUBLE;") + text));
+}
+
+char* sizeofConstant(CCompiler& compiler, const std::string& type) {
+  size_t at = type.find("STRUCT@");
+  if (at != std::string::npos) {
+    size_t end = at + 7;
+    while (end < type.size() && std::isdigit(static_cast<unsigned char>(type[end]))) ++end;
+    compiler.symbols.markStructUsed(type.substr(at, end - at));
+  }
+  return compiler.keep(compiler.newConstant("LONG;SIZEOF:" + type));
+}
+
+char* listConstant(CCompiler& compiler, const char* text, bool negative) {
+  std::string item = text;
+  if (item.size() >= 2 && item[0] == '\'') return compiler.keep(std::to_string(charCode(text)));
+  if (negative && item.compare(0, 2, "0x") == 0)
+    return compiler.keep(std::to_string(-static_cast<int64_t>(static_cast<uint32_t>(
+        CSymbolTable::parseNumber(item)))));
+  return compiler.keep(negative ? "-" + item : item);
+}
+
+char* pointerType(CCompiler& compiler, const char* type, intptr_t stars) {
+  char* pointer = compiler.keep(CCompiler::adjustPointerLevel(type, static_cast<int>(stars)));
+  g_baseTypes[pointer] = baseType(type);
+  return pointer;
+}
+
+std::string baseType(const char* type) {
+  auto it = g_baseTypes.find(type);
+  return it == g_baseTypes.end() ? std::string(type) : it->second;
+}
+
+char* firstParameter(CCompiler& compiler, const char* type, const char* name) {
+  std::string parameter = type ? type : "FIXED";
+  if (parameter == "VOID" && !name)
+    g_pendingParameterNames.clear();
+  else
+    g_pendingParameterNames = std::string(name ? name : "") + ";";
+  return compiler.keep(parameter);
+}
+
+char* nextParameter(CCompiler& compiler, const char* list, const char* type, const char* name) {
+  std::string parameter = type ? type : "DOUBLE";
+  if (parameter != "...") g_pendingParameterNames += std::string(name ? name : "") + ";";
+  return compiler.keep(std::string(list) + "," + parameter);
+}
+
+std::string parameterTypes(const char* list) {
+  std::string types = list;
+  return types == "VOID" ? "" : types;
+}
+
+char* memberEntry(CCompiler& compiler, const std::string& type, const char* name,
+                  const char* dimensions) {
+  std::string entry = std::string(name) + ";";
+  entry += dimensions ? "ARRAY(" + type + ");;" + dimensions : type;
+  return compiler.keep(entry);
+}
+
+char* memberFunction(CCompiler& compiler, const char* result, const char* convention,
+                     const char* name, const char* parameters) {
+  return compiler.keep(std::string(name) + ";POINTER;0;Function," + convention + "," + result +
+                       "," + parameterTypes(parameters));
+}
+
+char* joined(CCompiler& compiler, const char* first, const char* separator, const char* second) {
+  return compiler.keep(std::string(first) + separator + second);
+}
+
+}  // namespace grammar

@@ -1,0 +1,151 @@
+// Analysis attached to the engine as the program attaches it: the engine's
+// analysis services reach the analysis functions, and those read the engine's
+// own records through the engine-backed run links (a real asset record with
+// its price arrays, real bar times, the engine's file names) and write into a
+// real main window. Only the window layer records what the window shows.
+#include "analysis/engine_links.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analysis/engine_services.h"
+#include "analysis/run_progress.h"
+#include "analysis_fixture.h"
+#include "engine/assets/asset_record.h"
+#include "engine/core/bar_time_record.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+namespace analysis {
+namespace {
+
+// Daily bars from Monday 2024-01-08 (stored at the bar end, 00:00); the
+// engine shows bar times one minute earlier (BarOffset -1 after the reset).
+// The per-bar arrays have room for two more bars, as a run allocates them.
+constexpr int kBars = 10;
+constexpr int kMaxBars = kBars + 2;
+constexpr double kMonday = 45299;
+
+class EngineLinksTest : public AnalysisFixture {
+ protected:
+  // The fixture's recording links give way to the engine links.
+  void SetUp() override {
+    AnalysisFixture::SetUp();
+    attachToEngine();
+    window.assetBox.add("EUR/USD");
+    window.assetBox.add("GBP/USD");
+    ui::theMainWindow = &window;
+
+    for (int i = 0; i < kMaxBars; ++i) {
+      times[i] = {kMonday + i, 0};
+      open[i] = 1.1000 + 0.001 * i;
+      high[i] = open[i] + 0.0030;
+      low[i] = open[i] - 0.0020;
+      close[i] = open[i] + 0.0005;
+    }
+    std::snprintf(asset.Name, sizeof asset.Name, "EUR/USD");
+    asset.OpenArray = open;
+    asset.HighArray = high;
+    asset.LowArray = low;
+    asset.CloseArray = close;
+    asset.Spread = 0.0002;
+    asset.PIP = 0.0001;
+    asset.RollLong = -0.5;
+    asset.RollShort = 0.25;
+    asset.LotAmount = 1000;
+    asset.FirstPriceBar = -1;
+    asset.EndPriceBar = kBars - 1;
+
+    g->ScriptName = scriptName;
+    g->RunState |= engine::kRunTest;
+    g->CurrentAsset = &asset;
+    g->BarTimes = times;
+    g->NumBars = kBars;
+    g->MaxBars = kMaxBars;
+    g->BarPeriod = 1440;
+    g->StartBar = 2;
+    g->RunBars = kBars - 2;
+    g->CurrentBar = 5;
+  }
+  void TearDown() override {
+    ui::theMainWindow = nullptr;
+    detachFromEngine();
+    engine::initGlobalState(0);
+    AnalysisFixture::TearDown();
+  }
+
+  TempProgramFolder folder;
+  ui_test::RecordingLayer layer;
+  ui::ZAzeveVezUdoriVad window{&layer};
+  char scriptName[8] = "Wired";
+  engine::AssetRecord asset{};
+  engine::BarTimeRecord times[kMaxBars];
+  double open[kMaxBars], high[kMaxBars], low[kMaxBars], close[kMaxBars];
+};
+
+TEST_F(EngineLinksTest, BarLineShowsTheTimeAndPricesOfTheCurrentBar) {
+  g->OptionFlags = (g->OptionFlags & ~engine::kOptVerbosity) | 2;
+  engine::analysisServices().printBarLine();
+  // Bar 5 ends on Saturday 2024-01-13; open 1.105, high 1.108, low 1.103,
+  // close 1.1055, each with four decimals at verbosity 2.
+  EXPECT_EQ(printed(), "\n[5: Fri 24-01-12 23:59] 1.1050/1.1080\\1.1030/1.1055");
+
+  g->CurrentAsset = nullptr;
+  engine::analysisServices().printBarLine();
+  EXPECT_EQ(printed(), "\n[5: Fri 24-01-12 23:59] ") << "no asset, no prices";
+}
+
+TEST_F(EngineLinksTest, ReportFileCarriesTheEngineNamesAssetAndWindowAccount) {
+  window.accountName = "Demo";
+  engine::analysisServices().writePerformanceReport();
+
+  const std::string report = readFile("Log/Wired_EURUSD.txt");
+  ASSERT_FALSE(report.empty()) << "the report goes to the engine's log name with the asset";
+  EXPECT_EQ(report.rfind("Test Wired EUR/USD\n", 0), 0u) << report;
+  for (const char* line : {"\nSimulated account   Demo ", "\nBar period          24 hours (avg 1440 min)",
+                           "\nTest period         2024-01-09..2024-01-17 (8 bars)",
+                           "\nSpread              2.0 pips (roll -0.50/0.25)",
+                           "\nContracts per lot   1000.0"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+  EXPECT_EQ(window.assetBox.text(), "EUR/USD") << "the file name selected the run's asset";
+  EXPECT_EQ(window.assetName, "EUR/USD");
+}
+
+TEST_F(EngineLinksTest, StatusProgressAndQuitTextReachTheMainWindow) {
+  engine::analysisServices().statusInfoText();
+  EXPECT_EQ(window.resultText, "000005");
+
+  g->LookBack = 2;
+  engine::analysisServices().updateProgressBar(0);
+  EXPECT_EQ(window.progress.maximum, g->RunBars + 2);
+  EXPECT_EQ(window.progress.position, 5 - 2 + 2);
+  EXPECT_EQ(window.progress.colour, kProgressBlue);
+
+  quit("Target reached");
+  EXPECT_EQ(window.quitText, "Target reached");
+  assetSwitch("GBP/USD");
+  EXPECT_EQ(window.assetBox.text(), "GBP/USD");
+  EXPECT_EQ(window.assetName, "GBP/USD");
+}
+
+TEST_F(EngineLinksTest, RunLoopFlagsFromTheModeFlagsAndTheWalkForwardCycle) {
+  RunLinks& links = engineLinks();
+  EXPECT_FALSE(links.runLoopFlags().tickMode);
+  EXPECT_FALSE(links.runLoopFlags().walkForwardTest);
+  g->ModeFlags |= engine::kModeTicks;
+  EXPECT_TRUE(links.runLoopFlags().tickMode);
+  g->ModeFlags |= engine::kModeTicksOff;
+  EXPECT_FALSE(links.runLoopFlags().tickMode) << "ticks switched off";
+  g->WFOCycle = 2;
+  EXPECT_TRUE(links.runLoopFlags().walkForwardTest);
+  EXPECT_STREQ(engine::analysisServices().sessionModeName(), "WFA Test");
+  g->RunState = (g->RunState & ~engine::kRunTest) | engine::kRunTrain;
+  EXPECT_FALSE(links.runLoopFlags().walkForwardTest) << "a training cycle is no test";
+}
+
+}  // namespace
+}  // namespace analysis

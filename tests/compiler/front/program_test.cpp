@@ -1,0 +1,491 @@
+// Whole scripts through the front end. programs/ holds small C programs (g++
+// compiles them too; each names the value main returns) with the exact
+// intermediate-code text each must give, hand-checked line by line. The tables
+// below give short scripts whose compile fails, with the messages (file and
+// line) the host must receive, and scripts whose code shows one rule. Initial
+// values are followed into the data block that the loader's symbol reader
+// writes, and compared with what C computes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "compiler/back/symbol_table_reader.h"
+#include "compiler/front/driver.h"
+#include "compiler/front/preprocessor.h"
+#include "front_test_support.h"
+
+namespace {
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string withoutCr(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+std::string programPath(const std::string& name) {
+  return std::string(TAVRO_TEST_SRC_DIR) + "/programs/" + name;
+}
+
+class ProgramTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    g_functionCounter = 0;
+  }
+  // Compiles a script given as text under a path that names no file, so that
+  // messages carry the file name and line but no source line.
+  std::string compile(const std::string& source) {
+    return withoutCr(CompileToICode(source, "Strategy/errors.c"));
+  }
+};
+
+// The code block of a compiled text, without its frame and position 0.
+std::string codeOf(const std::string& icode) {
+  size_t begin = icode.find("#CODE_BEGIN#\n;;;\n");
+  size_t end = icode.find("#CODE_END#");
+  if (begin == std::string::npos || end == std::string::npos) return "(no code)";
+  begin += 17;
+  return icode.substr(begin, end - begin);
+}
+
+// The symbol line of a name ("name;definition"), empty when there is none.
+std::string symbolOf(const std::string& icode, const std::string& name) {
+  size_t at = icode.find("\n" + name + ";");
+  if (at == std::string::npos) return "";
+  return icode.substr(at + 1, icode.find('\n', at + 1) - at - 1);
+}
+
+class Programs : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Programs, GiveTheirIntermediateCode) {
+  std::string name = GetParam();
+  std::string path = programPath(name + ".c");
+  std::string expected = withCrLf(readFile(programPath(name + ".icode")));
+  EXPECT_EQ(CompileToICode(readFile(path), path), expected);
+  EXPECT_EQ(host.joinedMessages(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Programs,
+                         ::testing::Values("arithmetic", "arrays", "conditions", "declarations",
+                                           "functions", "structures"));
+
+TEST_F(ProgramTest, RealCompileMatchesTheHandTracedText) {
+  std::string path = std::string(TAVRO_TEST_SRC_DIR) + "/icode/add_main.c";
+  std::string expected = withCrLf(readFile(std::string(TAVRO_TEST_SRC_DIR) + "/icode/add_main.icode"));
+  EXPECT_EQ(CompileToICode(readFile(path), path), expected);
+}
+
+template <typename T>
+T valueAt(const uint8_t* block, uint32_t offset) {
+  T value;
+  std::memcpy(&value, block + offset, sizeof value);
+  return value;
+}
+
+TEST_F(ProgramTest, InitialValuesReachTheDataBlockAsCComputesThem) {
+  std::string icode = compile(
+      "double third = 1.0 / 3, tenth = 0.1 * 3, rate = -0.5;\n"
+      "int n = -7 % 2 + 2.9, big = 0X1F;\n"
+      "fixed f = 1.5, g = 3;\n"
+      "char c = 'A' + 1;\n"
+      "double weights[] = {0.5, -2, 3};\n"
+      "short grid[2][2] = {1, -2, 3};\n"
+      "char *text = \"a;b\";\n"
+      "int counter()\n{\n\tstatic int calls = 10;\n\treturn calls;\n}");
+  ASSERT_NE(icode, "") << host.joinedMessages();
+  compiler::CMachineSymbolMap map;
+  size_t begin = icode.find("#SYMBOLTABLE_BEGIN#\n") + 20;
+  size_t end = icode.find("#SYMBOLTABLE_END#");
+  for (size_t at = begin; at < end;) {
+    size_t next = icode.find('\n', at);
+    map.ReadSymbolTable(icode.substr(at, next - at));
+    at = next + 1;
+  }
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+  map.buildDataBlock(&block, &size);
+  ASSERT_NE(block, nullptr);
+  auto offset = [&](const char* name) {
+    const compiler::CMachineSymbol* symbol = map.findSymbol(name);
+    EXPECT_NE(symbol, nullptr) << name;
+    return symbol ? symbol->dwOffset : size;
+  };
+  EXPECT_EQ(valueAt<double>(block, offset("third")), 1.0 / 3);
+  EXPECT_EQ(valueAt<double>(block, offset("tenth")), 0.1 * 3);
+  EXPECT_EQ(valueAt<double>(block, offset("rate")), -0.5);
+  EXPECT_EQ(valueAt<int32_t>(block, offset("n")), static_cast<int32_t>(-7 % 2 + 2.9));
+  EXPECT_EQ(valueAt<int32_t>(block, offset("big")), 0x1F);
+  EXPECT_EQ(valueAt<int32_t>(block, offset("f")), 1536);  // 1.5 with 10 fraction bits
+  EXPECT_EQ(valueAt<int32_t>(block, offset("g")), 3072);
+  EXPECT_EQ(valueAt<char>(block, offset("c")), 'A' + 1);
+  const double weights[] = {0.5, -2, 3};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(valueAt<double>(block, offset("weights") + 8 * i), weights[i]);
+  const int16_t grid[] = {1, -2, 3, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(valueAt<int16_t>(block, offset("grid") + 2 * i), grid[i]);
+  // The pointer holds the string's offset, relocated to an address at link time.
+  std::string text = symbolOf(icode, "text");
+  std::string literal = text.substr(text.find("ADDROF:") + 7);
+  EXPECT_EQ(valueAt<uint32_t>(block, offset("text")), offset(literal.c_str()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + offset(literal.c_str()))), "a;b");
+  std::string calls = icode.substr(icode.find("\n@calls_") + 1, 12);  // "@calls_" and the count
+  EXPECT_EQ(valueAt<int32_t>(block, offset(calls.c_str())), 10);
+  std::free(block);
+}
+
+struct FailingScript {
+  const char* name;
+  const char* source;
+  const char* messages;
+};
+
+// Syntax errors: the first one ends the parse, with the line of the token
+// that does not fit.
+const FailingScript kSyntaxErrors[] = {
+    {"sum_as_statement", "int main()\n{\n\tint a;\n\ta + 1;\n\ta * 2;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"name_as_statement", "int main()\n{\n\tint x;\n\tx;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"empty_statement", "int main()\n{\n\t;\n}", "Error in 'errors.c' line 3: \nsyntax error"},
+    {"empty_statement_at_file_level", "int x;\n;", "Error in 'errors.c' line 2: \nsyntax error"},
+    {"conditional_operator", "int main()\n{\n\tint a;\n\ta = a > 0 ? 1 : 2;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"triple_equals", "int main()\n{\n\tint a, b;\n\ta === b;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"comma_operator", "int main()\n{\n\tint a;\n\ta = 1, 2;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"enum", "int x;\nenum colour { red };", "Error in 'errors.c' line 2: \nsyntax error"},
+    {"union", "union u { int a; };", "Error in 'errors.c' line 1: \nsyntax error"},
+    {"string_in_brace_list", "int a[] = {\"x\"};", "Error in 'errors.c' line 1: \nsyntax error"},
+    {"brace_list_on_second_name", "int a, b[2] = {1, 2};",
+     "Error in 'errors.c' line 1: \nsyntax error"},
+    {"float_suffix", "int main()\n{\n\tdouble x;\n\tx = 1.5f;\n}",
+     "Error in 'errors.c' line 4: \nsyntax error"},
+    {"long_int", "long int n;", "Error in 'errors.c' line 1: \nsyntax error"},
+    {"missing_semicolon", "int a\nint b;", "Error in 'errors.c' line 2: \nsyntax error"},
+};
+
+// Errors of the semantic routines; each fails the compile.
+const FailingScript kSemanticErrors[] = {
+    {"undeclared", "int main()\n{\n\treturn missing;\n}",
+     "Error in 'errors.c' line 3: \n'missing' undeclared identifier"},
+    {"sizeof_is_a_name", "int main()\n{\n\treturn sizeof(int);\n}",
+     "Error in 'errors.c' line 3: \n'sizeof' undeclared identifier"},
+    {"indirection_of_a_number", "int main()\n{\n\tint x;\n\tx = *x;\n}",
+     "Error in 'errors.c' line 4: \nillegal indirection"},
+    {"subscript_of_a_number", "int main()\n{\n\tint x;\n\tx = x[1];\n}",
+     "Error in 'errors.c' line 4: \nsubscript requires array or pointer type"},
+    {"too_many_subscripts", "int m[2][3];\nint main()\n{\n\treturn m[1][1][1];\n}",
+     "Error in 'errors.c' line 4: \ndimension of array error"},
+    {"undeclared_struct_tag", "struct Missing s;",
+     "Error in 'errors.c' line 1: \nMissing (Struct) undeclared identifier.\n"},
+    {"struct_to_number", "struct S { int a; } s;\nint main()\n{\n\tint n;\n\tn = s;\n}",
+     "Error in 'errors.c' line 5: \nCan not convert 'struct S' to 'LONG'"},
+    {"cast_to_struct", "typedef struct { int a; } T;\nint main()\n{\n\treturn (T)1;\n}",
+     // Refused conversions are reported and the compile goes on: the return
+     // converts the struct back.
+     "Error in 'errors.c' line 4: \nCan not convert 'LONG' to 'struct T'"
+     "Error in 'errors.c' line 4: \nCan not convert 'struct T' to 'LONG'"},
+    {"statement_at_file_level", "int x;\nx = 1;",
+     "Error in 'errors.c' line 2: \nStatement outside of function"},
+    {"return_at_file_level", "return 1;",
+     "Error in 'errors.c' line 1: \nStatement outside of function"},
+    {"block_at_file_level", "{ int a; }",
+     "Error in 'errors.c' line 1: \nStatement outside of function"},
+    {"variable_value_at_file_level", "int y = 3;\nint x = y;",
+     "Error in 'errors.c' line 2: \nNot a constant initializer: x"},
+    {"computed_value_at_file_level", "int y = 3;\nint x = 1, z = y + 1;",
+     "Error in 'errors.c' line 2: \nNot a constant initializer: z"},
+    {"computed_static", "int f(int a)\n{\n\tstatic int s = a;\n\treturn s;\n}",
+     "Error in 'errors.c' line 3: \nNot a constant initializer: s"},
+    {"function_inside_function",
+     "int f(int a)\n{\n\tint g() { return 1; }\n\treturn a;\n}",
+     "Error in 'errors.c' line 3: \nFunction defined inside function: g"},
+    {"too_few_arguments", "int f(int a, int b);\nint main()\n{\n\treturn f(1);\n}",
+     "Error in 'errors.c' line 4: \n\nf(): wrong number of parameters"},
+    {"pointer_expected", "#define PRAGMA_POINTER\nvoid f(double *p);\nint main()\n{\n"
+     "\tdouble d;\n\tf(d);\n\treturn 0;\n}",
+     "Error in 'errors.c' line 6: \n\nf(): Pointer expected"},
+};
+
+class SyntaxErrors : public ProgramTest, public ::testing::WithParamInterface<FailingScript> {};
+class SemanticErrors : public ProgramTest, public ::testing::WithParamInterface<FailingScript> {};
+
+TEST_P(SyntaxErrors, EndTheParseWithTheirMessage) {
+  EXPECT_EQ(compile(GetParam().source), "");
+  EXPECT_EQ(host.joinedMessages(), GetParam().messages);
+}
+
+TEST_P(SemanticErrors, FailTheCompileWithTheirMessage) {
+  EXPECT_EQ(compile(GetParam().source), "");
+  EXPECT_EQ(host.joinedMessages(), GetParam().messages);
+}
+
+auto caseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Table, SyntaxErrors, ::testing::ValuesIn(kSyntaxErrors), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, SemanticErrors, ::testing::ValuesIn(kSemanticErrors), caseName);
+
+// Scripts whose code shows one rule: the code block exactly (when given), and
+// texts of the symbol-table block, each a run of whole lines.
+struct CodeCase {
+  const char* name;
+  const char* source;
+  const char* code;
+  const char* symbols;  // runs of lines, separated by an empty line
+  const char* messages = "";
+};
+
+const CodeCase kCodeCases[] = {
+    {"comparisons_are_one_level",
+     "int main()\n{\n\tint x, a, b, c;\n\tx = a < b == c;\n}",
+     "BeginFunction;;;main\n"
+     "LT;@a_00001;@b_00002;@temp_00004\n"
+     "EQ;@temp_00004;@c_00003;@temp_00005\n"
+     "EQU;@temp_00005;;@x_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"unary_minus_before_multiplying",
+     "int main()\n{\n\tint y, a, b;\n\ty = -a * b;\n}",
+     "BeginFunction;;;main\n"
+     "NEG;@a_00001;;@temp_00003\n"
+     "MUL;@temp_00003;@b_00002;@temp_00004\n"
+     "EQU;@temp_00004;;@y_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"assignments_right_to_left",
+     "int main()\n{\n\tint a, b, c;\n\ta = b = c + 1;\n}",
+     "BeginFunction;;;main\n"
+     "ADD;@c_00002;@const_00003;@temp_00004\n"
+     "EQU;@temp_00004;;@b_00001\n"
+     "EQU;@b_00001;;@a_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"double_into_char",
+     "int main()\n{\n\tchar c;\n\tdouble d;\n\tc = d;\n}",
+     "BeginFunction;;;main\n"
+     "CONV;@c_00000;;@temp_00002\n"
+     "CONV;@d_00001;;@temp_00003\n"
+     "EQU;@temp_00003;;@temp_00002\n"
+     "CONV;@temp_00002;;@c_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"store_through_pointer",
+     "int main()\n{\n\tdouble *p;\n\t*p += 2;\n}",
+     "BeginFunction;;;main\n"
+     "GETPVALUE;@p_00000;;@temp_00002\n"
+     "CONV;@const_00001;;@temp_00003\n"
+     "ADD;@temp_00002;@temp_00003;@temp_00002\n"
+     "SETPVALUE;@temp_00002;;@p_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"pointer_comparisons",
+     "int main()\n{\n\tint r, *p, *q;\n\tchar *s;\n\tr = p == q;\n\tr = p == s;\n}",
+     "BeginFunction;;;main\n"
+     "EQ;@p_00001;@q_00002;@temp_00004\n"
+     "EQU;@temp_00004;;@r_00000\n"
+     "P_EQ;@p_00001;@s_00003;@temp_00005\n"
+     "EQU;@temp_00005;;@r_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"pointer_steps",
+     "int main()\n{\n\tint *p;\n\tp++;\n\t--p;\n\tp -= 2;\n}",
+     "BeginFunction;;;main\n"
+     "EQU;@p_00000;;@temp_00001\n"
+     "P_INC;;;@p_00000\n"
+     "P_DEC;;;@p_00000\n"
+     "P_SUB;@p_00000;@const_00002;@p_00000\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"double_subscript_is_converted",
+     "int main()\n{\n\tint *p, n;\n\tdouble d;\n\tn = p[d];\n}",
+     "BeginFunction;;;main\n"
+     "CONV;@d_00002;;@temp_00004\n"
+     "P_ADD;@p_00000;@temp_00004;@temp_00003\n"
+     "GETPVALUE;@temp_00003;;@temp_00005\n"
+     "EQU;@temp_00005;;@n_00001\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"subscript_through_a_pointer_value",
+     "int main()\n{\n\tint **pp, n;\n\tn = (*pp)[2] + *pp[1];\n}",
+     "BeginFunction;;;main\n"
+     "GETPVALUE;@pp_00000;;@temp_00002\n"
+     "P_ADD;@temp_00002;@const_00003;@temp_00004\n"
+     "GETPVALUE;@temp_00004;;@temp_00005\n"
+     "P_ADD;@pp_00000;@const_00006;@temp_00007\n"
+     "GETPVALUE;@temp_00007;;@temp_00008\n"
+     "GETPVALUE;@temp_00008;;@temp_00009\n"
+     "ADD;@temp_00005;@temp_00009;@temp_00010\n"
+     "EQU;@temp_00010;;@n_00001\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"address_of_element",
+     "int main()\n{\n\tint a[4], *p;\n\tp = &a[2];\n}",
+     "BeginFunction;;;main\n"
+     "CONV;@a_00000;;@temp_00002\n"
+     "P_ADD;@temp_00002;@const_00003;@temp_00004\n"
+     "EQU;@temp_00004;;@temp_00005\n"
+     "EQU;@temp_00005;;@p_00001\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"struct_and_number_have_no_common_type",
+     "struct S { int a; } s;\nint main()\n{\n\tint n;\n\tn = s + 1;\n}",
+     "BeginFunction;;;main\n"
+     "ADD;s;@const_00001;@temp_00002\n"
+     "CONV;@temp_00002;;@temp_00003\n"
+     "EQU;@temp_00003;;@n_00000\n"
+     "EndFunction;;;main\n",
+     "@temp_00002;"},
+    {"constant_folding",
+     "int a = 7 / 2, b = -7 % 2, c = 1 < 2, e = 3 >> 1 << 4, f = ~0 & 0x0F, g = !5 || 2;\n"
+     "double h = 1.5 + 2, i = 0.1 * 3, j = 1.0 / 3;",
+     "",
+     "a;LONG;3\nb;LONG;-1\nc;LONG;1\ne;LONG;16\nf;LONG;15\ng;LONG;1\n"
+     "h;DOUBLE;3.5\ni;DOUBLE;0.30000000000000004\nj;DOUBLE;0.3333333333333333"},
+    {"folded_values_in_hexadecimal",
+     "int main()\n{\n\treturn -7 % 2 + (7 / 2);\n}",
+     "BeginFunction;;;main\n"
+     "SETRETV;;;@const_00005\n"
+     "GOTO;;;00004\n"
+     "EndFunction;;;main\n",
+     "@const_00001;LONG;0xfffffff9\n@const_00002;LONG;2\n@const_00003;LONG;0xffffffff\n"
+     "@const_00004;LONG;0x3\n@const_00005;LONG;0x2"},
+    {"operations_folding_leaves_alone",
+     "int main()\n{\n\tint n;\n\tn = 2.5 > 1;\n\tn = _sizeof(double) * 2;\n\tn = 1 / 0;\n}",
+     "BeginFunction;;;main\n"
+     "CONV;@const_00002;;@temp_00003\n"
+     "GT;@const_00001;@temp_00003;@temp_00004\n"
+     "EQU;@temp_00004;;@n_00000\n"
+     "MUL;@const_00005;@const_00006;@temp_00007\n"
+     "EQU;@temp_00007;;@n_00000\n"
+     "DIV;@const_00002;@const_00008;@temp_00009\n"
+     "EQU;@temp_00009;;@n_00000\n"
+     "EndFunction;;;main\n",
+     "@const_00005;LONG;SIZEOF:DOUBLE",
+     "Error in 'errors.c' line 6: \nError in expression"},
+    {"file_level_values_take_the_variable_type",
+     "double d = 2, e = -1;\nint n = 2.9, m = -2.9;\nfixed f = 1.5, g = 3;\nchar *s = \"a;b\";",
+     "",
+     "d;DOUBLE;2\ne;DOUBLE;-1\nf;FIXED;1.50000000000000000\ng;FIXED;3\nm;LONG;-2\nn;LONG;2\n"
+     "s;POINTER(CHAR);ADDROF:@const_00008\n\n@const_00008;ARRAY(CHAR);\"a\\sb\";5"},
+    {"constants_as_written",
+     "int main()\n{\n\tint n;\n\tn = 0X1f + 'a' + '\\n' + '\\xff' + _sizeof(int *);\n}",
+     "",
+     "@const_00001;LONG;0x1f\n@const_00002;LONG;0x61\n\n@const_00004;LONG;0xa\n\n"
+     "@const_00006;LONG;0xffffffff\n\n@const_00008;LONG;SIZEOF:POINTER(LONG)"},
+    {"brace_lists",
+     "int a[] = {1, -2, 'a', -0x10, 2.5};\nchar c[0x10];\nlong m[2][3] = {1, 2};",
+     "",
+     "a;ARRAY(LONG);1,-2,97,-16,2.5;5\nc;ARRAY(CHAR);;0x10\nm;ARRAY(LONG);1,2;6"},
+    {"initialised_local_array_is_static",
+     "int main()\n{\n\tint a[2] = {1, 2}, b[3];\n\treturn 0;\n}",
+     "",
+     "##Static\n@a_00000;ARRAY(LONG);1,2;2\n\n##Dynamic\n@b_00001;ARRAY(LONG);;3"},
+    {"declarators_after_a_comma",
+     "typedef int *ip;\nint *p, q, **r, s[2];\nip t, *u;",
+     "",
+     "p;POINTER(LONG)\nq;LONG\nr;POINTER(POINTER(LONG))\ns;ARRAY(LONG);;2\n"
+     "t;POINTER(LONG)\nu;POINTER(POINTER(LONG))"},
+    {"function_declarations",
+     "int f(int, ...);\nint (*fp)(int);\ndouble __stdcall g(void);\nint old(a, b);",
+     "",
+     "f;POINTER;0;Function,cdecl,LONG,LONG,...\nfp;POINTER;0;Function,cdecl,LONG,LONG\n"
+     "g;POINTER;0;Function,stdcall,DOUBLE\nold;POINTER;0;Function,cdecl,LONG,FIXED,DOUBLE"},
+    {"struct_layouts",
+     "struct S { long m[2][3], n; char *name; fixed __stdcall get(int, double); long put(); };\n"
+     "struct S s;\nint main()\n{\n\treturn _sizeof(s);\n}",
+     "",
+     "STRUCT@0:m;ARRAY(LONG);;6|n;LONG|name;POINTER(CHAR)|"
+     "get;POINTER;0;Function,stdcall,FIXED,LONG,DOUBLE|put;POINTER;0;Function,cdecl,LONG,"},
+    {"struct_named_only_in_sizeof_is_written",
+     "struct A { int a; };\nstruct B { double b; };\nint n = _sizeof(struct B);",
+     "",
+     "n;LONG;SIZEOF:STRUCT@1\n\n##Structures\nSTRUCT@1:b;DOUBLE\n##LocalFunction"},
+    {"overloaded_and_redeclared_functions",
+     "int f(int a);\nint f(int a);\ndouble f(double a);\nint g;\nint g(int a);",
+     "",
+     "f;POINTER;0;Function,cdecl,LONG,LONG\nf@2;POINTER;0;Function,cdecl,DOUBLE,DOUBLE\n"
+     "g;LONG\ng@1;POINTER;0;Function,cdecl,LONG,LONG"},
+    {"redeclared_variables",
+     "int x;\nint x;\ndouble x;\nint main()\n{\n\treturn x;\n}",
+     "",
+     "x;DOUBLE",
+     "Error in 'errors.c' line 3: \nRedefined with different type: x"},
+    {"variadic_call_pads_fixed_parameters",
+     "int f(double a, int b, ...);\nint main()\n{\n\tf(1);\n\treturn 0;\n}",
+     "BeginFunction;;;main\n"
+     "PUSH;;;@z4\n"
+     "CONV;@const_00000;;@temp_00001\n"
+     "PUSH;;;@temp_00001\n"
+     "CALL;f;;\n"
+     "SETRETV;;;@const_00002\n"
+     "GOTO;;;00008\n"
+     "EndFunction;;;main\n",
+     ""},
+    {"arguments_by_address_and_strings",
+     "int f(double *p, long *q, char *c, ...);\nint main()\n{\n\tdouble d;\n\tint n;\n"
+     "\tf(d, n, n, \"a\");\n\treturn 0;\n}",
+     "BeginFunction;;;main\n"
+     "CONV;@const_00002;;@temp_00003\n"
+     "PUSH;;;@temp_00003\n"
+     "CONV;@n_00001;;@temp_00004\n"
+     "PUSH;;;@temp_00004\n"
+     "GETADDR;@n_00001;;@temp_00005\n"
+     "PUSH;;;@temp_00005\n"
+     "GETADDR;@d_00000;;@temp_00006\n"
+     "PUSH;;;@temp_00006\n"
+     "CALL;f;;\n"
+     "SETRETV;;;@const_00007\n"
+     "GOTO;;;00013\n"
+     "EndFunction;;;main\n",
+     "@temp_00003;POINTER(CHAR)\n@temp_00004;POINTER(CHAR)\n@temp_00005;POINTER(LONG)\n"
+     "@temp_00006;POINTER(DOUBLE)"},
+    {"return_converts_to_the_result_type",
+     "double half(int n)\n{\n\tif (n) return n;\n\treturn 0.5;\n}",
+     "BeginFunction;;;half\n"
+     "FALSEGOTO;@n_00000;;00006\n"
+     "CONV;@n_00000;;@temp_00001\n"
+     "SETRETV;;;@temp_00001\n"
+     "GOTO;;;00008\n"
+     "SETRETV;;;@const_00002\n"
+     "GOTO;;;00008\n"
+     "EndFunction;;;half\n",
+     ""},
+    {"exit_statement",
+     "int main()\n{\n\texit;\n}",
+     "BeginFunction;;;main\n"
+     "EXIT;;;\n"
+     "EndFunction;;;main\n",
+     ""},
+};
+
+class CodeCases : public ProgramTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(CodeCases, WriteTheirCode) {
+  const CodeCase& c = GetParam();
+  std::string icode = compile(c.source);
+  ASSERT_NE(icode, "") << host.joinedMessages();
+  if (*c.code) EXPECT_EQ(codeOf(icode), c.code);
+  std::string runs = c.symbols;
+  for (size_t start = 0; start < runs.size();) {
+    size_t end = runs.find("\n\n", start);
+    std::string run = runs.substr(start, end == std::string::npos ? end : end - start);
+    EXPECT_NE(icode.find("\n" + run + "\n"), std::string::npos) << run << "\n" << icode;
+    start = end == std::string::npos ? runs.size() : end + 2;
+  }
+  EXPECT_EQ(host.joinedMessages(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CodeCases, ::testing::ValuesIn(kCodeCases), caseName);
+
+}  // namespace
