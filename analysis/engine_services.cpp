@@ -57,6 +57,7 @@ const char* EngineServices::sessionModeName() { return analysis::sessionModeName
 void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
+void EngineServices::showChart(const char* title) { analysis::showChart(title); }
 
 double* EngineServices::allocSignalBuffer(int n) { return analysis::allocSignalBuffer(n); }
 void EngineServices::releaseSignalBuffer(double* signals) { analysis::releaseSignalBuffer(signals); }
