@@ -242,7 +242,10 @@ double VolatilityC(int n, int m) {
   n = periodOr(n, 10);
   m = periodOr(m, 10);
   engine::checkLookBack(g->UnstablePeriod + n);
-  double* ranges = engine::series(engine::priceHigh(0) - engine::priceLow(0), 0);
+  // The older EMA reads its look-back (m - 1 + UnstablePeriod) behind element
+  // n, so the series holds that much beyond LookBack's n + UnstablePeriod.
+  const int length = n + m + std::max(g->UnstablePeriod, 0);
+  double* ranges = engine::series(engine::priceHigh(0) - engine::priceLow(0), length);
   if (!ranges) return 0.0;
   const double now = EMA(ranges, m), before = EMA(ranges + n, m);
   return (now - before) * 100 / std::max(before, 1.0);

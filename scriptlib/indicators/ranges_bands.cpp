@@ -23,14 +23,15 @@ namespace {
 enum SarState { kHigh, kPrevHigh, kLow, kPrevLow, kDirection, kFactor, kExtreme, kStop, kSarSize };
 
 // The series of a time frame's highs and lows, created on every call when the
-// time frame is above 1 (null otherwise).
+// time frame is above 1 (null otherwise), long enough for the deepest window.
 struct FrameSeries {
   double* high = nullptr;
   double* low = nullptr;
-  FrameSeries() {
+  explicit FrameSeries(int depth) {
     if (frameBars() == 1) return;
-    high = engine::series(engine::priceHigh(0), 0);
-    low = engine::series(engine::priceLow(0), 0);
+    depth = std::max(depth, 1);
+    high = engine::series(engine::priceHigh(0), depth);
+    low = engine::series(engine::priceLow(0), depth);
   }
   // (highest high + lowest low) / 2 over n bars from offset o.
   double mid(int n, int o) const {
@@ -189,8 +190,8 @@ double Ichimoku(int tenkan, int kijun, int senkou, int offset) {
   kijun = periodOr(kijun, 26);
   senkou = periodOr(senkou, 52);
   engine::checkLookBack(std::max(senkou, kijun) + offset);
-  const FrameSeries frame;
   const int lagged = offset + kijun;
+  const FrameSeries frame(lagged + std::max({tenkan, kijun, senkou}));
   g->rTenkan = frame.mid(tenkan, offset);
   g->rKijun = frame.mid(kijun, offset);
   g->rSenkouA = (frame.mid(tenkan, lagged) + frame.mid(kijun, lagged)) / 2;
