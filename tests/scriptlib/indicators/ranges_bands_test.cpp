@@ -227,8 +227,9 @@ TEST_F(RangesTest, SarStartsAtTheFirstBarsRange) {
   EXPECT_EQ(g->rSign, got[1] < bars.low[kFirst + 1] ? 1.0 : -1.0);
 }
 
-// The ATR of a time frame of 2 bars is TA-Lib's ATR of the frames.
-TEST_F(RangesTest, AtrOfATimeFrame) {
+// With a time frame of 2 bars the ATR is TA-Lib's ATR of the frames, and the
+// Ichimoku lines come from the frames' highs and lows.
+TEST_F(RangesTest, TimeFrameOfTwoBars) {
   g->LookBack = 80;
   g->TimeFrame = 2;
   g->FrameOffset = 0;
@@ -240,13 +241,25 @@ TEST_F(RangesTest, AtrOfATimeFrame) {
     cl.push_back(bars.close[b]);
     frameBar.push_back(b);
   }
-  const auto got = runBars(kFirst, kLast, [](int) { return ATR(5); });
+  std::vector<double> senkouB;
+  const auto got = runBars(kFirst, kLast, [&](int) {
+    const double atr = ATR(5);
+    Ichimoku(3, 5, 8, 1);
+    senkouB.push_back(g->rSenkouB);
+    return atr;
+  });
+  senkouB.erase(senkouB.begin());  // the set-up call
   const int lb = TA_ATR_Lookback(5);
   for (size_t f = lb; f < frameBar.size(); f++) {
     double want = 0;
     int begin = 0, count = 0;
     TA_ATR(lb, lb, hi.data() + f - lb, lo.data() + f - lb, cl.data() + f - lb, 5, &begin, &count, &want);
     EXPECT_NEAR(got[frameBar[f] - kFirst], want, 1e-12) << "frame ending at bar " << frameBar[f];
+    // SenkouB: the middle of the 8 frames that end 1 + 5 frames back.
+    const auto from = f - 6 - 7, to = f - 6 + 1;
+    const double mid = (*std::max_element(hi.begin() + from, hi.begin() + to) +
+                        *std::min_element(lo.begin() + from, lo.begin() + to)) / 2;
+    EXPECT_NEAR(senkouB[frameBar[f] - kFirst], mid, 1e-12) << "frame ending at bar " << frameBar[f];
   }
 }
 
