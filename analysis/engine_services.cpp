@@ -53,6 +53,7 @@ const char* EngineServices::sessionModeName() { return analysis::sessionModeName
 void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
+void EngineServices::showChart(const char* title) { analysis::showChart(title); }
 
 engine::AssetRecord* EngineServices::syncAssetSelector() { return analysis::syncAssetSelector(); }
 

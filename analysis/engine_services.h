@@ -2,8 +2,8 @@
 // engine::AnalysisServices, each method one call of the analysis function of
 // the same name, and the start-up hooks that register it with the engine
 // together with the engine-backed run links. Training, optimisation, the
-// training processes, the dialog sliders and the chart keep the interface's
-// defaults until analysis has them. GUI thread only.
+// training processes and the dialog sliders keep the interface's defaults
+// until analysis has them. GUI thread only.
 #pragma once
 
 #include "engine/run/analysis_services.h"
@@ -39,6 +39,8 @@ class EngineServices : public engine::AnalysisServices {
   void resetPlots() override;
   void freePlotBuffers() override;
   void exportPlotCsv() override;
+  // The chart image (an empty name: the run's log name) and its viewer.
+  void showChart(const char* title) override;
 
   engine::AssetRecord* syncAssetSelector() override;
 

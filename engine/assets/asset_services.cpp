@@ -48,6 +48,10 @@ class WindowAssetServices : public AssetServices {
   bool pumpStopped() override {
     return !w_->pumpMessages() || (g->StatusFlags & kStatusStopped) || w_->runMode == ui::kRunIdle;
   }
+  bool runIdle() const override { return w_->runMode == ui::kRunIdle; }
+  void setPriceFlow(bool flowing) override { w_->priceFlow = flowing; }
+  void setPriceText(const std::string& text) override { w_->priceText = text; }
+  std::string runAccount() const override { return w_->accountId; }
 
  private:
   ui::ZAzeveVezUdoriVad* w_;

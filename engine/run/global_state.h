@@ -860,6 +860,7 @@ constexpr uint32_t kStatusStopped = 0x18;         // "stopped": either stop bit
 constexpr uint32_t kStatusCompiled = 0x20;        // freshly compiled
 constexpr uint32_t kStatusRules = 0x40;           // the script uses trained rules
 constexpr uint32_t kStatusInTick = 0x80;          // inside `tick`, `tock` or a trade function
+constexpr uint32_t kStatusLivePreload = 0x400;    // a live run read its preload history file
 constexpr uint32_t kStatusTrainedWritten = 0x800; // cleared when trained rules or factors are written
 constexpr uint32_t kStatusMessageMark = 0x1000;   // set by print mode 0x40
 constexpr uint32_t kStatusInTradeExit = 0x2000;   // a trade function runs from an exit
@@ -926,6 +927,10 @@ constexpr uint32_t kPlotLookBack = 0x80;         // plot the lookback period
 constexpr uint32_t kPlotOpaque = 0x100;          // opaque colours, no doubled line width
 constexpr uint32_t kPlotAllTrades = 0x200;       // trades of all assets
 constexpr uint32_t kPlotImage = 0x800;           // always write the chart image (and the status page)
+
+// DetrendMode (+996): the bits that the history code reads; the price
+// transforms of the loader read the others by value.
+constexpr uint32_t kDetrendRawHistory = 0x10;   // no asset list, no record checks (raw data)
 
 // WeekendMode (+1000).
 constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
