@@ -19,6 +19,10 @@ using engine::g;
 
 namespace {
 
+// True when every bar is a time frame of its own (TimeFrame 0 or 1); a
+// synchronised time frame (negative) has frames of varying length.
+bool barFrames() { return g->TimeFrame == 0 || g->TimeFrame == 1; }
+
 // The internal state of SAR, an unshifted series of 8 elements.
 enum SarState { kHigh, kPrevHigh, kLow, kPrevLow, kDirection, kFactor, kExtreme, kStop, kSarSize };
 
@@ -28,14 +32,14 @@ struct FrameSeries {
   double* high = nullptr;
   double* low = nullptr;
   explicit FrameSeries(int depth) {
-    if (frameBars() == 1) return;
+    if (barFrames()) return;
     depth = std::max(depth, 1);
     high = engine::series(engine::priceHigh(0), depth);
     low = engine::series(engine::priceLow(0), depth);
   }
   // (highest high + lowest low) / 2 over n bars from offset o.
   double mid(int n, int o) const {
-    if (frameBars() == 1) return (HH(n, o) + LL(n, o)) / 2;
+    if (barFrames()) return (HH(n, o) + LL(n, o)) / 2;
     return high && low ? (MaxVal(high + o, n) + MinVal(low + o, n)) / 2 : 0.0;
   }
 };
@@ -66,7 +70,7 @@ double LL(int n, int offset) {
 }
 
 double ATR(int n) {
-  if (frameBars() == 1) return atrOnPrices(n);
+  if (barFrames()) return atrOnPrices(n);
   double* high = engine::series(engine::priceHigh(0), 0);
   double* low = engine::series(engine::priceLow(0), 0);
   double* close = engine::series(engine::priceClose(0), 0);

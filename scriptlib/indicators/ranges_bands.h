@@ -15,8 +15,9 @@ double HH(int TimePeriod, int Offset);
 // Lowest low above 0 of n bars from the offset, 0 when none is; rIdxLow = the
 // bar number of that low (unchanged when none).
 double LL(int TimePeriod, int Offset);
-// Average true range: TA-Lib's ATR of the asset's bars with a time frame of 1,
-// else of high, low and close series of the time frame.
+// Average true range: TA-Lib's ATR of the asset's bars when every bar is a
+// time frame (TimeFrame 0 or 1), else of high, low and close series of the
+// time frames.
 double ATR(int TimePeriod);
 // Mean high - low of n (at least 1) bars.
 double ATRS(int TimePeriod);
@@ -45,7 +46,8 @@ double HAOpen();
 double HAHigh();
 double HALow();
 // Ichimoku lines (periods 0 select 9, 26 and 52) from Offset bars back:
-// rTenkan, rKijun, rSenkouA, rSenkouB; returns rTenkan.
+// rTenkan, rKijun, rSenkouA, rSenkouB; returns rTenkan. Longer time frames
+// read series of the frames' highs and lows.
 double Ichimoku(int PeriodTenkan, int PeriodKijun, int PeriodSenkou, int Offset);
 // Close n bars back.
 double Chikou(int Shift);
