@@ -280,13 +280,14 @@ TEST_F(OscillatorsTest, NormalisedValueStreams) {
 }
 
 TEST_F(OscillatorsTest, FisherNormalised) {
-  const History want = recursion(kFirst, kLast, bars.close[kFirst], [&](int b, const History& v) {
+  const History smoothed = recursion(kFirst, kLast, bars.close[kFirst], [&](int b, const History& v) {
     return 0.33 * minMaxPosition(closes.window(b, 20)) + 0.67 * v(b, 1);
   });
-  const History f = recursion(kFirst, kLast, bars.close[kFirst],
-                              [&](int b, const History& f) { return fisher(want(b, 0)) + 0.5 * f(b, 1); });
+  const History want = recursion(kFirst, kLast, bars.close[kFirst], [&](int b, const History& f) {
+    return fisher(smoothed(b, 0)) + 0.5 * f(b, 1);
+  });
   expectBars("FisherN", loop([](double* x) { return FisherN(x, 20); }), kFirst,
-             [&](int b) { return f(b, 0); }, 1e-9);
+             [&](int b) { return want(b, 0); }, 1e-9);
 }
 
 TEST_F(OscillatorsTest, ConnorsRsi) {
