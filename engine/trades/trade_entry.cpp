@@ -135,8 +135,8 @@ double entryLots(const Entry& e) {
     if (e.contract) {
       lots = std::max(g->Amount, 1.0);
     } else {
-      lots = g->Amount / e.asset->LotAmount;
-      if (e.asset->AssetFlags & kAssetCurrencyPair) lots *= kCurrencyLotUnits;
+      const bool pair = (e.asset->AssetFlags & kAssetCurrencyPair) != 0;
+      lots = g->Amount * (pair ? kCurrencyLotUnits : 1) / e.asset->LotAmount;
       if (g->Lots > 0 && lots <= 1) lots = 1;
     }
   }
