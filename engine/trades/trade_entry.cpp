@@ -40,6 +40,7 @@ constexpr double kSecondsPerDay = 86400;
 constexpr double kCurrencyLotUnits = 100000;  // Amount of a currency pair counts standard lots
 constexpr double kMaxMargin = 999999;
 constexpr uint32_t kVirtualHedging = 4;  // TradeMode bit
+constexpr int kMostLots = 1000000000;    // sizing never goes beyond an asset's largest MaxLots
 
 double entryParameters[kEntryParameters];
 TradeFunction pendingTmf = nullptr;
@@ -102,13 +103,13 @@ std::string clockText(double time) { return strdate("%H:%M:%S", time); }
 
 // Step 1: the checks that skip an entry. False ends it.
 bool passesSkipChecks(Entry& e) {
+  if (!e.asset) return false;
   if (e.pool) return !(g->RunState & kRunLookBack);
   if (!liveTrading() && (g->FillMode & kFillDelayed)) {
-    if (!e.asset || isStopped()) return false;
+    if (isStopped()) return false;
     if (e.time == 0) e.time = g->LastQuoteTime;
     return true;
   }
-  if (!e.asset) return false;
   if (!barInTradeRange()) {
     if (g->CurrentBar > 0)
       skip(e, "outside bars %i..%i", std::max(g->LookBack + e.asset->FirstPriceBar, g->StartBar),
@@ -229,12 +230,12 @@ void sizeFromMarginAndRisk(Entry& e) {
   }
   if (testFlag(static_cast<int>(kModeCarryMargin))) M += e.component->CarriedMargin;
   e.component->CarriedMargin = 0;
-  double n = std::max(std::fabs(e.lots), M / a->MarginCost + 0.5);
+  double n = std::max(std::fabs(e.lots), a->MarginCost > 0 ? M / a->MarginCost + 0.5 : 0);
   if (riskStop) {
     const double r = g->Risk / p + 0.5;
     n = r < 1 ? 1 : std::min(n, r);
   }
-  e.n = static_cast<int>(n);
+  e.n = static_cast<int>(std::min(n, static_cast<double>(kMostLots)));
   if (e.phantom) return;
   if (testFlag(static_cast<int>(kModeRiskLimit)) && e.n * p > 2 * g->Risk) {
     skip(e, "Risk %.0f  Min %.0f", g->Risk, e.n * p);
@@ -277,7 +278,7 @@ void sizeEntry(Entry& e) {
   if (trainingRun() && !(g->TrainMode & kTrainTradeSizes))
     e.n = 1;
   else if (testFlag(static_cast<int>(kModeBinary)))
-    e.n = static_cast<int>(std::max(std::fabs(e.lots), g->Margin));
+    e.n = static_cast<int>(std::min(std::max(std::fabs(e.lots), g->Margin), 1.0 * kMostLots));
   else if (e.pool || e.lotsArgument != 0)
     e.n = static_cast<int>(e.lots);
   else

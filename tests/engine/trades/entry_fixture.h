@@ -42,14 +42,18 @@ class PlainFormats : public AnalysisServices {
 };
 
 // enterLong and enterShort with all eight entry parameters, as a strategy
-// library calls them.
-inline TradeRecord* longWith(int lots, double entry, double stop, double takeProfit) {
+// library calls them (the library flag is set for the call only: other calls
+// pass no parameters).
+inline TradeRecord* enterWith(bool isShort, int lots, double entry, double stop,
+                              double takeProfit, double trail) {
   g->DataFlags |= kDataLibrary;
-  return enterLong(lots, entry, stop, takeProfit, 0.0, 0.0, 0.0, 0.0, 0.0);
+  TradeRecord* t = isShort ? enterShort(lots, entry, stop, takeProfit, trail, 0.0, 0.0, 0.0, 0.0)
+                           : enterLong(lots, entry, stop, takeProfit, trail, 0.0, 0.0, 0.0, 0.0);
+  g->DataFlags &= ~kDataLibrary;
+  return t;
 }
-inline TradeRecord* shortWith(int lots, double entry, double stop, double takeProfit) {
-  g->DataFlags |= kDataLibrary;
-  return enterShort(lots, entry, stop, takeProfit, 0.0, 0.0, 0.0, 0.0, 0.0);
+inline TradeRecord* longWith(int lots, double entry, double stop, double takeProfit) {
+  return enterWith(false, lots, entry, stop, takeProfit, 0);
 }
 
 class EntryTest : public TradeTest {
