@@ -356,6 +356,20 @@ TEST_F(EntryTest, ALongDelayWaitsAndAShortOneDoesNot) {
   EXPECT_TRUE(u->Flags & kTradeOpen);
 }
 
+TEST_F(EntryTest, DelayedFillsSkipTheChecksAndWaitForTheirTime) {
+  // Orders that fill after the order delay at the latest price: no range or
+  // market checks, the entry waits for the latest price time + the delay.
+  g->FillMode = kFillDelayed;
+  g->CurrentBar = 1;  // outside the trading range
+  g->LastQuoteTime = kMonday + 1.5 * kHour;
+  g->OrderDelay = 30;
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->Flags & kTradePending);
+  EXPECT_NEAR(t->EntryTime, kMonday + 1.5 * kHour + 30 / 86400.0, 1e-9);
+  EXPECT_FALSE(printedPart("Skipped"));
+}
+
 TEST_F(EntryTest, PhantomAndVirtualEntries) {
   g->Lots = -1;  // a negative lots setting: phantom trades
   TradeRecord* p = enterLong(0);
