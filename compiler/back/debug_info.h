@@ -2,7 +2,7 @@
 // quadruple's code starts, the compile's source files, the control-flow marks
 // of jumps, calls and function ends, and the position of the main entry. The
 // loader stores it in the program database when the debug flag is set; the
-// debugger reads it back. Plain data, no behaviour.
+// debugger reads it back. Plain data and its XML writer.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -31,5 +31,14 @@ struct DebugInfo {
   std::map<int32_t, DbgMarkRecord> DbgMark;
   int32_t m_nMainICodePos = -1;
 };
+
+class XmlDocument;
+
+// Writes `info` after the current position of `doc`: "DebugInfo" holding
+// "DbgMark" (one "M" of "type", "pos", "jmp" per mark), "ICodeToMac" (one "M"
+// of "A" position and "B" code offset per entry), the file table's
+// "FileManager" and "Other" with "m_nMainICodePos"; numbers as "%08X", maps in
+// ascending position order. Returns 1.
+int SaveDebugInfo(XmlDocument& doc, const DebugInfo& info);
 
 }  // namespace compiler

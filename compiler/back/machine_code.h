@@ -62,6 +62,19 @@ class CMachineCode {
   // Frees the code buffer and the data block.
   virtual ~CMachineCode();
 
+  // Reads a whole intermediate-code text, split at CR LF; empty lines are
+  // skipped. Returns 1 when every line was read and the text ended outside
+  // its blocks, 0 when a quadruple failed, the host aborted or the text
+  // stopped inside a block. Writes a progress dot every 50001 lines read by
+  // the process.
+  int ReadICodeText(const mfc_rep::String& text);
+
+  // One line of the text: the four block markers switch the reader state;
+  // symbol-table lines go to the symbol map, code lines to
+  // GenerateFunctionCode, with their position's code offset recorded first.
+  // A failed quadruple sets the reader state to -1. Returns 0.
+  int ReadICodeLine(const mfc_rep::String& line);
+
   // At the start of the code: allocates the code buffer (CodeLimit bytes),
   // resets code length, quadruple position, line counter and jump list, and
   // emits the stack probe (offset 0) and the float-to-integer helper behind

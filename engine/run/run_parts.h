@@ -65,8 +65,9 @@ class RunParts {
   // ---- data sets, script shared memory, R bridge
   virtual void resetDataSets() {}
   virtual void freeDataSets() {}
-  virtual void freeScriptSharedMemory() {}
-  virtual void closeRBridge() {}
+  // The script shared memory block and the R bridge (engine/linkage).
+  virtual void freeScriptSharedMemory();
+  virtual void closeRBridge();
 
   // ---- broker host
   // The login sequence: 2 log in for a Trade run, 1 log in outside Trade,
@@ -78,11 +79,9 @@ class RunParts {
   virtual void releaseBrokerLock() {}
 
   // ---- compiled-code files
-  // Saves the image of the fresh compile as "<name>.x"; 1 on success.
-  virtual int saveCompiledScript(const char* fileName) {
-    (void)fileName;
-    return 0;
-  }
+  // Saves the image of the fresh compile as "<name>.x"; 1 on success
+  // (engine/linkage).
+  virtual int saveCompiledScript(const char* fileName);
 
   // ---- system functions
   virtual void keepAwake(bool on) { (void)on; }

@@ -35,10 +35,9 @@ StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary
   guiThread = std::this_thread::get_id();
   startTicks = platform::millisecondsSinceStart();
   CompilerServices& compiler = compilerServices();
+  // The built-in table (LoadLibrary, GetProcAddress, Sleep and the C run-time
+  // functions) belongs to the compiler library and is complete as it is.
   compiler.LoadApiDef();
-  compiler.SetBuiltinFunction("LoadLibraryA", reinterpret_cast<void*>(&builtinLoadLibrary));
-  compiler.SetBuiltinFunction("GetProcAddress", reinterpret_cast<void*>(&builtinGetProcAddress));
-  compiler.SetBuiltinFunction("Sleep", reinterpret_cast<void*>(&builtinSleep));
 }
 
 StartupObjects::~StartupObjects() {
@@ -49,17 +48,5 @@ StartupObjects::~StartupObjects() {
 
 std::thread::id guiThreadId() { return guiThread; }
 uint32_t startTick() { return startTicks; }
-
-void* __attribute__((stdcall)) builtinLoadLibrary(const char* name) {
-  return name ? platform::openLibrary(name) : nullptr;
-}
-
-void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name) {
-  return platform::librarySymbol(library, name);
-}
-
-void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 }  // namespace engine

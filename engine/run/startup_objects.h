@@ -46,10 +46,4 @@ platform::NamedLock& brokerApiLock();
 std::thread::id guiThreadId();
 uint32_t startTick();
 
-// The built-in functions in the form compiled scripts call them (stdcall):
-// opening a library, looking up its symbol, sleeping for milliseconds.
-void* __attribute__((stdcall)) builtinLoadLibrary(const char* name);
-void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name);
-void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds);
-
 }  // namespace engine

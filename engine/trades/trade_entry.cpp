@@ -2,6 +2,7 @@
 #include "engine/trades/trade_entry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "engine/core/market_hours.h"
 #include "engine/core/script_time.h"
 #include "engine/core/series.h"
+#include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
@@ -46,15 +48,45 @@ double entryParameters[kEntryParameters];
 TradeFunction pendingTmf = nullptr;
 double tmfParameters[kEntryParameters];
 
-// The numeric parameters that a variadic script call carries.
-int variadicCount() {
-  if (g->DataFlags & kDataLibrary) return kEntryParameters;
-  const int count = tradeParts().scriptArgumentCount();
-  return count < 1 ? 0 : std::min(count - 1, kEntryParameters);
+// One variadic argument as a number, by its type code in the layout that
+// compiled code records before the call (1..4 integer words, 5 float, 6
+// double, 7 pointer = 0); without a layout a double.
+double argumentValue(int type, va_list* args) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      return va_arg(*args, int);
+    case 5:
+      return std::bit_cast<float>(va_arg(*args, uint32_t));
+    case 7:
+      (void)va_arg(*args, void*);
+      return 0;
+    default:
+      return va_arg(*args, double);
+  }
 }
 
-void readVariadic(va_list args, double* out, int n) {
-  for (int i = 0; i < kEntryParameters; ++i) out[i] = i < n ? va_arg(args, double) : 0;
+// The numbers that follow `fixed` fixed arguments of a variadic call, into
+// out (room for `most` values; those not passed are 0): from a strategy
+// library `most` doubles; from compiled code as many as its call announced,
+// at most `most`, each read by its type; none when no call was announced.
+// Returns the count read.
+int readVariadic(va_list* args, int fixed, double* out, int most = kEntryParameters) {
+  std::fill(out, out + most, 0.0);
+  int count = 0;
+  uint32_t layout = 0;
+  const bool library = (g->DataFlags & kDataLibrary) != 0;
+  if (!library && !takeCallSignature(&count, &layout)) return 0;
+  const int n = library ? most : std::clamp(count - fixed, 0, most);
+  for (int i = 0; i < n; ++i) {
+    const int shift = 3 * (count - 1 - (fixed + i));
+    const int type =
+        !library && shift >= 0 && shift <= 29 ? static_cast<int>((layout >> shift) & 7) : 6;
+    out[i] = argumentValue(type, args);
+  }
+  return n;
 }
 
 bool phantomSwitch() { return ui::theMainWindow && ui::theMainWindow->phantomTrading; }
@@ -317,6 +349,18 @@ bool isPhantomEntry(const Entry& e) {
   return wanted && (!trainingRun() || (g->TrainMode & kTrainPhantom));
 }
 
+// The component's waiting advise signals (count + 1 doubles) into a buffer
+// that the trade owns.
+void copyAdviseSignals(const ComponentStatus* c, TradeRecord* t) {
+  AnalysisServices& learning = analysisServices();
+  const double* signals = learning.adviseSignals();
+  const int n = c->SignalCount + 1;
+  double* copy = signals ? learning.allocSignalBuffer(n) : nullptr;
+  if (!copy) return;
+  std::copy(signals, signals + n, copy);
+  t->Extra = copy;
+}
+
 // Steps 11 to 13: the record, its kind and its marks.
 TradeRecord* createTrade(Entry& e) {
   TradeRecord* t = newTradeRecord();
@@ -344,7 +388,7 @@ TradeRecord* createTrade(Entry& e) {
     g->PendingCount += 1;
   }
   if (e.component->Flags & kComponentSignalsWaiting) {
-    tradeParts().copyAdviseSignals(e.component, t);
+    copyAdviseSignals(e.component, t);
     e.component->Flags &= ~kComponentSignalsWaiting;
   }
   if ((g->DetrendMode & 3) == 1) t->Flags |= kTradeDetrended;
@@ -453,9 +497,9 @@ TradeRecord* enterBySide(uint32_t type, int lots) {
   return enterTrade(type, currentAlgoBase(), lots, 0);
 }
 
-TradeRecord* enterWithTmf(uint32_t type, TradeFunction tmf, va_list args) {
+TradeRecord* enterWithTmf(uint32_t type, TradeFunction tmf, va_list* args) {
   double values[kEntryParameters];
-  readVariadic(args, values, variadicCount());
+  readVariadic(args, 1, values);
   setPendingTradeFunction(tmf, values, kEntryParameters);
   TradeRecord* t = enterTrade(type, currentAlgoBase(), 0, 0);
   pendingTmf = nullptr;  // a refused entry leaves no trade function for later entries
@@ -495,7 +539,7 @@ TradeRecord* enterLong(int lots, ...) {
   double values[kEntryParameters];
   va_list args;
   va_start(args, lots);
-  readVariadic(args, values, variadicCount());
+  readVariadic(&args, 1, values);
   va_end(args);
   setEntryParameters(values, kEntryParameters);
   return enterBySide(kEnterLong, lots);
@@ -505,7 +549,7 @@ TradeRecord* enterShort(int lots, ...) {
   double values[kEntryParameters];
   va_list args;
   va_start(args, lots);
-  readVariadic(args, values, variadicCount());
+  readVariadic(&args, 1, values);
   va_end(args);
   setEntryParameters(values, kEntryParameters);
   return enterBySide(kEnterShort, lots);
@@ -514,7 +558,7 @@ TradeRecord* enterShort(int lots, ...) {
 TradeRecord* enterLong(TradeFunction tmf, ...) {
   va_list args;
   va_start(args, tmf);
-  TradeRecord* t = enterWithTmf(kEnterLong, tmf, args);
+  TradeRecord* t = enterWithTmf(kEnterLong, tmf, &args);
   va_end(args);
   return t;
 }
@@ -522,19 +566,18 @@ TradeRecord* enterLong(TradeFunction tmf, ...) {
 TradeRecord* enterShort(TradeFunction tmf, ...) {
   va_list args;
   va_start(args, tmf);
-  TradeRecord* t = enterWithTmf(kEnterShort, tmf, args);
+  TradeRecord* t = enterWithTmf(kEnterShort, tmf, &args);
   va_end(args);
   return t;
 }
 
 double setTmfParameters(double first, ...) {
-  const int n = variadicCount();
-  double values[kEntryParameters] = {};
-  if (n > 0) values[0] = first;
+  double values[kEntryParameters];
   va_list args;
   va_start(args, first);
-  for (int i = 1; i < n; ++i) values[i] = va_arg(args, double);
+  readVariadic(&args, 1, values + 1, kEntryParameters - 1);
   va_end(args);
+  values[0] = first;
   setPendingTradeFunction(pendingTmf, values, kEntryParameters);
   return first;
 }

@@ -25,10 +25,11 @@ constexpr uint32_t kEnterShort = kTradePending | kTradeShort;
 constexpr int kEntryParameters = 8;
 
 // Script functions. lots 0 means the Lots setting; a negative lots value
-// enters the other side with its absolute value. The variadic doubles are the
+// enters the other side with its absolute value. The variadic numbers are the
 // entry parameters: a strategy library (DataFlags kDataLibrary) passes all
-// eight, compiled scripts as many as their call announced. Return the trade,
-// or null when no trade was made.
+// eight as doubles, compiled code as many as the layout that it records with
+// `paraNumber` before the call announces, each of its own type. Return the
+// trade, or null when no trade was made.
 TradeRecord* enterLong(int lots, ...);
 TradeRecord* enterShort(int lots, ...);
 // The function forms: the trade function goes to the trade that this entry
@@ -37,9 +38,9 @@ TradeRecord* enterShort(int lots, ...);
 TradeRecord* enterLong(TradeFunction tmf, ...);
 TradeRecord* enterShort(TradeFunction tmf, ...);
 
-// Script function: zero-fills the eight parameters of the pending trade
-// function and copies the numeric arguments into them (all eight for a
-// strategy library, else as many as the call announced). Returns first.
+// Zero-fills the eight parameters of the pending trade function and copies
+// the numeric arguments into them, first included (all eight for a strategy
+// library, else as many as the call announced, at most eight). Returns first.
 double setTmfParameters(double first, ...);
 
 // The entry core. type: kEnterLong or kEnterShort, with kTradePool for pool

@@ -1,7 +1,6 @@
 // The seams of trade entry, opening and valuation: what these call but other
 // modules own (the exits and the trade functions, virtual hedging, the trade
-// status file, the advise signals, the contract quotes, the script linkage's
-// argument count). Entry, opening and valuation call them only through
+// status file, the contract quotes). Entry, opening and valuation call them only through
 // tradeParts(); as each owner lands, its method's default gives way to the
 // owner's code. The defaults are what a run gets while an owner is missing:
 // nothing is closed, adjusted, retried or written, a trade has no trade
@@ -18,12 +17,6 @@ struct TradeRecord;
 class TradeParts {
  public:
   virtual ~TradeParts() = default;
-
-  // ---- script linkage
-  // The argument count that compiled code announced for the variadic call
-  // under way (the entry functions' own first argument included); -1 when
-  // none was announced.
-  virtual int scriptArgumentCount() { return -1; }
 
   // ---- exits, trade functions and virtual hedging
   // Closes the open trades on the other side of the component's asset as
@@ -56,12 +49,6 @@ class TradeParts {
 
   // ---- trade status file
   virtual void saveTradeStatus() {}
-
-  // ---- advise signals
-  // Copies the component's waiting advise signals into a buffer of the trade.
-  virtual void copyAdviseSignals(ComponentStatus* component, TradeRecord* trade) {
-    (void)component, (void)trade;
-  }
 
   // ---- contracts
   // The contract's ask; *spread (ask - bid, scaled by SpreadFactor) and

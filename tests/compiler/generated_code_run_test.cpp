@@ -1,6 +1,6 @@
 // Generated code, executed: small script functions are generated from
-// hand-written quadruples, placed in executable memory (data block right
-// before the code, as in an image) and called from the test. Every expected
+// hand-written quadruples, packed into a code image by the loader, linked
+// and called from the test. Every expected
 // value comes from the same operation written in C and compiled by g++ into
 // this test: arithmetic, comparisons (NaN included), every conversion,
 // pointers, calls between script functions and to host functions, string

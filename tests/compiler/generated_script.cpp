@@ -1,34 +1,24 @@
-// The test driver's loader-like walk and its placement in executable memory.
+// The test driver over the loader's reader, packer and the linker.
 #include "generated_script.h"
 
 #include <cstring>
 
-#include "platform/executable_memory.h"
+#include "compiler/back/api_definitions.h"
+#include "compiler/back/code_image.h"
+#include "compiler/back/code_loader.h"
+#include "compiler/back/compiler_library.h"
+#include "compiler/back/program_database.h"
 
-GeneratedScript::~GeneratedScript() {
-  if (m_image) platform::freeExecutable(m_image, m_imageSize);
-}
+GeneratedScript::~GeneratedScript() { compiler::releaseImage(m_image); }
 
 bool GeneratedScript::generate(const std::vector<std::string>& symbols, const std::vector<std::string>& quadruples) {
+  // No progress dot in the middle of a test's messages.
+  compiler::loadedLineCount = 0;
   compiler::CMachineCode& m = machine;
-  for (const std::string& line : symbols) m.m_SymbolMap.ReadSymbolTable(line);
-  m.m_SymbolMap.buildDataBlock(&m.m_pDataBlock, &m.m_dwDataSize);
-  m.EmitRuntimeHelpers();
-  std::vector<std::string> lines = {";;;"};
-  lines.insert(lines.end(), quadruples.begin(), quadruples.end());
-  int position = 0;
-  for (const std::string& line : lines) {
-    m.m_DebugInfo.ICodeToMac[position] = m.m_dwCodeLength;
-    m.m_nICodePos = position;
-    if (!m.GenerateFunctionCode(line)) {
-      failedPosition = position;
-      return false;
-    }
-    ++position;
-  }
-  m.m_DebugInfo.ICodeToMac[position] = m.m_dwCodeLength;
-  m.patchJumpFields();
-  return true;
+  if (m.ReadICodeText(icodeText(symbols, quadruples))) return true;
+  // A failed quadruple has advanced the position past itself.
+  failedPosition = m.m_nReaderState == -1 ? m.m_nICodePos - 1 : m.m_nICodePos;
+  return false;
 }
 
 void GeneratedScript::bind(const std::string& name, const void* address) {
@@ -36,35 +26,31 @@ void GeneratedScript::bind(const std::string& name, const void* address) {
 }
 
 bool GeneratedScript::place() {
-  const compiler::CMachineCode& m = machine;
-  m_imageSize = m.m_dwDataSize + m.m_dwCodeLength;
-  m_image = static_cast<uint8_t*>(platform::allocExecutable(m_imageSize));
-  if (!m_image) return false;
-  if (m.m_dwDataSize) memcpy(m_image, m.m_pDataBlock, m.m_dwDataSize);
-  memcpy(codeBlock(), m.m_pCode, m.m_dwCodeLength);
-  const compiler::CMachineSymbolMap& symbols = m.m_SymbolMap;
-  auto addToSlot = [this](uint32_t offset, uintptr_t amount) {
-    uint32_t value;
-    memcpy(&value, m_image + offset, 4);
-    value += static_cast<uint32_t>(amount);
-    memcpy(m_image + offset, &value, 4);
-  };
-  for (const auto& [name, offset] : symbols.functionSlotMap()) addToSlot(offset, reinterpret_cast<uintptr_t>(codeBlock()));
-  for (uintptr_t offset : symbols.relocations()) addToSlot(static_cast<uint32_t>(offset), reinterpret_cast<uintptr_t>(m_image));
-  for (const auto& [name, address] : m_bound) {
-    auto it = symbols.importMap().find(name);
-    if (it == symbols.importMap().end()) return false;
-    const uint32_t value = static_cast<uint32_t>(address);
-    memcpy(m_image + it->second, &value, 4);
-  }
+  const auto& imports = machine.m_SymbolMap.importMap();
+  for (const auto& bound : m_bound)
+    if (imports.find(bound.first) == imports.end()) return false;
+  compiler::programDatabase().clearForCompilation();
+  uint32_t size = 0;
+  if (!compiler::packCodeImage(machine, &m_image, &size)) return false;
+  for (const auto& [name, address] : m_bound) RegisterApiFunction(name.c_str(), reinterpret_cast<void*>(address), 0);
+  LinkImage(m_image);
+  for (const auto& bound : m_bound) compiler::apiFunctionMap().erase(bound.first);
   return true;
+}
+
+uint8_t* GeneratedScript::data() const {
+  return m_image ? m_image + compiler::imageHeader(m_image).dataOffset : nullptr;
+}
+
+uint8_t* GeneratedScript::codeBlock() const {
+  return m_image ? m_image + compiler::imageHeader(m_image).codeOffset : nullptr;
 }
 
 uintptr_t GeneratedScript::functionAddress(const std::string& name) const {
   auto it = machine.m_SymbolMap.functionSlotMap().find(name);
   if (!m_image || it == machine.m_SymbolMap.functionSlotMap().end()) return 0;
   uint32_t value;
-  memcpy(&value, m_image + it->second, 4);
+  memcpy(&value, data() + it->second, 4);
   return value;
 }
 
@@ -96,4 +82,12 @@ std::vector<std::string> symbolTable(const std::vector<std::string>& localFuncti
     lines.push_back("##FunctionEnd");
   }
   return lines;
+}
+
+std::string icodeText(const std::vector<std::string>& symbols, const std::vector<std::string>& quadruples) {
+  std::string text = "#SYMBOLTABLE_BEGIN#\r\n";
+  for (const std::string& line : symbols) text += line + "\r\n";
+  text += "#SYMBOLTABLE_END#\r\n\r\n#CODE_BEGIN#\r\n;;;\r\n";
+  for (const std::string& line : quadruples) text += line + "\r\n";
+  return text + "#CODE_END#\r\n";
 }

@@ -5,8 +5,10 @@
 #include "engine/trades/trade_entry.h"
 
 #include <functional>
+#include <vector>
 
 #include "engine/assets/contract_entry.h"
+#include "engine/linkage/script_callbacks.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -302,25 +304,43 @@ TEST_F(EntryTest, ARefusedEntryLeavesNoTradeFunctionBehind) {
   EXPECT_EQ(t->Tmf, nullptr);
 }
 
-// Without a strategy library a script's call passes only the numbers that it
-// announced; without an announcement none are read.
-class AnnouncedArguments : public TradeParts {
- public:
-  int scriptArgumentCount() override { return count; }
-  int count = -1;
-};
+// Compiled code records the layout of a variadic call with `paraNumber`
+// before it calls: three bits per argument, the last one lowest (4 an int, 6
+// a double). Only the numbers it announced are read, each by its type; a call
+// without an announcement passes none.
+constexpr int kInt = 4, kDouble = 6;
 
 TEST_F(EntryTest, ScriptsPassTheAnnouncedParameters) {
-  AnnouncedArguments parts;
-  setTradeParts(&parts);
-  parts.count = 3;  // lots, entry, stop
+  // enterLong(1, 0.0, 0.0020): lots, entry, stop.
+  paraNumber((kInt << 6) | (kDouble << 3) | kDouble, 3);
   TradeRecord* t = enterLong(1, 0.0, 0.0020);
   ASSERT_NE(t, nullptr);
   EXPECT_NEAR(t->StopLevel, 1.0980, 1e-6);
-  parts.count = -1;
+  // enterLong(1, 0, 0.0020): the entry an int.
+  paraNumber((kInt << 6) | (kInt << 3) | kDouble, 3);
+  t = enterLong(1, 0, 0.0020);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(t->StopLevel, 1.0980, 1e-6);
+  EXPECT_EQ(t->EntryLimit, 0);
+  // The layout is used once: the next call announced nothing.
   t = enterLong(1);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->StopLevel, 0);
+}
+
+TEST_F(EntryTest, TheParametersOfTheNextTradeFunction) {
+  // setTmfParameters(5.0, 7): two numbers, the second an int.
+  paraNumber((kDouble << 3) | kInt, 2);
+  EXPECT_EQ(setTmfParameters(5.0, 7), 5.0);
+  setPendingTradeFunction(&tradeFunction, nullptr, 0);
+  paraNumber((kDouble << 3) | kInt, 2);
+  setTmfParameters(5.0, 7);
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Tmf, &tradeFunction);
+  EXPECT_FLOAT_EQ(t->TmfParameters[0], 5);
+  EXPECT_FLOAT_EQ(t->TmfParameters[1], 7);
+  EXPECT_FLOAT_EQ(t->TmfParameters[2], 0);
 }
 
 TEST_F(EntryTest, AMarketEntryOpensAndCountsAtOnce) {
@@ -390,6 +410,42 @@ TEST_F(EntryTest, PhantomAndVirtualEntries) {
   EXPECT_EQ(eur->VirtualPosition, -2);
   EXPECT_TRUE(eur->AssetFlags & kAssetPoolCheck);
   EXPECT_EQ(g->PhantomCount, 2);
+}
+
+// The advise functions' side: the signals of the last advise call, and the
+// buffers that trades take for their copies.
+class AdviseStore : public PlainFormats {
+ public:
+  const double* adviseSignals() override { return signals; }
+  double* allocSignalBuffer(int n) override {
+    requested.push_back(n);
+    return buffer;
+  }
+  double signals[4] = {0.5, -1.5, 2.5, 9};
+  double buffer[4] = {};
+  std::vector<int> requested;
+};
+
+TEST_F(EntryTest, ATradeCopiesTheWaitingAdviseSignals) {
+  AdviseStore store;
+  setAnalysisServices(&store);
+  ComponentStatus* c = findComponentStatus("EUR/USD", "", 0);
+  c->SignalCount = 2;
+  c->Flags |= kComponentSignalsWaiting;
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(store.requested, std::vector<int>{3});  // count + 1
+  EXPECT_EQ(t->Extra, store.buffer);
+  EXPECT_EQ(store.buffer[0], 0.5);
+  EXPECT_EQ(store.buffer[2], 2.5);
+  EXPECT_EQ(store.buffer[3], 0);
+  EXPECT_FALSE(c->Flags & kComponentSignalsWaiting);
+  // Without waiting signals nothing is copied.
+  TradeRecord* u = enterLong(1);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->Extra, nullptr);
+  EXPECT_EQ(store.requested.size(), 1u);
+  setAnalysisServices(&formats);
 }
 
 TEST_F(EntryTest, TrainingEntriesArePhantomOnlyWhenAsked) {
