@@ -12,8 +12,7 @@
 // and executes stops and targets, is not part of this loop yet; the plan
 // enters at market only, and the stop and target levels are checked as
 // levels, not as exits. The library reaches `enterLong` and `enterShort`
-// through the runtime function table, whose words 43 and 44 are set here as
-// the script linkage will set them.
+// through the runtime function table that the script linkage fills.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,6 +23,7 @@
 #include "engine/assets/run_setup.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_advance.h"
+#include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/bar_range.h"
 #include "engine/run/global_state.h"
@@ -87,7 +87,6 @@ class StrategyRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     if (library_) platform::closeLibrary(library_);
-    setFunctionTable(nullptr);
     AssetsTest::TearDown();
   }
 
@@ -102,13 +101,12 @@ class StrategyRunTest : public assets_test::AssetsTest {
   // the values of the trades made so far are kept in `profits` (one row per
   // bar, one column per trade in entry order).
   void runStrategy(const char* asset) {
-    RuntimeFunctionTable& table = runtimeFunctionTable();
-    TradeRecord* (*enterLongWithLots)(int, ...) = &enterLong;
-    TradeRecord* (*enterShortWithLots)(int, ...) = &enterShort;
-    table.word[43] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(enterLongWithLots));
-    table.word[44] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(enterShortWithLots));
-    setFunctionTable(&table);
+    attachScriptFunctions();
+    fillRuntimeFunctionTable(1);
     initGlobalState(0);
+    TradeRecord* (*enterLongWithLots)(int, ...) = &enterLong;
+    ASSERT_EQ(g->FunctionTable->word[43],
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(enterLongWithLots)));
     g->RunState |= kRunTest;
     g->DataFlags |= kDataLibrary | kDataHasRun;
     // Cycle start: lookback, fresh trade lists.
