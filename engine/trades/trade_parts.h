@@ -1,8 +1,8 @@
 // The seams of trade entry, opening and valuation: what these call but other
 // modules own (the exits and the trade functions, virtual hedging, the trade
-// status file, the contract quotes). Entry, opening and valuation call them only through
-// tradeParts(); as each owner lands, its method's default gives way to the
-// owner's code. The defaults are what a run gets while an owner is missing:
+// status file, the contract quotes). Entry, opening and valuation call them
+// only through tradeParts(); as each owner lands, its method's default gives
+// way to the owner's code. The defaults are what a run gets while an owner is missing:
 // nothing is closed, adjusted, retried or written, a trade has no trade
 // function, and contract quotes are read from the entry as the simulation
 // sees them. GUI thread only.
