@@ -254,6 +254,7 @@ constexpr uint32_t kAssetUsed = 0x10000;          // used in the current run
 constexpr uint32_t kAssetEndOfDay = 0x20000;      // records more than one day apart
 constexpr uint32_t kAssetLowLeverage = 0x100000;  // leverage 1.001 or less
 constexpr uint32_t kAssetComponent = 0x200000;    // used by a component (visited by `forAsset`)
+constexpr uint32_t kAssetExactRollDays = 0x800000; // rollover by exact days, not whole days
 // The bits that unloadPrices keeps.
 constexpr uint32_t kAssetKeptOnUnload = 0x8101;
 

@@ -10,6 +10,7 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_access.h"
 #include "engine/core/script_time.h"
@@ -360,14 +361,8 @@ int updateLivePrices() {
     if (counters.priceCalls % kPumpEveryCalls == 0 && host.pumpStopped()) return 0;
     if (price == 0) continue;
     counters.offline = 0;
-    if (a->SourceFlags & kSourceCents) {
-      price /= 100;
-      spread /= 100;
-    }
-    if (a->PriceMultiplier != 0) {
-      price = price * a->PriceMultiplier + a->PriceOffset;
-      spread *= a->PriceMultiplier;
-    }
+    price = hostPriceFromBroker(a, price);
+    spread = hostDistanceFromBroker(a, spread);
     if (sameAssetName(a->Name, watched)) priceText = analysisServices().formatPrice(price, 0);
     if (a->LastPriceBar == g->CurrentBar && std::fabs(price - a->Price) < kSamePrice) continue;
     a->AssetFlags |= kAssetNewPrice;

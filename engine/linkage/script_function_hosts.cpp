@@ -28,6 +28,7 @@
 #include "engine/linkage/shared_memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_reports.h"
 #include "scriptlib/data/data_download.h"
