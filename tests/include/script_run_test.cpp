@@ -40,9 +40,11 @@ class ScriptRunTest : public linkage_test::LinkageTest {
 };
 
 TEST_F(ScriptRunTest, AScriptWithoutIncludesCompilesLinksAndRuns) {
-  // A pure date round trip, a flag test of the run state through `is` and a
-  // flag constant of the headers.
-  writeFile("Strategy/Plain.c", "int main() { return ymd(dmy(20240315)) + is(RUN_TEST); }");
+  // A pure date round trip, a flag test of the run state through `is` with a
+  // flag constant of the headers, and two C run-time functions.
+  writeFile("Strategy/Plain.c",
+            "int main() { return ymd(dmy(20240315)) + is(RUN_TEST) + 100 * strlen(\"abcd\") + "
+            "1000 * sqrt(81.); }");
   ASSERT_NE(engine::compileMainScript("Strategy/Plain.c", "", 0), nullptr) << printed();
   EXPECT_FALSE(printedAny("Undefined function")) << printed();
   EXPECT_FALSE(printedAny("Error")) << printed();
@@ -50,9 +52,9 @@ TEST_F(ScriptRunTest, AScriptWithoutIncludesCompilesLinksAndRuns) {
   auto main = reinterpret_cast<int (*)()>(engine::findScriptExport("main"));
   ASSERT_NE(main, nullptr);
   engine::g->RunState = engine::kRunActive | engine::kRunTest;
-  EXPECT_EQ(main(), 20240315 + 0x10);
+  EXPECT_EQ(main(), 20240315 + 0x10 + 400 + 9000);
   engine::g->RunState = engine::kRunActive | engine::kRunTrain;
-  EXPECT_EQ(main(), 20240315);
+  EXPECT_EQ(main(), 20240315 + 400 + 9000);
 }
 
 // The script function that reads one GlobalState field (the last element of
@@ -72,10 +74,13 @@ std::string readerOf(const RecordField& f) {
 
 // Writes a value of its own into one field (the last element of an array)
 // and reads it back through the script; the value depends on the offset, so
-// a script reading a neighbour gets another one.
+// a script reading a neighbour gets another one. Then a script sets a few
+// fields by name, as scripts set up their runs.
 TEST_F(ScriptRunTest, ScriptsReadEveryGlobalStateFieldThroughG) {
   std::vector<RecordField> fields;
-  std::string script;
+  std::string script =
+      "void setUp() { BarPeriod = 15; LookBack = 123; Capital = 1000; LoopCycle[1] = 2; "
+      "set(MODE_LOGS); }\n";
   for (const RecordField& f : recordFields())
     if (std::string(f.record) == "GlobalState" && !readerOf(f).empty()) {
       fields.push_back(f);
@@ -128,6 +133,16 @@ TEST_F(ScriptRunTest, ScriptsReadEveryGlobalStateFieldThroughG) {
   }
   engine::globalState = saved;
   EXPECT_GT(read, 250);
+
+  auto setUp = reinterpret_cast<void (*)()>(engine::findScriptExport("setUp"));
+  ASSERT_NE(setUp, nullptr);
+  engine::g->ModeFlags = 0;
+  setUp();
+  EXPECT_EQ(engine::g->BarPeriod, 15.0);
+  EXPECT_EQ(engine::g->LookBack, 123);
+  EXPECT_EQ(engine::g->Capital, 1000.0);
+  EXPECT_EQ(engine::g->LoopCycle[1], 2);
+  EXPECT_EQ(engine::g->ModeFlags, engine::kModeLogs);
 }
 
 }  // namespace
