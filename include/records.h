@@ -60,8 +60,7 @@ typedef struct AssetRecord {
   var _Commission;                   // +88  per lot, may be negative
   var _SlipMove;                     // +96  next-bar move per slippage unit (Test)
   var _InitialPrice;                 // +104  Price when the record was validated
-  int _VirtualPosition;              // +112  signed lots of the virtual trades (virtual hedging)
-  int _PoolReserve;                  // +116  lots the pool may absorb without an order
+  var _CurrencyStrength;             // +112  set by `ccySet`, read by `ccyMax` and `ccyMin`
   char _reserved120[8];              // +120  fields of the trade code
   var _Volume;                       // +128  latest market volume from the broker
   var _AskTime;                      // +136  time of the last ask quote
@@ -103,7 +102,8 @@ typedef struct AssetRecord {
   int _MarketZone;                   // +352  -24 or less = none
   int _ContractMultiplier;           // +356
   int _ContractCount;                // +360
-  char _reserved364[8];              // +364
+  int _VirtualPosition;              // +364  signed lots of the virtual trades (virtual hedging)
+  int _PoolReserve;                  // +368  lots the pool may absorb without an order
   int _ContractIndex;                // +372
   var _TickTime;                     // +376  the latest price as a BarRecord (tick records: the price
   float _TickHigh;                   // +384  in high and low)
@@ -146,7 +146,8 @@ typedef struct ComponentStatus {
   int _LosingOpen;                   // +108  open trades at a loss (a trade counts here when it opens)
   int _WinMarks;                     // +112  bit WFOCycle-1: the cycle ended with a profit
   int _LossMarks;                    // +116  likewise for a loss
-  char _learning120[8];              // +120  advise and training code
+  int _SampleBalance;                // +120  advise: positive minus negative samples recorded
+  char _learning124[4];              // +124  advise and training code
   int _Flags;                        // +128  kStatus* bits below
   char _learning132[4];              // +132
   int _Number;                       // +136  0, 1, 2 ... in order of first use of long records
@@ -164,9 +165,13 @@ typedef struct ComponentStatus {
   char _learning464[4];              // +464
   void* _Partner;                    // +468  the record of the opposite side
   AssetRecord* _Asset;               // +472
-  char _learning476[132];            // +476  advise and training code
-  void* _LearnBuffer1;               // +608  buffers of the learning code (allocMemory), freed with the map
-  void* _LearnBuffer2;               // +612
+  int _ModelNumber;                  // +476  advise: number of the component's neural model
+  void* _RuleFunction;               // +480  advise: the bound rule (function, or pattern list position); null = unbound
+  int _SampleLength;                 // +484  advise: characters in SampleText
+  int _SampleSize;                   // +488  advise: bytes of the SampleText block
+  char _learning492[116];            // +492  advise and training code
+  char* _SampleText;                 // +608  advise: recorded samples (allocMemory), freed with the map
+  void* _LearnBuffer2;               // +612  buffer of the training code (allocMemory), freed with the map
 } ComponentStatus;
 
 // Structure 3: The engine's `TradeRecord` (engine/trades/trade_record.h). 276 bytes.
@@ -589,5 +594,8 @@ typedef struct GlobalState {
   char _reserved2172[8];             // +2172
   int _rIdx;                         // +2180
   int _rIdxLow;                      // +2184
-  char _reserved2188[40];            // +2188
+  int _NeuralModelCounter;           // +2188  next model number of the advise functions' `neural` method
+  var _PatternCount;                 // +2192  minimum occurrences of a trained pattern; 0 = 4
+  var _PatternRate;                  // +2200  minimum win rate of a trained pattern, percent; 0 = 50
+  char _reserved2208[20];            // +2208
 } GlobalState;

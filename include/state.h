@@ -294,3 +294,6 @@ extern GlobalState* g;
 #define rSenkouB                   g->_rSenkouB
 #define rIdx                       g->_rIdx
 #define rIdxLow                    g->_rIdxLow
+#define NeuralModelCounter         g->_NeuralModelCounter
+#define PatternCount               g->_PatternCount
+#define PatternRate                g->_PatternRate

@@ -452,7 +452,10 @@ struct GlobalState {
   uint8_t reserved2172[8];       // 2172
   int32_t rIdx;                  // 2180
   int32_t rIdxLow;               // 2184
-  uint8_t reserved2188[40];      // 2188
+  int32_t NeuralModelCounter;    // 2188  next model number of the advise functions' `neural` method
+  double PatternCount;           // 2192  minimum occurrences of a trained pattern; 0 = 4
+  double PatternRate;            // 2200  minimum win rate of a trained pattern, percent; 0 = 50
+  uint8_t reserved2208[20];      // 2208
 };
 
 #pragma pack(pop)
@@ -748,6 +751,9 @@ TAVRO_STATE_AT(rSenkouA, 2156);
 TAVRO_STATE_AT(rSenkouB, 2164);
 TAVRO_STATE_AT(rIdx, 2180);
 TAVRO_STATE_AT(rIdxLow, 2184);
+TAVRO_STATE_AT(NeuralModelCounter, 2188);
+TAVRO_STATE_AT(PatternCount, 2192);
+TAVRO_STATE_AT(PatternRate, 2200);
 #undef TAVRO_STATE_AT
 static_assert(sizeof(GlobalState) == 2228, "GlobalState is 2,228 bytes");
 

@@ -22,10 +22,6 @@ int valueSize = 0;
 int* indexArray = nullptr;
 int indexSize = 0;
 
-// The bars on which a plain number is reported: the first bar of the run and
-// the first bar after the lookback period.
-bool isCheckedBar() { return g->CurrentBar == 0 || g->CurrentBar == g->LookBack; }
-
 // The comparison of the value sort: 1 when the second value is smaller, else -1.
 int compareValues(const void* a, const void* b) {
   return *static_cast<const double*>(b) < *static_cast<const double*>(a) ? 1 : -1;
@@ -59,6 +55,8 @@ int frameBars() { return g->TimeFrame > 1 ? g->TimeFrame : 1; }
 
 bool inSetupCall() { return (g->RunState & engine::kRunSetup) != 0; }
 
+bool isCheckedBar() { return g->CurrentBar == 0 || g->CurrentBar == g->LookBack; }
+
 bool seriesInput(const char* name, double* x, int need) {
   if (need > 0 && inSetupCall()) engine::requireLookBack(need * frameBars(), "");
   if (!isSeries(x)) {
@@ -67,6 +65,11 @@ bool seriesInput(const char* name, double* x, int need) {
   }
   if (engine::isInvalidNumber(x[0])) x[0] = 0.0;
   return true;
+}
+
+int seriesWindow(int n) {
+  const int length = g->LookBack > 1 ? g->LookBack : 1;
+  return n < length ? n : length;
 }
 
 void setIndicatorResult(double* x, int period) {
@@ -95,8 +98,8 @@ int* sortIndexes(const double* values, int n) {
 }
 
 double sortedValueAt(int i, int count) {
-  if (!valueArray || i < 0 || i >= valueSize) return 0.0;
-  if (count % 2 != 0 || i + 1 >= valueSize) return valueArray[i];
+  if (!valueArray || i < 0 || i >= count || i >= valueSize) return 0.0;
+  if (count % 2 != 0 || i + 1 >= count) return valueArray[i];
   return (valueArray[i] + valueArray[i + 1]) / 2;
 }
 

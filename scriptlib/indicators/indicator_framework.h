@@ -23,6 +23,10 @@ int frameBars();
 // True during the set-up call of `run`.
 bool inSetupCall();
 
+// The bars on which arguments are checked and reported: the first bar of the
+// run and the bar that equals LookBack.
+bool isCheckedBar();
+
 // The entry of every function that takes a series. During the set-up call a
 // positive need asks requireLookBack for need x frameBars() bars with an empty
 // name. On the first bar of the run and on the bar that equals LookBack a plain
@@ -31,6 +35,10 @@ bool inSetupCall();
 // never read as an address. A NaN or infinite newest element is replaced by 0
 // in the caller's series. False: the function returns 0 and changes nothing.
 bool seriesInput(const char* name, double* x, int need = 0);
+
+// The elements of a window over a series of length 0 (LookBack elements):
+// n, limited to max(1, LookBack), so that no window reads past the buffer.
+int seriesWindow(int n);
 
 // The result fields of an indicator: LastSeries = x, TimePeriod = period.
 void setIndicatorResult(double* x, int period);
@@ -55,7 +63,9 @@ void sortAscending(double* values, int n);
 int* sortIndexes(const double* values, int n);
 
 // The sorted-value lookup over the value work array after sorting count
-// values: element i when count is odd, else the mean of elements i and i + 1.
+// values: element i when count is odd, else the mean of elements i and i + 1;
+// element i alone when i + 1 lies outside the count values. 0 for an i
+// outside them.
 double sortedValueAt(int i, int count);
 
 // Frees both sort work arrays and sets their sizes to 0.

@@ -19,6 +19,8 @@
 #include "linkage_test_support.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/indicators/moving_averages.h"
+#include "scriptlib/indicators/ranges_bands.h"
+#include "scriptlib/indicators/signal_tests.h"
 #include "scriptlib/system/system_functions.h"
 #include "scriptlib/system/system_hooks.h"
 
@@ -114,28 +116,34 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
             reinterpret_cast<void*>(static_cast<double (*)(double*, double)>(&scriptlib::EMA)));
   EXPECT_EQ(host("dataSet", 2),
             reinterpret_cast<void*>(static_cast<void (*)(int, int, int, int)>(&scriptlib::dataSet)));
+  EXPECT_EQ(host("ATR", 0), reinterpret_cast<void*>(static_cast<double (*)(int)>(&scriptlib::ATR)));
+  EXPECT_EQ(host("crossOver", 2),
+            reinterpret_cast<void*>(static_cast<int (*)(double*, double)>(&scriptlib::crossOver)));
+  EXPECT_EQ(host("max", 2), reinterpret_cast<void*>(static_cast<int (*)(int, int)>(&scriptlib::max)));
 
   // Called as compiled code calls them: cdecl words, a double in two.
   g->RunState = 0x55;
   EXPECT_EQ(reinterpret_cast<int (*)(int)>(host("is"))(0x14), 0x14);
   EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("second", 2))(45000.5 + 7.25 / 86400), 7.25,
               0.001);
+  EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("cdf"))(1.96), 0.975, 1e-4);
+  EXPECT_EQ(reinterpret_cast<int (*)(int, int, int)>(host("between", 2))(2, 5, 3), 1);
 }
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   const int print = findScriptRegistration("print", 0);
-  const int cdf = findScriptRegistration("cdf", 0);
+  const int cpd = findScriptRegistration("cpd", 0);
   ASSERT_FALSE(scriptFunctionBuilt(print));
-  ASSERT_FALSE(scriptFunctionBuilt(cdf));
+  ASSERT_FALSE(scriptFunctionBuilt(cpd));
   EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
 
   auto printStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(print));
-  auto cdfStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(cdf));
+  auto cpdStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(cpd));
   EXPECT_EQ(printStandIn(), 0);
   EXPECT_EQ(printStandIn(), 0);
-  EXPECT_EQ(cdfStandIn(), 0.0);
+  EXPECT_EQ(cpdStandIn(), 0.0);
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: print not available yet",
-                                                   "Error 063: cdf not available yet"}));
+                                                   "Error 063: cpd not available yet"}));
   // A new compile lets them report again.
   fillRuntimeFunctionTable(1);
   printStandIn();
