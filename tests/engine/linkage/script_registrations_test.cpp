@@ -55,22 +55,23 @@ TEST_F(RegistrationTest, CountsNamesAndOverloadNumbers) {
   EXPECT_EQ(forms.size(), 504u);
   EXPECT_EQ(overloaded, 58);
 
-  // Every name with further forms, with their numbers.
+  // Every name with further forms, with their numbers: a further form has the
+  // number the compiler gives it (the overload keys stored before it).
   const std::map<std::string, std::set<int>> expected = {
-      {"is", {0, 1}}, {"set", {0, 1}}, {"reset", {0, 1}}, {"contract", {0, 1, 2, 3}},
+      {"is", {0, 1}}, {"set", {0, 1}}, {"reset", {0, 1}}, {"contract", {0, 2, 3, 4}},
       {"contractDays", {0, 1, 2}}, {"contractPrice", {0, 1}}, {"contractPosition", {0, 1}},
-      {"panel", {0, 1}}, {"market", {0, 1}}, {"date", {0, 1}}, {"tod", {0, 1}},
-      {"ltod", {0, 1}}, {"tow", {0, 1}}, {"ltow", {0, 1}}, {"wdate", {0, 1}},
-      {"strdate", {0, 1}}, {"file_append", {0, 1}}, {"dataSet", {0, 1}},
-      {"adviseLong", {0, 1}}, {"adviseShort", {0, 1}}, {"random", {0, 1}}, {"sign", {0, 1}},
-      {"ifelse", {0, 1, 2}}, {"clamp", {0, 1}}, {"between", {0, 1}}, {"crossOver", {0, 1}},
-      {"crossUnder", {0, 1}}, {"crossOverF", {0, 1}}, {"crossUnderF", {0, 1}},
-      {"matSet", {0, 1, 2}}, {"markowitz", {0, 1}}, {"LowPass", {0, 1}}, {"Spectrum", {0, 1}},
-      {"ATR", {0, 1}}, {"EMA", {0, 1}}, {"MinusDI", {0, 1}}, {"MinusDM", {0, 1}},
-      {"PlusDI", {0, 1}}, {"PlusDM", {0, 1}}, {"Stoch", {0, 1}}, {"AGC", {0, 1}},
-      {"ALMA", {0, 1}}, {"dataParse", {0, 1, 2}}, {"strcon", {0, 1}}, {"enterLong", {0, 1}},
-      {"enterShort", {0, 1}}, {"second", {0, 1}}, {"distribute", {0, 1}}, {"touch", {0, 1}},
-      {"abs", {0, 1}}, {"max", {0, 1}}, {"min", {0, 1}}};
+      {"panel", {0, 2}}, {"market", {0, 2}}, {"date", {0, 1}}, {"tod", {0, 1}},
+      {"ltod", {0, 2}}, {"tow", {0, 1}}, {"ltow", {0, 2}}, {"wdate", {0, 1}},
+      {"strdate", {0, 2}}, {"file_append", {0, 2}}, {"dataSet", {0, 2}},
+      {"adviseLong", {0, 2}}, {"adviseShort", {0, 2}}, {"random", {0, 1}}, {"sign", {0, 2}},
+      {"ifelse", {0, 2, 3}}, {"clamp", {0, 2}}, {"between", {0, 2}}, {"crossOver", {0, 2}},
+      {"crossUnder", {0, 2}}, {"crossOverF", {0, 2}}, {"crossUnderF", {0, 2}},
+      {"matSet", {0, 1, 3}}, {"markowitz", {0, 2}}, {"LowPass", {0, 2}}, {"Spectrum", {0, 2}},
+      {"ATR", {0, 2}}, {"EMA", {0, 2}}, {"MinusDI", {0, 2}}, {"MinusDM", {0, 2}},
+      {"PlusDI", {0, 2}}, {"PlusDM", {0, 2}}, {"Stoch", {0, 2}}, {"AGC", {0, 2}},
+      {"ALMA", {0, 2}}, {"dataParse", {0, 2, 4}}, {"strcon", {0, 1}}, {"enterLong", {0, 2}},
+      {"enterShort", {0, 2}}, {"second", {0, 2}}, {"distribute", {0, 2}}, {"touch", {0, 2}},
+      {"abs", {0, 2}}, {"max", {0, 2}}, {"min", {0, 2}}};
   for (const auto& [name, numbers] : forms)
     if (numbers.size() > 1 || expected.count(name))
       EXPECT_EQ(numbers, expected.count(name) ? expected.at(name) : std::set<int>{0}) << name;
@@ -106,27 +107,27 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
   EXPECT_EQ(host("is", 1), host("is", 0));
   EXPECT_EQ(host("reset", 1), host("reset", 0));
   // Overloaded C++ names: each form is the matching function.
-  EXPECT_EQ(host("date", 0), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::date)));
-  EXPECT_EQ(host("date", 1), reinterpret_cast<void*>(static_cast<int (*)()>(&engine::date)));
-  EXPECT_EQ(host("second", 1),
+  EXPECT_EQ(host("date", 0), reinterpret_cast<void*>(static_cast<int (*)()>(&engine::date)));
+  EXPECT_EQ(host("date", 1), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::date)));
+  EXPECT_EQ(host("second", 2),
             reinterpret_cast<void*>(static_cast<double (*)(double)>(&engine::second)));
-  EXPECT_EQ(host("ltow", 1), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::ltow)));
-  EXPECT_EQ(host("EMA", 1),
+  EXPECT_EQ(host("ltow", 2), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::ltow)));
+  EXPECT_EQ(host("EMA", 2),
             reinterpret_cast<void*>(static_cast<double (*)(double*, double)>(&scriptlib::EMA)));
-  EXPECT_EQ(host("dataSet", 1),
+  EXPECT_EQ(host("dataSet", 2),
             reinterpret_cast<void*>(static_cast<void (*)(int, int, int, int)>(&scriptlib::dataSet)));
   EXPECT_EQ(host("ATR", 0), reinterpret_cast<void*>(static_cast<double (*)(int)>(&scriptlib::ATR)));
-  EXPECT_EQ(host("crossOver", 1),
+  EXPECT_EQ(host("crossOver", 2),
             reinterpret_cast<void*>(static_cast<int (*)(double*, double)>(&scriptlib::crossOver)));
-  EXPECT_EQ(host("max", 1), reinterpret_cast<void*>(static_cast<int (*)(int, int)>(&scriptlib::max)));
+  EXPECT_EQ(host("max", 2), reinterpret_cast<void*>(static_cast<int (*)(int, int)>(&scriptlib::max)));
 
   // Called as compiled code calls them: cdecl words, a double in two.
   g->RunState = 0x55;
   EXPECT_EQ(reinterpret_cast<int (*)(int)>(host("is"))(0x14), 0x14);
-  EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("second", 1))(45000.5 + 7.25 / 86400), 7.25,
+  EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("second", 2))(45000.5 + 7.25 / 86400), 7.25,
               0.001);
   EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("cdf"))(1.96), 0.975, 1e-4);
-  EXPECT_EQ(reinterpret_cast<int (*)(int, int, int)>(host("between", 1))(2, 5, 3), 1);
+  EXPECT_EQ(reinterpret_cast<int (*)(int, int, int)>(host("between", 2))(2, 5, 3), 1);
 }
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
