@@ -19,7 +19,20 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE bench
 
-demo: build
+# The demo's price history is synthetic (tools/synthetic_history.cpp): two
+# currency pairs and an index, 1-minute bars, one file per asset and year in
+# the program folder. Only missing files are written, so a file of real
+# history put in their place is kept. Same seed, same files.
+DEMO_ASSETS  = EURUSD GBPUSD GER40
+DEMO_YEARS   = 2019 2020 2021 2022 2023 2024
+DEMO_SEED    = 1
+DEMO_HISTORY = $(foreach a,$(DEMO_ASSETS),\
+                 $(foreach y,$(DEMO_YEARS),$(BUILD)/app/History/$(a)_$(y).t6))
+
+$(DEMO_HISTORY): $(BUILD)/app/History/%.t6: | build
+	@$(BUILD)/tools/synthetic_history $(BUILD)/app/History $(subst _, ,$*) $(DEMO_SEED)
+
+demo: build $(DEMO_HISTORY)
 	cd $(BUILD)/app && ./Tavro
 
 bench: build

@@ -127,6 +127,10 @@ class EngineLinks final : public StandInLinks {
   void drawProgress(int position, unsigned colour) override {
     if (window()) window()->drawProgress(position, colour);
   }
+
+  // The main window has no chart window yet: every chart becomes an image.
+  bool showChartWindow(double, double, int, uint32_t, const std::string&) override { return false; }
+  std::string viewerPath() override { return window() ? window()->ViewerPath : StandInLinks::viewerPath(); }
 };
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include "analysis/bar_lines.h"
 #include "analysis/engine_links.h"
+#include "analysis/learning/advise.h"
+#include "analysis/learning/learning_links.h"
+#include "analysis/learning/rules_files.h"
+#include "analysis/learning/signal_buffers.h"
 #include "analysis/live_drawdown.h"
 #include "analysis/monte_carlo.h"
 #include "analysis/number_format.h"
@@ -53,6 +57,23 @@ const char* EngineServices::sessionModeName() { return analysis::sessionModeName
 void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
+void EngineServices::showChart(const char* title) { analysis::showChart(title); }
+
+double* EngineServices::allocSignalBuffer(int n) { return analysis::allocSignalBuffer(n); }
+void EngineServices::releaseSignalBuffer(double* signals) { analysis::releaseSignalBuffer(signals); }
+const double* EngineServices::adviseSignals() { return analysis::adviseSignals().signals; }
+void EngineServices::freeSignalBuffers() { analysis::freeSignalBuffers(); }
+void EngineServices::exportTrainingSamples(double* signals, engine::ComponentStatus* status,
+                                           double result) {
+  analysis::exportTrainingSamples(signals, status, result);
+}
+void EngineServices::writeTrainedRules(char* out, uint32_t size) {
+  analysis::writeTrainedRules(out, size);
+}
+const char* EngineServices::cycleDataFileName(const char* extension) {
+  return analysis::cycleDataFileName(extension);
+}
+const char* EngineServices::mlDataFileName() { return analysis::mlDataFileName(); }
 
 engine::AssetRecord* EngineServices::syncAssetSelector() { return analysis::syncAssetSelector(); }
 
@@ -78,11 +99,13 @@ EngineServices services;
 
 void attachToEngine() {
   setRunLinks(&engineLinks());
+  setLearningLinks(&engineLearningLinks());
   engine::setAnalysisServices(&services);
 }
 
 void detachFromEngine() {
   engine::setAnalysisServices(nullptr);
+  setLearningLinks(nullptr);
   setRunLinks(nullptr);
 }
 

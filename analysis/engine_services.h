@@ -2,8 +2,8 @@
 // engine::AnalysisServices, each method one call of the analysis function of
 // the same name, and the start-up hooks that register it with the engine
 // together with the engine-backed run links. Training, optimisation, the
-// training processes, the dialog sliders and the chart keep the interface's
-// defaults until analysis has them. GUI thread only.
+// training processes and the dialog sliders keep the interface's defaults
+// until analysis has them. GUI thread only.
 #pragma once
 
 #include "engine/run/analysis_services.h"
@@ -39,6 +39,18 @@ class EngineServices : public engine::AnalysisServices {
   void resetPlots() override;
   void freePlotBuffers() override;
   void exportPlotCsv() override;
+  // The chart image (an empty name: the run's log name) and its viewer.
+  void showChart(const char* title) override;
+
+  // ---- advise functions and training files
+  double* allocSignalBuffer(int n) override;
+  void releaseSignalBuffer(double* signals) override;
+  const double* adviseSignals() override;
+  void freeSignalBuffers() override;
+  void exportTrainingSamples(double* signals, engine::ComponentStatus* status, double result) override;
+  void writeTrainedRules(char* out, uint32_t size) override;
+  const char* cycleDataFileName(const char* extension) override;
+  const char* mlDataFileName() override;
 
   engine::AssetRecord* syncAssetSelector() override;
 
@@ -55,7 +67,7 @@ class EngineServices : public engine::AnalysisServices {
 };
 
 // Start-up: registers the analysis services with the engine and the
-// engine-backed run links with analysis. Both objects live for the process.
+// engine-backed run links and learning links with analysis. Both objects live for the process.
 void attachToEngine();
 // Exit: the engine's default services and the stand-in links again.
 void detachFromEngine();

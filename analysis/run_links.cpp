@@ -39,8 +39,6 @@ bool StandInLinks::callEvaluate(engine::PerformanceStats*) { return false; }
 std::string StandInLinks::scriptReportText() { return ""; }
 std::string StandInLinks::scriptPageText() { return ""; }
 double StandInLinks::cbi(const double*, int, int, double, double) { return 0; }
-bool StandInLinks::makeChartImage(const std::string&) { return false; }
-void StandInLinks::showChart(const std::string&) {}
 std::string StandInLinks::accountName() { return ""; }
 std::string StandInLinks::statusText() { return ""; }
 std::vector<std::string> StandInLinks::messageLines() { return {}; }
@@ -48,6 +46,8 @@ void StandInLinks::selectAsset(const std::string&) {}
 void StandInLinks::setQuitText(const std::string&) {}
 void StandInLinks::setProgressRange(int, int) {}
 void StandInLinks::drawProgress(int, unsigned) {}
+bool StandInLinks::showChartWindow(double, double, int, uint32_t, const std::string&) { return false; }
+std::string StandInLinks::viewerPath() { return ""; }
 
 void setRunLinks(RunLinks* links) { registered = links; }
 

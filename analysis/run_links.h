@@ -2,15 +2,17 @@
 // asset's prices and figures and the bar times (asset map, bar-time records),
 // the trades (trade lists), the pool check of hedged assets (virtual hedging),
 // the run loop's flags, the run's file names, the script's entry points and
-// collected texts, the script library's CBI, the chart part, and the main
-// window's result line, status text, quit text, asset selector, message list
-// and progress bar. Nothing else in analysis reaches past GlobalState. The
-// program registers the engine-backed links (analysis/engine_links.h) at
-// start-up; groups whose owners are not built yet keep the stand-in's answers
-// there. Until registration (and in tests) the stand-in answers for all.
+// collected texts, the script library's CBI, and the main window's result
+// line, status text, quit text, asset selector, message list, progress bar,
+// chart window and chart viewer setting. Nothing else in analysis reaches past
+// GlobalState. The program registers the engine-backed links
+// (analysis/engine_links.h) at start-up; groups whose owners are not built yet
+// keep the stand-in's answers there. Until registration (and in tests) the
+// stand-in answers for all.
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -131,12 +133,6 @@ class RunLinks {
   // The script library's CBI (curve, length, mode, drawdown, days).
   virtual double cbi(const double* curve, int length, int mode, double drawdown, double days) = 0;
 
-  // ---- chart part
-  // Makes the chart image of the run under that name; false when none was made.
-  virtual bool makeChartImage(const std::string& imageName) = 0;
-  // Shows the chart (an empty name: the run's default image name).
-  virtual void showChart(const std::string& name) = 0;
-
   // ---- main window
   virtual std::string accountName() = 0;
   virtual std::string statusText() = 0;
@@ -148,10 +144,18 @@ class RunLinks {
   // The progress bar; colours are 0x00BBGGRR.
   virtual void setProgressRange(int minimum, int maximum) = 0;
   virtual void drawProgress(int position, unsigned colour) = 0;
+  // Hands a chart to the main window's chart window, which is created and
+  // shown when it has none: the full x range (chart times, or indexes), the
+  // number of bars, the chart kind flags and the window title. False when the
+  // main window has no chart window (none built, or no display); the chart
+  // then becomes an image.
+  virtual bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) = 0;
+  // The chart viewer program of the settings ("" = the image's associated program).
+  virtual std::string viewerPath() = 0;
 };
 
 // The stand-in, used while no owner has registered links: no assets, trades,
-// flags or chart; the result text is kept so that the bar line can copy it;
+// flags or chart window; the result text is kept so that the bar line can copy it;
 // file names follow the script name. An owner that provides only some groups
 // derives from it and keeps the stand-in's answers for the others.
 class StandInLinks : public RunLinks {
@@ -182,8 +186,6 @@ class StandInLinks : public RunLinks {
   std::string scriptReportText() override;
   std::string scriptPageText() override;
   double cbi(const double* curve, int length, int mode, double drawdown, double days) override;
-  bool makeChartImage(const std::string& imageName) override;
-  void showChart(const std::string& name) override;
   std::string accountName() override;
   std::string statusText() override;
   std::vector<std::string> messageLines() override;
@@ -191,6 +193,8 @@ class StandInLinks : public RunLinks {
   void setQuitText(const std::string& text) override;
   void setProgressRange(int minimum, int maximum) override;
   void drawProgress(int position, unsigned colour) override;
+  bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override;
+  std::string viewerPath() override;
 
  private:
   std::string result_;

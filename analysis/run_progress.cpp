@@ -2,15 +2,21 @@
 #include "analysis/run_progress.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "analysis/chart_rendering.h"
 #include "analysis/number_format.h"
 #include "analysis/performance_stats.h"
+#include "analysis/plot_store.h"
 #include "analysis/run_links.h"
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
+#include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 
 namespace analysis {
 namespace {
@@ -71,6 +77,25 @@ std::string trainingText() {
   if (!asset.empty()) text += " " + asset;
   if (g->AlgoName && g->AlgoName[0]) text += std::string(" ") + g->AlgoName;
   return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+  return true;
+}
+
+// Opens the image in the chart viewer of the settings.
+void openChartViewer(const std::string& image) {
+  if (!platform::displayAvailable()) return;
+  const std::string file = platform::convertPath(image);
+  std::string viewer = platform::convertPath(runLinks().viewerPath());
+  if (endsWith(viewer, ".exe")) {
+    if (viewer.find('/') == std::string::npos) viewer = platform::programFolder() + "/" + viewer;
+    if (platform::startProcess({viewer, file}, "", true) > 0) return;
+  }
+  platform::openWithAssociatedProgram(file);
 }
 
 void showStepCounters() {
@@ -160,6 +185,17 @@ void showRunProgress() {
   else
     links.setResultText(resultText());
   updateProgressBar(1);
+}
+
+void showChart(const char* name) {
+  std::string image = name ? name : "";
+  if (image.empty())
+    image = runLinks().logFileName() + (barPlotMode() ? "_s.png" : ".png");
+  else if (image.find(".png") == std::string::npos)
+    image += ".png";
+  engine::printMessage(engine::kPrintWindow, "\nChart...");
+  syncAssetSelector();
+  if (plotChart(image.c_str()) && lastChartWasImage()) openChartViewer(image);
 }
 
 void quit(const char* text) {

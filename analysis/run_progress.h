@@ -1,8 +1,9 @@
 // The progress display of a run in the main window: the progress bar, coloured
 // by the share of winning and losing results, and the progress text (cycle,
-// walk-forward and training step, or the current return figure); the script
-// functions `quit` and `assetSwitch`; the asset selector sync and the bar date
-// texts that these displays and the report use.
+// walk-forward and training step, or the current return figure); the chart
+// showing at the end of a test (the image, opened in the chart viewer); the
+// script functions `quit` and `assetSwitch`; the asset selector sync and the
+// bar date texts that these displays and the report use.
 // GUI thread only, inside the run loop or the button handlers. The main window
 // is reached through the run links.
 #pragma once
@@ -25,6 +26,16 @@ void showWinLossBar(int position, float winFraction);
 
 // Writes the progress text of the main window and repaints the bar.
 void showRunProgress();
+
+// Makes the chart image (an empty or null name: the run's log name with
+// ".png", "_s.png" in bar-plot mode; ".png" is added to a name without it)
+// and opens it with the chart viewer of the settings: a viewer name ending in
+// ".exe" is started with the image as its argument (its folder is the program
+// folder when it names none), any other viewer, or one that cannot be
+// started, leaves the image to its associated program. Without a display,
+// and when the chart went to the chart window or could not be made, no
+// viewer is started.
+void showChart(const char* name);
 
 // The two step result counters of the optimiser (positive and negative
 // steps); while either is not 0 the bar shows them instead of the run's result.

@@ -6,12 +6,14 @@
 #include <ctime>
 #include <vector>
 
+#include "analysis/chart_rendering.h"
 #include "analysis/live_drawdown.h"
 #include "analysis/number_format.h"
 #include "analysis/output_files.h"
 #include "analysis/page_templates.h"
 #include "analysis/performance_report.h"
 #include "analysis/run_links.h"
+#include "analysis/run_progress.h"
 #include "engine/core/dates.h"
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
@@ -119,7 +121,7 @@ void writeHeader(RunLinks& links) {
 void writeChartAndReport(RunLinks& links) {
   std::string image = links.logFileName() + ".htm";
   image.replace(image.size() - 4, 4, ".png");
-  if (live()) links.makeChartImage(image);
+  if (live()) plotChart(image.c_str());
   if (fileExists(image)) write("<p><img src=\"" + htmlEscape(fileNameOf(image)) + "\"></p>");
   if (prepareReport()) write("\n<pre>" + htmlEscape(performanceReportText()) + "</pre>");
 }
@@ -195,7 +197,7 @@ void refreshStatusOutput() {
   }
   if (g->StatusFlags & engine::kStatusRunOn) return;
   if (!image && !live())
-    runLinks().showChart("");
+    showChart("");
   else
     writeStatusPage(nullptr);
 }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <cerrno>
+#include <sched.h>
+
 namespace platform {
 
 namespace {
@@ -109,6 +112,17 @@ void tmFromOle(double ole, struct tm* t) {
 #ifdef __USE_MISC
   t->tm_zone = "UTC";
 #endif
+}
+
+void sleepMilliseconds(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  // A signal cuts the sleep short; the rest is slept again.
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace platform

@@ -10,6 +10,9 @@ int64_t performanceCounter();        // monotonic ticks
 int64_t performanceFrequency();      // ticks per second
 double utcNowOle();                  // now, UTC, as an OLE date
 
+// Suspends the calling thread for at least `ms` milliseconds (0 just yields).
+void sleepMilliseconds(uint32_t ms);
+
 double oleFromUnix(double unixSeconds);
 double unixFromOle(double ole);
 // Calendar fields (UTC) <-> OLE date; tm fields as in <ctime> (tm_year from 1900,

@@ -96,4 +96,18 @@ void killProcess(int pid) {
   if (pid > 0) kill(pid, SIGKILL);
 }
 
+bool openWithAssociatedProgram(const std::string& file) {
+  static std::vector<int> openers;  // started and not yet reaped; GUI thread only
+  for (size_t i = 0; i < openers.size();) {
+    if (waitProcess(openers[i], 0))
+      openers.erase(openers.begin() + static_cast<long>(i));
+    else
+      ++i;
+  }
+  const int pid = startProcess({"xdg-open", file}, "", true);
+  if (pid <= 0) return false;
+  openers.push_back(pid);
+  return true;
+}
+
 }  // namespace platform

@@ -17,4 +17,9 @@ bool waitProcess(int pid, int timeoutMs, int* status = nullptr);
 bool processRunning(int pid);
 void killProcess(int pid);
 
+// Opens the file with the program that the desktop associates with its type
+// (xdg-open), without waiting; false when none could be started. Openers
+// that ended are reaped by the next call.
+bool openWithAssociatedProgram(const std::string& file);
+
 }  // namespace platform

@@ -25,22 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "civil_days.h"
+
 namespace {
+
+using tools::daysFromCivil;
 
 struct Record {
   double time;
   std::vector<uint8_t> bytes;
 };
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-long daysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
-}
 
 // Reads "<date> <clock>" or a number from the stream; false on a bad time.
 bool readTime(std::istringstream& in, double* ole) {
@@ -53,7 +47,8 @@ bool readTime(std::istringstream& in, double* ole) {
     int h = 0, mi = 0;
     double s = 0;
     if (std::sscanf(clock.c_str(), "%d:%d:%lf", &h, &mi, &s) < 2) return false;
-    *ole = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) + 25569.0 +
+    *ole = tools::kOleUnixEpoch +
+           daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) +
            (h * 3600 + mi * 60 + s) / 86400.0;
     return true;
   }

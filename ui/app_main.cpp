@@ -1,13 +1,21 @@
-// The Tavro program: constructs the process-wide objects in their fixed
-// order, with the analysis library attached to the engine in its place there,
-// then starts the application and runs the main window. The engine's services
-// are handed to the window through the start-up hooks.
+// The Tavro program: puts the compiler library behind the engine's compiler
+// services, constructs the process-wide objects in their fixed
+// order, with the analysis and script libraries attached to the engine in
+// their place there, binds the script functions to their hosts, then starts
+// the application and runs the main window. The engine's services are handed
+// to the window through the start-up hooks.
 #include "analysis/engine_services.h"
+#include "engine/linkage/compiler_library_services.h"
+#include "engine/linkage/script_function_hosts.h"
 #include "engine/run/app_wiring.h"
 #include "engine/run/startup_objects.h"
+#include "scriptlib/engine_parts.h"
 #include "ui/app_start.h"
 
 int main(int argc, char** argv) {
-  engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine});
+  engine::attachCompilerLibrary();
+  engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine},
+                                        {scriptlib::attachToEngine, scriptlib::detachFromEngine});
+  engine::attachScriptFunctions();
   return ui::startApplication(argc, argv, engine::engineStartupHooks());
 }

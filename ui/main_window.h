@@ -185,6 +185,14 @@ class ZAzeveVezUdoriVad {
   std::string ViewerPath = "TView.exe";
   std::string QuandlKey;  // keys of price-history web services; never printed
   std::string AVApiKey;
+  // Base addresses (scheme and host) of the price-history web services.
+  std::string QuandlURL = "https://www.quandl.com";
+  std::string GoogleURL = "https://finance.google.com";
+  std::string YahooURL = "https://finance.yahoo.com";
+  std::string StooqURL = "https://stooq.com";
+  std::string AVURL = "https://www.alphavantage.co";
+  std::string BittrexURL = "https://bittrex.com";
+  std::string CryptoCURL = "https://min-api.cryptocompare.com";
   std::string Action[kMaxActions];
   std::string Assign[kMaxActions];
 

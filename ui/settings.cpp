@@ -132,6 +132,14 @@ bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
   w.ViewerPath = platform::convertPath(settingsText(t, "ViewerPath", "TView.exe"));
   w.QuandlKey = settingsText(t, "QuandlKey", "");
   w.AVApiKey = settingsText(t, "AVApiKey", "");
+  const ZAzeveVezUdoriVad defaults(nullptr);
+  w.QuandlURL = settingsText(t, "QuandlURL", defaults.QuandlURL);
+  w.GoogleURL = settingsText(t, "GoogleURL", defaults.GoogleURL);
+  w.YahooURL = settingsText(t, "YahooURL", defaults.YahooURL);
+  w.StooqURL = settingsText(t, "StooqURL", defaults.StooqURL);
+  w.AVURL = settingsText(t, "AVURL", defaults.AVURL);
+  w.BittrexURL = settingsText(t, "BittrexURL", defaults.BittrexURL);
+  w.CryptoCURL = settingsText(t, "CryptoCURL", defaults.CryptoCURL);
 
   std::vector<std::string> actions = settingsEntries(t, "Action", kMaxActions);
   for (int i = 0; i < kMaxActions; ++i)

@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_units.h"
 #include "engine/core/flags.h"
 #include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
@@ -259,16 +260,9 @@ void applyBrokerAssetValues(AssetRecord* a, const AssetRecord* v) {
     a->Leverage = assetLeverage(a);
   else if (a->MarginCost == 0)
     a->MarginCost = marginFromLeverage(a);
-  if (a->SourceFlags & kSourceCents) {
-    a->Price /= 100;
-    a->Spread /= 100;
-  }
-  double m = a->PriceMultiplier;
-  if (m != 0) {
-    a->Price = m * a->Price + a->PriceOffset;
-    a->Spread *= m;
-    a->PIP *= m;
-  }
+  a->Price = hostPriceFromBroker(a, a->Price);
+  a->Spread = hostDistanceFromBroker(a, a->Spread);
+  if (a->PriceMultiplier != 0) a->PIP *= a->PriceMultiplier;
 }
 
 AssetRecord* subscribeAsset(const char* name, int quiet) {

@@ -71,8 +71,7 @@ struct AssetRecord {
   double Commission;        // 88   per lot, may be negative
   double SlipMove;          // 96   next-bar move per slippage unit (Test)
   double InitialPrice;      // 104  Price when the record was validated
-  int32_t VirtualPosition;  // 112  signed lots of the virtual trades (virtual hedging)
-  int32_t PoolReserve;      // 116  lots the pool may absorb without an order
+  double CurrencyStrength;  // 112  set by `ccySet`, read by `ccyMax` and `ccyMin`
   uint8_t reserved120[8];   // 120  fields of the trade code
   double Volume;            // 128  latest market volume from the broker
   double AskTime;           // 136  time of the last ask quote
@@ -114,7 +113,8 @@ struct AssetRecord {
   int32_t MarketZone;       // 352  -24 or less = none
   int32_t ContractMultiplier;  // 356
   int32_t ContractCount;    // 360
-  uint8_t reserved364[8];   // 364
+  int32_t VirtualPosition;  // 364  signed lots of the virtual trades (virtual hedging)
+  int32_t PoolReserve;      // 368  lots the pool may absorb without an order
   int32_t ContractIndex;    // 372
   double TickTime;          // 376  the latest price as a BarRecord (tick records: the price
   float TickHigh;           // 384  in high and low)
@@ -171,8 +171,7 @@ TAVRO_ASSET_AT(PriceOffset, 80);
 TAVRO_ASSET_AT(Commission, 88);
 TAVRO_ASSET_AT(SlipMove, 96);
 TAVRO_ASSET_AT(InitialPrice, 104);
-TAVRO_ASSET_AT(VirtualPosition, 112);
-TAVRO_ASSET_AT(PoolReserve, 116);
+TAVRO_ASSET_AT(CurrencyStrength, 112);
 TAVRO_ASSET_AT(Volume, 128);
 TAVRO_ASSET_AT(AskTime, 136);
 TAVRO_ASSET_AT(BidTime, 144);
@@ -212,6 +211,8 @@ TAVRO_ASSET_AT(LastHour, 348);
 TAVRO_ASSET_AT(MarketZone, 352);
 TAVRO_ASSET_AT(ContractMultiplier, 356);
 TAVRO_ASSET_AT(ContractCount, 360);
+TAVRO_ASSET_AT(VirtualPosition, 364);
+TAVRO_ASSET_AT(PoolReserve, 368);
 TAVRO_ASSET_AT(ContractIndex, 372);
 TAVRO_ASSET_AT(TickTime, 376);
 TAVRO_ASSET_AT(TickHigh, 384);
@@ -253,6 +254,7 @@ constexpr uint32_t kAssetUsed = 0x10000;          // used in the current run
 constexpr uint32_t kAssetEndOfDay = 0x20000;      // records more than one day apart
 constexpr uint32_t kAssetLowLeverage = 0x100000;  // leverage 1.001 or less
 constexpr uint32_t kAssetComponent = 0x200000;    // used by a component (visited by `forAsset`)
+constexpr uint32_t kAssetExactRollDays = 0x800000; // rollover by exact days, not whole days
 // The bits that unloadPrices keeps.
 constexpr uint32_t kAssetKeptOnUnload = 0x8101;
 

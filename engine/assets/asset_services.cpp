@@ -2,6 +2,7 @@
 // window.
 #include "engine/assets/asset_services.h"
 
+#include "engine/assets/history_download.h"
 #include "engine/run/global_state.h"
 #include "ui/main_window.h"
 
@@ -43,9 +44,14 @@ class WindowAssetServices : public AssetServices {
   std::string scriptPath() const override { return w_->buildScriptPath(); }
   void setProgressRange(int minimum, int maximum) override { w_->setProgressRange(minimum, maximum); }
   void drawProgress(int position) override { w_->drawProgressDefault(position); }
+  int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
   bool pumpStopped() override {
     return !w_->pumpMessages() || (g->StatusFlags & kStatusStopped) || w_->runMode == ui::kRunIdle;
   }
+  bool runIdle() const override { return w_->runMode == ui::kRunIdle; }
+  void setPriceFlow(bool flowing) override { w_->priceFlow = flowing; }
+  void setPriceText(const std::string& text) override { w_->priceText = text; }
+  std::string runAccount() const override { return w_->accountId; }
 
  private:
   ui::ZAzeveVezUdoriVad* w_;

@@ -1,10 +1,12 @@
 // What the asset, history, price and file code takes from outside the engine:
-// the main window's asset choice box, selected account and settings, the
-// broker host's asset call, the script's `bar`
-// function and the trade engine's quote hooks. The program installs its
-// implementation when the main window starts; until then (and in tests that
-// install no double) the defaults below answer: no window, no broker, no
-// script callbacks, plain price texts. GUI thread only.
+// the main window's asset choice box, selected account, settings and live
+// price display, the broker host's asset and account calls, the current quote
+// of a web price source, the script's `bar` function and the trade engine's
+// quote hooks.
+// The program installs its implementation when the main window starts; until
+// then (and in tests that install no double) the defaults below answer: no
+// window, no broker, no web quotes, no script callbacks, plain price texts.
+// GUI thread only.
 #pragma once
 #include <string>
 
@@ -57,6 +59,13 @@ class AssetServices {
   virtual void refreshWindow() {}
   // Pumps window messages once (`wait` with 0); true when a stop was requested.
   virtual bool pumpStopped() { return false; }
+  // True while no run is under way (the window's run mode is 0).
+  virtual bool runIdle() const { return false; }
+  // The live price display: whether prices flow, and the price text.
+  virtual void setPriceFlow(bool flowing) { (void)flowing; }
+  virtual void setPriceText(const std::string& text) { (void)text; }
+  // The account identifier of the run's broker account calls; empty = none.
+  virtual std::string runAccount() const { return ""; }
 
   // ---- broker host and web sources
   // Source code of a price or download source keyword: above 0 for a web source.
@@ -70,8 +79,25 @@ class AssetServices {
     (void)pipCost, (void)lotAmount, (void)marginCost, (void)rollLong, (void)rollShort;
     return 0;
   }
+  // The broker's account call: balance, value of the open trades and margin
+  // in use; values the broker doesn't give keep what the caller preset.
+  // 0 on failure.
+  virtual int callBrokerAccount(const char* account, double* balance, double* tradeValue,
+                                double* margin) {
+    (void)account, (void)balance, (void)tradeValue, (void)margin;
+    return 0;
+  }
+  // The current quote of a web price source as the bar's open, high, low and
+  // close; 0 when there is none.
+  virtual int webQuote(const char* symbol, int source, double* open, double* high, double* low,
+                       double* close) {
+    (void)symbol, (void)source, (void)open, (void)high, (void)low, (void)close;
+    return 0;
+  }
 
   // ---- the script and the trade engine
+  // True when the script has a `bar` function.
+  virtual bool hasBarFunction() const { return false; }
   // The script's `bar` function with the five prices of a bar, the bar's time
   // and the given time; its result, or 0 when the script has none.
   virtual int callBarFunction(double* open, double* high, double* low, double* close,

@@ -14,9 +14,11 @@ const BarTimeRecord zeroRecord = {0.0, 0.0};
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
 
-// Bar indices that may be read: 0 .. max(NumBars, MaxBars).
+// Bar indices that may be read: 0 .. max(NumBars, MaxBars) - 1, the entries
+// the bar-time array holds (a caller asking for the bar after the last one,
+// as the report's period line does, gets the last one).
 int clampIndex(int bar) {
-  int last = g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars;
+  int last = (g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars) - 1;
   if (bar > last) bar = last;
   return bar < 0 ? 0 : bar;
 }

@@ -7,8 +7,12 @@
 
 namespace engine {
 
+// The stored time is the start of the bar's period on the bar grid, before
+// BarOffset and BarZone are applied (barTime applies them); the bar runs to
+// the time of its latest price, time + tickOffset, which for a finished bar of
+// history is the end of its period.
 struct BarTimeRecord {
-  double time;        // +0  OLE date of the bar (bar end), UTC
+  double time;        // +0  OLE date of the bar as stored
   double tickOffset;  // +8  days from the bar time to its latest price
 };
 static_assert(offsetof(BarTimeRecord, time) == 0, "time");

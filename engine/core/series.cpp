@@ -39,16 +39,6 @@ std::vector<double*> outgrownDummies;
 
 bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
 
-// Whether a new time frame begins on this bar (the rule of the run-side
-// `frame` with offset 0): always with a time frame of 0 or 1, with frame
-// synchronisation (negative) and on bar 0; else every TimeFrame bars counted
-// from FrameOffset.
-bool frameBegins() {
-  if (g->TimeFrame == 0 || g->TimeFrame == 1) return true;
-  if (g->TimeFrame < 0 || g->CurrentBar == 0) return true;
-  return (g->CurrentBar - g->FrameOffset) % g->TimeFrame == 0;
-}
-
 // The dummy, grown to at least n elements when memory allows.
 double* setupDummyFor(int n) {
   if (n > setupLength) {
@@ -119,6 +109,12 @@ int checkTickCall() {
   if (!(g->StatusFlags & (kStatusInTick | kStatusTickLoop))) return 0;
   printMessage(kErrorStop, "\nError 041: Invalid call in tick/TMF!");
   return 1;
+}
+
+bool frameBegins() {
+  if (g->TimeFrame == 0 || g->TimeFrame == 1) return true;
+  if (g->TimeFrame < 0 || g->CurrentBar == 0) return true;
+  return (g->CurrentBar - g->FrameOffset) % g->TimeFrame == 0;
 }
 
 double* series(double value, int length) {

@@ -1,19 +1,26 @@
-// The compile driver of the main script, its image, the runtime function
-// table and the guarded entry calls. Talks to the compiler only through the
-// compiler services; reports only through the message printer.
+// The compile drivers of the main script and of generated rule files, their
+// images, the runtime function table and the guarded entry calls. Talks to
+// the compiler only through the compiler services; reports only through the
+// message printer.
 #include "engine/linkage/script_linkage.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/assets/file_functions.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
+#include "engine/linkage/compiled_code_files.h"
+#include "engine/linkage/linkage_state.h"
+#include "engine/linkage/script_callbacks.h"
+#include "engine/linkage/script_registrations.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
 #include "platform/crash_guard.h"
+#include "platform/executable_memory.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "ui/main_window.h"
 
@@ -21,106 +28,58 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kImageRoom = 0x100000;
-constexpr int kCompilerMessageSize = 256;
 constexpr int kCrashTextSize = 128;
+constexpr int kFunctionNameSize = 32;
+constexpr char kDefaultInclude[] = "#include <default.c>\n";
 
 RuntimeFunctionTable table;
-CodeImage* mainImage = nullptr;
-CodeImage* secondImage = nullptr;
-char* sourceBuffer = nullptr;
-size_t sourceSize = 0;
-char compilerMessage[kCompilerMessageSize];
+LinkageState state;
+char functionName[kFunctionNameSize];
 
 std::string shortName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// ---- callbacks handed to the compiler
-
-int messageOutput(const char* text) {
-  if (!text) return 0;
-  std::snprintf(compilerMessage, sizeof compilerMessage, "%s", text);
-  if (static_cast<unsigned char>(text[0]) > '.') printMessage(kPrintWindow, "\n");
-  printMessage(kPrintWindow, "%s", text);
-  return 0;
+std::string withExtension(const std::string& path, const char* extension) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.find_last_of("/\\");
+  const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasDot ? path.substr(0, dot) : path) + extension;
 }
 
-int undefinedFunctionCalled() {
-  printMessage(kPrintWindow | kPrintClass2, "\nUndefined function called!");
-  return 0;
+bool fileExists(const char* path) {
+  return path && *path && platform::fileStatus(platform::convertPath(path), nullptr, nullptr);
 }
-
-void* resolveUndefined(const char* name) {
-  if (!findScriptExport("scriptVersion"))
-    printMessage(kPrintWindow | kPrintClass2, "\nUndefined function: %s", name ? name : "");
-  return reinterpret_cast<void*>(&undefinedFunctionCalled);
-}
-
-// Script printf texts: "#..." to the window at any verbosity, "&..." to the
-// diagnostics file only, others to window and log in the last sample cycle.
-int printfSink(const char* text) {
-  if (reinterpret_cast<uintptr_t>(text) < 99999) {
-    printMessage(kPrintWindow | kPrintClass2, "\nWrong printf parameters");
-    return 0;
-  }
-  if (text[0] == '#')
-    printMessage(0x66, "%s", text + 1);
-  else if (text[0] == '&')
-    writeDiagnostics("%s", text + 1);
-  else
-    printMessage(0x25, "%s", text);
-  return 0;
-}
-
-int debugHookStub(int, int) { return 0; }
 
 void installCallbacks() {
-  compilerMessage[0] = '\0';
-  HostCallbacks callbacks;
-  callbacks.messageOutput = messageOutput;
-  callbacks.resolveUndefined = resolveUndefined;
-  callbacks.printfSink = printfSink;
-  callbacks.debuggerHook = debugHookStub;
-  compilerServices().SetHostCallbacks(callbacks);
+  clearCompilerMessage();
+  compilerServices().SetHostCallbacks(scriptHostCallbacks());
 }
 
-// ---- source
-
-bool readSource(const char* path) {
-  freeMemory(sourceBuffer);
-  sourceBuffer = nullptr;
-  sourceSize = 0;
-  FILE* f = std::fopen(platform::convertPath(path).c_str(), "rb");
-  if (!f) {
-    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(path).c_str());
-    return false;
-  }
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::rewind(f);
-  sourceBuffer = static_cast<char*>(allocMemory(static_cast<uint64_t>(size > 0 ? size : 0) + 1, "SRC"));
-  if (sourceBuffer) {
-    sourceSize = std::fread(sourceBuffer, 1, static_cast<size_t>(size > 0 ? size : 0), f);
-    sourceBuffer[sourceSize] = '\0';
-  }
-  std::fclose(f);
-  return sourceBuffer != nullptr;
+void freeSource() {
+  freeMemory(state.source);
+  state.source = nullptr;
+  state.sourceSize = 0;
 }
 
-// "#include <default.c>" in front of a source that includes nothing.
-void addDefaultInclude() {
-  if (!sourceBuffer || sourceSize == 0) return;
-  if (std::strstr(sourceBuffer, "\n#include") || std::strncmp(sourceBuffer, "#include", 8) == 0)
-    return;
-  const std::string text = std::string("#include <default.c>\n") + sourceBuffer + "\r\n";
-  char* buffer = static_cast<char*>(allocMemory(text.size() + 1, "SRC"));
-  if (!buffer) return;
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  freeMemory(sourceBuffer);
-  sourceBuffer = buffer;
-  sourceSize = text.size();
+// The whole file as a NUL-terminated text of the engine allocator; null when
+// it can't be opened or read. size receives its length.
+char* readText(const char* path, size_t* size) {
+  FILE* file = openFile(("#" + platform::convertPath(path)).c_str(), "rb");
+  if (!file) return nullptr;
+  char* text = nullptr;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long length = std::ftell(file);
+    std::rewind(file);
+    if (length >= 0) text = static_cast<char*>(allocMemory(uint64_t(length) + 1, "SRC"));
+    if (text) {
+      *size = std::fread(text, 1, static_cast<size_t>(length), file);
+      text[*size] = '\0';
+    }
+  }
+  std::fclose(file);
+  return text;
 }
 
 int codePositionOption() {
@@ -130,22 +89,33 @@ int codePositionOption() {
   return exe ? 0 : 2;
 }
 
+// Compiles and loads the source into the main image and keeps its copy.
 bool buildMainImage(const char* define) {
   CompilerServices& c = compilerServices();
-  addDefaultInclude();
+  addDefaultInclude(nullptr);
   if (define && define[0]) c.DefineSymbol(define, define);
   c.SetDebugFlag(0);
   c.CompilerOption(codePositionOption());
   printMessage(kPrintWindow, "compiling..");
-  ICodeText* code = c.CompileScript(sourceBuffer);
-  if (!code) return false;
+  ICodeText* code = state.source ? c.CompileScript(state.source) : nullptr;
   printMessage(kPrintWindow, ".");
+  if (!code) return false;
   uint32_t size = kImageRoom;
   CodeImage* image = nullptr;
   if (!c.LoadCompiledCode(code, &image, &size) || !image) return false;
   printMessage(kPrintWindow, ".");
-  mainImage = image;
+  state.mainImage = image;
+  state.mainImageSize = size;
+  state.mainImageFromFile = false;
+  state.imageCopy = static_cast<unsigned char*>(allocMemory(size, "EXE"));
+  state.imageCopySize = state.imageCopy ? size : 0;
+  if (state.imageCopy) std::memcpy(state.imageCopy, image, size);
   return true;
+}
+
+void freeRuleImage() {
+  if (state.secondImage) compilerServices().FreeImage(state.secondImage);
+  state.secondImage = nullptr;
 }
 
 struct EntryCall {
@@ -166,71 +136,160 @@ void callWithPointer(void* p) {
 
 }  // namespace
 
+LinkageState& linkageState() { return state; }
+
+void freeMainImage() {
+  if (!state.mainImage) return;
+  if (state.mainImageFromFile)
+    platform::freeExecutable(state.mainImage, state.mainImageSize);
+  else
+    compilerServices().FreeImage(state.mainImage);
+  state.mainImage = nullptr;
+  state.mainImageSize = 0;
+  state.mainImageFromFile = false;
+}
+
 RuntimeFunctionTable& runtimeFunctionTable() { return table; }
 
 void fillRuntimeFunctionTable(int full) {
-  if (full) mainImage = nullptr;
-  secondImage = nullptr;
-  sourceBuffer = nullptr;
-  sourceSize = 0;
-  compilerServices().ResetCompiler();
-  // The words are written by the script-function registrations; until they
-  // exist every word is 0, which a library must not call.
-  std::memset(&table, 0, sizeof table);
+  if (full) {
+    state.mainImage = nullptr;
+    state.mainImageSize = 0;
+    state.mainImageFromFile = false;
+  }
+  state.secondImage = nullptr;
+  state.imageCopy = nullptr;
+  state.imageCopySize = 0;
+  state.source = nullptr;
+  state.sourceSize = 0;
+  CompilerServices& compiler = compilerServices();
+  compiler.ResetCompiler();
+  compiler.LoadApiDef();
+  resetStandInReports();
+  writeRuntimeFunctionWords(table);
   setFunctionTable(&table);
   g->FunctionTable = &table;
 }
 
 void releaseCompiledScript(int full) {
-  if (mainImage) {
-    freeMemory(sourceBuffer);
-    sourceBuffer = nullptr;
-    sourceSize = 0;
-    if (secondImage) compilerServices().FreeImage(secondImage);
-    secondImage = nullptr;
-    if (full >= 1) {
-      compilerServices().FreeImage(mainImage);
-      mainImage = nullptr;
-    }
-  }
+  freeSource();
+  freeMemory(state.imageCopy);
+  state.imageCopy = nullptr;
+  state.imageCopySize = 0;
+  freeRuleImage();
+  if (full >= 1) freeMainImage();
+  resetParameterWords();
   compilerServices().ShutdownCompiler();
+}
+
+void addDefaultInclude(const char* extraFile) {
+  if (!state.source || state.sourceSize == 0) return;
+  if (std::strstr(state.source, "\n#include") || std::strncmp(state.source, "#include", 8) == 0)
+    return;
+  std::string front = kDefaultInclude;
+  if (fileExists(extraFile)) front += std::string("#include \"") + extraFile + "\"\n";
+  const std::string text = front + std::string(state.source, state.sourceSize) + "\r\n";
+  char* buffer = static_cast<char*>(allocMemory(text.size() + 1, "SRC"));
+  if (!buffer) return;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  freeMemory(state.source);
+  state.source = buffer;
+  state.sourceSize = text.size();
 }
 
 CodeImage* compileMainScript(const char* path, const char* define, int sourceHandedOver) {
   installCallbacks();
-  if (!mainImage) {
-    if (!sourceHandedOver && !readSource(path)) return nullptr;
+  if (!sourceHandedOver && !fileExists(path) && path && *path)
+    loadCompiledScript(withExtension(path, ".x").c_str());
+  if (!state.mainImage) {
+    if (sourceHandedOver) {
+      state.sourceSize = 0;
+    } else {
+      freeSource();
+      state.source = path ? readText(path, &state.sourceSize) : nullptr;
+      if (!state.source) {
+        printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(path ? path : "").c_str());
+        return nullptr;
+      }
+    }
     if (!buildMainImage(define)) return nullptr;
   }
   CompilerServices& c = compilerServices();
-  if (void** slot = c.RegisterApiVariable(mainImage, "g")) *slot = &g;
+  registerGlobalStateVariable(state.mainImage);
+  registerScriptApi();
   printMessage(kPrintWindow, ".");
   // An image that failed to link must never run: it is dropped.
-  if (!c.LinkImage(mainImage)) {
-    c.FreeImage(mainImage);
-    mainImage = nullptr;
+  if (!c.LinkImage(state.mainImage)) {
+    freeMainImage();
     return nullptr;
   }
   printMessage(kPrintWindow, ".");
-  return mainImage;
+  return state.mainImage;
 }
 
-CodeImage* compiledScript() { return mainImage; }
+CodeImage* compileScriptFile(const char* path) {
+  installCallbacks();
+  freeRuleImage();
+  size_t size = 0;
+  char* text = path ? readText(path, &size) : nullptr;
+  if (!text) {
+    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(path ? path : "").c_str());
+    return nullptr;
+  }
+  CompilerServices& c = compilerServices();
+  ICodeText* code = c.CompileScript(text);
+  freeMemory(text);
+  if (!code) return nullptr;
+  uint32_t room = kImageRoom;
+  CodeImage* image = nullptr;
+  if (!c.LoadCompiledCode(code, &image, &room) || !image) return nullptr;
+  state.secondImage = image;
+  registerRuleFunctions();
+  if (!c.LinkImage(image)) {
+    freeRuleImage();
+    return nullptr;
+  }
+  return image;
+}
+
+int registerScriptVariable(CodeImage* image, const char* name, const void* address) {
+  void** slot = image ? compilerServices().RegisterApiVariable(image, name) : nullptr;
+  if (!slot) return 0;
+  *slot = const_cast<void*>(address);
+  return 1;
+}
+
+int registerGlobalStateVariable(CodeImage* image) { return registerScriptVariable(image, "g", &g); }
+
+CodeImage* compiledScript() { return state.mainImage; }
+CodeImage* compiledRules() { return state.secondImage; }
+const char* scriptSource() { return state.source; }
 
 void* findScriptExport(const char* name) {
-  return mainImage ? compilerServices().FindExport(mainImage, name) : nullptr;
+  return state.mainImage ? compilerServices().FindExport(state.mainImage, name) : nullptr;
+}
+
+const char* scriptFunctionName(const void* address) {
+  const char* name = nullptr;
+  functionName[0] = '\0';
+  if (state.mainImage &&
+      compilerServices().FindFunctionAt(state.mainImage, reinterpret_cast<uintptr_t>(address) + 4,
+                                        &name) &&
+      name)
+    std::snprintf(functionName, sizeof functionName, "%s", name);
+  return functionName;
 }
 
 void reportCrash(const char* name) {
   char text[kCrashTextSize];
   std::snprintf(text, sizeof text, "\nError 111: Crash in %s", name ? name : "function");
   const char* function = nullptr;
-  if (mainImage && compilerServices().FindFunctionAt(mainImage, 0, &function) && function)
-    printMessage(kPrintWindow | kPrintLog | kPrintAlert | kPrintError, "%s: %s() at bar %i", text,
-                 function, g->CurrentBar);
+  constexpr int kMode = kPrintWindow | kPrintLog | kPrintAlert | kPrintError;
+  if (state.mainImage && compilerServices().FindFunctionAt(state.mainImage, 0, &function) &&
+      function && *function)
+    printMessage(kMode, "%s: %s() at bar %i", text, function, g->CurrentBar);
   else
-    printMessage(kPrintWindow | kPrintLog | kPrintAlert | kPrintError, "%s at bar %i", text,
-                 g->CurrentBar);
+    printMessage(kMode, "%s at bar %i", text, g->CurrentBar);
   g->StatusFlags |= kStatusStop;
 }
 

@@ -1,10 +1,11 @@
-// The script linkage as far as the run loop needs it now: the runtime
-// function table that strategy libraries call through, the compile driver of
-// the main script over the compiler services, the lookup of its exports, the
-// release of its images, and the guarded call into script or library code with
-// its crash report ("Error 111"). The registration of the script functions and
-// compiled-code files are added with the rest of the linkage.
-// Owns the main code image and the source buffer. GUI thread only.
+// The script linkage: ties a compiled strategy script to the engine. Drives
+// the compiler through the compiler services for the main script (source
+// read with its default include, compile, load, registration of `g` and the
+// script functions, link) and for generated rule files; keeps the runtime
+// function table that strategy libraries call through; looks exports and
+// functions up; calls script code inside the crash guard and reports a crash
+// as "Error 111". Owns the main image, its copy for the compiled-code file,
+// the rule file's image and the source buffer. GUI thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,27 +23,61 @@ struct RuntimeFunctionTable {
 };
 static_assert(sizeof(RuntimeFunctionTable) == 2216, "RuntimeFunctionTable is 554 words");
 
+// Room offered to the compiler for a code image.
+constexpr uint32_t kImageRoom = 0x100000;
+
 RuntimeFunctionTable& runtimeFunctionTable();
 
 // Resets the linkage state and fills the table. With full non-zero the main
 // image is forgotten too (not freed: releaseCompiledScript frees it first).
+// Always forgets the rule image, the image copy and the source, resets the
+// compiler and reads the API definitions again (a shutdown empties them),
+// then writes the table's words and publishes it.
 void fillRuntimeFunctionTable(int full);
 
-// Frees the source buffer and the second image when a main image exists, with
-// full >= 1 the main image too; always shuts the compiler state down.
+// Frees the source buffer, the image copy and the rule image, with full >= 1
+// the main image too; forgets the parameter words and shuts the compiler
+// state down.
 void releaseCompiledScript(int full);
 
-// Compiles the script at path into the main image, registers `g` and links
-// it. define, when not empty, is predefined as a symbol with itself as value.
-// With sourceHandedOver the caller has set the source already. Returns the
-// linked image, or null (the compiler or "Error 062" has reported why).
+// The compile driver. Without a source file, loads "<path>.x" instead (the
+// extension replaced). Otherwise, unless a main image exists, reads the file
+// (with sourceHandedOver the caller's source buffer is used as it is), adds
+// the default include, predefines define (when not empty) with itself as
+// value, compiles and loads; then registers `g` and the script functions and
+// links. Returns the linked image, or null (the compiler or "Error 062" has
+// reported why).
 CodeImage* compileMainScript(const char* path, const char* define, int sourceHandedOver);
 
-// The main image, or null.
+// Compiles a generated rule file into the rule image, registers the rule
+// functions and links it; returns the image or null.
+CodeImage* compileScriptFile(const char* path);
+
+// Puts "#include <default.c>" (and, when extraFile names an existing file,
+// an include line for it) in front of a source that includes nothing, and a
+// line end behind it. A source handed over by a caller (size 0), one that
+// begins with "#include" or has a line that does, is left alone.
+void addDefaultInclude(const char* extraFile);
+
+// Asks the compiler for the image's slot of the variable and stores address
+// in it: 1, or 0 when the image has no such variable.
+int registerScriptVariable(CodeImage* image, const char* name, const void* address);
+// `g`: the address of the engine's GlobalState pointer word.
+int registerGlobalStateVariable(CodeImage* image);
+
+// The main image, the rule image, or null.
 CodeImage* compiledScript();
+CodeImage* compiledRules();
+// The source the compiler was (or will be) given; null when none.
+const char* scriptSource();
 
 // The address of an export of the main image, or null without an image.
 void* findScriptExport(const char* name);
+
+// The name of the script function that holds a code address (looked up at
+// address + 4), at most 31 characters in a buffer that the next call
+// overwrites; "" when none.
+const char* scriptFunctionName(const void* address);
 
 // The crash report: "\nError 111: Crash in <name or "function">", with the
 // script function and bar (mode 0x1105); sets the stop bit.

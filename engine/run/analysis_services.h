@@ -86,6 +86,35 @@ class AnalysisServices {
   // training process `CoreHandOff`. With no hand-off set the run continues.
   virtual int startCoreProcesses() { return 1; }
 
+  // ---- advise functions and training files
+  // Room for n doubles that a trade owns for its copy of the advise signals
+  // until it closes; null when refused.
+  virtual double* allocSignalBuffer(int n) {
+    (void)n;
+    return nullptr;
+  }
+  // A closing trade that records no sample gives its copy back.
+  virtual void releaseSignalBuffer(double* signals) { (void)signals; }
+  // The signals of the last advise call, which a new trade copies.
+  virtual const double* adviseSignals() { return nullptr; }
+  // End of a cycle: every signal copy and the learners' sample arrays go.
+  virtual void freeSignalBuffers() {}
+  // A closing trade's signals recorded with its result as the objective; the
+  // copy is given back.
+  virtual void exportTrainingSamples(double* signals, ComponentStatus* status, double result) {
+    (void)signals, (void)status, (void)result;
+  }
+  // Trains every component's rule and appends the rules to the text in out
+  // (size bytes, NUL-terminated).
+  virtual void writeTrainedRules(char* out, uint32_t size) { (void)out, (void)size; }
+  // "Data\<script>[_<cycle>].<extension>" of the current training cycle.
+  virtual const char* cycleDataFileName(const char* extension) {
+    (void)extension;
+    return "";
+  }
+  // Full path of the current cycle's ".ml" file.
+  virtual const char* mlDataFileName() { return ""; }
+
   // The current asset as the main window selects it (null when none).
   virtual AssetRecord* syncAssetSelector() { return g->CurrentAsset; }
 

@@ -17,13 +17,23 @@ namespace engine {
 struct ICodeText;
 struct CodeImage;
 
-// The four callbacks installed before every compile, load and link.
+#ifndef TAVRO_STDCALL
+// Compiler entries and host callbacks remove their own arguments.
+#define TAVRO_STDCALL __attribute__((stdcall))
+#endif
+
+// The four callbacks installed before every compile, load and link, in the
+// form the compiler calls them (stdcall, one or two 32-bit words).
 struct HostCallbacks {
-  int (*messageOutput)(const char* text) = nullptr;
-  // Address to bind for an import that no registration satisfies, or null.
-  void* (*resolveUndefined)(const char* name) = nullptr;
-  int (*printfSink)(const char* text) = nullptr;
-  int (*debuggerHook)(int a, int b) = nullptr;
+  // Every message of compiler, loader and linker; a non-zero answer asks the
+  // compiler to stop.
+  int32_t(TAVRO_STDCALL* onMessage)(const char* text) = nullptr;
+  // Address to bind for an import that nothing else resolves.
+  void*(TAVRO_STDCALL* onUndefinedFunction)(const char* name) = nullptr;
+  // The text of every printf of compiled code.
+  int32_t(TAVRO_STDCALL* onPrintf)(const char* text) = nullptr;
+  // The pragmas the preprocessor does not handle itself (name, value).
+  int32_t(TAVRO_STDCALL* onPragma)(const char* name, const char* value) = nullptr;
 };
 
 class CompilerServices {
@@ -41,10 +51,11 @@ class CompilerServices {
   virtual void DefineSymbol(const char* name, const char* value) { (void)name, (void)value; }
   // Discards the machine-code state; the option word becomes 0.
   virtual void ResetCompiler() { option_ = 0; }
-  // The intermediate-code text of a script source, or null when compiling failed.
+  // The intermediate-code text of a script source, or null when compiling
+  // failed (an implementation turns the compiler's empty text into null).
   virtual ICodeText* CompileScript(const char* source) {
     (void)source;
-    if (callbacks_.messageOutput) callbacks_.messageOutput("\nError 063: Script compiler not available");
+    if (callbacks_.onMessage) callbacks_.onMessage("\nError 063: Script compiler not available");
     return nullptr;
   }
   // Builds the image; *size: in the room offered, out the image size. Non-zero on success.
@@ -79,8 +90,6 @@ class CompilerServices {
   virtual void ShutdownCompiler() {}
   // Reads "api.def" from the program folder into the definition map.
   virtual void LoadApiDef() {}
-  // An entry of the built-in function table that scripts call without registration.
-  virtual void SetBuiltinFunction(const char* name, void* address) { (void)name, (void)address; }
 
  protected:
   HostCallbacks callbacks_;

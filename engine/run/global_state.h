@@ -141,36 +141,36 @@ static_assert(sizeof(PerformanceStats) == 288, "PerformanceStats is 288 bytes");
 // reservedNNN: bytes no code uses; zero after every global reset.
 struct GlobalState {
   double Lots;                   // 0    lots setting
-  double Setting8;               // 8
-  double Setting16;              // 16
+  double Margin;                 // 8    margin per entry (account currency)
+  double Risk;                   // 16   risk limit per entry; 0 = none
   double Capital;                // 24   account capital; 0 = not set
-  double Setting32;              // 32
-  double Setting40;              // 40
-  double Setting48;              // 48
-  uint8_t reserved56[8];         // 56
-  double Setting64;              // 64
-  double Setting72;              // 72
-  uint8_t reserved80[8];         // 80
+  double Stop;                   // 32   stop distance or level of new entries; 0 = none
+  double Trail;                  // 40   trail distance or level of new entries
+  double TrailSlope;             // 48   percent
+  double TrailLock;              // 56   percent
+  double TrailStep;              // 64   percent
+  double TakeProfit;             // 72   take-profit distance or level of new entries
+  double Entry;                  // 80   entry limit of new entries (distance or level); 0 = market
   double OrderDelay;             // 88   order delay in seconds
-  int32_t Setting96;             // 96
-  int32_t Setting100;            // 100
+  int32_t ExitBars;              // 96   exit time of new trades in bars; 0 = none
+  int32_t EntryBars;             // 100  life of a pending entry in bars
   int32_t TradeMode;             // 104  trade-mode setting (hedging, partial closing)
   uint32_t OptionFlags;          // 108  kOpt* bits
   int32_t AlertResult;           // 112  answer of the alert box
-  uint8_t reserved116[4];        // 116
+  int32_t LifeTime;              // 116  bars a trade lives, renewed by later entries; 0 = none
   double Slippage;               // 120  simulated slippage in seconds
   double BarPeriod;              // 128  minutes
   double RoundStep;              // 136  last step used by `roundto`
   double FuzzyRange;             // 144
   double FuzzyLevel;             // 152
   int32_t GapDays;               // 160  history gap check, days; 0 = off
-  uint8_t reserved164[4];        // 164
+  int32_t InSampleBars;          // 164  length of the in-sample part of a walk-forward cycle
   int32_t MonteCarloRuns;        // 168  0 = no Monte Carlo analysis
   int32_t Confidence;            // 172  Monte Carlo confidence level in percent; 0 = none
   double ConfidenceDrawdown;     // 176  Monte Carlo drawdown at the Confidence level
   double StopFactor;             // 184  factor of the stop sent to the broker
   double OrderLimit;             // 192
-  double Setting200;             // 200
+  double TrailPercent;           // 200  trail speed in percent while the stop is behind the entry
   double PriceMultiplier;        // 208  set by the script; applied to asset prices
   double PriceOffset;            // 216
   int32_t NumCores;              // 224  training processes; negative = processors + this
@@ -184,14 +184,15 @@ struct GlobalState {
   double SpreadFactor;           // 272  factor of contract spreads
   int32_t StartMarket;           // 280  hhmm
   int32_t EndMarket;             // 284  hhmm
-  double ReportScale;            // 288  divisor of per-trade figures in summaries; 0 counts as 1
-  double Setting296;             // 296
+  int32_t MaxLong;               // 288  most long trades of a component; 0 = no limit
+  int32_t MaxShort;              // 292  most short trades
+  double ReportScale;            // 296  divisor of per-trade figures in summaries; 0 counts as 1
   int32_t LogNumber;             // 304  "_%i" added to log names when not 0
   uint32_t EntryFlags;           // 308  kEntry* bits copied into new trades
   int32_t AccountSymbol;         // 312  currency character, default '$'
   int32_t AccountDigit;          // 316  decimals of money amounts; 0 = automatic
-  double Setting320;             // 320
-  uint8_t reserved328[8];        // 328
+  double PoolStop;               // 320  broker stop of pool trades, fraction of the price
+  double Amount;                 // 328  entry size in units (standard lots for currency pairs); 0 = off
   int32_t CoreHandOff;           // 336  training process the run is handed to; 0 = none
   uint8_t reserved340[16];       // 340
   int32_t ComboLeg;              // 356  current leg of a contract combination
@@ -226,7 +227,7 @@ struct GlobalState {
   uint8_t reserved808[16];       // 808
   double MarginValue;            // 824
   double MarginSum;              // 832
-  double Field840;               // 840  zeroed at every cycle start
+  double RiskTotal;              // 840  risk of the open trades at their stops
   double WinValue;               // 848  value of the open winning trades
   double LossValue;              // 856  value of the open losing trades, positive
   double Balance;                // 864
@@ -452,7 +453,10 @@ struct GlobalState {
   uint8_t reserved2172[8];       // 2172
   int32_t rIdx;                  // 2180
   int32_t rIdxLow;               // 2184
-  uint8_t reserved2188[40];      // 2188
+  int32_t NeuralModelCounter;    // 2188  next model number of the advise functions' `neural` method
+  double PatternCount;           // 2192  minimum occurrences of a trained pattern; 0 = 4
+  double PatternRate;            // 2200  minimum win rate of a trained pattern, percent; 0 = 50
+  uint8_t reserved2208[20];      // 2208
 };
 
 #pragma pack(pop)
@@ -460,17 +464,19 @@ struct GlobalState {
 #define TAVRO_STATE_AT(field, off) \
   static_assert(offsetof(GlobalState, field) == (off), #field)
 TAVRO_STATE_AT(Lots, 0);
-TAVRO_STATE_AT(Setting8, 8);
-TAVRO_STATE_AT(Setting16, 16);
+TAVRO_STATE_AT(Margin, 8);
+TAVRO_STATE_AT(Risk, 16);
 TAVRO_STATE_AT(Capital, 24);
-TAVRO_STATE_AT(Setting32, 32);
-TAVRO_STATE_AT(Setting40, 40);
-TAVRO_STATE_AT(Setting48, 48);
-TAVRO_STATE_AT(Setting64, 64);
-TAVRO_STATE_AT(Setting72, 72);
+TAVRO_STATE_AT(Stop, 32);
+TAVRO_STATE_AT(Trail, 40);
+TAVRO_STATE_AT(TrailSlope, 48);
+TAVRO_STATE_AT(TrailLock, 56);
+TAVRO_STATE_AT(TrailStep, 64);
+TAVRO_STATE_AT(TakeProfit, 72);
+TAVRO_STATE_AT(Entry, 80);
 TAVRO_STATE_AT(OrderDelay, 88);
-TAVRO_STATE_AT(Setting96, 96);
-TAVRO_STATE_AT(Setting100, 100);
+TAVRO_STATE_AT(ExitBars, 96);
+TAVRO_STATE_AT(EntryBars, 100);
 TAVRO_STATE_AT(TradeMode, 104);
 TAVRO_STATE_AT(OptionFlags, 108);
 TAVRO_STATE_AT(AlertResult, 112);
@@ -485,7 +491,7 @@ TAVRO_STATE_AT(Confidence, 172);
 TAVRO_STATE_AT(ConfidenceDrawdown, 176);
 TAVRO_STATE_AT(StopFactor, 184);
 TAVRO_STATE_AT(OrderLimit, 192);
-TAVRO_STATE_AT(Setting200, 200);
+TAVRO_STATE_AT(TrailPercent, 200);
 TAVRO_STATE_AT(PriceMultiplier, 208);
 TAVRO_STATE_AT(PriceOffset, 216);
 TAVRO_STATE_AT(NumCores, 224);
@@ -498,13 +504,15 @@ TAVRO_STATE_AT(NowTime, 264);
 TAVRO_STATE_AT(SpreadFactor, 272);
 TAVRO_STATE_AT(StartMarket, 280);
 TAVRO_STATE_AT(EndMarket, 284);
-TAVRO_STATE_AT(ReportScale, 288);
-TAVRO_STATE_AT(Setting296, 296);
+TAVRO_STATE_AT(MaxLong, 288);
+TAVRO_STATE_AT(MaxShort, 292);
+TAVRO_STATE_AT(ReportScale, 296);
 TAVRO_STATE_AT(LogNumber, 304);
 TAVRO_STATE_AT(EntryFlags, 308);
 TAVRO_STATE_AT(AccountSymbol, 312);
 TAVRO_STATE_AT(AccountDigit, 316);
-TAVRO_STATE_AT(Setting320, 320);
+TAVRO_STATE_AT(PoolStop, 320);
+TAVRO_STATE_AT(Amount, 328);
 TAVRO_STATE_AT(CoreHandOff, 336);
 TAVRO_STATE_AT(ComboLeg, 356);
 TAVRO_STATE_AT(CurrentCombo, 360);
@@ -536,7 +544,7 @@ TAVRO_STATE_AT(AssetsListed, 796);
 TAVRO_STATE_AT(StartBalance, 800);
 TAVRO_STATE_AT(MarginValue, 824);
 TAVRO_STATE_AT(MarginSum, 832);
-TAVRO_STATE_AT(Field840, 840);
+TAVRO_STATE_AT(RiskTotal, 840);
 TAVRO_STATE_AT(WinValue, 848);
 TAVRO_STATE_AT(LossValue, 856);
 TAVRO_STATE_AT(Balance, 864);
@@ -748,6 +756,9 @@ TAVRO_STATE_AT(rSenkouA, 2156);
 TAVRO_STATE_AT(rSenkouB, 2164);
 TAVRO_STATE_AT(rIdx, 2180);
 TAVRO_STATE_AT(rIdxLow, 2184);
+TAVRO_STATE_AT(NeuralModelCounter, 2188);
+TAVRO_STATE_AT(PatternCount, 2192);
+TAVRO_STATE_AT(PatternRate, 2200);
 #undef TAVRO_STATE_AT
 static_assert(sizeof(GlobalState) == 2228, "GlobalState is 2,228 bytes");
 
@@ -784,6 +795,9 @@ constexpr uint32_t kModeKeepOpen = 0x8000;       // trades stay open at the end 
 // the bit that lets price functions look ahead: a script without `run` may
 // read every bar. Scripts may set it themselves; it is off while trading.
 constexpr uint32_t kModePeek = 0x10000;
+constexpr uint32_t kModeRiskLimit = 0x20000;        // entries whose risk exceeds twice Risk are skipped
+constexpr uint32_t kModeMarginLimit = 0x40000;      // entries whose margin exceeds twice Margin are skipped
+constexpr uint32_t kModeCarryMargin = 0x80000;      // margin of skipped entries goes to the next entry
 constexpr uint32_t kModeTrainThenTest = 0x100000;    // after training, switch to a test run
 constexpr uint32_t kModeReloadTrained = 0x200000;    // reload trained data per walk-forward cycle
 constexpr uint32_t kModeStartAtHistory = 0x400000;   // start at the first bar at or after HistoryStart
@@ -799,7 +813,7 @@ constexpr uint32_t kModeKeepTrades = 0x40000000;     // trade lists reset at lev
 constexpr uint32_t kModeNotLive = 0x20510887;
 
 // RunState (+1784).
-constexpr uint32_t kRunNoStatusFile = 0x1;       // no trade status file read (also: trades resumed)
+constexpr uint32_t kRunNoStatusFile = 0x1;       // no trade status file read (also: trades resumed or entered)
 constexpr uint32_t kRunRestart = 0x2;            // restart run requested by the main window
 constexpr uint32_t kRunSetup = 0x4;              // the set-up call of `run` is under way
 constexpr uint32_t kRunEndOfBars = 0x8;          // end of bars reached; LookBack checks stop
@@ -815,6 +829,7 @@ constexpr uint32_t kRunNoCompileMark = 0x800;    // a compile doesn't set kStatu
 constexpr uint32_t kRunTrainRules = 0x1000;
 constexpr uint32_t kRunTrainFactors = 0x2000;
 constexpr uint32_t kRunTrainParameters = 0x4000;
+constexpr uint32_t kRunContracts = 0x8000;       // contract trades were entered: refresh them with the chain
 constexpr uint32_t kRunAssetList = 0x10000;      // asset list set by `assetList` (several assets)
 constexpr uint32_t kRunScriptAssets = 0x20000;   // assets selected by the script (`asset`)
 constexpr uint32_t kRunMainAsset = 0x40000;      // the asset set up last is the main window's
@@ -833,7 +848,7 @@ constexpr uint32_t kRunNoTrainPage = 0x1000000;
 constexpr uint32_t kRunMarginCall = 0x2000000;
 constexpr uint32_t kRunActive = 0x4000000;       // set at each cycle start, cleared at the end
 constexpr uint32_t kRunFirstCycle = 0x8000000;   // first cycle of the session
-constexpr uint32_t kRunShortTrades = 0x10000000; // resumed trades include a short trade
+constexpr uint32_t kRunShortTrades = 0x10000000; // a short trade was entered or resumed in this run
 
 // TrainPhase (+1788).
 constexpr uint32_t kPhaseRules = 0x1000;
@@ -860,6 +875,7 @@ constexpr uint32_t kStatusStopped = 0x18;         // "stopped": either stop bit
 constexpr uint32_t kStatusCompiled = 0x20;        // freshly compiled
 constexpr uint32_t kStatusRules = 0x40;           // the script uses trained rules
 constexpr uint32_t kStatusInTick = 0x80;          // inside `tick`, `tock` or a trade function
+constexpr uint32_t kStatusLivePreload = 0x400;    // a live run read its preload history file
 constexpr uint32_t kStatusTrainedWritten = 0x800; // cleared when trained rules or factors are written
 constexpr uint32_t kStatusMessageMark = 0x1000;   // set by print mode 0x40
 constexpr uint32_t kStatusInTradeExit = 0x2000;   // a trade function runs from an exit
@@ -884,7 +900,16 @@ constexpr uint32_t kStatusMainCalled = 0x10000000;
 constexpr uint32_t kStatusRunOn = 0x20000000;     // run on without pausing (skip)
 constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training processes; cleared each bar
 
+// TrainMode (+248).
+constexpr uint32_t kTrainTradeSizes = 0x2;       // training entries keep their lots (else 1 lot)
+constexpr uint32_t kTrainPhantom = 0x10000;      // phantom entries stay phantom in training
+
+// FillMode (+252): its value is the fill setting (0 exact stop fills; 3 or
+// more script exits at the next bar), beside this bit.
+constexpr uint32_t kFillDelayed = 0x8;           // orders fill after the order delay at the latest price
+
 // EntryFlags (+308): copied into every new trade.
+constexpr uint32_t kEntryPhantom = 0x10000;      // new entries are phantom trades
 constexpr uint32_t kEntryPriceSource = 0x1000000; // an asset takes its prices from the account's price source
 
 // DataFlags (+1796).
@@ -926,6 +951,10 @@ constexpr uint32_t kPlotLookBack = 0x80;         // plot the lookback period
 constexpr uint32_t kPlotOpaque = 0x100;          // opaque colours, no doubled line width
 constexpr uint32_t kPlotAllTrades = 0x200;       // trades of all assets
 constexpr uint32_t kPlotImage = 0x800;           // always write the chart image (and the status page)
+
+// DetrendMode (+996): the bits that the history code reads; the price
+// transforms of the loader read the others by value.
+constexpr uint32_t kDetrendRawHistory = 0x10;   // no asset list, no record checks (raw data)
 
 // WeekendMode (+1000).
 constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days

@@ -25,18 +25,17 @@ class RunParts {
 
   // ---- price history and assets (history files, run set-up, price advance)
   virtual void unloadPrices();
-  // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not.
-  // Without the history code there are no prices: 0.
-  virtual int prepareAssets(const char* asset) {
-    (void)asset;
-    return 0;
-  }
+  // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not
+  // (engine/assets/run_setup.h).
+  virtual int prepareAssets(const char* asset);
   // Selects the run's one asset in the main window's asset box.
   virtual void selectRunAsset() {}
   // The equity curves of the run; 0 on failure.
   virtual int allocEquityCurves() { return 1; }
-  virtual void updateAccountState() {}
-  virtual void updateAssetPrices() {}
+  // Balance, equity and margin (engine/core/account_state.h).
+  virtual void updateAccountState();
+  // The per-bar prices of every asset (engine/core/price_advance.h).
+  virtual void updateAssetPrices();
 
   // ---- series and indicator buffers (engine/core/lookback.h, series.h)
   // The LookBack gate: 777777 resets the request record, 888888 reads it.
@@ -66,8 +65,9 @@ class RunParts {
   // ---- data sets, script shared memory, R bridge
   virtual void resetDataSets() {}
   virtual void freeDataSets() {}
-  virtual void freeScriptSharedMemory() {}
-  virtual void closeRBridge() {}
+  // The script shared memory block and the R bridge (engine/linkage).
+  virtual void freeScriptSharedMemory();
+  virtual void closeRBridge();
 
   // ---- broker host
   // The login sequence: 2 log in for a Trade run, 1 log in outside Trade,
@@ -79,11 +79,9 @@ class RunParts {
   virtual void releaseBrokerLock() {}
 
   // ---- compiled-code files
-  // Saves the image of the fresh compile as "<name>.x"; 1 on success.
-  virtual int saveCompiledScript(const char* fileName) {
-    (void)fileName;
-    return 0;
-  }
+  // Saves the image of the fresh compile as "<name>.x"; 1 on success
+  // (engine/linkage).
+  virtual int saveCompiledScript(const char* fileName);
 
   // ---- system functions
   virtual void keepAwake(bool on) { (void)on; }

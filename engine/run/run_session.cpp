@@ -144,7 +144,7 @@ void showResults() {
   if (locals.exeBuilt || (g->StatusFlags & kStatusCleanup)) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
   if (testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart))
-    analysisServices().showChart(g->ScriptName ? g->ScriptName : "");
+    analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
 
 void releaseRunState(ui::ZAzeveVezUdoriVad& w) {

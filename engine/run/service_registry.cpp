@@ -4,6 +4,8 @@
 #include "engine/core/checks.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
+#include "engine/linkage/compiled_code_files.h"
+#include "engine/linkage/shared_memory.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/run_parts.h"
@@ -50,6 +52,14 @@ void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
 void RunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
 
 void RunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
+
+void RunParts::freeScriptSharedMemory() { unmapSharedMemory(); }
+
+void RunParts::closeRBridge() { engine::closeRBridge(); }
+
+int RunParts::saveCompiledScript(const char* fileName) {
+  return engine::saveCompiledScript(fileName);
+}
 
 void RunParts::playSound(const char* wavFile) {
   if (wavFile && *wavFile) platform::playSound(wavFile);

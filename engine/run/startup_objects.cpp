@@ -25,38 +25,28 @@ platform::NamedLock& brokerApiLock() {
   return lock;
 }
 
-StartupObjects::StartupObjects(LibraryHooks analysis) : analysis_(analysis) {
+StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary)
+    : analysis_(analysis), scriptLibrary_(scriptLibrary) {
   fileAccessLock();   // "TAVRO_MSG", not owned
   brokerApiLock();    // "TAVRO_BROKER", not owned
   // Plot curves and plot buffers live with analysis.
   if (analysis_.attach) analysis_.attach();
+  if (scriptLibrary_.attach) scriptLibrary_.attach();
   guiThread = std::this_thread::get_id();
   startTicks = platform::millisecondsSinceStart();
   CompilerServices& compiler = compilerServices();
+  // The built-in table (LoadLibrary, GetProcAddress, Sleep and the C run-time
+  // functions) belongs to the compiler library and is complete as it is.
   compiler.LoadApiDef();
-  compiler.SetBuiltinFunction("LoadLibraryA", reinterpret_cast<void*>(&builtinLoadLibrary));
-  compiler.SetBuiltinFunction("GetProcAddress", reinterpret_cast<void*>(&builtinGetProcAddress));
-  compiler.SetBuiltinFunction("Sleep", reinterpret_cast<void*>(&builtinSleep));
 }
 
 StartupObjects::~StartupObjects() {
   compilerServices().ShutdownCompiler();
+  if (scriptLibrary_.detach) scriptLibrary_.detach();
   if (analysis_.detach) analysis_.detach();
 }
 
 std::thread::id guiThreadId() { return guiThread; }
 uint32_t startTick() { return startTicks; }
-
-void* __attribute__((stdcall)) builtinLoadLibrary(const char* name) {
-  return name ? platform::openLibrary(name) : nullptr;
-}
-
-void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name) {
-  return platform::librarySymbol(library, name);
-}
-
-void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 }  // namespace engine

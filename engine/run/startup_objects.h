@@ -27,13 +27,16 @@ class StartupObjects {
   // analysis: the analysis library, attached in its place of the order (after
   // the two locks, before the GUI thread and the compiler tables) and
   // detached last. Without it the engine keeps its default analysis services.
-  explicit StartupObjects(LibraryHooks analysis = {});
+  // scriptLibrary: the script function library, attached right after analysis
+  // (its run parts), detached before it.
+  explicit StartupObjects(LibraryHooks analysis = {}, LibraryHooks scriptLibrary = {});
   ~StartupObjects();
   StartupObjects(const StartupObjects&) = delete;
   StartupObjects& operator=(const StartupObjects&) = delete;
 
  private:
   LibraryHooks analysis_;
+  LibraryHooks scriptLibrary_;
 };
 
 // The system-wide broker lock, created by the start-up objects (or on first use).
@@ -42,11 +45,5 @@ platform::NamedLock& brokerApiLock();
 // The thread that ran the start-up objects, and the millisecond tick then.
 std::thread::id guiThreadId();
 uint32_t startTick();
-
-// The built-in functions in the form compiled scripts call them (stdcall):
-// opening a library, looking up its symbol, sleeping for milliseconds.
-void* __attribute__((stdcall)) builtinLoadLibrary(const char* name);
-void* __attribute__((stdcall)) builtinGetProcAddress(void* library, const char* name);
-void __attribute__((stdcall)) builtinSleep(uint32_t milliseconds);
 
 }  // namespace engine

@@ -363,7 +363,7 @@ void resetComponentStatus(int level) {
   if (level < 3) return;
   const bool longInMap = inMap(g->LongStatus), shortInMap = inMap(g->ShortStatus);
   for (auto& entry : statusMap) {
-    freeMemory(entry.second.LearnBuffer1);
+    freeMemory(entry.second.SampleText);
     freeMemory(entry.second.LearnBuffer2);
   }
   statusMap.clear();

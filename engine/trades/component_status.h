@@ -46,7 +46,8 @@ struct ComponentStatus {
   int32_t LosingOpen;        // 108  open trades at a loss (a trade counts here when it opens)
   uint32_t WinMarks;         // 112  bit WFOCycle-1: the cycle ended with a profit
   uint32_t LossMarks;        // 116  likewise for a loss
-  uint8_t learning120[8];    // 120  advise and training code
+  int32_t SampleBalance;     // 120  advise: positive minus negative samples recorded
+  uint8_t learning124[4];    // 124  advise and training code
   uint32_t Flags;            // 128  kStatus* bits below
   uint8_t learning132[4];    // 132
   int32_t Number;            // 136  0, 1, 2 ... in order of first use of long records
@@ -64,9 +65,13 @@ struct ComponentStatus {
   uint8_t learning464[4];  // 464
   ComponentStatus* Partner;  // 468  the record of the opposite side
   AssetRecord* Asset;        // 472
-  uint8_t learning476[132];  // 476  advise and training code
-  void* LearnBuffer1;        // 608  buffers of the learning code (allocMemory), freed with the map
-  void* LearnBuffer2;        // 612
+  int32_t ModelNumber;       // 476  advise: number of the component's neural model
+  void* RuleFunction;        // 480  advise: the bound rule (function, or pattern list position); null = unbound
+  int32_t SampleLength;      // 484  advise: characters in SampleText
+  int32_t SampleSize;        // 488  advise: bytes of the SampleText block
+  uint8_t learning492[116];  // 492  advise and training code
+  char* SampleText;          // 608  advise: recorded samples (allocMemory), freed with the map
+  void* LearnBuffer2;        // 612  buffer of the training code (allocMemory), freed with the map
 };
 
 #pragma pack(pop)
@@ -91,6 +96,7 @@ TAVRO_STATUS_AT(WinningOpen, 104);
 TAVRO_STATUS_AT(LosingOpen, 108);
 TAVRO_STATUS_AT(WinMarks, 112);
 TAVRO_STATUS_AT(LossMarks, 116);
+TAVRO_STATUS_AT(SampleBalance, 120);
 TAVRO_STATUS_AT(Flags, 128);
 TAVRO_STATUS_AT(Number, 136);
 TAVRO_STATUS_AT(learning140, 140);
@@ -105,7 +111,11 @@ TAVRO_STATUS_AT(SignalCount, 456);
 TAVRO_STATUS_AT(NameText, 460);
 TAVRO_STATUS_AT(Partner, 468);
 TAVRO_STATUS_AT(Asset, 472);
-TAVRO_STATUS_AT(LearnBuffer1, 608);
+TAVRO_STATUS_AT(ModelNumber, 476);
+TAVRO_STATUS_AT(RuleFunction, 480);
+TAVRO_STATUS_AT(SampleLength, 484);
+TAVRO_STATUS_AT(SampleSize, 488);
+TAVRO_STATUS_AT(SampleText, 608);
 TAVRO_STATUS_AT(LearnBuffer2, 612);
 #undef TAVRO_STATUS_AT
 static_assert(sizeof(ComponentStatus) == 616, "ComponentStatus is 616 bytes");

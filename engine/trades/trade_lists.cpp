@@ -12,6 +12,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 
 namespace engine {
@@ -64,6 +65,7 @@ void clearTradeLists(int level) {
   cursor = 0;
   dropTradeLoop();
   closeReuseWindow();
+  resetSimTradeIds();
   clearAssetPositions();
   if (level >= 1) {
     resetComponentStatus(level);

@@ -49,8 +49,9 @@ void removeFromOpenList(TradeRecord* trade);
 // Does nothing while a TMF, `tick` or `tock` runs or while the trade handler
 // loops (StatusFlags kStatusInTick, kStatusInTradeLoop).
 void purgeOpenList();
-// Resets the lists: level 0 empties both lists and the cursors and clears the
-// position counters and pool marks of every asset; level 1 also resets the
+// Resets the lists: level 0 empties both lists and the cursors, restarts the
+// simulated trade identifiers and clears the position counters and pool marks
+// of every asset; level 1 also resets the
 // component records and releases the pool when more than capacity /
 // (SampleCycles + 2) records were handed out; level 2 always releases the
 // pool; level 3 also empties the component map.

@@ -55,6 +55,8 @@ class RecordingRunLinks : public RunLinks {
   double cbiResult = 0;
   std::string account, status;
   std::vector<std::string> messages;
+  bool hasChartWindow = false;  // the main window shows charts in its chart window
+  std::string viewer;
 
   std::vector<std::string> calls;  // "updatePoolTrades EUR/USD", "clearBlankLine", ...
   std::vector<std::string> progressCalls;  // "range 0 100", "draw 50 f000"
@@ -121,11 +123,6 @@ class RecordingRunLinks : public RunLinks {
     calls.push_back(text);
     return cbiResult;
   }
-  bool makeChartImage(const std::string& name) override {
-    calls.push_back("makeChartImage " + name);
-    return false;
-  }
-  void showChart(const std::string& name) override { calls.push_back("showChart " + name); }
   std::string accountName() override { return account; }
   std::string statusText() override { return status; }
   std::vector<std::string> messageLines() override { return messages; }
@@ -139,6 +136,13 @@ class RecordingRunLinks : public RunLinks {
     snprintf(text, sizeof text, "draw %d %x", position, colour);
     progressCalls.push_back(text);
   }
+  bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override {
+    char text[160];
+    snprintf(text, sizeof text, "showChartWindow %.3f %.3f %d %x ", x0, x1, bars, flags);
+    calls.push_back(text + title);
+    return hasChartWindow;
+  }
+  std::string viewerPath() override { return viewer; }
 
  private:
   PoolAsset& find(const std::string& name) {

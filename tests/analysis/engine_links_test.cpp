@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "analysis/chart_rendering.h"
 #include "analysis/engine_services.h"
+#include "analysis/plot_functions.h"
+#include "analysis/plot_store.h"
 #include "analysis/run_progress.h"
 #include "analysis_fixture.h"
 #include "engine/assets/asset_record.h"
@@ -145,6 +149,29 @@ TEST_F(EngineLinksTest, RunLoopFlagsFromTheModeFlagsAndTheWalkForwardCycle) {
   EXPECT_STREQ(engine::analysisServices().sessionModeName(), "WFA Test");
   g->RunState = (g->RunState & ~engine::kRunTest) | engine::kRunTrain;
   EXPECT_FALSE(links.runLoopFlags().walkForwardTest) << "a training cycle is no test";
+}
+
+// The run's chart becomes an image under the engine's log name (the main
+// window has no chart window yet); the viewer is the window's setting.
+TEST_F(EngineLinksTest, ChartOfTheRunBecomesAnImageUnderTheLogName) {
+  unsetenv("DISPLAY");
+  resetPlots();
+  for (int bar = 2; bar <= 5; ++bar) {
+    g->CurrentBar = bar;
+    plot("Close", close[bar], 0, 0x0000FF);
+  }
+  engine::analysisServices().showChart("");
+  EXPECT_EQ(printed(), "\nChart...");
+  EXPECT_TRUE(lastChartWasImage());
+  EXPECT_TRUE(std::filesystem::exists("Log/Wired_EURUSD.png")) << "the engine's log name with the asset";
+
+  RunLinks& links = engineLinks();
+  EXPECT_FALSE(links.showChartWindow(0, 1, 2, 0, "Tavro Chart - Wired"));
+  window.ViewerPath = "Tools/View.exe";
+  EXPECT_EQ(links.viewerPath(), "Tools/View.exe");
+  ui::theMainWindow = nullptr;
+  EXPECT_EQ(links.viewerPath(), "") << "no window: the image's associated program";
+  resetPlots();
 }
 
 }  // namespace

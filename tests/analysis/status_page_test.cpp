@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "analysis/live_drawdown.h"
+#include "analysis/plot_store.h"
+#include "engine/assets/asset_record.h"
 #include "tests/analysis/analysis_fixture.h"
 #include "tests/analysis/html_check.h"
+#include "tests/analysis/recording_chart.h"
 
 namespace analysis {
 namespace {
@@ -35,6 +38,7 @@ class StatusPageTest : public AnalysisFixture {
     AnalysisFixture::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
+    unsetenv("DISPLAY");  // a chart shown here never starts a viewer
     const std::string source = std::string(TAVRO_TEST_SRC_DIR) + "/../../runtime/Source/";
     for (const char* name : {"status.htm", "debug.htm", "tavro.css"})
       std::filesystem::copy_file(source + name, std::string("Source/") + name);
@@ -75,7 +79,36 @@ class StatusPageTest : public AnalysisFixture {
 
   std::string page() { return readFile(kPage); }
 
+  // Enough bars and an asset for a chart of the run.
+  void chartableRun() {
+    g->MaxBars = 100;
+    g->CurrentBar = 50;
+    links.assetName = "EUR/USD";
+    g->CurrentAsset = &asset;
+  }
+  // The files of the charts made, in order.
+  std::vector<std::string> chartFiles() {
+    std::vector<std::string> files;
+    for (const auto& c : recorder.charts()) files.insert(files.end(), c->files.begin(), c->files.end());
+    return files;
+  }
+  // The calls to the run links other than the asset selection.
+  std::vector<std::string> callsBesideAssets() {
+    std::vector<std::string> calls;
+    for (const std::string& c : links.calls)
+      if (c.rfind("selectAsset", 0) != 0) calls.push_back(c);
+    return calls;
+  }
+  void TearDown() override {
+    g->CurrentAsset = nullptr;
+    resetPlots();
+    freePlotBuffers();
+    AnalysisFixture::TearDown();
+  }
+
   TempProgramFolder folder;
+  charts::RecordingCharts recorder;
+  engine::AssetRecord asset{};
 };
 
 // A live state whose names, messages and texts carry an injected script: the
@@ -91,7 +124,7 @@ TEST_F(StatusPageTest, LivePageValidatesAndEscapesInjectedTexts) {
   links.pageText = "<b>mine</b>";
   links.reportText = std::string("\nNote ") + kInjected;
   g->RunBars = 100;
-  g->CurrentBar = 50;
+  chartableRun();
   g->Stats.WinCount = 1;
   g->Stats.GrossWin = 10;
   writeFile("Log/Trend.png", "image");
@@ -110,7 +143,8 @@ TEST_F(StatusPageTest, LivePageValidatesAndEscapesInjectedTexts) {
   EXPECT_NE(html.find("<p><b>mine</b></p><br>"), std::string::npos);
   EXPECT_NE(html.find("<p><img src=\"Trend.png\"></p>"), std::string::npos);
   EXPECT_NE(html.find("\n<pre>Trade Trend"), std::string::npos);
-  EXPECT_EQ(links.calls, (std::vector<std::string>{"makeChartImage Log/Trend.png", "evaluate Stats inEvaluate"}));
+  EXPECT_EQ(chartFiles(), std::vector<std::string>{"Log/Trend.png"});
+  EXPECT_EQ(callsBesideAssets(), std::vector<std::string>{"evaluate Stats inEvaluate"});
   EXPECT_EQ(readFile("Log/tavro.css"), readFile("Source/tavro.css"));
 }
 
@@ -214,6 +248,7 @@ TEST_F(StatusPageTest, RetriesEndUntilTheNextTemplateRead) {
 // then the page once a minute; a test run refreshes the chart instead, and a
 // skip request does neither.
 TEST_F(StatusPageTest, RefreshOfLiveAndTestRuns) {
+  chartableRun();
   writeFile("Source/debug.htm", "<html><body><table></table>DEBUG</body></html>");
   refreshStatusOutput();
   EXPECT_TRUE(g->DataFlags & engine::kDataStatusPage);
@@ -226,8 +261,10 @@ TEST_F(StatusPageTest, RefreshOfLiveAndTestRuns) {
   refreshStatusOutput();
   g->StatusFlags |= engine::kStatusRunOn;
   refreshStatusOutput();
-  EXPECT_EQ(links.calls, (std::vector<std::string>{"makeChartImage Log/Trend.png", "makeChartImage Log/Trend.png",
-                                                   "showChart "}));
+  // Two live pages with their chart images, then the chart of the test run
+  // shown (as the image, without a chart window).
+  EXPECT_EQ(chartFiles(), (std::vector<std::string>{"Log/Trend.png", "Log/Trend.png", "Log/Trend.png"}));
+  EXPECT_EQ(printed(), "\nChart...");
 }
 
 // A test run that always writes images asks for the page and gets the report,

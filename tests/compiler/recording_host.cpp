@@ -21,6 +21,8 @@ std::string RecordingHost::joinedMessages() const {
 
 int RecordingHost::standInFunction() { return 0; }
 
+void RecordingHost::dropResolver() { SetHostCallbacks(&onMessage, nullptr, &onPrintf, &onPragma); }
+
 int32_t TAVRO_STDCALL RecordingHost::onMessage(const char* text) {
   s_current->messages.emplace_back(text ? text : "");
   if (s_current->messageAnswers.empty()) return 0;

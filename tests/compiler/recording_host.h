@@ -24,6 +24,10 @@ class RecordingHost {
   // What onUndefinedFunction hands back: a function that returns 0.
   static int standInFunction();
 
+  // Installs the callbacks again without onUndefinedFunction, as a host
+  // that resolves no names.
+  void dropResolver();
+
   std::vector<std::string> messages;
   std::vector<std::string> undefinedNames;
   std::vector<std::string> printfTexts;

@@ -123,6 +123,16 @@ TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
   EXPECT_EQ(w.actionBox.entries(), (std::vector<std::string>{"Go!"}));
 }
 
+TEST_F(SettingsTest, WebServiceAddressesAreSettingsWithDefaults) {
+  writeFile("Tavro.ini", "QuandlURL = http://127.0.0.1:8080/q\nAVApiKey = k1\n");
+  ZAzeveVezUdoriVad w(&layer);
+  ASSERT_TRUE(loadSettingsFile(w));
+  EXPECT_EQ(w.QuandlURL, "http://127.0.0.1:8080/q");
+  EXPECT_EQ(w.AVApiKey, "k1");
+  EXPECT_EQ(w.StooqURL, "https://stooq.com");
+  EXPECT_EQ(w.CryptoCURL, "https://min-api.cryptocompare.com");
+}
+
 TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
   ZAzeveVezUdoriVad w(&layer);
   EXPECT_FALSE(loadSettings(w));

@@ -79,6 +79,15 @@ TEST_F(BarTimeTest, TimeArgumentsReadBarsBackByTimeFrames) {
   EXPECT_EQ(recordedMessages()[0].text, "\nError 046: IDX LookBack exceeded by 10 bars (90)");
 }
 
+// The bar-time array holds MaxBars entries; the bar after the last one (the
+// report's period line asks for StartBar + RunBars) reads the last entry, not
+// the slot behind the array.
+TEST_F(BarTimeTest, BarAfterTheLastReadsTheLastEntry) {
+  EXPECT_DOUBLE_EQ(barTimeOf(kBars), barTimeOf(kBars - 1));
+  EXPECT_DOUBLE_EQ(barTimeOf(kBars + 50), kMonday + (kBars - 1) * kHour);
+  EXPECT_DOUBLE_EQ(barTimeOf(-3), kMonday);
+}
+
 TEST_F(BarTimeTest, StoredTimesAreShiftedByBarOffsetAndZone) {
   // Bar times stored in Central European time: UTC+1 in winter, UTC+2 in summer.
   g->BarZone = 1;

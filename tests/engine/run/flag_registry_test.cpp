@@ -28,7 +28,7 @@ TEST(FlagRegistryTest, RunStateBitsAreDistinct) {
       {BIT(kRunNoStatusFile), BIT(kRunRestart), BIT(kRunSetup), BIT(kRunEndOfBars),
        BIT(kRunTest), BIT(kRunTrain), BIT(kRunTrade), BIT(kRunDemo), BIT(kRunLookBack),
        BIT(kRunFirstBar), BIT(kRunCommandLine), BIT(kRunNoCompileMark), BIT(kRunTrainRules),
-       BIT(kRunTrainFactors), BIT(kRunTrainParameters), BIT(kRunAssetList),
+       BIT(kRunTrainFactors), BIT(kRunTrainParameters), BIT(kRunContracts), BIT(kRunAssetList),
        BIT(kRunScriptAssets), BIT(kRunMainAsset), BIT(kRunShowChart), BIT(kRunAlertOk),
        BIT(kRunBarContinued), BIT(kRunQuit), BIT(kRunNewDay), BIT(kRunNoTrainPage),
        BIT(kRunMarginCall), BIT(kRunActive), BIT(kRunFirstCycle), BIT(kRunShortTrades)});
@@ -54,7 +54,8 @@ TEST(FlagRegistryTest, ModeFlagsBitsAreDistinct) {
        BIT(kModeHistory10), BIT(kModeEquityDrawdown), BIT(kModeShowChart), BIT(kModeLogs),
        BIT(kModeSinglePrice), BIT(kModeBuildExe), BIT(kModeTrainRules),
        BIT(kModeTrainFactors), BIT(kModeTrainParameters), BIT(kModeKeepOpen),
-       BIT(kModePeek), BIT(kModeTrainThenTest), BIT(kModeReloadTrained),
+       BIT(kModePeek), BIT(kModeRiskLimit), BIT(kModeMarginLimit),
+       BIT(kModeCarryMargin), BIT(kModeTrainThenTest), BIT(kModeReloadTrained),
        BIT(kModeStartAtHistory), BIT(kModeNoLock), BIT(kModeTicksOff), BIT(kModeNfa),
        BIT(kModeStayAwakeOff), BIT(kModeTicks), BIT(kModeCurveFromProfit),
        BIT(kModeSingleStep), BIT(kModeKeepTrades)});

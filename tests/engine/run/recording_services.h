@@ -64,9 +64,6 @@ class RecordingCompiler : public engine::CompilerServices {
   }
   void ShutdownCompiler() override { calls_.push_back("ShutdownCompiler"); }
   void LoadApiDef() override { calls_.push_back("LoadApiDef"); }
-  void SetBuiltinFunction(const char* name, void* address) override {
-    calls_.push_back(std::string("SetBuiltinFunction ") + name + (address ? "" : " null"));
-  }
 
  private:
   Calls& calls_;

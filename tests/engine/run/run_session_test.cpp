@@ -90,6 +90,20 @@ TEST_F(RunSessionTest, LibraryRunWithoutHistoryMountsCallsAndEndsNormally) {
                           "exportPlotCsv"}));
 }
 
+// The chart the script asked for is shown under the run's own log name: an
+// empty name, not the script name (which would put the image beside the
+// program instead of into "Log").
+TEST_F(RunSessionTest, ChartAskedForByTheScriptIsShownUnderTheLogName) {
+  useLibrary("RunTest");
+  parts.onBarLoop = [] {
+    g->RunState |= kRunShowChart;
+    return RunStep::kEnd;
+  };
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "showChart "), 1);
+  EXPECT_EQ(calls.back(), "showChart ");
+}
+
 TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
   useLibrary("RunTest");
   ASSERT_EQ(run(), 0);
@@ -279,8 +293,9 @@ TEST_F(RunSessionTest, ScriptSourceGoesThroughTheCompilerServices) {
   EXPECT_NE(std::find(compilerCalls.begin(), compilerCalls.end(),
                       "CompileScript #include <default.c>\nvoid run() {}\r\n"),
             compilerCalls.end());
+  // The progress dot follows the compile whatever its outcome.
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"Script compiling..",
-                                                   "Error 063: Script compiler not available"}));
+                                                   "Error 063: Script compiler not available."}));
 }
 
 TEST_F(RunSessionTest, MissingScriptAndLibraryCannotBeOpened) {

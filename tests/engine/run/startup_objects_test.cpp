@@ -16,15 +16,13 @@ namespace {
 
 engine_test::Calls* startCalls = nullptr;
 
-TEST(StartupObjectsTest, CompilerTablesAndBuiltinsInOrder) {
+TEST(StartupObjectsTest, CompilerTablesInOrder) {
   engine_test::Calls calls;
   engine_test::RecordingCompiler compiler(calls);
   setCompilerServices(&compiler);
   {
     StartupObjects objects;
-    EXPECT_EQ(calls, (engine_test::Calls{"LoadApiDef", "SetBuiltinFunction LoadLibraryA",
-                                         "SetBuiltinFunction GetProcAddress",
-                                         "SetBuiltinFunction Sleep"}));
+    EXPECT_EQ(calls, (engine_test::Calls{"LoadApiDef"}));
     EXPECT_EQ(guiThreadId(), std::this_thread::get_id());
     EXPECT_STREQ(fileAccessLock().name(), "TAVRO_MSG");
     EXPECT_STREQ(brokerApiLock().name(), "TAVRO_BROKER");
@@ -46,22 +44,9 @@ TEST(StartupObjectsTest, AnalysisAttachedInItsPlaceAndDetachedLast) {
   analysis.attach = [] { startCalls->push_back("attach"); };
   analysis.detach = [] { startCalls->push_back("detach"); };
   { StartupObjects objects(analysis); }
-  EXPECT_EQ(calls, (engine_test::Calls{"attach", "LoadApiDef",
-                                       "SetBuiltinFunction LoadLibraryA",
-                                       "SetBuiltinFunction GetProcAddress",
-                                       "SetBuiltinFunction Sleep", "ShutdownCompiler", "detach"}));
+  EXPECT_EQ(calls, (engine_test::Calls{"attach", "LoadApiDef", "ShutdownCompiler", "detach"}));
   startCalls = nullptr;
   setCompilerServices(nullptr);
-}
-
-TEST(StartupObjectsTest, BuiltinFunctionsLoadALibraryAndFindItsSymbols) {
-  const std::string path = std::string(STRATEGY_DIR) + "/RunTest.so";
-  void* library = builtinLoadLibrary(path.c_str());
-  ASSERT_NE(library, nullptr);
-  EXPECT_NE(builtinGetProcAddress(library, "tavro"), nullptr);
-  EXPECT_EQ(builtinGetProcAddress(library, "nothing"), nullptr);
-  EXPECT_EQ(builtinLoadLibrary(nullptr), nullptr);
-  builtinSleep(1);
 }
 
 }  // namespace

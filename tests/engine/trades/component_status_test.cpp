@@ -248,7 +248,7 @@ TEST_F(ComponentTest, ResetLevelsClearStatisticsOrTheWholeMap) {
   s->PendingCount = s->SignalCount = 2;
   const int blocks = memory(2);
   s->NameText = static_cast<char*>(allocMemory(16, "TMP"));
-  s->LearnBuffer1 = allocMemory(16, "TMP");
+  s->SampleText = static_cast<char*>(allocMemory(16, "TMP"));
 
   clearTradeLists(0);
   EXPECT_EQ(s->WinCount, 0x11111111);

@@ -46,9 +46,11 @@ void LocalServer::stop() {
 std::string LocalServer::start(const std::string& script, const std::vector<std::string>& arguments,
                                const std::string& folder) {
   if (!fs::exists(kPython)) return std::string(kPython) + " is missing";
-  std::string portFile = folder + "/" + script + ".port";
+  const bool absolute = !script.empty() && script[0] == '/';
+  std::string portFile = folder + "/" + fs::path(script).filename().string() + ".port";
   fs::remove(portFile);
-  std::vector<std::string> args = {kPython, std::string(TAVRO_TEST_SRC_DIR) + "/" + script, portFile};
+  std::string path = absolute ? script : std::string(TAVRO_TEST_SRC_DIR) + "/" + script;
+  std::vector<std::string> args = {kPython, path, portFile};
   args.insert(args.end(), arguments.begin(), arguments.end());
   pid_ = platform::startProcess(args, folder);
   if (pid_ <= 0) return "cannot start " + script;

@@ -22,9 +22,9 @@ class LocalServer {
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
-  // Starts python3 with the script (in the test source folder) and the
-  // arguments; the script's first argument is the port file it writes. Returns
-  // an empty text on success, else what went wrong.
+  // Starts python3 with the script (an absolute path, or a name in this test
+  // source folder) and the arguments; the script's first argument is the port
+  // file it writes. Returns an empty text on success, else what went wrong.
   std::string start(const std::string& script, const std::vector<std::string>& arguments,
                     const std::string& folder);
   void stop();

@@ -1,0 +1,63 @@
+// The registered learning links, their defaults, and the engine-backed links.
+#include "analysis/learning/learning_links.h"
+
+#include "engine/core/bar_time.h"
+#include "engine/core/market_hours.h"
+#include "engine/linkage/script_callbacks.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/run/compiler_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "ui/main_window.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+
+LearningLinks defaults;
+LearningLinks* registered = nullptr;
+
+using NeuralEntry = double (*)(int mode, int model, int signalCount, void* data);
+
+// The trading range, skipped periods and time frames belong to the trade
+// engine and the bar loop, which keep no such state yet: every bar passes
+// them here, and only the market hours at the bar's last price are tested.
+class EngineLearningLinks final : public LearningLinks {
+ public:
+  bool runActive() override { return ui::theMainWindow && ui::theMainWindow->runActive; }
+
+  bool signalBar() override {
+    return !engine::isMarketClosed(engine::barTickTime(g->CurrentBar), 0, g->CurrentAsset, 1);
+  }
+
+  bool callSignature(int* count, uint32_t* signature) override {
+    return engine::takeCallSignature(count, signature);
+  }
+
+  bool hasNeural() override { return engine::entryPoints.neural != nullptr; }
+
+  double callNeural(int mode, int model, int signalCount, void* data) override {
+    if (!engine::entryPoints.neural) return 0;
+    return reinterpret_cast<NeuralEntry>(engine::entryPoints.neural)(mode, model, signalCount, data);
+  }
+
+  void* findRule(const char* name) override {
+    engine::CodeImage* rules = engine::compiledRules();
+    if (!rules || !name) return nullptr;
+    return engine::compilerServices().FindExport(rules, name);
+  }
+};
+
+}  // namespace
+
+void setLearningLinks(LearningLinks* links) { registered = links; }
+
+LearningLinks& learningLinks() { return registered ? *registered : defaults; }
+
+LearningLinks& engineLearningLinks() {
+  static EngineLearningLinks links;
+  return links;
+}
+
+}  // namespace analysis

@@ -1,0 +1,208 @@
+// Bars of the run from the history records of an asset.
+#include "engine/assets/bar_building.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/assets/asset_record.h"
+#include "engine/assets/asset_services.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/market_hours.h"
+#include "engine/core/price_access.h"
+#include "engine/core/price_advance.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kEndOfDayShift = 0.625;          // 15:00
+constexpr double kBoundaryShift = -0.0005 / 86400; // half a millisecond back
+constexpr double kOneHour = 1.0 / 24;
+constexpr int kFewMissingBars = 5;
+constexpr double kLateHistoryDays = 2;
+constexpr int kUserBarEnds = 1;        // UserBarMode: the `bar` function ends the bar
+constexpr int kUserBarModes = 7;
+constexpr int kUserBarOncePerBar = 8;  // UserBarMode: the `bar` step runs once per bar
+
+double recordTime(const uint8_t* r) {
+  double t;
+  std::memcpy(&t, r, sizeof t);
+  return t;
+}
+
+// Accumulates the records of one bar into the asset's arrays.
+class BarWriter {
+ public:
+  BarWriter(AssetRecord* a, int bar) : a_(a), bar_(bar) {}
+
+  void add(const uint8_t* r) {
+    const RecordPrices q = recordPrices(r);
+    const int i = bar_;
+    if (count_ == 0) {
+      a_->OpenArray[i] = q.open;
+      a_->HighArray[i] = q.high;
+      a_->LowArray[i] = q.low;
+      if (a_->VolumeArray) a_->VolumeArray[i] = 0;
+    } else {
+      if (q.high > a_->HighArray[i]) a_->HighArray[i] = q.high;
+      if (q.low < a_->LowArray[i]) a_->LowArray[i] = q.low;
+    }
+    a_->CloseArray[i] = q.close;
+    midSum_ += (q.high + q.low) / 2;
+    a_->MeanArray[i] = midSum_ / ++count_;
+    addMarketValues(r);
+  }
+
+  // A bar without a record of its own: flat at the previous record's close.
+  void flat(const uint8_t* previous) {
+    const double c = recordPrices(previous).close;
+    const int i = bar_;
+    a_->OpenArray[i] = a_->HighArray[i] = a_->LowArray[i] = a_->CloseArray[i] = a_->MeanArray[i] = c;
+    if (a_->ValueArray && i > 0) a_->ValueArray[i] = a_->ValueArray[i - 1];
+  }
+
+ private:
+  void addMarketValues(const uint8_t* r) {
+    if (g->DataFlags & kDataCandles) {
+      const BarRecord* b = reinterpret_cast<const BarRecord*>(r);
+      if (a_->ValueArray && b->value != 0 && !std::isnan(b->value)) a_->ValueArray[bar_] = b->value;
+      if (a_->VolumeArray && !std::isnan(b->volume)) a_->VolumeArray[bar_] += b->volume;
+    } else if ((g->DataFlags & kDataT8) && a_->ValueArray) {
+      a_->ValueArray[bar_] = reinterpret_cast<const PricePairRecord*>(r)->second;
+    }
+  }
+
+  AssetRecord* a_;
+  int bar_;
+  int count_ = 0;
+  double midSum_ = 0;
+};
+
+// isBusinessDay depends only on the date and the hour, so one answer serves
+// every bar end within the same hour (the hour counted from the time rounded
+// to the millisecond, as the calendar conversion does).
+class BusinessHours {
+ public:
+  bool open(double t) {
+    const int64_t hour = std::llround(t * 86400000.0) / 3600000;
+    if (hour != hour_) {
+      hour_ = hour;
+      open_ = isBusinessDay(t, 0) != 0;
+    }
+    return open_;
+  }
+
+ private:
+  int64_t hour_ = INT64_MIN;
+  bool open_ = false;
+};
+
+// Whether the first asset's bar must go on past its end: the end falls on a
+// closed day or outside the market hours, or no record has arrived yet.
+bool stretchBar(double endUtc, const uint8_t* next, const uint8_t* end, double shift,
+                BusinessHours& week) {
+  if ((g->WeekendMode & kWeekendLevel) >= 2 && !week.open(endUtc)) return true;
+  if ((g->WeekendMode & kWeekendMarketBars) && !marketHoursAt(utcToLocal(endUtc))) return true;
+  return next < end && recordTime(next) + shift > endUtc;
+}
+
+void warnLateHistory(const AssetRecord* a, int bar, const BarPlan& plan) {
+  if ((g->OptionFlags & kOptVerbosity) < 2 || (g->RunState & kRunTrade) ||
+      (g->ModeFlags & kModeStartAtHistory) || bar <= kFewMissingBars)
+    return;
+  if (recordTime(a->HistoryFirst) - plan.runStart > kLateHistoryDays)
+    printMessage(kPrintWindow | kPrintLog, "\nWarning 055: %s first %i bars missing", a->Name, bar);
+}
+
+}  // namespace
+
+double recordTimeShift(const AssetRecord* a) {
+  if ((a->AssetFlags & kAssetEndOfDay) && a->HistoryFirst) {
+    const double t = recordTime(a->HistoryFirst);
+    if (t - std::floor(t) < kOneHour) return kEndOfDayShift;
+  }
+  return g->BarPeriod > 0.9999 ? kBoundaryShift : 0;
+}
+
+double alignToBarGrid(double utcTime) {
+  const double p = g->BarPeriod / 1440;
+  const double local = utcToLocal(utcTime) - g->BarOffset / 1440.0;
+  return std::floor(local / p) * p;
+}
+
+int buildBars(AssetRecord* a, const BarPlan& plan) {
+  const int stride = g->HistoryStride;
+  const uint8_t* const end = a->HistoryEnd;
+  const uint8_t* cursor = a->HistoryFirst;
+  const double shift = recordTimeShift(a);
+  const double p = g->BarPeriod / 1440;
+  const bool barFunction = assetServices().hasBarFunction();
+  auto shifted = [&](const uint8_t* r) { return recordTime(r) + shift; };
+
+  int limit = g->MaxBars - 1;
+  if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
+  BusinessHours week;
+  double elapsed = 0;  // minutes from gridStart to the start of the bar
+  a->FirstPriceBar = -1;
+  int i = 0;
+  for (; i < limit && cursor && cursor < end && shifted(cursor) <= plan.runEnd; ++i) {
+    BarTimeRecord& entry = g->BarTimes[i];
+    // The script's `bar` function may switch the mode while the bars are built.
+    const bool userBars = (g->UserBarMode & kUserBarModes) != 0;
+    double barEnd;  // stored time
+    if (plan.firstAsset) {
+      entry.time = userBars && i > 0 ? g->BarTimes[i - 1].time + g->BarTimes[i - 1].tickOffset
+                                     : plan.gridStart + elapsed / 1440;
+      if (applyBarOffset(entry.time) > plan.runEnd) break;
+      elapsed += g->BarPeriod;
+      barEnd = userBars ? entry.time + p : plan.gridStart + elapsed / 1440;
+      entry.tickOffset = barEnd - entry.time;
+    } else {
+      barEnd = i + 1 < plan.barCount ? g->BarTimes[i + 1].time : entry.time + entry.tickOffset;
+    }
+    const double startUtc = applyBarOffset(entry.time);
+    double endUtc = applyBarOffset(barEnd);
+    while (cursor < end && shifted(cursor) <= startUtc) cursor += stride;
+    if (plan.firstAsset && !userBars) {
+      while (endUtc < plan.runEnd && stretchBar(endUtc, cursor, end, shift, week)) {
+        elapsed += g->BarPeriod;
+        barEnd = plan.gridStart + elapsed / 1440;
+        endUtc = applyBarOffset(barEnd);
+      }
+      entry.tickOffset = barEnd - entry.time;
+    }
+    const bool own = cursor < end && shifted(cursor) <= endUtc;
+    // A bar without a record of its own points at the record after it, so
+    // that a tick replay of the previous bar keeps all of that bar's records.
+    if (a->BarTickArray) a->BarTickArray[i] = const_cast<uint8_t*>(cursor);
+    BarWriter bar(a, i);
+    if (!own) {
+      if (cursor > a->HistoryFirst) bar.flat(cursor - stride);
+      continue;
+    }
+    if (a->FirstPriceBar < 0) {
+      a->FirstPriceBar = i;
+      warnLateHistory(a, i, plan);
+    }
+    while (cursor < end && shifted(cursor) <= endUtc) {
+      const double t = shifted(cursor);
+      bar.add(cursor);
+      cursor += stride;
+      if (!barFunction || i < 1) continue;
+      const bool lastOfBar = !(cursor < end && shifted(cursor) <= endUtc);
+      if ((g->UserBarMode & kUserBarOncePerBar) && !lastOfBar) continue;
+      insertBar(a, i, t);
+      if (plan.firstAsset && !(g->UserBarMode & kUserBarOncePerBar) &&
+          (g->UserBarMode & kUserBarModes) == kUserBarEnds) {
+        entry.tickOffset = t - startUtc;
+        break;
+      }
+    }
+  }
+  return i;
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+// Balance, equity and margin from the trades and the broker.
+#include "engine/core/account_state.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/assets/asset_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kPatchBalance = 1;  // the broker's balance is not used
+
+double closedProfit() { return g->Stats.GrossWin - g->Stats.GrossLoss; }
+double openValue() { return g->WinValue - g->LossValue; }
+
+// The broker's figures into the account state; balance and margin are -1
+// when the broker gave none, the trade value 0.
+void applyBrokerAccount(double balance, double tradeValue, double margin) {
+  if (!(g->BrokerPatch & kPatchBalance)) {
+    if (balance >= 0) {
+      g->Balance = balance;
+      g->Equity = tradeValue != 0 ? balance + tradeValue : balance + openValue();
+    } else if (tradeValue != 0) {
+      g->Balance = tradeValue - openValue();
+      g->Equity = tradeValue;
+    }
+  } else {
+    if ((g->Balance == 0 || g->StartBalance == 0) && balance > 0) g->StartBalance = balance;
+    g->Balance = g->StartBalance + closedProfit();
+    g->Equity = g->Balance + openValue();
+  }
+  if (margin >= 0) g->MarginValue = margin;
+}
+
+}  // namespace
+
+void updateAccountState() {
+  if ((g->StatusFlags & kStatusStopped) || !(g->RunState & kRunActive)) return;
+  const bool live = (g->RunState & kRunTrade) != 0;
+  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
+    g->StartBalance = g->Balance;
+  g->Balance = (g->Capital != 0 ? std::fabs(g->Capital) : g->StartBalance) + closedProfit();
+  g->Equity = g->Balance + openValue();
+  g->MarginValue = g->MarginSum;
+  if (!live) return;
+  const bool lookBackBar = (g->RunState & kRunLookBack) && !(g->RunState & (kRunSetup | kRunFirstBar));
+  if (lookBackBar) return;
+  double balance = -1, tradeValue = 0, margin = -1;
+  const std::string account = assetServices().runAccount();
+  if (!assetServices().callBrokerAccount(account.empty() ? nullptr : account.c_str(), &balance,
+                                         &tradeValue, &margin))
+    return;
+  applyBrokerAccount(balance, tradeValue, margin);
+}
+
+void RunParts::updateAccountState() { engine::updateAccountState(); }
+
+}  // namespace engine

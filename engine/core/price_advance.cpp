@@ -1,0 +1,417 @@
+// Price advance per bar and per tick, and the live price filter.
+#include "engine/core/price_advance.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/assets/asset_map.h"
+#include "engine/assets/asset_record.h"
+#include "engine/assets/asset_services.h"
+#include "engine/broker/broker_units.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/price_access.h"
+#include "engine/core/script_time.h"
+#include "engine/core/timer.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/state_sources.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kAssetLinesMode = kPrintLog | kPrintLastCycle;  // 0x24
+constexpr int kPriceProfileSlot = 5;
+constexpr int kPumpEveryCalls = 5;
+constexpr int kOfflineCalls = 100;
+constexpr int kNoZone = -24;
+constexpr uint32_t kWebQuoteMode = 0xC00;
+constexpr uint32_t kPatchRollover = 16;
+constexpr uint32_t kPatchMargin = 32;
+constexpr double kSamePrice = 1e-8;
+constexpr double kNoTickYet = 999999;
+
+LiveFilterCounters counters = {0, 0, 0};
+
+// The tick offset of a run without a bar-time array.
+double scratchTickOffset = 0;
+
+// Per asset, the bar prices kept during a tick replay: open, close, high,
+// low, mean and the tick offset of the current bar.
+std::map<const AssetRecord*, std::array<double, 6>> barScratch;
+
+bool live() { return (g->RunState & kRunTrade) != 0; }
+bool stopped() { return (g->StatusFlags & kStatusStopped) != 0; }
+bool runActive() { return (g->RunState & kRunActive) != 0; }
+int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
+bool candles() { return (g->DataFlags & kDataCandles) != 0; }
+bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
+bool tickSimulation() {
+  return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & kModeTicksOff);
+}
+bool diagnosticsOn() {
+  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
+}
+
+float floatAt(const uint8_t* record, int offset) {
+  float v;
+  std::memcpy(&v, record + offset, sizeof v);
+  return v;
+}
+double timeOfRecord(const uint8_t* record) {
+  double t;
+  std::memcpy(&t, record, sizeof t);
+  return t;
+}
+
+// The pointer of the stored record that follows the current bar's records:
+// the next bar's first record, or the end of the records.
+const uint8_t* barRecordsEnd(const AssetRecord* a, int bar) {
+  const uint8_t* next = bar + 1 < g->MaxBars ? a->BarTickArray[bar + 1] : nullptr;
+  return next ? next : a->HistoryEnd;
+}
+
+bool inPriceRange(const AssetRecord* a) {
+  return a->FirstPriceBar <= g->CurrentBar && g->CurrentBar <= a->EndPriceBar;
+}
+
+// Next-bar move per slippage unit of a Test run: the way the next bar's price
+// goes first after its open.
+void updateSlipMove(AssetRecord* a) {
+  a->SlipMove = 0;
+  if (g->Slippage == 0) return;
+  const int n = g->CurrentBar + 1;
+  const double* o = a->OpenArray;
+  double d;
+  if (a->CloseArray[n] == o[n])
+    d = o[n + 1] - o[n];
+  else if (a->CloseArray[n] > o[n])
+    d = a->HighArray[n] - o[n];
+  else
+    d = a->LowArray[n] - o[n];
+  if (d != 0) a->SlipMove = d / std::fmax(std::sqrt(g->BarPeriod * 60), std::fabs(g->Slippage));
+}
+
+// The history branch: the bar's prices are already in the arrays.
+void historyPrices(AssetRecord* a, int source) {
+  if (!inPriceRange(a)) return;
+  const int bar = g->CurrentBar;
+  if (!live() && tickSimulation() && a->BarTickArray &&
+      (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
+    g->RunState |= kRunEndOfBars;
+  if (!(live() && (a->AssetFlags & kAssetNoSymbol)))
+    a->Price = readCheckedPrice(bar, a->CloseArray, a);
+  if (live() && !(g->RunState & kRunLookBack) && source > 0) {
+    double open = 0, high = 0, low = 0, close = 0;
+    if (assetServices().webQuote(a->PriceSymbol, source | static_cast<int>(kWebQuoteMode), &open,
+                                 &high, &low, &close)) {
+      a->OpenArray[bar] = open;
+      a->HighArray[bar] = high;
+      a->LowArray[bar] = low;
+      a->CloseArray[bar] = close;
+      a->Price = close;
+      a->MeanArray[bar] = (high + low) / 2;
+      repairBarPrices(a, bar);
+    }
+  }
+  if (bar > 1) {
+    const int p = bar - 1;
+    if (a->OpenArray[bar] != a->OpenArray[p] || a->HighArray[bar] != a->HighArray[p] ||
+        a->LowArray[bar] != a->LowArray[p] || a->CloseArray[bar] != a->CloseArray[p])
+      a->LastPriceBar = bar;
+  }
+  if ((g->RunState & kRunTest) && bar < a->EndPriceBar - 1) updateSlipMove(a);
+  if (a->AssetFlags & kAssetMarginFromLeverage) a->MarginCost = marginFromLeverage(a);
+}
+
+// The live broker branch; false when the broker gave no price.
+bool brokerPrices(AssetRecord* a) {
+  AssetRecord values{};
+  values.Price = a->Price;
+  double* volume = (g->ModeFlags & kModeSinglePrice) ? nullptr : &values.Volume;
+  if (!assetServices().callBrokerAsset(a, a->PriceSymbol, &values.Price, &values.Spread, volume,
+                                       &values.PIP, &values.PIPCost, &values.LotAmount,
+                                       &values.MarginCost, &values.RollLong, &values.RollShort) ||
+      !(values.Price > 0))
+    return false;
+  if (g->BrokerPatch & kPatchRollover) values.RollLong = values.RollShort = 0;
+  if (g->BrokerPatch & kPatchMargin) values.MarginCost = values.Leverage = 0;
+  applyBrokerAssetValues(a, &values);
+  if (a->VolumeArray && g->CurrentBar >= 0) a->VolumeArray[g->CurrentBar] = a->Volume;
+  if ((g->OptionFlags & 4) && (g->CurrentBar == 0 || (g->RunState & kRunNewDay)))
+    printMessage(kAssetLinesMode, "\n%s %.5f %.5f  %.3f %.3f  %.5f %.5f %.4f  %.1f %.1f", a->Name,
+                 a->Price, a->Spread, a->RollLong, a->RollShort, a->PIP, a->PIPCost,
+                 a->MarginCost, a->LotAmount, a->Volume);
+  return true;
+}
+
+// The trading-day count of an asset: a new day starts with a price in a bar
+// whose local hour wrapped around (or every priced bar without an hour zone),
+// while the market of the asset's market zone is open.
+void countDay(AssetRecord* a) {
+  const int frameMinutes = static_cast<int>(g->BarPeriod) * g->FrameOffset;
+  int h = (lhour(a->HourZone, 0) + 24 - frameMinutes / 60) % 24;
+  if (h < 0) h += 24;
+  const bool newDay = a->LastPriceBar == g->CurrentBar &&
+                      (a->HourZone <= kNoZone || (h < a->LastHour && a->DayBars != 0)) &&
+                      (a->MarketZone <= kNoZone || market(a->MarketZone, 0));
+  if (newDay) {
+    a->DayMark = a->DayBars != 0 ? -a->DayBars : 1;
+    a->DayBars = 0;
+  } else {
+    a->DayBars += 1;
+    a->DayMark = 0;
+  }
+  a->LastHour = h;
+}
+
+// ---- the live price filter
+
+// Damps an outlier, smooths a jump, or takes the price as it is.
+void filterLivePrice(AssetRecord* a, double* price, double* spread) {
+  const double oldPrice = a->Price, oldSpread = a->Spread;
+  if (!(oldPrice > 0 && oldSpread > 0)) return;
+  if (isPriceOutlier(*price, oldPrice) && splitRatio(*price, oldPrice) == 0) {
+    counters.outliers += 1;
+    *price = 0.99 * oldPrice + 0.01 * *price;
+    *spread = 0.99 * oldSpread + 0.01 * *spread;
+    g->SplitFactor = 1;
+  } else if (g->PriceSmoothing > 0 && std::fabs(*price - oldPrice) > 10 * a->PIP) {
+    const double w = 2.0 / (g->PriceSmoothing + 1);
+    *price = (1 - w) * oldPrice + w * *price;
+    *spread = (1 - w) * oldSpread + w * *spread;
+  } else {
+    counters.outliers = 0;
+  }
+}
+
+// The bar, the margin and the market value of an asset after a live pass.
+void liveTail(AssetRecord* a) {
+  const int bar = g->CurrentBar;
+  if (a->AssetFlags & kAssetMarginFromLeverage) a->MarginCost = marginFromLeverage(a);
+  updateBarFromTick(a, bar, a->Price, a->Price, a->Price, a->Price);
+  if (a->ValueArray && bar >= 0) {
+    a->ValueArray[bar] = a->Spread;
+    if (bar < g->NumBars - 1) a->ValueArray[bar + 1] = a->Spread;
+  }
+  if (diagnosticsOn()) writeDiagnostics(" %i", a->BarTicks);
+}
+
+bool sameAssetName(const char* a, const std::string& b) {
+  return std::strncmp(a, b.c_str(), kAssetNameLength) == 0;
+}
+
+}  // namespace
+
+LiveFilterCounters& liveFilterCounters() { return counters; }
+
+RecordPrices recordPrices(const uint8_t* record) {
+  const double first = floatAt(record, 8);
+  if (singlePrice()) return {first, first, first, first};
+  const double second = floatAt(record, 12);
+  if (candles()) {
+    const BarRecord* b = reinterpret_cast<const BarRecord*>(record);
+    return {first, second, b->open, b->close};
+  }
+  const double middle = (first + second) / 2;
+  return {first, second, middle, middle};
+}
+
+void updateAssetPrices() {
+  if (stopped() || !runActive()) return;
+  AssetServices& host = assetServices();
+  for (auto& entry : assetMap()) {
+    AssetRecord* a = &entry.second;
+    if (!a->CloseArray) continue;
+    const int source = host.historySourceCode(a->PriceAccount);
+    const bool broker = live() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
+                        ((g->RunState & kRunSetup) || !(g->RunState & kRunLookBack));
+    if (broker) {
+      if (!brokerPrices(a)) continue;
+    } else {
+      historyPrices(a, source);
+    }
+    countDay(a);
+  }
+}
+
+double processNextTick() {
+  AssetRecord* chosen = nullptr;
+  const uint8_t* best = nullptr;
+  double bestTime = kNoTickYet;
+  const int bar = g->CurrentBar;
+  const int stride = g->HistoryStride;
+  for (auto& entry : assetMap()) {
+    AssetRecord* a = &entry.second;
+    if (!a->BarTickArray || bar < 0 || bar >= g->MaxBars) continue;
+    a->AssetFlags &= ~(kAssetNewPrice | kAssetNewPriceMark);
+    if (a->LastPriceBar != bar && a->TickTime > 0) {
+      updateBarFromTick(a, bar, a->TickHigh, a->TickLow, a->TickOpen, a->TickClose);
+      a->BarTicks = 0;
+    }
+    const uint8_t* first = a->BarTickArray[bar];
+    if (!first) continue;
+    const uint8_t* candidate = first + static_cast<ptrdiff_t>(a->BarTicks) * stride;
+    if (candidate >= a->HistoryEnd || candidate >= barRecordsEnd(a, bar)) continue;
+    const double t = timeOfRecord(candidate);
+    if (t < bestTime) {
+      bestTime = t;
+      best = candidate;
+      chosen = a;
+    }
+  }
+  if (!chosen) return 0;
+  chosen->AssetFlags |= kAssetNewPrice;
+  setAssetTick(chosen, best);
+  const RecordPrices p = recordPrices(best);
+  updateBarFromTick(chosen, bar, p.high, p.low, p.open, p.close);
+  storeMarketValues(chosen, bar, best);
+  if (BarTimeRecord* record = currentBarRecord())
+    record->tickOffset = bestTime - barTime(record);
+  else
+    scratchTickOffset = bestTime;
+  return bestTime;
+}
+
+void saveBarPrices(AssetRecord* a) {
+  const int bar = g->CurrentBar;
+  if (!a->MeanArray || bar < 0 || bar >= g->MaxBars) return;
+  const BarTimeRecord* record = currentBarRecord();
+  barScratch[a] = {a->OpenArray[bar], a->CloseArray[bar], a->HighArray[bar], a->LowArray[bar],
+                   a->MeanArray[bar], record ? record->tickOffset : scratchTickOffset};
+}
+
+void restoreBarPrices(AssetRecord* a) {
+  const int bar = g->CurrentBar;
+  auto kept = barScratch.find(a);
+  if (kept == barScratch.end() || !a->MeanArray || bar < 0 || bar >= g->MaxBars) return;
+  const std::array<double, 6>& v = kept->second;
+  a->OpenArray[bar] = v[0];
+  a->CloseArray[bar] = v[1];
+  a->HighArray[bar] = v[2];
+  a->LowArray[bar] = v[3];
+  a->MeanArray[bar] = v[4];
+  if (BarTimeRecord* record = currentBarRecord())
+    record->tickOffset = v[5];
+  else
+    scratchTickOffset = v[5];
+}
+
+void saveCurrentBars() {
+  for (auto& entry : assetMap()) {
+    AssetRecord* a = &entry.second;
+    if (!a->BarTickArray) continue;
+    saveBarPrices(a);
+    a->BarTicks = 0;
+    a->LastPriceBar = 0;
+  }
+}
+
+void restoreCurrentBars() {
+  for (auto& entry : assetMap())
+    if (entry.second.BarTickArray) restoreBarPrices(&entry.second);
+}
+
+int fillMissingBars() {
+  int result = 0;
+  const int bar = g->CurrentBar;
+  for (auto& entry : assetMap()) {
+    AssetRecord* a = &entry.second;
+    if (!a->CloseArray || bar < 0 || bar >= g->MaxBars) continue;
+    const double close = a->CloseArray[bar];
+    if (close != 0 && !std::isnan(close)) continue;
+    if (a->LastPriceBar < 2) {
+      result = repairBarPrices(a, bar);
+    } else {
+      for (int i = a->LastPriceBar + 1; i <= bar; ++i) result = repairBarPrices(a, i);
+    }
+  }
+  return result;
+}
+
+int updateLivePrices() {
+  AssetServices& host = assetServices();
+  if (counters.offline++ > kOfflineCalls) host.setPriceFlow(false);
+  const std::string watched = g->AssetCount == 1 && g->CurrentAsset
+                                  ? std::string(g->CurrentAsset->Name)
+                                  : std::string(stateSources().selectedAssetName());
+  std::string priceText = "XXXXX";
+  host.setPriceText(priceText);
+  int result = 0;
+  for (auto& entry : assetMap()) {
+    AssetRecord* a = &entry.second;
+    if (!a->CloseArray) continue;
+    if ((a->AssetFlags & kAssetNoSymbol) || host.historySourceCode(a->PriceAccount) > 0) {
+      if (a->LastPriceBar >= g->CurrentBar - 1) result = 1;
+      liveTail(a);
+      continue;
+    }
+    a->AssetFlags &= ~kAssetNewPrice;
+    double price = 0, spread = 0;
+    profileStart(kPriceProfileSlot);
+    host.callBrokerAsset(a, a->PriceSymbol, &price, &spread, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr);
+    profileStop(kPriceProfileSlot);
+    counters.priceCalls += 1;
+    if (counters.priceCalls % kPumpEveryCalls == 0 && host.pumpStopped()) return 0;
+    if (price == 0) continue;
+    counters.offline = 0;
+    price = hostPriceFromBroker(a, price);
+    spread = hostDistanceFromBroker(a, spread);
+    if (sameAssetName(a->Name, watched)) priceText = analysisServices().formatPrice(price, 0);
+    if (a->LastPriceBar == g->CurrentBar && std::fabs(price - a->Price) < kSamePrice) continue;
+    a->AssetFlags |= kAssetNewPrice;
+    host.setPriceFlow(true);
+    result = 1;
+    filterLivePrice(a, &price, &spread);
+    a->Price = price;
+    a->Spread = spread < 0 && g->OutlierRatio > 0 ? 0 : spread;
+    liveTail(a);
+  }
+  if (counters.outliers != 0)
+    priceText += " !";
+  else if (result)
+    priceText += " *";
+  host.setPriceText(priceText);
+  return result;
+}
+
+void resetAssetBarState(AssetRecord* a) {
+  a->LastPriceBar = 0;
+  a->BarTicks = 0;
+  a->TickMidSum = 0;
+  a->SlipMove = 0;
+  a->TickTime = 0;
+  a->TickHigh = a->TickLow = a->TickOpen = a->TickClose = a->TickValue = a->TickVolume = 0;
+  a->AssetFlags &= ~(kAssetNewPrice | kAssetNewPriceMark);
+  a->DayBars = 0;
+  a->DayMark = 1;
+  a->LastHour = 0;
+  barScratch.erase(a);
+}
+
+void setAssetTick(AssetRecord* a, const uint8_t* record) {
+  const RecordPrices p = recordPrices(record);
+  a->TickTime = timeOfRecord(record);
+  a->TickHigh = static_cast<float>(p.high);
+  a->TickLow = static_cast<float>(p.low);
+  a->TickOpen = static_cast<float>(p.open);
+  a->TickClose = static_cast<float>(p.close);
+  if (candles()) {
+    const BarRecord* b = reinterpret_cast<const BarRecord*>(record);
+    a->TickValue = b->value;
+    a->TickVolume = b->volume;
+  } else {
+    a->TickValue = a->TickVolume = 0;
+  }
+  a->Price = p.close;
+}
+
+void RunParts::updateAssetPrices() { engine::updateAssetPrices(); }
+
+}  // namespace engine

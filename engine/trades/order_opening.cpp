@@ -1,0 +1,360 @@
+// The entry trigger of pending trades and the opening of an order.
+#include "engine/trades/order_opening.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/assets/asset_record.h"
+#include "engine/assets/contract_entry.h"
+#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_units.h"
+#include "engine/core/dates.h"
+#include "engine/core/flags.h"
+#include "engine/core/script_time.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/run_session.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
+#include "platform/crash_guard.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kTradeLineMode = 0x66;
+constexpr int kDetailMode = 0x24;
+constexpr int kFirstComboLeg = 0x200;
+constexpr uint32_t kDetailFlag = 0x4;  // OptionFlags: verbosity 4 and above
+constexpr double kMinBrokerStop = 0.1;  // of a PIP
+
+std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
+std::string clockText(double time) { return strdate("%H:%M:%S", time); }
+
+// The script's `order` (mode, trade) inside the crash guard; 0 after a crash.
+struct OrderCall {
+  void* entry;
+  int mode;
+  TradeRecord* trade;
+  int result;
+};
+void orderTrampoline(void* p) {
+  auto* call = static_cast<OrderCall*>(p);
+  call->result = reinterpret_cast<int (*)(int, TradeRecord*)>(call->entry)(call->mode, call->trade);
+}
+int callOrder(int mode, TradeRecord* trade) {
+  OrderCall call{entryPoints.order, mode, trade, 0};
+  if (platform::guardedCall(orderTrampoline, &call) != 0) {
+    reportCrash("order");
+    return 0;
+  }
+  return call.result;
+}
+
+// Steps 6 to 8: stop, take-profit and trail distances become price levels.
+// False after an invalid level (the trade is cancelled then).
+bool setLevels(TradeRecord* t) {
+  const double d = tradeIsLong(t) ? 1 : -1;
+  const double entry = t->EntryPrice;
+  if (t->TakeProfit != 0) {
+    t->TakeProfit = static_cast<float>(levelFromDistance(std::fabs(t->TakeProfit) * d, entry));
+    if (!checkTradeLevel(t, "TP", !tradeIsLong(t), t->TakeProfit)) return false;
+  }
+  if (t->StopDistance != 0) {
+    const double stop = std::fabs(t->StopDistance);
+    t->StopLevel = static_cast<float>(levelFromDistance(-d * stop, entry));
+    t->StopDistance = static_cast<float>(stopDistance(stop, entry) * -d);
+    if (!checkTradeLevel(t, "Stop", tradeIsLong(t), t->StopLevel)) return false;
+    t->BrokerStop = t->StopLevel;
+  }
+  if (t->TrailDistance != 0) {
+    const double trail = std::fabs(t->TrailDistance);
+    t->TrailLevel = static_cast<float>(levelFromDistance(trail * d, entry));
+    t->TrailDistance = static_cast<float>(stopDistance(trail, entry) * d);
+  }
+  return true;
+}
+
+// Step 9: the simulated fill.
+void simulatedFill(TradeRecord* t) {
+  t->Id = newSimTradeId(1);
+  if (trainingRun() || tradeIsOption(t)) return;
+  if (!liveTrading() && (g->FillMode & kFillDelayed)) return;
+  const double moved = tradeSlippage(t, 0);
+  double s = moved;
+  if (t->EntryLimit > 0) s += t->EntryPrice - t->EntryLimit;
+  if (tradeIsLong(t)) s = -s;
+  t->Slippage += static_cast<float>(static_cast<double>(t->Units) * t->Lots * s);
+  t->EntryPrice = static_cast<float>(t->EntryPrice + moved);
+  if (AssetRecord* a = tradeAsset(t)) a->Price = t->EntryPrice;
+}
+
+// The stop distance sent with a live order, in host units.
+double brokerStopDistance(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  double stop = 0;
+  if (!testFlag(static_cast<int>(kModeNfa))) {
+    stop = std::fabs(t->StopDistance * g->StopFactor);
+    if (stop > 0) stop = std::max(stop, a->PIP * kMinBrokerStop);
+  }
+  if (tradeIsPool(t) && g->PoolStop > 0) stop = t->EntryPrice * g->PoolStop;
+  return stop;
+}
+
+// Step 10: the live fill. False when the trade was not opened (cancelled, or
+// kept pending by its trade function); *partial tells a partial fill.
+bool liveFill(TradeRecord* t, double time, bool* partial) {
+  AssetRecord* a = tradeAsset(t);
+  const double stop = brokerStopDistance(t);
+  const double brokerStop = brokerDistanceFromHost(a, stop);
+  double brokerPrice = brokerLevelFromHost(a, t->EntryPrice);
+  int fill = t->Lots;
+  int id;
+  if (!entryPoints.order) {
+    if ((t->ContractKind & kComboLegMask) == kFirstComboLeg)
+      brokerCalls().command(a, kBrokerComboLegs, tradeParts().comboLegs());
+    const double limit = a->EntryLimit > 0 ? brokerLevelFromHost(a, a->EntryLimit) : 0;
+    id = brokerCalls().buy(t, brokerStop, limit, &brokerPrice, &fill);
+  } else {
+    enterTradeComponent(t);
+    id = callOrder(1, t) ? newSimTradeId(1) : 0;
+    restoreComponent();
+    brokerPrice = 0;
+  }
+  if (id == 0) {
+    if (tradeParts().retryOrderByTmf(t, time, 0)) return false;
+    const int size = t->Lots * (tradeIsOption(t) ? a->ContractMultiplier : 1);
+    char text[kMessageSize];
+    int used = std::snprintf(text, sizeof text, "\nError 075: %s - can't open %i@%s", strtr(t),
+                             size, priceText(t->EntryPrice).c_str());
+    if (brokerStop != 0 && used < kMessageSize)
+      used += std::snprintf(text + used, sizeof text - used, " Stop %s",
+                            priceText(brokerStop).c_str());
+    if (used < kMessageSize)
+      std::snprintf(text + used, sizeof text - used, " at %s", clockText(time).c_str());
+    printMessage(kTradeLineMode, "%s", text);
+    g->PendingCount -= 1;
+    cancelTradeRecord(t, kTradeRemoved);
+    return false;
+  }
+  t->Id = id;
+  if (fill != 0) {
+    t->Flags &= ~kTradeNotFilled;
+    if (fill < t->Lots) {
+      t->Lots = fill;
+      *partial = true;
+    }
+  }
+  const double requested = t->EntryLimit > 0 ? t->EntryLimit : t->EntryPrice;
+  double filled = t->EntryPrice;
+  if (brokerPrice != 0) {
+    const bool bid = brokerPrice < 0 || !tradeIsLong(t);
+    filled = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
+  }
+  // A long that fills above the requested price, or a short below it, loses.
+  double s = requested - filled;
+  if (!tradeIsLong(t)) s = -s;
+  t->Slippage += static_cast<float>(static_cast<double>(t->Units) * t->Lots * s);
+  t->EntryPrice = static_cast<float>(filled);
+  runParts().playSound("trade.wav");
+  return true;
+}
+
+// Step 15: the trade line.
+void printTradeLine(const TradeRecord* t, double time, bool partial) {
+  const AssetRecord* a = tradeAsset(t);
+  char text[kMessageSize];
+  int used = 0;
+  auto add = [&](const char* format, auto... values) {
+    if (used < kMessageSize) used += std::snprintf(text + used, sizeof text - used, format, values...);
+  };
+  const char* side = tradeIsLong(t) ? "Long" : "Short";
+  const char* mark = partial ? "%" : "";
+  if (tradeIsOption(t)) {
+    const int multiplier = a ? a->ContractMultiplier : 1;
+    add("\n%s %s %i %s %d %s %s%i@%s", strtr(t), tradeIsLong(t) ? "Buy" : "Write",
+        t->Lots * multiplier, optionTypeName(t->ContractKind), ymdFromDate(t->ExitTime),
+        priceText(t->Strike).c_str(), mark, t->Lots, priceText(t->EntryPrice).c_str());
+    if (!liveTrading()) {
+      const ContractEntry* c = g->CurrentContract;
+      if (c && c->time == t->ContractTime && c->strike == t->Strike && c->value != 0)
+        add(" Val %.2f", static_cast<double>(c->value));
+      add(" Unl %s", priceText(tradeMarketPrice(nullptr)).c_str());
+    }
+  } else {
+    add("\n%s %s %s%i@%s", strtr(t), side, mark, t->Lots, priceText(t->EntryPrice).c_str());
+    if (tradeIsPool(t)) {
+      add(" Pool");
+    } else {
+      if (t->StopLevel > 0) add(" Risk %.0f", -tradeRisk(t));
+      add(" %s%s%s%s", t->TakeProfit > 0 ? "p" : "", t->TrailLevel > 0 ? "t" : "",
+          t->TrailLock > 0 ? "l" : "", t->TrailStep > 0 ? "s" : "");
+    }
+    const bool bid = (!liveTrading() && (g->FillMode & kFillDelayed)) || verbosityLevel() >= 2;
+    if (!tradeIsLong(t) && bid) add(" Bid %s", priceText(t->EntryPrice - t->Spread).c_str());
+  }
+  add(" at %s", clockText(time).c_str());
+  printMessage(kTradeLineMode, "%s", text);
+}
+
+// Step 16: the details at verbosity 3 and above.
+void printTradeDetails(const TradeRecord* t, double commission) {
+  if (verbosityLevel() <= 2 || tradeIsPool(t)) return;
+  const AssetRecord* a = tradeAsset(t);
+  AnalysisServices& f = analysisServices();
+  std::string text = "\n";
+  char part[256];
+  if (t->StopLevel > 0 || t->TakeProfit > 0) {
+    std::snprintf(part, sizeof part, "Stop %s  Trail %s  TP %s  ", priceText(t->StopLevel).c_str(),
+                  priceText(t->TrailLevel).c_str(), priceText(t->TakeProfit).c_str());
+    text += part;
+  }
+  const std::string com = f.formatAmount(commission);
+  const std::string margin = f.formatAmount(marginPerLot(t) * t->Lots);
+  std::snprintf(part, sizeof part, "Com %s  Mrg %s  Net %i", com.c_str(), margin.c_str(),
+                a ? a->NetPosition : 0);
+  text += part;
+  if (tradeIsOption(t)) {
+    const double premium = (t->EntryPrice - t->Spread) * t->Lots * (a ? a->ContractMultiplier : 1);
+    text += "  Prem ";
+    text += f.formatAmount(premium);
+  }
+  printMessage(kDetailMode, "%s", text.c_str());
+  if (g->OptionFlags & kDetailFlag)
+    printMessage(kDetailMode, "\nUnits %.4f  MTotal %.2f  MCost %.4f PCost %.5f Opn %i",
+                 static_cast<double>(t->Units), g->Margin, a ? a->MarginCost : 0,
+                 a ? a->PIPCost : 0, t->EntryBar);
+}
+
+// Step 17: the counters of the run, the component and the asset.
+void countOpenedTrade(TradeRecord* t, double commission, double time) {
+  AssetRecord* a = tradeAsset(t);
+  const int signedLots = tradeIsLong(t) ? t->Lots : -t->Lots;
+  if (!tradeIsPhantom(t)) {
+    g->PendingCount -= 1;
+    if (tradeIsLong(t))
+      g->OpenLongCount += 1;
+    else
+      g->OpenShortCount += 1;
+    g->Stats.CommissionSum -= commission;
+    if (liveTrading() || !(g->FillMode & kFillDelayed)) {
+      if (t->Profit >= 0)
+        g->WinValue += t->Profit;
+      else
+        g->LossValue -= t->Profit;
+    }
+    g->MarginSum += marginPerLot(t) * t->Lots;
+    g->Stats.MaxOpenMargin = std::max(g->Stats.MaxOpenMargin, g->MarginSum);
+    if (a && !tradeIsOption(t)) a->NetPosition += signedLots;
+    return;
+  }
+  g->PhantomCount += 1;
+  if (!a) return;
+  if ((t->Flags & kTradeVirtual) == kTradeVirtual) {
+    a->VirtualPosition += signedLots;
+    a->AssetFlags |= kAssetPoolCheck;
+    tradeParts().updatePoolTrades(t, t->EntryPrice, time);
+  } else {
+    a->PhantomPosition += signedLots;
+  }
+}
+
+}  // namespace
+
+int checkEntryHit(TradeRecord* t, double time, double price, double high, double low) {
+  t->EntryPrice = static_cast<float>(price);
+  const double limit = t->EntryLimit;
+  const bool isLong = tradeIsLong(t);
+  if (t->EntryTime > 0 && t->EntryTime <= time) {
+    if (!trainingRun() && testFlag(static_cast<int>(kModeTicks)) && g->FillMode > 0 && limit > 0 &&
+        low < high)
+      t->EntryPrice = static_cast<float>(isLong ? std::max(limit, (low + price) / 2)
+                                                : std::min(limit, (high + price) / 2));
+    return 1;
+  }
+  if ((t->Flags & kTradeOpenByTmf) || (limit == 0 && t->EntryTime == 0)) return 1;
+  if ((t->Flags2 & (kTrade2InTmf | kTrade2Held)) || limit == 0) return 0;
+  const bool stopEntry = (t->Flags & kTradeStopEntry) != 0;
+  const bool hit = isLong ? (stopEntry ? high >= limit : low <= limit)
+                          : (stopEntry ? low <= limit : high >= limit);
+  if (!hit) return 0;
+  if (g->FillMode == 0)
+    t->EntryPrice = static_cast<float>(limit);
+  else if (low < high)
+    t->EntryPrice = static_cast<float>(!stopEntry ? limit
+                                       : isLong   ? std::max(limit, price)
+                                                  : std::min(limit, price));
+  printMessage(kTradeLineMode, "\n%s Entry %s %s hit at %s", strtr(t), stopEntry ? "stop" : "limit",
+               priceText(limit).c_str(), clockText(time).c_str());
+  if (t->Tmf) {
+    t->Flags |= kTradeTmfEvent;
+    tradeParts().runTradeFunction(t, price);
+    if ((t->Flags & (kTradeExitByTmf | kTradeOpen)) || (t->Flags2 & kTrade2Held)) return 0;
+  }
+  return 1;
+}
+
+int openTrade(TradeRecord* t, double price, double time) {
+  g->StatusFlags &= ~(kStatusStep | kStatusRunOn);
+  if ((!liveTrading() && (g->FillMode & kFillDelayed)) || (price > 0 && t->EntryLimit == 0))
+    t->EntryPrice = static_cast<float>(price);
+  if (!tradeIsOption(t)) tradeParts().closeOppositeTrades(t->Component, t->EntryPrice, time, 0);
+  if (!(t->Flags & kTradePending)) return 1;
+  if (t->Lots == 0) {
+    printSkipped(strtr(t), "Amount = 0");
+    cancelTradeRecord(t, 0);
+    return 0;
+  }
+  if (!setLevels(t)) return 0;
+
+  bool partial = false;
+  if (!liveTrading() || tradeIsPhantom(t) || t->Lots < 1)
+    simulatedFill(t);
+  else if (!liveFill(t, time, &partial))
+    return 0;
+
+  AssetRecord* a = tradeAsset(t);
+  t->Price = t->EntryPrice;
+  t->MAE = t->MFE = 0;
+  t->EntryTime = time;
+  t->Flags &= ~(kTradePending | kTradeOpenByTmf);
+  t->Flags |= kTradeOpen;
+  t->EntryBar = g->CurrentBar;
+  if (t->Component) {
+    t->Component->PendingCount -= 1;
+    t->Component->LosingOpen += 1;
+  }
+  if (!tradeIsPhantom(t) && a) {
+    t->MarginCost = static_cast<float>(a->MarginCost);
+    t->CommissionPerLot = static_cast<float>(commissionPerLot(a));
+  }
+  const double commission = tradeCommission(t);
+  if (!tradeIsOption(t)) {
+    t->Spread = static_cast<float>(tradeIsLong(t) || !a ? 0 : a->Spread);
+    const double spreadCost = static_cast<double>(t->Units) * (a ? a->Spread : 0) * t->Lots;
+    t->Profit = static_cast<float>(-(spreadCost + commission) * g->FitWeight);
+  } else {
+    t->Profit = static_cast<float>(-(commission * g->FitWeight));
+  }
+  const uint32_t kind = t->Flags & kTradeVirtual;
+  if (kind == 0 || kind == kTradeVirtual) {
+    g->RiskTotal += tradeRiskAmount(t);
+    g->Stats.MaxOpenRisk = std::max(g->Stats.MaxOpenRisk, g->RiskTotal);
+  }
+  printTradeLine(t, time, partial);
+  printTradeDetails(t, commission);
+  countOpenedTrade(t, commission, time);
+  if (liveTrading()) tradeParts().saveTradeStatus();
+  return 1;
+}
+
+}  // namespace engine

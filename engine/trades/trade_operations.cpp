@@ -1,0 +1,246 @@
+// Trade operations shared by entry, opening, valuation and the exits.
+#include "engine/trades/trade_operations.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "engine/assets/asset_record.h"
+#include "engine/assets/contract_entry.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/flags.h"
+#include "engine/core/price_advance.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/state_sources.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_record.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kSkipMessageMode = 0x66;
+constexpr double kNoStopRisk = 0.01;  // risk fraction of the price without a stop
+
+// The identifier counts of newSimTradeId.
+int idBar = INT_MIN;
+int idCount = 0;
+int overflowCount = 0;
+
+double doubleAt(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool liveTrading() { return (g->RunState & kRunTrade) != 0; }
+bool trainingRun() { return (g->RunState & kRunTrain) != 0; }
+int verbosityLevel() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
+bool diagnosticsMode() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
+
+bool optionContractCurrent() {
+  return g->CurrentContract && (g->CurrentContract->type & kContractOption) != 0;
+}
+
+AssetRecord* tradeAsset(const TradeRecord* t) {
+  return t && t->Component ? t->Component->Asset : nullptr;
+}
+bool tradeIsLong(const TradeRecord* t) { return t && !(t->Flags & kTradeShort); }
+bool tradeIsOption(const TradeRecord* t) { return t && (t->ContractKind & kContractOption); }
+bool tradeIsContract(const TradeRecord* t) { return t && (t->ContractKind & kContractAny); }
+bool tradeIsPhantom(const TradeRecord* t) { return t && (t->Flags & kTradePhantom); }
+
+const char* sideLetter(uint32_t flags) {
+  const bool phantom = (flags & kTradePhantom) != 0;
+  if (flags & kTradeShort) return phantom ? "s" : "S";
+  return phantom ? "l" : "L";
+}
+
+const char* optionTypeName(uint32_t kind) {
+  if (kind & kContractCall) return "Call";
+  if (kind & kContractPut) return "Put";
+  return "";
+}
+
+int signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+double lotAmountOf(const AssetRecord* a) {
+  if (!a) return 1;
+  return (a->AssetFlags & kAssetCurrencyPair) ? a->LotAmount / 10000 : a->LotAmount;
+}
+
+double lotFactor(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  if (tradeIsContract(t)) return a ? a->ContractMultiplier : 1;
+  return lotAmountOf(a);
+}
+
+double commissionPerLot(const AssetRecord* a) {
+  if (!a) return 0;
+  const double c = a->Commission;
+  if (c >= 0) return c;
+  if (a->LotAmount == 0 || a->PIP == 0) return 0;
+  return -c / 100 * a->PIPCost / (a->LotAmount * a->PIP) * a->Price;
+}
+
+double tradeCommission(const TradeRecord* t) {
+  double c = lotFactor(t) * t->Lots * t->CommissionPerLot;
+  if (tradeIsOption(t) && (t->Flags & kTradeExpired)) c /= 2;
+  return c;
+}
+
+double tradeRisk(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  const double size = static_cast<double>(t->Units) * t->Lots;
+  const double spread = tradeIsLong(t) ? (a ? a->Spread : 0) : t->Spread;
+  double r = -tradeCommission(t) - spread * size;
+  if (t->StopLevel > 0)
+    r += (tradeIsLong(t) ? t->StopLevel - t->EntryPrice : t->EntryPrice - t->StopLevel) * size;
+  else
+    r -= t->EntryPrice * kNoStopRisk * size;
+  return r;
+}
+
+double tradeRiskAmount(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  const double size = static_cast<double>(t->Units) * t->Lots;
+  double r = (std::fabs(t->StopDistance) + (a ? a->Spread : 0)) * size + tradeCommission(t);
+  if (t->StopDistance == 0) r += t->EntryPrice * kNoStopRisk * size;
+  return r;
+}
+
+double marginPerLot(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  if (tradeIsOption(t)) return (a ? a->ContractMultiplier : 1) * t->MarginCost;
+  if (a && (a->AssetFlags & kAssetLowLeverage) && a->PIP != 0)
+    return t->EntryPrice * a->PIPCost / a->PIP;
+  return t->MarginCost;
+}
+
+double tradeSpread(TradeRecord* t) {
+  if (!tradeIsLong(t) || tradeIsOption(t)) return t->Spread;
+  if (const AssetRecord* a = tradeAsset(t)) t->Spread = static_cast<float>(a->Spread);
+  return t->Spread;
+}
+
+bool assetTickIsCurrent(AssetRecord* a) {
+  const BarTimeRecord* bar = a ? currentBarRecord() : nullptr;
+  if (!bar) return false;
+  if (a->TickTime > 0 && a->TickTime >= bar->time) return true;
+  const int n = g->CurrentBar;
+  if (!testFlag(static_cast<int>(kModeTicks)) || !a->BarTickArray || n < 0 || n >= g->MaxBars)
+    return false;
+  const uint8_t* record = a->BarTickArray[n];
+  if (!record || record >= a->HistoryEnd || doubleAt(record) < bar->time) return false;
+  setAssetTick(a, record);
+  return true;
+}
+
+double tradeMarketPrice(const TradeRecord* t) {
+  if (tradeIsOption(t) && t->ContractPrice > 0) return t->ContractPrice;
+  AssetRecord* a = t ? tradeAsset(t) : g->CurrentAsset;
+  if (!a) return 0;
+  if (liveTrading() || (g->FillMode & kFillDelayed) || assetTickIsCurrent(a)) return a->Price;
+  const int n = g->CurrentBar;
+  if (!a->CloseArray || n < 0 || n >= g->MaxBars) return a->Price;
+  return a->CloseArray[n];
+}
+
+double tradeCurrentPrice(const TradeRecord* t) {
+  if (tradeIsOption(t)) return t->Price;
+  return tradeMarketPrice(t);
+}
+
+double tradeSlippage(const TradeRecord* t, int isExit) {
+  if (liveTrading() && !tradeIsPhantom(t)) return 0;
+  const AssetRecord* a = tradeAsset(t);
+  if (g->Slippage == 0 || !a) return 0;
+  double s = a->SlipMove * std::fabs(g->Slippage);
+  if (g->Slippage > 0) {
+    const bool buying = tradeIsLong(t) != (isExit != 0);
+    const bool adverse = buying ? s > 0 : s < 0;
+    if (!adverse) s = 0;
+  }
+  return s;
+}
+
+double stopDistance(double value, double price) {
+  if (optionContractCurrent()) return value;
+  if (price <= 0) return std::fabs(price - value);
+  if (value <= price / 2) return value;
+  return std::fabs(price - value);
+}
+
+double levelFromDistance(double value, double price) {
+  if (optionContractCurrent()) return price + value;
+  if (price <= 0) return std::fabs(value);
+  if (std::fabs(value) <= price / 2) return price + value;
+  return std::fabs(value);
+}
+
+bool stopIsInProfit(const TradeRecord* t) {
+  if (!(t->StopLevel > 0)) return false;
+  return tradeIsLong(t) ? t->StopLevel > t->EntryPrice : t->StopLevel < t->EntryPrice;
+}
+
+int cancelTradeRecord(TradeRecord* t, uint32_t flags) {
+  t->Flags = flags;
+  t->Tmf = nullptr;
+  if (diagnosticsMode()) printMessage(kPrintDiagOnly, "\nCancelled (%x)", flags);
+  return 0;
+}
+
+void printSkipped(const char* name, const char* reason) {
+  printMessage(kSkipMessageMode, "\n%s Skipped (%s)", name, reason);
+}
+
+int newSimTradeId(int step) {
+  if (idBar != g->CurrentBar) {
+    idBar = g->CurrentBar;
+    idCount = 0;
+  }
+  idCount += step;
+  if (idCount <= kSimIdsPerBar) return idBar * 100 + idCount;
+  return kOverflowTradeId + ++overflowCount;
+}
+
+void resetSimTradeIds() {
+  idBar = INT_MIN;
+  idCount = 0;
+  overflowCount = 0;
+}
+
+void enterTradeComponent(TradeRecord* t) {
+  g->CurrentTrade = t;
+  if (t->Component) enterComponent(t->Component);
+}
+
+bool barInTradeRange() {
+  const AssetRecord* a = g->CurrentAsset;
+  if (!g->BarTimes || !a) return false;
+  if (g->RunState & kRunLookBack) return false;
+  if ((g->RunState & kRunEndOfBars) && !liveTrading()) return false;
+  const int first = std::max(a->FirstPriceBar + g->LookBack, g->StartBar);
+  const int end = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
+  return first <= g->CurrentBar && g->CurrentBar < end;
+}
+
+bool isSkippedPeriod() {
+  if (liveTrading() || g->SkipPeriod <= 0) return false;
+  const int skip = testFlag(static_cast<int>(kModeSkipModes));
+  if (!skip) return false;
+  const int phase = (g->CurrentBar / g->SkipPeriod) % 3;
+  return (skip & (1 << phase)) != 0;
+}
+
+bool isInSample() {
+  if (!(g->RunState & kRunTest) || g->WFOCycle == 0) return false;
+  const int n = g->CurrentBar - g->CycleStartBar;
+  return n >= 0 && n < g->InSampleBars;
+}
+
+}  // namespace engine

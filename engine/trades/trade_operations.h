@@ -1,0 +1,123 @@
+// Trade operations: the small operations on trades that entry, opening and
+// valuation share with the exit code: sides and names, lot factors,
+// commission, risk and margin of a trade, its spread and market price,
+// simulated slippage, distances and price levels, cancelling a record,
+// simulated identifiers, and the range checks of entries. They read the
+// trade, its component's asset and GlobalState; the few that write say so.
+// GUI thread only.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct AssetRecord;
+struct TradeRecord;
+
+// ---- the run
+bool liveTrading();  // RunState kRunTrade
+bool trainingRun();  // RunState kRunTrain
+int verbosityLevel();  // OptionFlags bits 0-2
+// The diagnostics switch of the window or OptionFlags kOptDiagnostics.
+bool diagnosticsMode();
+// An option is selected as the current contract (CurrentContract call or put).
+bool optionContractCurrent();
+
+// ---- sides, kinds and names
+AssetRecord* tradeAsset(const TradeRecord* trade);  // the component's asset, or null
+bool tradeIsLong(const TradeRecord* trade);         // 0 for null
+bool tradeIsOption(const TradeRecord* trade);       // contract kind call or put
+bool tradeIsContract(const TradeRecord* trade);     // option or future
+bool tradeIsPhantom(const TradeRecord* trade);      // kTradePhantom
+// "L" / "S"; phantom trades "l" / "s".
+const char* sideLetter(uint32_t flags);
+// "Call", "Put" or "" for a contract kind.
+const char* optionTypeName(uint32_t kind);
+int signOf(double x);
+
+// ---- lots, commission, risk and margin
+// LotAmount, divided by 10000 for a currency pair.
+double lotAmountOf(const AssetRecord* asset);
+// The contract multiplier for options and futures, else lotAmountOf.
+double lotFactor(const TradeRecord* trade);
+// The asset's commission per lot factor; a negative Commission is a
+// percentage of the lot value: -c / 100 x PIPCost / (LotAmount x PIP) x Price.
+double commissionPerLot(const AssetRecord* asset);
+// lotFactor x lots x the commission per lot at opening; half of it for an
+// expired option.
+double tradeCommission(const TradeRecord* trade);
+// The result of the trade at its stop (negative for a loss): -commission -
+// units x spread x lots + (stop - entry) x units x lots (entry - stop for
+// shorts); without a stop level - entry x 0.01 x units x lots instead.
+double tradeRisk(const TradeRecord* trade);
+// The risk amount that the run's RiskTotal carries for the trade:
+// (|stop distance| + spread) x units x lots + commission, plus entry x 0.01 x
+// units x lots without a stop distance.
+double tradeRiskAmount(const TradeRecord* trade);
+// Options: multiplier x MarginCost at opening; assets of leverage 1 or less
+// (kAssetLowLeverage): entry x PIPCost / PIP; else MarginCost at opening.
+double marginPerLot(const TradeRecord* trade);
+
+// ---- prices
+// Shorts: the spread paid at entry. Longs that are no options: the asset's
+// current spread, which is stored into the trade. Options: the stored spread.
+double tradeSpread(TradeRecord* trade);
+// Whether the asset's latest price lies in the current bar; in tick
+// simulation the bar's first stored record becomes the latest when it does
+// not yet.
+bool assetTickIsCurrent(AssetRecord* asset);
+// Options: the trade's contract price when above 0. Otherwise for the trade's
+// asset (the current asset for null): the current price while trading, with
+// kFillDelayed or when its latest price is current; else the bar's close.
+double tradeMarketPrice(const TradeRecord* trade);
+// Options: the trade's current price; else tradeMarketPrice.
+double tradeCurrentPrice(const TradeRecord* trade);
+// Simulated slippage of an entry or exit in price units, signed as the price
+// moves: the asset's SlipMove x |Slippage|. A positive Slippage gives adverse
+// slippage only (0 when the move favours the trade), a negative one both
+// ways. 0 while trading live unless the trade is a phantom.
+double tradeSlippage(const TradeRecord* trade, int isExit);
+
+// ---- distances and levels (stop, take-profit, trail, entry values)
+// A value of at most half the price is a distance and returned as it is; a
+// larger one is a price level, turned into |price - value|. Price 0 or below:
+// |price - value|. With an option contract current: the value.
+double stopDistance(double value, double price);
+// price + value for a distance (|value| at most half the price), |value| for a
+// level; |value| when price is 0 or below; price + value with an option
+// contract current.
+double levelFromDistance(double value, double price);
+// The stop level lies beyond the entry on the trade's profit side.
+bool stopIsInProfit(const TradeRecord* trade);
+
+// ---- records
+// Replaces the flag word by flags (0 or kTradeRemoved) and clears the trade
+// function; "\nCancelled (%x)" in diagnostics mode. Returns 0.
+int cancelTradeRecord(TradeRecord* trade, uint32_t flags);
+// "\n<name> Skipped (<reason>)".
+void printSkipped(const char* name, const char* reason);
+// A simulated trade identifier: bar x 100 + n, where n counts the identifiers
+// handed out in the current bar from 1 (raised by step). Beyond 100 in one
+// bar the identifiers continue at kOverflowTradeId + 1, + 2 ... for the rest
+// of the run, so that no two trades share one.
+int newSimTradeId(int step);
+constexpr int kSimIdsPerBar = 100;
+constexpr int kOverflowTradeId = 1000000000;
+// Starts the identifier counts afresh (the trade lists are emptied).
+void resetSimTradeIds();
+// The trade becomes `CurrentTrade` and its component the current one (the
+// previous one is saved for restoreComponent).
+void enterTradeComponent(TradeRecord* trade);
+
+// ---- range checks of entries
+// Whether the current bar lies in the current asset's trading range:
+// max(first bar with prices + LookBack, StartBar) <= CurrentBar <
+// min(StartBar + RunBars, last bar with prices). False without bar times or
+// asset, in the lookback, and at the end of the bars outside live trading.
+bool barInTradeRange();
+// A bar of a skipped period: outside live trading, with skip modes set, the
+// period (CurrentBar / SkipPeriod) counted modulo 3 selects skip mode 1, 2 or 4.
+bool isSkippedPeriod();
+// A bar of the in-sample part of a walk-forward cycle of a Test run.
+bool isInSample();
+
+}  // namespace engine

@@ -1,0 +1,249 @@
+// Trade values from prices and from the broker, and the per-bar valuation of
+// all open trades.
+#include "engine/trades/trade_value.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/asset_record.h"
+#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_units.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/flags.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "ui/main_window.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kBadPriceMode = kPrintClass1 | kPrintLog | kPrintWindow;  // 0x20005
+constexpr int kLevelMode = 0x66;
+constexpr int kLateFillMode = 0x26;
+constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
+constexpr double kCacheMove = 0.01;      // of a PIP
+
+bool phantomSwitch() { return ui::theMainWindow && ui::theMainWindow->phantomTrading; }
+
+// Whether the value comes from the broker (Trade mode, a live open trade).
+bool brokerRoad(const TradeRecord* t, int mode) {
+  if (!liveTrading() || tradeIsPhantom(t) || t->Lots < 1 || mode < 0) return false;
+  if (phantomSwitch() && (g->RunState & kRunDemo)) return false;
+  if (entryPoints.order) return false;
+  return (t->Flags & kTradeOpen) && !(t->Flags & kTradeClosed);
+}
+
+// The value of an exercised or expired option in price units; sets its
+// current price (the underlying, or 0 out of the money).
+double settledOptionValue(TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  const double u = t->ContractPrice > 0 ? t->ContractPrice : (a ? a->Price : 0);
+  t->Price = static_cast<float>(u);
+  const double ub = u - (a ? a->Spread : 0);
+  const double strike = t->Strike;
+  const bool isLong = tradeIsLong(t);
+  const double premium = t->EntryPrice - (isLong ? 0 : t->Spread);
+  const bool call = (t->ContractKind & kContractCall) != 0;
+  const bool inTheMoney = call ? ub > strike : strike > u;
+  if (!inTheMoney) {
+    t->Price = 0;
+    if (isLong) t->Spread = 0;
+    return isLong ? -premium : premium;
+  }
+  if (isLong) return call ? (ub - strike) - premium : (strike - u) - premium;
+  return call ? (strike - u) + premium : (ub - strike) + premium;
+}
+
+// The value of the trade in price units.
+double priceUnitsValue(TradeRecord* t) {
+  const bool settled = (t->Flags & (kTradeExercised | kTradeExpired)) != 0;
+  if (tradeIsOption(t) && settled) return settledOptionValue(t);
+  const double spread = tradeSpread(t);
+  const double entry = t->EntryPrice, current = t->Price;
+  return tradeIsLong(t) ? current - entry - spread : entry - current - spread;
+}
+
+}  // namespace
+
+double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
+  if (t->Flags & kTradeCancelled) {
+    t->Profit = 0;
+    return 0;
+  }
+  const AssetRecord* a = tradeAsset(t);
+  if (brokerRoad(t, mode)) {
+    if (!tradeIsOption(t)) {
+      const bool unmoved = a && std::fabs(t->Price - price) < a->PIP * kCacheMove;
+      if (t->Profit != 0 && mode == kValueNormal && !(t->Flags & kTradeGtc) && unmoved)
+        return t->Profit;
+      setTradeExitPrice(t, price);
+      accrueRollover(t, time);
+      t->Profit = 0;
+      const int r = updateTradeFromBroker(t);
+      if (r < 0) t->Flags |= kTradeBrokerClosed;
+      if (r > 0) t->Flags &= ~kTradeBrokerClosed;
+    } else {
+      t->Profit = 0;
+    }
+  } else {
+    if (!tradeIsOption(t)) {
+      setTradeExitPrice(t, price);
+      accrueRollover(t, time);
+    }
+    t->Profit = 0;
+  }
+
+  double v;
+  if (t->FixedResult != 0) {
+    t->Profit = t->FixedResult;
+    const double size = static_cast<double>(t->Lots) * t->Units;
+    v = size != 0 ? t->FixedResult / size : 0;
+  } else {
+    v = priceUnitsValue(t);
+  }
+  t->MFE = static_cast<float>(std::max<double>(t->MFE, v));
+  t->MAE = static_cast<float>(std::max<double>(t->MAE, -v));
+
+  if (testFlag(static_cast<int>(kModeBinary))) {
+    const double payout = v > 0 ? (a ? a->WinPayout : 0) : (a ? a->LossPayout : 0) - 100;
+    t->Profit = static_cast<float>(t->Lots * 0.01 * payout);
+    return t->Profit;
+  }
+  if (t->Profit == 0) {
+    const double size = static_cast<double>(t->Lots) * t->Units;
+    t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
+  }
+  return t->Profit;
+}
+
+int updateTradeFromBroker(TradeRecord* t) {
+  double open = -1, close = 0, roll = 0, profit = 0;
+  const int r = brokerCalls().trade(t, &open, &close, &roll, &profit);
+  const AssetRecord* a = tradeAsset(t);
+  if (r != 0) {
+    const bool isLong = tradeIsLong(t);
+    if (open > 0) t->EntryPrice = static_cast<float>(hostPriceFromBroker(a, open, isLong ? 0 : t->Spread));
+    if (close > 0)
+      t->Price = static_cast<float>(hostPriceFromBroker(a, close, isLong && a ? a->Spread : 0));
+    if (roll != 0) t->Roll = static_cast<float>(roll);
+    if (profit != 0 && !(g->BrokerPatch & kPatchProfit))
+      t->Profit = static_cast<float>(profit - tradeCommission(t));
+  }
+  if (r <= t->LotsAtEntry && r > t->Lots) {
+    printMessage(kLateFillMode, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
+    t->Lots = r;
+  }
+  return r;
+}
+
+void setTradeExitPrice(TradeRecord* t, double price) {
+  if (tradeIsOption(t)) return;
+  if (price <= 0) printMessage(kBadPriceMode, "\nError 015: trade %s bad exit price %.4f", strtr(t), price);
+  t->Price = static_cast<float>(price);
+  const AssetRecord* a = tradeAsset(t);
+  if (liveTrading() || !(t->Flags & kTradeDetrended) || !a || !a->CloseArray) return;
+  if (g->RunBars < 2 || g->CurrentBar < a->FirstPriceBar) return;
+  const int last = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
+  const int bars = last - g->StartBar;
+  if (bars <= 0) return;
+  const double slope = (a->CloseArray[last] - a->CloseArray[g->StartBar]) / bars;
+  const int n = std::max(g->CurrentBar - t->EntryBar, 1);
+  t->Price = static_cast<float>(t->Price - slope * n);
+}
+
+void accrueRollover(TradeRecord* t, double time) {
+  if (time <= 0) return;
+  const AssetRecord* a = tradeAsset(t);
+  if (!a) return;
+  double days = time - t->EntryTime;
+  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : std::floor(days + 0.5);
+  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
+  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
+}
+
+int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
+  if (tradeIsOption(t)) return 1;
+  const bool ok = above ? t->EntryPrice >= level : t->EntryPrice <= level;
+  if (ok) return 1;
+  AnalysisServices& f = analysisServices();
+  const std::string levelText = f.formatPrice(level, 0);
+  const std::string entryText = f.formatPrice(t->EntryPrice, 0);
+  printMessage(kLevelMode, "\n%s skipped: bad %s %s at entry %s", strtr(t), name, levelText.c_str(),
+               entryText.c_str());
+  cancelTradeRecord(t, kTradeRemoved);
+  return 0;
+}
+
+void markToMarket() {
+  if (isStopped()) return;
+  g->LossValue = g->WinValue = 0;
+  g->PhantomCount = g->PendingCount = g->ActiveTradeCount = 0;
+  g->OpenLongCount = g->OpenShortCount = 0;
+  g->WinningOpenCount = g->LosingOpenCount = g->SecuredWinCount = 0;
+  g->MarginSum = 0;
+  for (auto& entry : componentMap()) {
+    ComponentStatus& c = entry.second;
+    c.WinValue = c.LossValue = 0;
+    c.WinningOpen = c.LosingOpen = c.PendingCount = 0;
+  }
+  const double now = currentTickTime();
+  for (TradeRecord* t : openTrades()) {
+    const bool pending = (t->Flags & kTradePending) != 0;
+    const bool open = (t->Flags & kTradeOpen) != 0;
+    if (tradeIsPhantom(t)) {
+      g->PhantomCount += 1;
+      if (pending && (t->Flags & kTradeVirtual) == kTradeVirtual) g->PendingCount += 1;
+    } else if (pending) {
+      g->ActiveTradeCount += 1;
+      g->PendingCount += 1;
+    } else if (open) {
+      g->ActiveTradeCount += 1;
+      if (tradeIsLong(t))
+        g->OpenLongCount += 1;
+      else
+        g->OpenShortCount += 1;
+    }
+    ComponentStatus* c = t->Component;
+    if (pending) {
+      if (c) c->PendingCount += 1;
+      continue;
+    }
+    if (!open) continue;
+    g->MarginSum += marginPerLot(t) * t->Lots;
+    const double v = updateTradeValue(t, tradeCurrentPrice(t), kValueNormal, now);
+    const bool countComponent = c && !tradeIsPool(t);
+    const bool countRun = !tradeIsPhantom(t);
+    if (v >= 0) {
+      if (countComponent) {
+        c->WinValue += v;
+        c->WinningOpen += 1;
+      }
+      if (countRun) {
+        g->WinValue += v;
+        g->WinningOpenCount += 1;
+        if (stopIsInProfit(t)) g->SecuredWinCount += 1;
+      }
+    } else {
+      if (countComponent) {
+        c->LossValue -= v;
+        c->LosingOpen += 1;
+      }
+      if (countRun) {
+        g->LossValue -= v;
+        g->LosingOpenCount += 1;
+      }
+    }
+  }
+  g->Stats.MaxOpenMargin = std::max(g->Stats.MaxOpenMargin, g->MarginSum);
+  g->MaxOpenTrades = std::max(g->MaxOpenTrades, g->OpenLongCount + g->OpenShortCount);
+}
+
+}  // namespace engine

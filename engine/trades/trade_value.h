@@ -1,0 +1,44 @@
+// Trade value: an open trade's current price, value (profit or loss in
+// account currency), rollover and maximum adverse and favourable excursion,
+// recomputed from prices, or in live trading from the broker's figures of the
+// trade; the level check of new stops and targets; and `markToMarket`, which
+// values every open trade once per bar and rebuilds the run's and the
+// components' open-trade figures. Values are recomputed, never accumulated;
+// only the rollover, MAE and MFE carry history. GUI thread only.
+#pragma once
+
+namespace engine {
+
+struct TradeRecord;
+
+// Modes of updateTradeValue.
+constexpr int kValueNormal = 0;     // broker poll allowed, cached value allowed
+constexpr int kValueBeforeExit = 1; // broker poll allowed, no cache (stop or target exit)
+constexpr int kValueFinal = -1;     // the valuation at an exit: no broker poll
+
+// The trade's value at price and time (0 for a cancelled trade). While
+// trading live a trade at the broker is polled, at most once per move of a
+// hundredth of a PIP in kValueNormal; a trade that the broker no longer holds
+// gets kTradeBrokerClosed.
+double updateTradeValue(TradeRecord* trade, double price, int mode, double time);
+// Polls the trade at the broker and takes over its open and close price (in
+// host units, as asks), rollover, profit and a late fill. Returns the
+// broker's answer: open lots, < 0 closed at the broker, 0 unknown.
+int updateTradeFromBroker(TradeRecord* trade);
+// The current price of a non-option trade; a price of 0 or below is reported
+// ("Error 015") and stored all the same. Detrended trades of a simulation
+// lose the asset's trend over their bars.
+void setTradeExitPrice(TradeRecord* trade, double price);
+// The rollover of the trade from its entry time to time (time > 0 only):
+// whole days (none up to half a day) unless the asset rolls by exact days.
+void accrueRollover(TradeRecord* trade, double time);
+// A new level of the trade: with above the entry price must lie at or above
+// it, else at or below. 1 when it does (and for options); otherwise "\n%s
+// skipped: bad ..." is printed, the record cancelled and 0 returned.
+int checkTradeLevel(TradeRecord* trade, const char* name, int above, double level);
+// Values every open trade at its current price and the current tick time and
+// rebuilds the open-trade totals of the run (counts, values, margin) and the
+// open figures of every component. Nothing when stopped.
+void markToMarket();
+
+}  // namespace engine

@@ -1,0 +1,215 @@
+// The chart canvas on a Cairo image surface (ARGB32). Text goes through
+// Cairo's font selection, which asks fontconfig for the sans face.
+#include "platform/chart_canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+const char* const kFace = "DejaVu Sans";
+
+void setColour(cairo_t* cr, uint32_t colour) {
+  const double a = 1.0 - ((colour >> 24) & 0xFF) / 255.0;
+  cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                        (colour & 0xFF) / 255.0, a);
+}
+
+void pathOf(cairo_t* cr, const double* x, const double* y, int n) {
+  cairo_new_path(cr);
+  for (int i = 0; i < n; i++) {
+    if (i == 0)
+      cairo_move_to(cr, x[i], y[i]);
+    else
+      cairo_line_to(cr, x[i], y[i]);
+  }
+}
+
+}  // namespace
+
+struct ChartCanvas::State {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  bool textSmooth = true;
+  ~State() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+  void selectFont(double size, bool bold) {
+    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, textSmooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+  }
+};
+
+ChartCanvas::ChartCanvas(int width, int height, uint32_t background) : s_(new State) {
+  s_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+  s_->cr = cairo_create(s_->surface);
+  setColour(s_->cr, background);
+  cairo_set_operator(s_->cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(s_->cr);
+  cairo_set_operator(s_->cr, CAIRO_OPERATOR_OVER);
+}
+
+ChartCanvas::ChartCanvas(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+ChartCanvas::~ChartCanvas() = default;
+
+std::unique_ptr<ChartCanvas> ChartCanvas::loadPng(const std::string& path) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  std::unique_ptr<State> state(new State);
+  state->surface = surface;
+  state->cr = cairo_create(surface);
+  return std::unique_ptr<ChartCanvas>(new ChartCanvas(std::move(state)));
+}
+
+int ChartCanvas::width() const { return cairo_image_surface_get_width(s_->surface); }
+int ChartCanvas::height() const { return cairo_image_surface_get_height(s_->surface); }
+
+void ChartCanvas::setShapeAntiAlias(bool on) {
+  cairo_set_antialias(s_->cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void ChartCanvas::setTextAntiAlias(bool on) { s_->textSmooth = on; }
+
+void ChartCanvas::clip(double x, double y, double w, double h) {
+  cairo_reset_clip(s_->cr);
+  cairo_rectangle(s_->cr, x, y, w, h);
+  cairo_clip(s_->cr);
+}
+
+void ChartCanvas::unclip() { cairo_reset_clip(s_->cr); }
+
+void ChartCanvas::fillRect(double x, double y, double w, double h, uint32_t colour) {
+  cairo_t* cr = s_->cr;
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  setColour(cr, colour);
+  cairo_fill(cr);
+}
+
+void ChartCanvas::strokeRect(double x, double y, double w, double h, double lineWidth, uint32_t colour) {
+  cairo_t* cr = s_->cr;
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_stroke(cr);
+}
+
+void ChartCanvas::line(double x0, double y0, double x1, double y1, double lineWidth, uint32_t colour,
+                       bool dotted) {
+  cairo_t* cr = s_->cr;
+  cairo_new_path(cr);
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  if (dotted) {
+    const double dashes[] = {1.0, 2.0};
+    cairo_set_dash(cr, dashes, 2, 0);
+  }
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void ChartCanvas::polyline(const double* x, const double* y, int n, double lineWidth, uint32_t colour) {
+  if (n < 2) return;
+  cairo_t* cr = s_->cr;
+  pathOf(cr, x, y, n);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+}
+
+void ChartCanvas::fillPolygon(const double* x, const double* y, int n, uint32_t colour) {
+  if (n < 3) return;
+  cairo_t* cr = s_->cr;
+  pathOf(cr, x, y, n);
+  cairo_close_path(cr);
+  setColour(cr, colour);
+  cairo_fill(cr);
+}
+
+void ChartCanvas::strokePolygon(const double* x, const double* y, int n, double lineWidth, uint32_t colour) {
+  if (n < 2) return;
+  cairo_t* cr = s_->cr;
+  pathOf(cr, x, y, n);
+  cairo_close_path(cr);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_stroke(cr);
+}
+
+void ChartCanvas::fillCircle(double x, double y, double radius, uint32_t colour) {
+  cairo_t* cr = s_->cr;
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, radius, 0, 6.283185307179586);
+  setColour(cr, colour);
+  cairo_fill(cr);
+}
+
+void ChartCanvas::strokeCircle(double x, double y, double radius, double lineWidth, uint32_t colour) {
+  cairo_t* cr = s_->cr;
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, radius, 0, 6.283185307179586);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_stroke(cr);
+}
+
+ChartCanvas::TextSize ChartCanvas::measureText(const std::string& text, double pixelSize, bool bold) {
+  s_->selectFont(pixelSize, bold);
+  cairo_text_extents_t te;
+  cairo_font_extents_t fe;
+  cairo_text_extents(s_->cr, text.c_str(), &te);
+  cairo_font_extents(s_->cr, &fe);
+  return TextSize{te.x_advance, fe.ascent + fe.descent, fe.ascent};
+}
+
+void ChartCanvas::drawText(double x, double y, const std::string& text, double pixelSize, bool bold,
+                           uint32_t colour) {
+  if (text.empty()) return;
+  cairo_t* cr = s_->cr;
+  s_->selectFont(pixelSize, bold);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  cairo_new_path(cr);
+  cairo_move_to(cr, x, y + fe.ascent);
+  setColour(cr, colour);
+  cairo_show_text(cr, text.c_str());
+}
+
+bool ChartCanvas::writePng(const std::string& path) {
+  cairo_surface_flush(s_->surface);
+  return cairo_surface_write_to_png(s_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+uint32_t ChartCanvas::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return 0xFF000000u;
+  cairo_surface_flush(s_->surface);
+  const unsigned char* data = cairo_image_surface_get_data(s_->surface);
+  const int stride = cairo_image_surface_get_stride(s_->surface);
+  const uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+  const uint32_t a = argb >> 24;
+  if (a == 0) return 0xFF000000u;
+  // Premultiplied in the surface: undo it.
+  auto channel = [&](int shift) { return std::min<uint32_t>(((argb >> shift) & 0xFF) * 255 / a, 255); };
+  return ((255 - a) << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The run-loop steps owned by the script function library, installed into the
+// engine's run parts at start-up.
+#include "scriptlib/engine_parts.h"
+
+#include "engine/run/run_parts.h"
+#include "scriptlib/data/datasets.h"
+#include "scriptlib/data/web_history.h"
+#include "scriptlib/indicators/talib_binding.h"
+
+namespace scriptlib {
+
+namespace {
+
+class ScriptLibraryParts : public engine::RunParts {
+ public:
+  void initTaLib() override { taInit(); }
+  void allocTaBuffers() override { taAllocBuffers(); }
+  void shutdownTaLib() override { taExit(); }
+  void resetDataSets() override { resetDatasets(); }
+  void freeDataSets() override { freeDatasets(); }
+};
+
+ScriptLibraryParts parts;
+
+}  // namespace
+
+void attachToEngine() {
+  engine::setRunParts(&parts);
+  installWebHistory();
+}
+
+void detachFromEngine() { engine::setRunParts(nullptr); }
+
+}  // namespace scriptlib

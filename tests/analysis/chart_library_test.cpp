@@ -1,0 +1,192 @@
+// The chart layer's utilities: chart times against the OLE dates of the
+// platform clock, the fractional binary search, the viewport manager, axis
+// scales and tick labels, and date labels chosen by the visible time span.
+#include "analysis/charts/chart_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "analysis/charts/chart_axes.h"
+#include "platform/clock.h"
+
+namespace analysis::charts {
+namespace {
+
+// Chart times count seconds as OLE dates count days, from another origin.
+TEST(ChartTimeTest, AgreesWithOleDates) {
+  const double oleOrigin = chartTime(1899, 12, 30);
+  struct Case {
+    int y, m, d, h, mi, s;
+  } cases[] = {{1900, 3, 1, 0, 0, 0},  {1970, 1, 1, 0, 0, 0},   {2000, 2, 29, 23, 59, 59},
+               {2020, 2, 29, 12, 0, 0}, {2021, 12, 31, 6, 30, 15}, {2100, 3, 1, 1, 2, 3}};
+  for (const Case& c : cases) {
+    struct tm t = {};
+    t.tm_year = c.y - 1900, t.tm_mon = c.m - 1, t.tm_mday = c.d;
+    t.tm_hour = c.h, t.tm_min = c.mi, t.tm_sec = c.s;
+    const double chart = chartTime(c.y, c.m, c.d, c.h, c.mi, c.s);
+    EXPECT_NEAR((chart - oleOrigin) / 86400.0, platform::oleFromTm(t), 1e-9) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(getChartYMD(chart), c.y * 10000 + c.m * 100 + c.d);
+    const ChartDate back = chartDate(chart);
+    EXPECT_EQ(back.hour * 3600 + back.minute * 60 + back.second, c.h * 3600 + c.mi * 60 + c.s);
+  }
+  EXPECT_EQ(chartTime(1, 1, 1), 0);
+  EXPECT_EQ(chartTime(2021, 3, 1) - chartTime(2021, 2, 28), 86400);
+  EXPECT_EQ(getChartYMD(chartTime(2021, 3, 1) - 1), 20210228);
+}
+
+TEST(ChartTimeTest, BinarySearchGivesFractionalIndexes) {
+  const double a[] = {1, 2, 4, 8};
+  struct Case {
+    double value, index;
+  } cases[] = {{0, 0}, {1, 0}, {1.5, 0.5}, {3, 1.5}, {4, 2}, {6, 2.5}, {8, 3}, {9, 3}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(bSearch(a, 4, c.value), c.index) << c.value;
+  EXPECT_EQ(bSearch(a, 0, 5), 0);
+  EXPECT_EQ(bSearch(nullptr, 4, 5), 0);
+  const double flat[] = {2, 2, 2};
+  EXPECT_GE(bSearch(flat, 3, 2), 0);
+}
+
+TEST(ViewPortManagerTest, ValuesPositionsAndLimits) {
+  ViewPortManager vp;
+  vp.setFullRange("x", 100, 200);
+  EXPECT_DOUBLE_EQ(vp.getValueAtViewPort("x", 0.25), 125);
+  EXPECT_DOUBLE_EQ(vp.getViewPortAtValue("x", 150), 0.5);
+  EXPECT_DOUBLE_EQ(vp.getValueAtViewPort("y", 0.5), 0.5);  // y keeps its own range 0..1
+  vp.setZoomInWidthLimit(0.1);
+  vp.setViewPortWidth(0.05);
+  EXPECT_DOUBLE_EQ(vp.getViewPortWidth(), 0.1);
+  vp.setViewPortLeft(0.95);
+  EXPECT_DOUBLE_EQ(vp.getViewPortLeft(), 0.9);
+  vp.setViewPortWidth(0.5);
+  EXPECT_DOUBLE_EQ(vp.getViewPortLeft(), 0.5);  // moved in to keep the view inside
+  vp.setViewPortWidth(3);
+  EXPECT_DOUBLE_EQ(vp.getViewPortWidth(), 1);
+  EXPECT_DOUBLE_EQ(vp.getViewPortLeft(), 0);
+  vp.setPlotArea(40, 4, 900, 400);
+  EXPECT_EQ(vp.getPlotAreaWidth(), 900);
+}
+
+bool onGrid(double v, double step) { return std::fabs(v / step - std::round(v / step)) < 1e-6; }
+
+// Linear scales hold the data, end on ticks of a 1-2-5 step and keep the
+// tick spacing.
+TEST(AxisScaleTest, LinearScales) {
+  struct Case {
+    double lo, hi, length, spacing;
+  } cases[] = {{1.1312, 1.2687, 400, 32}, {-213, 1480, 120, 32}, {0, 1, 50, 32}, {5, 5, 100, 30}, {1e6, 3e6, 300, 40}};
+  for (const Case& c : cases) {
+    const AxisScale s = linearScale(c.lo, c.hi, c.length, c.spacing);
+    ASSERT_GE(s.ticks.size(), 2u) << c.lo;
+    const double step = s.ticks[1] - s.ticks[0];
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+        << step;
+    EXPECT_LE(s.min, c.lo);
+    EXPECT_GE(s.max, c.hi);
+    EXPECT_LT(s.min, s.max);
+    EXPECT_TRUE(onGrid(s.min, step) && onGrid(s.max, step)) << s.min << " " << s.max;
+    EXPECT_LE((s.max - s.min) / step, std::max(1.0, std::floor(c.length / c.spacing)) + 1e-9) << c.lo;
+    EXPECT_DOUBLE_EQ(s.fraction(s.min), 0);
+    EXPECT_DOUBLE_EQ(s.fraction(s.max), 1);
+  }
+  EXPECT_EQ(linearScale(1.1312, 1.2687, 400, 32).decimals, 2);  // step 0.02
+}
+
+TEST(AxisScaleTest, LogScales) {
+  const AxisScale wide = logScale(1, 1000, 300, 30);
+  EXPECT_EQ(wide.ticks, (std::vector<double>{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}));
+  EXPECT_NEAR(wide.fraction(10), 1.0 / 3, 1e-12);
+  const AxisScale crowded = logScale(1, 1e6, 60, 30);
+  EXPECT_EQ(crowded.ticks, (std::vector<double>{1, 1000, 1e6}));
+  const AxisScale narrow = logScale(3.2, 4.1, 200, 30);
+  EXPECT_EQ(narrow.min, 2);
+  EXPECT_EQ(narrow.max, 5);
+  EXPECT_LE(narrow.min, 3.2);
+  const AxisScale bad = logScale(-5, 100, 200, 30);  // no positive lower end
+  EXPECT_GT(bad.min, 0);
+  EXPECT_LT(bad.fraction(-1), 0);
+}
+
+TEST(AxisScaleTest, TickLabels) {
+  EXPECT_EQ(tickLabel(1.25, 2), "1.25");
+  EXPECT_EQ(tickLabel(-0.0001, 2), "0.00");
+  EXPECT_EQ(tickLabel(1400, 0), "1400");
+  EXPECT_EQ(tickLabel(0.002, -1), "0.002");
+  EXPECT_EQ(tickLabel(200, -1), "200");
+}
+
+// Times of count entries, each step seconds after the previous one.
+std::vector<double> series(double start, int count, double step) {
+  std::vector<double> t(count);
+  for (int i = 0; i < count; i++) t[i] = start + i * step;
+  return t;
+}
+
+std::vector<std::string> texts(const std::vector<DateLabel>& labels) {
+  std::vector<std::string> out;
+  for (const DateLabel& l : labels) out.push_back(l.text);
+  return out;
+}
+
+// The unit of the labels follows the visible span; labels never crowd.
+TEST(DateLabelTest, UnitByVisibleSpan) {
+  // 300 days on 1500 pixels: months.
+  std::vector<double> days = series(chartTime(2021, 1, 4), 300, 86400);
+  std::vector<DateLabel> labels = dateLabels(days.data(), 300, 5, 50);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels[0].index, 28);  // 2021-02-01
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct"}));
+
+  // Across a new year the year stands at January.
+  days = series(chartTime(2020, 10, 1), 182, 86400);
+  EXPECT_EQ(texts(dateLabels(days.data(), 182, 5, 50)),
+            (std::vector<std::string>{"Nov", "Dec", "2021", "Feb", "Mar"}));
+
+  // Three days of hours: every twelve hours on 720 pixels, every six hours on
+  // 1080; the date at each new day.
+  std::vector<double> hours = series(chartTime(2021, 1, 4), 72, 3600);
+  labels = dateLabels(hours.data(), 72, 10, 50);
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04", "Jan 05", "12:00", "Jan 06", "12:00"}));
+  EXPECT_EQ(labels[1].index, 24);
+  labels = dateLabels(hours.data(), 72, 15, 50);
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04", "12:00", "18:00", "Jan 05", "06:00", "12:00", "18:00",
+                                                     "Jan 06", "06:00", "12:00", "18:00"}));
+  EXPECT_EQ(labels[1].index, 12);
+
+  // Twenty years of weeks on 500 pixels: years, every second or fifth one.
+  std::vector<double> weeks = series(chartTime(2001, 1, 1), 1044, 7 * 86400);
+  labels = dateLabels(weeks.data(), 1044, 500.0 / 1044, 50);
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_LE(labels.size(), 10u);
+  for (size_t i = 1; i < labels.size(); i++) {
+    const int year = std::stoi(labels[i].text), before = std::stoi(labels[i - 1].text);
+    EXPECT_TRUE(year - before == 2 || year - before == 5) << labels[i].text;
+    EXPECT_EQ(labels[i].text.size(), 4u);
+  }
+
+  // Twenty days on 2000 pixels: a label per day.
+  days = series(chartTime(2021, 3, 1), 20, 86400);
+  labels = dateLabels(days.data(), 20, 100, 50);
+  EXPECT_EQ(labels.size(), 19u);
+  EXPECT_EQ(labels[0].text, "Mar 02");
+}
+
+TEST(DateLabelTest, LabelsKeepTheirDistance) {
+  for (double pixels : {0.5, 1.0, 3.0, 12.0}) {
+    const std::vector<double> t = series(chartTime(2019, 6, 1), 2000, 3600 * 4);
+    const std::vector<DateLabel> labels = dateLabels(t.data(), 2000, pixels, 60);
+    for (size_t i = 1; i < labels.size(); i++)
+      EXPECT_GE((labels[i].index - labels[i - 1].index) * pixels, 60) << pixels;
+    EXPECT_FALSE(labels.empty()) << pixels;
+  }
+  EXPECT_TRUE(dateLabels(nullptr, 10, 5, 50).empty());
+  const double one = chartTime(2021, 1, 1);
+  EXPECT_TRUE(dateLabels(&one, 1, 5, 50).empty());
+}
+
+}  // namespace
+}  // namespace analysis::charts

@@ -1,0 +1,5 @@
+long missingFunction(long a);
+long callMissing(long a)
+{
+	return missingFunction(a) + 5;
+}

@@ -1,0 +1,187 @@
+// The registrations of the script functions: counts and overload numbers
+// against the list scripts and strategy libraries rely on, the words of the
+// runtime function table for a sample of functions, the hosts bound for
+// built functions, and the stand-ins of functions not built yet.
+#include "engine/linkage/script_registrations.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "analysis/plot_functions.h"
+#include "engine/core/flags.h"
+#include "engine/core/script_time.h"
+#include "engine/linkage/script_callbacks.h"
+#include "engine/linkage/script_function_hosts.h"
+#include "engine/linkage/shared_memory.h"
+#include "linkage_test_support.h"
+#include "scriptlib/data/datasets.h"
+#include "scriptlib/indicators/moving_averages.h"
+#include "scriptlib/indicators/ranges_bands.h"
+#include "scriptlib/indicators/signal_tests.h"
+#include "scriptlib/system/system_functions.h"
+#include "scriptlib/system/system_hooks.h"
+
+using namespace engine;
+
+namespace {
+
+class RegistrationTest : public linkage_test::LinkageTest {
+ protected:
+  void SetUp() override {
+    attachScriptFunctions();
+    LinkageTest::SetUp();
+  }
+  static void* host(const char* name, int overload = 0) {
+    const int i = findScriptRegistration(name, overload);
+    return i < 0 ? nullptr : scriptFunctionHost(i);
+  }
+  static uint32_t word(int i) { return runtimeFunctionTable().word[i]; }
+  static uint32_t wordOf(void* address) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+  }
+};
+
+TEST_F(RegistrationTest, CountsNamesAndOverloadNumbers) {
+  std::map<std::string, std::set<int>> forms;
+  int overloaded = 0;
+  for (int i = 0; i < kScriptRegistrations; ++i) {
+    const ScriptRegistration& r = scriptRegistration(i);
+    EXPECT_TRUE(forms[r.name].insert(r.overload).second) << r.name << " " << r.overload;
+    overloaded += r.overload != 0;
+  }
+  EXPECT_EQ(forms.size(), 504u);
+  EXPECT_EQ(overloaded, 58);
+
+  // Every name with further forms, with their numbers: a further form has the
+  // number the compiler gives it (the overload keys stored before it).
+  const std::map<std::string, std::set<int>> expected = {
+      {"is", {0, 1}}, {"set", {0, 1}}, {"reset", {0, 1}}, {"contract", {0, 2, 3, 4}},
+      {"contractDays", {0, 1, 2}}, {"contractPrice", {0, 1}}, {"contractPosition", {0, 1}},
+      {"panel", {0, 2}}, {"market", {0, 2}}, {"date", {0, 1}}, {"tod", {0, 1}},
+      {"ltod", {0, 2}}, {"tow", {0, 1}}, {"ltow", {0, 2}}, {"wdate", {0, 1}},
+      {"strdate", {0, 2}}, {"file_append", {0, 2}}, {"dataSet", {0, 2}},
+      {"adviseLong", {0, 2}}, {"adviseShort", {0, 2}}, {"random", {0, 1}}, {"sign", {0, 2}},
+      {"ifelse", {0, 2, 3}}, {"clamp", {0, 2}}, {"between", {0, 2}}, {"crossOver", {0, 2}},
+      {"crossUnder", {0, 2}}, {"crossOverF", {0, 2}}, {"crossUnderF", {0, 2}},
+      {"matSet", {0, 1, 3}}, {"markowitz", {0, 2}}, {"LowPass", {0, 2}}, {"Spectrum", {0, 2}},
+      {"ATR", {0, 2}}, {"EMA", {0, 2}}, {"MinusDI", {0, 2}}, {"MinusDM", {0, 2}},
+      {"PlusDI", {0, 2}}, {"PlusDM", {0, 2}}, {"Stoch", {0, 2}}, {"AGC", {0, 2}},
+      {"ALMA", {0, 2}}, {"dataParse", {0, 2, 4}}, {"strcon", {0, 1}}, {"enterLong", {0, 2}},
+      {"enterShort", {0, 2}}, {"second", {0, 2}}, {"distribute", {0, 2}}, {"touch", {0, 2}},
+      {"abs", {0, 2}}, {"max", {0, 2}}, {"min", {0, 2}}};
+  for (const auto& [name, numbers] : forms)
+    if (numbers.size() > 1 || expected.count(name))
+      EXPECT_EQ(numbers, expected.count(name) ? expected.at(name) : std::set<int>{0}) << name;
+}
+
+// Rows that libraries rely on: the index of a function in the runtime table
+// is its place in the registration order.
+TEST_F(RegistrationTest, RuntimeTableWordsFollowTheRegistrationOrder) {
+  const struct {
+    int index;
+    const char* name;
+    int overload;
+  } rows[] = {{0, "print", 0},       {1, "msg", 0},        {2, "window", 0},
+              {18, "is", 0},         {19, "is", 1},        {43, "enterLong", 0},
+              {78, "year", 0},       {550, "ER", 0},       {551, "KAMA2", 0},
+              {552, "VWAV", 0},      {553, "abs", 0},      {561, "paraNumber", 0}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(findScriptRegistration(row.name, row.overload), row.index) << row.name;
+    if (row.index < kRuntimeTableRegistrations)
+      EXPECT_EQ(word(row.index), wordOf(scriptFunctionHost(row.index))) << row.name;
+  }
+  EXPECT_EQ(word(553), 0u);
+  EXPECT_EQ(g->FunctionTable, &runtimeFunctionTable());
+}
+
+TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
+  EXPECT_EQ(host("msg"), reinterpret_cast<void*>(&scriptlib::msg));
+  EXPECT_EQ(host("year"), reinterpret_cast<void*>(&engine::year));
+  EXPECT_EQ(host("plot"), reinterpret_cast<void*>(&analysis::plot));
+  EXPECT_EQ(host("mapPtr"), reinterpret_cast<void*>(&engine::mapPtr));
+  EXPECT_EQ(host("compareStrings"), reinterpret_cast<void*>(&engine::compareStrings));
+  // `is` and `reset` share one host with their second form.
+  EXPECT_EQ(host("is", 1), host("is", 0));
+  EXPECT_EQ(host("reset", 1), host("reset", 0));
+  // Overloaded C++ names: each form is the matching function.
+  EXPECT_EQ(host("date", 0), reinterpret_cast<void*>(static_cast<int (*)()>(&engine::date)));
+  EXPECT_EQ(host("date", 1), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::date)));
+  EXPECT_EQ(host("second", 2),
+            reinterpret_cast<void*>(static_cast<double (*)(double)>(&engine::second)));
+  EXPECT_EQ(host("ltow", 2), reinterpret_cast<void*>(static_cast<int (*)(int)>(&engine::ltow)));
+  EXPECT_EQ(host("EMA", 2),
+            reinterpret_cast<void*>(static_cast<double (*)(double*, double)>(&scriptlib::EMA)));
+  EXPECT_EQ(host("dataSet", 2),
+            reinterpret_cast<void*>(static_cast<void (*)(int, int, int, int)>(&scriptlib::dataSet)));
+  EXPECT_EQ(host("ATR", 0), reinterpret_cast<void*>(static_cast<double (*)(int)>(&scriptlib::ATR)));
+  EXPECT_EQ(host("crossOver", 2),
+            reinterpret_cast<void*>(static_cast<int (*)(double*, double)>(&scriptlib::crossOver)));
+  EXPECT_EQ(host("max", 2), reinterpret_cast<void*>(static_cast<int (*)(int, int)>(&scriptlib::max)));
+
+  // Called as compiled code calls them: cdecl words, a double in two.
+  g->RunState = 0x55;
+  EXPECT_EQ(reinterpret_cast<int (*)(int)>(host("is"))(0x14), 0x14);
+  EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("second", 2))(45000.5 + 7.25 / 86400), 7.25,
+              0.001);
+  EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("cdf"))(1.96), 0.975, 1e-4);
+  EXPECT_EQ(reinterpret_cast<int (*)(int, int, int)>(host("between", 2))(2, 5, 3), 1);
+}
+
+TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
+  const int print = findScriptRegistration("print", 0);
+  const int cpd = findScriptRegistration("cpd", 0);
+  ASSERT_FALSE(scriptFunctionBuilt(print));
+  ASSERT_FALSE(scriptFunctionBuilt(cpd));
+  EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
+
+  auto printStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(print));
+  auto cpdStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(cpd));
+  EXPECT_EQ(printStandIn(), 0);
+  EXPECT_EQ(printStandIn(), 0);
+  EXPECT_EQ(cpdStandIn(), 0.0);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: print not available yet",
+                                                   "Error 063: cpd not available yet"}));
+  // A new compile lets them report again.
+  fillRuntimeFunctionTable(1);
+  printStandIn();
+  EXPECT_EQ(layer.lines.back(), "Error 063: print not available yet");
+  EXPECT_EQ(layer.lines.size(), 3u);
+}
+
+TEST_F(RegistrationTest, RegistrationWithTheCompiler) {
+  registerScriptApi();
+  ASSERT_EQ(compiler.registrations.size(), 562u);
+  for (int i = 0; i < kScriptRegistrations; ++i) {
+    EXPECT_EQ(compiler.registrations[i].name, scriptRegistration(i).name);
+    EXPECT_EQ(compiler.registrations[i].overload, scriptRegistration(i).overload);
+    EXPECT_EQ(compiler.registrations[i].address, scriptFunctionHost(i));
+  }
+
+  compiler.registrations.clear();
+  registerRuleFunctions();
+  ASSERT_EQ(compiler.registrations.size(), 3u);
+  EXPECT_EQ(compiler.registrations[0].name, "eqF");
+  EXPECT_EQ(compiler.registrations[1].name, "eq0");
+  EXPECT_EQ(compiler.registrations[2].name, "belowF");
+  EXPECT_EQ(compiler.registrations[2].address, host("belowF"));
+  for (const auto& r : compiler.registrations) EXPECT_EQ(r.overload, 0);
+}
+
+// `watch` and the other variadic functions read the layout that paraNumber
+// recorded through the hook the binding installs; it is taken once.
+TEST_F(RegistrationTest, VariadicFunctionsTakeTheRecordedLayout) {
+  ASSERT_TRUE(scriptlib::systemHooks().callSignature);
+  int count = 0;
+  uint32_t signature = 0;
+  EXPECT_FALSE(scriptlib::systemHooks().callSignature(&count, &signature));
+  paraNumber(0x1B6, 3);
+  EXPECT_TRUE(scriptlib::systemHooks().callSignature(&count, &signature));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(signature, 0x1B6u);
+  EXPECT_FALSE(scriptlib::systemHooks().callSignature(&count, &signature));
+}
+
+}  // namespace

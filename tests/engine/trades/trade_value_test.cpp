@@ -1,0 +1,338 @@
+// Trade value: long and short values with rollover, excursions and the
+// training weight; binary payout; fixed results; option values at expiry and
+// exercise; the exit price check and detrending; the broker road with its
+// poll cache, units, profit and late fills; and markToMarket's totals.
+#include "engine/trades/trade_value.h"
+
+#include <vector>
+
+#include "engine/broker/broker_calls.h"
+#include "engine/core/bar_time.h"
+#include "engine/trades/trade_operations.h"
+#include "tests/engine/trades/entry_fixture.h"
+
+namespace engine {
+namespace {
+
+constexpr double kValue = 1e-3;  // values are f32 in the record
+
+struct ValueCase {
+  const char* what;
+  bool isShort;
+  int lots;
+  double price, days;  // valued at price, days after the entry
+  bool exactDays;
+  double profit, roll;
+};
+
+// Entered at 1.1000 (units factor 1000, commission 0.06 a lot, spread
+// 0.0002). Rollover per lot and day: long -0.4 x 0.1 = -0.04, short 0.1 x 0.1
+// = 0.01; whole days, none up to half a day, unless the asset rolls by exact
+// days.
+const ValueCase kValueCases[] = {
+    // v = 1.1050 - 1.1000 - 0.0002 = 0.0048 -> 9.6 - 0.12
+    {"long, 0.4 days", false, 2, 1.1050, 0.4, false, 9.48, 0},
+    // 1.6 days count 2: roll -0.04 x 2 x 2 = -0.16
+    {"long, 1.6 days", false, 2, 1.1050, 1.6, false, 9.32, -0.16},
+    // exact days: -0.04 x 2 x 1.6 = -0.128
+    {"long, 1.6 exact days", false, 2, 1.1050, 1.6, true, 9.352, -0.128},
+    // v = 1.1000 - 1.0950 - 0.0002 = 0.0048 -> 4.8 - 0.06 + 0.01 x 1 day
+    {"short, 0.6 days", true, 1, 1.0950, 0.6, false, 4.75, 0.01},
+    // v = 1.1000 - 1.1030 - 0.0002 = -0.0032 -> -9.6 - 0.18
+    {"short at a loss", true, 3, 1.1030, 0, false, -9.78, 0},
+};
+
+TEST_F(EntryTest, ValuesFromPrices) {
+  for (const ValueCase& c : kValueCases) {
+    SCOPED_TRACE(c.what);
+    freshRun();
+    eur->RollLong = -0.4;
+    eur->RollShort = 0.1;
+    if (c.exactDays) eur->AssetFlags |= kAssetExactRollDays;
+    TradeRecord* t = c.isShort ? enterShort(c.lots) : enterLong(c.lots);
+    ASSERT_NE(t, nullptr);
+    const double v = updateTradeValue(t, c.price, kValueNormal, t->EntryTime + c.days);
+    EXPECT_NEAR(v, c.profit, kValue);
+    EXPECT_NEAR(t->Profit, c.profit, kValue);
+    EXPECT_NEAR(t->Roll, c.roll, kValue);
+    EXPECT_FLOAT_EQ(t->Price, static_cast<float>(c.price));
+  }
+}
+
+TEST_F(EntryTest, ExcursionsAndTrainingWeight) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  updateTradeValue(t, 1.1050, kValueNormal, 0);
+  updateTradeValue(t, 1.0950, kValueNormal, 0);
+  EXPECT_NEAR(t->MFE, 0.0048, 1e-6);  // 1.1050 - 1.1000 - 0.0002
+  EXPECT_NEAR(t->MAE, 0.0052, 1e-6);  // 1.1000 - 1.0950 + 0.0002
+  g->FitWeight = 0.5f;
+  EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), (4.8 - 0.06) * 0.5, kValue);
+}
+
+TEST_F(EntryTest, BinaryPayout) {
+  g->ModeFlags |= kModeBinary;
+  eur->WinPayout = 80;
+  eur->LossPayout = 0;
+  TradeRecord* t = enterLong(2);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(updateTradeValue(t, 1.1010, kValueNormal, 0), 1.6, 1e-6);   // 2 x 0.01 x 80
+  EXPECT_NEAR(updateTradeValue(t, 1.0990, kValueNormal, 0), -2.0, 1e-6);  // 2 x 0.01 x (0 - 100)
+}
+
+TEST_F(EntryTest, AFixedResultReplacesTheValue) {
+  TradeRecord* t = enterLong(2);
+  ASSERT_NE(t, nullptr);
+  t->FixedResult = 5;
+  EXPECT_NEAR(updateTradeValue(t, 1.0, kValueNormal, 0), 5, 1e-6);
+  EXPECT_NEAR(t->MFE, 5.0 / 2000, 1e-7);  // in price units: 5 / (2 lots x 1000)
+}
+
+TEST_F(EntryTest, ACancelledTradeIsWorthNothing) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  t->Flags |= kTradeCancelled;
+  EXPECT_EQ(updateTradeValue(t, 1.2, kValueNormal, 0), 0);
+  EXPECT_EQ(t->Profit, 0);
+}
+
+struct OptionCase {
+  const char* what;
+  uint32_t kind;
+  bool isShort;
+  double underlying;
+  double value;  // price units; the current price is the underlying, or 0 out of the money
+  double price;
+};
+
+// Strike 1.1000, premium (entry) 0.0100, spread at entry 0.0010 (a short
+// receives 0.0090), the asset's spread 0.0002: ub = underlying - 0.0002.
+const OptionCase kOptionCases[] = {
+    {"long call out of the money loses its premium", kContractCall, false, 1.08, -0.0100, 0},
+    {"short call out of the money keeps its premium", kContractCall, true, 1.08, 0.0090, 0},
+    // (ub - strike) - premium = (1.1198 - 1.1) - 0.01
+    {"long call in the money", kContractCall, false, 1.12, 0.0098, 1.12},
+    // (strike - u) - premium = (1.1 - 1.08) - 0.01
+    {"long put in the money", kContractPut, false, 1.08, 0.0100, 1.08},
+    // (strike - u) + premium = (1.1 - 1.12) + 0.009
+    {"short call in the money", kContractCall, true, 1.12, -0.0110, 1.12},
+    // (ub - strike) + premium = (1.0798 - 1.1) + 0.009
+    {"short put in the money", kContractPut, true, 1.08, -0.0112, 1.08},
+};
+
+TEST_F(EntryTest, OptionsAtExpiry) {
+  for (const OptionCase& c : kOptionCases) {
+    SCOPED_TRACE(c.what);
+    freshRun();
+    TradeRecord* t = trade("EUR/USD", "", kTradeOpen | kTradeExpired | (c.isShort ? kTradeShort : 0));
+    t->ContractKind = c.kind;
+    t->Strike = 1.1f;
+    t->EntryPrice = 0.01f;
+    t->Spread = 0.001f;
+    t->ContractPrice = static_cast<float>(c.underlying);
+    t->Units = 100;  // no commission: profit = lots x units x v
+    EXPECT_NEAR(updateTradeValue(t, 0, kValueNormal, 0), 100 * c.value, 1e-3);
+    EXPECT_NEAR(t->Price, c.price, 1e-6);
+  }
+}
+
+TEST_F(EntryTest, AnOpenOptionIsValuedAtItsOwnPrice) {
+  TradeRecord* t = trade("EUR/USD", "", kTradeOpen);
+  t->ContractKind = kContractCall;
+  t->EntryPrice = 0.01f;
+  t->Price = 0.015f;  // set by the contract code
+  t->Spread = 0.001f;
+  t->Units = 100;
+  // v = 0.015 - 0.01 - 0.001; the price argument is not taken for options.
+  EXPECT_NEAR(updateTradeValue(t, 5, kValueNormal, 0), 0.4, 1e-4);
+  EXPECT_FLOAT_EQ(t->Price, 0.015f);
+}
+
+TEST_F(EntryTest, ABadExitPriceIsReportedAndStored) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  setTradeExitPrice(t, 0);
+  EXPECT_TRUE(printed("\nError 015: trade [EUR/USD::L0501] bad exit price 0.0000"));
+  EXPECT_EQ(recordedMessages().back().printMode, kPrintClass1 | kPrintLog | kPrintWindow);
+  EXPECT_EQ(t->Price, 0);
+}
+
+TEST_F(EntryTest, ADetrendedTradeLosesTheTrend) {
+  // Closes rise by 0.001 a bar: from StartBar 2 to min(2 + 8, bar 10) the
+  // slope is (1.110 - 1.102) / 8 = 0.001. Entered at bar 3, valued at bar 5:
+  // two bars of trend come off the price.
+  for (int n = 0; n < kBars; ++n) close[n] = 1.1 + 0.001 * n;
+  g->DetrendMode = 1;
+  g->CurrentBar = 3;
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->Flags & kTradeDetrended);
+  g->CurrentBar = 5;
+  setTradeExitPrice(t, 1.105);
+  EXPECT_NEAR(t->Price, 1.103, 1e-6);
+}
+
+// The broker's view of open trades: counts the polls; its answers are set by
+// the test, prices in the broker's units.
+class PolledBroker : public BrokerCalls {
+ public:
+  int trade(TradeRecord*, double* open, double* close, double* roll, double* profit) override {
+    ++polls;
+    EXPECT_EQ(*open, -1);  // the open price is asked for
+    *open = answerOpen;
+    *close = answerClose;
+    *roll = answerRoll;
+    *profit = answerProfit;
+    return answerLots;
+  }
+  int polls = 0;
+  double answerOpen = 0, answerClose = 0, answerRoll = 0, answerProfit = 0;
+  int answerLots = 1;
+};
+
+class BrokerValueTest : public EntryTest {
+ protected:
+  void SetUp() override {
+    EntryTest::SetUp();
+    setBrokerCalls(&broker);
+  }
+  void TearDown() override {
+    setBrokerCalls(nullptr);
+    EntryTest::TearDown();
+  }
+  // A live open trade of EUR/USD, which the broker quotes in cents on a scale
+  // of 0.01 with an offset of 0.1 (host 1.1000 = 10000 cents).
+  TradeRecord* liveTrade(uint32_t flags, int lots) {
+    g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+    eur->SourceFlags |= kSourceCents;
+    eur->PriceMultiplier = 0.01;
+    eur->PriceOffset = 0.1;
+    TradeRecord* t = trade("EUR/USD", "", kTradeOpen | flags);
+    t->Lots = t->LotsAtEntry = lots;
+    t->Id = 77;
+    t->Units = 1000;
+    t->EntryPrice = t->Price = 1.1f;
+    t->CommissionPerLot = 0.6f;
+    return t;
+  }
+  PolledBroker broker;
+};
+
+TEST_F(BrokerValueTest, APriceWithinAHundredthPipPollsOnce) {
+  TradeRecord* t = liveTrade(0, 1);
+  broker.answerProfit = 7.5;
+  EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), 7.44, kValue);  // 7.5 - 0.06
+  EXPECT_NEAR(updateTradeValue(t, 1.1050 + 0.0000005, kValueNormal, 0), 7.44, kValue);
+  EXPECT_EQ(broker.polls, 1);
+  updateTradeValue(t, 1.1051, kValueNormal, 0);  // a move of a PIP
+  EXPECT_EQ(broker.polls, 2);
+  updateTradeValue(t, 1.1051, kValueBeforeExit, 0);  // no cache before an exit
+  EXPECT_EQ(broker.polls, 3);
+  updateTradeValue(t, 1.1051, kValueFinal, 0);  // no poll at the exit itself
+  EXPECT_EQ(broker.polls, 3);
+}
+
+TEST_F(BrokerValueTest, BrokerPricesInHostUnits) {
+  TradeRecord* t = liveTrade(kTradeShort, 1);
+  t->Spread = 0.0002f;
+  broker.answerOpen = 10000;   // the short's bid 1.1000 -> ask 1.1002
+  broker.answerClose = 10050;  // the ask at which it buys back: 1.1050
+  broker.answerRoll = -0.3;
+  updateTradeValue(t, 1.1050, kValueNormal, 0);
+  EXPECT_NEAR(t->EntryPrice, 1.1002, 1e-6);
+  EXPECT_NEAR(t->Price, 1.1050, 1e-6);
+  EXPECT_FLOAT_EQ(t->Roll, -0.3f);
+  // No profit from the broker: v = 1.1002 - 1.1050 - 0.0002 = -0.0050 -> -5 - 0.3 - 0.06.
+  EXPECT_NEAR(t->Profit, -5.36, kValue);
+
+  TradeRecord* l = liveTrade(0, 1);
+  broker.answerOpen = 0;
+  broker.answerClose = 10050;  // a long closes at the bid: the ask is 0.0002 above
+  broker.answerRoll = 0;
+  updateTradeValue(l, 1.1052, kValueNormal, 0);
+  EXPECT_NEAR(l->Price, 1.1052, 1e-6);
+  EXPECT_FLOAT_EQ(l->EntryPrice, 1.1f);
+}
+
+TEST_F(BrokerValueTest, TheBrokersProfitUnlessPatched) {
+  TradeRecord* t = liveTrade(0, 2);
+  broker.answerProfit = 10;
+  EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), 10 - 0.12, kValue);
+  g->BrokerPatch = 2;
+  // 2 lots x 1000 x (1.1050 - 1.1000 - 0.0002) - 0.12
+  EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueBeforeExit, 0), 9.48, kValue);
+}
+
+TEST_F(BrokerValueTest, ClosedAtTheBrokerAndLateFills) {
+  TradeRecord* t = liveTrade(0, 2);
+  t->LotsAtEntry = 3;
+  broker.answerLots = 3;
+  updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
+  EXPECT_EQ(t->Lots, 3);
+  EXPECT_TRUE(printed("\n[EUR/USD::L0077] filled 3 lots of 3"));
+  EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+  broker.answerLots = -3;
+  updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
+  EXPECT_TRUE(t->Flags & kTradeBrokerClosed);
+  broker.answerLots = 3;
+  updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
+  EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+}
+
+TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {
+  TradeRecord* t = liveTrade(kTradePhantom, 1);
+  updateTradeValue(t, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(broker.polls, 0);
+  EXPECT_NEAR(t->Profit, 4.74, kValue);  // 1000 x 0.0048 - 0.06
+}
+
+TEST_F(EntryTest, MarkToMarketRebuildsTheOpenFigures) {
+  TradeRecord* lng = enterLong(1);
+  TradeRecord* sht = enterShort(1);
+  TradeRecord* pending = longWith(1, -0.0050, 0, 0);  // a limit entry 0.0050 below
+  g->Lots = -1;
+  TradeRecord* phantom = enterLong(0);
+  g->Lots = 1;
+  TradeRecord* closed = enterLong(1);
+  ASSERT_TRUE(lng && sht && pending && phantom && closed);
+  closed->Flags = kTradeStop;  // closed, still on the open list
+  lng->StopLevel = 1.101f;     // its stop secures a profit
+  close[5] = 1.105;
+  g->MarginSum = 999;  // rebuilt, not accumulated
+  g->WinValue = 999;
+
+  markToMarket();
+  // long: 1000 x (1.1050 - 1.1000 - 0.0002) - 0.06 = 4.74
+  // phantom long: no commission is booked for a phantom: 4.80
+  // short: 1000 x (1.1000 - 1.1050 - 0.0002) - 0.06 = -5.26
+  EXPECT_NEAR(lng->Profit, 4.74, kValue);
+  EXPECT_NEAR(sht->Profit, -5.26, kValue);
+  EXPECT_NEAR(g->WinValue, 4.74, kValue);
+  EXPECT_NEAR(g->LossValue, 5.26, kValue);
+  EXPECT_EQ(g->WinningOpenCount, 1);
+  EXPECT_EQ(g->LosingOpenCount, 1);
+  EXPECT_EQ(g->SecuredWinCount, 1);
+  EXPECT_EQ(g->OpenLongCount, 1);
+  EXPECT_EQ(g->OpenShortCount, 1);
+  EXPECT_EQ(g->ActiveTradeCount, 3);  // two open, one pending
+  EXPECT_EQ(g->PendingCount, 1);
+  EXPECT_EQ(g->PhantomCount, 1);
+  EXPECT_EQ(g->MaxOpenTrades, 2);
+  EXPECT_NEAR(g->MarginSum, 22, 1e-9);  // a phantom takes no margin
+  ComponentStatus* longSide = lng->Component;
+  EXPECT_EQ(phantom->Component, longSide);
+  EXPECT_NEAR(phantom->Profit, 4.80, kValue);
+  EXPECT_NEAR(longSide->WinValue, 4.74 + 4.80, kValue);  // components count phantoms too
+  EXPECT_EQ(longSide->WinningOpen, 2);
+  EXPECT_EQ(longSide->PendingCount, 1);
+  EXPECT_NEAR(sht->Component->LossValue, 5.26, kValue);
+  EXPECT_EQ(sht->Component->LosingOpen, 1);
+
+  g->StatusFlags |= kStatusStop;
+  g->WinValue = 123;
+  markToMarket();
+  EXPECT_EQ(g->WinValue, 123);  // nothing when stopped
+}
+
+}  // namespace
+}  // namespace engine

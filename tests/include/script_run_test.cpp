@@ -1,0 +1,148 @@
+// Scripts that include nothing, compiled, loaded, registered, linked and run
+// by the engine's script linkage with the real compiler library: the default
+// include finds the headers in the program folder (the test binary's), every
+// function the headers declare links to a registration, and a script reads
+// every GlobalState field through `g` as the engine wrote it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/linkage/compiler_library_services.h"
+#include "engine/linkage/script_function_hosts.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/run/global_state.h"
+#include "header_test_support.h"
+#include "tests/engine/linkage/linkage_test_support.h"
+
+using namespace header_test;
+
+namespace {
+
+class ScriptRunTest : public linkage_test::LinkageTest {
+ protected:
+  void SetUp() override {
+    engine::attachScriptFunctions();
+    LinkageTest::SetUp();
+    engine::attachCompilerLibrary();
+    engine::releaseCompiledScript(1);
+    engine::fillRuntimeFunctionTable(1);
+    layer.lines.clear();
+  }
+
+  std::string printed() const {
+    std::string all;
+    for (const std::string& line : layer.lines) all += line + "\n";
+    return all;
+  }
+  bool printedAny(const char* text) const { return printed().find(text) != std::string::npos; }
+};
+
+TEST_F(ScriptRunTest, AScriptWithoutIncludesCompilesLinksAndRuns) {
+  // A pure date round trip, a flag test of the run state through `is` with a
+  // flag constant of the headers, and two C run-time functions.
+  writeFile("Strategy/Plain.c",
+            "int main() { return ymd(dmy(20240315)) + is(RUN_TEST) + 100 * strlen(\"abcd\") + "
+            "1000 * sqrt(81.); }");
+  ASSERT_NE(engine::compileMainScript("Strategy/Plain.c", "", 0), nullptr) << printed();
+  EXPECT_FALSE(printedAny("Undefined function")) << printed();
+  EXPECT_FALSE(printedAny("Error")) << printed();
+
+  auto main = reinterpret_cast<int (*)()>(engine::findScriptExport("main"));
+  ASSERT_NE(main, nullptr);
+  engine::g->RunState = engine::kRunActive | engine::kRunTest;
+  EXPECT_EQ(main(), 20240315 + 0x10 + 400 + 9000);
+  engine::g->RunState = engine::kRunActive | engine::kRunTrain;
+  EXPECT_EQ(main(), 20240315 + 400 + 9000);
+}
+
+// The script function that reads one GlobalState field (the last element of
+// an array field), or an empty text for reserved bytes.
+std::string readerOf(const RecordField& f) {
+  const std::string name = f.field;
+  if (name.rfind("reserved", 0) == 0) return "";
+  const std::string value = f.elements ? name + "[" + std::to_string(f.elements - 1) + "]" : name;
+  if (name == "Stats") return "int f_Stats() { return Stats._WinCount; }\n";
+  switch (f.kind) {
+    case FieldKind::kDouble:
+    case FieldKind::kFloat: return "var f_" + name + "() { return " + value + "; }\n";
+    case FieldKind::kPointer: return "void* f_" + name + "() { return " + value + "; }\n";
+    default: return "int f_" + name + "() { return " + value + "; }\n";
+  }
+}
+
+// Writes a value of its own into one field (the last element of an array)
+// and reads it back through the script; the value depends on the offset, so
+// a script reading a neighbour gets another one. Then a script sets a few
+// fields by name, as scripts set up their runs.
+TEST_F(ScriptRunTest, ScriptsReadEveryGlobalStateFieldThroughG) {
+  std::vector<RecordField> fields;
+  std::string script =
+      "void setUp() { BarPeriod = 15; LookBack = 123; Capital = 1000; LoopCycle[1] = 2; "
+      "set(MODE_LOGS); }\n";
+  for (const RecordField& f : recordFields())
+    if (std::string(f.record) == "GlobalState" && !readerOf(f).empty()) {
+      fields.push_back(f);
+      script += readerOf(f);
+    }
+  writeFile("Strategy/Fields.c", script);
+  engine::CodeImage* image = engine::compileMainScript("Strategy/Fields.c", "", 0);
+  if (!image && printedAny("is not supported yet"))
+    GTEST_SKIP() << "the compiler does not build member access yet";
+  ASSERT_NE(image, nullptr) << printed();
+  EXPECT_FALSE(printedAny("Undefined function")) << printed();
+
+  const engine::GlobalState saved = engine::globalState;
+  auto* bytes = reinterpret_cast<unsigned char*>(&engine::globalState);
+  for (const RecordField& f : fields) {
+    const size_t element = f.elements ? f.size / f.elements : f.size;
+    unsigned char* at = bytes + f.offset + (f.elements ? f.size - element : 0);
+    const double d = f.offset + 0.5;
+    const float x = static_cast<float>(f.offset) + 0.25f;
+    const int32_t i = static_cast<int32_t>(f.offset) * 7 + 3;
+    const uintptr_t p = 0x10000 + f.offset;
+    if (std::string(f.field) == "Stats") engine::globalState.Stats.WinCount = i;
+    else if (f.kind == FieldKind::kDouble) std::memcpy(at, &d, 8);
+    else if (f.kind == FieldKind::kFloat) std::memcpy(at, &x, 4);
+    else if (f.kind == FieldKind::kPointer) std::memcpy(at, &p, 4);
+    else if (element == 4) std::memcpy(at, &i, 4);
+    else *at = static_cast<unsigned char>(f.offset & 0x7f);
+  }
+
+  int read = 0;
+  for (const RecordField& f : fields) {
+    void* reader = engine::findScriptExport(("f_" + std::string(f.field)).c_str());
+    ASSERT_NE(reader, nullptr) << f.field;
+    const size_t element = f.elements ? f.size / f.elements : f.size;
+    const int32_t i = static_cast<int32_t>(f.offset) * 7 + 3;
+    if (std::string(f.field) == "Stats")
+      EXPECT_EQ(reinterpret_cast<int (*)()>(reader)(), i) << f.field;
+    else if (f.kind == FieldKind::kDouble)
+      EXPECT_EQ(reinterpret_cast<double (*)()>(reader)(), f.offset + 0.5) << f.field;
+    else if (f.kind == FieldKind::kFloat)
+      EXPECT_EQ(reinterpret_cast<double (*)()>(reader)(), f.offset + 0.25) << f.field;
+    else if (f.kind == FieldKind::kPointer)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(reinterpret_cast<void* (*)()>(reader)()), 0x10000 + f.offset)
+          << f.field;
+    else if (element == 4)
+      EXPECT_EQ(reinterpret_cast<int (*)()>(reader)(), i) << f.field;
+    else
+      EXPECT_EQ(reinterpret_cast<int (*)()>(reader)(), static_cast<int>(f.offset & 0x7f)) << f.field;
+    ++read;
+  }
+  engine::globalState = saved;
+  EXPECT_GT(read, 250);
+
+  auto setUp = reinterpret_cast<void (*)()>(engine::findScriptExport("setUp"));
+  ASSERT_NE(setUp, nullptr);
+  engine::g->ModeFlags = 0;
+  setUp();
+  EXPECT_EQ(engine::g->BarPeriod, 15.0);
+  EXPECT_EQ(engine::g->LookBack, 123);
+  EXPECT_EQ(engine::g->Capital, 1000.0);
+  EXPECT_EQ(engine::g->LoopCycle[1], 2);
+  EXPECT_EQ(engine::g->ModeFlags, engine::kModeLogs);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The chart canvas: shapes and transparency land on the pixels they must,
+// text comes out in the sans face, and a written PNG reads back as the same
+// image; files that are no PNG images are refused.
+#include "platform/chart_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace platform {
+namespace {
+
+class ChartCanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-canvas-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const char* name) { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+int darkPixels(const ChartCanvas& c, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      if ((c.pixel(x, y) & 0xFF) < 0x80) n++;
+  return n;
+}
+
+TEST_F(ChartCanvasTest, ShapesAndTransparency) {
+  ChartCanvas c(60, 40, 0xFFFFFF);
+  c.setShapeAntiAlias(false);
+  c.fillRect(10, 10, 5, 5, 0xFF0000);
+  EXPECT_EQ(c.pixel(12, 12), 0xFF0000u);
+  EXPECT_EQ(c.pixel(15, 12), 0xFFFFFFu);
+  EXPECT_EQ(c.pixel(9, 9), 0xFFFFFFu);
+  // Half transparent blue over white.
+  c.fillRect(30, 10, 4, 4, 0x800000FF);
+  const uint32_t mixed = c.pixel(31, 11);
+  EXPECT_NEAR(int((mixed >> 16) & 0xFF), 127, 2);
+  EXPECT_NEAR(int((mixed >> 8) & 0xFF), 127, 2);
+  EXPECT_EQ(mixed & 0xFF, 0xFFu);
+  // An invisible colour draws nothing.
+  c.fillRect(40, 10, 4, 4, 0xFF00FF00);
+  EXPECT_EQ(c.pixel(41, 11), 0xFFFFFFu);
+  // A line of width 1 on a pixel row, a circle around its centre.
+  c.line(0, 30.5, 60, 30.5, 1, 0x00FF00);
+  EXPECT_EQ(c.pixel(20, 30), 0x00FF00u);
+  EXPECT_EQ(c.pixel(20, 29), 0xFFFFFFu);
+  c.fillCircle(50, 20, 4, 0x0000FF);
+  EXPECT_EQ(c.pixel(50, 20), 0x0000FFu);
+  EXPECT_EQ(c.pixel(50, 26), 0xFFFFFFu);
+  const double xs[] = {0, 8, 0}, ys[] = {0, 0, 8};
+  c.fillPolygon(xs, ys, 3, 0x000000);
+  EXPECT_EQ(c.pixel(1, 1), 0x000000u);
+  EXPECT_EQ(c.pixel(7, 7), 0xFFFFFFu);
+  EXPECT_EQ(c.pixel(-1, 0), 0xFF000000u);
+  EXPECT_EQ(c.pixel(60, 0), 0xFF000000u);
+  // Clipping keeps drawing inside the rectangle.
+  c.clip(0, 0, 20, 20);
+  c.fillRect(0, 0, 60, 40, 0x123456);
+  c.unclip();
+  EXPECT_EQ(c.pixel(19, 19), 0x123456u);
+  EXPECT_EQ(c.pixel(20, 20), 0xFFFFFFu);
+}
+
+TEST_F(ChartCanvasTest, TextInTheSansFace) {
+  ChartCanvas c(120, 30, 0xFFFFFF);
+  const ChartCanvas::TextSize one = c.measureText("1", 10, false);
+  const ChartCanvas::TextSize many = c.measureText("1.23456", 10, false);
+  EXPECT_GT(one.width, 3);
+  EXPECT_GT(many.width, 5 * one.width);
+  EXPECT_GT(one.height, 8);
+  EXPECT_LT(one.height, 20);
+  EXPECT_GT(c.measureText("Mar", 10, true).width, c.measureText("Mar", 10, false).width);
+  c.drawText(5, 5, "Tavro 1.2345", 10, false, 0x000000);
+  EXPECT_GT(darkPixels(c, 0, 0, 120, 30), 40);
+  EXPECT_EQ(darkPixels(c, 0, 20, 120, 30), 0);  // the text stays in its line
+}
+
+TEST_F(ChartCanvasTest, PngRoundTrip) {
+  ChartCanvas c(33, 17, 0xF0F0F0);
+  c.fillRect(3, 4, 10, 5, 0x336699);
+  ASSERT_TRUE(c.writePng(path("a.png")));
+  std::ifstream in(path("a.png"), std::ios::binary);
+  char head[8] = {};
+  in.read(head, 8);
+  EXPECT_EQ(std::string(head, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto back = ChartCanvas::loadPng(path("a.png"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->width(), 33);
+  EXPECT_EQ(back->height(), 17);
+  for (int y = 0; y < 17; y++)
+    for (int x = 0; x < 33; x++) ASSERT_EQ(back->pixel(x, y), c.pixel(x, y)) << x << "," << y;
+  EXPECT_FALSE(c.writePng(path("missing/a.png")));
+}
+
+TEST_F(ChartCanvasTest, RefusesWhatIsNoPng) {
+  std::ofstream(path("text.png")) << "no image here";
+  EXPECT_EQ(ChartCanvas::loadPng(path("text.png")), nullptr);
+  EXPECT_EQ(ChartCanvas::loadPng(path("none.png")), nullptr);
+  ChartCanvas tiny(0, -5, 0xFFFFFF);
+  EXPECT_EQ(tiny.width(), 1);
+  EXPECT_EQ(tiny.height(), 1);
+}
+
+}  // namespace
+}  // namespace platform
