@@ -40,6 +40,18 @@ namespace arrays_program {
 namespace structures_program {
 #include "front/programs/structures.c"
 }
+namespace loops_program {
+#include "front/programs/loops.c"
+}
+namespace switches_program {
+#include "front/programs/switches.c"
+}
+namespace gotos_program {
+#include "front/programs/gotos.c"
+}
+namespace members_program {
+#include "front/programs/members.c"
+}
 
 SCRIPT(pricing,
   double hostRate(int days);
@@ -134,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FrontEndPrograms,
                                            ProgramCase{"conditions.c", &conditions_program::main},
                                            ProgramCase{"declarations.c", &declarations_program::main},
                                            ProgramCase{"arrays.c", &arrays_program::main},
-                                           ProgramCase{"structures.c", &structures_program::main}));
+                                           ProgramCase{"structures.c", &structures_program::main},
+                                           ProgramCase{"loops.c", &loops_program::main},
+                                           ProgramCase{"switches.c", &switches_program::main},
+                                           ProgramCase{"gotos.c", &gotos_program::main},
+                                           ProgramCase{"members.c", &members_program::main}));
 
 TEST_F(EndToEndTest, ScriptCallsItsHostFunctionAndRecursesLikeGpp) {
   ASSERT_TRUE(build(pricingSource, {{"hostRate", reinterpret_cast<void*>(&pricing::hostRate)}}));

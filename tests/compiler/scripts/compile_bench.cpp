@@ -1,23 +1,20 @@
 // Benchmark of the script compiler (not a test: ctest label "bench"). It
-// generates a long script (a block standing in for the default headers with
-// hundreds of prototypes, structures, typedefs and definitions, then a few
-// thousand lines of functions with loops, switches, structures and calls) and
-// reports the front end's compile time; with the compiler library's entries
-// it also reports the time to load and link that script, and the run time of
-// a compute-heavy script beside the same C++ function.
+// generates a long script (the default headers that the engine puts in front
+// of a script, a block of its own with hundreds of prototypes, structures,
+// typedefs and definitions, then a few thousand lines of functions with
+// loops, switches, structures and calls) and reports the front end's compile
+// time and the time to compile, load and link it through the library's
+// entries; then the run time of a compute-heavy script beside the same C++.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "compiler/back/compiler_library.h"
 #include "compiler/back/host_callbacks.h"
 #include "compiler/front/compiler_object.h"
 #include "compiler/front/driver.h"
 
-#if __has_include("compiler/back/compiler_library.h")
-#include "compiler/back/compiler_library.h"
-#define TAVRO_BENCH_RUNS 1
-#endif
 
 namespace {
 
@@ -63,7 +60,7 @@ std::string function(int n) {
 }
 
 std::string longScript(int functions) {
-  std::string text = headers();
+  std::string text = "#include <default.c>\n" + headers();
   for (int n = 0; n < functions; ++n) text += function(n);
   text += "int main()\n{\n\treturn work" + std::to_string(functions - 1) + "(10, 0.5);\n}\n";
   return text;
@@ -125,11 +122,14 @@ int main() {
   std::string script = longScript(250);
   size_t icodeSize = 0;
   double front = compileTime(script, 5, icodeSize);
-  std::printf("long script: %d lines, %zu bytes, %zu bytes of intermediate code\n", lines(script),
-              script.size(), icodeSize);
+  if (icodeSize == 0) {
+    std::printf("the long script did not compile (are the headers in include/ beside the program?)\n");
+    return 1;
+  }
+  std::printf("long script: %d lines and the default headers, %zu bytes of intermediate code\n",
+              lines(script), icodeSize);
   std::printf("front end compile: %.1f ms (best of 5)\n", front);
   deleteCompiler();
-#ifdef TAVRO_BENCH_RUNS
   ResetCompiler();
   SetHostCallbacks(quiet, nullptr, nullptr, nullptr);
   Clock::time_point start = Clock::now();
@@ -163,8 +163,5 @@ int main() {
   }
   FreeImage(image);
   ShutdownCompiler();
-#else
-  std::printf("load, link and run: not measured (this build has no compiler library entries)\n");
-#endif
   return 0;
 }

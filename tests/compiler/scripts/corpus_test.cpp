@@ -3,9 +3,9 @@
 // or the message that stops its load ("// fails: ..."). Every script compiles
 // through the front end with prelude_script.h in front. A script that is C was
 // built by g++ beside this test (gpp_<name>) and must print and return what it
-// names, which checks the names against C itself. With the compiler library's
-// entries, every script is compiled, loaded, linked against the host
-// functions of corpus_host.h and run, and must do the same.
+// names, which checks the names against C itself. Every script is compiled,
+// loaded, linked against the host functions of corpus_host.h and run through
+// the compiler library's entries, and must do the same.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,15 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/back/compiler_library.h"
 #include "compiler/front/compiler_object.h"
 #include "compiler/front/driver.h"
 #include "corpus_host.h"
 #include "recording_host.h"
 
-#if __has_include("compiler/back/compiler_library.h")
-#include "compiler/back/compiler_library.h"
-#define TAVRO_CORPUS_RUNS 1
-#endif
 
 namespace {
 
@@ -105,7 +102,6 @@ TEST_P(Corpus, BuiltByGppPrintsAndReturnsWhatItNames) {
   EXPECT_EQ(std::stoi(output.substr(marker + 10)), script.result);
 }
 
-#ifdef TAVRO_CORPUS_RUNS
 // The road of the engine: compile, load, register, link, find main, call.
 TEST_P(Corpus, RunsThroughTheLibraryAsItNames) {
   const Script& script = GetParam();
@@ -143,7 +139,6 @@ TEST_P(Corpus, RunsThroughTheLibraryAsItNames) {
   FreeImage(image);
   ShutdownCompiler();
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(corpus()),
                          [](const auto& info) { return info.param.name; });
