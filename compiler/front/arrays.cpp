@@ -78,8 +78,10 @@ char* CCompiler::subscript(const std::string& baseOperand, const std::string& in
     }
     size_t own = dimensions.empty() ? 1 : dimensions.size();
     std::string first, rest;
-    for (size_t i = 0; i < indexes.size(); ++i)
-      (i < own ? first : rest) += ((i < own ? first : rest).empty() ? "" : ",") + indexes[i];
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      std::string& part = i < own ? first : rest;
+      part += (part.empty() ? "" : ",") + indexes[i];
+    }
     char* picked = subscript(base, first);
     return picked ? subscript(picked, rest) : nullptr;
   }
