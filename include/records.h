@@ -336,7 +336,8 @@ typedef struct GlobalState {
   var _PoolStop;                     // +320  broker stop of pool trades, fraction of the price
   var _Amount;                       // +328  entry size in units (standard lots for currency pairs); 0 = off
   int _CoreHandOff;                  // +336  training process the run is handed to; 0 = none
-  char _reserved340[16];             // +340
+  char _reserved340[8];              // +340
+  var _OrderDuration;                // +348  seconds a good-till-cancelled order lives; 0 = no limit
   int _ComboLeg;                     // +356  current leg of a contract combination
   void* _CurrentCombo;               // +360  four contract slots, four trade slots
   ComponentStatus* _LongStatus;      // +364
@@ -426,7 +427,7 @@ typedef struct GlobalState {
   int _PollPeriod;                   // +1124  live poll period in ms
   int _PriceSmoothing;               // +1128
   float _HistoryTimeShift;           // +1132  milliseconds added to history record times
-  int _Setting1136;                  // +1136
+  int _TockInterval;                 // +1136  milliseconds between calls of the script's `tock`
   int _ExpiryTime;                   // +1140  expiry time of day of contracts, hhmm
   char _SliderBlock[32];             // +1144  slider values, stored in the trade status file
   int _ProgressPercent;              // +1176

@@ -59,6 +59,7 @@ extern GlobalState* g;
 #define PoolStop                   g->_PoolStop
 #define Amount                     g->_Amount
 #define CoreHandOff                g->_CoreHandOff
+#define OrderDuration              g->_OrderDuration
 #define ComboLeg                   g->_ComboLeg
 #define CurrentCombo               g->_CurrentCombo
 #define LongStatus                 g->_LongStatus
@@ -143,7 +144,7 @@ extern GlobalState* g;
 #define PollPeriod                 g->_PollPeriod
 #define PriceSmoothing             g->_PriceSmoothing
 #define HistoryTimeShift           g->_HistoryTimeShift
-#define Setting1136                g->_Setting1136
+#define TockInterval               g->_TockInterval
 #define ExpiryTime                 g->_ExpiryTime
 #define SliderBlock                g->_SliderBlock
 #define ProgressPercent            g->_ProgressPercent

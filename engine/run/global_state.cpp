@@ -242,7 +242,7 @@ void resetCycleDefaults() {
   s.BarOffset = -1;
   s.OutlierRatio = 2.0;
   s.PollPeriod = 249;
-  s.Setting1136 = 60000;
+  s.TockInterval = 60000;
   s.BarPeriod = 60.0;
   s.SkipPeriod = 120;
   s.ExpiryTime = 1200;

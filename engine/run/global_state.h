@@ -194,7 +194,8 @@ struct GlobalState {
   double PoolStop;               // 320  broker stop of pool trades, fraction of the price
   double Amount;                 // 328  entry size in units (standard lots for currency pairs); 0 = off
   int32_t CoreHandOff;           // 336  training process the run is handed to; 0 = none
-  uint8_t reserved340[16];       // 340
+  uint8_t reserved340[8];        // 340
+  double OrderDuration;          // 348  seconds a good-till-cancelled order lives; 0 = no limit
   int32_t ComboLeg;              // 356  current leg of a contract combination
   ComboRecord* CurrentCombo;     // 360  four contract slots, four trade slots
   ComponentStatus* LongStatus;   // 364
@@ -284,7 +285,7 @@ struct GlobalState {
   int32_t PollPeriod;            // 1124  live poll period in ms
   int32_t PriceSmoothing;        // 1128
   float HistoryTimeShift;        // 1132  milliseconds added to history record times
-  int32_t Setting1136;           // 1136
+  int32_t TockInterval;          // 1136  milliseconds between calls of the script's `tock`
   int32_t ExpiryTime;            // 1140  expiry time of day of contracts, hhmm
   uint8_t SliderBlock[32];       // 1144  slider values, stored in the trade status file
   int32_t ProgressPercent;       // 1176
@@ -514,6 +515,7 @@ TAVRO_STATE_AT(AccountDigit, 316);
 TAVRO_STATE_AT(PoolStop, 320);
 TAVRO_STATE_AT(Amount, 328);
 TAVRO_STATE_AT(CoreHandOff, 336);
+TAVRO_STATE_AT(OrderDuration, 348);
 TAVRO_STATE_AT(ComboLeg, 356);
 TAVRO_STATE_AT(CurrentCombo, 360);
 TAVRO_STATE_AT(LongStatus, 364);
@@ -599,7 +601,7 @@ TAVRO_STATE_AT(OutlierRatio, 1116);
 TAVRO_STATE_AT(PollPeriod, 1124);
 TAVRO_STATE_AT(PriceSmoothing, 1128);
 TAVRO_STATE_AT(HistoryTimeShift, 1132);
-TAVRO_STATE_AT(Setting1136, 1136);
+TAVRO_STATE_AT(TockInterval, 1136);
 TAVRO_STATE_AT(ExpiryTime, 1140);
 TAVRO_STATE_AT(SliderBlock, 1144);
 TAVRO_STATE_AT(ProgressPercent, 1176);

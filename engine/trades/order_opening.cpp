@@ -51,7 +51,9 @@ void orderTrampoline(void* p) {
   auto* call = static_cast<OrderCall*>(p);
   call->result = reinterpret_cast<int (*)(int, TradeRecord*)>(call->entry)(call->mode, call->trade);
 }
-int callOrder(int mode, TradeRecord* trade) {
+}  // namespace
+
+int callOrderFunction(int mode, TradeRecord* trade) {
   OrderCall call{entryPoints.order, mode, trade, 0};
   if (platform::guardedCall(orderTrampoline, &call) != 0) {
     reportCrash("order");
@@ -59,6 +61,8 @@ int callOrder(int mode, TradeRecord* trade) {
   }
   return call.result;
 }
+
+namespace {
 
 // Steps 6 to 8: stop, take-profit and trail distances become price levels.
 // False after an invalid level (the trade is cancelled then).
@@ -126,7 +130,7 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
     id = brokerCalls().buy(t, brokerStop, limit, &brokerPrice, &fill);
   } else {
     enterTradeComponent(t);
-    id = callOrder(1, t) ? newSimTradeId(1) : 0;
+    id = callOrderFunction(1, t) ? newSimTradeId(1) : 0;
     restoreComponent();
     brokerPrice = 0;
   }

@@ -24,4 +24,8 @@ int checkEntryHit(TradeRecord* trade, double time, double price, double high, do
 // the broker) or left pending by its trade function.
 int openTrade(TradeRecord* trade, double price, double time);
 
+// The script's `order` function (mode 1 open, 2 close) for the trade,
+// inside the crash guard; its result, 0 after a crash.
+int callOrderFunction(int mode, TradeRecord* trade);
+
 }  // namespace engine

@@ -2,8 +2,11 @@
 // valuation share with the exit code: sides and names, lot factors,
 // commission, risk and margin of a trade, its spread and market price,
 // simulated slippage, distances and price levels, cancelling a record,
-// simulated identifiers, and the range checks of entries. They read the
-// trade, its component's asset and GlobalState; the few that write say so.
+// simulated identifiers, and the range checks of entries. Also the script
+// functions `forAsset`, `findTrade` and `suspended`, the calls of the
+// script's `tick` and `tock`, the adjustment of open trades on a refused
+// entry and virtual hedging (pool trades). They read the trade, its
+// component's asset and GlobalState; the ones that write say so.
 // GUI thread only.
 #pragma once
 #include <cstdint>
@@ -11,6 +14,7 @@
 namespace engine {
 
 struct AssetRecord;
+struct ComponentStatus;
 struct TradeRecord;
 
 // ---- the run
@@ -32,6 +36,9 @@ bool tradeIsPhantom(const TradeRecord* trade);      // kTradePhantom
 const char* sideLetter(uint32_t flags);
 // "Call", "Put" or "" for a contract kind.
 const char* optionTypeName(uint32_t kind);
+// The premium of an option trade as an amount text: (entry - spread at entry
+// for shorts) x multiplier x lots.
+const char* premiumText(const TradeRecord* trade);
 int signOf(double x);
 
 // ---- lots, commission, risk and margin
@@ -119,5 +126,59 @@ bool barInTradeRange();
 bool isSkippedPeriod();
 // A bar of the in-sample part of a walk-forward cycle of a Test run.
 bool isInSample();
+
+// ---- finding trades and assets (script functions)
+// Whether the trade matches a name: null = the current algorithm name; ""
+// and "*" match every trade of the current asset; another name while no
+// algorithm is current matches the trade's asset name; otherwise the trade's
+// asset must be the current asset and its algorithm name must equal the name
+// (first 15 characters of each).
+bool tradeMatchesName(const TradeRecord* trade, const char* name);
+// The first trade of the open list that matches name, or null.
+TradeRecord* findTrade(const char* name);
+// The trade of the open list with this identifier, or with these last four
+// digits (id below 10000), or at this address; null when none.
+TradeRecord* findTradeById(int id);
+// Loop over assets: bit 1 of mode = next, else start (a running loop gives
+// "Warning 048" and 0). Bit 2: the assets of the run's asset-name array in
+// order (a name that is no asset ends the loop); else the assets used by a
+// component, in map order. Each step makes the asset current and returns 1;
+// at the end the asset current at the start comes back and 0 is returned.
+int forAsset(int mode);
+// Why the current bar takes no entries, as bits: 1 outside the trading range,
+// 2 skipped period or in-sample bar, 4 not at a time-frame boundary, 8 market
+// closed for the current asset, 16 stop requested.
+int suspended();
+
+// ---- the script's tick and tock
+// `tick` for every asset with prices (mode bit 4: only those with a new
+// price; bit 2: once per stored record of the current bar), while no stop is
+// requested; the current asset comes back after.
+void tickCall(int mode);
+// `tock` once the TockInterval (milliseconds) has passed since its last call
+// (the bar time in backtests, the clock while trading); the set-up call of a
+// run restarts the interval.
+void tockCall();
+
+// ---- live trading
+// "Warning 070 - possibly orphaned trade" with lots and two texts, also kept
+// in the script's text buffer (TextBuffer1512) when it has one.
+void reportOrphanedTrade(int lots, const char* a, const char* b);
+// End of a live run: every trade leaves the open list; open ones are marked
+// kTradeExitFailed, all lose open and pending.
+void dropAllTrades();
+
+// ---- refused entries and virtual hedging
+// After a refused entry: every open non-option, non-pool trade of the
+// component that has not hit its stop or target gets the entry's stop (only
+// in its favour) and take-profit (values up to half the price are distances
+// from price); with LifeTime set its exit time is renewed.
+void adjustOpenTrades(ComponentStatus* component, double price, double stop, double takeProfit);
+// Virtual hedging: brings the pool trades of the asset (of the trade, when
+// one is given) in line with its virtual trades: pool trades on the side to
+// reduce are closed (partly with TradeMode bit 1), the rest is entered as a
+// new pool trade. The pool reserve absorbs changes of its sign first. Nothing
+// in training or in the lookback.
+void updatePoolTrades(TradeRecord* trade, AssetRecord* asset, double price, double time);
 
 }  // namespace engine

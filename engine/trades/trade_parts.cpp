@@ -1,8 +1,12 @@
-// The registered trade seams, and the defaults that stand in for their owners.
+// The registered trade seams, and their defaults: the owners' code, or a
+// stand-in where the owner is missing.
 #include "engine/trades/trade_parts.h"
 
 #include "engine/assets/contract_entry.h"
 #include "engine/run/global_state.h"
+#include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_functions.h"
+#include "engine/trades/trade_operations.h"
 
 namespace engine {
 
@@ -14,6 +18,28 @@ TradeParts* installed = nullptr;
 bool emptyContract(const ContractEntry* c) { return !c || (c->type == 0 && c->expiry == 0); }
 
 }  // namespace
+
+void TradeParts::closeOppositeTrades(ComponentStatus* component, double price, double time,
+                                     int closedFlag) {
+  engine::closeOppositeTrades(component, price, time, closedFlag);
+}
+
+void TradeParts::adjustOpenTrades(ComponentStatus* component, double price, double stop,
+                                  double takeProfit) {
+  engine::adjustOpenTrades(component, price, stop, takeProfit);
+}
+
+int TradeParts::runTradeFunction(TradeRecord* trade, double price) {
+  return engine::runTradeFunction(trade, price);
+}
+
+int TradeParts::retryOrderByTmf(TradeRecord* trade, double time, int isExit) {
+  return engine::retryOrderByTmf(trade, time, isExit);
+}
+
+void TradeParts::updatePoolTrades(TradeRecord* trade, double price, double time) {
+  engine::updatePoolTrades(trade, nullptr, price, time);
+}
 
 double TradeParts::contractQuote(ContractEntry* contract, double* spread, double* underlying) {
   if (emptyContract(contract)) return 0;

@@ -1,11 +1,11 @@
 // The seams of trade entry, opening and valuation: what these call but other
 // modules own (the exits and the trade functions, virtual hedging, the trade
 // status file, the contract quotes). Entry, opening and valuation call them
-// only through tradeParts(); as each owner lands, its method's default gives
-// way to the owner's code. The defaults are what a run gets while an owner is missing:
-// nothing is closed, adjusted, retried or written, a trade has no trade
-// function, and contract quotes are read from the entry as the simulation
-// sees them. GUI thread only.
+// only through tradeParts(), so that a test can put a double in their place.
+// The defaults call the owners' code where it exists (trade_exit.h,
+// trade_functions.h, trade_operations.h); while an owner is missing, nothing
+// is written (the trade status file) and contract quotes are read from the
+// entry as the simulation sees them. GUI thread only.
 #pragma once
 
 namespace engine {
@@ -22,30 +22,18 @@ class TradeParts {
   // Closes the open trades on the other side of the component's asset as
   // reversed (the trade-mode setting decides which).
   virtual void closeOppositeTrades(ComponentStatus* component, double price, double time,
-                                   int closedFlag) {
-    (void)component, (void)price, (void)time, (void)closedFlag;
-  }
+                                   int closedFlag);
   // Gives the component's open trades the stop and take-profit of a refused
   // entry.
   virtual void adjustOpenTrades(ComponentStatus* component, double price, double stop,
-                                double takeProfit) {
-    (void)component, (void)price, (void)stop, (void)takeProfit;
-  }
+                                double takeProfit);
   // Calls the trade's management function; its return value, 0 without one.
-  virtual int runTradeFunction(TradeRecord* trade, double price) {
-    (void)trade, (void)price;
-    return 0;
-  }
+  virtual int runTradeFunction(TradeRecord* trade, double price);
   // The trade function's second chance after an unfilled order: 1 when it
   // keeps the order alive.
-  virtual int retryOrderByTmf(TradeRecord* trade, double time, int isExit) {
-    (void)trade, (void)time, (void)isExit;
-    return 0;
-  }
+  virtual int retryOrderByTmf(TradeRecord* trade, double time, int isExit);
   // Brings the asset's pool trades in line with its virtual trades.
-  virtual void updatePoolTrades(TradeRecord* trade, double price, double time) {
-    (void)trade, (void)price, (void)time;
-  }
+  virtual void updatePoolTrades(TradeRecord* trade, double price, double time);
 
   // ---- trade status file
   virtual void saveTradeStatus() {}

@@ -4,6 +4,7 @@
 // written from the table read back by the factor lookup.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/trades/trade_reports.h"
 #include "trade_fixture.h"
@@ -55,6 +56,37 @@ TEST_F(PortfolioTest, OptimalFIsTheKellyFraction) {
   TradeRecord* t = allTrades()[0];
   t->Lots = 2, t->Profit = 4;
   EXPECT_NEAR(optimalF(a, nullptr, 1), 0.75, 1e-9);
+}
+
+TEST_F(PortfolioTest, OptimalFOfAFixedTradeListMatchesTheContinuousMaximum) {
+  // Seven trades; the largest loss per lot is 2. log TWR(f) = sum of log(1 +
+  // f r / 2) is concave, so its maximum f* is the root of its derivative
+  // sum (r / 2) / (1 + f r / 2), found here by bisection. The engine steps f
+  // by 0.001 and stops at the first fall: its f is the grid point next to f*
+  // with the larger TWR, scaled by MarginCost / 2.
+  const std::vector<double> perLot = {3.5, -2, 1.2, -0.8, 2.7, -1.5, 0.4};
+  findAsset("EUR/USD")->MarginCost = 11;
+  ComponentStatus* c = nullptr;
+  for (double r : perLot) c = results("F", {static_cast<float>(r)});
+  const double maxLoss = 2;
+  auto slope = [&](double f) {
+    double d = 0;
+    for (double r : perLot) d += (static_cast<float>(r) / maxLoss) / (1 + f * static_cast<float>(r) / maxLoss);
+    return d;
+  };
+  double lo = 0, hi = 0.999;
+  ASSERT_GT(slope(lo), 0);
+  ASSERT_LT(slope(hi), 0);
+  for (int i = 0; i < 100; ++i) (slope((lo + hi) / 2) > 0 ? lo : hi) = (lo + hi) / 2;
+  const double best = lo;
+  auto twr = [&](double f) {
+    double p = 1;
+    for (double r : perLot) p *= 1 + f * static_cast<float>(r) / maxLoss;
+    return p;
+  };
+  const double below = std::floor(best * 1000) / 1000, above = below + 0.001;
+  const double gridBest = twr(below) >= twr(above) ? below : above;
+  EXPECT_NEAR(optimalF(c, nullptr, maxLoss), gridBest * 11 / maxLoss, 1e-9);
 }
 
 TEST_F(PortfolioTest, OptimalFEdges) {

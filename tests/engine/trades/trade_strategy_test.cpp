@@ -3,151 +3,25 @@
 // the values of the open trades bar by bar are checked against numbers worked
 // out by hand in the comments.
 //
-// The bars are driven the way the bar loop will drive them (the bar loop
-// itself comes later): the run's reset and cycle start, the library's `tavro`,
-// `main` and set-up call of `run`, the real run set-up of the asset from a
-// history fixture (prepareAssets) and its bar range, then per bar the price
-// update (updateAssetPrices), the library's `run` and the valuation of the
-// open trades (markToMarket). The trade handler, which fills pending entries
-// and executes stops and targets, is not part of this loop yet; the plan
-// enters at market only, and the stop and target levels are checked as
-// levels, not as exits. The library reaches `enterLong` and `enterShort`
-// through the runtime function table that the script linkage fills.
+// The bars are driven by the harness of strategy_run.h, without the trade
+// handler: the plan enters at market only, and the stop and target levels are
+// checked as levels, not as exits (the exit tests run the handler).
 #include <cmath>
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "engine/assets/asset_map.h"
-#include "engine/assets/history_files.h"
-#include "engine/assets/run_setup.h"
-#include "engine/core/bar_time.h"
-#include "engine/core/price_advance.h"
-#include "engine/linkage/script_function_hosts.h"
-#include "engine/linkage/script_linkage.h"
-#include "engine/run/bar_range.h"
-#include "engine/run/global_state.h"
-#include "engine/trades/component_status.h"
-#include "engine/trades/trade_entry.h"
-#include "engine/trades/trade_lists.h"
-#include "engine/trades/trade_record.h"
-#include "engine/trades/trade_value.h"
-#include "platform/dynamic_library.h"
-#include "tests/engine/assets/assets_test_support.h"
+#include "tests/engine/trades/strategy_run.h"
 
 namespace engine {
 namespace {
 
-// Costs of the two assets (asset list columns: Name, Price, Spread, RollLong,
-// RollShort, PIP, PIPCost, MarginCost, Leverage, LotAmount, Commission).
-//   EUR/USD: 1000 units a lot, a pip of 0.0001 costs 0.1: units factor
-//     PIPCost / PIP = 1000 per price unit and lot. A currency pair counts
-//     commission and rollover per 10000 units: lot factor 1000 / 10000 = 0.1.
-//     Commission 0.6 -> 0.06 a lot; RollLong -0.4 -> -0.04 a lot and day,
-//     RollShort 0.1 -> 0.01 a lot and day. Margin 11 a lot.
-//   SPX500: a lot is 0.1 of the index; a point of 0.1 costs 0.01: units factor
-//     0.1. Lot factor 0.1: commission 2 -> 0.2 a lot; RollLong -3 -> -0.3 a lot
-//     and day, RollShort -2 -> -0.2. Margin 33 a lot.
-const char* const kAssetList =
-    "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,"
-    "Symbol\n"
-    "EUR/USD,1.1,0.0002,-0.4,0.1,0.0001,0.1,11,0,1000,0.6,EURUSD\n"
-    "SPX500,3300,0.5,-3,-2,0.1,0.01,33,0,0.1,2,SPX500\n";
+using namespace strategy_run;
 
-constexpr double kMon6Jan2020 = 43836;  // OLE date, 00:00 UTC
-constexpr int kHours = 72;              // Monday 00:00 .. Wednesday 23:00
-
-// Fixture record k (k hours after Monday 00:00, the bar that ends then):
-// EUR/USD closes at 1.1000 + 0.0005 k, SPX500 at 3300 - 2 k; open, high and
-// low lie around the close.
-double eurClose(int k) { return 1.1000 + 0.0005 * k; }
-double spxClose(int k) { return 3300 - 2.0 * k; }
-
-std::string fixture(double (*close)(int), double tick) {
-  std::string text = "# time high low open close\n";
-  char line[160];
-  for (int k = 0; k < kHours; ++k) {
-    const double c = close(k);
-    std::snprintf(line, sizeof line, "%.12f %.6f %.6f %.6f %.6f\n", kMon6Jan2020 + k / 24.0,
-                  c + 3 * tick, c - 4 * tick, c - tick, c);
-    text += line;
-  }
-  return text;
-}
-
-class StrategyRunTest : public assets_test::AssetsTest {
+class StrategyRunTest : public StrategyRun {
  protected:
   void SetUp() override {
-    AssetsTest::SetUp();
-    writeText("History/AssetsFix.csv", kAssetList);
-    writeHistory("History/EURUSD_2020.t6", fixture(eurClose, 0.0001));
-    writeHistory("History/SPX500_2020.t6", fixture(spxClose, 0.1));
+    libraryPath = TRADE_STRATEGY;
+    StrategyRun::SetUp();
   }
-  void TearDown() override {
-    clearTradeLists(3);
-    unloadPrices();
-    if (library_) platform::closeLibrary(library_);
-    AssetsTest::TearDown();
-  }
-
-  template <typename F>
-  F entry(const char* name) {
-    void* p = platform::librarySymbol(library_, name);
-    EXPECT_NE(p, nullptr) << name;
-    return reinterpret_cast<F>(p);
-  }
-
-  // One Test run of the library over the bars of one asset. After every bar
-  // the values of the trades made so far are kept in `profits` (one row per
-  // bar, one column per trade in entry order).
-  void runStrategy(const char* asset) {
-    attachScriptFunctions();
-    fillRuntimeFunctionTable(1);
-    initGlobalState(0);
-    TradeRecord* (*enterLongWithLots)(int, ...) = &enterLong;
-    ASSERT_EQ(g->FunctionTable->word[43],
-              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(enterLongWithLots)));
-    g->RunState |= kRunTest;
-    g->DataFlags |= kDataLibrary | kDataHasRun;
-    // Cycle start: lookback, fresh trade lists.
-    g->RunState |= kRunLookBack;
-    clearTradeLists(2);
-    clearTradeLists(1);
-
-    library_ = platform::openLibrary(TRADE_STRATEGY);
-    ASSERT_NE(library_, nullptr) << platform::libraryError();
-    entry<int (*)(void*)>("tavro")(g);
-    entry<void (*)()>("main")();
-    auto run = entry<void (*)()>("run");
-    g->EndBar = g->RunBars - 1 + g->StartBar;
-    const int previousStart = g->StartBar, previousEnd = g->EndBar;
-    run();  // the set-up call
-
-    ASSERT_EQ(prepareAssets(asset), 1) << messages();
-    bindComponentStatus(asset);
-    applyDataSplit();
-    bool scriptRange = false;
-    ASSERT_TRUE(setBarRange(previousStart, previousEnd, &scriptRange));
-
-    g->RunState &= ~kRunSetup;
-    for (int bar = 0; bar <= g->EndBar; ++bar) {
-      g->CurrentBar = bar;
-      if (bar >= g->StartBar) g->RunState &= ~kRunLookBack;
-      updateAssetPrices();
-      run();
-      markToMarket();
-      std::vector<double> row;
-      for (TradeRecord* t : allTrades()) row.push_back(t->Profit);
-      profits.push_back(row);
-    }
-  }
-
-  std::vector<std::vector<double>> profits;
-  void* library_ = nullptr;
-};
-
-struct StrategyRunTestAccess {
-  static int record(int n) { return static_cast<int>(std::lround((barTickTime(n) - kMon6Jan2020) * 24)); }
 };
 
 // The recorded messages joined, and whether one of them is text.
@@ -167,7 +41,7 @@ void expectBarsAreRecords(const AssetRecord* a, double (*close)(int)) {
   ASSERT_EQ(g->EndBar, 70);
   for (int n : {5, 7, 8, 20, 21, 30, 70}) {
     EXPECT_NEAR(a->CloseArray[n], close(n), 1e-6) << "bar " << n;
-    EXPECT_EQ(StrategyRunTestAccess::record(n), n);
+    EXPECT_EQ(StrategyRunAccess::record(n), n);
   }
 }
 

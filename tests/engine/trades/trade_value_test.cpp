@@ -287,6 +287,7 @@ TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {
 }
 
 TEST_F(EntryTest, MarkToMarketRebuildsTheOpenFigures) {
+  g->TradeMode = 2;  // hedging: the short leaves the long open
   TradeRecord* lng = enterLong(1);
   TradeRecord* sht = enterShort(1);
   TradeRecord* pending = longWith(1, -0.0050, 0, 0);  // a limit entry 0.0050 below

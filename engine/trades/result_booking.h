@@ -1,0 +1,26 @@
+// Result booking: the result of a closed trade (or of the closed part of a
+// partly closed one) into its component's statistics and into the run's
+// performance statistics and open-trade figures. The exit code calls it; it
+// prints nothing but the largest-value notes of OptionFlags bit 4.
+// GUI thread only.
+#pragma once
+
+namespace engine {
+
+struct ComponentStatus;
+struct TradeRecord;
+
+// Wins and losses, their sums and runs, the open values, the last 20 results
+// per unit and lot, the cycle result, the largest win and loss (also per lot)
+// and the sum of squares of the component.
+void bookComponentResult(ComponentStatus* component, double result, int lots, double units);
+
+// The closed part of a trade (lots of it, with its rollover and the risk
+// amount it carried) into the run: counts, gross win and loss, open values,
+// runs, bars in trades, slippage, rollover, spread, pips, volume, margin and
+// risk totals. A partial exit (partial true) keeps the trade's counts, bars
+// and slippage for its final exit.
+void bookRunResult(TradeRecord* trade, double result, int lots, double roll, double riskAmount,
+                   bool partial);
+
+}  // namespace engine

@@ -1,0 +1,461 @@
+// Closing trades, the script exits and cancels, and the exits of the entry
+// road.
+#include "engine/trades/trade_exit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/assets/asset_record.h"
+#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_units.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/dates.h"
+#include "engine/core/market_hours.h"
+#include "engine/core/script_time.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/run_session.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/order_opening.h"
+#include "engine/trades/result_booking.h"
+#include "engine/trades/trade_functions.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kExitLineMode = 0x66;
+constexpr int kDetailMode = 0x24;
+constexpr int kWarningMode = 4;
+constexpr int kInvalidMode = 0x40001;
+constexpr int kMarketLevel = 3;  // weekend level of the market-hours test of exits
+constexpr double kSecondsPerDay = 86400;
+constexpr uintptr_t kSmallestText = 99999;  // smaller filter values are no text
+constexpr uint32_t kPhaseSamples = 0x1000 | 0x8000 | 0x20000;  // TrainPhase: advise samples
+
+std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
+std::string clockText(double time) { return strdate("%H:%M:%S", time); }
+
+// The word of the exit line; a plain exit adds kTradeSold to reason.
+const char* exitWord(const TradeRecord* t, uint32_t& reason) {
+  if (reason & kTradeStop) return "Stop";
+  if (reason & kTradeTarget) return "Target";
+  if (reason & kTradeReverse) return "Reverse";
+  if (reason & kTradeClosed) return "Closed";
+  if (reason & kTradeCancelled) return "Cancelled";
+  if (reason & (kTradeTime | kTradeExpired)) return "Expired";
+  if (reason & kTradeExercised) return "Exercise";
+  reason |= kTradeSold;
+  if (t->Flags & kTradeExitByTmf) return "Exit";
+  return tradeIsLong(t) ? "Sell" : "Cover";
+}
+
+// The exit order of a live trade. False when it was not closed (the trade
+// function keeps the order pending, or the broker refused); *lots becomes
+// the lots the broker closed, *price the fill.
+bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit) {
+  AssetRecord* a = tradeAsset(t);
+  const int oldId = t->Id;
+  int id;
+  int filled = 0;
+  double brokerPrice = 0;
+  if (entryPoints.order) {
+    saveComponent();
+    enterTradeComponent(t);
+    id = callOrderFunction(2, t);
+    restoreComponent();
+  } else {
+    updateTradeFromBroker(t);
+    const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
+    id = brokerCalls().sell(t, *lots, limit, &brokerPrice, &filled);
+  }
+  if (id == 0) {
+    if (retryOrderByTmf(t, time, 1)) return false;
+    const int size = tradeIsOption(t) && a ? a->ContractMultiplier : 1;
+    printMessage(kExitLineMode, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,
+                 priceText(*price).c_str(), clockText(time).c_str());
+    g->FailedExits += 1;
+    if (tradeIsOption(t)) t->Flags &= ~kTradeExitRequested;
+    if (fullExit) t->Flags |= kTradeExitFailed;
+    return false;
+  }
+  if (filled != 0 && filled != *lots) *lots = filled;
+  if (id != oldId) {
+    t->Id = id;
+    if (verbosityLevel() >= 2) printMessage(kExitLineMode, "\n%s Id changed from %i", strtr(t), oldId);
+  }
+  if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
+  t->Flags &= ~kTradeNotFilled;
+  if (brokerPrice != 0 && a) {
+    const bool bid = brokerPrice < 0 || tradeIsLong(t);
+    *price = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
+  }
+  double reference = t->Price;
+  if (t->Flags & kTradeStop) reference = t->StopLevel;
+  if (t->Flags & kTradeTarget) reference = t->TakeProfit;
+  double d = reference - *price;
+  if (!tradeIsLong(t)) d = -d;
+  t->Slippage += static_cast<float>(d * t->Units * *lots);
+  return true;
+}
+
+// The simulated exit slippage of a non-option trade; the price moves by it.
+void simulatedExit(TradeRecord* t, uint32_t reason, int lots, double* price) {
+  if (tradeIsOption(t)) return;
+  const double s = tradeSlippage(t, 1);
+  const uint32_t marks = t->Flags | reason;
+  double d = s;
+  if (marks & kTradeStop)
+    d = *price - t->StopLevel + s;
+  else if (marks & kTradeTarget)
+    d = *price - t->TakeProfit + s;
+  if (!tradeIsLong(t)) d = -d;
+  t->Slippage += static_cast<float>(d * t->Units * lots);
+  *price += s;
+}
+
+void printExitLine(const TradeRecord* t, const char* word, bool partial, int lots, double price,
+                   double result, double time) {
+  AnalysisServices& f = analysisServices();
+  const AssetRecord* a = tradeAsset(t);
+  char text[kMessageSize];
+  int used = 0;
+  auto add = [&](const char* format, auto... values) {
+    if (used < kMessageSize) used += std::snprintf(text + used, sizeof text - used, format, values...);
+  };
+  const std::string signedResult = f.formatSignedAmount(result);
+  if (tradeIsOption(t)) {
+    const int multiplier = a ? a->ContractMultiplier : 1;
+    add("\n%s %s %i %s %d %s %i@%s: %s", strtr(t), word, lots, optionTypeName(t->ContractKind),
+        ymdFromDate(t->ExitTime), priceText(t->Strike).c_str(), multiplier * lots,
+        priceText(t->Price).c_str(), signedResult.c_str());
+  } else {
+    add("\n%s %s%s %i@%s: %s", strtr(t), word, partial ? " %" : "", lots, priceText(price).c_str(),
+        signedResult.c_str());
+  }
+  const bool bid = verbosityLevel() >= 2 || (!liveTrading() && (g->FillMode & kFillDelayed));
+  if (bid && tradeIsLong(t)) {
+    add(" Bid %s", priceText(price - t->Spread).c_str());
+    if (tradeIsOption(t)) add(" Unl %s", priceText(a ? a->Price : 0).c_str());
+  }
+  add(" at %s", clockText(time).c_str());
+  printMessage(kExitLineMode, "%s", text);
+  if (verbosityLevel() < 3) return;
+  if (tradeIsOption(t))
+    printMessage(kDetailMode, "\nPrem %s Cls %.2f Spr %.4f Com %.2f", premiumText(t),
+                 static_cast<double>(t->Price), static_cast<double>(t->Spread), tradeCommission(t));
+  else
+    printMessage(kDetailMode, "\nOpn %s Cls %s Spr %s Slp %.2f Rol %.2f Com %.2f Net %d",
+                 priceText(t->EntryPrice).c_str(), priceText(t->Price).c_str(),
+                 priceText(t->Spread).c_str(), static_cast<double>(t->Slippage),
+                 static_cast<double>(t->Roll), tradeCommission(t), a ? a->NetPosition : 0);
+}
+
+// The closed result into the component, the run, the trade list and the
+// asset's positions.
+void bookClosedResult(TradeRecord* t, double result, int lots, double roll, double risk,
+                      bool partial, uint32_t reason, double price, double time) {
+  AssetRecord* a = tradeAsset(t);
+  const int signedLots = tradeIsLong(t) ? -lots : lots;  // a closed long lowers the position
+  if (tradeIsPhantom(t)) {
+    bookComponentResult(t->Component, result, lots, t->Units);
+    if (!partial) g->PhantomCount -= 1;
+    if ((t->Flags & kTradeVirtual) == kTradeVirtual) {
+      if (result > 0)
+        g->Stats.VirtualWin += result;
+      else
+        g->Stats.VirtualLoss -= result;
+      if (a) {
+        a->AssetFlags |= kAssetPoolCheck;
+        a->VirtualPosition += signedLots;
+        if (!(reason & kTradeScriptExit)) updatePoolTrades(nullptr, a, price, time);
+      }
+    } else if (a) {
+      a->PhantomPosition += signedLots;
+    }
+    return;
+  }
+  if (!tradeIsPool(t)) {
+    bookComponentResult(t->Component, result, lots, t->Units);
+    bookRunResult(t, result, lots, roll, risk, partial);
+  } else if (a) {
+    a->PoolPosition += signedLots;
+  }
+  appendTradeCsv(t, result, roll, lots, std::max(time, t->EntryTime));
+  if (a && !tradeIsOption(t)) {
+    a->NetPosition += signedLots;
+    if (t->Flags & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
+  }
+  if (liveTrading()) runParts().playSound(result > 0 ? "win.wav" : "loss.wav");
+}
+
+// A trade's advise signals go to the training samples with its result, or
+// back to analysis. In live trading the trade's buffer is its order
+// identifier text, which lives as long as the trade.
+bool handOverSignals(TradeRecord* t, double result) {
+  if (!t->Extra || liveTrading()) return false;
+  double* signals = static_cast<double*>(t->Extra);
+  t->Extra = nullptr;
+  if (g->TrainPhase & kPhaseSamples) {
+    analysisServices().exportTrainingSamples(signals, t->Component, result);
+    return true;
+  }
+  analysisServices().releaseSignalBuffer(signals);
+  return false;
+}
+
+// Filter of the script exits: exitLong/exitShort's text argument.
+bool validFilter(const char*& filter) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(filter);
+  if (value == kAllAlgos) {
+    filter = "*";
+    return true;
+  }
+  return filter == nullptr || value >= kSmallestText;
+}
+
+}  // namespace
+
+int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32_t reason,
+               int lots) {
+  (void)closedFlag;
+  if (!t || !(t->Flags & kTradeOpen)) return 1;
+  if (t->Tmf && (reason & (kTradeStop | kTradeTarget))) {
+    t->Flags |= reason | kTradeTmfEvent;
+    updateTradeValue(t, price, kValueBeforeExit, time);
+    g->StatusFlags |= kStatusInTradeExit;
+    runTradeFunction(t, price);
+    g->StatusFlags &= ~kStatusInTradeExit;
+    if (!(t->Flags & kTradeOpen)) return 1;
+    if (t->Flags2 & kTrade2Held) return 0;
+  }
+  const char* word = exitWord(t, reason);
+  const bool binary = (g->ModeFlags & kModeBinary) != 0;
+  bool partial = lots > 0 && lots < t->Lots && !binary;
+  if (!partial) lots = t->Lots;
+
+  const bool liveRoad = liveTrading() && !tradeIsPhantom(t) && t->Lots > 0 &&
+                        !(reason & (kTradeClosed | kTradeCancelled));
+  if (liveRoad) {
+    if (!liveExit(t, &lots, &price, time, !partial)) return 0;
+    partial = lots < t->Lots;
+  } else if (!trainingRun() && (liveTrading() || !(g->FillMode & kFillDelayed))) {
+    simulatedExit(t, reason, lots, &price);
+  }
+
+  t->ExitBar = g->CurrentBar;
+  if (!partial) t->Flags |= reason;
+  const double risk = tradeRiskAmount(t) * lots / std::max(t->Lots, 1);
+  const double value = updateTradeValue(t, price, kValueFinal, time);
+  double roll = t->Roll;
+  double result = value;
+  if (partial) {
+    const int oldLots = t->Lots;
+    const int remaining = oldLots - lots;
+    t->Flags &= ~kTradeExitRequested;
+    t->Lots = remaining;
+    const double share = static_cast<double>(remaining) / oldLots;
+    t->Profit = static_cast<float>(t->Profit * share);
+    t->Roll = static_cast<float>(t->Roll * share);
+    result = value - t->Profit;
+    roll -= t->Roll;
+  } else {
+    if (!tradeIsOption(t)) t->ExitTime = std::max(time, t->EntryTime);
+    t->Flags &= ~(kTradeOpen | kTradeExitRequested | kTradeExitFailed);
+  }
+
+  if (!handOverSignals(t, result)) {
+    printExitLine(t, word, partial, lots, price, result, time);
+    bookClosedResult(t, result, lots, roll, risk, partial, reason, price, time);
+  }
+  if (!partial) {
+    runTradeFunction(t, price);
+    t->Tmf = nullptr;
+  }
+  if (liveTrading()) tradeParts().saveTradeStatus();
+  return 1;
+}
+
+void removePendingEntry(TradeRecord* t, const char* reason) {
+  if (!t || !(t->Flags & kTradePending)) return;
+  printMessage(kDetailMode, "\n%s Entry %s removed (%s)", strtr(t), priceText(t->EntryLimit).c_str(),
+               reason);
+  const bool phantom = tradeIsPhantom(t);
+  t->Flags = (t->Flags & (kTradePhantom | kTradeShort)) | kTradeRemoved;
+  t->ExitBar = g->CurrentBar;
+  if (!phantom) g->ActiveTradeCount -= 1;
+  if (t->Component) t->Component->PendingCount -= 1;
+}
+
+int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
+  const AssetRecord* current = g->CurrentAsset;
+  const int firstBar = std::max(g->StartBar, current ? current->FirstPriceBar : 0);
+  if (g->CurrentBar < firstBar) return 0;
+  if (!t) t = g->CurrentTrade;
+  if (!t || !(t->Flags & (kTradeOpen | kTradePending))) return 0;
+  if ((g->StatusFlags & kStatusInTradeExit) && (t->Flags & kTradeTmfEvent)) return 0;
+  if ((reason & kTradeExercised) && !tradeIsOption(t)) return 0;
+  if (trainingRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
+  AssetRecord* a = tradeAsset(t);
+  if (g->CurrentAsset) g->CurrentAsset->ExitLimit = g->OrderLimit;
+  const double time = currentTickTime();
+  const double price = tradeCurrentPrice(t);
+
+  if (limit == 0) {
+    if ((liveTrading() || !(g->FillMode & kFillDelayed)) && isMarketClosed(time, 0, a, kMarketLevel)) {
+      if (verbosityLevel() >= 3)
+        printMessage(kExitLineMode, "\nCan't exit %s outside market hours", strtr(t));
+      return 0;
+    }
+  } else if (!tradeIsOption(t)) {
+    const double level = levelFromDistance(tradeIsLong(t) ? -limit : limit, price);
+    limit = std::copysign(std::fabs(level), limit);
+  }
+  if (verbosityLevel() >= 3 && (t->Flags & kTradeOpen)) {
+    std::string text = std::string("\nExit ") + strtr(t);
+    if (limit != 0) {
+      char part[96];
+      const double old = limit <= 0 ? t->TakeProfit : t->StopLevel;
+      std::snprintf(part, sizeof part, " Limit %.4f -> %.4f", old, limit);
+      text += part;
+    }
+    printMessage(kExitLineMode, "%s", text.c_str());
+  }
+  if (limit < 0) {
+    t->TakeProfit = static_cast<float>(-limit);
+    return 1;
+  }
+  if (limit == 0) {
+    if (t->Flags & kTradePending) {
+      removePendingEntry(t, "exit");
+      return 1;
+    }
+    t->Flags |= kTradeExitRequested;
+    if (!liveTrading() && (g->FillMode & kFillDelayed)) {
+      t->ExitTime = std::fabs(g->OrderDelay) / kSecondsPerDay + time;
+      return 1;
+    }
+    if (liveTrading() || g->FillMode < 3) closeTrade(t, price, time, 0, reason, lots);
+    return 1;
+  }
+  if (tradeIsLong(t))
+    t->StopLevel = static_cast<float>(std::max<double>(t->StopLevel, limit));
+  else
+    t->StopLevel = static_cast<float>(t->StopLevel == 0 ? limit : std::min<double>(t->StopLevel, limit));
+  trailTrade(t, time);
+  return 1;
+}
+
+int exitTradeN(const char* filter, double limit, int lots, int direction) {
+  if (!validFilter(filter)) {
+    printMessage(kInvalidMode, "\nError 013: Invalid parameter %s (%s)", "exitTradeN", "filter");
+    return 0;
+  }
+  if (trainingRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
+  const int requested = lots;
+  int left = lots;
+  TradeRecord* last = nullptr;
+  const size_t n = openTrades().size();
+  for (size_t i = 0; i < n && i < openTrades().size(); ++i) {
+    TradeRecord* t = openTrades()[i];
+    if ((tradeIsLong(t) ? 0 : 1) != direction || tradeIsPool(t)) continue;
+    const bool open = (t->Flags & kTradeOpen) != 0;
+    if (!open && !(requested == 0 && (t->Flags & kTradePending))) continue;
+    if (!tradeMatchesName(t, filter)) continue;
+    const int tradeLots = t->Lots;
+    if (exitTrades(t, limit, requested > 0 ? left : 0, kTradeScriptExit)) last = t;
+    if (requested > 0) {
+      left -= tradeLots;
+      if (left <= 0) break;
+    }
+  }
+  if (requested > 0 && left > 0 && verbosityLevel() > 0) {
+    const AssetRecord* a = g->CurrentAsset;
+    printMessage(kWarningMode, "\nWarning 073 (%s): Can't close %d lots of %d",
+                 filter && *filter ? filter : (a ? a->Name : ""), left, a ? a->NetPosition : 0);
+  }
+  if (last) {
+    if (AssetRecord* a = tradeAsset(last); a && !(last->Flags & kTradeRemoved))
+      updatePoolTrades(nullptr, a, tradeCurrentPrice(last), currentTickTime());
+    if (!g->AssetLoop) purgeOpenList();
+  }
+  return 1;
+}
+
+int exitLong(const char* filter, double limit, int lots) { return exitTradeN(filter, limit, lots, 0); }
+int exitShort(const char* filter, double limit, int lots) { return exitTradeN(filter, limit, lots, 1); }
+
+int exitTrade(TradeRecord* t, double limit, int lots) {
+  const int r = exitTrades(t, limit, lots, 0);
+  if (r == 1 && !g->AssetLoop) purgeOpenList();
+  return r;
+}
+
+int cancelTrade(int id) {
+  TradeRecord* t = findTradeById(id);
+  if (!t || !(t->Flags & kTradeOpen)) return 0;
+  closeTrade(t, tradeCurrentPrice(t), currentTickTime(), 0, kTradeCancelled, 0);
+  return 1;
+}
+
+int contractExercise(TradeRecord* t, double price) {
+  if (liveTrading()) return 0;  // exercising at the broker belongs to the broker host
+  const int r = exitTrades(t, price, 0, kTradeExercised);
+  if (r == 1 && !g->AssetLoop) purgeOpenList();
+  return r;
+}
+
+void closeAllTrades() {
+  const bool live = liveTrading();
+  if (!live) {
+    g->OrderDelay = 0;
+    g->OrderLimit = 0;
+    if (g->CurrentAsset) g->CurrentAsset->ExitLimit = 0;
+  }
+  const double time = currentTickTime();
+  const size_t n = openTrades().size();
+  for (size_t i = 0; i < n && i < openTrades().size(); ++i) {
+    TradeRecord* t = openTrades()[i];
+    if (!(t->Flags & kTradeOpen) || (live && tradeIsPhantom(t))) continue;
+    closeTrade(t, tradeCurrentPrice(t), time, 0, kTradeScriptExit, 0);
+  }
+  if (!live) return;
+  std::vector<TradeRecord*> phantoms;
+  for (TradeRecord* t : openTrades())
+    if (tradeIsPhantom(t) && (t->Flags & (kTradeOpen | kTradePending))) phantoms.push_back(t);
+  for (TradeRecord* t : phantoms) {
+    t->Flags &= ~(kTradeOpen | kTradePending);
+    removeFromOpenList(t);
+  }
+}
+
+void closeOppositeTrades(ComponentStatus* c, double price, double time, int closedFlag) {
+  if (!c || g->TradeMode >= 2) return;
+  if (!trainingRun() && (g->TradeMode & 4) && g->Lots >= 0) return;
+  if (!liveTrading() && (g->FillMode & kFillDelayed)) return;
+  const bool shortSide = (c->Flags & kComponentShort) != 0;
+  const size_t n = openTrades().size();
+  for (size_t i = 0; i < n && i < openTrades().size(); ++i) {
+    TradeRecord* t = openTrades()[i];
+    if (!(t->Flags & kTradeOpen) || tradeIsOption(t) || !t->Component) continue;
+    if (t->Component->Asset != c->Asset) continue;
+    if (g->TradeMode != 0 && std::strncmp(t->Component->AlgoName, c->AlgoName, kComponentNameLength))
+      continue;
+    if (t->Flags & (kTradeStop | kTradeTarget)) continue;
+    if (tradeIsLong(t) != shortSide) continue;
+    closeTrade(t, price, time, closedFlag, kTradeReverse | kTradeScriptExit, 0);
+  }
+}
+
+}  // namespace engine

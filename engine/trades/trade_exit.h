@@ -1,0 +1,72 @@
+// Trade exit and cancel: `closeTrade`, through which every trade ends (stops,
+// targets, exit times, script exits, reversals, cancellations, margin calls,
+// the end of a run, trades closed at the broker); the per-trade exit
+// `exitTrades` and the filtered exit behind the script functions `exitLong`
+// and `exitShort`; `exitTrade`, `cancelTrade`, `contractExercise`;
+// `closeAllTrades` at the end of a test; and `closeOppositeTrades`, which
+// closes the other side when a trade is entered. Closing books the result
+// into the component and the run, writes the exit line and the trade list,
+// and in live trading sends the exit order through the broker calls (or the
+// script's `order` function). Closed trades stay on the open list until the
+// next purge. GUI thread only; nothing throws.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct ComponentStatus;
+struct TradeRecord;
+
+// Closes lots of an open trade (0 = all) at price and time with the reason
+// bits (kTradeStop, kTradeTarget, kTradeTime, kTradeExpired, kTradeReverse,
+// kTradeClosed, kTradeCancelled, kTradeExercised, kTradeScriptExit; none = a
+// plain sell or cover). closedFlag goes on to the market-hours test. A trade
+// function is asked before a stop or target exit and may refuse it. Returns 1
+// when closed or when there was nothing to close (null or not open), 0 when
+// not closed (the broker refused, the trade function refused or keeps the
+// order pending).
+int closeTrade(TradeRecord* trade, double price, double time, int closedFlag, uint32_t reason,
+               int lots);
+
+// The exit of one trade (null = `CurrentTrade`): limit 0 exits at market (a
+// pending trade is removed; with FillMode 3 or more the exit fills at the next
+// bar's open, with kFillDelayed after the order delay), a negative limit sets
+// the take-profit, a positive one tightens the stop. Limits are distances up
+// to half the price, else price levels. lots 0 = all. 1 when carried out or
+// scheduled, 0 when not possible.
+int exitTrades(TradeRecord* trade, double limit, int lots, uint32_t reason);
+
+// Script functions. filter: an algorithm name ("" or "*" = every algorithm of
+// the current asset; null = the current algorithm; with no algorithm current,
+// an asset name). lots 0 = all lots (pending entries included), else lots are
+// taken from the matching trades first to last. Return 1, or 0 for an invalid
+// filter.
+int exitLong(const char* filter, double limit, int lots);
+int exitShort(const char* filter, double limit, int lots);
+// The filter value that stands for "*".
+constexpr uintptr_t kAllAlgos = 0x1000000;
+// exitLong (direction 0) and exitShort (1).
+int exitTradeN(const char* filter, double limit, int lots, int direction);
+int exitTrade(TradeRecord* trade, double limit, int lots);
+// Closes the open trade with the identifier (or its last four digits, or its
+// address) without an exit order: booked and listed as "Cancelled", its lots
+// counted as closed outside the program. Returns 1 when a trade was cancelled.
+int cancelTrade(int id);
+// Exercises an option trade at price (simulation); 1 when done.
+int contractExercise(TradeRecord* trade, double price);
+
+// Closes every open trade at its current price: the end of a test and the
+// stop dialog. In live trading open phantom trades are dropped without an
+// order.
+void closeAllTrades();
+
+// Called by the entry road: closes the open trades of the component's asset
+// on the other side of the component as "Reverse" (none with a trade mode of
+// 2 or more, or with virtual hedging, or with delayed fills).
+void closeOppositeTrades(ComponentStatus* component, double price, double time, int closedFlag);
+
+// Removes a pending entry: "Entry ... removed (reason)", the trade is marked
+// removed and no longer counted. Nothing for a trade that is not pending.
+void removePendingEntry(TradeRecord* trade, const char* reason);
+
+}  // namespace engine

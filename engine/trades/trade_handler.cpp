@@ -1,0 +1,382 @@
+// The per-bar trade handler.
+#include "engine/trades/trade_handler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/assets/asset_record.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/dates.h"
+#include "engine/core/market_hours.h"
+#include "engine/core/price_advance.h"
+#include "engine/core/script_time.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/order_opening.h"
+#include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_functions.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kTradeLineMode = 0x24;
+constexpr int kMarginCallMode = 5;
+constexpr int kRemovedMode = 0x105;
+constexpr int kLevelNoteMode = 0x24;
+constexpr uint32_t kOptTradeLog = 0x10;  // OptionFlags: note every stop and target hit
+constexpr int kEntryMarket = 1;          // weekend levels of the market-hours tests
+constexpr int kExitMarket = 3;
+constexpr int kMostRetryMinutes = 30;
+constexpr int kMostCloseAttempts = 110;
+constexpr uint32_t kWeekendHold = 3;  // WeekendMode: no exits while the market is closed
+constexpr double kMinutesPerDay = 1440;
+
+// The hour key of the last hourly status save; lives for the program.
+int lastHourKey = INT32_MIN;
+
+void diag(const char* format, auto... values) {
+  if (diagnosticsMode()) printMessage(kPrintDiagOnly, format, values...);
+}
+
+std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
+
+double barPrice(const double* array, const AssetRecord* a) {
+  const int n = g->CurrentBar;
+  if (!array || n < 0 || n >= g->MaxBars) return a->Price;
+  return array[n];
+}
+
+// The current component, kept around each trade of the loop.
+struct SavedSelection {
+  AssetRecord* asset;
+  ComponentStatus* longStatus;
+  ComponentStatus* shortStatus;
+  void restore() const {
+    g->CurrentAsset = asset;
+    g->LongStatus = longStatus;
+    g->ShortStatus = shortStatus;
+  }
+};
+
+// Step 3 of updatePendingEntries: a pending entry past its life is dropped.
+bool expirePendingEntry(TradeRecord* t, double time) {
+  const AssetRecord* a = tradeAsset(t);
+  if (!(t->Flags & kTradePending) || t->EntryTime != 0) return false;
+  if (isMarketClosed(time, 0, a, kEntryMarket)) return false;
+  if (!(t->EntryBar + t->EntryBars < g->CurrentBar)) return false;
+  if (t->EntryLimit == 0) {
+    const double minutes = (barTimeAt(g->CurrentBar) - barTimeAt(t->EntryBar)) * kMinutesPerDay;
+    printMessage(kTradeLineMode, "\n%s Order expired after %s", strtr(t),
+                 analysisServices().formatDuration(static_cast<int>(std::lround(minutes))));
+  } else {
+    printMessage(kTradeLineMode, "\n%s Missed entry %s after %i bar%s", strtr(t),
+                 priceText(t->EntryLimit).c_str(), t->EntryBars, t->EntryBars >= 2 ? "s" : "");
+  }
+  t->Flags = (t->Flags & (kTradePhantom | kTradeShort)) | kTradeRemoved;
+  t->ExitBar = g->CurrentBar;
+  g->ActiveTradeCount -= 1;
+  if (t->Component) t->Component->PendingCount -= 1;
+  removeFromOpenList(t);
+  return true;
+}
+
+// One step of updatePendingEntries: fill, then exits. True ends the trade's
+// work for this pass.
+bool handleStep(TradeRecord* t, double close, double open, double high, double low, double time) {
+  const AssetRecord* a = tradeAsset(t);
+  const bool marketOpen = !isMarketClosed(time, 0, a, kEntryMarket);
+  if ((t->Flags & (kTradePending | kTradeNotFilled)) && marketOpen &&
+      checkEntryHit(t, time, open, high, low)) {
+    openTrade(t, t->EntryPrice, time);
+    diag("\nOpened");
+  }
+  if (!marketOpen && (g->WeekendMode & kWeekendHold) == kWeekendHold) return false;
+  return checkTradeExits(t, close, open, high, low, time, 0) == 1;
+}
+
+// The tick walk of one trade over the current bar's stored records.
+void walkTicks(TradeRecord* t, AssetRecord* a) {
+  const int n = g->CurrentBar;
+  const uint8_t* record = a->BarTickArray[n];
+  const uint8_t* end = n + 1 < g->MaxBars && a->BarTickArray[n + 1] ? a->BarTickArray[n + 1]
+                                                                     : a->HistoryEnd;
+  const int stride = std::max(g->HistoryStride, 1);
+  saveBarPrices(a);
+  for (; record && record < end && record < a->HistoryEnd; record += stride) {
+    if (isStopped() || !(t->Flags & (kTradeOpen | kTradePending))) break;
+    double tickTime;
+    std::memcpy(&tickTime, record, sizeof tickTime);
+    if (t->EntryLimit == 0 && (t->Flags & kTradePending) && tickTime < t->EntryTime) continue;
+    const RecordPrices p = recordPrices(record);
+    if (handleStep(t, p.close, p.open, p.high, p.low, tickTime)) break;
+  }
+  restoreBarPrices(a);
+}
+
+// A live exit that failed is retried after min(attempts, 30) minutes, and
+// given up after 110 attempts.
+void retryFailedExit(TradeRecord* t, double time) {
+  const double n = std::min(t->CloseAttempts, static_cast<double>(kMostRetryMinutes));
+  const double minutes = (time - t->LastCloseTime) * kMinutesPerDay;
+  if (n <= std::floor(minutes)) {
+    closeTrade(t, t->Price, time, 0, 0, 0);
+    t->LastCloseTime = time;
+    t->CloseAttempts += 1;
+  }
+  if (t->CloseAttempts > kMostCloseAttempts) {
+    closeTrade(t, t->Price, time, 0, kTradeCancelled, 0);
+    printMessage(kRemovedMode, "\n%s removed from trade list", strtr(t));
+    const AssetRecord* a = tradeAsset(t);
+    char id[32];
+    std::snprintf(id, sizeof id, " ID %d", t->Id);
+    reportOrphanedTrade(t->Lots, a ? a->OrderSymbol : "", id);
+  } else {
+    diag(" close command %i", static_cast<int>(t->CloseAttempts));
+  }
+}
+
+// Steps 5 to 10 of the handler for an open trade.
+void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode) {
+  AssetRecord* a = tradeAsset(t);
+  if (t->Flags & kTradeBrokerClosed) {
+    diag(" closed externally");
+    closeTrade(t, t->Price, time, closedFlag, kTradeClosed, 0);
+    return;
+  }
+  if (liveTrading() && !tradeIsPhantom(t) && t->Lots > 0 && (t->Flags & kTradeExitFailed)) {
+    retryFailedExit(t, time);
+    return;
+  }
+  if ((t->Flags & (kTradeExitRequested | kTradeExitByTmf)) &&
+      !isMarketClosed(time, closedFlag, a, kExitMarket)) {
+    diag(" sold in next bar");
+    closeTrade(t, a ? barPrice(a->OpenArray, a) : t->Price, time, closedFlag, 0, 0);
+    return;
+  }
+  if (checkExitTime(t, time, closedFlag)) return;
+  if (!liveTrading() && a && g->CurrentBar >= a->EndPriceBar) {
+    if (g->ModeFlags & kModeKeepOpen) {
+      t->Flags = (t->Flags & ~(kTradeOpen | kTradePending)) | kTradeExitFailed;
+      removeFromOpenList(t);
+    } else {
+      closeTrade(t, tradeCurrentPrice(t), time, closedFlag, 0, 0);
+    }
+    diag(" - no more prices");
+    return;
+  }
+  updatePendingEntries(t, time, mode);
+  if (t->Flags & kTradeOpen) checkExitTime(t, time, closedFlag);
+}
+
+// The hourly save of the trade status file while trading.
+void hourlySave(double time, int closedFlag) {
+  const int key = closedFlag == 0 ? static_cast<int>(std::floor(time * 24))
+                                  : -static_cast<int>(std::floor(time));
+  const bool trading = (g->RunState & kRunTrade) && !(g->RunState & kRunLookBack);
+  if (trading && key != lastHourKey) tradeParts().saveTradeStatus();
+  lastHourKey = key;
+}
+
+// Margin call (simulation): the trade is closed when the account can no
+// longer carry the margin at the step's worst price.
+bool marginCall(TradeRecord* t, double high, double low, double time, int closedFlag) {
+  const AssetRecord* a = tradeAsset(t);
+  const double p0 = t->Profit;
+  const double atLow = updateTradeValue(t, low, kValueNormal, time);
+  const double atHigh = high != low ? updateTradeValue(t, high, kValueNormal, time) : atLow;
+  if (trainingRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) return false;
+  const double equity = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue +
+                        std::min(atLow, atHigh) - p0;
+  if (!(g->Capital > 0 && g->Capital - g->MarginSum + equity < 0)) return false;
+  if (!(g->RunState & kRunMarginCall)) {
+    AnalysisServices& f = analysisServices();
+    const std::string amount = f.formatMoney(std::fabs(equity));
+    const std::string margin = f.formatMoney(g->MarginSum);
+    printMessage(kMarginCallMode, "\nMargin call in %d (%s %s Margin %s)", ymdFromDate(time) / 10000,
+                 equity > 0 ? "Profit" : "Loss", amount.c_str(), margin.c_str());
+    g->RunState |= kRunMarginCall;
+  }
+  closeTrade(t, tradeIsLong(t) ? low : high, time, closedFlag, 0, 0);
+  return true;
+}
+
+void noteHit(const char* what, double level, double time, double open, double high, double low,
+             double close) {
+  if (!(g->OptionFlags & kOptTradeLog)) return;
+  printMessage(kLevelNoteMode, "\n%s %.4f hit at %s %.4f/%.4f\\%.4f/%.4f", what, level,
+               strdate("%H:%M:%S", time), open, high, low, close);
+}
+
+// Step 6: stop before target. 1 after a hit.
+int checkLevels(TradeRecord* t, double close, double open, double high, double low, double time,
+                int closedFlag) {
+  const bool isLong = tradeIsLong(t);
+  const double stop = t->StopLevel, target = t->TakeProfit;
+  const bool range = isLong ? low < high : high > low;
+  if (stop > 0 && (isLong ? low <= stop : high >= stop)) {
+    double price = stop;
+    if (g->FillMode != 0) price = range ? (isLong ? std::min(stop, open) : std::max(stop, open)) : close;
+    noteHit("Stop", stop, time, open, high, low, close);
+    closeTrade(t, price, time, closedFlag, kTradeStop, 0);
+    return 1;
+  }
+  if (target > 0 && (isLong ? high >= target : low <= target)) {
+    const double price = low < high ? target : close;
+    noteHit("TP", target, time, open, high, low, close);
+    closeTrade(t, price, time, closedFlag, kTradeTarget, 0);
+    return 1;
+  }
+  return 0;
+}
+
+// Step 7: the stop follows the price once it passed the trail level; it
+// never moves against the trade.
+void trailStop(TradeRecord* t, double high, double low, double time) {
+  const bool isLong = tradeIsLong(t);
+  const AssetRecord* a = tradeAsset(t);
+  const double spread = a ? a->Spread : 0;
+  const double entry = t->EntryPrice, stop = t->StopLevel, level = t->TrailLevel;
+  if (!(stop > 0) || t->TrailDistance == 0) return;
+  if (isLong ? !(high > level) : !(low < level)) return;
+  const double extreme = isLong ? high : low;
+  const bool secured = isLong ? stop >= entry + spread : stop <= entry - spread;
+  const double f = secured ? 1 : t->TrailFactor;
+  double c = (level - entry) * f + f * (extreme - level) * t->TrailSlope + entry + t->StopDistance -
+             (isLong ? std::max(0.0f, t->TrailDistance) : std::min(0.0f, t->TrailDistance));
+  if (t->TrailStep > 0 && t->TrailStepBar != g->CurrentBar) {
+    const double stepped = stop + (extreme - stop) * t->TrailStep * f;
+    c = isLong ? std::max(c, stepped) : std::min(c, stepped);
+    t->TrailStepBar = g->CurrentBar;
+  }
+  if (t->TrailLock > 0) {
+    const double move = extreme - entry;
+    const bool ahead = isLong ? extreme >= entry : extreme <= entry;
+    const double locked = entry + (ahead ? move * t->TrailLock : move / t->TrailLock);
+    c = isLong ? std::max(c, locked) : std::min(c, locked);
+  }
+  if (isLong)
+    t->StopLevel = static_cast<float>(std::max(stop, std::min(c, low)));
+  else
+    t->StopLevel = static_cast<float>(std::min(stop, std::max(c, high)));
+  diag(" stop");
+  trailTrade(t, time);
+}
+
+}  // namespace
+
+void handleTrades(double time, int closedFlag, uint32_t mode) {
+  if (isStopped()) return;
+  const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
+  if (anyOpen) diag("\nHandle:");
+  g->StatusFlags |= kStatusInTradeLoop;
+  for (TradeRecord* t = nextTrade(0); t; t = nextTrade(1)) {
+    diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
+    AssetRecord* a = tradeAsset(t);
+    if ((mode & kHandleNewTicks) && !(a && (a->AssetFlags & kAssetNewPrice))) continue;
+    if (!(t->Flags & (kTradeOpen | kTradePending))) continue;
+    const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
+    g->CurrentTrade = t;
+    if (t->Component) selectComponent(t->Component);
+    if (!(t->Flags & kTradeOpen)) {
+      updatePendingEntries(t, time, mode);
+      if (t->Flags & kTradeOpen) checkExitTime(t, time, closedFlag);
+    } else {
+      handleOpenTrade(t, time, closedFlag, mode);
+    }
+    saved.restore();
+    if (g->StatusFlags & kStatusStopped) break;
+  }
+  g->StatusFlags &= ~kStatusInTradeLoop;
+  hourlySave(time, closedFlag);
+  if (anyOpen) diag(" - ok");
+}
+
+void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {
+  AssetRecord* a = tradeAsset(t);
+  if (!a) return;
+  if (expirePendingEntry(t, time)) return;
+  if ((mode & kHandleTickWalk) && a->BarTickArray && g->CurrentBar >= 0 && g->CurrentBar < g->MaxBars) {
+    walkTicks(t, a);
+  } else if (mode & kHandleLive) {
+    handleStep(t, a->Price, a->Price, a->Price, a->Price, time);
+    diag(" tick");
+  } else {
+    const bool waits = t->EntryLimit == 0 && (t->Flags & kTradePending) &&
+                       t->EntryTime > barTimeAt(g->CurrentBar);
+    if (!waits)
+      handleStep(t, tradeCurrentPrice(t), barPrice(a->OpenArray, a), barPrice(a->HighArray, a),
+                 barPrice(a->LowArray, a), time);
+  }
+  t->Flags2 &= ~kTrade2InTmf;
+}
+
+int checkTradeExits(TradeRecord* t, double close, double open, double high, double low,
+                    double time, int closedFlag) {
+  if (t->Flags & kTradeOpen) {
+    if (!liveTrading() && marginCall(t, high, low, time, closedFlag)) return 1;
+    updateTradeValue(t, close, kValueNormal, time);
+    if (t->ExitTime > 0 && t->ExitTime <= time) {
+      const AssetRecord* a = tradeAsset(t);
+      closeTrade(t, close, time, closedFlag, a && a->ExitLimit != 0 ? 0 : kTradeExpired, 0);
+      return 1;
+    }
+    if (liveTrading() && !tradeIsPhantom(t) && t->Lots > 0) {
+      expireGtcOrder(t, time);
+      diag(" limits");
+    }
+    if (t->TrailLevel > 0 && t->TrailDistance == 0)
+      t->TrailDistance = static_cast<float>(t->TrailLevel - close);
+    if (t->StopLevel > 0 && t->StopDistance == 0)
+      t->StopDistance = static_cast<float>(t->StopLevel - close);
+    if (checkLevels(t, close, open, high, low, time, closedFlag)) return 1;
+    trailStop(t, high, low, time);
+  }
+  const bool mark8 = (t->Flags & kTradeTmfMark8) != 0;
+  const bool mark16 = (t->Flags & kTradeTmfMark16) != 0;
+  if ((!mark16 || mark8) && !(mark8 && t->ExitBar == g->CurrentBar)) {
+    t->Flags &= ~kTradeTmfEvent;
+    const int r = runTradeFunction(t, 0);
+    if (r & (kTmfExit | kTmfEnter)) return r & kTmfExit;
+  }
+  return 0;
+}
+
+int checkExitTime(TradeRecord* t, double time, int closedFlag) {
+  const AssetRecord* a = tradeAsset(t);
+  if (!a || isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
+  if (!(t->ExitBars > 0 && t->EntryBar + t->ExitBars <= g->CurrentBar)) return 0;
+  diag(" exit time");
+  closeTrade(t, barPrice(a->OpenArray, a), time, closedFlag, kTradeTime, 0);
+  return 1;
+}
+
+void fillDelayedOrders(double time) {
+  purgeOpenList();
+  if (isStopped()) return;
+  g->StatusFlags |= kStatusInTradeLoop;
+  const size_t n = openTrades().size();
+  for (size_t i = 0; i < n && i < openTrades().size(); ++i) {
+    TradeRecord* t = openTrades()[i];
+    AssetRecord* a = tradeAsset(t);
+    if (!a || !(a->AssetFlags & kAssetNewPrice)) continue;
+    if ((t->Flags & kTradePending) && time >= t->EntryTime)
+      openTrade(t, a->Price, t->EntryTime);
+    else if ((t->Flags & kTradeExitRequested) && (t->Flags & kTradeOpen) && time >= t->ExitTime)
+      closeTrade(t, a->Price, t->ExitTime, 0, 0, 0);
+  }
+  g->StatusFlags &= ~kStatusInTradeLoop;
+}
+
+}  // namespace engine

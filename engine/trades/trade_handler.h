@@ -1,0 +1,49 @@
+// The per-bar trade handler: `handleTrades` moves every open and pending
+// trade forward in time, in every mode (Test, Train, Trade, replay), once per
+// bar, per tick step or per pass of the live wait loop. Per trade, in this
+// order: a pending entry fills or expires, a trade closed at the broker is
+// booked, a failed live exit is retried, a requested next-bar exit or an exit
+// time is carried out, a trade whose asset ran out of prices is closed or
+// kept, and finally stop, take-profit and margin call are checked, the stop
+// trails and the trade function runs. `fillDelayedOrders` carries out
+// delayed entries and exits when a tick arrives. The closing itself is
+// closeTrade (trade_exit.h); values come from trade_value.h. Keeps one word
+// for the program's lifetime: the hour key of the hourly status save.
+// GUI thread only.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct TradeRecord;
+
+// Modes of handleTrades.
+constexpr uint32_t kHandleBar = 0;        // one pass with the bar's open, high, low, close
+constexpr uint32_t kHandleLive = 1;       // live pass: every price is the asset's current price
+constexpr uint32_t kHandleTickWalk = 2;   // walk the ticks inside the bar for every trade
+constexpr uint32_t kHandleNewTicks = 4;   // only trades whose asset received a tick
+
+// time: the bar time (simulation), the tick time or the server time (live).
+// closedFlag goes on to the market-hours test.
+void handleTrades(double time, int closedFlag, uint32_t mode);
+
+// The entry side of one trade and, in kHandleTickWalk, the walk over the
+// ticks of the current bar; runs checkTradeExits per step.
+void updatePendingEntries(TradeRecord* trade, double time, uint32_t mode);
+
+// Margin call, exit time, stop before target, trailing and the trade
+// function of an open trade, for one step's prices. 1 when the trade was
+// closed (also by a margin call, or refused by its function at a stop or
+// target), else 0 after the trade function ran, or the function's exit bit.
+int checkTradeExits(TradeRecord* trade, double close, double open, double high, double low,
+                    double time, int closedFlag);
+
+// 1 when the trade's exit time in bars is reached (market open): closed at
+// the bar's open as "Expired" (kTradeTime).
+int checkExitTime(TradeRecord* trade, double time, int closedFlag);
+
+// Assets with a new tick: pending trades whose entry time has come open at
+// the asset's price, trades whose requested exit is due close there.
+void fillDelayedOrders(double time);
+
+}  // namespace engine

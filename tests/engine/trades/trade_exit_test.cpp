@@ -1,0 +1,271 @@
+// The exit, handler and trade-function rules one at a time, on the entry
+// fixture (EUR/USD at 1.1000, units factor 1000, commission 0.06 a lot,
+// spread 0.0002, the current bar 5): fills of a stop by the fill setting,
+// return codes of trade functions, a stop held by its function, the limits of
+// exitTrade, next-bar exits, the stop moves that trailing reports and sends,
+// and the live road through a broker double (refused exits and their retries,
+// cancelled trades).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/broker/broker_calls.h"
+#include "engine/core/bar_time.h"
+#include "engine/trades/order_opening.h"
+#include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_functions.h"
+#include "engine/trades/trade_handler.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_value.h"
+#include "tests/engine/trades/entry_fixture.h"
+
+namespace engine {
+namespace {
+
+constexpr double kValue = 1e-3;
+
+// A broker double: records the exits and stops sent; answers as told.
+class ExitBroker : public BrokerCalls {
+ public:
+  int sell(TradeRecord* t, int lots, double, double* price, int* filled) override {
+    sells.push_back(lots);
+    *price = 0;
+    *filled = 0;
+    return sellAnswer ? t->Id : 0;
+  }
+  int stop(TradeRecord*, double level) override {
+    stops.push_back(level);
+    return 1;
+  }
+  std::vector<int> sells;
+  std::vector<double> stops;
+  bool sellAnswer = false;
+};
+
+int tmfAnswer = 0;
+int tmfCalls = 0;
+int answeringTmf(double, double, double, double, double, double, double, double) {
+  ++tmfCalls;
+  return tmfAnswer;
+}
+
+class ExitRulesTest : public EntryTest {
+ protected:
+  void SetUp() override {
+    EntryTest::SetUp();
+    g->TradeMode = 2;
+    tmfAnswer = tmfCalls = 0;
+  }
+  void TearDown() override {
+    setBrokerCalls(nullptr);
+    EntryTest::TearDown();
+  }
+  // A bar of prices at the current bar.
+  void bar(double o, double h, double l, double c) {
+    open[5] = o, high[5] = h, low[5] = l, close[5] = c;
+  }
+  TradeRecord* longWithTmf() {
+    setPendingTradeFunction(answeringTmf, nullptr, 0);
+    return enterTrade(kEnterLong, "", 1, 0);
+  }
+};
+
+TEST_F(ExitRulesTest, StopFillByTheFillSetting) {
+  // A long stopped at 1.0980 in a bar that opens below it (1.0970): fill
+  // setting 0 fills at the level, another setting at the open; a bar of one
+  // price fills at that price.
+  struct Case {
+    uint32_t fill;
+    double o, h, l, c, price;
+  } cases[] = {
+      {0, 1.0970, 1.0990, 1.0960, 1.0975, 1.0980},
+      {1, 1.0970, 1.0990, 1.0960, 1.0975, 1.0970},
+      {1, 1.0985, 1.0990, 1.0960, 1.0975, 1.0980},  // opened above: at the level
+      {1, 1.0975, 1.0975, 1.0975, 1.0975, 1.0975},  // one price
+  };
+  for (const Case& k : cases) {
+    freshRun();
+    g->TradeMode = 2;
+    g->FillMode = k.fill;
+    TradeRecord* t = longWith(1, 0, 0.0020, 0);
+    ASSERT_NE(t, nullptr);
+    bar(k.o, k.h, k.l, k.c);
+    EXPECT_EQ(checkTradeExits(t, k.c, k.o, k.h, k.l, 0, 0), 1);
+    EXPECT_TRUE(t->Flags & kTradeStop);
+    EXPECT_NEAR(t->Price, k.price, 1e-6) << "fill " << k.fill << " open " << k.o;
+  }
+}
+
+TEST_F(ExitRulesTest, StopComesBeforeTargetInOneBar) {
+  TradeRecord* t = longWith(1, 0, 0.0020, 0.0020);  // stop 1.0980, target 1.1020
+  bar(1.1000, 1.1030, 1.0970, 1.1000);
+  EXPECT_EQ(checkTradeExits(t, 1.1000, 1.1000, 1.1030, 1.0970, 0, 0), 1);
+  EXPECT_EQ(t->Flags & (kTradeStop | kTradeTarget), kTradeStop);
+}
+
+TEST_F(ExitRulesTest, TradeFunctionReturnCodes) {
+  // 33 is out of range: Error 017, and its exit bit still closes the trade.
+  TradeRecord* t = longWithTmf();
+  ASSERT_NE(t, nullptr);
+  tmfAnswer = 33;
+  EXPECT_EQ(runTradeFunction(t, 0), 33);
+  EXPECT_TRUE(printed("\nError 017: Bad return value 33 in TMF"));
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(t->Flags & kTradeExitByTmf);
+
+  // Inside an order retry an exit bit closes nothing; marks 8 and 16 and the
+  // hold bit are kept.
+  TradeRecord* u = longWithTmf();
+  g->StatusFlags |= kStatusInTradeExit;
+  tmfAnswer = 1 | 4 | 8 | 16;
+  runTradeFunction(u, 0);
+  g->StatusFlags &= ~kStatusInTradeExit;
+  EXPECT_TRUE(u->Flags & kTradeOpen);
+  EXPECT_EQ(u->Flags & (kTradeTmfMark8 | kTradeTmfMark16), kTradeTmfMark8 | kTradeTmfMark16);
+  EXPECT_TRUE(u->Flags2 & kTrade2Held);
+  tmfAnswer = 0;
+  runTradeFunction(u, 0);
+  EXPECT_FALSE(u->Flags & (kTradeTmfMark8 | kTradeTmfMark16));
+  EXPECT_FALSE(u->Flags2 & kTrade2Held);
+
+  // Mark 8 allows one regular call per bar; mark 16 alone none.
+  tmfCalls = 0;
+  u->Flags |= kTradeTmfMark8;
+  u->ExitBar = g->CurrentBar;
+  checkTradeExits(u, 1.1, 1.1, 1.1, 1.1, 0, 0);
+  EXPECT_EQ(tmfCalls, 0);
+  u->Flags = (u->Flags & ~kTradeTmfMark8) | kTradeTmfMark16;
+  checkTradeExits(u, 1.1, 1.1, 1.1, 1.1, 0, 0);
+  EXPECT_EQ(tmfCalls, 0);
+  u->Flags &= ~kTradeTmfMark16;
+  checkTradeExits(u, 1.1, 1.1, 1.1, 1.1, 0, 0);
+  EXPECT_EQ(tmfCalls, 1);
+}
+
+TEST_F(ExitRulesTest, TradeFunctionHoldsAStopExit) {
+  g->Stop = 0.0020;
+  TradeRecord* t = longWithTmf();
+  ASSERT_NE(t, nullptr);
+  tmfAnswer = 4;  // hold
+  EXPECT_EQ(closeTrade(t, 1.0980, 0, 0, kTradeStop, 0), 0);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  tmfAnswer = 0;
+  EXPECT_EQ(closeTrade(t, 1.0980, 0, 0, kTradeStop, 0), 1);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_EQ(t->Tmf, nullptr);  // called once more after the exit, then let go
+}
+
+TEST_F(ExitRulesTest, ExitLimitsSetTargetOrTightenStop) {
+  TradeRecord* t = longWith(1, 0, 0.0030, 0);  // stop 1.0970
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(exitTrade(t, -0.0040, 0), 1);  // a take-profit 0.0040 above
+  EXPECT_NEAR(t->TakeProfit, 1.1040, 1e-6);
+  EXPECT_NEAR(t->StopLevel, 1.0970, 1e-6);
+  EXPECT_EQ(exitTrade(t, 0.0050, 0), 1);  // a wider stop: not taken
+  EXPECT_NEAR(t->StopLevel, 1.0970, 1e-6);
+  EXPECT_EQ(exitTrade(t, 0.0010, 0), 1);  // a closer stop: taken
+  EXPECT_NEAR(t->StopLevel, 1.0990, 1e-6);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+}
+
+TEST_F(ExitRulesTest, FillSettingThreeExitsAtTheNextBarsOpen) {
+  g->FillMode = 3;
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  openTrade(t, 1.1, 0);
+  EXPECT_EQ(exitTrade(t, 0, 0), 1);
+  EXPECT_TRUE(t->Flags & kTradeOpen);  // requested only
+  EXPECT_TRUE(t->Flags & kTradeExitRequested);
+  g->CurrentBar = 6;
+  open[6] = 1.1010;
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_NEAR(t->Price, 1.1010, 1e-6);
+  EXPECT_NEAR(t->Profit, 1000 * (1.1010 - 1.1 - 0.0002) - 0.06, kValue);
+}
+
+TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
+  ExitBroker broker;
+  setBrokerCalls(&broker);
+  TradeRecord* t = longWith(1, 0, 0.0020, 0);  // stop 1.0980
+  ASSERT_NE(t, nullptr);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  t->StopLevel = static_cast<float>(1.0980 + 0.0002);  // two pips: nothing
+  trailTrade(t, 0);
+  EXPECT_TRUE(broker.stops.empty());
+  EXPECT_FALSE(printedPart(" Trail 1@"));
+  t->StopLevel = 1.0985f;  // five pips from the last sent
+  trailTrade(t, 0);
+  ASSERT_EQ(broker.stops.size(), 1u);
+  // (1.0985 - 1.1000) x StopFactor 1.5 + 1.1000 - spread 0.0002
+  EXPECT_NEAR(broker.stops[0], 1.09755, 1e-6);
+  EXPECT_NEAR(t->BrokerStop, 1.0985, 1e-6);
+  EXPECT_TRUE(printedPart(" Trail 1@1.10000 Stop 1.09850"));
+}
+
+TEST_F(ExitRulesTest, RefusedLiveExitIsRetriedAndFinallyDropped) {
+  ExitBroker broker;
+  setBrokerCalls(&broker);
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  const double now = currentTickTime();
+  EXPECT_EQ(closeTrade(t, 1.1, now, 0, 0, 0), 0);
+  EXPECT_TRUE(printedPart("\nError 075 [EUR/USD::L0501] - can't close 1@1.10000"));
+  EXPECT_EQ(g->FailedExits, 1);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(t->Flags & kTradeExitFailed);
+  ASSERT_EQ(broker.sells.size(), 1u);
+
+  // The handler retries at once (no attempt yet), then after 1, 2, ...
+  // minutes: a pass a minute later retries once more only after the wait.
+  t->LastCloseTime = now;
+  handleTrades(now, 0, kHandleLive);
+  EXPECT_EQ(broker.sells.size(), 2u);
+  EXPECT_EQ(t->CloseAttempts, 1);
+  handleTrades(now + 0.5 / 1440, 0, kHandleLive);  // half a minute: 1 > 0
+  EXPECT_EQ(broker.sells.size(), 2u);
+  handleTrades(now + 1.0 / 1440, 0, kHandleLive);
+  EXPECT_EQ(broker.sells.size(), 3u);
+
+  // Beyond 110 attempts the trade is cancelled and reported as orphaned.
+  t->CloseAttempts = 110;
+  t->LastCloseTime = 0;
+  handleTrades(now + 2.0 / 1440, 0, kHandleLive);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(t->Flags & kTradeCancelled);
+  EXPECT_TRUE(printedPart(" removed from trade list"));
+  EXPECT_TRUE(printedPart("\nWarning 070 - possibly orphaned trade\n1 "));
+}
+
+TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {
+  ExitBroker broker;
+  broker.sellAnswer = true;
+  setBrokerCalls(&broker);
+  TradeRecord* t = enterLong(2);
+  ASSERT_NE(t, nullptr);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  EXPECT_EQ(cancelTrade(501), 1);
+  EXPECT_TRUE(broker.sells.empty());
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(t->Flags & kTradeCancelled);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0501] Cancelled 2@"));
+  EXPECT_EQ(eur->NetPosition, 0);
+  EXPECT_EQ(eur->ClosedExternally, 2);
+  EXPECT_EQ(cancelTrade(501), 0);  // no longer open
+}
+
+TEST_F(ExitRulesTest, FindTradeByNameAndIdentifier) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(findTrade("*"), t);
+  EXPECT_EQ(findTrade("EUR/USD"), t);  // no algorithm current: the asset name
+  EXPECT_EQ(findTrade("GBP/USD"), nullptr);
+  EXPECT_EQ(findTradeById(501), t);
+  t->Id = 1230501;
+  EXPECT_EQ(findTradeById(501), t);  // its last four digits
+  EXPECT_EQ(findTradeById(502), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
