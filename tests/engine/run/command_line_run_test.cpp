@@ -27,6 +27,7 @@ class CommandLineRunTest : public ::testing::Test {
       fs::create_directories(app_ / folder);
     fs::create_directories(root_ / "config");
     fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
+    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
     for (const char* name : {"RunTest", "OosTest", "Crash", "Priced"})
       fs::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
                     app_ / "Strategy" / (std::string(name) + ".so"));
@@ -46,6 +47,9 @@ class CommandLineRunTest : public ::testing::Test {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void writeScript(const std::string& name, const std::string& source) {
+    std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
   }
   std::string file(const std::string& name) const {
     std::ifstream in(app_ / name, std::ios::binary);
@@ -89,6 +93,32 @@ TEST_F(CommandLineRunTest, CrashGivesAnErrorStatus) {
   EXPECT_NE(output_.find("\nError 111: Crash in function at bar 0\n"), std::string::npos)
       << output_;
   EXPECT_NE(file("Log/Crash_test.log").find("Error 111"), std::string::npos);
+}
+
+// A script source in Strategy/ is compiled against the script headers,
+// linked against the script functions and run.
+TEST_F(CommandLineRunTest, ScriptIsCompiledLinkedAndRun) {
+  writeScript("Sum",
+              "function main()\n{\n  int i; var sum = 0;\n"
+              "  for(i = 1; i <= 10; i++) sum += i;\n"
+              "  printf(\"\\nSum %.1f\", sum);\n  NumYears = -1;\n}\n"
+              "function run() {}\n");
+  EXPECT_EQ(runTavro("-run Sum"), 0) << output_;
+  EXPECT_NE(output_.find("Sum compiling"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nSum 55.0\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Test: Sum"), std::string::npos) << output_;
+}
+
+// A crash inside compiled script code ends the run with "Error 111" naming
+// the script function it happened in.
+TEST_F(CommandLineRunTest, CrashInsideAScriptNamesTheFunction) {
+  writeScript("Faulty",
+              "function crashHere()\n{\n  int* p = 0;\n  *p = 5;\n}\n"
+              "function main() { NumYears = -1; }\n"
+              "function run() { crashHere(); }\n");
+  EXPECT_EQ(runTavro("-run Faulty"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 111: Crash in function: crashHere() at bar 0"), std::string::npos)
+      << output_;
 }
 
 TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
