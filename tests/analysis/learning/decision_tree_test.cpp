@@ -1,8 +1,9 @@
 // The decision-tree learner: reading cases, class weights, split selection on
 // fixtures whose best split is known, leaves for unsplittable cases, unknown
 // values, pruning and its error estimates, the rule code and its formats, the
-// error figure, and the written functions compiled by the C compiler and
-// classifying the training cases as the learner does.
+// error figure, and the written functions compiled by the script compiler
+// (and by the C compiler as a check) and classifying the training cases as
+// the learner does.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "analysis/learning/decision_tree_internal.h"
 #include "learning_fixture.h"
 #include "rule_compiler.h"
+#include "script_rules.h"
 
 namespace analysis {
 namespace {
@@ -60,6 +62,24 @@ std::vector<Case> knownSplitCases() {
     cases.push_back({{noise.next(), s1, noise.next()}, s1 > 0.5 ? 1 : -1});
   }
   return cases;
+}
+
+// The rule "R" compiled by the script compiler and by the C compiler: both
+// return the same value for every case, and its sign is the case's class.
+void expectBothClassify(const std::string& code, const std::vector<Case>& cases) {
+  ScriptRules script;
+  ASSERT_TRUE(script.compile(code)) << script.errors() << script.file();
+  ScriptRules::Rule ours = script.find("R");
+  ASSERT_NE(ours, nullptr);
+  CompiledRules compiled;
+  ASSERT_TRUE(compiled.compile(code)) << compiled.errors() << code;
+  RuleCall reference = compiled.find("R");
+  for (const Case& c : cases) {
+    std::vector<double> x = c.x;
+    const int result = ours(x.data());
+    EXPECT_EQ(result > 0, c.cls > 0) << x[0] << " " << x[1];
+    EXPECT_EQ(result, reference(x.data()));
+  }
 }
 
 float train(const std::vector<Case>& cases, std::string& code, int* share = nullptr,
@@ -114,13 +134,7 @@ TEST_F(DecisionTreeTest, KnownBestSplitIsFoundAndTheRuleClassifies) {
                   "\n}\n");
   EXPECT_EQ(share, 51);
 
-  CompiledRules compiled;
-  ASSERT_TRUE(compiled.compile(code)) << compiled.errors() << code;
-  RuleCall rule = compiled.find("R");
-  for (const Case& c : cases) {
-    std::vector<double> x = c.x;
-    EXPECT_EQ(rule(x.data()) > 0, c.cls > 0);
-  }
+  expectBothClassify(code, cases);
 }
 
 TEST_F(DecisionTreeTest, TwoLevelTreeFromAKnownRule) {
@@ -146,13 +160,7 @@ TEST_F(DecisionTreeTest, TwoLevelTreeFromAKnownRule) {
   EXPECT_EQ(count("sig[0] <= 0.48) {") + count("sig[0] > 0.48) {"), 1) << code;
   EXPECT_EQ(count("sig[2] <= 0.28) {") + count("sig[2] > 0.28) {"), 1) << code;
 
-  CompiledRules compiled;
-  ASSERT_TRUE(compiled.compile(code)) << compiled.errors() << code;
-  RuleCall rule = compiled.find("R");
-  for (const Case& c : cases) {
-    std::vector<double> x = c.x;
-    EXPECT_EQ(rule(x.data()) > 0, c.cls > 0);
-  }
+  expectBothClassify(code, cases);
 }
 
 TEST_F(DecisionTreeTest, ErrorFigureCountsWhatTheRuleGetsWrong) {
@@ -171,10 +179,15 @@ TEST_F(DecisionTreeTest, ErrorFigureCountsWhatTheRuleGetsWrong) {
   CompiledRules compiled;
   ASSERT_TRUE(compiled.compile(code)) << compiled.errors() << code;
   RuleCall rule = compiled.find("R");
+  ScriptRules script;
+  ASSERT_TRUE(script.compile(code)) << script.errors() << code;
+  ScriptRules::Rule ours = script.find("R");
+  ASSERT_NE(ours, nullptr);
   int wrong = 0;
   for (const Case& c : cases) {
     std::vector<double> x = c.x;
     if ((rule(x.data()) > 0) != (c.cls > 0)) ++wrong;
+    EXPECT_EQ(ours(x.data()), rule(x.data())) << x[0] << " " << x[1];
   }
   EXPECT_GT(wrong, 0);
   EXPECT_FLOAT_EQ(e, float(100.0 * wrong / (cases.size() + 1)));
@@ -411,6 +424,15 @@ TEST_F(DecisionTreeTest, TextThatDoesNotFitIsCutToAValidFunction) {
   for (const std::string& code : {full, cut, tiny}) {
     CompiledRules compiled;
     EXPECT_TRUE(compiled.compile(code + "int probe(void) { return 1; }\n")) << compiled.errors() << code;
+    ScriptRules script;
+    ASSERT_TRUE(script.compile(code + "int probe(void) { return 1; }\n")) << script.errors() << code;
+    ScriptRules::Rule ours = script.find("R");
+    RuleCall reference = compiled.find("R");
+    ASSERT_NE(ours, nullptr);
+    for (const Case& c : cases) {
+      std::vector<double> x = c.x;
+      EXPECT_EQ(ours(x.data()), reference(x.data())) << x[0] << " " << x[1];
+    }
   }
 }
 

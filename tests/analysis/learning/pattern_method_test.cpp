@@ -1,6 +1,8 @@
 // The pattern method: codes, conditions, the training filter and values, the
 // three output forms, the fast-mode match, and trained pattern rules compiled
-// by the C compiler classifying the signals they were trained on.
+// by the script compiler with the engine's fuzzy hosts (and by the C compiler
+// with reference ones, as a check) classifying the signals they were trained
+// on.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "analysis/learning/pattern_method.h"
 #include "learning_fixture.h"
 #include "rule_compiler.h"
+#include "script_rules.h"
 
 namespace analysis {
 namespace {
@@ -192,13 +195,19 @@ TEST_F(PatternTest, TrainedRulesClassifyTheirSamples) {
     ASSERT_TRUE(compiled.compile(file, &eqF, &eq0, &belowFReference)) << compiled.errors() << file;
     RuleCall rule = compiled.find("EURUSD_PAT_L");
     ASSERT_NE(rule, nullptr);
+    ScriptRules script;
+    ASSERT_TRUE(script.compile(rules)) << script.errors() << script.file();
+    EXPECT_EQ(script.file(), file);
+    ScriptRules::Rule ours = script.find("EURUSD_PAT_L");
+    ASSERT_NE(ours, nullptr);
     for (const Fixture& f : separableFixture()) {
       double signals[3] = {f.signals[0], f.signals[1], f.signals[2]};
-      const int result = rule(signals);
+      const int result = ours(signals);
       if (f.signals[0] < f.signals[1] && f.signals[1] < f.signals[2])
         EXPECT_GT(result, 0);
       else
         EXPECT_EQ(result, 0);
+      EXPECT_EQ(result, rule(signals));
     }
   }
 }

@@ -1,12 +1,14 @@
 // The perceptron method: training on separable samples, the rule text and its
 // number formats, the fuzzy scale, the sample limit, a rule without samples,
-// and trained rules compiled by the C compiler classifying their samples.
+// and trained rules compiled by the script compiler (and by the C compiler as
+// a check) classifying their samples.
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/learning/perceptron.h"
 #include "learning_fixture.h"
 #include "rule_compiler.h"
+#include "script_rules.h"
 
 namespace analysis {
 namespace {
@@ -59,12 +61,17 @@ TEST_F(PerceptronTest, SeparableSamplesAreLearnedAndTheRuleClassifiesThem) {
   for (const Sample& s : samples) EXPECT_EQ(perceptronPredict(s.x), s.target > 0 ? 1 : 0);
   EXPECT_NE(out.find("\n    return 100;\n  else\n    return -100;\n}\n"), std::string::npos) << out;
 
+  ScriptRules script;
+  ASSERT_TRUE(script.compile(out)) << script.errors() << script.file();
+  ScriptRules::Rule ours = script.find("EURUSD_P_L");
+  ASSERT_NE(ours, nullptr);
   CompiledRules compiled;
   ASSERT_TRUE(compiled.compile(out)) << compiled.errors() << out;
   RuleCall rule = compiled.find("EURUSD_P_L");
   ASSERT_NE(rule, nullptr);
   for (const Sample& s : samples) {
     double x[3] = {s.x[0], s.x[1], s.x[2]};
+    EXPECT_EQ(ours(x), s.target * 100) << x[0] << " " << x[1] << " " << x[2];
     EXPECT_EQ(rule(x), s.target * 100) << x[0] << " " << x[1] << " " << x[2];
   }
 }
@@ -96,6 +103,10 @@ TEST_F(PerceptronTest, FuzzyRuleScalesTheRawOutput) {
   ASSERT_TRUE(compiled.compile(out)) << compiled.errors();
   double x[1] = {3};
   EXPECT_EQ(compiled.find("R")(x), 25);
+  ScriptRules script;
+  ASSERT_TRUE(script.compile(out)) << script.errors() << script.file();
+  ASSERT_NE(script.find("R"), nullptr);
+  EXPECT_EQ(script.find("R")(x), 25);
 }
 
 TEST_F(PerceptronTest, OnlyTheFirst4096SamplesAreUsed) {

@@ -1,6 +1,7 @@
 // Generated rule source compiled by the system's C compiler into a shared
 // library of the test's own (32-bit) kind, loaded, and its functions looked
-// up by name, as the rules image would export them. Doubles are compared in
+// up by name, as the rules image would export them: the independent check of
+// what the script compiler makes of the same source. Doubles are compared in
 // double precision (SSE), as scripts compute: the x87 unit's excess precision
 // would turn a constant such as 0.45 into a different number than the 0.45
 // the signals hold. The fuzzy functions that

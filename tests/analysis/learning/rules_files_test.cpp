@@ -1,7 +1,8 @@
 // Rule training per component, the training files' cycle numbers and names,
 // and the round trip of a rules file: trained components, written as one
-// rules file, compiled by the C compiler, found by name through the compiler
-// services' export lookup, and called by the advise functions in a test run.
+// rules file, compiled by the script compiler, found by name through the
+// compiler library's export lookup, and called by the advise functions in a
+// test run.
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,12 +12,12 @@
 
 #include "analysis/learning/perceptron.h"
 #include "analysis/learning/rules_files.h"
+#include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/compiler_services.h"
 #include "platform/folders.h"
 #include "learning_fixture.h"
-#include "rule_compiler.h"
 
 namespace analysis {
 namespace {
@@ -185,59 +186,32 @@ TEST_F(RulesFileTest, RulesThatDoNotFitAreLeftOut) {
   EXPECT_NE(printed().find("EURUSD_P_L not stored"), std::string::npos);
 }
 
-// The compiler services of the test: the C compiler stands in for the script
-// compiler. A compiled rules file is a loaded library, the functions that the
-// linkage registers for it are what its fuzzy functions call, and an export
-// is a symbol of the library.
-class CCompilerServices : public engine::CompilerServices {
- public:
-  engine::ICodeText* CompileScript(const char* source) override {
-    source_ = source;
-    return reinterpret_cast<engine::ICodeText*>(&source_);
-  }
-  int LoadCompiledCode(engine::ICodeText*, engine::CodeImage** image, uint32_t*) override {
-    library_ = std::make_unique<CompiledRules>();
-    if (!library_->compile(source_)) {
-      ADD_FAILURE() << library_->errors() << source_;
-      return 0;
-    }
-    *image = static_cast<engine::CodeImage*>(library_->handle());
-    return 1;
-  }
-  int RegisterApiFunction(const char* name, void* address, int overload) override {
-    if (overload == 0) hosts_[name] = address;
-    return 1;
-  }
-  int LinkImage(engine::CodeImage*) override {
-    library_->setHooks(hosts_["eqF"], hosts_["eq0"], hosts_["belowF"]);
-    return 1;
-  }
-  void* FindExport(engine::CodeImage* image, const char* name) override {
-    ++lookups;
-    return dlsym(image, name);
-  }
-  int lookups = 0;
-
- private:
-  std::string source_;
-  std::unique_ptr<CompiledRules> library_;
-  std::map<std::string, void*> hosts_;
-};
-
-// The engine-backed rule lookup, with a run under way and every bar open.
+// The engine-backed rule lookup, with a run under way and every bar open;
+// counts the lookups.
 class RunningLinks : public TestLearningLinks {
  public:
-  void* findRule(const char* name) override { return engineLearningLinks().findRule(name); }
+  void* findRule(const char* name) override {
+    ++lookups;
+    return engineLearningLinks().findRule(name);
+  }
+  int lookups = 0;
 };
 
 // Trained components written as the cycle's rules file, compiled by the
-// linkage (compileScriptFile) with the rule functions of the registration
-// table, found through the compiler services' export lookup and called by
-// the advise functions of a test run.
+// script compiler through the linkage (compileScriptFile) with the rule
+// functions of the registration table, found through the compiler library's
+// export lookup and called by the advise functions of a test run.
 TEST_F(RulesFileTest, RulesFileRoundTrip) {
   engine::attachScriptFunctions();
-  CCompilerServices compiler;
-  engine::setCompilerServices(&compiler);
+  engine::attachCompilerLibrary();
+  engine::fillRuntimeFunctionTable(1);
+  struct Detach {
+    ~Detach() {
+      engine::releaseCompiledScript(0);
+      engine::setCompilerServices(nullptr);
+      g->RuleText = nullptr;
+    }
+  } detach;
   RunningLinks running;
   setLearningLinks(&running);
   ruleTraining();
@@ -270,8 +244,8 @@ TEST_F(RulesFileTest, RulesFileRoundTrip) {
   EXPECT_EQ(fileName, "Data/Learn.c");
   std::ofstream(fileName, std::ios::binary) << file;
 
-  ASSERT_NE(engine::compileScriptFile(cycleDataFileName("c")), nullptr);
-  ASSERT_EQ(engine::compiledRules() != nullptr, true);
+  ASSERT_NE(engine::compileScriptFile(cycleDataFileName("c")), nullptr) << printed() << file;
+  ASSERT_NE(engine::compiledRules(), nullptr);
   g->RuleText = ruleText.data();
 
   // A test run predicts with the compiled rules.
@@ -304,11 +278,8 @@ TEST_F(RulesFileTest, RulesFileRoundTrip) {
   }
   EXPECT_GT(winners, 0);
   // One lookup per rule: the rules are bound once.
-  EXPECT_EQ(compiler.lookups, 3);
+  EXPECT_EQ(running.lookups, 3);
   EXPECT_EQ(printed().find("Error"), std::string::npos);
-  engine::releaseCompiledScript(0);
-  engine::setCompilerServices(nullptr);
-  g->RuleText = nullptr;
 }
 
 TEST_F(RulesFileTest, FastPatternListsAreFoundInTheRulesText) {
