@@ -58,7 +58,7 @@ class RunParts {
   // ---- trades
   // Resets the trade lists: level 0..3, 3 = everything (the trade lists).
   virtual void clearTradeLists(int level);
-  virtual void tockCall() {}
+  virtual void tockCall();  // the trade handler's tockCall
   // Reads the trade status file with the given mode (live trading).
   virtual void readTradeStatus(int mode) { (void)mode; }
 
@@ -89,11 +89,10 @@ class RunParts {
 
   // ---- bar loop and cycle end
   // Runs the cycle's bars and its cycle end; says where the session goes.
-  // Without the bar loop no bar is run and the run ends.
-  virtual RunStep runBarLoop() { return RunStep::kEnd; }
+  virtual RunStep runBarLoop();  // engine/run/bar_loop.h
   // The end-of-cycles step, reached when the run was handed to a training
   // process during the set-up call.
-  virtual RunStep endOfCycles() { return RunStep::kEnd; }
+  virtual RunStep endOfCycles();
 };
 
 // Registers the implementation (null: back to the defaults). Not owned.

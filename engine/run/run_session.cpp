@@ -678,6 +678,8 @@ RunStep runCycle(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
 
 SessionLocals& sessionLocals() { return locals; }
 
+bool pumpRunMessages() { return runWindow ? runWindow->pumpMessages(true) : true; }
+
 bool isStopped() {
   return (g->StatusFlags & kStatusStopped) || (runWindow && runWindow->runMode == ui::kRunIdle);
 }

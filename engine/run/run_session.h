@@ -58,6 +58,10 @@ SessionLocals& sessionLocals();
 // was stopped by an error (a printed error, a crash, or a stop request).
 int runSession(ui::ZAzeveVezUdoriVad& window);
 
+// Repaints the run window and dispatches its pending events once; false when
+// the window was closed (the run then stops).
+bool pumpRunMessages();
+
 // "Stopped": a stop bit (0x8, 0x10) of StatusFlags, or the run mode is 0.
 bool isStopped();
 

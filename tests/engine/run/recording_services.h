@@ -92,6 +92,7 @@ class RecordingParts : public engine::RunParts {
     return RunParts::allocEquityCurves();
   }
   int checkRunConstants(int store) override {
+    if (!store && onCheckRunConstants) return onCheckRunConstants(store);
     calls_.push_back("checkRunConstants " + std::to_string(store));
     return RunParts::checkRunConstants(store);
   }
@@ -109,6 +110,7 @@ class RecordingParts : public engine::RunParts {
   // Scenario hooks: what the missing owner would have done.
   std::function<int()> onPrepareAssets;
   std::function<engine::RunStep()> onBarLoop;
+  std::function<int(int)> onCheckRunConstants;  // the per-bar check
 
  private:
   Calls& calls_;

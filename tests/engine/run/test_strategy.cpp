@@ -8,6 +8,9 @@
 //   CRASH_IN_RUN      `run` faults
 //   NO_MAIN, NO_RUN   the entry is left out
 //   OUT_OF_SAMPLE     `main` sets DataSplit to 50 (an out-of-sample test)
+//   SAMPLE_CYCLES     the set-up call asks for 3 sample cycles
+//   WALK_FORWARD      the set-up call asks for 4 walk-forward cycles with DataSplit 40
+//   BAR_NUMBERS       every bar call notes "bar <CurrentBar> <WFOCycle>"
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,10 @@ constexpr int kModeFlags = 1780;
 constexpr int kRunState = 1784;
 constexpr int kNumYears = 948;
 constexpr int kDataSplit = 988;
+constexpr int kSampleCycles = 936;
+constexpr int kNumWFOCycles = 944;
+constexpr int kCurrentBar = 1208;
+constexpr int kWFOCycle = 1244;
 constexpr uint32_t kLogs = 0x100;
 constexpr uint32_t kSetup = 0x4;
 
@@ -59,13 +66,29 @@ void strategyMain() {
 #ifdef OUT_OF_SAMPLE
   field<int32_t>(kDataSplit) = 50;
 #endif
+
 }
 #endif
 
 #ifndef NO_RUN
 void run() {
   const bool setup = (field<uint32_t>(kRunState) & kSetup) != 0;
+#ifdef BAR_NUMBERS
+  char text[40];
+  std::snprintf(text, sizeof text, "bar %d %d", field<int32_t>(kCurrentBar), field<int32_t>(kWFOCycle));
+  note(setup ? "run setup" : text);
+#else
   note(setup ? "run setup" : "run bar");
+#endif
+#ifdef SAMPLE_CYCLES
+  if (setup) field<int32_t>(kSampleCycles) = 3;
+#endif
+#ifdef WALK_FORWARD
+  if (setup) {
+    field<int32_t>(kNumWFOCycles) = 4;
+    field<int32_t>(kDataSplit) = 40;
+  }
+#endif
 #ifdef NO_HISTORY
   if (setup) field<int32_t>(kNumYears) = -1;
 #endif

@@ -1,0 +1,540 @@
+// The bar loop and the cycle end of a session: one pass per bar from the first
+// lookback bar to the end of the simulated bars (prices, trades, the script's
+// `run`, equity bookkeeping and the per-bar curves), then the cycle end
+// (statistics, `objective`, results) and the decision where the session goes
+// next: another sample cycle, parameter step, training or walk-forward cycle,
+// the switch from Train to Test, another total cycle, or the end. Statistics,
+// reports and training steps are reached through the analysis interface.
+// Live bars (the wait for the next bar while trading) are not run here.
+// GUI thread only; reached only from runSession through runParts().
+#include "engine/run/bar_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/assets/asset_record.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/price_advance.h"
+#include "engine/core/series.h"
+#include "engine/core/timer.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_checks.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/run_session.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_handler.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_value.h"
+#include "platform/crash_guard.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
+constexpr int kOptimizeUnknown = -1;
+constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;  // 5
+
+struct BarLoopLocals {
+  double lastProgress = 0;
+  int firstOptimizeCalls = kOptimizeUnknown;
+  int firstOptimizeBar = 0;
+  int constantSum = 0;  // SampleCycles + NumWFOCycles at the cycle start
+  uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+};
+BarLoopLocals loop;
+double cycleRatios[8];
+
+bool trading() { return (g->RunState & kRunTrade) != 0; }
+bool training() { return (g->RunState & kRunTrain) != 0; }
+bool inLookBack() { return (g->RunState & kRunLookBack) != 0; }
+
+struct ObjectiveCall {
+  void* entry;
+  double result;
+};
+void objectiveTrampoline(void* p) {
+  auto* call = static_cast<ObjectiveCall*>(p);
+  call->result = reinterpret_cast<double (*)(PerformanceStats*)>(call->entry)(&g->Stats);
+}
+
+// The script's `objective` inside the crash guard; 0 after a crash.
+double callObjective() {
+  ObjectiveCall call{entryPoints.objective, 0};
+  if (platform::guardedCall(objectiveTrampoline, &call) != 0) {
+    reportCrash("objective");
+    return 0;
+  }
+  return call.result;
+}
+
+// The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
+// their simulation is off.
+uint32_t barTickMode() {
+  return (g->ModeFlags & kModeTicks) ? kHandleTickWalk : kHandleBar;
+}
+bool tickSimulation() { return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & kModeTicksOff); }
+
+// ---- the steps of one pass
+
+void setBarFlags() {
+  if (g->RunState & kRunSetup)
+    g->RunState |= kRunFirstBar;
+  else
+    g->RunState &= ~kRunFirstBar;
+  g->RunState &= ~(kRunRestart | kRunSetup | kRunFirstCycle);
+  g->StatusFlags &= ~kStatusRestartRun;
+}
+
+void advanceBar() {
+  g->CurrentBar = std::max(g->StartBar - g->LookBack, g->CurrentBar + 1);
+  const int end = g->StartBar + g->RunBars;
+  if (g->CurrentBar == end - 1) g->StatusFlags |= kStatusLastBar;
+  if (g->CurrentBar >= end) g->RunState |= kRunEndOfBars;
+  if ((g->TrainPhase & kPhaseLookBackRerun) && g->CurrentBar >= g->CycleStartBar) {
+    g->RunState &= ~kRunLookBack;
+    g->TrainPhase &= ~kPhaseLookBackRerun;
+  }
+}
+
+// Empties the trained texts of the finished walk-forward cycle.
+void forgetTrainedTexts(bool factors) {
+  if (g->ParameterText) g->ParameterText[0] = '\0';
+  if (g->RuleText) g->RuleText[0] = '\0';
+  g->DataFlags &= ~(kDataRulesPending | kDataParametersPending);
+  if (factors) {
+    if (g->FactorText) g->FactorText[0] = '\0';
+    g->DataFlags &= ~kDataFactorsPending;
+  }
+}
+
+bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
+
+// Walk-forward bookkeeping inside the bars: a Test run goes through all test
+// windows in one pass and advances WFOCycle at each window's end.
+void walkForwardBar() {
+  if (!g->WFOCycle) return;
+  const bool testSide = !(training() || trading()) || ((g->TrainPhase & kPhaseFactors) && !cycleFactors());
+  if (!testSide) {
+    if (g->CurrentBar != g->StartBar) return;
+    g->CycleStartBar = g->CurrentBar;
+    if ((g->TrainPhase & kPhaseParameterSteps) && g->LoopCycle[0] < 2 && g->LoopCycle[1] < 2 &&
+        g->ParCycle < 2 && g->StepCycle < 2 && g->SampleCycle < 2) {
+      printMessage(0x15, "\nWalk[%i] Bar %i..%i", g->WFOCycle, g->StartBar, g->StartBar + g->RunBars - 1);
+      printMessage(0x15, "\n");
+    }
+    return;
+  }
+  if (g->CycleStartBar == 0) g->CycleStartBar = g->CurrentBar;
+  const int cycles = std::abs(g->NumWFOCycles);
+  const int end = g->TestWindow * g->WFOCycle + g->StartBar;
+  if (g->CurrentBar == end - 1 && (g->WFOSelect || g->WFOCycle == cycles - 1))
+    g->StatusFlags |= kStatusLastBar;
+  if (g->CurrentBar < end) return;
+  markCycleResults();
+  if (g->WFOSelect || g->WFOCycle == cycles - 1) {
+    g->RunState |= kRunEndOfBars;
+    return;
+  }
+  forgetTrainedTexts(cycleFactors());
+  g->WFOCycle += 1;
+  g->CycleStartBar = g->CurrentBar;
+  if (g->SampleCycle <= 1) g->StatusFlags &= ~kStatusErrorClasses;
+  if (g->ModeFlags & kModeReloadTrained) {
+    freeSeries(0);
+    runParts().allocSeriesSlots(0);
+    g->CurrentBar -= g->LookBack;
+    g->RunState |= kRunLookBack;
+    g->TrainPhase |= kPhaseLookBackRerun;
+  }
+}
+
+// `optimize` must be called equally often in every bar.
+bool optimizeCallsConsistent() {
+  if (loop.firstOptimizeCalls == kOptimizeUnknown) {
+    loop.firstOptimizeCalls = g->OptimizeCalls;
+    loop.firstOptimizeBar = g->CurrentBar;
+    return true;
+  }
+  if (trading() || g->OptimizeCalls == loop.firstOptimizeCalls) return true;
+  printMessage(0x405, "\nError 040: Inconsistent %s calls!\nBar %i: %i - bar %i: %i", "optimize",
+               loop.firstOptimizeBar, loop.firstOptimizeCalls, g->CurrentBar, g->OptimizeCalls);
+  return false;
+}
+
+// Feeds the stored ticks of the bar one at a time; withTrades runs the trade
+// handler at each tick before `tick`.
+void replayTicks(bool withTrades) {
+  saveCurrentBars();
+  for (double t = processNextTick(); t != 0 && !isStopped(); t = processNextTick()) {
+    if (withTrades) handleTrades(t, 0, kHandleNewTicks);
+    tickCall(kHandleNewTicks);
+  }
+  restoreCurrentBars();
+}
+
+void lookBackBar() {
+  analysisServices().readDialogSliders();
+  runParts().tockCall();
+  runParts().updateAssetPrices();
+  if (tickSimulation())
+    replayTicks(false);
+  else
+    tickCall(static_cast<int>(barTickMode()));
+}
+
+void simulatedBar() {
+  if (g->RunState & kRunLookBack) {
+    if (isLastSampleCycle()) printMessage(100, "\nEnd of lookback period");
+    g->RunState &= ~kRunLookBack;
+  }
+  profileStart(0);
+  analysisServices().readDialogSliders();
+  runParts().updateAssetPrices();
+  runParts().tockCall();
+  if (tickSimulation()) {
+    replayTicks(true);
+  } else {
+    handleTrades(currentTickTime(), 0, barTickMode());
+    tickCall(static_cast<int>(barTickMode()));
+  }
+  markToMarket();
+  runParts().updateAccountState();
+}
+
+// Day number of an OLE date (the day of the year changes with it).
+int dayOf(double t) { return static_cast<int>(std::floor(t)); }
+
+void noteNewDay() {
+  const double previous = barTickTime(std::max(g->CurrentBar - 1, 0));
+  if (dayOf(previous) != dayOf(currentTickTime()))
+    g->RunState |= kRunNewDay;
+  else
+    g->RunState &= ~kRunNewDay;
+}
+
+void statusAndBarLine() {
+  analysisServices().statusInfoText();
+  analysisServices().printBarLine();
+  if (inLookBack()) {
+    g->DayCounter = 0;
+  } else if (g->RunState & kRunNewDay) {
+    g->DayCounter += 1;
+    analysisServices().printDateSeparator();
+    analysisServices().printOpenTrades();
+    analysisServices().analyseDrawdown();
+  }
+}
+
+bool callRun() {
+  writeDiagnostics("\nrun %i", g->CurrentBar);
+  g->DataFlags |= kDataInRun;
+  callScriptEntry(entryPoints.run, nullptr);
+  g->DataFlags &= ~kDataInRun;
+  writeDiagnostics("\nreturn");
+  return !isStopped();
+}
+
+void endOfBars() {
+  if (!(g->RunState & kRunEndOfBars)) return;
+  if (trading()) return;
+  if ((g->RunState & kRunTest) && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
+  if (!(g->ModeFlags & kModeKeepOpen) || (g->RunState & kRunQuit)) closeAllTrades();
+  dropAllTrades();
+  markToMarket();
+}
+
+// Equity, drawdown and the per-bar curves of a simulated bar.
+void equityBookkeeping() {
+  const int bar = g->CurrentBar;
+  const double e = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue;
+  const double closed = g->Stats.GrossWin - g->Stats.GrossLoss;
+  if (g->EquityCurve) g->EquityCurve[bar] = static_cast<float>(e);
+  const double m = std::min(e, closed);
+  if (m >= g->ProfitPeak) {
+    g->ProfitPeak = m;
+    g->DrawdownLow = e;
+    g->DrawdownLowBar = g->ProfitPeakBar = bar;
+  }
+  if (e > g->EquityPeak) {
+    g->EquityPeak = g->EquityLow = e;
+    g->EquityPeakBar = g->EquityLowBar = bar;
+  }
+  if (e < g->EquityLow) {
+    g->EquityLow = e;
+    g->EquityLowBar = bar;
+  }
+  if (e < g->DrawdownLow) {
+    g->DrawdownLow = e;
+    g->DrawdownLowBar = bar;
+    if (g->DrawdownLowBar - g->ProfitPeakBar > g->Stats.MaxDownBars) {
+      g->Stats.MaxDownBars = g->DrawdownLowBar - g->ProfitPeakBar;
+      g->LongestDrawdownStart = g->ProfitPeakBar;
+    }
+  }
+  const double scale = std::sqrt(g->FitWeightScale > 0 ? g->FitWeightScale : 1.0);
+  if (e < g->ProfitPeak) {
+    g->Stats.DownBars += 1;
+    g->Stats.MaxDrawdown = std::max(g->Stats.MaxDrawdown, (g->ProfitPeak - e) / scale);
+  }
+  g->Stats.MaxAdverseDrawdown = std::max(g->Stats.MaxAdverseDrawdown, (g->EquityPeak - e) / scale);
+  g->MeanMargin += g->MarginSum / (std::max(g->RunBars, 1) * std::max(g->SampleCycles, 1));
+
+  const double b = (g->ModeFlags & kModeCurveFromProfit) ? closed : e;
+  const double c = trading() ? 0 : std::fabs(g->Capital);
+  const int n = std::max(g->SampleCycles, 1);
+  if (g->ProfitCurve) g->ProfitCurve[bar] += (b + c) / n;
+  const double peak = (g->ModeFlags & kModeEquityDrawdown) ? g->EquityPeak : g->ProfitPeak;
+  if (g->DrawdownCurve) g->DrawdownCurve[bar] += std::min(b - peak, 0.0) / n;
+
+  SessionLocals& s = sessionLocals();
+  if (g->DayCounter < g->RunDays && s.dailyEquity && s.dailyTimes) {
+    s.dailyEquity[g->DayCounter] = e;
+    s.dailyTimes[g->DayCounter] = currentTickTime();
+  }
+}
+
+void progress() {
+  if (trading() && !inLookBack()) return;
+  const double now = readTimer(kTimerReal);
+  const bool step = (g->ModeFlags & kModeSingleStep) && !inLookBack();
+  if (!step && now - loop.lastProgress <= kProgressInterval) return;
+  loop.lastProgress = now;
+  analysisServices().statusInfoText();
+  analysisServices().updateProgressBar(0);
+  pumpRunMessages();
+}
+
+// The common part of every bar; false ends the run with an error (printed).
+bool commonBarPart(bool* leave) {
+  if (g->RunState & kRunQuit) g->RunState |= kRunEndOfBars;
+  if (BarTimeRecord* r = currentBarRecord()) {
+    const double t = r->time;
+    if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
+      if (!trading()) {
+        printMessage(kPrintWindowLog, "\nError 030 - Check dates and price history");
+        return false;
+      }
+      r->time = nowUtc(0);
+    }
+  }
+  if (!runParts().checkRunConstants(0)) {
+    printMessage(kPrintWindowLog, "\nError 030 - Check lookback, settings, asset order");
+    return false;
+  }
+  if (isStopped()) return *leave = true, true;
+  noteNewDay();
+  statusAndBarLine();
+  analysisServices().resetCycleState();
+  if (!(g->RunState & kRunEndOfBars) && !callRun()) return *leave = true, true;
+  if (!inLookBack()) analysisServices().printPoolSummary();
+  checkSeriesConsistency();
+  if (g->SampleCycles + g->NumWFOCycles != loop.constantSum) {
+    printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
+    return false;
+  }
+  const uint32_t mode = g->RunState & kRunModes;
+  if (mode != kRunTest && mode != kRunTrain && mode != kRunTrade) {
+    printMessage(kPrintWindowLog, "\nError 032: Wrong status");
+    return false;
+  }
+  if (isStopped()) return *leave = true, true;
+  endOfBars();
+  if (training()) {
+    const float x = 1 + static_cast<float>(g->CurrentBar - g->StartBar) / g->RunBars *
+                            static_cast<float>(g->FitWeightRatio - 1);
+    g->FitWeight = static_cast<float>(2 * x / (g->FitWeightRatio + 1) * g->FitWeightScale);
+  }
+  AssetRecord* a = g->CurrentAsset;
+  if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
+    g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
+  if (!inLookBack()) equityBookkeeping();
+  progress();
+  return true;
+}
+
+// One pass of the loop; false ends the run with an error.
+bool onePass(bool* leave) {
+  setBarFlags();
+  advanceBar();
+  walkForwardBar();
+  if (!optimizeCallsConsistent()) return false;
+  if (g->CurrentBar < g->StartBar || (g->TrainPhase & kPhaseLookBackRerun))
+    lookBackBar();
+  else if (!trading())
+    simulatedBar();
+  else
+    g->RunState |= kRunEndOfBars;  // live bars come from the live wait loop
+  return commonBarPart(leave);
+}
+
+// ---- cycle end
+
+void addSampleCycle() {
+  writeDiagnostics("\nCycle: %i", g->SampleCycle);
+  const double net = g->Stats.GrossWin - g->Stats.GrossLoss;
+  g->CycleProfitMax = std::max(g->CycleProfitMax, net);
+  g->CycleProfitMin = std::min(g->CycleProfitMin, net);
+  analysisServices().addCycleStatistics(sessionLocals().sampleTotal, g->Stats);
+  cycleRatios[std::min(g->SampleCycle - 1, 7)] = g->Stats.GrossWin / std::max(g->Stats.GrossLoss, 0.1);
+  g->SampleCycle += 1;
+}
+
+void printResults() {
+  const bool parameterStep = g->StepCycle != 0 && (g->TrainPhase & kPhaseParameterSteps);
+  if (!parameterStep) {
+    const PerformanceStats& s = g->Stats;
+    if (!training() && (g->RunState & kRunTest) && g->NumTotalCycles == 0 && g->MonteCarloRuns &&
+        g->ProfitCurve && s.GrossWin > s.GrossLoss) {
+      printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
+      analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
+      printMessage(kPrintWindowLog, " Median AR %.0f%%",
+                   analysisServices().annualReturnOnCapital(
+                       s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
+    }
+    analysisServices().writePerformanceReport();
+    if (s.GrossWin != 0 || s.GrossLoss != 0) analysisServices().printSummary(s);
+    return;
+  }
+  analysisServices().storeStepResult();
+  if (g->LoopTraining) {
+    printMessage(0x15, "\nLoop ");
+    for (int c : g->LoopCycle)
+      if (c) printMessage(0x15, "[%i]", c);
+    printMessage(0x15, " p");
+  } else {
+    printMessage(0x15, "\nParameter ");
+  }
+  printMessage(0x15, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
+               g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
+}
+
+// The training phase machine; kEnd when the cycles of this run are done.
+RunStep nextTrainingCycle() {
+  if (g->TrainPhase & kPhaseParameterSteps) {
+    writeDiagnostics("\nStepCycle: %i", g->StepCycle);
+    if (g->MoreSteps) {
+      g->StepCycle += 1;
+      return RunStep::kCycleR0;
+    }
+    analysisServices().selectBestParameter();
+    g->StepCycle = 0;
+    g->ParCycle += 1;
+    if (g->ParCycle <= g->NumParameters) return RunStep::kCycleR0;
+    g->ParCycle = 0;
+  }
+  analysisServices().resetOptimizeCounters();
+  if ((g->TrainPhase & (kPhaseAnyTraining | kPhaseWalkForward)) && g->WFOCycle) {
+    writeDiagnostics("\nWFOCycle: %i", g->WFOCycle);
+    g->WFOCycle += std::max(sessionLocals().cores, 1);
+    if (g->WFOCycle <= std::abs(g->NumWFOCycles) && g->WFOSelect == 0) {
+      forgetTrainedTexts(cycleFactors());
+      g->TrainPhase = 0;
+      if (g->NumTrainCycles > 1) g->ModeFlags &= ~(kModeTrainRules | kModeTrainParameters);
+      sessionLocals().parametersStored = sessionLocals().rulesStored = false;
+      return RunStep::kCycleR0;
+    }
+    g->WFOCycle = 0;
+  }
+  return RunStep::kEnd;
+}
+
+// The end of the session's cycles: Train to Test switch and total cycles.
+RunStep finishCycles() {
+  if (training() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
+    g->RunState = (g->RunState & ~(kRunTrain | kRunShowChart)) | kRunTest;
+    if (g->NumTotalCycles == 0) analysisServices().resetPlots();
+    runParts().clearTradeLists(3);
+    initGlobalState(1);
+    printMessage(kPrintWindow, "\nRun %s..", g->ScriptName ? g->ScriptName : "");
+    return RunStep::kCycleR0;
+  }
+  if (trading()) return RunStep::kEnd;
+  const int done = g->TotalCycle;
+  g->TotalCycle += 1;
+  if (done >= g->NumTotalCycles) return RunStep::kEnd;
+  g->RunState = (g->RunState & ~kRunModes) | loop.startModes;
+  runParts().clearTradeLists(3);
+  initGlobalState(1);
+  printMessage(kPrintWindowLog, "\n");
+  return RunStep::kCycleR0;
+}
+
+RunStep cycleEnd() {
+  writeDiagnostics("\nExit State %x", g->TrainPhase);
+  if ((g->RunState & kRunTest) && g->WFOCycle) markCycleResults();
+  freeSeries(0);
+  pumpRunMessages();
+  analysisServices().computeCycleStatistics(1, g->Stats);
+  if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
+  g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
+  if (isStopped() || trading()) {
+    if ((g->RunState & kRunTest) && g->Stats.WinCount + g->Stats.LossCount > 0)
+      analysisServices().printSummary(g->Stats);
+    return isStopped() ? RunStep::kEndError : RunStep::kEnd;
+  }
+  if ((!training() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {
+    g->WFOCycle = 1;
+    forgetTrainedTexts(false);
+  }
+  if (g->SampleCycle) {
+    addSampleCycle();
+    if (g->SampleCycle <= g->SampleCycles) return RunStep::kCycleR1;
+    g->SampleCycle = 0;
+    averageCycleStats();
+  }
+  printResults();
+  analysisServices().showRunProgress();
+  const RunStep next = nextTrainingCycle();
+  if (next != RunStep::kEnd) return next;
+  return endOfCyclesStep();
+}
+
+}  // namespace
+
+const double* sampleCycleRatios() { return cycleRatios; }
+
+void averageCycleStats() {
+  const int n = std::max(g->SampleCycles, 1);
+  PerformanceStats& total = sessionLocals().sampleTotal;
+  double* d = reinterpret_cast<double*>(&total);
+  const int doubles = static_cast<int>(offsetof(PerformanceStats, WinCount) / sizeof(double));
+  for (int i = 0; i < doubles; ++i) d[i] /= n;
+  int32_t* k = &total.WinCount;
+  for (int i = 0; i < 12; ++i) k[i] /= n;
+  g->Stats = total;
+}
+
+RunStep runBarLoop() {
+  loop.lastProgress = 0;
+  loop.firstOptimizeCalls = kOptimizeUnknown;
+  loop.constantSum = g->SampleCycles + g->NumWFOCycles;
+  if (g->RunState & kRunFirstCycle) loop.startModes = g->RunState & (kRunTest | kRunTrain);
+  if (g->SampleCycles > 1 && g->SampleCycle == 0) g->SampleCycle = 1;
+  if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
+  while (!isStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
+    bool leave = false;
+    if (!onePass(&leave)) {
+      g->StatusFlags |= kStatusStop;
+      return RunStep::kEndError;
+    }
+    if (leave) break;
+  }
+  return cycleEnd();
+}
+
+RunStep endOfCyclesStep() {
+  if (g->CoreNumber > 1 && !g->CoreHandOff) return RunStep::kEnd;
+  return finishCycles();
+}
+
+RunStep RunParts::runBarLoop() { return engine::runBarLoop(); }
+RunStep RunParts::endOfCycles() { return endOfCyclesStep(); }
+void RunParts::tockCall() { engine::tockCall(); }
+
+}  // namespace engine

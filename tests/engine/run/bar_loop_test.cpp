@@ -1,0 +1,162 @@
+// The bar loop and cycle end inside full Test runs of strategy libraries
+// built from test_strategy.cpp: which bars `run` gets in each cycle, the
+// repeat of sample cycles, the walk through the test windows of a
+// walk-forward split, and the errors that end a run from inside the bars.
+// Prices come from a stand-in loader that gives the run its bars and bar
+// times; the library notes "bar <CurrentBar> <WFOCycle>" per bar call.
+#include "engine/run/bar_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/bar_time_record.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "recording_services.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+using namespace engine;
+
+namespace {
+
+class BarLoopTest : public ui_test::TempFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-bars";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* folder : {"Strategy", "Log", "Data", "History"})
+      std::filesystem::create_directories(folder);
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    ui::theMainWindow = window.get();
+    window->title = "Tavro 2.03";
+    window->runMode = ui::kRunTest;
+    window->assetName = "EUR/USD";
+    setAnalysisServices(&analysis);
+    setRunParts(&parts);
+    resetMessagePrinter();
+    // Hourly bars from 2020-01-06 on.
+    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
+    parts.onPrepareAssets = [this] {
+      g->NumBars = g->MaxBars = kBars;
+      g->BarTimes = times;
+      return 1;
+    };
+  }
+  void TearDown() override {
+    setAnalysisServices(nullptr);
+    setRunParts(nullptr);
+    closeSessionLog();
+    resetMessagePrinter();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  int run(const std::string& name) {
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
+                               "Strategy/" + name + ".so");
+    window->scriptName = name;
+    return runSession(*window);
+  }
+
+  // The library's calls with runs of consecutive bars of one walk-forward
+  // cycle folded into "bars <first>..<last> w<cycle>".
+  std::vector<std::string> foldedCalls(const std::string& name) const {
+    std::istringstream in(readFile("Data/" + name + "_calls.txt"));
+    std::vector<std::string> out;
+    std::string line;
+    int first = -1, last = -1, cycle = -1;
+    auto flush = [&] {
+      if (first >= 0)
+        out.push_back("bars " + std::to_string(first) + ".." + std::to_string(last) + " w" +
+                      std::to_string(cycle));
+      first = -1;
+    };
+    while (std::getline(in, line)) {
+      int bar = 0, wfo = 0;
+      if (std::sscanf(line.c_str(), "bar %d %d", &bar, &wfo) == 2) {
+        if (first >= 0 && bar == last + 1 && wfo == cycle) {
+          last = bar;
+          continue;
+        }
+        flush();
+        first = last = bar;
+        cycle = wfo;
+        continue;
+      }
+      flush();
+      out.push_back(line);
+    }
+    flush();
+    return out;
+  }
+
+  static constexpr int kBars = 200;
+  BarTimeRecord times[kBars + 1];
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  engine_test::Calls calls;
+  engine_test::RecordingAnalysis analysis{calls};
+  engine_test::RecordingParts parts{calls};
+};
+
+// LookBack 80 over 200 bars: StartBar 80, RunBars 120. The first pass runs
+// bar max(80 - 80, 0 + 1) = 1; bar 200 = StartBar + RunBars ends the loop.
+TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
+  EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Bars"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0"}));
+  EXPECT_EQ(g->CurrentBar, 200);
+  EXPECT_NE(readFile("Log/Bars_test.log").find("\nEnd of lookback period"), std::string::npos);
+}
+
+// Three sample cycles: each starts again at R1 with its own set-up call and
+// the same bars; `main` is called once.
+TEST_F(BarLoopTest, SampleCyclesRepeatTheBarsWithASetupCallEach) {
+  EXPECT_EQ(run("Samples"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Samples"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0", "run setup",
+                                      "bars 1..199 w0", "run setup", "bars 1..199 w0"}));
+  EXPECT_EQ(g->SampleCycle, 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 3);
+}
+
+// 4 walk-forward cycles, DataSplit 40, RunBars 120 from bar 80:
+// f = 3 - 2 * 0.4 = 2.2; TrainWindow = (int)(48 / 2.2) = 21, TestWindow =
+// (int)(72 / 2.2) = 32. The test starts after the first training window at
+// bar 101 (lookback from 21) and walks through the three test windows in one
+// pass: cycle 2 from bar 101 + 32, cycle 3 from 101 + 64; bar 101 + 96 ends
+// the last window.
+TEST_F(BarLoopTest, WalkForwardTestWalksThroughTheTestWindowsInOnePass) {
+  EXPECT_EQ(run("Walk"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Walk"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 21..132 w1",
+                                      "bars 133..164 w2", "bars 165..196 w3"}));
+}
+
+TEST_F(BarLoopTest, BarWithoutADateEndsTheTest) {
+  times[50].time = 0;
+  EXPECT_EQ(run("Bars"), 1);
+  EXPECT_EQ(layer.lines.back(), "Error 030 - Check dates and price history");
+  EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..49 w0");
+}
+
+TEST_F(BarLoopTest, ChangedRunConstantsEndTheTest) {
+  int bars = 0;
+  parts.onCheckRunConstants = [&](int store) { return store || ++bars < 10; };
+  EXPECT_EQ(run("Bars"), 1);
+  EXPECT_EQ(layer.lines.back(), "Error 030 - Check lookback, settings, asset order");
+  EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..9 w0");
+}
+
+}  // namespace
