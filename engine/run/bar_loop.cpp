@@ -333,7 +333,8 @@ bool commonBarPart(bool* leave) {
   analysisServices().resetCycleState();
   if (!(g->RunState & kRunEndOfBars) && !callRun()) return *leave = true, true;
   if (!inLookBack()) analysisServices().printPoolSummary();
-  checkSeriesConsistency();
+  // The end-of-bars pass calls no `run`, so it creates no series to compare.
+  if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
   if (g->SampleCycles + g->NumWFOCycles != loop.constantSum) {
     printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
     return false;

@@ -121,6 +121,28 @@ TEST_F(CommandLineRunTest, CrashInsideAScriptNamesTheFunction) {
       << output_;
 }
 
+// A script Test over a year of hourly bars of generated history: every bar
+// calls `run`, which creates the same three series each time; the pass that
+// ends the bars calls no `run` and so must not count as a series mismatch.
+TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2022-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
+  writeScript("Cross",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n"
+              "  EndDate = 20231231;\n  LookBack = 60;\n"
+              "  vars Price = series(priceClose(0), 0);\n"
+              "  vars Fast = series(SMA(Price, 10), 0);\n"
+              "  vars Slow = series(SMA(Price, 50), 0);\n"
+              "  if(crossOver(Fast, Slow)) enterLong(0);\n"
+              "  if(crossUnder(Fast, Slow)) enterShort(0);\n}\n");
+  runTavro("-run Cross");
+  EXPECT_NE(output_.find("Test: Cross EUR/USD 2023"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Error 041"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+}
+
 TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
   EXPECT_EQ(runTavro("-run Priced"), 1) << output_;
   EXPECT_NE(output_.find("\nError 055: No bars generated\n"), std::string::npos) << output_;
