@@ -8,7 +8,9 @@
 //     [ 1'    0 ] [ gamma ] = [ 1 - sum w_B            ]
 // so w_F = lambda a + b and gamma = lambda ga + gb. A bound asset i enters when
 // its gradient h_i = lambda mu_i - (Cw)_i - gamma = lambda c_i - d_i turns
-// zero; a free asset leaves when its weight reaches 0 or its cap.
+// zero; a free asset leaves when its weight reaches 0 or its cap. The trace
+// starts at the highest-return portfolio, with the shares of assets of tied
+// means settled by their variance first.
 #include "scriptlib/math/portfolio.h"
 
 #include <cmath>
@@ -27,7 +29,7 @@ constexpr int kMaxSteps = 1000;      // side switches per trace, zero-length one
 constexpr double kAnnual = 252.0;    // trading days: covariances are annualised
 constexpr double kTiny = 1e-8;       // lambda limit and slope tolerance
 constexpr double kFilled = 1e-12;    // budget left over that counts as spent
-constexpr int kBisections = 80;
+constexpr double kBroken = 1e-12;    // a move or gradient smaller than this is none
 
 enum Side : int { kLower = 0, kUpper = 1, kFree = 2, kOut = 3 };
 
@@ -187,43 +189,108 @@ int solveFreeSystem() {
   return solveLinear(k, b, f + 1) ? f : -1;
 }
 
+// The place of a free asset in the free list.
+int freePosition(int i) {
+  int p = 0;
+  while (st.freeList[p] != i) p++;
+  return p;
+}
+
+// The gradient of a bound asset i as h(lambda) = lambda ci - di, from the
+// solution of the free system of f assets.
+void gradient(int i, int f, double* ci, double* di) {
+  *ci = st.mean.v[i] - st.rhs->row[f][0];
+  *di = st.rhs->row[f][1];
+  for (int p = 0; p < f; p++) {
+    const double s = st.cov->row[i][st.freeList[p]];
+    *ci -= s * st.rhs->row[p][0];
+    *di += s * st.rhs->row[p][1];
+  }
+  for (int j = 0; j < st.n; j++)
+    if (st.side[j] != kFree) *di += st.cov->row[i][j] * st.weight.v[j];
+}
+
 // The lambda below `lambda` at which asset i changes sides, or -1.
-// *toUpper: a free asset leaves at its cap.
-double candidate(int i, int f, double lambda, bool* toUpper) {
+// *toUpper: a free asset leaves at its cap. `back` is the bound the asset
+// came from when it entered in the step before (kFree: it left then): it may
+// not switch straight back, though an asset that entered at 0 may reach its cap.
+double candidate(int i, int f, double lambda, int back, bool* toUpper) {
   *toUpper = false;
   double c = -1;
   if (st.side[i] == kFree) {
-    int p = 0;
-    while (st.freeList[p] != i) p++;
+    const int p = freePosition(i);
     const double a = st.rhs->row[p][0], b = st.rhs->row[p][1];
-    if (a > kTiny) {
-      c = -b / a;
-    } else if (a < -kTiny && std::isfinite(st.cap.v[i])) {
-      c = (st.cap.v[i] - b) / a;
+    if (a > kTiny && back != kLower) {
+      c = -b / a;  // the weight falls with lambda and reaches 0
+    } else if (a < -kTiny && back != kUpper && std::isfinite(st.cap.v[i])) {
+      c = (st.cap.v[i] - b) / a;  // the weight grows and reaches the cap
       *toUpper = true;
     }
-  } else {
-    double ci = st.mean.v[i] - st.rhs->row[f][0], di = st.rhs->row[f][1];
-    for (int p = 0; p < f; p++) {
-      const double s = st.cov->row[i][st.freeList[p]];
-      ci -= s * st.rhs->row[p][0];
-      di += s * st.rhs->row[p][1];
-    }
-    for (int j = 0; j < st.n; j++)
-      if (st.side[j] != kFree) di += st.cov->row[i][j] * st.weight.v[j];
-    if (std::fabs(ci) > kTiny) c = di / ci;
+  } else if (back != kFree) {
+    // The gradient h = lambda ci - di turns positive at 0, or negative at the
+    // cap, as lambda falls.
+    double ci, di;
+    gradient(i, f, &ci, &di);
+    if (st.side[i] == kLower ? ci < -kTiny : ci > kTiny) c = di / ci;
   }
   // An event at the current lambda (within rounding) still counts, so that
   // two assets reaching their bounds together both switch.
   return c < lambda * (1 + 1e-9) ? c : -1;
 }
 
+// While lambda is infinite only the return counts, so the start portfolio
+// fills the assets by their means; among assets whose means tie with the free
+// one's, the return leaves the shares open and the variance decides them.
+// This settles those shares by active sets, from the start portfolio on and
+// always within the bounds: move the free weights towards the solution of
+// their system, pinning the first that meets a bound, and when they get there
+// free the tied bound asset whose gradient is most broken. False when a
+// system is singular.
+bool settleTies() {
+  for (int step = 0; step < kMaxSteps; step++) {
+    const int f = solveFreeSystem();
+    if (f < 0) return false;
+    double t = 1;
+    int blocker = -1;
+    for (int p = 0; p < f; p++) {
+      const int i = st.freeList[p];
+      const double w = st.weight.v[i], move = st.rhs->row[p][1] - w;
+      const double bound = move < 0 ? 0.0 : st.cap.v[i];
+      if (std::fabs(move) <= kBroken || !std::isfinite(bound)) continue;
+      const double reach = std::fmax(0.0, (bound - w) / move);
+      if (reach < t) t = reach, blocker = i;
+    }
+    for (int p = 0; p < f; p++) {
+      double& w = st.weight.v[st.freeList[p]];
+      w += t * (st.rhs->row[p][1] - w);
+    }
+    if (blocker >= 0) {
+      const bool up = st.rhs->row[freePosition(blocker)][1] > st.weight.v[blocker];
+      st.side[blocker] = up ? kUpper : kLower;
+      st.weight.v[blocker] = up ? st.cap.v[blocker] : 0.0;
+      continue;
+    }
+    int enter = -1;
+    double worst = kBroken;
+    for (int i = 0; i < st.n; i++) {
+      if (st.side[i] != kLower && st.side[i] != kUpper) continue;
+      double ci, di;
+      gradient(i, f, &ci, &di);
+      const double broken = st.side[i] == kLower ? -di : di;  // h at lower must be <= 0, at the cap >= 0
+      if (std::fabs(ci) <= kTiny && broken > worst) worst = broken, enter = i;
+    }
+    if (enter < 0) return true;
+    st.side[enter] = kFree;
+  }
+  return true;
+}
+
 // Traces the critical line from the highest-return portfolio down to lambda
 // 0, storing a turning point per step. False after a vector fault.
 bool traceFrontier() {
-  if (!startPortfolio()) return true;
+  if (!startPortfolio() || !settleTies()) return true;
   double lambda = HUGE_VAL;
-  int last = -1;
+  int last = -1, lastFrom = kOut;  // the asset switched in the step before, and its side then
   for (int step = 0; step < kMaxSteps && st.count < kMaxPoints && lambda > kTiny; step++) {
     const int f = solveFreeSystem();
     if (f < 0) break;
@@ -231,9 +298,9 @@ bool traceFrontier() {
     double top = -1;
     bool chosenUp = false;
     for (int i = 0; i < st.n; i++) {
-      if (st.side[i] == kOut || i == last) continue;
+      if (st.side[i] == kOut) continue;
       bool up;
-      const double c = candidate(i, f, lambda, &up);
+      const double c = candidate(i, f, lambda, i == last ? lastFrom : kOut, &up);
       if (c > top) {
         top = c;
         chosen = i;
@@ -246,13 +313,14 @@ bool traceFrontier() {
     if ((st.count == 0 || next < lambda * (1 - 1e-12)) && !storePoint(st.weight)) return false;
     lambda = next;
     if (lambda <= 0 || chosen < 0) break;
+    last = chosen;
+    lastFrom = st.side[chosen];
     if (st.side[chosen] == kFree) {
       st.side[chosen] = chosenUp ? kUpper : kLower;
       st.weight.v[chosen] = chosenUp ? st.cap.v[chosen] : 0.0;
     } else {
       st.side[chosen] = kFree;
     }
-    last = chosen;
   }
   return true;
 }
@@ -280,6 +348,29 @@ bool enclosing(const double* key, double x, int* hi, int* lo) {
   return false;
 }
 
+// The share t of point hi in the mix t hi + (1 - t) lo whose variance is v:
+// with d = hi - lo the variance is A t^2 + B t + C, A = d'Cd, B = 2 d'C lo,
+// C = lo'C lo, and it grows over 0..1 towards the riskier point.
+double varianceShare(int hi, int lo, double v) {
+  const double* a = st.points->row[hi];
+  const double* b = st.points->row[lo];
+  double qa = 0, qb = 0, qc = 0;
+  for (int i = 0; i < st.n; i++) {
+    double dRow = 0, bRow = 0;
+    for (int j = 0; j < st.n; j++) {
+      dRow += st.cov->row[i][j] * (a[j] - b[j]);
+      bRow += st.cov->row[i][j] * b[j];
+    }
+    qa += (a[i] - b[i]) * dRow;
+    qb += 2 * (a[i] - b[i]) * bRow;
+    qc += b[i] * bRow;
+  }
+  const double e = v - qc;  // solve qa t^2 + qb t = e for the root in 0..1
+  const double root = std::sqrt(std::fmax(0.0, qb * qb + 4 * qa * e));
+  double t = qb >= 0 ? (qb + root > 0 ? 2 * e / (qb + root) : 0.0) : (qa > 0 ? (root - qb) / (2 * qa) : 0.0);
+  return std::fmin(1.0, std::fmax(0.0, t));
+}
+
 // The frontier point where key (ret or var) equals x; writes its weights and
 // returns the other measure (variance for a return key, return for a
 // variance key).
@@ -304,21 +395,7 @@ double frontierPoint(double* weights, double x, bool byReturn) {
     return byReturn ? st.var[pick] : st.ret[pick];
   }
   double t = 0;
-  if (key[hi] > key[lo]) {
-    if (byReturn) {
-      t = (x - key[lo]) / (key[hi] - key[lo]);  // the return is linear in t
-    } else {
-      // The variance grows along the segment towards the riskier point.
-      double a = 0, b = 1;
-      for (int k = 0; k < kBisections; k++) {
-        const double m = (a + b) / 2;
-        double r, v;
-        if (!mixPoints(hi, lo, m) || !measure(st.mix, &r, &v)) return 0;
-        (v < x ? a : b) = m;
-      }
-      t = (a + b) / 2;
-    }
-  }
+  if (key[hi] > key[lo]) t = byReturn ? (x - key[lo]) / (key[hi] - key[lo]) : varianceShare(hi, lo, x);
   double r, v;
   if (!mixPoints(hi, lo, t) || !measure(st.mix, &r, &v)) return 0;
   copyWeights(weights, st.mix.v);
