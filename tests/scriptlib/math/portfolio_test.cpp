@@ -325,5 +325,14 @@ TEST_F(PortfolioTest, NoFrontier) {
   EXPECT_TRUE(texts().empty());
 }
 
+TEST_F(PortfolioTest, MemoryRefusedIsReported) {
+  double one = 1;
+  EXPECT_EQ(markowitz(&one, &one, 20000, nullptr), 0.0);  // a 3.2 GB covariance matrix
+  EXPECT_EQ(texts(), std::vector<std::string>{"\nVecMat error: out of memory"});
+  EXPECT_EQ(markowitzPoints(), 0);
+  std::vector<double> w(3, -1);
+  EXPECT_EQ(markowitzReturn(w.data(), 0.1), 0.0);
+}
+
 }  // namespace
 }  // namespace math_test
