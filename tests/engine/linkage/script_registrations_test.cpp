@@ -21,6 +21,8 @@
 #include "scriptlib/indicators/moving_averages.h"
 #include "scriptlib/indicators/ranges_bands.h"
 #include "scriptlib/indicators/signal_tests.h"
+#include "scriptlib/math/matrices.h"
+#include "scriptlib/math/portfolio.h"
 #include "scriptlib/system/system_functions.h"
 #include "scriptlib/system/system_hooks.h"
 
@@ -120,6 +122,11 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
   EXPECT_EQ(host("crossOver", 2),
             reinterpret_cast<void*>(static_cast<int (*)(double*, double)>(&scriptlib::crossOver)));
   EXPECT_EQ(host("max", 2), reinterpret_cast<void*>(static_cast<int (*)(int, int)>(&scriptlib::max)));
+  EXPECT_EQ(host("matSet", 1),
+            reinterpret_cast<void*>(static_cast<MatrixRecord* (*)(MatrixRecord*, int, int, MatrixRecord*)>(
+                &scriptlib::matSet)));
+  EXPECT_EQ(host("markowitz", 2),
+            reinterpret_cast<void*>(static_cast<double (*)(double*, double*, int, double)>(&scriptlib::markowitz)));
 
   // Called as compiled code calls them: cdecl words, a double in two.
   g->RunState = 0x55;
@@ -128,6 +135,10 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
               0.001);
   EXPECT_NEAR(reinterpret_cast<double (*)(double)>(host("cdf"))(1.96), 0.975, 1e-4);
   EXPECT_EQ(reinterpret_cast<int (*)(int, int, int)>(host("between", 2))(2, 5, 3), 1);
+  MatrixRecord* m = newMatrix(2, 2);
+  EXPECT_EQ(reinterpret_cast<MatrixRecord* (*)(MatrixRecord*, double)>(host("matSet", 3))(m, 1.5), m);
+  EXPECT_EQ(m->data[3], 1.5);
+  freeMatrix(m);
 }
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
