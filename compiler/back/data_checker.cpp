@@ -116,26 +116,11 @@ CheckerItem* DataChecker::findItem(const mfc_rep::String& name) {
   return it == m_items.end() ? nullptr : &it->second;
 }
 
-int DataChecker::writeXml(XmlDocument& doc) const {
-  doc.addElement("DataChecker");
-  doc.intoElement();
-  for (const auto& entry : m_items) {
-    CheckerItem item = entry.second;
-    item.exchangeXml(doc, false);
-  }
-  doc.outOfElement();
-  return 1;
-}
+int DataChecker::writeXml(XmlDocument& doc) const { return writeXmlList(doc, "DataChecker", m_items); }
 
 int DataChecker::readXml(XmlDocument& doc) {
-  if (!doc.findChildElement("DataChecker")) return 1;
-  doc.intoElement();
-  // One working record for the whole list: a child missing from an entry
-  // keeps the value of the entry read before it.
-  CheckerItem item;
-  while (item.exchangeXml(doc, true)) m_items[item.strName] = item;
-  doc.outOfElement();
-  return 1;
+  return readXmlList<CheckerItem>(doc, "DataChecker",
+                                  [this](const CheckerItem& item) { m_items[item.strName] = item; });
 }
 
 namespace {

@@ -42,25 +42,11 @@ int VarInfo_Map::VarInfo_Item::exchangeXml(XmlDocument& doc, bool reading) {
   return 1;
 }
 
-int VarInfo_Map::writeXml(XmlDocument& doc) const {
-  doc.addElement("VarInfo_Map");
-  doc.intoElement();
-  for (const auto& entry : m_items) {
-    VarInfo_Item item = entry.second;
-    item.exchangeXml(doc, false);
-  }
-  doc.outOfElement();
-  return 1;
-}
+int VarInfo_Map::writeXml(XmlDocument& doc) const { return writeXmlList(doc, "VarInfo_Map", m_items); }
 
 int VarInfo_Map::readXml(XmlDocument& doc) {
-  if (!doc.findChildElement("VarInfo_Map")) return 1;
-  doc.intoElement();
-  // One working record for the whole list, as in the checker items.
-  VarInfo_Item item;
-  while (item.exchangeXml(doc, true)) findOrInsert(item.Name) = item;
-  doc.outOfElement();
-  return 1;
+  return readXmlList<VarInfo_Item>(doc, "VarInfo_Map",
+                                   [this](const VarInfo_Item& item) { findOrInsert(item.Name) = item; });
 }
 
 void CStructInfo::clear() {

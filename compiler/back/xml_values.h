@@ -1,6 +1,6 @@
 // Value helpers shared by the writers and readers of the program database
 // document: numbers as "%08X" element texts read back with "%X", and the text
-// of the next child of a given name. Header only; no state.
+// of the next child of a given name, keyed lists. Header only; no state.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +43,33 @@ inline void readHexChild(XmlDocument& doc, const char* name, uint32_t& value) {
 inline void readHexChild(XmlDocument& doc, const char* name, int32_t& value) {
   mfc_rep::String text;
   if (childText(doc, name, text)) scanHex(text, value);
+}
+
+// A keyed list as one element `tag` with one child per entry, in the map's
+// (ascending) key order; each entry writes itself with exchangeXml.
+template <typename Map>
+int writeXmlList(XmlDocument& doc, const char* tag, const Map& items) {
+  doc.addElement(tag);
+  doc.intoElement();
+  for (const auto& entry : items) {
+    auto item = entry.second;
+    item.exchangeXml(doc, false);
+  }
+  doc.outOfElement();
+  return 1;
+}
+
+// Reads the list written by writeXmlList, handing each entry to `store`. One
+// working record serves the whole list: a child missing from an entry keeps
+// the value of the entry read before it. A missing list element is no error.
+template <typename Item, typename Store>
+int readXmlList(XmlDocument& doc, const char* tag, Store store) {
+  if (!doc.findChildElement(tag)) return 1;
+  doc.intoElement();
+  Item item;
+  while (item.exchangeXml(doc, true)) store(item);
+  doc.outOfElement();
+  return 1;
 }
 
 }  // namespace compiler
