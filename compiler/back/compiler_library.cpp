@@ -12,6 +12,7 @@
 #include "compiler/back/api_definitions.h"
 #include "compiler/back/code_image.h"
 #include "compiler/back/code_loader.h"
+#include "compiler/back/executable_writer.h"
 #include "compiler/back/linker.h"
 #include "compiler/back/loaded_symbols.h"
 #include "compiler/back/program_database.h"
@@ -287,6 +288,10 @@ int32_t TAVRO_STDCALL RegisterCheckFunctions(const char* type, uint32_t initFunc
 }
 
 int32_t TAVRO_STDCALL RunCheckerFunctions(uint8_t* image) { return compiler::runCheckerFunctions(image); }
+
+int32_t TAVRO_STDCALL WriteExecutable(const uint8_t* image, uint32_t imageSize, const char* path) {
+  return compiler::WritePeExecutable(image, imageSize, path);
+}
 
 int32_t TAVRO_STDCALL FreeImage(uint8_t* image) {
   if (!image) return 0;

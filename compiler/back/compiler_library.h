@@ -96,6 +96,11 @@ int32_t TAVRO_STDCALL RegisterCheckFunctions(const char* type, uint32_t initFunc
                                              uint32_t allocFunction, uint32_t priority);
 int32_t TAVRO_STDCALL RunCheckerFunctions(uint8_t* image);
 
+// Writes the image as a Windows program on the stub "PE.DAT" of the program
+// folder (executable_writer.h). 1 written; 0 with a message when the stub is
+// missing or unusable or the file can't be written.
+int32_t TAVRO_STDCALL WriteExecutable(const uint8_t* image, uint32_t imageSize, const char* path);
+
 // Releases the image's memory; 1 released, 0 for a null image.
 int32_t TAVRO_STDCALL FreeImage(uint8_t* image);
 
