@@ -22,6 +22,7 @@
 
 #include "compiler/back/code_image.h"
 #include "compiler/back/compiler_library.h"
+#include "compiler/back/xml_document.h"
 #include "platform/executable_memory.h"
 #include "recording_host.h"
 
@@ -377,6 +378,45 @@ TEST(DebuggerTest, ARunStoppedInTheMiddleOfALoopLeavesItsThread) {
   EXPECT_TRUE(s.codeIsPristine());
 }
 
+// A run that goes on by itself (here its callback continues every stop) is
+// stopped at the next break site it reaches.
+TEST(DebuggerTest, ARunningRunLeavesAtItsNextBreakSite) {
+  DebugSession s(kLongLoop);
+  ASSERT_EQ(SetSourceBreakPoint(s.path.c_str(), 7, 1), 1);
+  s.continueFromCallback = 1 << 30;
+  DebugCommand(0, 0);
+  ASSERT_TRUE(DebugSession::waitFor([&] { return s.stopCount() > 20; }));
+  EXPECT_EQ(StopScriptThread(), 1);
+  EXPECT_FALSE(machineDebugger().runThreadActive());
+  const size_t stops = s.stopCount();
+  const int32_t total = s.global("total");
+  // Each stop adds its loop index; the loop ended at a stop, far from its end.
+  EXPECT_EQ(total, static_cast<int32_t>((stops - 1) * stops / 2));
+}
+
+// A crash in a debugged script ends its run thread, not the program.
+TEST(DebuggerTest, ACrashEndsOnlyTheRun) {
+  DebugSession s(R"(int reached;
+int main()
+{
+  int* p;
+  p = 0;
+  reached = 1;
+  *p = 5;
+  reached = 2;
+  return 0;
+}
+)");
+  ASSERT_NE(s.image, nullptr);
+  DebugCommand(2, 0);
+  EXPECT_EQ(s.next(), 3);
+  EXPECT_EQ(s.step(2), 5);
+  EXPECT_EQ(s.step(2), 6);
+  EXPECT_EQ(s.step(2), 7);
+  EXPECT_EQ(s.step(2), kEnded);
+  EXPECT_EQ(s.global("reached"), 1);
+}
+
 // Continuing is a token for a run that is at a stop: one given from inside
 // the break callback, before the run waits, is not lost; one given while no
 // run is at a stop is not kept for a later stop.
@@ -425,6 +465,44 @@ TEST(DebuggerTest, StepBreakPointsOfAnEarlierRunAreCleared) {
   EXPECT_EQ(s.global("counter"), 6);
   EXPECT_FALSE(machineDebugger().runThreadActive());
   EXPECT_TRUE(s.codeIsPristine());
+}
+
+// --- Debug information ----------------------------------------------------------
+
+TEST(DebuggerTest, DebugInformationReadsBackWhatWasWritten) {
+  compiler::DebugInfo written;
+  written.ICodeToMac = {{0, 0x56}, {1, 0x5C}, {2, 0x8A}};
+  written.DbgMark[1] = {compiler::kMarkJump, 1, 2};
+  written.DbgMark[2] = {compiler::kMarkFunctionEnd, 2, 0xFFFFFFFF};
+  written.fileManager.addFile("a.c", "");
+  written.fileManager.mapICodeToSource(1, 0, 7);
+  written.m_nMainICodePos = 1;
+  compiler::XmlDocument doc;
+  doc.addElement("Root");
+  doc.intoElement();
+  compiler::SaveDebugInfo(doc, written);
+  compiler::XmlDocument read;
+  read.setDocument(doc.getDocument());
+  compiler::DebugInfo info;
+  info.ICodeToMac[9] = 1;  // not kept
+  EXPECT_EQ(compiler::LoadDebugInfo(read, info), 1);
+  EXPECT_EQ(info.ICodeToMac, written.ICodeToMac);
+  ASSERT_EQ(info.DbgMark.size(), 2u);
+  EXPECT_EQ(info.DbgMark[2].jump, 0xFFFFFFFFu);
+  EXPECT_EQ(info.DbgMark[1].type, static_cast<uint32_t>(compiler::kMarkJump));
+  EXPECT_EQ(info.fileManager.sourceOfICode(1), (compiler::FileManager::SourcePosition{0, 7}));
+  EXPECT_EQ(info.m_nMainICodePos, 1);
+
+  // A child missing from an entry repeats the entry before it.
+  read.setDocument("<Root><DebugInfo><DbgMark><M><type>3</type><pos>4</pos><jmp>1</jmp></M>"
+                   "<M><pos>9</pos></M></DbgMark><ICodeToMac><M><A>2</A><B>10</B></M><M><A>3</A></M>"
+                   "</ICodeToMac></DebugInfo></Root>");
+  compiler::DebugInfo partial;
+  compiler::LoadDebugInfo(read, partial);
+  EXPECT_EQ(partial.DbgMark[9].type, 3u);
+  EXPECT_EQ(partial.DbgMark[9].jump, 1u);
+  EXPECT_EQ(partial.ICodeToMac, (std::map<int32_t, uint32_t>{{2, 0x10}, {3, 0x10}}));
+  EXPECT_EQ(partial.m_nMainICodePos, -1);
 }
 
 // --- Break sites ----------------------------------------------------------------------
