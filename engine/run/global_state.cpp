@@ -258,6 +258,11 @@ void resetCycleDefaults() {
   s.FitWeight = 1.0f;
 }
 
+void clearCurrentContract() {
+  std::memset(dummyContract, 0, sizeof dummyContract);
+  g->CurrentContract = reinterpret_cast<ContractEntry*>(dummyContract);
+}
+
 void initGlobalState(int keep) {
   GlobalState& s = globalState;
   const StateSources& src = *sources;

@@ -988,4 +988,7 @@ void initGlobalState(int keep);
 // changes per cycle go back to their defaults; all others stay.
 void resetCycleDefaults();
 
+// Points CurrentContract at the zeroed stand-in contract (zeroing it again).
+void clearCurrentContract();
+
 }  // namespace engine
