@@ -264,9 +264,12 @@ int checkRunContinues(ui::ZAzeveVezUdoriVad& w) {
     w.runMode = ui::kRunTrain;
     g->StatusFlags &= ~kStatusStopped;
   }
+  // A Stop pressed while the messages were pumped is kept: the pause would
+  // set the run mode back to replay.
+  const bool stopped = (g->StatusFlags & kStatusStopped) || w.runMode == ui::kRunIdle;
   const bool singleStepTest = (g->ModeFlags & kModeSingleStep) && (g->RunState & kRunTest) &&
                               !(g->RunState & kRunLookBack);
-  if (singleStepTest) {
+  if (singleStepTest && !stopped) {
     w.runMode = ui::kRunReplay;
     analysisServices().refreshStatusOutput();
     pauseUntilStep();

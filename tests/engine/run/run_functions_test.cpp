@@ -458,6 +458,29 @@ TEST_F(RunFunctionsTest, LeavingTheLiveWaitIsToldOnce) {
   EXPECT_EQ(checkRunContinues(window), 1);
 }
 
+// Stop pressed in the window while the messages are pumped (the Test button
+// of a replay sets the run mode to 0) ends the replay; the single-step pause
+// must not set the replay mode again.
+TEST_F(RunFunctionsTest, StopDuringASingleStepReplayIsKept) {
+  class StopPressingLayer : public ui_test::RecordingLayer {
+   public:
+    bool pumpMessages() override {
+      if (++pumps == 1) ui::theMainWindow->runMode = ui::kRunIdle;  // pressed once
+      return true;
+    }
+  } layer;
+  layer.console = false;
+  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::theMainWindow = &window;
+  window.runMode = ui::kRunReplay;
+  g->RunState = (g->RunState & ~(kRunModes | kRunLookBack)) | kRunTest;
+  g->ModeFlags |= kModeSingleStep;
+  g->StepInterval = 1;  // a pause that came would end by itself
+  EXPECT_EQ(checkRunContinues(window), 0);
+  EXPECT_EQ(window.runMode, ui::kRunIdle);
+  ui::theMainWindow = nullptr;
+}
+
 TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
   ui_test::RecordingLayer layer;
   ui::ZAzeveVezUdoriVad window(&layer);
