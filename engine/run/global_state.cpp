@@ -219,6 +219,8 @@ void setStateSources(StateSources* src) { sources = src ? src : &defaultSources;
 
 StateSources& stateSources() { return *sources; }
 
+ContractEntry* emptyContract() { return reinterpret_cast<ContractEntry*>(dummyContract); }
+
 void setFunctionTable(RuntimeFunctionTable* table) { functionTable = table; }
 
 void resetCycleDefaults() {
@@ -256,11 +258,6 @@ void resetCycleDefaults() {
   s.OptionFlags = src.diagnostics() ? 1 | kOptDiagnostics : 1;
   s.FitWeightScale = 1.0;
   s.FitWeight = 1.0f;
-}
-
-void clearCurrentContract() {
-  std::memset(dummyContract, 0, sizeof dummyContract);
-  g->CurrentContract = reinterpret_cast<ContractEntry*>(dummyContract);
 }
 
 void initGlobalState(int keep) {

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "engine/assets/asset_list_file.h"
+#include "engine/assets/contract_entry.h"
 #include "engine/assets/asset_record.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
@@ -107,7 +108,9 @@ int asset(const char* name) {
   if (!name) return 0;
   if (reinterpret_cast<uintptr_t>(name) < kFirstTextAddress)
     return static_cast<int>(reportInvalidParameter("asset"));
-  clearCurrentContract();
+  ContractEntry* none = emptyContract();
+  none->type = 0;
+  g->CurrentContract = none;
   g->RunState |= kRunScriptAssets;
   const int prepared = runParts().prepareAssets(name);
   if (!prepared) return 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/core/checks.h"
 #include "engine/core/price_access.h"
@@ -105,7 +106,12 @@ TEST_F(RunFunctionsTest, AssetWithANumberReportsInvalidParameters) {
 
 TEST_F(RunFunctionsTest, AssetWithAnUnknownNameIsNotPrepared) {
   ComponentStatus* before = g->LongStatus;
+  ContractEntry chosen{};
+  g->CurrentContract = &chosen;
+  emptyContract()->type = 0x10;
   EXPECT_EQ(asset("XYZ/ABC"), 0);
+  EXPECT_EQ(g->CurrentContract, emptyContract()) << "no contract stays selected";
+  EXPECT_EQ(emptyContract()->type, 0u);
   EXPECT_TRUE(g->RunState & kRunScriptAssets) << "the script chose its assets";
   EXPECT_EQ(g->LongStatus, before) << "no component is bound";
 }
