@@ -621,6 +621,10 @@ RunStep runBarLoop() {
     loop.retrainReference = g->SessionStart;
   }
   if (g->SampleCycles > 1 && g->SampleCycle == 0) g->SampleCycle = 1;
+  // A further sample cycle re-enters the cycle after the point that marks the
+  // lookback; its lookback bars are lookback bars all the same (no entries,
+  // the day count starts again, "End of lookback period" in the last cycle).
+  if (g->SampleCycle > 1 && (g->DataFlags & kDataHasRun)) g->RunState |= kRunLookBack;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
   while (!isStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;

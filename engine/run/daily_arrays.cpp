@@ -38,6 +38,13 @@ bool ensureDays(double** block, int had, int days) {
   return true;
 }
 
+// The component map's key of a record ("" when the map doesn't hold it).
+std::string mapKeyOf(const ComponentStatus* status) {
+  for (const auto& entry : componentMap())
+    if (&entry.second == status) return entry.first;
+  return std::string();
+}
+
 bool curvesFromProfit() { return (g->ModeFlags & kModeCurveFromProfit) != 0; }
 
 }  // namespace
@@ -87,8 +94,9 @@ void recordDailyValues(double equity, double barTime) {
 }
 
 double* keepComponentDailyArray(const ComponentStatus* status) {
-  if (!status) return nullptr;
-  DailyArray& a = componentArrays[statusKey(status)];
+  const std::string key = mapKeyOf(status);
+  if (key.empty()) return nullptr;
+  DailyArray& a = componentArrays[key];
   const int days = std::max(g->RunDays, 1);
   if (!ensureDays(&a.values, a.days, days)) return a.values;
   a.days = std::max(a.days, days);
@@ -96,8 +104,7 @@ double* keepComponentDailyArray(const ComponentStatus* status) {
 }
 
 double* componentDailyArray(const ComponentStatus* status) {
-  if (!status) return nullptr;
-  auto it = componentArrays.find(statusKey(status));
+  auto it = componentArrays.find(mapKeyOf(status));
   return it == componentArrays.end() ? nullptr : it->second.values;
 }
 
