@@ -1,6 +1,6 @@
 // The bar loop and the cycle end of a session: one pass per bar from the first
 // lookback bar to the end of the simulated bars (prices, trades, the script's
-// `run`, equity bookkeeping and the per-bar curves), then the cycle end
+// `run`, equity bookkeeping, the per-bar curves and the daily arrays), then the cycle end
 // (statistics, `objective`, results) and the decision where the session goes
 // next: another sample cycle, parameter step, training or walk-forward cycle,
 // the switch from Train to Test, another total cycle, or the end. Statistics,
@@ -51,6 +51,7 @@ struct BarLoopLocals {
   int firstOptimizeBar = 0;
   int constantSum = 0;  // SampleCycles + NumWFOCycles at the cycle start
   uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+  bool lookBackShown = false;  // the live lookback header was printed in this cycle
   double lastLookBackDot = 0;  // timer seconds of the last lookback dot (Trade)
   double retrainReference = 0;  // OLE time from which the next retraining counts
 };
@@ -223,8 +224,9 @@ void replayTicks(bool withTrades) {
 void showLiveLookBack() {
   if (!trading() || g->LookBack <= 0) return;
   const double now = readTimer(kTimerReal);
-  if (g->CurrentBar == g->StartBar - g->LookBack) {
+  if (!loop.lookBackShown) {
     printMessage(kPrintWindowLog, "\nLookback period (%i bars) ", g->LookBack);
+    loop.lookBackShown = true;
     loop.lastLookBackDot = now;
   } else if (now - loop.lastLookBackDot >= kLookBackDotInterval) {
     printMessage(kPrintWindowLog, ".");
@@ -614,6 +616,7 @@ void averageCycleStats() {
 
 RunStep runBarLoop() {
   loop.lastProgress = 0;
+  loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
   loop.constantSum = g->SampleCycles + g->NumWFOCycles;
   if (g->RunState & kRunFirstCycle) {

@@ -176,6 +176,17 @@ TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
       << "the last pass ends the run without a reload";
 }
 
+// A live run works through its lookback bars before it waits for live bars;
+// it shows that it does: one header line, then a dot at most every 10 seconds.
+TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
+  window->runMode = ui::kRunTrade;
+  parts.onBrokerLogin = [](int) { return 1; };
+  EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Bars"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
+  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
+}
+
 // A script whose `neural` refuses its start ends the run before its first bar.
 TEST_F(BarLoopTest, NeuralThatFailsToStartEndsTheRun) {
   EXPECT_EQ(run("NeuralFails"), 1);
