@@ -298,7 +298,8 @@ bool callRun() {
 }
 
 void endOfBars() {
-  if (trading() && g->CurrentBar == g->MaxBars - 1) printMessage(kPrintWindowLog, "\nTimeout - please restart!");
+  if (trading() && g->CurrentBar == g->MaxBars - 1)
+    printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
   if (trading()) return;
   if ((g->RunState & kRunTest) && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
@@ -519,6 +520,12 @@ RunStep nextTrainingCycle() {
   return RunStep::kEnd;
 }
 
+// The run's asset list again (an empty name: the main window's default list).
+void reloadAssetList(int flags) {
+  const bool named = g->AssetListName && *g->AssetListName;
+  loadAssetList(named ? g->AssetListName : nullptr, flags);
+}
+
 // The global reset between the session's passes; the daily arrays stay for
 // the session (unless the prices and with them the arrays were unloaded).
 void resetForNextPass() {
@@ -542,7 +549,7 @@ RunStep finishCycles() {
     }
     const uint32_t rulesAndParameters = kModeTrainRules | kModeTrainParameters;
     if ((g->ModeFlags & rulesAndParameters) == rulesAndParameters) runParts().unloadPrices();
-    loadAssetList(g->AssetListName, 0);
+    reloadAssetList(0);
     runParts().clearTradeLists(3);
     resetForNextPass();
     printMessage(kPrintWindow, "\nRun %s..", g->ScriptName ? g->ScriptName : "");
@@ -555,7 +562,7 @@ RunStep finishCycles() {
   g->RunState = (g->RunState & ~kRunModes) | loop.startModes;
   if (g->ModeFlags & kModeHistory10) runParts().unloadPrices();
   if ((g->DetrendMode & kDetrendShuffle) || (g->ModeFlags & kModeHistory10))
-    loadAssetList(g->AssetListName, kListReloadMark);
+    reloadAssetList(kListReloadMark);
   runParts().clearTradeLists(3);
   resetForNextPass();
   printMessage(kPrintWindowLog, "\n");
