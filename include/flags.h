@@ -152,6 +152,7 @@
 #define PLOT_ALL_TRADES                0x200  // trades of all assets
 #define PLOT_IMAGE                     0x800  // always write the chart image (and the status page)
 #define DETREND_RAW_HISTORY            0x10  // no asset list, no record checks (raw data)
+#define DETREND_SHUFFLE                0x20  // shuffled prices: the asset list is reloaded for every total cycle
 #define WEEKEND_LEVEL                  0x3  // 0-1: bars go on; 2-3: the next bar skips non-business days
 #define WEEKEND_LOGOUT                 0x4  // log out of the broker over the weekend
 #define WEEKEND_ASSET_HOURS            0x8  // the asset's own market hours close the market

@@ -5,6 +5,7 @@
 #include "engine/run/run_parts.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"
+#include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 
 namespace scriptlib {
@@ -15,6 +16,7 @@ class ScriptLibraryParts : public engine::RunParts {
  public:
   void initTaLib() override { taInit(); }
   void allocTaBuffers() override { taAllocBuffers(); }
+  void freeTaBuffers() override { scriptlib::freeTaBuffers(); }
   void shutdownTaLib() override { taExit(); }
   void resetDataSets() override { resetDatasets(); }
   void freeDataSets() override { freeDatasets(); }
