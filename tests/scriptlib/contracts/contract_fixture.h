@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -190,11 +191,13 @@ class ContractTest : public ::testing::Test {
     engine::openTrades().push_back(t);
     return t;
   }
-  // The date of YYYYMMDD in the test's own arithmetic (2020 only).
+  // The OLE date of YYYYMMDD, by the C library's calendar.
   static double testDate(int ymd) {
-    static const int monthStart[] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
-    const int m = ymd / 100 % 100, d = ymd % 100;
-    return 43831 + monthStart[m - 1] + d - 1;  // 2020-01-01 is 43831
+    std::tm fields{};
+    fields.tm_year = ymd / 10000 - 1900;
+    fields.tm_mon = ymd / 100 % 100 - 1;
+    fields.tm_mday = ymd % 100;
+    return static_cast<double>(timegm(&fields)) / 86400 + 25569;
   }
 
   static std::string messages() {
