@@ -423,7 +423,8 @@ const char* strcon(ContractEntry* c) {
   if (!c || c == engine::emptyContract() || (c->type == 0 && c->expiry == 0)) return "";
   char cls[9] = "";
   if (engine::liveTrading()) classText(&c->time, cls);
-  return contractSymbolName(underlyingRoot, static_cast<int>(c->type), c->expiry, c->strike, cls);
+  const char* root = g->UnderlyingRoot ? g->UnderlyingRoot : "";
+  return contractSymbolName(root, static_cast<int>(c->type), c->expiry, c->strike, cls);
 }
 
 // ---------------------------------------------------------------------------
