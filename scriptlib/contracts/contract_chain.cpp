@@ -12,6 +12,7 @@
 
 #include "analysis/number_format.h"
 #include "analysis/run_progress.h"
+#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
 #include "engine/assets/file_functions.h"
@@ -27,6 +28,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "scriptlib/contracts/contract_selection.h"
+#include "scriptlib/contracts/price_distribution.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/dataset_files.h"
 #include "scriptlib/system/text_functions.h"
@@ -118,9 +120,13 @@ int badChainSet(const char* name, int handle) {
 }
 
 int updateLive(AssetRecord* a, ContractEntry* chain, const char* name, int handle, int kind) {
-  char root[40];
-  cutAtDash(name && *name ? name : a->OrderSymbol, root, sizeof root);
-  setUnderlyingRoot(root, false);
+  char symbol[40];
+  if (name && *name)
+    std::snprintf(symbol, sizeof symbol, "%s", name);
+  else
+    cutAtDash(a->OrderSymbol, symbol, sizeof symbol);
+  setUnderlyingRoot(symbol, true);
+  const char* root = symbol;
   int count = 0;
   if (handle && dataSetHasRows(handle)) {
     const DatasetDescriptor* set = datasetEntry(handle);
@@ -129,7 +135,7 @@ int updateLive(AssetRecord* a, ContractEntry* chain, const char* name, int handl
   } else {
     if (inLookBackPeriod()) return 0;
     contractCommand(a, kBrokerSetMultiplier, a->ContractMultiplier);
-    contractCommand(a, kBrokerSetSymbol, reinterpret_cast<intptr_t>(root));
+    contractCommand(a, kBrokerSetSymbol, reinterpret_cast<intptr_t>(symbol));
     const bool future = kind & engine::kContractFuture, option = kind & engine::kContractOption;
     const int code = future && option ? kBrokerGetFutureOptions
                      : future         ? kBrokerGetFutures
@@ -236,6 +242,7 @@ void classText(const void* field, char out[9]) {
 
 ContractEntry* assetChain(AssetRecord* a) {
   if (!a) return nullptr;
+  releaseDistributionBuffers = &endContractSession;
   if (!a->ContractChain)
     a->ContractChain = engine::allocZeroed(
         static_cast<uint64_t>(engine::kChainEntries) * sizeof(ContractEntry), "CON");
@@ -371,9 +378,14 @@ int orderUpdate(const char* name, int handle) {
   return n;
 }
 
-// Called by freeDatasets through the session end: the ".t2" year goes with
-// the data sets.
-void forgetOrderBookYear() { orderBookYear = 0; }
+void endContractSession() {
+  releaseDistributionPoints();
+  orderBookYear = 0;
+  for (auto& entry : engine::assetMap()) {
+    entry.second.ContractDataset = 0;
+    entry.second.ContractStartRow = 0;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // symbols

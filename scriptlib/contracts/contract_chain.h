@@ -50,9 +50,10 @@ bool inLookBackPeriod();
 double contractCommand(engine::AssetRecord* asset, int code, intptr_t argument);
 // The one underlying root text that `UnderlyingRoot` points to.
 void setUnderlyingRoot(const char* name, bool cutAtDash);
-// Forgets the year of the ".t2" file in the order-book data sets (the data
-// sets are freed at the end of a session).
-void forgetOrderBookYear();
+// The end of a session, called when the data sets are freed: the chain data
+// set handles of the assets, the year of the order book and the distribution
+// go with them, so that the next session hands out handles from 1010 again.
+void endContractSession();
 
 // ---- script functions
 

@@ -37,7 +37,6 @@ namespace {
 constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
 constexpr uint32_t kTypeBits = 0xF;       // the type bits the searches compare
 constexpr double kEntryDelay = 5.787037037037037e-5;  // 5 seconds in days
-constexpr uint32_t kConvertedExit = 0x20000;
 
 int verbosity() { return g->OptionFlags & engine::kOptVerbosity; }
 
@@ -343,7 +342,7 @@ int contractCheck(TradeRecord* t, int mode) {
       t->EntryPrice = t->Strike;
       t->Lots = t->LotsAtEntry = std::abs(underlying);
       engine::closeTrade(t, engine::tradeCurrentPrice(t), engine::currentTickTime(), 0,
-                         kConvertedExit, 0);
+                         engine::kTradeExercised, 0);
     }
     return underlying;
   }

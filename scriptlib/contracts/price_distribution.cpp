@@ -43,17 +43,8 @@ int points = 0;
 int secondSide = 0;  // first point of the second side (the asks)
 double scale = 0;
 
-void releaseBuffers() {
-  engine::freeMemory(prices);
-  engine::freeMemory(values);
-  prices = values = nullptr;
-  points = secondSide = 0;
-  scale = 0;
-  forgetOrderBookYear();
-}
-
 bool allocBuffers() {
-  releaseDistributionBuffers = &releaseBuffers;
+  releaseDistributionBuffers = &endContractSession;
   const uint64_t size = kDistributionPoints * sizeof(double);
   if (!prices) prices = static_cast<double*>(engine::allocZeroed(size, "CPD"));
   if (!values) values = static_cast<double*>(engine::allocZeroed(size, "CPD"));
@@ -133,6 +124,14 @@ void sideOf(double sign, int* first, int* end) {
 }
 
 }  // namespace
+
+void releaseDistributionPoints() {
+  engine::freeMemory(prices);
+  engine::freeMemory(values);
+  prices = values = nullptr;
+  points = secondSide = 0;
+  scale = 0;
+}
 
 int contractCPD(int days) {
   AssetRecord* a = g->CurrentAsset;

@@ -27,4 +27,7 @@ double cpd(double price);
 // on the bid side); cpdv(0) is the middle between the two sides.
 double cpdv(double percent);
 
+// Frees the two buffers (the end of a session).
+void releaseDistributionPoints();
+
 }  // namespace scriptlib

@@ -52,6 +52,26 @@ TEST_F(ContractChainTest, UpdateTakesTheChainOfTheCurrentBarFromTheYearFile) {
   EXPECT_EQ(messages(), "");
 }
 
+// A bar of another year releases the chain data set and loads that year's
+// file; the end of the session gives the handles back.
+TEST_F(ContractChainTest, ANewYearLoadsItsOwnFileAndTheSessionEndFreesTheHandles) {
+  writeRows("History/SPY_2020.t8", fixtureChain());
+  std::vector<ChainRow> next = {optionRow(kJan2 + 366, 120, kExpiries[0], 0, 1, 120),
+                                optionRow(kJan2 + 365, 120, kExpiries[0], 0, 1, 120)};
+  next[0].expiry = next[1].expiry = 20210115;
+  writeRows("History/SPY_2021.t8", next);
+  ASSERT_GT(contractUpdate("", 0, 0), 1);
+  barAt(kJan2 + 366.5);  // 2021-01-02 12:00
+  EXPECT_EQ(contractUpdate("", 0, 0), 1);
+  EXPECT_EQ(chain(spy)[0].expiry, 20210115);
+  EXPECT_EQ(spy->ContractDataset, (2021u << 16) | 1010u);
+  EXPECT_EQ(datasetEntry(1010)->rows, 2);
+
+  freeDatasets();
+  EXPECT_EQ(spy->ContractDataset, 0u);
+  EXPECT_EQ(nextChainDataset, 1010);
+}
+
 TEST_F(ContractChainTest, UpdateFallsBackToTheSingleFileAndReportsWhatIsMissing) {
   writeRows("History/SPY.t8", fixtureChain());
   EXPECT_GT(contractUpdate("SPY", 0, 0), 0);

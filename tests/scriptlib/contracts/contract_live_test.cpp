@@ -116,6 +116,16 @@ TEST_F(ContractLiveTest, TheChainComesFromTheBrokerInCents) {
   EXPECT_FLOAT_EQ(chain()[0].ask, 3);
   EXPECT_FLOAT_EQ(chain()[0].bid, 2.9f);
   EXPECT_FLOAT_EQ(chain()[0].underlying, 100);
+  // Options on a future: the future's full symbol goes to the broker, its
+  // root becomes the underlying root.
+  broker.commands.clear();
+  contractUpdate("ES-FUT-20200320", 0, 0x21);
+  ASSERT_EQ(broker.codes(), (std::vector<int>{kBrokerSetMultiplier, kBrokerSetSymbol, kBrokerGetFutureOptions}));
+  EXPECT_EQ(broker.commands[1].text, "ES-FUT-20200320");
+  EXPECT_STREQ(g->UnderlyingRoot, "ES");
+  broker.commands.clear();
+  contractUpdate("ES", 0, 0x20);
+  EXPECT_EQ(broker.codes().back(), kBrokerGetFutures);
   // A kind without call, put or future bits asks nothing.
   broker.commands.clear();
   EXPECT_EQ(contractUpdate("", 0, 0), 0);
