@@ -170,6 +170,7 @@ int orderCVD(void* block, int count, double range) {
       ++count;
   }
   count = std::min(count, kDistributionPoints);
+  points = 0;
   if (!rows || count <= 0 || !allocBuffers()) {
     engine::printMessage(kMessageMode, "\nError 011: quoteCVD - no quotes at bar #%i!", g->CurrentBar);
     return 0;
