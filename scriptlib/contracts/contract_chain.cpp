@@ -145,7 +145,6 @@ int updateLive(AssetRecord* a, ContractEntry* chain, const char* name, int handl
     count = std::clamp(count, 0, engine::kChainEntries);
   }
   a->ContractCount = count;
-  refreshContractTrades();
   if (count) {
     engine::printMessage(kDiagMode, "\nChain of %i %s contracts", count, root);
     if (const char* exchange = exchangeName(chain[0].type))
@@ -153,7 +152,9 @@ int updateLive(AssetRecord* a, ContractEntry* chain, const char* name, int handl
   } else {
     engine::printMessage(kMessageMode, "\nWarning 011: No %s contracts", root);
   }
+  // Cents first, so that the trades are priced in the asset's units.
   convertCents(chain, count, a->SourceFlags, engine::kSourceBrokerContractCents);
+  refreshContractTrades();
   return count;
 }
 

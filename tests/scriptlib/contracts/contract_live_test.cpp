@@ -133,6 +133,18 @@ TEST_F(ContractLiveTest, TheChainComesFromTheBrokerInCents) {
   EXPECT_NE(messages().find("\nWarning 011: No SPY contracts"), std::string::npos);
 }
 
+// Open contract trades find their contracts in the new chain by strikes in
+// the asset's units, not in the broker's cents, and are quoted for them.
+TEST_F(ContractLiveTest, TradesFollowTheBrokersChainInTheAssetsUnits) {
+  engine::TradeRecord* t = contractTrade(engine::kContractCall, 100, 20371218, 1, false);
+  g->RunState |= engine::kRunContracts;
+  ASSERT_EQ(contractUpdate("", 0, engine::kContractCall), 3);
+  EXPECT_EQ(services.symbols, (std::vector<std::string>{"SPY-OPT-20371218-10000.00-C-CBOE"}));
+  EXPECT_FLOAT_EQ(t->Price, 2.5f);
+  EXPECT_NEAR(t->Spread, 0.1, 1e-6);
+  EXPECT_FLOAT_EQ(t->ContractPrice, 101);
+}
+
 TEST_F(ContractLiveTest, QuotesComeFromTheBrokerForTheContractsSymbol) {
   ASSERT_EQ(contractUpdate("", 0, engine::kContractCall), 3);
   ContractEntry* c = contractNext(1, 20371218, 95);  // 100, not quoted yet
