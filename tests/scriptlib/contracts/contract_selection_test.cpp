@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "analysis/number_format.h"
 #include "contract_fixture.h"
 #include "scriptlib/contracts/contract_chain.h"
 
@@ -81,14 +82,17 @@ TEST_F(ContractSelectionTest, SelectsByDeltaAsTheModelHasIt) {
 }
 
 TEST_F(ContractSelectionTest, FailedSearchesLeaveNoContract) {
+  // The strike of a bad search is written by the number formatter.
+  const std::string bad = std::string("\nError 011: Bad SPY contract: type 1 days 0 strk ") +
+                          analysis::sftoa(100, 4);
   struct Case {
     int type, days;
     double target;
-    const char* message;
+    std::string message;
   } cases[] = {
       {1, 90, 100, "\nError 011: Type 1 DTE 90 Find 100.00 no contracts!"},  // no expiry that late
       {1, 20200118, 100, "\nError 011: Type 1 DTE 20200118 Find 100.00 no contracts!"},
-      {1, 0, 100, "\nError 011: Bad SPY contract: type 1 days 0 strk 100.00"},
+      {1, 0, 100, bad},
       {0, 0, 0, ""},  // asks for nothing: silent
   };
   for (const Case& c : cases) {
