@@ -219,7 +219,14 @@
 #define ASSET_COMPONENT                0x200000  // used by a component (visited by `forAsset`)
 #define ASSET_EXACT_ROLL_DAYS          0x800000  // rollover by exact days, not whole days
 #define ASSET_KEPT_ON_UNLOAD           0x8101
-#define SOURCE_CONTRACT_CENTS          0x08  // contract data quoted in cents
+#define SOURCE_BROKER_STRIKE_CENTS     0x01  // also: symbols carry the strike x 100
+#define SOURCE_FILE_STRIKE_CENTS       0x02
+#define SOURCE_BROKER_UNDERLYING_CENTS 0x04
+#define SOURCE_CONTRACT_CENTS          0x08  // file underlying (the history loader too)
+#define SOURCE_BROKER_QUOTE_CENTS      0x10  // ask and bid
+#define SOURCE_FILE_QUOTE_CENTS        0x20
+#define SOURCE_BROKER_CONTRACT_CENTS   0x15  // the broker's mask
+#define SOURCE_FILE_CONTRACT_CENTS     0x2A  // the files' mask
 #define SOURCE_CENTS                   0x40  // prices and spread quoted in cents
 
 // From engine/trades/component_status.h.

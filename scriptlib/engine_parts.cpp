@@ -3,6 +3,7 @@
 #include "scriptlib/engine_parts.h"
 
 #include "engine/run/run_parts.h"
+#include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"
 #include "scriptlib/indicators/indicator_framework.h"
@@ -28,9 +29,13 @@ ScriptLibraryParts parts;
 
 void attachToEngine() {
   engine::setRunParts(&parts);
+  attachContractsToEngine(true);
   installWebHistory();
 }
 
-void detachFromEngine() { engine::setRunParts(nullptr); }
+void detachFromEngine() {
+  engine::setRunParts(nullptr);
+  attachContractsToEngine(false);
+}
 
 }  // namespace scriptlib
