@@ -408,8 +408,8 @@ typedef struct GlobalState {
   int _SeriesFactor;                 // +1004
   var _FitWeightRatio;               // +1008
   var _FitWeightScale;               // +1016
-  var _Setting1024;                  // +1024
-  var _Setting1032;                  // +1032
+  var _EdgeWeight;                   // +1024  weight of the first and last optimisation step
+  var _EdgeWeight2;                  // +1032  weight of the second and second-to-last step
   var _OptFRatio;                    // +1040  OptF compression ratio of the portfolio analysis
   float _FitWeight;                  // +1048
   int _FrameFactor;                  // +1052
