@@ -226,7 +226,11 @@ double optimize(double def, double lo, double hi, double step, double bias) {
   if (engine::checkTickCall()) return value;
   if (!training() && !parametersMode()) return value;
   rememberComponent();
-  if (g->ParameterText && !g->ParameterText[0]) loadParameters();
+  // The first training cycle optimises from the defaults: a parameter file of
+  // an earlier training is not read (in the set-up call, before the asset is
+  // bound, it could not be found anyway, so the run would mix both).
+  const bool firstTrainingCycle = training() && g->TrainCycle < 2;
+  if (g->ParameterText && !g->ParameterText[0] && !firstTrainingCycle) loadParameters();
   value = storedValue(value, def);
   opt.tableIndex += 1;
   g->OptimizeCalls += 1;
@@ -382,6 +386,15 @@ void resetParameterTable() {
   opt.totalTrades = 0;
 }
 
+namespace {
+
+// Before the run's asset is bound (the set-up call of the first cycle) the
+// names of the trained files lack their asset part: a file missing then is
+// looked for again once the asset is known.
+bool assetNotBoundYet() { return !g->CurrentAsset && !(g->RunState & engine::kRunScriptAssets); }
+
+}  // namespace
+
 int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   if (!buffer || size < 2 || !name) return -1;
   if (trading() && date) {
@@ -390,7 +403,8 @@ int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   }
   if (buffer[0]) return 0;
   // A training run meets missing files of cycles not trained yet: quietly.
-  const std::string openName = training() ? std::string("#") + name : std::string(name);
+  const std::string openName =
+      training() || assetNotBoundYet() ? std::string("#") + name : std::string(name);
   FILE* f = engine::openFile(openName.c_str(), "rb");
   if (!f) return -1;
   const size_t n = std::fread(buffer, 1, static_cast<size_t>(size) - 1, f);
@@ -417,7 +431,7 @@ void loadParameters() {
   if (!g->ParameterText || (g->DataFlags & engine::kDataParametersPending)) return;
   const int n = readTrainingFile(g->ParameterText, kParameterTextSize, &opt.parameterDate,
                                  cycleDataFileName("par"));
-  if (n < 0) g->DataFlags |= engine::kDataParametersPending;
+  if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataParametersPending;
   if (n > 0) resetParameterTable();
 }
 
@@ -428,7 +442,7 @@ void loadRules() {
     if (g->DataFlags & engine::kDataRulesPending) return;
     const int n = readTrainingFile(g->RuleText, static_cast<int>(engine::kEngineTextSize),
                                    &opt.rulesDate, file);
-    if (n < 0) g->DataFlags |= engine::kDataRulesPending;
+    if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataRulesPending;
     if (n <= 0) return;
   } else {
     if (engine::compiledRules()) return;
