@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
 #include "analysis/learning/rules_files.h"
 #include "analysis/number_format.h"
@@ -443,21 +444,27 @@ void loadRules() {
     const int n = readTrainingFile(g->RuleText, static_cast<int>(engine::kEngineTextSize),
                                    &opt.rulesDate, file);
     if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataRulesPending;
-    if (n <= 0) return;
+    if (n < 0) return;
+    // Rules read before any advise call named its method are compiled once
+    // the first component asks for them.
+    if (n == 0 && engine::compiledRules()) return;
   } else {
     if (engine::compiledRules()) return;
     // The rules of this step exist only as text: the cycle's file takes them
     // until the final rules replace them.
     engine::file_write(file, g->RuleText, static_cast<long>(std::strlen(g->RuleText)));
   }
-  bool compiled = false;
+  // Compiled unless every component that named its method so far matches
+  // fast pattern lists as text.
+  bool compiled = false, named = false;
   for (auto& entry : engine::componentMap()) {
     engine::ComponentStatus& s = entry.second;
     s.RuleFunction = nullptr;
-    const uint32_t methods = 0x200000 | 0x400000 | 0x800000;  // tree, perceptron, pattern
-    if ((s.Flags & methods) && !(s.Flags & 0x1000000)) compiled = true;
+    if (!(s.Flags & kAdviseRuleMethods)) continue;
+    named = true;
+    if (!(s.Flags & kAdviseFast)) compiled = true;
   }
-  if (!compiled) return;
+  if (named && !compiled) return;
   engine::releaseCompiledScript(0);
   engine::fillRuntimeFunctionTable(0);
   if (!engine::compileScriptFile(file)) engine::printMessage(kErrorLine, "\nCan't compile rules");
