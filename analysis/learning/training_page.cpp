@@ -1,6 +1,7 @@
 // The training page with its parameter charts.
 #include "analysis/learning/training_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -31,15 +32,20 @@ std::string withoutSlash(const std::string& name) {
 
 // One parameter's chart: three bar series per step, then the image.
 void drawChart(const ParameterChart& p, const std::string& file) {
+  constexpr int kBars = 0x2, kSecondAxis = 0x20;  // plot type bits of the chart
+  constexpr int kStepPixels = 40;
   const int n = static_cast<int>(p.steps.size());
   const float runs = p.selections > 0 ? static_cast<float>(p.selections) : 1.0f;
   for (int k = 0; k < n; ++k) {
     const ParameterStep& s = p.steps[k];
-    plotBar("Obj", k, s.value, s.objective / runs, 0, g->ParChartColors[0]);
-    plotBar(n < 6 ? "#Win" : "Win", k, 0, s.wins / runs, 0, g->ParChartColors[1]);
-    plotBar(n < 11 ? "#Loss" : "Loss", k, 0, s.losses / runs, 0, g->ParChartColors[2]);
+    plotBar("Obj", k, s.value, s.objective / runs, kBars, g->ParChartColors[0]);
+    plotBar(n < 6 ? "#Win" : "Win", k, 0, s.wins / runs, kBars | kSecondAxis, g->ParChartColors[1]);
+    plotBar(n < 11 ? "#Loss" : "Loss", k, 0, s.losses / runs, kBars | kSecondAxis, g->ParChartColors[2]);
   }
+  const int scale = g->PlotScale;
+  g->PlotScale = std::max(scale, kStepPixels);
   showChart(file.c_str());
+  g->PlotScale = scale;
   resetPlots();
 }
 

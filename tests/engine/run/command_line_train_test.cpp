@@ -171,9 +171,11 @@ TEST_F(CommandLineTrainTest, TrainStoresTheBestParametersAndTestReadsThem) {
 
 // Walk-forward training stores one parameter file per cycle (the last
 // cycle's, for trading, without a number); the walk-forward Test reads the
-// file of each of its test cycles.
+// file of each of its test cycles. With logs on, the training page shows a
+// chart per parameter with the mean of the cycles' selections.
 TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile) {
-  writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50, "  NumWFOCycles = 3;\n"));
+  writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                  "  NumWFOCycles = 3;\n  set(MODE_LOGS);\n"));
   ASSERT_EQ(runTavro("-train Walk"), 0) << output_;
   for (const char* name : {"Data/Walk_EURUSD_1.par", "Data/Walk_EURUSD_2.par", "Data/Walk_EURUSD.par"}) {
     SCOPED_TRACE(name);
@@ -182,6 +184,11 @@ TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile
   }
   EXPECT_NE(output_.find("\nWalk[1] Bar "), std::string::npos) << output_;
   EXPECT_NE(output_.find("\nWalk[3] Bar "), std::string::npos) << output_;
+  const std::string page = file("Log/train.htm");
+  EXPECT_NE(page.find("<h1>Walk Parameter Charts "), std::string::npos) << page;
+  EXPECT_NE(page.find("\n<p> Walk EUR/USD Parameter 2 (3 Cycles Average: "), std::string::npos) << page;
+  EXPECT_NE(page.find("<img src=\"Walk_EURUSD__p1.png\"></p>"), std::string::npos) << page;
+  EXPECT_TRUE(exists("Log/Walk_EURUSD__p2.png"));
 
   ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
   const auto seen = valuesSeen(output_);
