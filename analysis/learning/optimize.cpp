@@ -238,7 +238,7 @@ double optimize(double def, double lo, double hi, double step, double bias) {
   const int call = g->OptimizeCalls;
 
   const bool stepping = training() && parametersMode() && !(g->TrainPhase & kNoStepPhases);
-  if (!stepping) return std::clamp(value, std::min(lo, hi), std::max(lo, hi));
+  if (!stepping) return record(call, std::clamp(value, std::min(lo, hi), std::max(lo, hi)));
   if (!engine::entryPoints.objective)
     engine::entryPoints.objective = reinterpret_cast<void*>(&defaultObjectiveEntry);
   g->NumParameters = std::max(g->NumParameters, call);

@@ -236,4 +236,29 @@ TEST_F(CommandLineTrainTest, RuleTrainingStoresTheRulesFileThatTestUses) {
   EXPECT_LT(byRule, always) << output_;
 }
 
+// Parameters and rules together: every parameter step trains the rules and
+// tests them, and the final rules, trained at the best value, carry it in
+// their parameter comment.
+TEST_F(CommandLineTrainTest, ParametersThenRulesStoreBothFiles) {
+  writeScript("Both",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+              "  LookBack = 60;\n  LifeTime = 5;\n  set(MODE_TRAIN_RULES);\n  set(MODE_TRAIN_PARAMETERS);\n"
+              "  var n = optimize(10, 5, 15, 5, 0);\n"
+              "  vars Price = series(priceClose(0), 0);\n  var sig[2];\n"
+              "  sig[0] = Price[0] - Price[5];\n  sig[1] = Price[0] - Price[n];\n"
+              "  if(adviseLong(0x400000, 0, sig, 2) > 0) enterLong(0);\n}\n");
+  ASSERT_EQ(runTavro("-train Both"), 0) << output_;
+  // One rule training per step and a last one with the selected value.
+  size_t trainings = 0;
+  for (size_t at = output_.find("\nTrain EURUSD_L "); at != std::string::npos;
+       at = output_.find("\nTrain EURUSD_L ", at + 1))
+    ++trainings;
+  EXPECT_EQ(trainings, 4u) << output_;
+  const std::vector<double> stored = parameterLine(file("Data/Both_EURUSD.par"));
+  ASSERT_EQ(stored.size(), 1u) << output_;
+  char comment[64];
+  std::snprintf(comment, sizeof comment, "\n// Parameters: %.3f\n", stored[0]);
+  EXPECT_NE(file("Data/Both_EURUSD.c").find(comment), std::string::npos) << file("Data/Both_EURUSD.c");
+}
+
 }  // namespace
