@@ -75,6 +75,8 @@ int EngineServices::readTrainingFile(char* buffer, int size, long* date, const c
   return analysis::readTrainingFile(buffer, size, date, name);
 }
 void EngineServices::writeTrainingPage() { analysis::writeTrainingPage(); }
+void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
+void EngineServices::writeDialogSlider(int slider) { analysis::writeDialogSlider(slider); }
 
 double* EngineServices::allocSignalBuffer(int n) { return analysis::allocSignalBuffer(n); }
 void EngineServices::releaseSignalBuffer(double* signals) { analysis::releaseSignalBuffer(signals); }

@@ -429,7 +429,7 @@ typedef struct GlobalState {
   float _HistoryTimeShift;           // +1132  milliseconds added to history record times
   int _TockInterval;                 // +1136  milliseconds between calls of the script's `tock`
   int _ExpiryTime;                   // +1140  expiry time of day of contracts, hhmm
-  char _SliderBlock[32];             // +1144  slider values, stored in the trade status file
+  char _SliderBlock[32];             // +1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
   int _ProgressPercent;              // +1176
   int _ProgressSecond;               // +1180
   char* _InfoText;                   // +1184  the script's own status text; null = none

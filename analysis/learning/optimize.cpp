@@ -554,6 +554,19 @@ void* loop(void* first, ...) {
 
 // ---- sliders
 
+namespace {
+
+// The slider block of GlobalState (+1144): the bar period and the three
+// slider values as doubles.
+double sliderBlockValue(int n) {
+  double v = 0;
+  std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
+  return v;
+}
+void setSliderBlockValue(int n, double v) { std::memcpy(g->SliderBlock + 8 * n, &v, sizeof v); }
+
+}  // namespace
+
 int slider(int number, int pos, int lo, int hi, const char* label, const char* tooltip) {
   (void)tooltip;
   static std::string labels[3];
@@ -565,12 +578,32 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
   if (number == 0) return w ? static_cast<int>(w->barPeriod) : static_cast<int>(g->BarPeriod);
   if (number < 1 || number > 3) return 0;
   double* value = w ? &w->sliderValues[number - 1] : nullptr;
+  // The set-up call sets the slider up once per name; the user moves it
+  // afterwards.
   const bool setup = (g->RunState & engine::kRunSetup) && label && label[0];
-  if (setup && value && labels[number - 1] != label) {
+  if (setup && labels[number - 1] != label) {
     labels[number - 1] = label;
-    if (pos >= 0) *value = (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos;
+    if (pos >= 0 && value) *value = (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos;
   }
-  return value ? static_cast<int>(*value) : pos;
+  const double v = value ? *value : sliderBlockValue(number);
+  setSliderBlockValue(number, v);
+  return static_cast<int>(v);
+}
+
+void readDialogSliders() {
+  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  if (!w) return;
+  setSliderBlockValue(0, w->barPeriod);
+  for (int n = 1; n <= 3; ++n) setSliderBlockValue(n, w->sliderValues[n - 1]);
+}
+
+void writeDialogSlider(int n) {
+  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  if (!w || n < 0 || n > 3) return;
+  if (n == 0)
+    w->barPeriod = g->BarPeriod;
+  else
+    w->sliderValues[n - 1] = sliderBlockValue(n);
 }
 
 int currentParameterValues(const double** values) {

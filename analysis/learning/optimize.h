@@ -40,6 +40,12 @@ void* loop(void* first, ...);
 // set-up call of `run`, its value returned.
 int slider(int number, int pos, int lo, int hi, const char* label, const char* tooltip);
 
+// The main window's bar period and slider values into the slider block of
+// GlobalState (+1144: four doubles, the bar period first); and one of them
+// (1..3, 0 = the bar period from BarPeriod) back into the window.
+void readDialogSliders();
+void writeDialogSlider(int n);
+
 // ---- training control that the run loop calls
 // Every cycle start and every bar: call and table index to 0, loop slots freed.
 void resetCycleState();

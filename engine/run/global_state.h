@@ -287,7 +287,7 @@ struct GlobalState {
   float HistoryTimeShift;        // 1132  milliseconds added to history record times
   int32_t TockInterval;          // 1136  milliseconds between calls of the script's `tock`
   int32_t ExpiryTime;            // 1140  expiry time of day of contracts, hhmm
-  uint8_t SliderBlock[32];       // 1144  slider values, stored in the trade status file
+  uint8_t SliderBlock[32];       // 1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
   int32_t ProgressPercent;       // 1176
   int32_t ProgressSecond;        // 1180
   const char* InfoText;          // 1184  the script's own status text; null = none
