@@ -2,11 +2,14 @@
 // with and without neighbour weighting, the parameter line and its reading in
 // a test run (also at the end of the table), and the loop slots.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/learning/optimize.h"
 #include "learning_fixture.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
 
 namespace analysis {
 namespace {
@@ -265,6 +268,37 @@ TEST_F(OptimizeTest, LoopsGiveTheirElementsAndAtMostTwoAreKept) {
   EXPECT_EQ(loop(z, nullptr), nullptr);
   EXPECT_EQ(printed(), "\nToo many loops (max 2)!");
   EXPECT_EQ(loop(nullptr), nullptr);
+}
+
+// The slider block: the bar period and the three slider values as doubles.
+double sliderBlock(int n) {
+  double v;
+  std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
+  return v;
+}
+
+TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
+  ui_test::RecordingLayer layer;
+  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::theMainWindow = &window;
+  g->RunState = engine::kRunTest | engine::kRunSetup;
+  char risk[] = "Risk";
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 100);  // set up, clamped into its range
+  window.sliderValues[0] = 40;                             // the user moves it
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 40);    // the next set-up keeps it
+  g->RunState &= ~engine::kRunSetup;
+  EXPECT_EQ(slider(1, 0, 0, 0, nullptr, nullptr), 40);
+  EXPECT_EQ(sliderBlock(1), 40);
+  window.barPeriod = 15;
+  window.sliderValues[2] = 7;
+  readDialogSliders();
+  EXPECT_EQ(sliderBlock(0), 15);
+  EXPECT_EQ(sliderBlock(3), 7);
+  g->BarPeriod = 240;
+  writeDialogSlider(0);
+  EXPECT_EQ(window.barPeriod, 240);
+  EXPECT_EQ(slider(0, 0, 0, 0, nullptr, nullptr), 240);
+  ui::theMainWindow = nullptr;
 }
 
 }  // namespace
