@@ -433,7 +433,9 @@ void loadParameters() {
   const int n = readTrainingFile(g->ParameterText, kParameterTextSize, &opt.parameterDate,
                                  cycleDataFileName("par"));
   if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataParametersPending;
-  if (n > 0) resetParameterTable();
+  // A missing file empties the table too: the values of the previous
+  // walk-forward cycle's file must not stand in for it.
+  if (n != 0) resetParameterTable();
 }
 
 void loadRules() {
