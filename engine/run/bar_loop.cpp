@@ -28,6 +28,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_checks.h"
+#include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/component_status.h"
@@ -37,6 +38,7 @@
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
+#include "ui/main_window.h"
 
 namespace engine {
 
@@ -50,7 +52,6 @@ struct BarLoopLocals {
   double lastProgress = 0;
   int firstOptimizeCalls = kOptimizeUnknown;
   int firstOptimizeBar = 0;
-  int constantSum = 0;  // SampleCycles + NumWFOCycles at the cycle start
   uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
   int modelCycle = -1;      // walk-forward cycle whose machine-learning model is loaded
   long modelDate = 0;       // file date of that model
@@ -395,7 +396,10 @@ void progress() {
   loop.lastProgress = now;
   analysisServices().statusInfoText();
   analysisServices().updateProgressBar(0);
-  pumpRunMessages();
+  if (ui::theMainWindow)
+    checkRunContinues(*ui::theMainWindow);
+  else
+    pumpRunMessages();
 }
 
 // The common part of every bar; false ends the run with an error (printed).
@@ -423,7 +427,7 @@ bool commonBarPart(bool* leave) {
   if (!inLookBack()) analysisServices().printPoolSummary();
   // The end-of-bars pass calls no `run`, so it creates no series to compare.
   if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
-  if (g->SampleCycles + g->NumWFOCycles != loop.constantSum) {
+  if (!checkConstantParams(0)) {
     printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
     return false;
   }
@@ -756,7 +760,7 @@ RunStep cycleEnd() {
     addSampleCycle();
     if (g->SampleCycle <= g->SampleCycles) return RunStep::kCycleR1;
     g->SampleCycle = 0;
-    averageCycleStats();
+    averageCycleStats(&g->Stats, sessionLocals().sampleTotal, g->SampleCycles);
   }
   printResults();
   analysisServices().showRunProgress();
@@ -769,21 +773,10 @@ RunStep cycleEnd() {
 
 const double* sampleCycleRatios() { return cycleRatios; }
 
-void averageCycleStats() {
-  const int n = std::max(g->SampleCycles, 1);
-  PerformanceStats& total = sessionLocals().sampleTotal;
-  double* d = reinterpret_cast<double*>(&total);
-  const int doubles = static_cast<int>(offsetof(PerformanceStats, WinCount) / sizeof(double));
-  for (int i = 0; i < doubles; ++i) d[i] /= n;
-  int32_t* k = &total.WinCount;
-  for (int i = 0; i < 12; ++i) k[i] /= n;
-  g->Stats = total;
-}
-
 RunStep runBarLoop() {
   loop.lastProgress = 0;
   loop.firstOptimizeCalls = kOptimizeUnknown;
-  loop.constantSum = g->SampleCycles + g->NumWFOCycles;
+  checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) loop.startModes = g->RunState & (kRunTest | kRunTrain);
   if (g->SampleCycles > 1 && g->SampleCycle == 0) g->SampleCycle = 1;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass

@@ -989,4 +989,8 @@ void initGlobalState(int keep);
 // changes per cycle go back to their defaults; all others stay.
 void resetCycleDefaults();
 
+// The zeroed stand-in that `CurrentContract` points to while no contract is
+// selected (never null). The contract code clears it before it points there.
+ContractEntry* emptyContract();
+
 }  // namespace engine
