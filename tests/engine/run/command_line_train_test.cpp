@@ -261,4 +261,25 @@ TEST_F(CommandLineTrainTest, ParametersThenRulesStoreBothFiles) {
   EXPECT_NE(file("Data/Both_EURUSD.c").find(comment), std::string::npos) << file("Data/Both_EURUSD.c");
 }
 
+// Loop training: each element of the script's loop is trained in cycles of
+// its own, while the loop gives no other element; each stores its line.
+TEST_F(CommandLineTrainTest, LoopElementsAreTrainedOneAfterTheOther) {
+  writeScript("Loop",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+              "  LookBack = 60;\n  set(MODE_TRAIN_PARAMETERS);\n"
+              "  while(algo(loop(\"FAST\", \"SLOW\", 0)))\n  {\n"
+              "    var p = optimize(10, 5, 15, 5, 0);\n"
+              "    vars Price = series(priceClose(0), 0);\n    vars S = series(SMA(Price, p), 0);\n"
+              "    if(crossOver(Price, S)) enterLong(0);\n    if(crossUnder(Price, S)) enterShort(0);\n  }\n}\n");
+  ASSERT_EQ(runTavro("-train Loop"), 0) << output_;
+  EXPECT_NE(output_.find("\nLoop [1] p1 step  3:  15.00"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nLoop [2] p1 step  3:  15.00"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\nLoop [3]"), std::string::npos) << output_;
+  const std::string lines = file("Data/Loop_EURUSD.par");
+  EXPECT_EQ(lines.find("EUR/USD:FAST "), 0u) << lines;
+  EXPECT_NE(lines.find("\nEUR/USD:SLOW "), std::string::npos) << lines;
+  ASSERT_EQ(runTavro("-run Loop"), 0) << output_;
+  EXPECT_EQ(output_.find("Error 042"), std::string::npos) << output_;
+}
+
 }  // namespace
