@@ -249,7 +249,9 @@ double optimize(double def, double lo, double hi, double step, double bias) {
     if (g->TrainCycle >= 2) return record(call, tableEntry(opt.tableIndex - 1, value));
     return value;
   }
-  if (g->ParCycle > 0 && !(g->RunState & engine::kRunSetup)) return record(call, g->ParameterValue);
+  // Steps are taken in the set-up call only; the bars get the step's value.
+  if (!(g->RunState & engine::kRunSetup))
+    return record(call, g->ParCycle > 0 ? g->ParameterValue : value);
 
   if (hi < lo || lo < 0 || call >= kMaxParameters || g->StepCycle >= kMaxSteps ||
       opt.tableIndex - 1 >= kParameterTableSize) {
