@@ -3,6 +3,7 @@
 // a test run (also at the end of the table), and the loop slots.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,27 @@ TEST_F(OptimizeTest, LoopsGiveTheirElementsAndAtMostTwoAreKept) {
   EXPECT_EQ(loop(z, nullptr), nullptr);
   EXPECT_EQ(printed(), "\nToo many loops (max 2)!");
   EXPECT_EQ(loop(nullptr), nullptr);
+}
+
+TEST_F(OptimizeTest, ReadingTrainedFiles) {
+  std::ofstream("Data/full.par") << "EUR/USD 1 2=> 3\n";
+  std::ofstream("Data/empty.par");
+  char buffer[8] = "";
+  long date = 0;
+  g->RunState = engine::kRunTest;
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\full.par"), 7);
+  EXPECT_STREQ(buffer, "EUR/USD");  // cut to the buffer
+  EXPECT_NE(date, 0);
+  EXPECT_EQ(printed(), "\nError 064: Data\\full.par truncated\nRead full.par");
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\full.par"), 0);  // holds text
+  buffer[0] = '\0';
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\empty.par"), -1);
+  EXPECT_EQ(printed(), "\nError 064: Data\\empty.par no content");
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\none.par"), -1);
+  EXPECT_NE(printed().find("Error 062"), std::string::npos);
+  g->RunState = engine::kRunTrain;  // training meets files of cycles not trained yet
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\none.par"), -1);
+  EXPECT_EQ(printed(), "");
 }
 
 // The slider block: the bar period and the three slider values as doubles.

@@ -91,7 +91,7 @@ std::string crossScript(const std::string& mode, double fast, double slow, const
     << more << "  " << mode << "\n"
     << "  var fast = optimize(" << fast << ", 5, 15, 5, 0);\n"
     << "  var slow = optimize(" << slow << ", 30, 50, 10, 0);\n"
-    << "  if(!is(RUN_SETUP) && WFOCycle != shownCycle) {\n"
+    << "  if(!is(RUN_SETUP) && (is(RUN_FIRST_BAR) || WFOCycle != shownCycle)) {\n"
        "    printf(\"\\nValues %i %.4f %.4f\", WFOCycle, fast, slow);\n    shownCycle = WFOCycle;\n  }\n"
        "  vars Price = series(priceClose(0), 0);\n"
        "  vars Fast = series(SMA(Price, fast), 0);\n"
@@ -167,6 +167,13 @@ TEST_F(CommandLineTrainTest, TrainStoresTheBestParametersAndTestReadsThem) {
   const auto seen = valuesSeen(output_);
   ASSERT_EQ(seen.count(0), 1u) << output_;
   EXPECT_EQ(seen.at(0), stored) << output_;
+
+  // The same in one run: training switches to a test that reads the file.
+  writeScript("Cross", crossScript("set(MODE_TRAIN_PARAMETERS); set(MODE_TRAIN_THEN_TEST);", 15, 50));
+  ASSERT_EQ(runTavro("-train Cross"), 0) << output_;
+  const size_t test = output_.find("\nRun Cross..\nTest: Cross EUR/USD");
+  ASSERT_NE(test, std::string::npos) << output_;
+  EXPECT_EQ(valuesSeen(output_.substr(test)).at(0), stored) << output_;
 }
 
 // Walk-forward training stores one parameter file per cycle (the last
