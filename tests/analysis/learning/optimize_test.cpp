@@ -271,6 +271,25 @@ TEST_F(OptimizeTest, LoopsGiveTheirElementsAndAtMostTwoAreKept) {
   EXPECT_EQ(loop(nullptr), nullptr);
 }
 
+// A walk-forward test reads the file of each cycle; a cycle without a file
+// gets the defaults, not the values of the cycle before.
+TEST_F(OptimizeTest, EachWalkForwardCycleReadsItsOwnFile) {
+  std::ofstream("Data/Learn_EURUSD_1.par") << "EUR/USD:TREND 4=> 1\n";
+  g->RunState = engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainParameters;
+  g->NumWFOCycles = 3;
+  g->WFOCycle = 1;
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 4);
+  // The bar loop empties the texts when the next cycle begins.
+  g->WFOCycle = 2;
+  g->ParameterText[0] = '\0';
+  g->DataFlags &= ~engine::kDataParametersPending;
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 2);
+  EXPECT_NE(printed().find("Error 062"), std::string::npos);
+}
+
 TEST_F(OptimizeTest, ReadingTrainedFiles) {
   std::ofstream("Data/full.par") << "EUR/USD 1 2=> 3\n";
   std::ofstream("Data/empty.par");
