@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/learning/advise.h"
+#include "analysis/learning/optimize.h"
 #include "analysis/number_format.h"
 #include "analysis/plot_functions.h"
 #include "analysis/run_progress.h"
