@@ -4,7 +4,7 @@ the form that the bundled script CsvToHistory reads: a header line, then one
 bar a line, oldest first:
 
     Time,Open,High,Low,Close,Spread,Volume
-    2023-12-29 00:01,1.10412,1.10415,1.10409,1.10411,0.00008,37
+    2023-12-29 00:01,1.06829,1.06833,1.06828,1.06832,0.00017,26
 
 Time is the bar's end time in UTC. It made runtime/History/Sample.csv from the
 synthetic history (tools/synthetic_history, seed 1):

@@ -3,7 +3,7 @@
 // The CSV file lies in History/; its first line is a header, then one bar a
 // line, oldest first:
 //   Time,Open,High,Low,Close,Spread,Volume
-//   2023-12-29 00:01,1.10412,1.10415,1.10409,1.10411,0.00008,37
+//   2023-12-29 00:01,1.06829,1.06833,1.06828,1.06832,0.00017,26
 // Time is the end of the bar in UTC; Spread (ask minus bid) and Volume may be
 // 0. Prices are asks. The output is History/<Asset>_<year>.t6, replacing a
 // file of that name.
