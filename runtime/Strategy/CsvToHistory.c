@@ -7,8 +7,9 @@
 // Time is the end of the bar in UTC; Spread (ask minus bid) and Volume may be
 // 0. Prices are asks. The output is History/<Asset>_<year>.t6, replacing a
 // file of that name.
-// Edit the two names below for your own file; the asset name must be the one
-// of the asset list (History/AssetsFix.csv) without its '/' (EURUSD for
+// For a file of your own, copy this script to another name (builds refresh
+// the bundled scripts) and edit the two names below; the asset name is the
+// one of the asset list (History/AssetsFix.csv) without its '/' (EURUSD for
 // EUR/USD). The bundled Sample.csv holds synthetic bars and goes to the asset
 // "SAMPLE", so it never replaces real or bundled history.
 // Run: Tavro -run CsvToHistory

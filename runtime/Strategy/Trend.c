@@ -2,8 +2,8 @@
 // A fast and a slow exponential average of the closes mark the trend; a cross
 // of the two with the price on the right side of the slow one enters a trade
 // in the trend's direction, and a cross back reverses it. Every trade gets a
-// stop at three average bar ranges and a trailing stop that follows the price
-// at two ranges once the trade is one range in profit.
+// stop three average bar ranges away, which starts to trail behind the price
+// once the trade is two ranges in profit.
 // Run: Tavro -run Trend   (report, chart, trade list and log go to Log/)
 
 function run()
@@ -21,8 +21,7 @@ function run()
   var Range = ATR(30);
 
   Stop = 3*Range;           // distances in price units
-  Trail = 2*Range;          // trailing starts one range in profit
-  TrailLock = 0;
+  Trail = 2*Range;          // the stop trails from two ranges in profit on
 
   if(crossOver(Fast, Slow) && Price[0] > Slow[0]) {
     exitShort("", 0, 0);

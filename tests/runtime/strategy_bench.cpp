@@ -182,12 +182,13 @@ std::vector<Record> loadRecords(const std::string& asset) {
 
 // Trend's rules on one asset, bar by bar: two exponential averages, the
 // average true range, entries on a cross with the close beyond the slow
-// average, a stop at 3 ranges and a trailing stop at 2 ranges.
+// average, a stop 3 ranges away that trails behind the price from 2 ranges in
+// profit on.
 struct TrendState {
   double fast = 0, slow = 0, range = 0, previousClose = 0;
   double previousFast = 0, previousSlow = 0;
   int direction = 0;  // 1 long, -1 short
-  double entry = 0, stop = 0, trail = 0, profit = 0;
+  double entry = 0, stop = 0, distance = 0, trailLevel = 0, profit = 0;
   long bars = 0, trades = 0;
 
   void close(double price) {
@@ -197,8 +198,9 @@ struct TrendState {
   void open(int side, double price) {
     direction = side;
     entry = price;
-    stop = price - side * 3 * range;
-    trail = 2 * range;
+    distance = 3 * range;
+    stop = price - side * distance;
+    trailLevel = price + side * 2 * range;
     trades++;
   }
   void step(const Record& r) {
@@ -215,10 +217,10 @@ struct TrendState {
     bars++;
     if (direction == 1) {
       if (r.low <= stop) close(stop);
-      else if (c - entry > trail) stop = std::max(stop, c - trail);
+      else if (r.high > trailLevel) stop = std::max(stop, r.high - distance);
     } else if (direction == -1) {
       if (r.high >= stop) close(stop);
-      else if (entry - c > trail) stop = std::min(stop, c + trail);
+      else if (r.low < trailLevel) stop = std::min(stop, r.low + distance);
     }
     if (bars < 100) return;
     if (previousFast <= previousSlow && fast > slow && c > slow) {
@@ -333,6 +335,7 @@ void printRate(const char* what, long bars, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   if (argc > 1 && std::strcmp(argv[1], "--quick") == 0) firstYear = kLastYear;
   std::printf("Machine: %s, %u cores (nproc)\n", cpuModel().c_str(), std::thread::hardware_concurrency());
   std::printf("History: synthetic 1-minute bars %d-%d, seed 1\n\n", firstYear, kLastYear);
@@ -371,7 +374,10 @@ int main(int argc, char** argv) {
     std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / logic));
-  std::printf("  trades: script see its report; C++ loop %ld\n\n", cpp.trades);
+  const size_t tradesAt = trend.output.find("\nTrades ");
+  const long scriptTrades = tradesAt == std::string::npos ? 0 : std::atol(trend.output.c_str() + tradesAt + 8);
+  std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n\n",
+              scriptTrades, cpp.trades);
 
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
