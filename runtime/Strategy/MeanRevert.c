@@ -6,7 +6,8 @@
 // not come back.
 // Two parameters are optimised: the period of the mean and the threshold.
 // Train optimises them walk-forward (each cycle trains on the bars before
-// its test period); a Test without trained parameters uses the defaults.
+// its test period); a Test without trained parameters uses the defaults
+// (the first argument of `optimize`).
 // Run: Tavro -run MeanRevert     Tavro -train MeanRevert
 
 function run()
@@ -15,9 +16,14 @@ function run()
   StartDate = 2021;
   EndDate = 2024;
   LookBack = 150;
-  set(MODE_TRAIN_PARAMETERS|MODE_LOGS);
-  NumWFOCycles = 5;         // five walk-forward cycles
-  DataSplit = 80;           // each trains on 80% and tests on the next 20%
+  set(MODE_LOGS);
+  // Walk-forward in Train, and in Test once Train has stored parameters;
+  // before that a Test runs over the whole period with the defaults.
+  if(is(RUN_TRAIN) || file_next("Data/MeanRevert*.par")) {
+    set(MODE_TRAIN_PARAMETERS);
+    NumWFOCycles = 5;       // five walk-forward cycles
+    DataSplit = 80;         // each trains on 80% and tests on the next 20%
+  }
 
   int Period = optimize(50, 20, 120, 10, 0);
   var Threshold = optimize(2, 1, 3, 0.25, 0);
