@@ -219,6 +219,8 @@ void setStateSources(StateSources* src) { sources = src ? src : &defaultSources;
 
 StateSources& stateSources() { return *sources; }
 
+ContractEntry* emptyContract() { return reinterpret_cast<ContractEntry*>(dummyContract); }
+
 void setFunctionTable(RuntimeFunctionTable* table) { functionTable = table; }
 
 void resetCycleDefaults() {

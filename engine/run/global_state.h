@@ -957,6 +957,7 @@ constexpr uint32_t kPlotImage = 0x800;           // always write the chart image
 // DetrendMode (+996): the bits that the history code reads; the price
 // transforms of the loader read the others by value.
 constexpr uint32_t kDetrendRawHistory = 0x10;   // no asset list, no record checks (raw data)
+constexpr uint32_t kDetrendShuffle = 0x20;      // shuffled prices: the asset list is reloaded for every total cycle
 
 // WeekendMode (+1000).
 constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days
@@ -987,5 +988,9 @@ void initGlobalState(int keep);
 // The cycle reset, at the start of every cycle: the settings that a script
 // changes per cycle go back to their defaults; all others stay.
 void resetCycleDefaults();
+
+// The zeroed stand-in that `CurrentContract` points to while no contract is
+// selected (never null). The contract code clears it before it points there.
+ContractEntry* emptyContract();
 
 }  // namespace engine
