@@ -103,6 +103,12 @@ RunResult runScript(const std::string& name, const std::string& source, int time
 
 bool unavailable(const RunResult& r) { return r.output.find("not available yet") != std::string::npos; }
 
+// The trade count of the run's summary line "Trades <n> ...", 0 without one.
+long tradeCount(const RunResult& r) {
+  const size_t at = r.output.find("\nTrades ");
+  return at == std::string::npos ? 0 : std::atol(r.output.c_str() + at + 8);
+}
+
 std::string firstErrorLine(const std::string& output) {
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);)
@@ -374,10 +380,8 @@ int main(int argc, char** argv) {
     std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / logic));
-  const size_t tradesAt = trend.output.find("\nTrades ");
-  const long scriptTrades = tradesAt == std::string::npos ? 0 : std::atol(trend.output.c_str() + tradesAt + 8);
   std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n\n",
-              scriptTrades, cpp.trades);
+              tradeCount(trend), cpp.trades);
 
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
@@ -387,14 +391,22 @@ int main(int argc, char** argv) {
     std::printf("  script: not measured, %s\n", firstErrorLine(portfolio.output).c_str());
   } else {
     const RunResult portfolioBare = runScript("BenchPortfolioBare", trendPortfolio(false), 1);
+    const double share = portfolio.seconds - portfolioBare.seconds;
     printRate("script, whole run", portfolio.bars, portfolio.seconds);
     printRate("script without the strategy (engine, history)", portfolioBare.bars, portfolioBare.seconds);
-    if (portfolio.seconds > 0 && cpp3.loopSeconds > 0)
-      std::printf("  ratio C++ loop : script, whole run %.0f : 1\n",
-                  (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / portfolio.seconds));
+    printRate("the strategy's share of the script run", portfolio.bars, share);
+    printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
+    std::printf("  %-44s %9.2f s\n", "C++ reading the history files", cpp3.loadSeconds);
+    if (portfolio.seconds > 0 && cpp3.loopSeconds > 0 && share > 0)
+      std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
+                  (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / portfolio.seconds),
+                  (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / share));
+    std::printf("  trades: script %ld, C++ loop %ld\n\n", tradeCount(portfolio), cpp3.trades);
   }
-  printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
-  std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", cpp3.loadSeconds);
+  if (unavailable(portfolio)) {
+    printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
+    std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", cpp3.loadSeconds);
+  }
 
   // ---- compile times
   std::printf("Compile, load and link (compiler library, best of 5)\n");
