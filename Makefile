@@ -32,8 +32,11 @@ DEMO_HISTORY = $(foreach a,$(DEMO_ASSETS),\
 $(DEMO_HISTORY): $(BUILD)/app/History/%.t6: | build
 	@$(BUILD)/tools/synthetic_history $(BUILD)/app/History $(subst _, ,$*) $(DEMO_SEED)
 
+# The main job: a Test of the bundled strategy Trend on that history, without a
+# display; prints the summary lines and where the report, the chart image, the
+# trade list and the log are.
 demo: build $(DEMO_HISTORY)
-	cd $(BUILD)/app && ./Tavro
+	@bash tools/run_demo.sh $(BUILD)/app
 
 bench: build
 	ctest --test-dir $(BUILD) --output-on-failure -L bench

@@ -65,7 +65,10 @@ void loadStoredValues(ZAzeveVezUdoriVad& w) {
 
   w.scriptName = readStored("Scr", w.scriptName);
   w.scriptBox.selectPrefix(w.scriptName);
-  w.assetName = readStored("Ass", w.assetName);
+  // An empty stored asset (saved while the asset box was empty) keeps the
+  // default: a run without an asset would have no bars.
+  const std::string asset = readStored("Ass");
+  if (!asset.empty()) w.assetName = asset;
   w.brokerName = readStored("Acct", w.brokerName);
   int index = 0;
   if (decodeInts(readStored("AcctNo"), &index, 1)) w.selectedAccountIndex = index;
@@ -161,7 +164,7 @@ bool loadSettings(ZAzeveVezUdoriVad& w) {
 bool saveSettings(ZAzeveVezUdoriVad& w) {
   bool ok = platform::writeSetting("Winpos", encodeInts(w.windowRect, 4));
   if (!w.scriptName.empty()) ok = platform::writeSetting("Scr", w.scriptName) && ok;
-  ok = platform::writeSetting("Ass", w.assetBox.text()) && ok;
+  if (!w.assetBox.text().empty()) ok = platform::writeSetting("Ass", w.assetBox.text()) && ok;
   w.brokerName = w.brokerBox.text();
   if (!w.brokerName.empty()) ok = platform::writeSetting("Acct", w.brokerName) && ok;
 

@@ -514,4 +514,13 @@ int prepareAssets(const char* name) {
 
 int RunParts::prepareAssets(const char* asset) { return engine::prepareAssets(asset); }
 
+// The profit and drawdown curves that the bar loop sums per bar and that the
+// chart and the Monte Carlo analysis read; freed with the prices.
+int RunParts::allocEquityCurves() {
+  const uint64_t bytes = static_cast<uint64_t>(std::max(g->MaxBars, 1)) * sizeof(double);
+  if (!g->ProfitCurve) g->ProfitCurve = static_cast<double*>(allocZeroed(bytes, "EQ"));
+  if (!g->DrawdownCurve) g->DrawdownCurve = static_cast<double*>(allocZeroed(bytes, "EQ"));
+  return g->ProfitCurve && g->DrawdownCurve;
+}
+
 }  // namespace engine

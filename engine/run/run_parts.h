@@ -30,8 +30,9 @@ class RunParts {
   virtual int prepareAssets(const char* asset);
   // Selects the run's one asset in the main window's asset box.
   virtual void selectRunAsset() {}
-  // The equity curves of the run; 0 on failure.
-  virtual int allocEquityCurves() { return 1; }
+  // The per-bar profit and drawdown curves of the run (MaxBars doubles each,
+  // zeroed; kept while allocated); 0 on failure (engine/assets/run_setup.h).
+  virtual int allocEquityCurves();
   // Balance, equity and margin (engine/core/account_state.h).
   virtual void updateAccountState();
   // The per-bar prices of every asset (engine/core/price_advance.h).

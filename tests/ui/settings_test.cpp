@@ -141,6 +141,24 @@ TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
   EXPECT_EQ(w.assetName, "EUR/USD");  // nothing stored yet: the defaults stay
 }
 
+// A run saved while the asset box was empty must not leave later runs
+// without an asset: the empty choice is not stored, and an empty stored one
+// keeps the default.
+TEST_F(SettingsTest, EmptyAssetChoiceKeepsTheDefault) {
+  {
+    ZAzeveVezUdoriVad w(&layer);
+    ASSERT_TRUE(platform::writeSetting("Ass", "GBP/USD"));
+    ASSERT_TRUE(saveSettings(w));  // nothing selected in the asset box
+    ZAzeveVezUdoriVad next(&layer);
+    loadSettings(next);
+    EXPECT_EQ(next.assetName, "GBP/USD");
+  }
+  ASSERT_TRUE(platform::writeSetting("Ass", ""));
+  ZAzeveVezUdoriVad w(&layer);
+  loadSettings(w);
+  EXPECT_EQ(w.assetName, "EUR/USD");
+}
+
 TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
   {
     ZAzeveVezUdoriVad w(&layer);

@@ -23,6 +23,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {
@@ -458,6 +459,33 @@ TEST_F(RunSetupTest, EmptyNameGivesSyntheticBarsAtTheAssetPrice) {
     EXPECT_DOUBLE_EQ(a->CloseArray[i], a->Price) << i;
     EXPECT_DOUBLE_EQ(a->HighArray[i], a->Price) << i;
   }
+}
+
+// The profit and drawdown curves that the chart and the Monte Carlo analysis
+// read: one zeroed double per bar each, kept over a second call, and freed
+// with the prices.
+TEST_F(RunSetupTest, EquityCurvesCoverEveryBarUntilThePricesAreUnloaded) {
+  g->NumYears = -1;
+  g->StartDate = 20200106;
+  g->EndDate = 20200107;
+  g->BarPeriod = 60;
+  ASSERT_EQ(prepareAssets(""), 1) << messages();
+  RunParts parts;
+  ASSERT_EQ(parts.allocEquityCurves(), 1);
+  ASSERT_NE(g->ProfitCurve, nullptr);
+  ASSERT_NE(g->DrawdownCurve, nullptr);
+  for (int i = 0; i < g->MaxBars; ++i) {
+    EXPECT_EQ(g->ProfitCurve[i], 0) << i;
+    EXPECT_EQ(g->DrawdownCurve[i], 0) << i;
+  }
+  g->ProfitCurve[g->MaxBars - 1] = 5;
+  double* kept = g->ProfitCurve;
+  ASSERT_EQ(parts.allocEquityCurves(), 1);
+  EXPECT_EQ(g->ProfitCurve, kept);
+  EXPECT_EQ(g->ProfitCurve[g->MaxBars - 1], 5);
+  unloadPrices();
+  EXPECT_EQ(g->ProfitCurve, nullptr);
+  EXPECT_EQ(g->DrawdownCurve, nullptr);
 }
 
 TEST_F(RunSetupTest, LeadingHashOnlySelectsTheAsset) {

@@ -1,0 +1,441 @@
+// Benchmark of strategies, not a test (ctest label "bench", `make bench`):
+// prints figures and makes no timing assertions. In a temporary program folder
+// with ten years (2015-2024) of synthetic 1-minute history of EUR/USD, GBP/USD
+// and GER40 (tools/synthetic_history, seed 1) it measures, in one run:
+//   - bars per second of the bundled "Trend" as a compiled script on 1-minute
+//     bars of one asset, of the same script without its strategy (the engine
+//     and the history alone), and of the same strategy as a plain C++ loop
+//     over the same bars, the ceiling; and the ratios;
+//   - the same for a portfolio of the three assets (the script selects each
+//     with `asset`; while `asset` is not built, it is reported as such);
+//   - compile, load and link time of the bundled scripts and of a long
+//     generated script;
+//   - the time per call of SMA, EMA, RSI and ATR called from a script, from
+//     runs over one year of 1-minute bars with 20 calls a bar against a run
+//     without the calls.
+// Script runs are timed from outside as whole runs of the program (start,
+// compile, history load, bars, report); the best of a few runs counts.
+//   strategy_bench [--quick]   (--quick: one year instead of ten)
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compiler/back/compiler_library.h"
+#include "compiler/back/host_callbacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void replaceLine(std::string& text, const std::string& start, const std::string& with) {
+  const size_t at = text.find(start);
+  if (at == std::string::npos) return;
+  const size_t end = text.find('\n', at);
+  text.replace(at, end - at, with);
+}
+
+// ---- the program folder and script runs
+
+fs::path app;
+int firstYear = 2015;
+const int kLastYear = 2024;
+
+struct RunResult {
+  double seconds = 0;  // best wall time
+  long bars = 0;       // NumBars as the script printed it
+  std::string output;  // of the last run
+  bool ok = false;
+};
+
+// Runs "Tavro -run <name>" `times` times; the script prints "Bars <n>" in its
+// cleanup. A run that prints "not available yet" is not repeated.
+RunResult runScript(const std::string& name, const std::string& source, int times) {
+  std::ofstream(app / "Strategy" / (name + ".c")) << source;
+  RunResult r;
+  r.seconds = 1e30;
+  for (int i = 0; i < times; ++i) {
+    // Settings of its own: what other runs of the user stored can't change the asset.
+    const std::string command = "cd '" + app.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
+                                (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" +
+                                app.parent_path().string() + "' ./Tavro -run " + name + " -a EUR/USD 2>&1";
+    const Clock::time_point start = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    r.output.clear();
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.seconds = std::min(r.seconds, secondsSince(start));
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const size_t at = r.output.find("\nBars ");
+    r.bars = at == std::string::npos ? 0 : std::atol(r.output.c_str() + at + 6);
+    if (r.output.find("not available yet") != std::string::npos) break;
+  }
+  return r;
+}
+
+bool unavailable(const RunResult& r) { return r.output.find("not available yet") != std::string::npos; }
+
+// The trade count of the run's summary line "Trades <n> ...", 0 without one.
+long tradeCount(const RunResult& r) {
+  const size_t at = r.output.find("\nTrades ");
+  return at == std::string::npos ? 0 : std::atol(r.output.c_str() + at + 8);
+}
+
+std::string firstErrorLine(const std::string& output) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Error", 0) == 0) return line;
+  return "";
+}
+
+const char* const kBarsLine = "function cleanup() { printf(\"\\nBars %d\", NumBars); }\n";
+
+// The bundled Trend on 1-minute bars over the benchmark's years, without the
+// log, the chart and the plots, which cost time that has nothing to do with
+// the strategy.
+std::string trendOnMinutes() {
+  std::string s = readFile(fs::path(TAVRO_RUNTIME_DIR) / "Strategy" / "Trend.c");
+  replaceLine(s, "  BarPeriod =", "  BarPeriod = 1;");
+  replaceLine(s, "  StartDate =", "  StartDate = " + std::to_string(firstYear) + ";");
+  replaceLine(s, "  EndDate =", "  EndDate = " + std::to_string(kLastYear) + ";");
+  replaceLine(s, "  set(MODE_LOGS", "");
+  replaceLine(s, "  PlotBars", "");
+  replaceLine(s, "  plot(\"Fast\"", "");
+  replaceLine(s, "  plot(\"Slow\"", "");
+  return s + kBarsLine;
+}
+
+std::string settings(int first, int last) {
+  return "  BarPeriod = 1;\n  StartDate = " + std::to_string(first) + ";\n  EndDate = " + std::to_string(last) +
+         ";\n  LookBack = 100;\n";
+}
+
+// The engine and the history without a strategy: the same settings, one series.
+std::string bareScript(int first, int last) {
+  return "function run()\n{\n" + settings(first, last) + "  vars Price = series(priceClose(0), 0);\n}\n" +
+         kBarsLine;
+}
+
+// Trend's rules per asset, for the three assets that `asset` selects.
+std::string trendPortfolio(bool withStrategy) {
+  std::string s =
+      "string assetName(int i)\n{\n  if(i == 0) return \"EUR/USD\";\n  if(i == 1) return \"GBP/USD\";\n"
+      "  return \"GER40\";\n}\n"
+      "function trend()\n{\n  vars Price = series(priceClose(0), 0);\n";
+  if (withStrategy)
+    s += "  vars Fast = series(EMA(Price, 15), 0);\n  vars Slow = series(EMA(Price, 60), 0);\n"
+         "  var Range = ATR(30);\n  Stop = 3*Range;\n  Trail = 2*Range;\n"
+         "  if(crossOver(Fast, Slow) && Price[0] > Slow[0]) { exitShort(\"\", 0, 0); enterLong(0); }\n"
+         "  if(crossUnder(Fast, Slow) && Price[0] < Slow[0]) { exitLong(\"\", 0, 0); enterShort(0); }\n";
+  s += "}\nfunction run()\n{\n" + settings(firstYear, kLastYear) +
+       "  int i;\n  for(i = 0; i < 3; i++) {\n    asset(assetName(i));\n    trend();\n  }\n}\n";
+  return s + kBarsLine;
+}
+
+std::string indicatorScript(const std::string& call, int first, int last) {
+  return "function run()\n{\n" + settings(first, last) +
+         "  vars Price = series(priceClose(0), 0);\n  var x = 0;\n  int i;\n"
+         "  for(i = 0; i < 20; i++) x += " + call + ";\n}\n" + kBarsLine;
+}
+
+// ---- the same strategy in C++
+
+struct Record {
+  double time;
+  float high, low, open, close, spread, volume;
+};
+static_assert(sizeof(Record) == 32);
+
+// The 1-minute records of the years, oldest first.
+std::vector<Record> loadRecords(const std::string& asset) {
+  std::vector<Record> all;
+  for (int year = firstYear; year <= kLastYear; ++year) {
+    const fs::path file = app / "History" / (asset + "_" + std::to_string(year) + ".t6");
+    std::vector<Record> r(fs::exists(file) ? fs::file_size(file) / sizeof(Record) : 0);
+    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(r.data()), r.size() * sizeof(Record));
+    all.insert(all.end(), r.rbegin(), r.rend());
+  }
+  return all;
+}
+
+// Trend's rules on one asset, bar by bar: two exponential averages, the
+// average true range, entries on a cross with the close beyond the slow
+// average, a stop 3 ranges away that trails behind the price from 2 ranges in
+// profit on.
+struct TrendState {
+  double fast = 0, slow = 0, range = 0, previousClose = 0;
+  double previousFast = 0, previousSlow = 0;
+  int direction = 0;  // 1 long, -1 short
+  double entry = 0, stop = 0, distance = 0, trailLevel = 0, profit = 0;
+  long bars = 0, trades = 0;
+
+  void close(double price) {
+    profit += direction * (price - entry);
+    direction = 0;
+  }
+  void open(int side, double price) {
+    direction = side;
+    entry = price;
+    distance = 3 * range;
+    stop = price - side * distance;
+    trailLevel = price + side * 2 * range;
+    trades++;
+  }
+  void step(const Record& r) {
+    const double c = r.close;
+    if (bars == 0) fast = slow = previousClose = c;
+    const double trueRange =
+        std::max<double>(r.high, previousClose) - std::min<double>(r.low, previousClose);
+    range = bars < 30 ? (range * bars + trueRange) / (bars + 1) : (range * 29 + trueRange) / 30;
+    previousFast = fast;
+    previousSlow = slow;
+    fast += (c - fast) * (2.0 / 16);
+    slow += (c - slow) * (2.0 / 61);
+    previousClose = c;
+    bars++;
+    if (direction == 1) {
+      if (r.low <= stop) close(stop);
+      else if (r.high > trailLevel) stop = std::max(stop, r.high - distance);
+    } else if (direction == -1) {
+      if (r.high >= stop) close(stop);
+      else if (r.low < trailLevel) stop = std::min(stop, r.low + distance);
+    }
+    if (bars < 100) return;
+    if (previousFast <= previousSlow && fast > slow && c > slow) {
+      if (direction == -1) close(c);
+      if (direction != 1) open(1, c);
+    }
+    if (previousFast >= previousSlow && fast < slow && c < slow) {
+      if (direction == 1) close(c);
+      if (direction != -1) open(-1, c);
+    }
+  }
+};
+
+struct LoopResult {
+  double loadSeconds = 0, loopSeconds = 0;
+  long bars = 0, trades = 0;
+  double profit = 0;
+};
+
+// One asset, or several stepped together on the first asset's bar times
+// (an asset without a record at a time keeps its last one).
+LoopResult cppTrend(const std::vector<std::string>& assets) {
+  LoopResult result;
+  Clock::time_point start = Clock::now();
+  std::vector<std::vector<Record>> records;
+  for (const std::string& a : assets) records.push_back(loadRecords(a));
+  result.loadSeconds = secondsSince(start);
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    start = Clock::now();
+    std::vector<TrendState> state(assets.size());
+    std::vector<size_t> cursor(assets.size(), 0);
+    const std::vector<Record>& master = records[0];
+    for (const Record& bar : master) {
+      state[0].step(bar);
+      for (size_t k = 1; k < assets.size(); ++k) {
+        const std::vector<Record>& own = records[k];
+        size_t& c = cursor[k];
+        while (c + 1 < own.size() && own[c + 1].time <= bar.time + 1e-9) ++c;
+        if (!own.empty()) state[k].step(own[c]);
+      }
+    }
+    best = std::min(best, secondsSince(start));
+    result.bars = static_cast<long>(master.size());
+    result.trades = 0;
+    result.profit = 0;
+    for (const TrendState& s : state) result.trades += s.trades, result.profit += s.profit;
+  }
+  result.loopSeconds = best;
+  return result;
+}
+
+// ---- compile times through the compiler library
+
+int32_t TAVRO_STDCALL quiet(const char*) { return 0; }
+
+// Compile, load and link of a source that the program would compile (the
+// default include in front), best of 5; negative when it did not compile.
+double compileMilliseconds(const std::string& body) {
+  const std::string source = "#include <default.c>\n" + body + "\n";
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    ResetCompiler();
+    SetHostCallbacks(quiet, nullptr, nullptr, nullptr);
+    const Clock::time_point start = Clock::now();
+    const char* icode = CompileScript(source.c_str());
+    uint8_t* image = nullptr;
+    uint32_t size = 0x100000;
+    const bool loaded = icode && icode[0] && LoadCompiledCode(icode, &image, &size);
+    if (loaded) LinkImage(image);
+    const double ms = secondsSince(start) * 1000;
+    if (image) FreeImage(image);
+    ShutdownCompiler();
+    if (!loaded) return -1;
+    best = std::min(best, ms);
+  }
+  return best;
+}
+
+// A long strategy: many small rule functions over series and indicators, and
+// a run that calls them all.
+std::string longStrategy(int rules) {
+  std::string s;
+  for (int i = 0; i < rules; ++i) {
+    const std::string n = std::to_string(i), p = std::to_string(5 + i % 40);
+    s += "var rule" + n + "(vars Price)\n{\n  var Fast = EMA(Price, " + p + ");\n  var Slow = SMA(Price, " +
+         std::to_string(20 + i % 60) + ");\n  var Score = 0;\n  if(Fast > Slow) Score = 1;\n"
+         "  else if(Fast < Slow) Score = -1;\n  if(RSI(Price, 14) > 70) Score -= 0.5;\n"
+         "  if(RSI(Price, 14) < 30) Score += 0.5;\n  return Score * (1 + " + n + " % 3);\n}\n";
+  }
+  s += "function run()\n{\n  BarPeriod = 60;\n  vars Price = series(priceClose(0), 0);\n  var Sum = 0;\n";
+  for (int i = 0; i < rules; ++i) s += "  Sum += rule" + std::to_string(i) + "(Price);\n";
+  s += "  if(Sum > 0) enterLong(0);\n  if(Sum < 0) enterShort(0);\n}\n";
+  return s;
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// ---- the machine
+
+std::string cpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  return "unknown";
+}
+
+void printRate(const char* what, long bars, double seconds) {
+  std::printf("  %-44s %9.2f s  %12.0f bars/s\n", what, seconds, seconds > 0 ? bars / seconds : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+  if (argc > 1 && std::strcmp(argv[1], "--quick") == 0) firstYear = kLastYear;
+  std::printf("Machine: %s, %u cores (nproc)\n", cpuModel().c_str(), std::thread::hardware_concurrency());
+  std::printf("History: synthetic 1-minute bars %d-%d, seed 1\n\n", firstYear, kLastYear);
+
+  char pattern[] = "/tmp/tavro_strategy_bench_XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path root = pattern;
+  app = root / "app";
+  for (const char* folder : {"Strategy", "Log", "Data", "History", "Source"}) fs::create_directories(app / folder);
+  fs::create_directories(root / "config");
+  fs::copy_file(TAVRO_BINARY, app / "Tavro");
+  fs::copy(fs::path(TAVRO_APP_DIR) / "include", app / "include", fs::copy_options::recursive);
+  fs::copy_file(fs::path(TAVRO_RUNTIME_DIR) / "History" / "AssetsFix.csv", app / "History" / "AssetsFix.csv");
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app / "History").string() +
+                               "' EUR/USD,GBP/USD,GER40 " + std::to_string(firstYear) + "-" +
+                               std::to_string(kLastYear) + " 1 > /dev/null";
+  if (std::system(generate.c_str()) != 0) {
+    std::printf("the history could not be generated\n");
+    fs::remove_all(root);
+    return 1;
+  }
+
+  // ---- one asset
+  std::printf("Trend, one asset (EUR/USD), 1-minute bars %d-%d\n", firstYear, kLastYear);
+  const RunResult trend = runScript("BenchTrend", trendOnMinutes(), 1);
+  const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 1);
+  if (!trend.ok || trend.bars == 0) std::printf("  the script run failed:\n%s\n", trend.output.c_str());
+  const LoopResult cpp = cppTrend({"EURUSD"});
+  printRate("script, whole run", trend.bars, trend.seconds);
+  printRate("script without the strategy (engine, history)", bare.bars, bare.seconds);
+  const double logic = trend.seconds - bare.seconds;
+  printRate("the strategy's share of the script run", trend.bars, logic);
+  printRate("C++ loop (bars in memory)", cpp.bars, cpp.loopSeconds);
+  std::printf("  %-44s %9.2f s\n", "C++ reading the history files", cpp.loadSeconds);
+  if (trend.seconds > 0 && cpp.loopSeconds > 0 && logic > 0)
+    std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
+                (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
+                (cpp.bars / cpp.loopSeconds) / (trend.bars / logic));
+  std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n\n",
+              tradeCount(trend), cpp.trades);
+
+  // ---- three assets
+  std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
+  const RunResult portfolio = runScript("BenchPortfolio", trendPortfolio(true), 1);
+  const LoopResult cpp3 = cppTrend({"EURUSD", "GBPUSD", "GER40"});
+  if (unavailable(portfolio)) {
+    std::printf("  script: not measured, %s\n", firstErrorLine(portfolio.output).c_str());
+  } else {
+    const RunResult portfolioBare = runScript("BenchPortfolioBare", trendPortfolio(false), 1);
+    const double share = portfolio.seconds - portfolioBare.seconds;
+    printRate("script, whole run", portfolio.bars, portfolio.seconds);
+    printRate("script without the strategy (engine, history)", portfolioBare.bars, portfolioBare.seconds);
+    printRate("the strategy's share of the script run", portfolio.bars, share);
+    printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
+    std::printf("  %-44s %9.2f s\n", "C++ reading the history files", cpp3.loadSeconds);
+    if (portfolio.seconds > 0 && cpp3.loopSeconds > 0 && share > 0)
+      std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
+                  (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / portfolio.seconds),
+                  (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / share));
+    std::printf("  trades: script %ld, C++ loop %ld\n\n", tradeCount(portfolio), cpp3.trades);
+  }
+  if (unavailable(portfolio)) {
+    printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
+    std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", cpp3.loadSeconds);
+  }
+
+  // ---- compile times
+  std::printf("Compile, load and link (compiler library, best of 5)\n");
+  std::vector<fs::path> scripts;
+  for (const auto& entry : fs::directory_iterator(fs::path(TAVRO_RUNTIME_DIR) / "Strategy"))
+    if (entry.path().extension() == ".c") scripts.push_back(entry.path());
+  std::sort(scripts.begin(), scripts.end());
+  for (const fs::path& p : scripts) {
+    const std::string text = readFile(p);
+    std::printf("  %-20s %5d lines  %8.1f ms\n", p.filename().c_str(), lineCount(text), compileMilliseconds(text));
+  }
+  const std::string longText = longStrategy(300);
+  std::printf("  %-20s %5d lines  %8.1f ms\n\n", "generated strategy", lineCount(longText),
+              compileMilliseconds(longText));
+
+  // ---- indicators called from a script
+  std::printf("Indicators called from a script, 20 calls a bar, 1-minute bars %d\n", kLastYear);
+  const RunResult base = runScript("BenchBase", bareScript(kLastYear, kLastYear), 2);
+  std::printf("  %-12s %9.2f s  (%ld bars, no calls)\n", "no calls", base.seconds, base.bars);
+  const char* calls[][2] = {{"SMA", "SMA(Price, 20)"}, {"EMA", "EMA(Price, 20)"}, {"RSI", "RSI(Price, 14)"},
+                            {"ATR", "ATR(20)"}};
+  for (const auto& c : calls) {
+    const RunResult r = runScript(std::string("Bench") + c[0], indicatorScript(c[1], kLastYear, kLastYear), 2);
+    const std::string error = firstErrorLine(r.output);
+    const double perCall = r.bars > 0 ? (r.seconds - base.seconds) / (20.0 * r.bars) : 0;
+    std::printf("  %-12s %9.2f s  %8.0f ns a call%s%s\n", c[1], r.seconds, perCall * 1e9,
+                error.empty() ? "" : "  ", error.c_str());
+  }
+
+  fs::remove_all(root);
+  return 0;
+}
