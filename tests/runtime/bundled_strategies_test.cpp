@@ -85,6 +85,27 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BundledStrategiesTest,
                          ::testing::Values("Trend", "MeanRevert", "Portfolio", "Advise", "CsvToHistory"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The scripts that train: Train stores their files without an error, and a
+// Test afterwards reads them and still prints no error.
+TEST_F(BundledStrategiesTest, TrainingScriptsTrainAndTestWithTheirFiles) {
+  const struct {
+    const char* name;
+    const char* stored;  // a file the training must write
+    const char* line;    // what Train prints when it stores it
+  } cases[] = {{"MeanRevert", "Data/MeanRevert_EURUSD_1.par", "Parameters stored in"},
+               {"Advise", "Data/Advise_EURUSD.c", "Rules stored in"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(runTavro(std::string("-train ") + c.name), 0) << output_;
+    EXPECT_TRUE(errorLines().empty()) << output_;
+    EXPECT_NE(output_.find(c.line), std::string::npos) << output_;
+    EXPECT_TRUE(fs::exists(app(c.stored))) << output_;
+    ASSERT_EQ(runTavro(std::string("-run ") + c.name), 0) << output_;
+    EXPECT_TRUE(errorLines().empty()) << output_;
+    EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+  }
+}
+
 // The demo's run: the report, the chart image, the trade list and the log.
 TEST_F(BundledStrategiesTest, TrendWritesReportChartTradesAndLog) {
   ASSERT_EQ(runTavro("-run Trend"), 0) << output_;
