@@ -40,6 +40,7 @@ void printBarLine() {
   if (verbosity() == 0 && !live() && !hasTrades()) return;
 
   const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
+  if (!engine::printReaches(mode)) return;
   std::string bar;
   if (!(live() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
   bar += engine::calendarText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());

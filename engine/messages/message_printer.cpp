@@ -312,6 +312,18 @@ void record(int mode, const char* text) {
 
 }  // namespace
 
+bool printReaches(int printMode) {
+  if (recording) return true;
+  if (!passesCycleTests(printMode)) return false;
+  if (diagnosticsOn() && mainProcess()) return true;
+  constexpr int kRoutingOnly = kPrintWindow | kPrintLiveWindow | kPrintLog | kPrintNoRepeat | kPrintTrainOnly |
+                               kPrintLastCycle | kPrintVerbose;
+  if (printMode & ~kRoutingOnly) return true;  // alerts, stops, marks, classes: never skipped
+  if ((printMode & kPrintLog) && logWanted()) return true;
+  const bool verboseOnly = (printMode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
+  return !verboseOnly && listConditionHolds(printMode);
+}
+
 void printMessage(int printMode, const char* format, ...) {
   char text[kMessageSize];
   va_list args;

@@ -50,6 +50,11 @@ constexpr int kDiagKeepLines = 10240;
 void printMessage(int printMode, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Whether a text printed with printMode would reach anything (list, log,
+// diagnostics, alert, or a flag it sets). Lets callers skip formatting texts
+// of every bar that nobody reads.
+bool printReaches(int printMode);
+
 // Appends a formatted text (at most 1023 characters) to the diagnostics file
 // when diagnostics are on in the main process; otherwise closes that file.
 void writeDiagnostics(const char* format, ...) __attribute__((format(printf, 1, 2)));
