@@ -19,6 +19,7 @@
 #include "analysis/status_info.h"
 #include "analysis/status_page.h"
 #include "analysis/summary_lines.h"
+#include "analysis/training_processes.h"
 
 namespace analysis {
 
@@ -58,6 +59,11 @@ void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
 void EngineServices::showChart(const char* title) { analysis::showChart(title); }
+
+void EngineServices::startCoreProcess(int core, int totalCycle) {
+  analysis::startCoreProcess(core, totalCycle);
+}
+int EngineServices::startCoreProcesses() { return analysis::startCoreProcesses(); }
 
 double* EngineServices::allocSignalBuffer(int n) { return analysis::allocSignalBuffer(n); }
 void EngineServices::releaseSignalBuffer(double* signals) { analysis::releaseSignalBuffer(signals); }

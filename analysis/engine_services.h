@@ -1,9 +1,9 @@
 // The analysis library as the engine reaches it: the implementation of
 // engine::AnalysisServices, each method one call of the analysis function of
 // the same name, and the start-up hooks that register it with the engine
-// together with the engine-backed run links. Training, optimisation, the
-// training processes and the dialog sliders keep the interface's defaults
-// until analysis has them. GUI thread only.
+// together with the engine-backed run links. Training, optimisation and the
+// dialog sliders keep the interface's defaults until analysis has them. GUI
+// thread only.
 #pragma once
 
 #include "engine/run/analysis_services.h"
@@ -41,6 +41,10 @@ class EngineServices : public engine::AnalysisServices {
   void exportPlotCsv() override;
   // The chart image (an empty name: the run's log name) and its viewer.
   void showChart(const char* title) override;
+
+  // ---- training processes
+  void startCoreProcess(int core, int totalCycle) override;
+  int startCoreProcesses() override;
 
   // ---- advise functions and training files
   double* allocSignalBuffer(int n) override;

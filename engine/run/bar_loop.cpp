@@ -531,6 +531,7 @@ RunStep runBarLoop() {
 
 RunStep endOfCyclesStep() {
   if (g->CoreNumber > 1 && !g->CoreHandOff) return RunStep::kEnd;
+  if (!waitForTrainingProcesses()) return RunStep::kEndError;
   return finishCycles();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/run/run_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,9 @@ constexpr int kMinRunDays = 256;
 constexpr double kOneMinute = 1.0 / 1440;
 constexpr double kThreeMinutes = 3.0 / 1440;
 constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
+constexpr int kReapTimeoutMs = 5000;              // a killed training process is gone by then
+constexpr int kCoreWaitMs = 50;                   // between two looks at the training processes
+constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
 
 SessionLocals locals;
 ui::ZAzeveVezUdoriVad* runWindow = nullptr;
@@ -126,12 +130,13 @@ void freeDailyArrays() {
   g->DailyTimes = g->DailyEquity = nullptr;
 }
 
+// A killed process is reaped here, so that none is left behind as a zombie.
 void terminateTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return;
   writeDiagnostics("\nTerminate..");
   for (int& pid : win().trainProcesses) {
     if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid);
-    if (pid > 0) platform::waitProcess(pid, 0);
+    if (pid > 0) platform::waitProcess(pid, kReapTimeoutMs);
     pid = 0;
   }
   writeDiagnostics(" ok");
@@ -677,6 +682,25 @@ RunStep runCycle(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
 }  // namespace
 
 SessionLocals& sessionLocals() { return locals; }
+
+bool waitForTrainingProcesses() {
+  if (locals.cores <= 1 || g->CoreNumber > 1) return true;
+  writeDiagnostics("\nCores..");
+  int waits = 0;
+  for (int& pid : win().trainProcesses) {
+    while (pid > 0 && !platform::waitProcess(pid, 0)) {
+      if (isStopped()) return false;
+      pumpRunMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCoreWaitMs));
+      if (++waits == kCoreWaitsBeforeNotice)
+        printMessage(kPrintWindowLog, "\nCores active - please wait..");
+    }
+    pid = 0;
+  }
+  writeDiagnostics(" closed");
+  locals.cores = 0;
+  return true;
+}
 
 bool pumpRunMessages() { return runWindow ? runWindow->pumpMessages(true) : true; }
 
