@@ -560,10 +560,13 @@ bool scriptInFolder(const std::string& name) {
   return name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
 }
 
+// A factor phase that follows the walk-forward cycles reads the files they
+// trained; training processes started again would train them anew meanwhile.
 void startTrainingProcesses(ui::ZAzeveVezUdoriVad& w, bool setupTrain) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName));
   if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
+  if (g->TrainPhase & kPhaseAnyFactors) return;
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
   for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
     if (w.trainProcesses[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
