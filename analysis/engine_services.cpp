@@ -6,6 +6,8 @@
 #include "analysis/engine_links.h"
 #include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
+#include "analysis/learning/optimize.h"
+#include "analysis/learning/training_page.h"
 #include "analysis/learning/rules_files.h"
 #include "analysis/learning/signal_buffers.h"
 #include "analysis/live_drawdown.h"
@@ -59,6 +61,23 @@ void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
 void EngineServices::showChart(const char* title) { analysis::showChart(title); }
+
+void EngineServices::resetCycleState() { analysis::resetCycleState(); }
+void EngineServices::resetOptimizeCounters() { analysis::resetOptimizeCounters(); }
+void EngineServices::resetParameterTable() { analysis::resetParameterTable(); }
+void EngineServices::storeStepResult() { analysis::storeStepResult(); }
+void EngineServices::selectBestParameter() { analysis::selectBestParameter(); }
+int EngineServices::SimStoreBestParams(char* out, uint32_t size) {
+  return analysis::SimStoreBestParams(out, size);
+}
+void EngineServices::loadParameters() { analysis::loadParameters(); }
+void EngineServices::loadRules() { analysis::loadRules(); }
+int EngineServices::readTrainingFile(char* buffer, int size, long* date, const char* name) {
+  return analysis::readTrainingFile(buffer, size, date, name);
+}
+void EngineServices::writeTrainingPage() { analysis::writeTrainingPage(); }
+void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
+void EngineServices::writeDialogSlider(int slider) { analysis::writeDialogSlider(slider); }
 
 void EngineServices::startCoreProcess(int core, int totalCycle) {
   analysis::startCoreProcess(core, totalCycle);

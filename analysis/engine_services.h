@@ -1,9 +1,7 @@
 // The analysis library as the engine reaches it: the implementation of
 // engine::AnalysisServices, each method one call of the analysis function of
 // the same name, and the start-up hooks that register it with the engine
-// together with the engine-backed run links. Training, optimisation and the
-// dialog sliders keep the interface's defaults until analysis has them. GUI
-// thread only.
+// together with the engine-backed run links. GUI thread only.
 #pragma once
 
 #include "engine/run/analysis_services.h"
@@ -41,6 +39,20 @@ class EngineServices : public engine::AnalysisServices {
   void exportPlotCsv() override;
   // The chart image (an empty name: the run's log name) and its viewer.
   void showChart(const char* title) override;
+
+  // ---- training and optimisation
+  void resetCycleState() override;
+  void resetOptimizeCounters() override;
+  void resetParameterTable() override;
+  void storeStepResult() override;
+  void selectBestParameter() override;
+  int SimStoreBestParams(char* out, uint32_t size) override;
+  void loadParameters() override;
+  void loadRules() override;
+  int readTrainingFile(char* buffer, int size, long* date, const char* name) override;
+  void writeTrainingPage() override;
+  void readDialogSliders() override;
+  void writeDialogSlider(int slider) override;
 
   // ---- training processes
   void startCoreProcess(int core, int totalCycle) override;

@@ -116,6 +116,7 @@
 #define STATUS_RESTART_RUN             0x40000000  // restart runs and training processes; cleared each bar
 #define TRAIN_TRADE_SIZES              0x2  // training entries keep their lots (else 1 lot)
 #define TRAIN_PHANTOM                  0x10000  // phantom entries stay phantom in training
+#define TRAIN_NO_NEIGHBOURS            0x400000  // best step without weighting its neighbours
 #define FILL_DELAYED                   0x8  // orders fill after the order delay at the latest price
 #define ENTRY_PHANTOM                  0x10000  // new entries are phantom trades
 #define ENTRY_PRICE_SOURCE             0x1000000  // an asset takes its prices from the account's price source

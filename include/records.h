@@ -408,8 +408,8 @@ typedef struct GlobalState {
   int _SeriesFactor;                 // +1004
   var _FitWeightRatio;               // +1008
   var _FitWeightScale;               // +1016
-  var _Setting1024;                  // +1024
-  var _Setting1032;                  // +1032
+  var _EdgeWeight;                   // +1024  weight of the first and last optimisation step
+  var _EdgeWeight2;                  // +1032  weight of the second and second-to-last step
   var _OptFRatio;                    // +1040  OptF compression ratio of the portfolio analysis
   float _FitWeight;                  // +1048
   int _FrameFactor;                  // +1052
@@ -429,7 +429,7 @@ typedef struct GlobalState {
   float _HistoryTimeShift;           // +1132  milliseconds added to history record times
   int _TockInterval;                 // +1136  milliseconds between calls of the script's `tock`
   int _ExpiryTime;                   // +1140  expiry time of day of contracts, hhmm
-  char _SliderBlock[32];             // +1144  slider values, stored in the trade status file
+  char _SliderBlock[32];             // +1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
   int _ProgressPercent;              // +1176
   int _ProgressSecond;               // +1180
   char* _InfoText;                   // +1184  the script's own status text; null = none

@@ -127,8 +127,8 @@ extern GlobalState* g;
 #define SeriesFactor               g->_SeriesFactor
 #define FitWeightRatio             g->_FitWeightRatio
 #define FitWeightScale             g->_FitWeightScale
-#define Setting1024                g->_Setting1024
-#define Setting1032                g->_Setting1032
+#define EdgeWeight                 g->_EdgeWeight
+#define EdgeWeight2                g->_EdgeWeight2
 #define OptFRatio                  g->_OptFRatio
 #define FitWeight                  g->_FitWeight
 #define FrameFactor                g->_FrameFactor

@@ -1,6 +1,8 @@
 // The registered learning links, their defaults, and the engine-backed links.
 #include "analysis/learning/learning_links.h"
 
+#include "analysis/learning/optimize.h"
+
 #include "engine/core/bar_time.h"
 #include "engine/core/market_hours.h"
 #include "engine/linkage/script_callbacks.h"
@@ -47,6 +49,8 @@ class EngineLearningLinks final : public LearningLinks {
     if (!rules || !name) return nullptr;
     return engine::compilerServices().FindExport(rules, name);
   }
+
+  int parameterValues(const double** values) override { return currentParameterValues(values); }
 };
 
 }  // namespace

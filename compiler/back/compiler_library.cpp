@@ -12,6 +12,8 @@
 #include "compiler/back/api_definitions.h"
 #include "compiler/back/code_image.h"
 #include "compiler/back/code_loader.h"
+#include "compiler/back/debugger.h"
+#include "compiler/back/executable_writer.h"
 #include "compiler/back/linker.h"
 #include "compiler/back/loaded_symbols.h"
 #include "compiler/back/program_database.h"
@@ -96,6 +98,7 @@ extern "C" {
 
 void TAVRO_STDCALL ResetCompiler() {
   createCompiler();
+  compiler::createDebugger();
   delete g_codeInfo;
   g_codeInfo = new CMachineCodeInfo;
   compiler::positionTraceWord = 0;
@@ -288,16 +291,44 @@ int32_t TAVRO_STDCALL RegisterCheckFunctions(const char* type, uint32_t initFunc
 
 int32_t TAVRO_STDCALL RunCheckerFunctions(uint8_t* image) { return compiler::runCheckerFunctions(image); }
 
+int32_t TAVRO_STDCALL AttachDebugger(uint8_t* image, int32_t(TAVRO_STDCALL* onBreak)(const char*, int32_t)) {
+  return compiler::machineDebugger().attach(image, onBreak);
+}
+
+int32_t TAVRO_STDCALL DebugCommand(int32_t mode, uint32_t entry) {
+  return compiler::machineDebugger().command(mode, entry);
+}
+
+int32_t TAVRO_STDCALL DebugContinue(int32_t mode) { return compiler::machineDebugger().continueRun(mode); }
+
+int32_t TAVRO_STDCALL SetSourceBreakPoint(const char* file, int32_t line, int32_t on) {
+  return compiler::machineDebugger().setSourceBreakPoint(file, line, on);
+}
+
+int32_t TAVRO_STDCALL StopScriptThread() { return compiler::machineDebugger().StopScriptThread(); }
+
+int32_t TAVRO_STDCALL BreakAt(uint32_t address) {
+  compiler::machineDebugger().OnBreak(address);
+  return 1;
+}
+
+int32_t TAVRO_STDCALL WriteExecutable(const uint8_t* image, uint32_t imageSize, const char* path) {
+  return compiler::WritePeExecutable(image, imageSize, path);
+}
+
 int32_t TAVRO_STDCALL FreeImage(uint8_t* image) {
   if (!image) return 0;
   // The reader must not take a later image at this address for this one.
   if (g_codeInfo && g_codeInfo->attachedImage() == image) g_codeInfo->clear();
+  // Nor may the debugger run in it or write its break sites back into it.
+  compiler::debuggerImageFreed(image);
   return compiler::releaseImage(image);
 }
 
 void TAVRO_STDCALL ShutdownCompiler() {
   g_compileResult.clear();
   deleteCompiler();
+  compiler::deleteDebugger();
   delete g_codeInfo;
   g_codeInfo = nullptr;
   compiler::apiDefinitionMap().clear();

@@ -96,6 +96,28 @@ int32_t TAVRO_STDCALL RegisterCheckFunctions(const char* type, uint32_t initFunc
                                              uint32_t allocFunction, uint32_t priority);
 int32_t TAVRO_STDCALL RunCheckerFunctions(uint8_t* image);
 
+// The debugger (debugger.h). AttachDebugger reads the image's debug
+// information and installs the break callback (file path, line; stdcall).
+// DebugCommand starts a run of `entry` (0: the image's first byte) in a mode:
+// -1 on the caller's thread without break points, 0 to the next user break
+// point, 1 step into, 2 step over (both from the main entry's first line).
+// DebugContinue lets a stopped run go on in a mode (-1 also forgets the break
+// points). SetSourceBreakPoint sets or removes a break point at a source line
+// (0 when the line has no code). StopScriptThread ends the run; BreakAt
+// reports a stop at a code address as if a site there had been reached. All
+// return 1 unless said otherwise.
+int32_t TAVRO_STDCALL AttachDebugger(uint8_t* image, int32_t(TAVRO_STDCALL* onBreak)(const char* file, int32_t line));
+int32_t TAVRO_STDCALL DebugCommand(int32_t mode, uint32_t entry);
+int32_t TAVRO_STDCALL DebugContinue(int32_t mode);
+int32_t TAVRO_STDCALL SetSourceBreakPoint(const char* file, int32_t line, int32_t on);
+int32_t TAVRO_STDCALL StopScriptThread();
+int32_t TAVRO_STDCALL BreakAt(uint32_t address);
+
+// Writes the image as a Windows program on the stub "PE.DAT" of the program
+// folder (executable_writer.h). 1 written; 0 with a message when the stub is
+// missing or unusable or the file can't be written.
+int32_t TAVRO_STDCALL WriteExecutable(const uint8_t* image, uint32_t imageSize, const char* path);
+
 // Releases the image's memory; 1 released, 0 for a null image.
 int32_t TAVRO_STDCALL FreeImage(uint8_t* image);
 

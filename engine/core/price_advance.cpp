@@ -267,15 +267,31 @@ double processNextTick() {
   }
   if (!chosen) return 0;
   chosen->AssetFlags |= kAssetNewPrice;
-  setAssetTick(chosen, best);
-  const RecordPrices p = recordPrices(best);
-  updateBarFromTick(chosen, bar, p.high, p.low, p.open, p.close);
-  storeMarketValues(chosen, bar, best);
-  if (BarTimeRecord* record = currentBarRecord())
-    record->tickOffset = bestTime - barTime(record);
-  else
-    scratchTickOffset = bestTime;
+  replayTickIntoBar(chosen, best);
   return bestTime;
+}
+
+const uint8_t* replayTickIntoBar(AssetRecord* a, const uint8_t* record) {
+  const int bar = g->CurrentBar;
+  if (!record) {
+    const bool stored = a->BarTickArray && bar >= 0 && bar < g->MaxBars && a->BarTickArray[bar] &&
+                        a->BarTickArray[bar] < barRecordsEnd(a, bar);
+    if (!stored) {
+      printMessage(0x405, "\nError 031 - not enough price history: %s", a->Name);
+      return nullptr;
+    }
+    record = a->BarTickArray[bar];
+    a->BarTicks = 0;
+  }
+  setAssetTick(a, record);
+  const RecordPrices p = recordPrices(record);
+  updateBarFromTick(a, bar, p.high, p.low, p.open, p.close);
+  storeMarketValues(a, bar, record);
+  if (BarTimeRecord* r = currentBarRecord())
+    r->tickOffset = timeOfRecord(record) - barTime(r);
+  else
+    scratchTickOffset = timeOfRecord(record);
+  return record;
 }
 
 void saveBarPrices(AssetRecord* a) {

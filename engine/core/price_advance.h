@@ -41,6 +41,13 @@ void updateAssetPrices();
 // Returns the record's time, or 0 when no asset has a record left in the bar.
 double processNextTick();
 
+// Feeds one stored record (null: the asset's first record of the current bar,
+// whose record cursor then starts again) into the asset's latest tick and its
+// current bar: prices, value and volume, and the bar's tick offset. Returns
+// the record, or null after "Error 031 - not enough price history" when the
+// bar has no record.
+const uint8_t* replayTickIntoBar(AssetRecord* asset, const uint8_t* record);
+
 // Around a tick replay: every asset with per-bar record pointers keeps the
 // current bar's open, close, high, low, mean and tick offset (and starts the
 // bar afresh), or gets them back.

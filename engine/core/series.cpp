@@ -12,6 +12,7 @@
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_functions.h"
 
 namespace engine {
 
@@ -111,11 +112,7 @@ int checkTickCall() {
   return 1;
 }
 
-bool frameBegins() {
-  if (g->TimeFrame == 0 || g->TimeFrame == 1) return true;
-  if (g->TimeFrame < 0 || g->CurrentBar == 0) return true;
-  return (g->CurrentBar - g->FrameOffset) % g->TimeFrame == 0;
-}
+bool frameBegins() { return frame(0) != 0; }
 
 double* series(double value, int length) {
   if (checkTickCall()) return nullptr;

@@ -25,10 +25,11 @@ constexpr int kSetupSeriesLength = 2048;  // least length of the set-up dummy
 // "Error 041: Invalid call in tick/TMF!" inside `tick` or a trade function.
 double* series(double value, int length);
 
-// Whether a new time frame begins on this bar (the rule of the run-side
-// `frame` with offset 0): always with a time frame of 0 or 1, with frame
-// synchronisation (negative) and on bar 0; else every TimeFrame bars counted
-// from FrameOffset. Series shift and entries are allowed only then.
+// Whether a new time frame begins on this bar: the script function `frame`
+// with offset 0 (every bar with TimeFrame 1, none with 0 - what `frameSync`
+// leaves between frames -, every synchronised frame end, bar 0, else every
+// TimeFrame bars counted from FrameOffset). Series shift and entries are
+// allowed only then.
 bool frameBegins();
 
 // Script function `shift`: moves data[0..length-2] up by one place and stores

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/learning/advise.h"
+#include "analysis/learning/optimize.h"
 #include "analysis/number_format.h"
 #include "analysis/plot_functions.h"
 #include "analysis/run_progress.h"
@@ -27,6 +28,7 @@
 #include "engine/linkage/script_registrations.h"
 #include "engine/linkage/shared_memory.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/run_functions.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"

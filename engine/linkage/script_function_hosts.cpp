@@ -47,6 +47,7 @@ void attachScriptFunctions() {
   scriptlib::systemHooks().callSignature = [](int* count, uint32_t* signature) {
     return takeCallSignature(count, signature);
   };
+  scriptlib::systemHooks().pauseUntilStep = [] { pauseUntilStep(); };
 }
 
 }  // namespace engine

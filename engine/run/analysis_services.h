@@ -80,6 +80,24 @@ class AnalysisServices {
   virtual void writeDialogSlider(int slider) { (void)slider; }
   virtual void storeStepResult() {}
   virtual void selectBestParameter() {}
+  // Appends the current component's line of best parameters to out (size
+  // bytes, NUL-terminated); 1 when it was stored.
+  virtual int SimStoreBestParams(char* out, uint32_t size) {
+    (void)out, (void)size;
+    return 0;
+  }
+  // The cycle's parameter file into ParameterText; the cycle's rules file
+  // into RuleText and the rules image.
+  virtual void loadParameters() {}
+  virtual void loadRules() {}
+  // Reads a trained file into buffer unless it holds text: the length read,
+  // 0 when the buffer already held text, -1 when missing or empty.
+  virtual int readTrainingFile(char* buffer, int size, long* date, const char* name) {
+    (void)buffer, (void)size, (void)date, (void)name;
+    return -1;
+  }
+  // The training page "train.htm" with the parameter charts of the run.
+  virtual void writeTrainingPage() {}
   // Starts training process `core` for a total cycle (-1: the handed-off run).
   virtual void startCoreProcess(int core, int totalCycle) { (void)core, (void)totalCycle; }
   // 1 when the run continues in this process, 0 when it was handed to the

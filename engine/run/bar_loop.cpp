@@ -11,9 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/assets/asset_record.h"
+#include "engine/assets/file_functions.h"
+#include "engine/assets/file_names.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_advance.h"
 #include "engine/core/series.h"
@@ -23,14 +28,17 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_checks.h"
+#include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
+#include "ui/main_window.h"
 
 namespace engine {
 
@@ -44,11 +52,25 @@ struct BarLoopLocals {
   double lastProgress = 0;
   int firstOptimizeCalls = kOptimizeUnknown;
   int firstOptimizeBar = 0;
-  int constantSum = 0;  // SampleCycles + NumWFOCycles at the cycle start
   uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+  int modelCycle = -1;      // walk-forward cycle whose machine-learning model is loaded
+  long modelDate = 0;       // file date of that model
 };
 BarLoopLocals loop;
 double cycleRatios[8];
+// The rules that rule training produced in this cycle, until they are stored.
+std::vector<char> trainedRules;
+constexpr uint32_t kRulesTextLimit = 0xFFC00;  // rules copied into RuleText between steps
+constexpr uint32_t kPhaseLoops = 0x25000;       // phases that end a loop element
+constexpr uint32_t kPhaseStoreParameters = 0x24000;
+constexpr uint32_t kPhaseTrainCycles = 0x2D000;
+constexpr uint32_t kPhaseLoadRules = 0x96000;
+constexpr uint32_t kPhaseParametersOrRules = kPhaseRules | kPhaseParameters |
+                                             kPhaseParametersThenRules | kPhaseRulesAfterParameters |
+                                             kPhaseParametersStored;
+constexpr uint32_t kTrainCycleFactors = 0x40000000;  // TrainMode: factors per walk-forward cycle
+constexpr int kNeuralSave = 0x1000000;
+constexpr int kNeuralLoad = 0x1100000;
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
 bool training() { return (g->RunState & kRunTrain) != 0; }
@@ -71,6 +93,26 @@ double callObjective() {
     return 0;
   }
   return call.result;
+}
+
+struct NeuralCall {
+  void* entry;
+  int mode;
+  const char* file;
+  double result;
+};
+void neuralTrampoline(void* p) {
+  auto* call = static_cast<NeuralCall*>(p);
+  call->result = reinterpret_cast<double (*)(int, int, int, void*)>(call->entry)(
+      call->mode, 0, 0, const_cast<char*>(call->file));
+}
+
+// The script's `neural` with a mode and the model file of the cycle, inside
+// the crash guard.
+void callNeural(int mode) {
+  if (!entryPoints.neural) return;
+  NeuralCall call{entryPoints.neural, mode, analysisServices().mlDataFileName(), 0};
+  if (platform::guardedCall(neuralTrampoline, &call) != 0) reportCrash("neural");
 }
 
 // The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
@@ -165,6 +207,53 @@ bool optimizeCallsConsistent() {
   printMessage(0x405, "\nError 040: Inconsistent %s calls!\nBar %i: %i - bar %i: %i", "optimize",
                loop.firstOptimizeBar, loop.firstOptimizeCalls, g->CurrentBar, g->OptimizeCalls);
   return false;
+}
+
+// The factor file of the run or of the walk-forward cycle.
+const char* factorFileName(int cycle) {
+  const char* base = g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac";
+  return scriptDataFileName(base, cycle);
+}
+
+// Trained data of the cycle: factors, parameters, rules and the neural model.
+// False when the run was stopped meanwhile.
+bool loadTrainedData() {
+  AnalysisServices& a = analysisServices();
+  SessionLocals& s = sessionLocals();
+  if (!training() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
+      g->FactorText) {
+    static long factorDate = 0;
+    const int cycle = (g->TrainMode & kTrainCycleFactors) ? g->WFOCycle : 0;
+    const int n = a.readTrainingFile(g->FactorText, static_cast<int>(kEngineTextSize), &factorDate,
+                                     factorFileName(cycle));
+    if (n < 0) g->DataFlags |= kDataFactorsPending;
+    if (n > 0)
+      for (auto& entry : componentMap()) entry.second.Flags &= ~kComponentInitialised;
+  }
+  if (isStopped()) return false;
+  const bool factorPhase = (g->TrainPhase & kPhaseAnyFactors) != 0;
+  if (g->OptimizeCalls > 0 &&
+      ((!training() && (g->ModeFlags & kModeTrainParameters)) ||
+       (g->TrainCycle >= 2 && s.parametersStored) || factorPhase))
+    a.loadParameters();
+  if (isStopped()) return false;
+  if ((g->TrainPhase & kPhaseLoadRules) || (g->TrainCycle >= 2 && s.rulesStored) ||
+      (!training() && (g->ModeFlags & kModeTrainRules))) {
+    if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) {
+      if (trading()) {
+        const long date = file_date(a.mlDataFileName());
+        if (date != loop.modelDate) g->StatusFlags &= ~kStatusModelLoaded;
+        loop.modelDate = date;
+      }
+      if (!(g->StatusFlags & kStatusModelLoaded) || g->WFOCycle != loop.modelCycle) {
+        callNeural(kNeuralLoad);
+        g->StatusFlags |= kStatusModelLoaded;
+        loop.modelCycle = g->WFOCycle;
+      }
+    }
+    if (g->StatusFlags & kStatusRules) a.loadRules();
+  }
+  return !isStopped();
 }
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
@@ -307,7 +396,10 @@ void progress() {
   loop.lastProgress = now;
   analysisServices().statusInfoText();
   analysisServices().updateProgressBar(0);
-  pumpRunMessages();
+  if (ui::theMainWindow)
+    checkRunContinues(*ui::theMainWindow);
+  else
+    pumpRunMessages();
 }
 
 // The common part of every bar; false ends the run with an error (printed).
@@ -335,7 +427,7 @@ bool commonBarPart(bool* leave) {
   if (!inLookBack()) analysisServices().printPoolSummary();
   // The end-of-bars pass calls no `run`, so it creates no series to compare.
   if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
-  if (g->SampleCycles + g->NumWFOCycles != loop.constantSum) {
+  if (!checkConstantParams(0)) {
     printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
     return false;
   }
@@ -364,6 +456,7 @@ bool onePass(bool* leave) {
   setBarFlags();
   advanceBar();
   walkForwardBar();
+  if (!loadTrainedData()) return *leave = true, true;
   if (!optimizeCallsConsistent()) return false;
   if (g->CurrentBar < g->StartBar || (g->TrainPhase & kPhaseLookBackRerun))
     lookBackBar();
@@ -415,21 +508,184 @@ void printResults() {
                g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
 }
 
-// The training phase machine; kEnd when the cycles of this run are done.
-RunStep nextTrainingCycle() {
-  if (g->TrainPhase & kPhaseParameterSteps) {
-    writeDiagnostics("\nStepCycle: %i", g->StepCycle);
-    if (g->MoreSteps) {
-      g->StepCycle += 1;
+// ---- the training phase machine
+
+void appendTrainedRules() {
+  if (trainedRules.size() < kEngineTextSize) trainedRules.assign(kEngineTextSize, '\0');
+  analysisServices().writeTrainedRules(trainedRules.data(), static_cast<uint32_t>(trainedRules.size()));
+}
+const char* trainedRulesText() { return trainedRules.empty() ? "" : trainedRules.data(); }
+void forgetTrainedRules() {
+  if (!trainedRules.empty()) trainedRules[0] = '\0';
+}
+
+// The head of a rules file: its first line and, when the rules need them, the
+// declarations of the fuzzy functions.
+std::string rulesFileHead() {
+  std::string head = "// Prediction rules generated by Tavro\n";
+  if (g->StatusFlags & kStatusFuzzy)
+    head += "\nint eqF(double);\ndouble eq0(double);\ndouble belowF(double,double);\n";
+  return head;
+}
+
+// Writes text to the file, "wt"; false (reported) when it can't be created.
+bool storeTrainedFile(const char* name, const std::string& text) {
+  FILE* f = openFile(name, "wt");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    printMessage(kPrintWindowLog, "\nError 062: Can't write %s", name);
+    return false;
+  }
+  return true;
+}
+
+// The parameters of a step phase: copies the rules of this step into
+// RuleText for its test cycle (phase 0x8000 becomes 0x10000).
+void rulesForStepTest() {
+  if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) callNeural(kNeuralSave);
+  std::string text = rulesFileHead() + trainedRulesText();
+  if (text.size() > kRulesTextLimit) text.resize(kRulesTextLimit);
+  if (g->RuleText) std::memcpy(g->RuleText, text.c_str(), text.size() + 1);
+  forgetTrainedRules();
+  releaseCompiledScript(0);  // the rules of this step are compiled anew
+  g->TrainPhase = kPhaseRulesAfterParameters;
+}
+
+// The loop odometer: the next element of the inner, then of the outer loop.
+// True when another loop element is trained.
+bool nextLoopElement() {
+  for (int i = 1; i >= 0; --i) {
+    if (g->LoopCycle[i] == 0) continue;
+    const int old = g->LoopCycle[i]++;
+    if (old < g->LoopCount[i]) return true;
+    g->LoopCycle[i] = 1;
+  }
+  g->LoopTraining = 0;
+  g->LoopCycle[0] = g->LoopCycle[1] = 0;
+  g->ComponentCounter = 0;
+  return false;
+}
+
+// Rule phases, parameter steps, loops and the stored files of one training
+// cycle. kCycleR0 for the next cycle, kEndError when a file can't be created,
+// kEnd when this training cycle is complete.
+RunStep trainingSteps() {
+  AnalysisServices& a = analysisServices();
+  SessionLocals& s = sessionLocals();
+  if (g->TrainPhase & kPhaseRuleTraining) {
+    appendTrainedRules();
+    g->StatusFlags &= ~kStatusTrainedWritten;
+    if (g->TrainPhase & kPhaseParametersThenRules) {
+      rulesForStepTest();
       return RunStep::kCycleR0;
     }
-    analysisServices().selectBestParameter();
-    g->StepCycle = 0;
-    g->ParCycle += 1;
-    if (g->ParCycle <= g->NumParameters) return RunStep::kCycleR0;
-    g->ParCycle = 0;
   }
+  if (g->TrainPhase & kPhaseParameterSteps) {
+    writeDiagnostics("\nStepCycle: %i", g->StepCycle);
+    bool again = false;
+    if (g->MoreSteps) {
+      g->StepCycle += 1;
+      again = true;
+    } else {
+      a.selectBestParameter();
+      g->StepCycle = 0;
+      g->ParCycle += 1;
+      again = g->ParCycle <= g->NumParameters;
+      if (!again) {
+        g->ParCycle = 0;
+        if (g->ParameterText) a.SimStoreBestParams(g->ParameterText, kEngineTextSize);
+      }
+    }
+    if (again) {
+      if (g->TrainPhase & kPhaseRulesAfterParameters) g->TrainPhase = kPhaseParametersThenRules;
+      return RunStep::kCycleR0;
+    }
+  }
+  if (g->TrainPhase & kPhaseRulesAfterParameters) {
+    g->TrainPhase = kPhaseParametersStored;
+    return RunStep::kCycleR0;
+  }
+  if (g->TrainPhase & kPhaseLoops) {
+    writeDiagnostics("\nLoopCycle: %i %i", g->LoopCycle[0], g->LoopCycle[1]);
+    a.resetParameterTable();
+    if (g->LoopTraining && nextLoopElement()) {
+      if (g->TrainPhase & kPhaseParametersStored) g->TrainPhase = kPhaseParametersThenRules;
+      return RunStep::kCycleR0;
+    }
+  }
+  if (g->TrainPhase & kPhaseStoreParameters) {
+    const char* name = a.cycleDataFileName("par");
+    if (!storeTrainedFile(name, g->ParameterText ? g->ParameterText : "")) return RunStep::kEndError;
+    g->DataFlags &= ~kDataParametersPending;
+    printMessage(0x15, "\nParameters stored in %s", stripFolder(name));
+    printMessage(0x15, "\n");
+    if (g->ParameterText) g->ParameterText[0] = '\0';
+    s.parametersStored = true;
+  }
+  if (g->TrainPhase & kPhaseRuleTraining) {
+    if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) callNeural(kNeuralSave);
+    if (trainedRulesText()[0]) {
+      const char* name = a.cycleDataFileName("c");
+      if (!storeTrainedFile(name, rulesFileHead() + trainedRulesText())) return RunStep::kEndError;
+      g->DataFlags &= ~kDataRulesPending;
+      printMessage(0x15, "\nRules stored in %s", stripFolder(name));
+      printMessage(0x15, "\n");
+      if (g->RuleText) g->RuleText[0] = '\0';
+      forgetTrainedRules();
+      s.rulesStored = true;
+    }
+  }
+  if ((g->TrainPhase & kPhaseTrainCycles) && g->TrainCycle) {
+    g->TrainCycle += 1;
+    if (g->TrainCycle <= g->NumTrainCycles) {
+      writeDiagnostics("\nTrainCycle: %i", g->TrainCycle);
+      if (g->RuleText) g->RuleText[0] = '\0';
+      if (g->ParameterText) g->ParameterText[0] = '\0';
+      g->TrainPhase = 0;
+      g->ModeFlags &= ~(kModeTrainRules | kModeTrainParameters);
+      return RunStep::kCycleR0;
+    }
+  }
+  return RunStep::kEnd;
+}
+
+// The portfolio analysis into a factor file; true when it was opened.
+bool storeFactors(const char* name) {
+  FILE* f = openFile(name, "wt");
+  if (!f) return false;
+  const std::string text = portfolioAnalysisText();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return true;
+}
+
+// Switches to a factor phase; the next cycle computes the factors.
+RunStep factorPhase(uint32_t phase) {
+  writeDiagnostics("\nFactors");
+  g->TrainPhase = phase;
+  g->RunState = (g->RunState & ~(kRunTrainRules | kRunTrainParameters)) | kRunTrainFactors;
+  return RunStep::kCycleR0;
+}
+
+// The training phase machine; kEnd when the cycles of this run are done.
+RunStep nextTrainingCycle() {
+  const RunStep step = trainingSteps();
+  if (step != RunStep::kEnd) return step;
   analysisServices().resetOptimizeCounters();
+  const bool trainedParametersOrRules = (g->TrainPhase & kPhaseParametersOrRules) != 0;
+  if (g->TrainPhase & kPhaseCycleFactors) {
+    const char* name = analysisServices().cycleDataFileName(
+        g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac");
+    if (storeFactors(name)) {
+      printMessage(0x15, "\nFactors stored in %s", stripFolder(name));
+      printMessage(0x15, "\n");
+    }
+    g->DataFlags &= ~kDataFactorsPending;
+  }
+  if (trainedParametersOrRules && (g->ModeFlags & kModeTrainFactors) && (g->TrainMode & kTrainCycleFactors))
+    return factorPhase(kPhaseCycleFactors);
   if ((g->TrainPhase & (kPhaseAnyTraining | kPhaseWalkForward)) && g->WFOCycle) {
     writeDiagnostics("\nWFOCycle: %i", g->WFOCycle);
     g->WFOCycle += std::max(sessionLocals().cores, 1);
@@ -442,6 +698,23 @@ RunStep nextTrainingCycle() {
     }
     g->WFOCycle = 0;
   }
+  return RunStep::kEnd;
+}
+
+// After the training cycles: the factors of the whole run and the training
+// page. kCycleR0 when a factor phase follows.
+RunStep afterTraining() {
+  if ((g->TrainPhase & kPhaseLoops) && (g->ModeFlags & kModeTrainFactors) &&
+      !(g->TrainMode & kTrainCycleFactors))
+    return factorPhase(kPhaseFactors);
+  if (g->TrainPhase & kPhaseFactors) {
+    const char* name = factorFileName(0);
+    if (storeFactors(name)) printMessage(kPrintWindowLog, "\nFactors stored in %s", stripFolder(name));
+    g->StatusFlags &= ~kStatusTrainedWritten;
+  }
+  if (training() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&
+      (g->ModeFlags & kModeTrainParameters) && (g->ModeFlags & kModeLogs))
+    analysisServices().writeTrainingPage();
   return RunStep::kEnd;
 }
 
@@ -487,7 +760,7 @@ RunStep cycleEnd() {
     addSampleCycle();
     if (g->SampleCycle <= g->SampleCycles) return RunStep::kCycleR1;
     g->SampleCycle = 0;
-    averageCycleStats();
+    averageCycleStats(&g->Stats, sessionLocals().sampleTotal, g->SampleCycles);
   }
   printResults();
   analysisServices().showRunProgress();
@@ -500,21 +773,10 @@ RunStep cycleEnd() {
 
 const double* sampleCycleRatios() { return cycleRatios; }
 
-void averageCycleStats() {
-  const int n = std::max(g->SampleCycles, 1);
-  PerformanceStats& total = sessionLocals().sampleTotal;
-  double* d = reinterpret_cast<double*>(&total);
-  const int doubles = static_cast<int>(offsetof(PerformanceStats, WinCount) / sizeof(double));
-  for (int i = 0; i < doubles; ++i) d[i] /= n;
-  int32_t* k = &total.WinCount;
-  for (int i = 0; i < 12; ++i) k[i] /= n;
-  g->Stats = total;
-}
-
 RunStep runBarLoop() {
   loop.lastProgress = 0;
   loop.firstOptimizeCalls = kOptimizeUnknown;
-  loop.constantSum = g->SampleCycles + g->NumWFOCycles;
+  checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) loop.startModes = g->RunState & (kRunTest | kRunTrain);
   if (g->SampleCycles > 1 && g->SampleCycle == 0) g->SampleCycle = 1;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
@@ -532,6 +794,8 @@ RunStep runBarLoop() {
 RunStep endOfCyclesStep() {
   if (g->CoreNumber > 1 && !g->CoreHandOff) return RunStep::kEnd;
   if (!waitForTrainingProcesses()) return RunStep::kEndError;
+  const RunStep next = afterTraining();
+  if (next != RunStep::kEnd) return next;
   return finishCycles();
 }
 

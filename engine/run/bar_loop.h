@@ -15,9 +15,6 @@ RunStep runBarLoop();
 // Test and the total cycles.
 RunStep endOfCyclesStep();
 
-// Statistics of the finished sample cycles averaged into Stats.
-void averageCycleStats();
-
 // won / max(lost, 0.1) of each sample cycle; 8 entries, the 8th shared by all
 // later cycles.
 const double* sampleCycleRatios();

@@ -157,8 +157,8 @@ void setSessionDefaults(GlobalState& s, const StateSources& src) {
   s.EndMarket = 1600;
   s.SeriesFactor = 1;
   s.MarketMinutes = 360;
-  s.Setting1024 = 0.8;
-  s.Setting1032 = 0.9;
+  s.EdgeWeight = 0.8;
+  s.EdgeWeight2 = 0.9;
   s.MonteCarloRuns = 200;
   s.BarZone = 24;
   s.DownloadRetries = 2;
@@ -218,6 +218,8 @@ bool allCyclesAtMostOne(const GlobalState& s) {
 void setStateSources(StateSources* src) { sources = src ? src : &defaultSources; }
 
 StateSources& stateSources() { return *sources; }
+
+ContractEntry* emptyContract() { return reinterpret_cast<ContractEntry*>(dummyContract); }
 
 void setFunctionTable(RuntimeFunctionTable* table) { functionTable = table; }
 

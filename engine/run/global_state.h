@@ -266,8 +266,8 @@ struct GlobalState {
   int32_t SeriesFactor;          // 1004
   double FitWeightRatio;         // 1008
   double FitWeightScale;         // 1016
-  double Setting1024;            // 1024
-  double Setting1032;            // 1032
+  double EdgeWeight;             // 1024  weight of the first and last optimisation step
+  double EdgeWeight2;            // 1032  weight of the second and second-to-last step
   double OptFRatio;              // 1040  OptF compression ratio of the portfolio analysis
   float FitWeight;               // 1048
   int32_t FrameFactor;           // 1052
@@ -287,7 +287,7 @@ struct GlobalState {
   float HistoryTimeShift;        // 1132  milliseconds added to history record times
   int32_t TockInterval;          // 1136  milliseconds between calls of the script's `tock`
   int32_t ExpiryTime;            // 1140  expiry time of day of contracts, hhmm
-  uint8_t SliderBlock[32];       // 1144  slider values, stored in the trade status file
+  uint8_t SliderBlock[32];       // 1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
   int32_t ProgressPercent;       // 1176
   int32_t ProgressSecond;        // 1180
   const char* InfoText;          // 1184  the script's own status text; null = none
@@ -583,8 +583,8 @@ TAVRO_STATE_AT(WeekendMode, 1000);
 TAVRO_STATE_AT(SeriesFactor, 1004);
 TAVRO_STATE_AT(FitWeightRatio, 1008);
 TAVRO_STATE_AT(FitWeightScale, 1016);
-TAVRO_STATE_AT(Setting1024, 1024);
-TAVRO_STATE_AT(Setting1032, 1032);
+TAVRO_STATE_AT(EdgeWeight, 1024);
+TAVRO_STATE_AT(EdgeWeight2, 1032);
 TAVRO_STATE_AT(OptFRatio, 1040);
 TAVRO_STATE_AT(FitWeight, 1048);
 TAVRO_STATE_AT(FrameFactor, 1052);
@@ -905,6 +905,7 @@ constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training 
 // TrainMode (+248).
 constexpr uint32_t kTrainTradeSizes = 0x2;       // training entries keep their lots (else 1 lot)
 constexpr uint32_t kTrainPhantom = 0x10000;      // phantom entries stay phantom in training
+constexpr uint32_t kTrainNoNeighbours = 0x400000; // best step without weighting its neighbours
 
 // FillMode (+252): its value is the fill setting (0 exact stop fills; 3 or
 // more script exits at the next bar), beside this bit.
@@ -987,5 +988,9 @@ void initGlobalState(int keep);
 // The cycle reset, at the start of every cycle: the settings that a script
 // changes per cycle go back to their defaults; all others stay.
 void resetCycleDefaults();
+
+// The zeroed stand-in that `CurrentContract` points to while no contract is
+// selected (never null). The contract code clears it before it points there.
+ContractEntry* emptyContract();
 
 }  // namespace engine

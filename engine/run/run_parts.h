@@ -46,11 +46,9 @@ class RunParts {
   virtual void shutdownTaLib() {}
 
   // ---- run-side checks and component status
-  // Store (1) or compare (0) the run constants; 1 = consistent.
-  virtual int checkRunConstants(int store) {
-    (void)store;
-    return 1;
-  }
+  // Store (1) or compare (0) the run constants; 1 = consistent
+  // (engine/run/run_functions.h).
+  virtual int checkRunConstants(int store);
   // LongStatus and ShortStatus of the asset and the current algorithm
   // (the component status map).
   virtual void bindComponentStatus(const char* asset);

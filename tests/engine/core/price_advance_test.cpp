@@ -194,6 +194,29 @@ TEST_F(TickReplayTest, ABarWithoutTicksStartsFromTheLatestTick) {
   EXPECT_EQ(processNextTick(), 0);
 }
 
+// Without a record the bar's first stored record is replayed and the asset's
+// record cursor starts again; a bar without records is an error.
+TEST_F(TickReplayTest, ReplayWithoutARecordTakesTheBarsFirstRecord) {
+  g->CurrentBar = 1;
+  while (processNextTick() != 0) {
+  }
+  ASSERT_EQ(eur->BarTicks, 3);
+  const uint8_t* first = replayTickIntoBar(eur, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, eur->BarTickArray[1]);
+  EXPECT_EQ(eur->BarTicks, 1) << "the cursor starts again, after the first record";
+  EXPECT_FLOAT_EQ(eur->Price, 1.1010);
+  EXPECT_NEAR(eur->TickTime, at(10, 1, 10), 1e-9);
+  EXPECT_NEAR(g->BarTimes[1].tickOffset, at(10, 1, 10) - at(10, 1, 0), 1e-9);
+
+  AssetRecord none{};
+  std::snprintf(none.Name, sizeof none.Name, "XYZ");
+  clearRecordedMessages();
+  EXPECT_EQ(replayTickIntoBar(&none, nullptr), nullptr);
+  EXPECT_EQ(messages(), "\nError 031 - not enough price history: XYZ");
+  EXPECT_EQ(modeOf("Error 031"), 0x405);
+}
+
 TEST_F(TickReplayTest, LastBarWithRecordsEndsTheBars) {
   g->CurrentBar = 1;
   updateAssetPrices();

@@ -143,6 +143,36 @@ TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
 }
 
+// A script that chooses its asset and algorithm and synchronises a time
+// frame of four 15-minute bars to whole hours: about every fourth bar ends a
+// frame.
+TEST_F(CommandLineRunTest, ScriptChoosesItsAssetAndSynchronisesHourFrames) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
+  writeScript("Hours",
+              "int Bars = 0;\nint Ends = 0;\n"
+              "function run()\n{\n  BarPeriod = 15;\n  StartDate = 20230102;\n"
+              "  EndDate = 20230131;\n  LookBack = 0;\n"
+              "  asset(\"EUR/USD\");\n  algo(\"TRND\");\n"
+              "  TimeFrame = frameSync(4);\n"
+              "  if(RunState & RUN_SETUP) return;\n"
+              "  Bars++;\n  if(frame(0)) Ends++;\n}\n"
+              "function cleanup()\n{\n"
+              "  printf(\"\\nBars %d ends %d algo %s\", Bars, Ends, AlgoName);\n}\n");
+  EXPECT_EQ(runTavro("-run Hours"), 0) << output_;
+  int bars = 0, ends = 0;
+  char algo[16] = "";
+  const size_t at = output_.find("\nBars ");
+  ASSERT_NE(at, std::string::npos) << output_;
+  ASSERT_EQ(std::sscanf(output_.c_str() + at, "\nBars %d ends %d algo %15s", &bars, &ends, algo), 3);
+  EXPECT_STREQ(algo, "TRND");
+  EXPECT_GT(bars, 1000) << output_;
+  EXPECT_NEAR(4.0 * ends, bars, bars * 0.05) << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+}
+
 TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
   EXPECT_EQ(runTavro("-run Priced"), 1) << output_;
   EXPECT_NE(output_.find("\nError 055: No bars generated\n"), std::string::npos) << output_;

@@ -1,0 +1,99 @@
+// The training page with its parameter charts.
+#include "analysis/learning/training_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analysis/learning/optimize.h"
+#include "analysis/number_format.h"
+#include "analysis/page_templates.h"
+#include "analysis/plot_functions.h"
+#include "analysis/plot_store.h"
+#include "analysis/run_progress.h"
+#include "engine/run/global_state.h"
+#include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "ui/main_window.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+
+std::string withoutSlash(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if (c != '/' && c != '\\') out += c;
+  return out;
+}
+
+// One parameter's chart: three bar series per step, then the image.
+void drawChart(const ParameterChart& p, const std::string& file) {
+  constexpr int kBars = 0x2, kSecondAxis = 0x20;  // plot type bits of the chart
+  constexpr int kStepPixels = 40;
+  const int n = static_cast<int>(p.steps.size());
+  const float runs = p.selections > 0 ? static_cast<float>(p.selections) : 1.0f;
+  for (int k = 0; k < n; ++k) {
+    const ParameterStep& s = p.steps[k];
+    plotBar("Obj", k, s.value, s.objective / runs, kBars, g->ParChartColors[0]);
+    plotBar(n < 6 ? "#Win" : "Win", k, 0, s.wins / runs, kBars | kSecondAxis, g->ParChartColors[1]);
+    plotBar(n < 11 ? "#Loss" : "Loss", k, 0, s.losses / runs, kBars | kSecondAxis, g->ParChartColors[2]);
+  }
+  const int scale = g->PlotScale;
+  g->PlotScale = std::max(scale, kStepPixels);
+  showChart(file.c_str());
+  g->PlotScale = scale;
+  resetPlots();
+}
+
+}  // namespace
+
+std::string trainingPageText(const std::string& head, const std::string& script, int run,
+                             const std::string& charts) {
+  std::string page = head;
+  const size_t body = page.find("<body>");
+  if (body != std::string::npos) page.resize(body + 6);
+  page += "\n<h1>" + script + " Parameter Charts " + std::to_string(run) + "</h1>";
+  page += charts;
+  return page;
+}
+
+void writeTrainingPage() {
+  const auto& components = parameterCharts();
+  if (components.empty()) return;
+  const char* head = copyStyleSheet("Log\\train.htm");
+  const std::string script = g->ScriptName ? g->ScriptName : "";
+  std::string paragraphs;
+  int drawn = 0;
+  for (const ComponentCharts& c : components) {
+    for (int i = 0; i < c.count && i < kMaxParameters; ++i) {
+      const ParameterChart& p = c.parameters[i];
+      if (p.steps.empty()) continue;
+      char file[256];
+      std::snprintf(file, sizeof file, "%s_%s_%s_p%d.png", script.c_str(), withoutSlash(c.asset).c_str(),
+                    c.algo.c_str(), i + 1);
+      std::string heading = script + " " + c.asset + " Parameter " + std::to_string(i + 1);
+      const double mean = p.valueSum / (p.selections > 0 ? p.selections : 1);
+      if (std::abs(g->NumWFOCycles) > 1)
+        heading += " (" + std::to_string(std::abs(g->NumWFOCycles)) + " Cycles Average: " + formatNumber(mean) + ")";
+      else
+        heading += std::string(" => ") + formatNumber(mean);
+      drawChart(p, std::string("Log/") + file);
+      paragraphs += "\n<p> " + heading + "<br> <br><img src=\"" + file + "\"></p>";
+      ++drawn;
+    }
+  }
+  const int run = ui::theMainWindow ? ui::theMainWindow->runCounter : 1;
+  const std::string page = trainingPageText(head ? head : "<html><body>", script, run, paragraphs);
+  const std::string path = platform::convertPath("Log\\train.htm");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(page.data(), 1, page.size(), f);
+  std::fclose(f);
+  if (drawn > 0 && platform::displayAvailable()) platform::openWithAssociatedProgram(path);
+}
+
+}  // namespace analysis

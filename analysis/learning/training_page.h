@@ -1,0 +1,22 @@
+// The training page "Log/train.htm": after a parameter training, one bar chart
+// per component and parameter (objective, wins and losses per step) saved as
+// "Log/<script>_<asset>_<algo>_p<n>.png" and listed on the page under its
+// heading. Reads the parameter statistics of the optimiser; writes the page
+// and the chart images. GUI thread only.
+#pragma once
+
+#include <string>
+
+namespace analysis {
+
+// Builds and writes the page; opens it when it holds a chart. Nothing without
+// parameter statistics.
+void writeTrainingPage();
+
+// The page text for the chart file names and headings given (test support
+// and the writer's own use): the template up to "<body>", the title line and
+// one paragraph per chart.
+std::string trainingPageText(const std::string& head, const std::string& script, int run,
+                             const std::string& charts);
+
+}  // namespace analysis

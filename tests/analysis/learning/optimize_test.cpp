@@ -1,0 +1,346 @@
+// The optimiser: the step values of `optimize`, the choice of the best step
+// with and without neighbour weighting, the parameter line and its reading in
+// a test run (also at the end of the table), and the loop slots.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/learning/optimize.h"
+#include "learning_fixture.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+namespace analysis {
+namespace {
+
+class OptimizeTest : public LearningTest {
+ protected:
+  void SetUp() override {
+    LearningTest::SetUp();
+    resetOptimizer();
+    component("EUR/USD", "TREND");
+  }
+  void TearDown() override {
+    resetOptimizer();
+    LearningTest::TearDown();
+  }
+
+  // Parameter training: each step is a cycle whose set-up call steps.
+  static void parameterTraining() {
+    g->RunState = engine::kRunTrain;
+    g->TrainPhase = engine::kPhaseParameters;
+    g->ModeFlags |= engine::kModeTrainParameters;
+  }
+  static void setupCall() {
+    resetCycleState();
+    g->RunState |= engine::kRunSetup;
+  }
+  // The values one parameter steps through, until the optimiser has no more.
+  static std::vector<double> steps(double def, double lo, double hi, double step) {
+    std::vector<double> values;
+    for (int k = 0; k < 40; ++k) {
+      setupCall();
+      values.push_back(optimize(def, lo, hi, step, 0));
+      if (!g->MoreSteps) break;
+      g->StepCycle += 1;
+    }
+    return values;
+  }
+  // A finished step with the objective, wins and losses.
+  static void finishStep(double objective, int wins, int losses) {
+    g->Stats.ObjectiveResult = objective;
+    g->Stats.WinCount = wins;
+    g->Stats.LossCount = losses;
+    g->Stats.GrossWin = wins * 10.0;
+    g->Stats.GrossLoss = losses * 5.0;
+    storeStepResult();
+  }
+};
+
+TEST_F(OptimizeTest, StepValues) {
+  struct Case {
+    double def, lo, hi, step;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {5, 1, 10, 2, {1, 3, 5, 7, 9, 10}},                 // 11 passes the end: clamped, last step
+      {10, 10, 20, -20, {10, 12, 14.4, 17.28, 20}},       // 20 % each
+      {10, 10, 15, 0, {10, 11, 12.1, 13.31, 14.641, 15}},  // 10 % each
+      {5, 0, 10, 0, {0, 1.1, 1.21, 1.331}},               // from 0: max/10 growing by 10 %
+      {-3, 1, 10, 1, {3}},                                // not optimised
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.def << " " << c.lo << " " << c.hi << " " << c.step);
+    resetOptimizeCounters();
+    parameterTraining();
+    std::vector<double> got = steps(c.def, c.lo, c.hi, c.step);
+    if (c.lo == 0) got.resize(4);
+    ASSERT_EQ(got.size(), c.values.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.values[i], 1e-9) << i;
+  }
+}
+
+TEST_F(OptimizeTest, OutsideTrainingTheDefaultClampedIsReturned) {
+  g->RunState = engine::kRunTest;
+  EXPECT_EQ(optimize(-3, 1, 10, 1, 0), 3);
+  g->ModeFlags |= engine::kModeTrainParameters;  // no parameter file: |default|, clamped
+  EXPECT_EQ(optimize(30, 1, 10, 1, 0), 10);
+  EXPECT_NE(printed().find("Error 062"), std::string::npos);
+}
+
+TEST_F(OptimizeTest, LaterParametersWaitAtTheirDefaultEarlierOnesTakeTheirBest) {
+  parameterTraining();
+  // Parameter 1 steps over 1, 2, 3 while parameter 2 keeps its default.
+  for (int k = 1; k <= 3; ++k) {
+    setupCall();
+    EXPECT_EQ(optimize(2, 1, 3, 1, 0), k);
+    EXPECT_EQ(optimize(7, 5, 9, 2, 0), 7);
+    resetCycleState();
+    g->RunState &= ~engine::kRunSetup;
+    EXPECT_EQ(optimize(2, 1, 3, 1, 0), k);  // a bar of the step: the same value
+    finishStep(k == 2 ? 5 : 1, 3, 1);
+    if (g->MoreSteps) g->StepCycle += 1;
+  }
+  EXPECT_EQ(g->MoreSteps, 0);
+  g->TrainMode |= engine::kTrainNoNeighbours;
+  selectBestParameter();
+  g->StepCycle = 0;
+  g->ParCycle = 2;
+  setupCall();
+  EXPECT_EQ(optimize(2, 1, 3, 1, 0), 2);  // its best value
+  EXPECT_EQ(optimize(7, 5, 9, 2, 0), 5);  // now stepping
+  EXPECT_EQ(g->NumParameters, 2);
+}
+
+// Three steps of values 10, 20, 30 with objectives 1, 4, 2 and the default
+// edge weights 0.8 and 0.9. Step 1 weighs steps 1..3 by 3, 2, 1: score
+// 13 * 0.8 / 6; step 2 weighs steps 1..4 by 2, 3, 2, 1 with step 4 a copy of
+// step 3: score 20 * 0.9 / 8 = 2.25 and value (20 + 240 + 120 + 60) / 20 = 22;
+// step 3 weighs steps 1..3 by 1, 2, 3: score 15 * 0.8 / 6 = 2.
+TEST_F(OptimizeTest, BestStepWeighsItsNeighbours) {
+  struct Case {
+    unsigned trainMode;
+    double bias;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {0, 0, "\nSelected p1[2] = 22  => 2.25"},
+      {engine::kTrainNoNeighbours, 0, "\nSelected p1[2] = 20  => 4.00"},
+      // Visited from the last step; with 50 % a step wins when its score is
+      // above half the best so far: step 2 (2.25 > 1), then step 1 (1.733 >
+      // 1.125) at its edge, with the value (30 + 160 + 60) / 13.
+      {0, -50, "\nSelected p1[1] = +19.23  => 1.73"},
+  };
+  const double objectives[] = {1, 4, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    resetOptimizeCounters();
+    resetParameterTable();
+    parameterTraining();
+    g->TrainMode = c.trainMode;
+    for (int k = 1; k <= 3; ++k) {
+      setupCall();
+      optimize(20, 10, 30, 10, c.bias);
+      finishStep(objectives[k - 1], 2, 1);
+      if (g->MoreSteps) g->StepCycle += 1;
+    }
+    printed();
+    selectBestParameter();
+    EXPECT_EQ(printed(), std::string(c.selected) + "\n");
+  }
+}
+
+TEST_F(OptimizeTest, WithoutTradesTheCurrentValueStays) {
+  parameterTraining();
+  for (int k = 1; k <= 2; ++k) {
+    setupCall();
+    optimize(20, 10, 20, 10, 0);
+    finishStep(0, 0, 0);
+    if (g->MoreSteps) g->StepCycle += 1;
+  }
+  printed();
+  selectBestParameter();
+  EXPECT_EQ(printed(), "\n");
+  char line[128] = "";
+  EXPECT_EQ(SimStoreBestParams(line, sizeof line), 1);
+  EXPECT_STREQ(line, "EUR/USD:TREND 20=> 0.000\n");
+}
+
+// The stored line of two parameters, an edge value first, read back by a
+// Test run with the parameters flag: values and the training profit factor.
+TEST_F(OptimizeTest, ParameterLineRoundTrip) {
+  parameterTraining();
+  const double objectives[] = {3, 1, 1};
+  for (int p = 1; p <= 2; ++p) {
+    for (int k = 1; k <= 3; ++k) {
+      setupCall();
+      optimize(2, 1, 3, 1, 0);
+      optimize(20, 10, 30, 10, 0);
+      finishStep(p == 1 ? objectives[k - 1] : objectives[3 - k], 3, 2);
+      if (g->MoreSteps) g->StepCycle += 1;
+    }
+    selectBestParameter();
+    g->StepCycle = 0;
+    g->ParCycle = p + 1;
+  }
+  char line[128] = "";
+  printed();
+  ASSERT_EQ(SimStoreBestParams(line, sizeof line), 1);
+  // Parameter 1 (objectives 3, 1, 1): step 1 scores 12 * 0.8 / 6 = 1.6, step
+  // 2 (weights 2, 3, 2, 1 on 3, 1, 1, 1) 12 * 0.9 / 8 = 1.35, step 3 (1, 2, 3
+  // on 3, 1, 1) 8 * 0.8 / 6: step 1 wins at its edge with the value
+  // (9 + 4 + 3) / 12. Parameter 2 (objectives 1, 1, 3) mirrors it: step 3
+  // (1, 2, 3 on 1, 1, 3: 12 * 0.8 / 6) beats step 2 (14 * 0.9 / 8) with the
+  // value (10 + 40 + 270) / 12. Every step's profit factor is 30 / 10.
+  EXPECT_STREQ(line, "EUR/USD:TREND +1.333 +26.7=> 3.000\n");
+  EXPECT_EQ(printed(), "\nEUR/USD:TREND: +1.333 +26.7=> 3.000\n");
+
+  std::snprintf(g->ParameterText, kParameterTextSize, "GBP/USD:TREND 9 9=> 1\n%s", line);
+  g->RunState = engine::kRunTest;
+  g->TrainPhase = 0;
+  resetCycleState();
+  EXPECT_DOUBLE_EQ(optimize(2, 1, 3, 1, 0), 1.333);
+  EXPECT_DOUBLE_EQ(optimize(20, 10, 30, 10, 0), 26.7);
+  EXPECT_DOUBLE_EQ(trainingProfitFactor("EUR/USD:TREND"), 3.0);
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(OptimizeTest, ReadingAParameterLineStopsAtTheEndOfTheTable) {
+  g->RunState = engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainParameters;
+  // The line has more numbers than the last two entries of the table hold.
+  std::string line = "EUR/USD:TREND";
+  for (int i = 0; i < kParameterTableSize; ++i) line += " 1";
+  line += " 4 5 6 7 8=> 1.5\n";
+  std::snprintf(g->ParameterText, kParameterTextSize, "%s", line.c_str());
+  resetCycleState();
+  for (int i = 0; i < kParameterTableSize - 2; ++i) optimize(9, 0, 10, 1, 0);
+  resetParameterTable();  // the last two entries are read from the line's start
+  EXPECT_EQ(optimize(9, 0, 10, 1, 0), 1);
+  EXPECT_EQ(optimize(9, 0, 10, 1, 0), 1);
+  EXPECT_EQ(optimize(9, 0, 10, 1, 0), 9);  // beyond the table: the default
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(OptimizeTest, AWrongOrMissingParameterIsReported) {
+  g->RunState = engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainParameters;
+  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND -1 5\n");
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
+  EXPECT_NE(printed().find("Error 043: EUR/USD:TREND wrong parameter!"), std::string::npos);
+
+  resetParameterTable();
+  std::snprintf(g->ParameterText, kParameterTextSize, "GBP/USD:TREND 1 5\n");
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
+  EXPECT_NE(printed().find("\nError 042: EUR/USD:TREND parameters not found!"), std::string::npos);
+}
+
+TEST_F(OptimizeTest, DefaultObjective) {
+  engine::PerformanceStats s = {};
+  EXPECT_EQ(defaultObjective(s), 0);
+  s.WinCount = 4;
+  s.LossCount = 1;
+  s.GrossWin = 40;
+  s.LargestWin = 16;
+  s.GrossLoss = 9;
+  // G' = 40 - 2 * 16 / 4 = 32; L stays; (1 - 1/sqrt 5) / (1 + 1/sqrt 2) * 33 / 10.
+  const double expected = (1 - 1 / std::sqrt(5.0)) / (1 + 1 / std::sqrt(2.0)) * 33.0 / 10.0;
+  EXPECT_DOUBLE_EQ(defaultObjective(s), expected);
+}
+
+TEST_F(OptimizeTest, LoopsGiveTheirElementsAndAtMostTwoAreKept) {
+  g->RunState = engine::kRunTest;
+  char a[] = "a", b[] = "b", c[] = "c", x[] = "x", y[] = "y";
+  resetCycleState();
+  EXPECT_EQ(loop(a, b, c, nullptr), a);
+  EXPECT_EQ(loop(x, y, nullptr), x);
+  EXPECT_EQ(loop(x, y, nullptr), y);
+  EXPECT_EQ(loop(x, y, nullptr), nullptr);  // the inner loop has ended
+  EXPECT_EQ(loop(a, b, c, nullptr), b);     // the outer loop goes on and frees the inner
+  EXPECT_EQ(loop(x, y, nullptr), x);
+  EXPECT_EQ(g->LoopCount[0], 3);
+  EXPECT_EQ(g->LoopCount[1], 2);
+  printed();
+  char z[] = "z";
+  EXPECT_EQ(loop(z, nullptr), nullptr);
+  EXPECT_EQ(printed(), "\nToo many loops (max 2)!");
+  EXPECT_EQ(loop(nullptr), nullptr);
+}
+
+// A walk-forward test reads the file of each cycle; a cycle without a file
+// gets the defaults, not the values of the cycle before.
+TEST_F(OptimizeTest, EachWalkForwardCycleReadsItsOwnFile) {
+  std::ofstream("Data/Learn_EURUSD_1.par") << "EUR/USD:TREND 4=> 1\n";
+  g->RunState = engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainParameters;
+  g->NumWFOCycles = 3;
+  g->WFOCycle = 1;
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 4);
+  // The bar loop empties the texts when the next cycle begins.
+  g->WFOCycle = 2;
+  g->ParameterText[0] = '\0';
+  g->DataFlags &= ~engine::kDataParametersPending;
+  resetCycleState();
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 2);
+  EXPECT_NE(printed().find("Error 062"), std::string::npos);
+}
+
+TEST_F(OptimizeTest, ReadingTrainedFiles) {
+  std::ofstream("Data/full.par") << "EUR/USD 1 2=> 3\n";
+  std::ofstream("Data/empty.par");
+  char buffer[8] = "";
+  long date = 0;
+  g->RunState = engine::kRunTest;
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\full.par"), 7);
+  EXPECT_STREQ(buffer, "EUR/USD");  // cut to the buffer
+  EXPECT_NE(date, 0);
+  EXPECT_EQ(printed(), "\nError 064: Data\\full.par truncated\nRead full.par");
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\full.par"), 0);  // holds text
+  buffer[0] = '\0';
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\empty.par"), -1);
+  EXPECT_EQ(printed(), "\nError 064: Data\\empty.par no content");
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\none.par"), -1);
+  EXPECT_NE(printed().find("Error 062"), std::string::npos);
+  g->RunState = engine::kRunTrain;  // training meets files of cycles not trained yet
+  EXPECT_EQ(readTrainingFile(buffer, sizeof buffer, &date, "Data\\none.par"), -1);
+  EXPECT_EQ(printed(), "");
+}
+
+// The slider block: the bar period and the three slider values as doubles.
+double sliderBlock(int n) {
+  double v;
+  std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
+  return v;
+}
+
+TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
+  ui_test::RecordingLayer layer;
+  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::theMainWindow = &window;
+  g->RunState = engine::kRunTest | engine::kRunSetup;
+  char risk[] = "Risk";
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 100);  // set up, clamped into its range
+  window.sliderValues[0] = 40;                             // the user moves it
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 40);    // the next set-up keeps it
+  g->RunState &= ~engine::kRunSetup;
+  EXPECT_EQ(slider(1, 0, 0, 0, nullptr, nullptr), 40);
+  EXPECT_EQ(sliderBlock(1), 40);
+  window.barPeriod = 15;
+  window.sliderValues[2] = 7;
+  readDialogSliders();
+  EXPECT_EQ(sliderBlock(0), 15);
+  EXPECT_EQ(sliderBlock(3), 7);
+  g->BarPeriod = 240;
+  writeDialogSlider(0);
+  EXPECT_EQ(window.barPeriod, 240);
+  EXPECT_EQ(slider(0, 0, 0, 0, nullptr, nullptr), 240);
+  ui::theMainWindow = nullptr;
+}
+
+}  // namespace
+}  // namespace analysis

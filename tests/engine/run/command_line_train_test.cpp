@@ -1,0 +1,292 @@
+// Train from the command line ("Tavro -train <name>") over generated history:
+// the parameter steps, the parameter file that the training stores and that a
+// following Test reads, walk-forward training with one parameter file per
+// cycle, and rule training that stores its rules file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLineTrainTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/tavro_train_history_XXXXXX";
+    history_ = mkdtemp(pattern);
+    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + history_.string() +
+                                 "' EUR/USD 2022-2023 1 > /dev/null";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(history_); }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro_train_test_XXXXXX";
+    root_ = mkdtemp(pattern);
+    app_ = root_ / "app";
+    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
+    fs::create_directories(root_ / "config");
+    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
+    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
+    fs::copy(history_, app_ / "History", fs::copy_options::recursive);
+    fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  int runTavro(const std::string& arguments) {
+    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
+                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
+                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    output_.clear();
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void writeScript(const std::string& name, const std::string& source) {
+    std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
+  }
+  std::string file(const std::string& name) const {
+    std::ifstream in(app_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool exists(const std::string& name) const { return fs::exists(app_ / name); }
+
+  static fs::path history_;
+  fs::path root_, app_;
+  std::string output_;
+};
+
+fs::path CommandLineTrainTest::history_;
+
+// A moving-average cross over half a year of hourly bars with two parameters.
+// Slippage is off: training simulates none, so Test and Train trade alike.
+// The objective is the net profit, printed by Test runs; the best step is the
+// best single step (no neighbour weighting), so a search over the grid finds
+// the same values. mode is the line that switches parameter training on;
+// each `optimize` call's default is given.
+std::string crossScript(const std::string& mode, double fast, double slow, const std::string& more = "") {
+  std::ostringstream s;
+  s << "var objective()\n{\n  var net = Stats._GrossWin - Stats._GrossLoss;\n"
+       "  printf(\"\\nObjective %.6f\", net);\n  return net;\n}\n"
+       "int shownCycle = -1;\n"
+       "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+       "  LookBack = 60;\n  Slippage = 0;\n  TrainMode |= 0x400000;\n"
+    << more << "  " << mode << "\n"
+    << "  var fast = optimize(" << fast << ", 5, 15, 5, 0);\n"
+    << "  var slow = optimize(" << slow << ", 30, 50, 10, 0);\n"
+    << "  if(!is(RUN_SETUP) && (is(RUN_FIRST_BAR) || WFOCycle != shownCycle)) {\n"
+       "    printf(\"\\nValues %i %.4f %.4f\", WFOCycle, fast, slow);\n    shownCycle = WFOCycle;\n  }\n"
+       "  vars Price = series(priceClose(0), 0);\n"
+       "  vars Fast = series(SMA(Price, fast), 0);\n"
+       "  vars Slow = series(SMA(Price, slow), 0);\n"
+       "  if(crossOver(Fast, Slow)) enterLong(0);\n"
+       "  if(crossUnder(Fast, Slow)) enterShort(0);\n}\n";
+  return s.str();
+}
+
+double objectiveOf(const std::string& output) {
+  std::smatch m;
+  if (!std::regex_search(output, m, std::regex("\nObjective (-?[0-9.]+)"))) return -1e300;
+  return std::stod(m[1]);
+}
+
+// The numbers of a parameter line "EUR/USD 10 +40=> 0.918".
+std::vector<double> parameterLine(const std::string& text) {
+  std::vector<double> values;
+  const size_t blank = text.find(' ');
+  const size_t arrow = text.find("=>");
+  if (blank == std::string::npos || arrow == std::string::npos) return values;
+  std::istringstream in(text.substr(blank, arrow - blank));
+  double v;
+  while (in >> v) values.push_back(v);
+  return values;
+}
+
+// The "Values <cycle> <fast> <slow>" lines of a run, by walk-forward cycle.
+std::map<int, std::vector<double>> valuesSeen(const std::string& output) {
+  std::map<int, std::vector<double>> seen;
+  const std::regex line("\nValues (-?[0-9]+) ([0-9.]+) ([0-9.]+)");
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+    seen[std::stoi((*it)[1])] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  return seen;
+}
+
+// Train steps one parameter at a time, each at the best value of those
+// before it; the stored values are those that Test runs over the same grid
+// find best, and a following Test with the parameters flag reads them.
+TEST_F(CommandLineTrainTest, TrainStoresTheBestParametersAndTestReadsThem) {
+  writeScript("Cross", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
+  ASSERT_EQ(runTavro("-train Cross"), 0) << output_;
+  EXPECT_NE(output_.find("\nParameter 1 step  3:  15.00"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nParameters stored in Cross_EURUSD.par"), std::string::npos) << output_;
+  const std::string line = file("Data/Cross_EURUSD.par");
+  ASSERT_EQ(line.rfind("EUR/USD ", 0), 0u) << line;
+  const std::vector<double> stored = parameterLine(line);
+  ASSERT_EQ(stored.size(), 2u) << line;
+
+  // The same search by Test runs with fixed values: the first parameter over
+  // its grid at the second's default, then the second at the first's best.
+  auto objective = [&](double fast, double slow) {
+    writeScript("Fixed", crossScript("", fast, slow));
+    EXPECT_EQ(runTavro("-run Fixed"), 0) << output_;
+    return objectiveOf(output_);
+  };
+  auto best = [&](auto&& objectiveAt, std::vector<double> grid) {
+    double bestValue = grid[0], bestObjective = -1e300;
+    for (double v : grid) {
+      const double o = objectiveAt(v);
+      if (o > bestObjective) bestObjective = o, bestValue = v;
+    }
+    return bestValue;
+  };
+  const double fast = best([&](double v) { return objective(v, 50); }, {5, 10, 15});
+  const double slow = best([&](double v) { return objective(fast, v); }, {30, 40, 50});
+  EXPECT_EQ(stored[0], fast) << line;
+  EXPECT_EQ(stored[1], slow) << line;
+
+  // Test with the parameters flag: the script sees the stored values.
+  ASSERT_EQ(runTavro("-run Cross"), 0) << output_;
+  EXPECT_NE(output_.find("\nRead Cross_EURUSD.par"), std::string::npos) << output_;
+  const auto seen = valuesSeen(output_);
+  ASSERT_EQ(seen.count(0), 1u) << output_;
+  EXPECT_EQ(seen.at(0), stored) << output_;
+
+  // The same in one run: training switches to a test that reads the file.
+  writeScript("Cross", crossScript("set(MODE_TRAIN_PARAMETERS); set(MODE_TRAIN_THEN_TEST);", 15, 50));
+  ASSERT_EQ(runTavro("-train Cross"), 0) << output_;
+  const size_t test = output_.find("\nRun Cross..\nTest: Cross EUR/USD");
+  ASSERT_NE(test, std::string::npos) << output_;
+  EXPECT_EQ(valuesSeen(output_.substr(test)).at(0), stored) << output_;
+}
+
+// Walk-forward training stores one parameter file per cycle (the last
+// cycle's, for trading, without a number); the walk-forward Test reads the
+// file of each of its test cycles. With logs on, the training page shows a
+// chart per parameter with the mean of the cycles' selections.
+TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile) {
+  writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                  "  NumWFOCycles = 3;\n  set(MODE_LOGS);\n"));
+  ASSERT_EQ(runTavro("-train Walk"), 0) << output_;
+  for (const char* name : {"Data/Walk_EURUSD_1.par", "Data/Walk_EURUSD_2.par", "Data/Walk_EURUSD.par"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(exists(name)) << output_;
+    EXPECT_EQ(parameterLine(file(name)).size(), 2u) << file(name);
+  }
+  EXPECT_NE(output_.find("\nWalk[1] Bar "), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nWalk[3] Bar "), std::string::npos) << output_;
+  const std::string page = file("Log/train.htm");
+  EXPECT_NE(page.find("<h1>Walk Parameter Charts "), std::string::npos) << page;
+  EXPECT_NE(page.find("\n<p> Walk EUR/USD Parameter 2 (3 Cycles Average: "), std::string::npos) << page;
+  EXPECT_NE(page.find("<img src=\"Walk_EURUSD__p1.png\"></p>"), std::string::npos) << page;
+  EXPECT_TRUE(exists("Log/Walk_EURUSD__p2.png"));
+
+  ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
+  const auto seen = valuesSeen(output_);
+  ASSERT_EQ(seen.count(1), 1u) << output_;
+  ASSERT_EQ(seen.count(2), 1u) << output_;
+  EXPECT_EQ(seen.at(1), parameterLine(file("Data/Walk_EURUSD_1.par"))) << output_;
+  EXPECT_EQ(seen.at(2), parameterLine(file("Data/Walk_EURUSD_2.par"))) << output_;
+}
+
+int tradesOf(const std::string& output) {
+  std::smatch m;
+  return std::regex_search(output, m, std::regex("\nTrades ([0-9]+)")) ? std::stoi(m[1]) : -1;
+}
+
+// Rule training: the trades' advise samples become a perceptron rule, stored
+// as the rules file with its head line; a Test with the rules flag compiles
+// the file and trades by the rule, so fewer trades than without it (where
+// every advise call says yes).
+TEST_F(CommandLineTrainTest, RuleTrainingStoresTheRulesFileThatTestUses) {
+  auto script = [](const char* mode) {
+    return std::string(
+               "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+               "  LookBack = 60;\n  LifeTime = 5;\n  ") +
+           mode +
+           "\n  vars Price = series(priceClose(0), 0);\n  var sig[2];\n"
+           "  sig[0] = Price[0] - Price[5];\n  sig[1] = Price[0] - Price[20];\n"
+           "  if(adviseLong(0x400000, 0, sig, 2) > 0) enterLong(0);\n}\n";
+  };
+  writeScript("Rules", script("set(MODE_TRAIN_RULES);"));
+  ASSERT_EQ(runTavro("-train Rules"), 0) << output_;
+  EXPECT_NE(output_.find("\nTrain EURUSD_L "), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nRules stored in Rules_EURUSD.c"), std::string::npos) << output_;
+  const std::string rules = file("Data/Rules_EURUSD.c");
+  EXPECT_EQ(rules.rfind("// Prediction rules generated by Tavro\n\nint EURUSD_L(double* sig)\n{", 0), 0u)
+      << rules;
+
+  ASSERT_EQ(runTavro("-run Rules"), 0) << output_;
+  EXPECT_NE(output_.find("\nRead Rules_EURUSD.c"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Error"), output_.find("Error 047")) << output_;  // only the lookback note
+  const int byRule = tradesOf(output_);
+  writeScript("Always", script(""));
+  ASSERT_EQ(runTavro("-run Always"), 0) << output_;
+  const int always = tradesOf(output_);
+  EXPECT_GT(byRule, 0) << output_;
+  EXPECT_LT(byRule, always) << output_;
+}
+
+// Parameters and rules together: every parameter step trains the rules and
+// tests them, and the final rules, trained at the best value, carry it in
+// their parameter comment.
+TEST_F(CommandLineTrainTest, ParametersThenRulesStoreBothFiles) {
+  writeScript("Both",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+              "  LookBack = 60;\n  LifeTime = 5;\n  set(MODE_TRAIN_RULES);\n  set(MODE_TRAIN_PARAMETERS);\n"
+              "  var n = optimize(10, 5, 15, 5, 0);\n"
+              "  vars Price = series(priceClose(0), 0);\n  var sig[2];\n"
+              "  sig[0] = Price[0] - Price[5];\n  sig[1] = Price[0] - Price[n];\n"
+              "  if(adviseLong(0x400000, 0, sig, 2) > 0) enterLong(0);\n}\n");
+  ASSERT_EQ(runTavro("-train Both"), 0) << output_;
+  // One rule training per step and a last one with the selected value.
+  size_t trainings = 0;
+  for (size_t at = output_.find("\nTrain EURUSD_L "); at != std::string::npos;
+       at = output_.find("\nTrain EURUSD_L ", at + 1))
+    ++trainings;
+  EXPECT_EQ(trainings, 4u) << output_;
+  const std::vector<double> stored = parameterLine(file("Data/Both_EURUSD.par"));
+  ASSERT_EQ(stored.size(), 1u) << output_;
+  char comment[64];
+  std::snprintf(comment, sizeof comment, "\n// Parameters: %.3f\n", stored[0]);
+  EXPECT_NE(file("Data/Both_EURUSD.c").find(comment), std::string::npos) << file("Data/Both_EURUSD.c");
+}
+
+// Loop training: each element of the script's loop is trained in cycles of
+// its own, while the loop gives no other element; each stores its line.
+TEST_F(CommandLineTrainTest, LoopElementsAreTrainedOneAfterTheOther) {
+  writeScript("Loop",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20230630;\n"
+              "  LookBack = 60;\n  set(MODE_TRAIN_PARAMETERS);\n"
+              "  while(algo(loop(\"FAST\", \"SLOW\", 0)))\n  {\n"
+              "    var p = optimize(10, 5, 15, 5, 0);\n"
+              "    vars Price = series(priceClose(0), 0);\n    vars S = series(SMA(Price, p), 0);\n"
+              "    if(crossOver(Price, S)) enterLong(0);\n    if(crossUnder(Price, S)) enterShort(0);\n  }\n}\n");
+  ASSERT_EQ(runTavro("-train Loop"), 0) << output_;
+  EXPECT_NE(output_.find("\nLoop [1] p1 step  3:  15.00"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nLoop [2] p1 step  3:  15.00"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\nLoop [3]"), std::string::npos) << output_;
+  const std::string lines = file("Data/Loop_EURUSD.par");
+  EXPECT_EQ(lines.find("EUR/USD:FAST "), 0u) << lines;
+  EXPECT_NE(lines.find("\nEUR/USD:SLOW "), std::string::npos) << lines;
+  ASSERT_EQ(runTavro("-run Loop"), 0) << output_;
+  EXPECT_EQ(output_.find("Error 042"), std::string::npos) << output_;
+}
+
+}  // namespace

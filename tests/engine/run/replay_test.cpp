@@ -1,0 +1,130 @@
+// The chart viewer's replay: a step command while no run is active starts a
+// replay run of the strategy library "Bars" (200 hourly bars, LookBack 80),
+// which runs through the lookback and then pauses after every bar; each
+// further step command lets exactly one bar through, and a run-on command
+// lets the run finish. The window's message pump is a stand-in that plays the
+// viewer: whenever the run waits for a step it notes the bar and sends the
+// next command.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/bar_time_record.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_functions.h"
+#include "engine/run/run_session.h"
+#include "recording_services.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+using namespace engine;
+
+namespace {
+
+// The viewer behind the message pump: while the run is paused waiting for a
+// step, it records the current bar and the bars the library has seen, then
+// steps (after `steps` commands it runs on; with `stop` it presses Stop).
+class ViewerPump : public ui_test::RecordingLayer {
+ public:
+  ViewerPump() { console = false; }
+  bool pumpMessages() override {
+    ++pumps;
+    const bool waiting = (g->StatusFlags & kStatusPaused) &&
+                         !(g->StatusFlags & (kStatusStep | kStatusRunOn)) &&
+                         ui::theMainWindow->runMode == ui::kRunReplay;
+    if (!waiting) return open;
+    pausedAt.push_back(g->CurrentBar);
+    barsSeen.push_back(countBars());
+    if (stop)
+      ui::theMainWindow->runMode = ui::kRunIdle;  // the Stop button
+    else
+      onViewerCommand(pausedAt.size() <= static_cast<size_t>(steps) ? 1 : 2);
+    return open;
+  }
+  static int countBars() {
+    std::ifstream in("Data/Bars_calls.txt");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.rfind("bar ", 0) == 0;
+    return n;
+  }
+  int steps = 5;
+  bool stop = false;
+  std::vector<int> pausedAt, barsSeen;
+};
+
+class ReplayTest : public ui_test::TempFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-replay";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* folder : {"Strategy", "Log", "Data", "History"})
+      std::filesystem::create_directories(folder);
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&pump);
+    ui::theMainWindow = window.get();
+    window->title = "Tavro 2.03";
+    window->assetName = "EUR/USD";
+    window->scriptName = "Bars";
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Bars.so", "Strategy/Bars.so");
+    setAnalysisServices(&analysis);
+    setRunParts(&parts);
+    resetMessagePrinter();
+    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
+    parts.onPrepareAssets = [this] {
+      g->NumBars = g->MaxBars = kBars;
+      g->BarTimes = times;
+      return 1;
+    };
+  }
+  void TearDown() override {
+    setAnalysisServices(nullptr);
+    setRunParts(nullptr);
+    closeSessionLog();
+    resetMessagePrinter();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  static constexpr int kBars = 200;
+  BarTimeRecord times[kBars + 1];
+  ViewerPump pump;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  engine_test::Calls calls;
+  engine_test::RecordingAnalysis analysis{calls};
+  engine_test::RecordingParts parts{calls};
+};
+
+// LookBack 80: bars 1..79 are the lookback, bar 80 the first simulated bar.
+// The run pauses after bar 80 and after each bar a step lets through; the
+// library has seen exactly one bar more at every pause.
+TEST_F(ReplayTest, EachStepCommandAdvancesExactlyOneBar) {
+  window->runMode = ui::kRunIdle;
+  onViewerCommand(1);
+  EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82, 83, 84, 85}));
+  EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82, 83, 84, 85}));
+  EXPECT_EQ(ViewerPump::countBars(), 199) << "after the run-on command the run finished its bars";
+  EXPECT_EQ(window->runMode, ui::kRunIdle) << "the replay run has ended";
+  EXPECT_TRUE(g->ModeFlags & kModeSingleStep);
+}
+
+// Stop during the first pause ends the replay run without another bar.
+TEST_F(ReplayTest, StopWhilePausedEndsTheReplay) {
+  pump.stop = true;
+  window->runMode = ui::kRunIdle;
+  onViewerCommand(1);
+  EXPECT_EQ(pump.pausedAt, (std::vector<int>{80}));
+  EXPECT_EQ(ViewerPump::countBars(), 80);
+  EXPECT_EQ(window->runMode, ui::kRunIdle);
+}
+
+}  // namespace
