@@ -153,6 +153,7 @@
 #define PLOT_ALL_TRADES                0x200  // trades of all assets
 #define PLOT_IMAGE                     0x800  // always write the chart image (and the status page)
 #define DETREND_RAW_HISTORY            0x10  // no asset list, no record checks (raw data)
+#define DETREND_SHUFFLE                0x20  // shuffled prices: the asset list is reloaded for every total cycle
 #define WEEKEND_LEVEL                  0x3  // 0-1: bars go on; 2-3: the next bar skips non-business days
 #define WEEKEND_LOGOUT                 0x4  // log out of the broker over the weekend
 #define WEEKEND_ASSET_HOURS            0x8  // the asset's own market hours close the market
@@ -219,7 +220,14 @@
 #define ASSET_COMPONENT                0x200000  // used by a component (visited by `forAsset`)
 #define ASSET_EXACT_ROLL_DAYS          0x800000  // rollover by exact days, not whole days
 #define ASSET_KEPT_ON_UNLOAD           0x8101
-#define SOURCE_CONTRACT_CENTS          0x08  // contract data quoted in cents
+#define SOURCE_BROKER_STRIKE_CENTS     0x01  // also: symbols carry the strike x 100
+#define SOURCE_FILE_STRIKE_CENTS       0x02
+#define SOURCE_BROKER_UNDERLYING_CENTS 0x04
+#define SOURCE_CONTRACT_CENTS          0x08  // file underlying (the history loader too)
+#define SOURCE_BROKER_QUOTE_CENTS      0x10  // ask and bid
+#define SOURCE_FILE_QUOTE_CENTS        0x20
+#define SOURCE_BROKER_CONTRACT_CENTS   0x15  // the broker's mask
+#define SOURCE_FILE_CONTRACT_CENTS     0x2A  // the files' mask
 #define SOURCE_CENTS                   0x40  // prices and spread quoted in cents
 
 // From engine/trades/component_status.h.

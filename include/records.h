@@ -120,7 +120,10 @@ typedef struct AssetRecord {
   char _PriceAccount[16];            // +560  account or price-source keyword
   char _HistoryAccount[16];          // +576  account or download-source keyword
   var _ExtraColumns[8];              // +592
-  char _reserved656[64];             // +656
+  int _ContractStartRow;             // +656  data set row at which the current chain starts
+  int _ContractDataset;              // +660  chain data set: handle in bits 0-15, year of its ".t8" file in 16-31
+  char _ContractExchange[16];        // +664  exchange text of the chain
+  char _reserved680[40];             // +680
   int _SourceFlags;                  // +720  kSource* bits
   char _reserved724[4];              // +724
 } AssetRecord;

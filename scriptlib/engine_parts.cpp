@@ -3,8 +3,10 @@
 #include "scriptlib/engine_parts.h"
 
 #include "engine/run/run_parts.h"
+#include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"
+#include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 
 namespace scriptlib {
@@ -15,6 +17,7 @@ class ScriptLibraryParts : public engine::RunParts {
  public:
   void initTaLib() override { taInit(); }
   void allocTaBuffers() override { taAllocBuffers(); }
+  void freeTaBuffers() override { scriptlib::freeTaBuffers(); }
   void shutdownTaLib() override { taExit(); }
   void resetDataSets() override { resetDatasets(); }
   void freeDataSets() override { freeDatasets(); }
@@ -26,9 +29,13 @@ ScriptLibraryParts parts;
 
 void attachToEngine() {
   engine::setRunParts(&parts);
+  attachContractsToEngine(true);
   installWebHistory();
 }
 
-void detachFromEngine() { engine::setRunParts(nullptr); }
+void detachFromEngine() {
+  engine::setRunParts(nullptr);
+  attachContractsToEngine(false);
+}
 
 }  // namespace scriptlib

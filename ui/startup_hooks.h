@@ -45,6 +45,10 @@ struct StartupHooks {
   // Returns false when it could not be started. When empty, the platform's
   // process starter is used.
   std::function<bool(const std::vector<std::string>& args)> startProgram;
+  // Live retraining: starts a separate "-train" process of the program for the
+  // window's script and asset without waiting. When empty, the engine reports
+  // that retraining is not available.
+  std::function<void(ZAzeveVezUdoriVad&)> startTrainProcess;
 };
 
 }  // namespace ui

@@ -131,7 +131,10 @@ struct AssetRecord {
   char PriceAccount[16];    // 560  account or price-source keyword
   char HistoryAccount[16];  // 576  account or download-source keyword
   ExtraColumn ExtraColumns[8];  // 592
-  uint8_t reserved656[64];  // 656
+  int32_t ContractStartRow; // 656  data set row at which the current chain starts
+  uint32_t ContractDataset; // 660  chain data set: handle in bits 0-15, year of its ".t8" file in 16-31
+  char ContractExchange[16];  // 664  exchange text of the chain
+  uint8_t reserved680[40];  // 680
   uint32_t SourceFlags;     // 720  kSource* bits
   uint8_t reserved724[4];   // 724
 };
@@ -229,6 +232,9 @@ TAVRO_ASSET_AT(OrderAccount, 544);
 TAVRO_ASSET_AT(PriceAccount, 560);
 TAVRO_ASSET_AT(HistoryAccount, 576);
 TAVRO_ASSET_AT(ExtraColumns, 592);
+TAVRO_ASSET_AT(ContractStartRow, 656);
+TAVRO_ASSET_AT(ContractDataset, 660);
+TAVRO_ASSET_AT(ContractExchange, 664);
 TAVRO_ASSET_AT(SourceFlags, 720);
 #undef TAVRO_ASSET_AT
 static_assert(sizeof(AssetRecord) == 728, "AssetRecord is 728 bytes");
@@ -258,9 +264,17 @@ constexpr uint32_t kAssetExactRollDays = 0x800000; // rollover by exact days, no
 // The bits that unloadPrices keeps.
 constexpr uint32_t kAssetKeptOnUnload = 0x8101;
 
-// SourceFlags (+720).
-constexpr uint32_t kSourceContractCents = 0x08;  // contract data quoted in cents
-constexpr uint32_t kSourceCents = 0x40;          // prices and spread quoted in cents
+// SourceFlags (+720). Contract values in cents, each from the broker or from
+// ".t8" files; such values are divided by 100 when a chain is taken over.
+constexpr uint32_t kSourceBrokerStrikeCents = 0x01;      // also: symbols carry the strike x 100
+constexpr uint32_t kSourceFileStrikeCents = 0x02;
+constexpr uint32_t kSourceBrokerUnderlyingCents = 0x04;
+constexpr uint32_t kSourceContractCents = 0x08;          // file underlying (the history loader too)
+constexpr uint32_t kSourceBrokerQuoteCents = 0x10;       // ask and bid
+constexpr uint32_t kSourceFileQuoteCents = 0x20;
+constexpr uint32_t kSourceBrokerContractCents = 0x15;    // the broker's mask
+constexpr uint32_t kSourceFileContractCents = 0x2A;      // the files' mask
+constexpr uint32_t kSourceCents = 0x40;                  // prices and spread quoted in cents
 
 // Byte offsets of the contract-chain row (".t8" record, 40 bytes) that the
 // history loader reads; the row itself belongs to the contract code.

@@ -1,6 +1,6 @@
 // The bar loop and the cycle end of a session: one pass per bar from the first
 // lookback bar to the end of the simulated bars (prices, trades, the script's
-// `run`, equity bookkeeping and the per-bar curves), then the cycle end
+// `run`, equity bookkeeping, the per-bar curves and the daily arrays), then the cycle end
 // (statistics, `objective`, results) and the decision where the session goes
 // next: another sample cycle, parameter step, training or walk-forward cycle,
 // the switch from Train to Test, another total cycle, or the end. Statistics,
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_list_file.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
@@ -26,6 +27,7 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
+#include "engine/run/daily_arrays.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/run_functions.h"
@@ -35,6 +37,7 @@
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
@@ -45,6 +48,8 @@ namespace engine {
 namespace {
 
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
+constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
+constexpr int kNeuralInit = 0x100000;
 constexpr int kOptimizeUnknown = -1;
 constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;  // 5
 
@@ -53,6 +58,9 @@ struct BarLoopLocals {
   int firstOptimizeCalls = kOptimizeUnknown;
   int firstOptimizeBar = 0;
   uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+  bool lookBackShown = false;  // the live lookback header was printed in this cycle
+  double lastLookBackDot = 0;  // timer seconds of the last lookback dot (Trade)
+  double retrainReference = 0;  // OLE time from which the next retraining counts
   int modelCycle = -1;      // walk-forward cycle whose machine-learning model is loaded
   long modelDate = 0;       // file date of that model
 };
@@ -115,6 +123,25 @@ void callNeural(int mode) {
   if (platform::guardedCall(neuralTrampoline, &call) != 0) reportCrash("neural");
 }
 
+// The script's `neural` is initialised once per run, before the first bar
+// that needs it; false (printed, run stopped) when it refuses.
+bool initNeural() {
+  SessionLocals& s = sessionLocals();
+  if (s.neuralInitialised || !(g->StatusFlags & kStatusNeural) || !entryPoints.neural) return true;
+  NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
+  if (platform::guardedCall(neuralTrampoline, &call) != 0) {
+    reportCrash("neural");
+    return false;
+  }
+  if (call.result <= 0) {
+    printMessage(kPrintWindowLog, "\nNEURAL_INIT: failed (%.0f)", call.result);
+    g->StatusFlags |= kStatusStop;
+    return false;
+  }
+  s.neuralInitialised = true;
+  return true;
+}
+
 // The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
 // their simulation is off.
 uint32_t barTickMode() {
@@ -135,6 +162,10 @@ void setBarFlags() {
 
 void advanceBar() {
   g->CurrentBar = std::max(g->StartBar - g->LookBack, g->CurrentBar + 1);
+  // Loop training over assets the script chose: no bars before the asset's prices.
+  if (g->LoopTraining && !(g->TrainPhase & kPhaseAnyFactors) && (g->RunState & kRunScriptAssets) &&
+      g->CurrentAsset)
+    g->CurrentBar = std::max(g->CurrentBar, g->CurrentAsset->FirstPriceBar);
   const int end = g->StartBar + g->RunBars;
   if (g->CurrentBar == end - 1) g->StatusFlags |= kStatusLastBar;
   if (g->CurrentBar >= end) g->RunState |= kRunEndOfBars;
@@ -267,7 +298,23 @@ void replayTicks(bool withTrades) {
   restoreCurrentBars();
 }
 
+// A live run shows that it works through its lookback: a header at the first
+// lookback bar, then a dot at most every 10 seconds.
+void showLiveLookBack() {
+  if (!trading() || g->LookBack <= 0) return;
+  const double now = readTimer(kTimerReal);
+  if (!loop.lookBackShown) {
+    printMessage(kPrintWindowLog, "\nLookback period (%i bars) ", g->LookBack);
+    loop.lookBackShown = true;
+    loop.lastLookBackDot = now;
+  } else if (now - loop.lastLookBackDot >= kLookBackDotInterval) {
+    printMessage(kPrintWindowLog, ".");
+    loop.lastLookBackDot = now;
+  }
+}
+
 void lookBackBar() {
+  showLiveLookBack();
   analysisServices().readDialogSliders();
   runParts().tockCall();
   runParts().updateAssetPrices();
@@ -330,6 +377,8 @@ bool callRun() {
 }
 
 void endOfBars() {
+  if (trading() && g->CurrentBar == g->MaxBars - 1)
+    printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
   if (trading()) return;
   if ((g->RunState & kRunTest) && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
@@ -338,10 +387,28 @@ void endOfBars() {
   markToMarket();
 }
 
+// The run's equity: closed profit plus the value of the open trades.
+double equityNow() { return g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue; }
+
+// Live retraining every RetrainDays: counted from the session start, or from
+// the last bar of the lookback, or from the last retraining.
+void checkRetraining() {
+  if (!trading() || g->RetrainDays == 0) return;
+  const double t = currentTickTime();
+  if (inLookBack()) {
+    loop.retrainReference = t;
+    return;
+  }
+  if (t - loop.retrainReference < g->RetrainDays) return;
+  printMessage(kPrintWindowLog, "\nRetraining...");
+  startRetraining();
+  loop.retrainReference = nowUtc(0);
+}
+
 // Equity, drawdown and the per-bar curves of a simulated bar.
 void equityBookkeeping() {
   const int bar = g->CurrentBar;
-  const double e = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue;
+  const double e = equityNow();
   const double closed = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (g->EquityCurve) g->EquityCurve[bar] = static_cast<float>(e);
   const double m = std::min(e, closed);
@@ -380,12 +447,6 @@ void equityBookkeeping() {
   if (g->ProfitCurve) g->ProfitCurve[bar] += (b + c) / n;
   const double peak = (g->ModeFlags & kModeEquityDrawdown) ? g->EquityPeak : g->ProfitPeak;
   if (g->DrawdownCurve) g->DrawdownCurve[bar] += std::min(b - peak, 0.0) / n;
-
-  SessionLocals& s = sessionLocals();
-  if (g->DayCounter < g->RunDays && s.dailyEquity && s.dailyTimes) {
-    s.dailyEquity[g->DayCounter] = e;
-    s.dailyTimes[g->DayCounter] = currentTickTime();
-  }
 }
 
 void progress() {
@@ -425,6 +486,7 @@ bool commonBarPart(bool* leave) {
   analysisServices().resetCycleState();
   if (!(g->RunState & kRunEndOfBars) && !callRun()) return *leave = true, true;
   if (!inLookBack()) analysisServices().printPoolSummary();
+  checkRetraining();
   // The end-of-bars pass calls no `run`, so it creates no series to compare.
   if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
   if (!checkConstantParams(0)) {
@@ -447,12 +509,14 @@ bool commonBarPart(bool* leave) {
   if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
     g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
   if (!inLookBack()) equityBookkeeping();
+  recordDailyValues(equityNow(), currentTickTime());
   progress();
   return true;
 }
 
 // One pass of the loop; false ends the run with an error.
 bool onePass(bool* leave) {
+  if (!initNeural()) return false;
   setBarFlags();
   advanceBar();
   walkForwardBar();
@@ -506,6 +570,7 @@ void printResults() {
   }
   printMessage(0x15, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
                g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
+  if (g->Stats.ObjectiveResult != 0 && g->Field1504 && g->DailyEquity) exportDailyCurve();
 }
 
 // ---- the training phase machine
@@ -718,13 +783,39 @@ RunStep afterTraining() {
   return RunStep::kEnd;
 }
 
-// The end of the session's cycles: Train to Test switch and total cycles.
+
+// The run's asset list again (an empty name: the main window's default list).
+void reloadAssetList(int flags) {
+  const bool named = g->AssetListName && *g->AssetListName;
+  loadAssetList(named ? g->AssetListName : nullptr, flags);
+}
+
+// The global reset between the session's passes; the daily arrays stay for
+// the session (unless the prices and with them the arrays were unloaded).
+void resetForNextPass() {
+  double* times = g->DailyTimes;
+  double* equity = g->DailyEquity;
+  initGlobalState(1);
+  g->DailyTimes = times;
+  g->DailyEquity = equity;
+}
+
+// The end of the session's cycles: the daily P&L export of a test, the
+// switch from Train to Test and the total cycles.
 RunStep finishCycles() {
+  if (!training() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
+    exportDailyCurve();
   if (training() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
     g->RunState = (g->RunState & ~(kRunTrain | kRunShowChart)) | kRunTest;
-    if (g->NumTotalCycles == 0) analysisServices().resetPlots();
+    if (g->NumTotalCycles == 0) {
+      analysisServices().resetPlots();
+      sessionLocals().firstPass = true;
+    }
+    const uint32_t rulesAndParameters = kModeTrainRules | kModeTrainParameters;
+    if ((g->ModeFlags & rulesAndParameters) == rulesAndParameters) runParts().unloadPrices();
+    reloadAssetList(0);
     runParts().clearTradeLists(3);
-    initGlobalState(1);
+    resetForNextPass();
     printMessage(kPrintWindow, "\nRun %s..", g->ScriptName ? g->ScriptName : "");
     return RunStep::kCycleR0;
   }
@@ -733,8 +824,11 @@ RunStep finishCycles() {
   g->TotalCycle += 1;
   if (done >= g->NumTotalCycles) return RunStep::kEnd;
   g->RunState = (g->RunState & ~kRunModes) | loop.startModes;
+  if (g->ModeFlags & kModeHistory10) runParts().unloadPrices();
+  if ((g->DetrendMode & kDetrendShuffle) || (g->ModeFlags & kModeHistory10))
+    reloadAssetList(kListReloadMark);
   runParts().clearTradeLists(3);
-  initGlobalState(1);
+  resetForNextPass();
   printMessage(kPrintWindowLog, "\n");
   return RunStep::kCycleR0;
 }
@@ -742,12 +836,19 @@ RunStep finishCycles() {
 RunStep cycleEnd() {
   writeDiagnostics("\nExit State %x", g->TrainPhase);
   if ((g->RunState & kRunTest) && g->WFOCycle) markCycleResults();
+  if (trading() && sessionLocals().tradingStarted) tradeParts().saveTradeStatus();
+  writeDiagnostics(" TA-Lib");
+  runParts().freeTaBuffers();
+  analysisServices().freeSignalBuffers();
+  writeDiagnostics(" Series");
   freeSeries(0);
   pumpRunMessages();
+  writeDiagnostics(" Statistics");
   analysisServices().computeCycleStatistics(1, g->Stats);
   if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
   g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (isStopped() || trading()) {
+    writeDiagnostics(" Performance");
     if ((g->RunState & kRunTest) && g->Stats.WinCount + g->Stats.LossCount > 0)
       analysisServices().printSummary(g->Stats);
     return isStopped() ? RunStep::kEndError : RunStep::kEnd;
@@ -775,10 +876,18 @@ const double* sampleCycleRatios() { return cycleRatios; }
 
 RunStep runBarLoop() {
   loop.lastProgress = 0;
+  loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
   checkConstantParams(1);
-  if (g->RunState & kRunFirstCycle) loop.startModes = g->RunState & (kRunTest | kRunTrain);
+  if (g->RunState & kRunFirstCycle) {
+    loop.startModes = g->RunState & (kRunTest | kRunTrain);
+    loop.retrainReference = g->SessionStart;
+  }
   if (g->SampleCycles > 1 && g->SampleCycle == 0) g->SampleCycle = 1;
+  // A further sample cycle re-enters the cycle after the point that marks the
+  // lookback; its lookback bars are lookback bars all the same (no entries,
+  // the day count starts again, "End of lookback period" in the last cycle).
+  if (g->SampleCycle > 1 && (g->DataFlags & kDataHasRun)) g->RunState |= kRunLookBack;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
   while (!isStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;

@@ -958,6 +958,7 @@ constexpr uint32_t kPlotImage = 0x800;           // always write the chart image
 // DetrendMode (+996): the bits that the history code reads; the price
 // transforms of the loader read the others by value.
 constexpr uint32_t kDetrendRawHistory = 0x10;   // no asset list, no record checks (raw data)
+constexpr uint32_t kDetrendShuffle = 0x20;      // shuffled prices: the asset list is reloaded for every total cycle
 
 // WeekendMode (+1000).
 constexpr uint32_t kWeekendLevel = 0x3;         // 0-1: bars go on; 2-3: the next bar skips non-business days

@@ -43,6 +43,8 @@ class RunParts {
   virtual void allocSeriesSlots(int mode);
   virtual void initTaLib() {}
   virtual void allocTaBuffers() {}
+  // End of a cycle: the TA-Lib binding buffers and the sort work arrays.
+  virtual void freeTaBuffers() {}
   virtual void shutdownTaLib() {}
 
   // ---- run-side checks and component status

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/checks.h"
 #include "engine/core/dates.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
@@ -23,6 +24,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/bar_range.h"
+#include "engine/run/daily_arrays.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
@@ -122,13 +124,6 @@ void callNeural(int mode) {
 void markError() { locals.errorEnd = true; }
 
 // ---- the end of the run
-
-void freeDailyArrays() {
-  freeMemory(locals.dailyTimes);
-  freeMemory(locals.dailyEquity);
-  locals.dailyTimes = locals.dailyEquity = nullptr;
-  g->DailyTimes = g->DailyEquity = nullptr;
-}
 
 // A killed process is reaped here, so that none is left behind as a zombie.
 void terminateTrainingProcesses() {
@@ -542,14 +537,7 @@ bool allocateRunArrays(ui::ZAzeveVezUdoriVad& w) {
                           ? static_cast<double>(g->MaxBars) * g->BarPeriod / g->MarketMinutes
                           : 0;
   g->RunDays = static_cast<int>(std::max(days, static_cast<double>(kMinRunDays)));
-  if (!locals.dailyTimes) {
-    const uint64_t bytes = static_cast<uint64_t>(g->RunDays) * sizeof(double);
-    locals.dailyTimes = static_cast<double*>(allocZeroed(bytes, "DAY"));
-    locals.dailyEquity = static_cast<double*>(allocZeroed(bytes, "DAY"));
-    if (!locals.dailyTimes || !locals.dailyEquity) return markError(), false;
-  }
-  g->DailyTimes = locals.dailyTimes;
-  g->DailyEquity = locals.dailyEquity;
+  if (!allocDailyArrays()) return markError(), false;
   if (!training() && !runParts().allocEquityCurves()) return markError(), false;
   if (trading()) runParts().updateAssetPrices();
   if (!trading() && w.brokerOption) runParts().brokerLogin(1);
@@ -735,6 +723,13 @@ int runSession(ui::ZAzeveVezUdoriVad& window) {
   }
   if (step == RunStep::kEndError) markError();
   return endRun();
+}
+
+void startRetraining() {
+  if (runWindow && runWindow->hooks().startTrainProcess)
+    runWindow->hooks().startTrainProcess(*runWindow);
+  else
+    reportNotAvailable("startTrainProcess");
 }
 
 void initRuntime() {

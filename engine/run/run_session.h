@@ -48,8 +48,6 @@ struct SessionLocals {
   bool firstPass = true;             // the run's first pass through the cycle set-up
   bool exeBuilt = false;             // a compiled-code file was built; the run ends
   bool errorEnd = false;             // the run ends through an error
-  double* dailyTimes = nullptr;      // the two daily arrays, RunDays entries each
-  double* dailyEquity = nullptr;
 };
 SessionLocals& sessionLocals();
 
@@ -75,6 +73,11 @@ bool isStopped();
 // An entry point of a mounted library (library non-null) or of the compiled
 // script, by name; null when there is none.
 void* findEntryPoint(void* library, const char* name);
+
+// Live retraining: starts a separate training process of the program for the
+// current script and asset through the main window. Without a window, or a
+// window that can't start one, "Error 063: startTrainProcess not available".
+void startRetraining();
 
 // Start-up of the script run-time: indicator binding and the runtime function table.
 void initRuntime();

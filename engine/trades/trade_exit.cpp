@@ -410,7 +410,7 @@ int cancelTrade(int id) {
 }
 
 int contractExercise(TradeRecord* t, double price) {
-  if (liveTrading()) return 0;  // exercising at the broker belongs to the broker host
+  if (liveTrading()) return tradeParts().exerciseAtBroker(t);
   const int r = exitTrades(t, price, 0, kTradeExercised);
   if (r == 1 && !g->AssetLoop) purgeOpenList();
   return r;

@@ -14,6 +14,7 @@ namespace {
 
 TradeParts defaultParts;
 TradeParts* installed = nullptr;
+const ContractHooks* contractHooks = nullptr;
 
 bool emptyContract(const ContractEntry* c) { return !c || (c->type == 0 && c->expiry == 0); }
 
@@ -42,6 +43,7 @@ void TradeParts::updatePoolTrades(TradeRecord* trade, double price, double time)
 }
 
 double TradeParts::contractQuote(ContractEntry* contract, double* spread, double* underlying) {
+  if (contractHooks && contractHooks->quote) return contractHooks->quote(contract, spread, underlying);
   if (emptyContract(contract)) return 0;
   if (spread) *spread = (static_cast<double>(contract->ask) - contract->bid) * g->SpreadFactor;
   if (underlying && contract->underlying != 0) *underlying = contract->underlying;
@@ -49,12 +51,23 @@ double TradeParts::contractQuote(ContractEntry* contract, double* spread, double
 }
 
 double TradeParts::contractPrice(ContractEntry* contract) {
+  if (contractHooks && contractHooks->price) return contractHooks->price(contract);
   if (emptyContract(contract)) return 0;
   const double ask = contract->ask, bid = contract->bid;
   if (bid == 0) return ask;
   if (ask == 0) return bid;
   return (ask + bid) / 2;
 }
+
+int TradeParts::comboLegs() {
+  return contractHooks && contractHooks->comboLegs ? contractHooks->comboLegs() : 0;
+}
+
+int TradeParts::exerciseAtBroker(TradeRecord* trade) {
+  return contractHooks && contractHooks->exercise ? contractHooks->exercise(trade) : 0;
+}
+
+void setContractHooks(const ContractHooks* hooks) { contractHooks = hooks; }
 
 void setTradeParts(TradeParts* parts) { installed = parts; }
 

@@ -5,7 +5,9 @@
 // The defaults call the owners' code where it exists (trade_exit.h,
 // trade_functions.h, trade_operations.h); while an owner is missing, nothing
 // is written (the trade status file) and contract quotes are read from the
-// entry as the simulation sees them. GUI thread only.
+// entry as the simulation sees them. The contract code puts its own quotes,
+// combo legs and exercise in place through setContractHooks, so the defaults
+// reach them whatever implementation is registered. GUI thread only.
 #pragma once
 
 namespace engine {
@@ -47,8 +49,21 @@ class TradeParts {
   // their middle. The default reads the entry as stored.
   virtual double contractPrice(ContractEntry* contract);
   // The number of legs of the combo being entered.
-  virtual int comboLegs() { return 0; }
+  virtual int comboLegs();
+  // Exercises an open option trade at the broker (live trading); 1 when sent.
+  virtual int exerciseAtBroker(TradeRecord* trade);
 };
+
+// The contract code's functions behind the contract seams; a null member
+// keeps the stand-in.
+struct ContractHooks {
+  double (*quote)(ContractEntry* contract, double* spread, double* underlying);
+  double (*price)(ContractEntry* contract);
+  int (*comboLegs)();
+  int (*exercise)(TradeRecord* trade);
+};
+// Registers the hooks (null: back to the stand-ins). Not owned.
+void setContractHooks(const ContractHooks* hooks);
 
 // Registers the implementation (null: back to the defaults). Not owned.
 void setTradeParts(TradeParts* parts);

@@ -60,8 +60,9 @@ double datasetRowTime(const DatasetDescriptor* set, int row);
 extern int nextChainDataset;
 // The parse echo flag of dataParse; resetDatasets sets it.
 extern int parseEchoFlag;
-// Set by the contract code: releases its two price distribution buffers
-// (freeDatasets calls it). Null while there is none.
+// Set by the contract code: releases its session data, the two price
+// distribution buffers and the assets' chain data set handles (freeDatasets
+// calls it). Null while there is none.
 extern void (*releaseDistributionBuffers)();
 
 // ---- script functions

@@ -11,6 +11,7 @@
 
 #include "analysis/plot_store.h"
 #include "engine/assets/asset_record.h"
+#include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/core/matrix_record.h"
 #include "engine/run/global_state.h"
@@ -71,6 +72,7 @@ struct ScriptWord<T*> {
   static std::string text() { return "POINTER(" + ScriptWord<std::remove_const_t<T>>::text() + ")"; }
 };
 template <> struct ScriptWord<engine::TradeRecord> { static std::string text() { return "TradeRecord"; } };
+template <> struct ScriptWord<engine::ContractEntry> { static std::string text() { return "ContractEntry"; } };
 template <> struct ScriptWord<engine::MatrixRecord> { static std::string text() { return "MatrixRecord"; } };
 template <> struct ScriptWord<analysis::PlotElement> { static std::string text() { return "PlotElement"; } };
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_record.h"
+#include "engine/assets/contract_entry.h"
+#include "engine/core/bar_time_record.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
@@ -143,6 +146,48 @@ TEST_F(ScriptRunTest, ScriptsReadEveryGlobalStateFieldThroughG) {
   EXPECT_EQ(engine::g->Capital, 1000.0);
   EXPECT_EQ(engine::g->LoopCycle[1], 2);
   EXPECT_EQ(engine::g->ModeFlags, engine::kModeLogs);
+}
+
+// The forms of the contract functions reach their own hosts: a chain of three
+// calls in memory, selected by number, by type, days and strike, and by
+// pointer; days to expiry by date and by contract; a symbol.
+TEST_F(ScriptRunTest, ContractFunctionsReachTheirForms) {
+  writeFile("Strategy/Chain.c",
+            "int main() {\n"
+            "  ContractEntry* second = contract(2);\n"
+            "  ContractEntry* found = contract(1, 25, 104.);\n"
+            "  if(found->_fStrike != 105) return 1;\n"
+            "  contract(second);\n"
+            "  if(CurrentContract != second) return 2;\n"
+            "  if(contractDays(20200124) != 22.5) return 3;\n"
+            "  if(contractDays(found) != 29.5) return 4;\n"
+            "  if(strcmp(strcon(found), \"SPY-OPT-20200131-105.00-C\")) return 5;\n"
+            "  ContractEntry* below = contractNext(1, 20200131, -105.);\n"
+            "  if(below->_fStrike != 100) return 6;\n"
+            "  return 7;\n"
+            "}\n");
+  ASSERT_NE(engine::compileMainScript("Strategy/Chain.c", "", 0), nullptr) << printed();
+  auto main = reinterpret_cast<int (*)()>(engine::findScriptExport("main"));
+  ASSERT_NE(main, nullptr);
+
+  static engine::ContractEntry chain[3];
+  for (int i = 0; i < 3; ++i) chain[i] = {43831, 2, 1.9f, 0, 0, 100, 95.0f + 5 * i, 20200131, 1};
+  chain[0].expiry = 20200124;
+  static engine::AssetRecord spy;
+  std::strcpy(spy.Name, "SPY");
+  spy.ContractChain = chain;
+  spy.ContractCount = 3;
+  engine::BarTimeRecord bar[1] = {{43832, 0}};  // 2020-01-02 00:00
+  engine::g->BarTimes = bar;
+  engine::g->CurrentBar = 0;
+  engine::g->BarOffset = 0;
+  engine::g->CurrentAsset = &spy;
+  engine::g->UnderlyingRoot = "SPY";
+  engine::g->RunState = engine::kRunActive | engine::kRunTest;
+  EXPECT_EQ(main(), 7) << printed();
+  engine::g->CurrentAsset = nullptr;
+  engine::g->UnderlyingRoot = nullptr;
+  engine::g->BarTimes = nullptr;
 }
 
 }  // namespace

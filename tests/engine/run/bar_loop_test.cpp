@@ -159,4 +159,40 @@ TEST_F(BarLoopTest, ChangedRunConstantsEndTheTest) {
   EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..9 w0");
 }
 
+// Two total cycles with ModeFlags 0x10: the prices are unloaded and the asset
+// list reloaded between the passes, and `main` runs again after the reset.
+TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
+  EXPECT_EQ(run("Total"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Total"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0", "main",
+                                      "run setup", "bars 1..199 w0"}));
+  const auto first = std::find(calls.begin(), calls.end(), "runBarLoop");
+  ASSERT_NE(first, calls.end());
+  const auto second = std::find(first + 1, calls.end(), "runBarLoop");
+  ASSERT_NE(second, calls.end());
+  EXPECT_NE(std::find(first, second, "unloadPrices"), second);
+  EXPECT_NE(std::find(first, second, "clearTradeLists 3"), second);
+  EXPECT_EQ(std::find(second, calls.end(), "unloadPrices"), calls.end())
+      << "the last pass ends the run without a reload";
+}
+
+// A live run works through its lookback bars before it waits for live bars;
+// it shows that it does: one header line, then a dot at most every 10 seconds.
+TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
+  window->runMode = ui::kRunTrade;
+  parts.onBrokerLogin = [](int) { return 1; };
+  EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  EXPECT_EQ(foldedCalls("Bars"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
+  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
+}
+
+// A script whose `neural` refuses its start ends the run before its first bar.
+TEST_F(BarLoopTest, NeuralThatFailsToStartEndsTheRun) {
+  EXPECT_EQ(run("NeuralFails"), 1);
+  EXPECT_EQ(layer.lines.back(), "NEURAL_INIT: failed (0)");
+  EXPECT_EQ(foldedCalls("NeuralFails"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "neural 1048576"}));
+}
+
 }  // namespace

@@ -12,6 +12,10 @@
 //   WALK_FORWARD      the set-up call asks for 4 walk-forward cycles with DataSplit 40
 //   TRAINING_CORES    the set-up call asks for 3 walk-forward cycles on 2 cores
 //   BAR_NUMBERS       every bar call notes "bar <CurrentBar> <WFOCycle>"
+//   TOTAL_CYCLES      the set-up call asks for 2 total cycles with the prices
+//                     unloaded between them (ModeFlags 0x10)
+//   NEURAL_FAILS      `main` marks `neural` as used; `neural` notes
+//                     "neural <mode>" and refuses (0)
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +39,10 @@ constexpr int kNumWFOCycles = 944;
 constexpr int kNumCores = 224;
 constexpr int kCurrentBar = 1208;
 constexpr int kWFOCycle = 1244;
+constexpr int kNumTotalCycles = 932;
+constexpr int kStatusFlags = 1792;
+constexpr uint32_t kHistoryFlag = 0x10;
+constexpr uint32_t kNeuralUsed = 0x1;
 constexpr uint32_t kLogs = 0x100;
 constexpr uint32_t kSetup = 0x4;
 
@@ -68,6 +76,9 @@ void strategyMain() {
 #ifdef OUT_OF_SAMPLE
   field<int32_t>(kDataSplit) = 50;
 #endif
+#ifdef NEURAL_FAILS
+  field<uint32_t>(kStatusFlags) |= kNeuralUsed;
+#endif
 
 }
 #endif
@@ -97,6 +108,12 @@ void run() {
     field<int32_t>(kNumCores) = 2;
   }
 #endif
+#ifdef TOTAL_CYCLES
+  if (setup) {
+    field<int32_t>(kNumTotalCycles) = 2;
+    field<uint32_t>(kModeFlags) |= kHistoryFlag;
+  }
+#endif
 #ifdef NO_HISTORY
   if (setup) field<int32_t>(kNumYears) = -1;
 #endif
@@ -104,6 +121,15 @@ void run() {
   volatile int* nowhere = nullptr;
   *nowhere = 1;
 #endif
+}
+#endif
+
+#ifdef NEURAL_FAILS
+double neural(int mode, int, int, void*) {
+  char text[40];
+  std::snprintf(text, sizeof text, "neural %d", mode);
+  note(text);
+  return 0;
 }
 #endif
 
