@@ -1,5 +1,6 @@
-// Program folder and path conversion. Owns no state besides the cached folder
-// name; never changes the working folder except in enterProgramFolder.
+// Program folder and path conversion. Owns no state besides the cached
+// program path and folder name; never changes the working folder except in
+// enterProgramFolder.
 #include "platform/folders.h"
 
 #include <unistd.h>
