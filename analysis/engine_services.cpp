@@ -21,6 +21,7 @@
 #include "analysis/status_info.h"
 #include "analysis/status_page.h"
 #include "analysis/summary_lines.h"
+#include "analysis/training_processes.h"
 
 namespace analysis {
 
@@ -77,6 +78,11 @@ int EngineServices::readTrainingFile(char* buffer, int size, long* date, const c
 void EngineServices::writeTrainingPage() { analysis::writeTrainingPage(); }
 void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
 void EngineServices::writeDialogSlider(int slider) { analysis::writeDialogSlider(slider); }
+
+void EngineServices::startCoreProcess(int core, int totalCycle) {
+  analysis::startCoreProcess(core, totalCycle);
+}
+int EngineServices::startCoreProcesses() { return analysis::startCoreProcesses(); }
 
 double* EngineServices::allocSignalBuffer(int n) { return analysis::allocSignalBuffer(n); }
 void EngineServices::releaseSignalBuffer(double* signals) { analysis::releaseSignalBuffer(signals); }

@@ -1,8 +1,7 @@
 // The analysis library as the engine reaches it: the implementation of
 // engine::AnalysisServices, each method one call of the analysis function of
 // the same name, and the start-up hooks that register it with the engine
-// together with the engine-backed run links. The training processes keep the
-// interface's defaults until analysis has them. GUI thread only.
+// together with the engine-backed run links. GUI thread only.
 #pragma once
 
 #include "engine/run/analysis_services.h"
@@ -54,6 +53,10 @@ class EngineServices : public engine::AnalysisServices {
   void writeTrainingPage() override;
   void readDialogSliders() override;
   void writeDialogSlider(int slider) override;
+
+  // ---- training processes
+  void startCoreProcess(int core, int totalCycle) override;
+  int startCoreProcesses() override;
 
   // ---- advise functions and training files
   double* allocSignalBuffer(int n) override;

@@ -1,5 +1,6 @@
-// Program folder and path conversion. Owns no state besides the cached folder
-// name; never changes the working folder except in enterProgramFolder.
+// Program folder and path conversion. Owns no state besides the cached
+// program path and folder name; never changes the working folder except in
+// enterProgramFolder.
 #include "platform/folders.h"
 
 #include <unistd.h>
@@ -8,12 +9,19 @@
 
 namespace platform {
 
-std::string programFolder() {
-  static const std::string folder = [] {
+std::string programPath() {
+  static const std::string path = [] {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return std::string(".");
-    std::string exe(buf, static_cast<size_t>(n));
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }();
+  return path;
+}
+
+std::string programFolder() {
+  static const std::string folder = [] {
+    const std::string exe = programPath();
+    if (exe.empty()) return std::string(".");
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return std::string(".");
     if (slash == 0) return std::string("/");

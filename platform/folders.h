@@ -10,6 +10,9 @@ namespace platform {
 // Folder of the running binary (from /proc/self/exe), without a trailing '/'.
 std::string programFolder();
 
+// Full path of the running binary; "" when it can't be read.
+std::string programPath();
+
 // Makes the program folder the working folder; returns false when it can't.
 bool enterProgramFolder();
 

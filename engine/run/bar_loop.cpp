@@ -902,6 +902,7 @@ RunStep runBarLoop() {
 
 RunStep endOfCyclesStep() {
   if (g->CoreNumber > 1 && !g->CoreHandOff) return RunStep::kEnd;
+  if (!waitForTrainingProcesses()) return RunStep::kEndError;
   const RunStep next = afterTraining();
   if (next != RunStep::kEnd) return next;
   return finishCycles();

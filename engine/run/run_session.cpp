@@ -5,6 +5,7 @@
 #include "engine/run/run_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,9 @@ constexpr int kMinRunDays = 256;
 constexpr double kOneMinute = 1.0 / 1440;
 constexpr double kThreeMinutes = 3.0 / 1440;
 constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
+constexpr int kReapTimeoutMs = 5000;              // a killed training process is gone by then
+constexpr int kCoreWaitMs = 50;                   // between two looks at the training processes
+constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
 
 SessionLocals locals;
 ui::ZAzeveVezUdoriVad* runWindow = nullptr;
@@ -121,12 +125,13 @@ void markError() { locals.errorEnd = true; }
 
 // ---- the end of the run
 
+// A killed process is reaped here, so that none is left behind as a zombie.
 void terminateTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return;
   writeDiagnostics("\nTerminate..");
   for (int& pid : win().trainProcesses) {
     if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid);
-    if (pid > 0) platform::waitProcess(pid, 0);
+    if (pid > 0) platform::waitProcess(pid, kReapTimeoutMs);
     pid = 0;
   }
   writeDiagnostics(" ok");
@@ -543,10 +548,13 @@ bool scriptInFolder(const std::string& name) {
   return name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
 }
 
+// A factor phase that follows the walk-forward cycles reads the files they
+// trained; training processes started again would train them anew meanwhile.
 void startTrainingProcesses(ui::ZAzeveVezUdoriVad& w, bool setupTrain) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName));
   if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
+  if (g->TrainPhase & kPhaseAnyFactors) return;
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
   for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
     if (w.trainProcesses[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
@@ -665,6 +673,25 @@ RunStep runCycle(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
 }  // namespace
 
 SessionLocals& sessionLocals() { return locals; }
+
+bool waitForTrainingProcesses() {
+  if (locals.cores <= 1 || g->CoreNumber > 1) return true;
+  writeDiagnostics("\nCores..");
+  int waits = 0;
+  for (int& pid : win().trainProcesses) {
+    while (pid > 0 && !platform::waitProcess(pid, 0)) {
+      if (isStopped()) return false;
+      pumpRunMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCoreWaitMs));
+      if (++waits == kCoreWaitsBeforeNotice)
+        printMessage(kPrintWindowLog, "\nCores active - please wait..");
+    }
+    pid = 0;
+  }
+  writeDiagnostics(" closed");
+  locals.cores = 0;
+  return true;
+}
 
 bool pumpRunMessages() { return runWindow ? runWindow->pumpMessages(true) : true; }
 

@@ -56,6 +56,13 @@ SessionLocals& sessionLocals();
 // was stopped by an error (a printed error, a crash, or a stop request).
 int runSession(ui::ZAzeveVezUdoriVad& window);
 
+// The main process of a run with several cores waits here for every training
+// process to end (their cycles' files are then complete), pumping messages
+// between looks; their slots are emptied and the run's cores set to 0. A stop
+// request ends the wait with false and leaves the remaining processes to the
+// run's end, which ends them. True at once in a training process or with one core.
+bool waitForTrainingProcesses();
+
 // Repaints the run window and dispatches its pending events once; false when
 // the window was closed (the run then stops).
 bool pumpRunMessages();

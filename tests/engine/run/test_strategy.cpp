@@ -10,6 +10,7 @@
 //   OUT_OF_SAMPLE     `main` sets DataSplit to 50 (an out-of-sample test)
 //   SAMPLE_CYCLES     the set-up call asks for 3 sample cycles
 //   WALK_FORWARD      the set-up call asks for 4 walk-forward cycles with DataSplit 40
+//   TRAINING_CORES    the set-up call asks for 3 walk-forward cycles on 2 cores
 //   BAR_NUMBERS       every bar call notes "bar <CurrentBar> <WFOCycle>"
 //   TOTAL_CYCLES      the set-up call asks for 2 total cycles with the prices
 //                     unloaded between them (ModeFlags 0x10)
@@ -35,6 +36,7 @@ constexpr int kNumYears = 948;
 constexpr int kDataSplit = 988;
 constexpr int kSampleCycles = 936;
 constexpr int kNumWFOCycles = 944;
+constexpr int kNumCores = 224;
 constexpr int kCurrentBar = 1208;
 constexpr int kWFOCycle = 1244;
 constexpr int kNumTotalCycles = 932;
@@ -98,6 +100,12 @@ void run() {
   if (setup) {
     field<int32_t>(kNumWFOCycles) = 4;
     field<int32_t>(kDataSplit) = 40;
+  }
+#endif
+#ifdef TRAINING_CORES
+  if (setup) {
+    field<int32_t>(kNumWFOCycles) = 3;
+    field<int32_t>(kNumCores) = 2;
   }
 #endif
 #ifdef TOTAL_CYCLES

@@ -1,0 +1,101 @@
+// Training spread over processes, run by the built program: the same
+// walk-forward training on one, two and three cores stores the same parameter
+// files byte for byte; the cycles that the main process does not train
+// itself come from the training processes, and the following Test reads each
+// cycle's file whichever process wrote it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "training_run_folder.h"
+
+namespace analysis_test {
+namespace {
+
+constexpr int kCycles = 4;
+
+class TrainingProcessesRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/tavro_cores_history_XXXXXX";
+    history_ = mkdtemp(pattern);
+    ASSERT_TRUE(TrainingRunFolder::generateHistory(history_));
+  }
+  static void TearDownTestSuite() { fs::remove_all(history_); }
+
+  static fs::path history_;
+};
+fs::path TrainingProcessesRunTest::history_;
+
+// The walk-forward cycles that the main process announced training ("Walk[n]").
+std::vector<int> cyclesTrainedHere(const std::string& output) {
+  std::vector<int> cycles;
+  const std::regex walk("\nWalk\\[([0-9]+)\\] Bar ");
+  for (std::sregex_iterator it(output.begin(), output.end(), walk), end; it != end; ++it)
+    cycles.push_back(std::stoi((*it)[1]));
+  return cycles;
+}
+
+// "Values <cycle> <fast> <slow>" lines of a Test, by cycle, as printed.
+std::map<int, std::string> valuesSeen(const std::string& output) {
+  std::map<int, std::string> seen;
+  const std::regex line("\nValues ([0-9]+) ([0-9. ]+)");
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+    seen[std::stoi((*it)[1])] = (*it)[2];
+  return seen;
+}
+
+TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
+  TrainingRunFolder folder(history_);
+  std::map<std::string, std::string> single;
+  std::map<int, std::string> singleValues;
+  const std::map<int, std::vector<int>> ownCycles = {{1, {1, 2, 3, 4}}, {2, {1, 3}}, {3, {1, 4}}};
+  for (int cores = 1; cores <= 3; ++cores) {
+    SCOPED_TRACE("cores " + std::to_string(cores));
+    folder.removeDataFiles(".par");
+    folder.writeScript("Cross", crossScript(cores, kCycles, 20221231));
+    ASSERT_EQ(folder.run("-train Cross"), 0) << folder.output();
+    EXPECT_EQ(cyclesTrainedHere(folder.output()), ownCycles.at(cores)) << folder.output();
+    if (cores > 1)
+      EXPECT_NE(folder.output().find(" (" + std::to_string(cores) + " cores)"), std::string::npos)
+          << folder.output();
+    const std::map<std::string, std::string> files = folder.dataFiles(".par");
+    for (int cycle = 1; cycle < kCycles; ++cycle)
+      EXPECT_EQ(files.count("Cross_EURUSD_" + std::to_string(cycle) + ".par"), 1u) << cycle;
+
+    ASSERT_EQ(folder.run("-run Cross"), 0) << folder.output();
+    const std::map<int, std::string> values = valuesSeen(folder.output());
+    EXPECT_EQ(values.size(), static_cast<size_t>(kCycles - 1)) << folder.output();
+    if (cores == 1) {
+      single = files;
+      singleValues = values;
+      continue;
+    }
+    EXPECT_EQ(files, single);
+    EXPECT_EQ(values, singleValues);
+  }
+}
+
+// Factors for the whole run follow the walk-forward cycles: the factor phase
+// reads every cycle's parameter file, so no training process is started again
+// to train them anew meanwhile.
+TEST_F(TrainingProcessesRunTest, FactorPhaseStartsNoTrainingProcessAgain) {
+  TrainingRunFolder folder(history_);
+  folder.writeScript("Cross", crossScript(2, kCycles, 20220331, "MODE_TRAIN_PARAMETERS|MODE_TRAIN_FACTORS"));
+  ASSERT_EQ(folder.run("-diag -train Cross"), 0) << folder.output();
+  EXPECT_NE(folder.output().find("\nFactors stored in Cross_EURUSD.fac"), std::string::npos) << folder.output();
+  const std::string diag = folder.file("diag.txt") + folder.file("Log/Crossdiag.txt");
+  size_t starts = 0;
+  for (size_t p = diag.find("\nProcess "); p != std::string::npos; p = diag.find("\nProcess ", p + 1)) ++starts;
+  EXPECT_EQ(starts, 1u) << diag.substr(0, 2000);
+  // The factor phase's test went through every cycle with the file that
+  // cycle's trainer wrote (core 2 trained cycle 2).
+  const std::map<int, std::string> values = valuesSeen(folder.output());
+  EXPECT_EQ(values.size(), static_cast<size_t>(kCycles - 1)) << folder.output();
+}
+
+}  // namespace
+}  // namespace analysis_test

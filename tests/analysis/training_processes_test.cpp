@@ -1,0 +1,199 @@
+// Training processes as the program starts them: the argument vector of a
+// core process (read back from a stand-in program that records what it was
+// given), how the started program's command line understands it, one process
+// per core, and the hand-over of a whole run.
+#include "analysis/training_processes.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "engine/assets/asset_record.h"
+#include "engine/run/global_state.h"
+#include "engine/run/window_state_sources.h"
+#include "platform/process.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/command_line.h"
+#include "ui/main_window.h"
+
+namespace analysis {
+namespace {
+
+using engine::g;
+using Args = std::vector<std::string>;
+
+class TrainingProcessesTest : public ui_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    engine::initGlobalState(0);
+    writeFile("Strategy/My Script.c", "");
+    writeFile("Strategy/Other.c", "");
+    window = newWindow();
+    window->scriptName = "My Script";
+    window->assetName = "GER 40";
+    ui::theMainWindow = window.get();
+    engine::useWindowStateSources(window.get());
+    record = folder() + "cores.rec";
+    setenv("FAKE_CORE_RECORD", record.c_str(), 1);
+    unsetenv("FAKE_CORE_SLEEP_MS");
+    setCoreProgram(FAKE_CORE);
+  }
+  void TearDown() override {
+    for (int& pid : window->trainProcesses) {  // only the processes this test started
+      if (pid > 0) platform::killProcess(pid), platform::waitProcess(pid, 5000);
+      pid = 0;
+    }
+    setCoreProgram("");
+    engine::useWindowStateSources(nullptr);
+    ui::theMainWindow = nullptr;
+    engine::initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> newWindow() {
+    auto w = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    w->programFolder = folder();
+    for (const char* a : {"EUR/USD", "GER 40"}) w->assetBox.add(a);
+    w->fillScriptList();
+    return w;
+  }
+
+  // Waits for the process of the core to end; its slot is emptied.
+  void finish(int core) {
+    int& pid = window->trainProcesses[core - 1];
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_TRUE(platform::waitProcess(pid, 10000, &status));
+    EXPECT_EQ(status, 0);
+    pid = 0;
+  }
+
+  // The argument vectors the stand-in was started with, in order.
+  std::vector<Args> started() const {
+    std::vector<Args> out;
+    std::istringstream in(readFile(record));
+    std::string line;
+    while (std::getline(in, line)) {
+      Args args;
+      for (size_t p = 0, e; (e = line.find('\0', p)) != std::string::npos; p = e + 1)
+        args.push_back(line.substr(p, e - p));
+      out.push_back(args);
+    }
+    return out;
+  }
+
+  bool slotsEmpty() const {
+    return std::all_of(std::begin(window->trainProcesses), std::end(window->trainProcesses),
+                       [](int pid) { return pid == 0; });
+  }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::string record;
+};
+
+TEST_F(TrainingProcessesTest, ArgumentsByCycle) {
+  const struct {
+    int cycle;
+    Args tail;  // after the asset
+  } cases[] = {
+      {4, {"-cycle", "4", "-train"}},
+      {0, {"-train"}},
+      {-1, {}},
+  };
+  for (const auto& c : cases) {
+    Args expected = {"Tavro", "Trend", "-h", "-core", "3", "-a", "EUR/USD"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(coreProcessArguments("Tavro", "Trend", 3, "EUR/USD", c.cycle), expected) << c.cycle;
+  }
+}
+
+// Names with blanks arrive as one argument each; the started program reads
+// them back as its core, cycle, script and asset, and trains.
+TEST_F(TrainingProcessesTest, StartedProcessGetsTheArgumentVectorAndTrainsItsCore) {
+  startCoreProcess(3, 4);
+  finish(3);
+  const Args expected = {FAKE_CORE, "My Script", "-h", "-core", "3", "-a", "GER 40", "-cycle", "4", "-train"};
+  ASSERT_EQ(started(), std::vector<Args>{expected});
+
+  auto child = newWindow();
+  EXPECT_EQ(ui::parseCommandWords(*child, expected), ui::kRunTrain);
+  EXPECT_EQ(child->scriptName, "My Script");
+  EXPECT_EQ(child->assetName, "GER 40");
+  EXPECT_EQ(child->coreNumber, 3);
+  EXPECT_EQ(child->cycleNumber, 4);
+  EXPECT_TRUE(child->minimized);
+  EXPECT_FALSE(child->stay);
+}
+
+// Once assets are loaded, the current asset is the one handed over.
+TEST_F(TrainingProcessesTest, CurrentAssetIsHandedOver) {
+  engine::AssetRecord asset{};
+  std::snprintf(asset.Name, sizeof asset.Name, "EUR/USD");
+  g->CurrentAsset = &asset;
+  startCoreProcess(2, 0);
+  finish(2);
+  ASSERT_EQ(started().size(), 1u);
+  EXPECT_EQ(started()[0][6], "EUR/USD");
+}
+
+TEST_F(TrainingProcessesTest, OneProcessPerCoreAndOnlyCoresUpTo72) {
+  setenv("FAKE_CORE_SLEEP_MS", "10000", 1);
+  startCoreProcess(2, 0);
+  const int pid = window->trainProcesses[1];
+  ASSERT_GT(pid, 0);
+  startCoreProcess(2, 0);  // still running: not started again
+  EXPECT_EQ(window->trainProcesses[1], pid);
+  startCoreProcess(73, 0);
+  startCoreProcess(0, 0);
+  for (int i = 0; i < 1000 && started().empty(); ++i)  // the record is written before the sleep
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  platform::killProcess(pid);
+  ASSERT_TRUE(platform::waitProcess(pid, 5000));
+  window->trainProcesses[1] = 0;
+  EXPECT_EQ(started().size(), 1u);
+  EXPECT_TRUE(slotsEmpty());
+}
+
+TEST_F(TrainingProcessesTest, FailedStartLeavesTheSlotEmpty) {
+  setCoreProgram(folder() + "no such program");
+  startCoreProcess(2, 0);
+  EXPECT_TRUE(slotsEmpty());
+}
+
+// The hand-over of a whole run (CoreHandOff) as the set-up call asks for it.
+TEST_F(TrainingProcessesTest, HandOverOfTheRun) {
+  const struct {
+    int handOff, coreNumber, result;
+    int startedCore;  // 0 = none
+  } cases[] = {
+      {0, 1, 1, 0},   // no hand-over: the run goes on here
+      {5, 5, 1, 0},   // this process is that core
+      {5, 1, 0, 5},   // the main process starts it and stops
+      {5, 3, 0, 0},   // another training process stops
+      {80, 1, 0, 0},  // no such core
+  };
+  for (const auto& c : cases) {
+    std::remove(record.c_str());
+    g->CoreHandOff = c.handOff;
+    g->CoreNumber = c.coreNumber;
+    EXPECT_EQ(startCoreProcesses(), c.result) << c.handOff << " " << c.coreNumber;
+    if (c.startedCore == 0) {
+      EXPECT_TRUE(slotsEmpty());
+      continue;
+    }
+    finish(c.startedCore);
+    const Args expected = {FAKE_CORE, "My Script", "-h", "-core", "5", "-a", "GER 40"};
+    EXPECT_EQ(started(), std::vector<Args>{expected});
+  }
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,180 @@
+// The end of a Train run's cycles on several cores: the main process trains
+// its own walk-forward cycles (1, 1 + cores, ...), then waits for the training
+// processes it started; a stop during that wait ends the run and the
+// processes with it. The training processes here are stand-ins started by the
+// analysis double: `sleep` for a while.
+#include <errno.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/bar_time_record.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "platform/process.h"
+#include "recording_services.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+using namespace engine;
+
+namespace {
+
+// Starts a sleeping process for each training core and puts it in the
+// window's table, as the analysis library does with a copy of the program.
+class SleepingCores : public engine_test::RecordingAnalysis {
+ public:
+  SleepingCores(engine_test::Calls& calls, ui::ZAzeveVezUdoriVad*& window)
+      : RecordingAnalysis(calls), window_(window) {}
+  void startCoreProcess(int core, int totalCycle) override {
+    RecordingAnalysis::startCoreProcess(core, totalCycle);
+    const int pid = platform::startProcess({"sleep", seconds});
+    window_->trainProcesses[core - 1] = pid;
+    pids.push_back(pid);
+  }
+  void showRunProgress() override { ++cycleEnds; }
+
+  std::string seconds = "0.2";
+  std::vector<int> pids;
+  int cycleEnds = 0;
+
+ private:
+  ui::ZAzeveVezUdoriVad*& window_;
+};
+
+// Stops the run at the first message pump once `stopAfter` cycles have ended.
+class StoppingLayer : public ui_test::RecordingLayer {
+ public:
+  bool pumpMessages() override {
+    if (cores && stopAfter > 0 && cores->cycleEnds >= stopAfter && window) window->runMode = ui::kRunIdle;
+    return RecordingLayer::pumpMessages();
+  }
+  SleepingCores* cores = nullptr;
+  ui::ZAzeveVezUdoriVad* window = nullptr;
+  int stopAfter = 0;
+};
+
+class TrainingWaitTest : public ui_test::TempFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-cores";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* folder : {"Strategy", "Log", "Data", "History"})
+      std::filesystem::create_directories(folder);
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    windowPointer = window.get();
+    ui::theMainWindow = window.get();
+    layer.cores = &analysis;
+    layer.window = window.get();
+    window->title = "Tavro 2.03";
+    window->runMode = ui::kRunTrain;
+    window->assetName = "EUR/USD";
+    window->diagnostics = true;
+    setAnalysisServices(&analysis);
+    setRunParts(&parts);
+    resetMessagePrinter();
+    // Hourly bars from 2020-01-06 on.
+    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
+    parts.onPrepareAssets = [this] {
+      g->NumBars = g->MaxBars = kBars;
+      g->BarTimes = times;
+      return 1;
+    };
+  }
+  void TearDown() override {
+    for (int pid : analysis.pids)  // only the processes this test started
+      if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid), platform::waitProcess(pid, 5000);
+    setAnalysisServices(nullptr);
+    setRunParts(nullptr);
+    closeSessionLog();
+    resetMessagePrinter();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  int run() {
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Cores.so", "Strategy/Cores.so");
+    window->scriptName = "Cores";
+    return runSession(*window);
+  }
+
+  // The walk-forward cycles whose bars the library saw, in order.
+  std::vector<int> trainedCycles() const {
+    std::istringstream in(readFile("Data/Cores_calls.txt"));
+    std::vector<int> cycles;
+    std::string line;
+    int bar = 0, cycle = 0;
+    while (std::getline(in, line))
+      if (std::sscanf(line.c_str(), "bar %d %d", &bar, &cycle) == 2 &&
+          (cycles.empty() || cycles.back() != cycle))
+        cycles.push_back(cycle);
+    return cycles;
+  }
+
+  bool slotsEmpty() const {
+    return std::all_of(std::begin(window->trainProcesses), std::end(window->trainProcesses),
+                       [](int pid) { return pid == 0; });
+  }
+
+  // Ended and reaped: no zombie left behind.
+  static bool reaped(int pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+  static constexpr int kBars = 200;
+  BarTimeRecord times[kBars + 1];
+  StoppingLayer layer;
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  ui::ZAzeveVezUdoriVad* windowPointer = nullptr;
+  engine_test::Calls calls;
+  SleepingCores analysis{calls, windowPointer};
+  engine_test::RecordingParts parts{calls};
+};
+
+// Three walk-forward cycles on two cores: core 2 is started once, with total
+// cycle 0; the main process trains cycles 1 and 3 and then waits until core 2
+// has ended. The wait empties the table; the run ends normally.
+TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
+  EXPECT_EQ(run(), 0) << layer.lines.back();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "startCoreProcess 2 0"), 1);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("startCoreProcess", 0) == 0; }),
+            1);
+  EXPECT_EQ(trainedCycles(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(analysis.pids.size(), 1u);
+  EXPECT_TRUE(reaped(analysis.pids[0]));
+  EXPECT_TRUE(slotsEmpty());
+  EXPECT_EQ(sessionLocals().cores, 0);
+  const std::string diag = readFile("diag.txt");
+  EXPECT_NE(diag.find("\nCores.. closed"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("\nTerminate.."), std::string::npos);
+}
+
+// A stop while the main process waits: the wait ends at once, and the run's
+// end kills the training process that is still running and reaps it.
+TEST_F(TrainingWaitTest, StopDuringTheWaitEndsTheRunAndItsTrainingProcesses) {
+  analysis.seconds = "30";
+  layer.stopAfter = 2;  // both of the main process's cycles have ended
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(trainedCycles(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(analysis.pids.size(), 1u);
+  EXPECT_TRUE(reaped(analysis.pids[0]));
+  EXPECT_TRUE(slotsEmpty());
+  const std::string diag = readFile("diag.txt");
+  const size_t wait = diag.find("\nCores..");
+  ASSERT_NE(wait, std::string::npos) << diag;
+  EXPECT_EQ(diag.find(" closed", wait), std::string::npos);
+  EXPECT_NE(diag.find("\nTerminate.. ok", wait), std::string::npos) << diag;
+}
+
+}  // namespace
