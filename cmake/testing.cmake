@@ -13,6 +13,7 @@ function(tavro_test name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     TAVRO_TEST_SRC_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

@@ -21,7 +21,7 @@ int main() {
     for (int cores : {1, 2, processors}) {
       folder.writeScript("CrossBench", crossScript(cores, cycles, 20231231));
       const auto start = std::chrono::steady_clock::now();
-      const int result = folder.run("-train CrossBench");
+      const int result = folder.runTavro("-train CrossBench");
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::printf("%2d core%s %8.2f s%s\n", cores, cores == 1 ? " " : "s", seconds,

@@ -57,7 +57,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
     SCOPED_TRACE("cores " + std::to_string(cores));
     folder.removeDataFiles(".par");
     folder.writeScript("Cross", crossScript(cores, kCycles, 20221231));
-    ASSERT_EQ(folder.run("-train Cross"), 0) << folder.output();
+    ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
     EXPECT_EQ(cyclesTrainedHere(folder.output()), ownCycles.at(cores)) << folder.output();
     if (cores > 1)
       EXPECT_NE(folder.output().find(" (" + std::to_string(cores) + " cores)"), std::string::npos)
@@ -66,7 +66,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
     for (int cycle = 1; cycle < kCycles; ++cycle)
       EXPECT_EQ(files.count("Cross_EURUSD_" + std::to_string(cycle) + ".par"), 1u) << cycle;
 
-    ASSERT_EQ(folder.run("-run Cross"), 0) << folder.output();
+    ASSERT_EQ(folder.runTavro("-run Cross"), 0) << folder.output();
     const std::map<int, std::string> values = valuesSeen(folder.output());
     EXPECT_EQ(values.size(), static_cast<size_t>(kCycles - 1)) << folder.output();
     if (cores == 1) {
@@ -85,7 +85,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
 TEST_F(TrainingProcessesRunTest, FactorPhaseStartsNoTrainingProcessAgain) {
   TrainingRunFolder folder(history_);
   folder.writeScript("Cross", crossScript(2, kCycles, 20220331, "MODE_TRAIN_PARAMETERS|MODE_TRAIN_FACTORS"));
-  ASSERT_EQ(folder.run("-diag -train Cross"), 0) << folder.output();
+  ASSERT_EQ(folder.runTavro("-diag -train Cross"), 0) << folder.output();
   EXPECT_NE(folder.output().find("\nFactors stored in Cross_EURUSD.fac"), std::string::npos) << folder.output();
   const std::string diag = folder.file("diag.txt") + folder.file("Log/Crossdiag.txt");
   size_t starts = 0;

@@ -5,93 +5,28 @@
 // run is kept. Removed with the object.
 #pragma once
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
+
+#include "tests/program_folder.h"
 
 namespace analysis_test {
 
 namespace fs = std::filesystem;
 
-class TrainingRunFolder {
+class TrainingRunFolder : public tavro_test::ProgramFolder {
  public:
   // history: a folder that holds the generated history files (shared by runs).
-  explicit TrainingRunFolder(const fs::path& history) {
-    char pattern[] = "/tmp/tavro_cores_test_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy(history, app_ / "History", fs::copy_options::recursive);
-    fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv",
-                  fs::copy_options::overwrite_existing);
+  explicit TrainingRunFolder(const fs::path& history) : ProgramFolder("tavro_cores_test") {
+    copyHistory(history);
+    copyAssetList();
   }
-  ~TrainingRunFolder() { fs::remove_all(root_); }
-  TrainingRunFolder(const TrainingRunFolder&) = delete;
-  TrainingRunFolder& operator=(const TrainingRunFolder&) = delete;
 
-  // Writes hourly EUR/USD bars of 2022-2023 into the folder; false on failure.
+  // Writes 1-minute EUR/USD bars of 2022-2023 into the folder; false on failure.
   static bool generateHistory(const fs::path& folder) {
-    const std::string generate =
-        std::string(SYNTHETIC_HISTORY) + " '" + folder.string() + "' EUR/USD 2022-2023 1 > /dev/null";
-    return std::system(generate.c_str()) == 0;
+    return ProgramFolder::generateHistory(folder, "EUR/USD", "2022-2023");
   }
-
-  // Runs the program with the arguments; returns its exit status.
-  int run(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" + root_.string() +
-                                "' ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output_.clear();
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& output() const { return output_; }
-
-  void writeScript(const std::string& name, const std::string& source) {
-    std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
-  }
-  // A file of the program folder; "" when it is missing.
-  std::string file(const std::string& name) const {
-    std::ifstream in(app_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  // The files of the Data folder with the extension, by name, with their bytes.
-  std::map<std::string, std::string> dataFiles(const std::string& extension) const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(app_ / "Data")) {
-      if (entry.path().extension() != extension) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      files[entry.path().filename().string()] = s.str();
-    }
-    return files;
-  }
-  void removeDataFiles(const std::string& extension) const {
-    for (const auto& entry : fs::directory_iterator(app_ / "Data"))
-      if (entry.path().extension() == extension) fs::remove(entry.path());
-  }
-
- private:
-  fs::path root_, app_;
-  std::string output_;
 };
 
 // A moving-average cross over hourly bars with two optimised parameters, on

@@ -5,8 +5,6 @@
 // part is not built yet ("Error 063: <name> not available yet") is skipped,
 // with the output as the reason, until that part lands.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,45 +16,35 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path root;  // the program folder's parent, shared by the suite
-
 class BundledStrategiesTest : public ::testing::TestWithParam<const char*> {
  public:
+  // One program folder for the suite, with the bundled scripts, the sample
+  // CSV and the demo's synthetic history.
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tavro_bundled_test_XXXXXX";
-    root = mkdtemp(pattern);
-    const fs::path app = root / "app";
-    for (const char* folder : {"Log", "Data", "History", "Source"}) fs::create_directories(app / folder);
-    fs::create_directories(root / "config");
-    fs::copy_file(TAVRO_BINARY, app / "Tavro");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app / "include", fs::copy_options::recursive);
-    fs::copy(std::string(TAVRO_RUNTIME_DIR) + "/Strategy", app / "Strategy", fs::copy_options::recursive);
+    folder_ = new tavro_test::ProgramFolder("tavro_bundled_test");
+    fs::create_directories(app("Source"));
+    fs::remove_all(app("Strategy"));
+    fs::copy(std::string(TAVRO_RUNTIME_DIR) + "/Strategy", app("Strategy"), fs::copy_options::recursive);
     for (const char* file : {"AssetsFix.csv", "Sample.csv"})
-      fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/History/" + file, app / "History" / file);
-    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app / "History").string() +
-                                 "' EUR/USD,GBP/USD,GER40 2019-2024 1 > /dev/null";
-    ASSERT_EQ(std::system(generate.c_str()), 0);
+      fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/History/" + file, app("History") / file);
+    ASSERT_TRUE(tavro_test::ProgramFolder::generateHistory(app("History"), "EUR/USD,GBP/USD,GER40", "2019-2024"));
   }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
 
  protected:
-  // Runs the program with the arguments; returns its exit status.
   int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + (root / "app").string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root / "config").string() + "' XDG_RUNTIME_DIR='" + root.string() +
-                                "' ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output_.clear();
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = folder_->runTavro(arguments);
+    output_ = folder_->output();
+    return status;
   }
   std::vector<std::string> errorLines() const {
     std::vector<std::string> errors;
@@ -65,10 +53,13 @@ class BundledStrategiesTest : public ::testing::TestWithParam<const char*> {
       if (line.rfind("Error", 0) == 0) errors.push_back(line);
     return errors;
   }
-  static fs::path app(const std::string& name) { return root / "app" / name; }
+  static fs::path app(const std::string& name) { return folder_->app() / name; }
 
+  static tavro_test::ProgramFolder* folder_;
   std::string output_;
 };
+
+tavro_test::ProgramFolder* BundledStrategiesTest::folder_ = nullptr;
 
 TEST_P(BundledStrategiesTest, TestRunsWithoutErrors) {
   const std::string name = GetParam();

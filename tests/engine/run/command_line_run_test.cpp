@@ -4,8 +4,6 @@
 // "Log/<name>_test.log" and ends with status 0 for a run that ended normally
 // and 1 for one that could not start or was stopped by an error.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,53 +11,19 @@
 #include <sstream>
 #include <string>
 
+#include "tests/program_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class CommandLineRunTest : public ::testing::Test {
+class CommandLineRunTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavro_cli_test_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data", "History"})
-      fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
+  CommandLineRunTest() : ProgramFolder("tavro_cli_test") {
     for (const char* name : {"RunTest", "OosTest", "Crash", "Priced"})
       fs::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
                     app_ / "Strategy" / (std::string(name) + ".so"));
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // Runs the program with the arguments; returns its exit status.
-  int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output_.clear();
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void writeScript(const std::string& name, const std::string& source) {
-    std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
-  }
-  std::string file(const std::string& name) const {
-    std::ifstream in(app_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path root_, app_;
-  std::string output_;
 };
 
 TEST_F(CommandLineRunTest, RunMountsTheLibraryPrintsTheRunAndWritesTheLog) {

@@ -3,8 +3,6 @@
 // following Test reads, walk-forward training with one parameter file per
 // cycle, and rule training that stores its rules file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,61 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class CommandLineTrainTest : public ::testing::Test {
+class CommandLineTrainTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/tavro_train_history_XXXXXX";
     history_ = mkdtemp(pattern);
-    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + history_.string() +
-                                 "' EUR/USD 2022-2023 1 > /dev/null";
-    ASSERT_EQ(std::system(generate.c_str()), 0);
+    ASSERT_TRUE(generateHistory(history_, "EUR/USD", "2022-2023"));
   }
   static void TearDownTestSuite() { fs::remove_all(history_); }
 
-  void SetUp() override {
-    char pattern[] = "/tmp/tavro_train_test_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy(history_, app_ / "History", fs::copy_options::recursive);
-    fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
+  CommandLineTrainTest() : ProgramFolder("tavro_train_test") {
+    copyHistory(history_);
+    copyAssetList();
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output_.clear();
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void writeScript(const std::string& name, const std::string& source) {
-    std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
-  }
-  std::string file(const std::string& name) const {
-    std::ifstream in(app_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool exists(const std::string& name) const { return fs::exists(app_ / name); }
 
   static fs::path history_;
-  fs::path root_, app_;
-  std::string output_;
 };
 
 fs::path CommandLineTrainTest::history_;

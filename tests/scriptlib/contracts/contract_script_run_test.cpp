@@ -5,8 +5,6 @@
 // script selects the at-the-money call 30 days out on every bar and prints
 // its symbol and price every 20 bars.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "contract_fixture.h"
+#include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,35 +23,9 @@ using namespace contracts_test;
 
 constexpr double kJan1st2023 = 44927;
 
-class ContractScriptRunTest : public ::testing::Test {
+class ContractScriptRunTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavro_contract_run_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data", "History"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy_file(TAVRO_BINARY, app_ / "Tavro");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                root_.string() + "' ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  fs::path root_, app_;
-  std::string output_;
+  ContractScriptRunTest() : ProgramFolder("tavro_contract_run") { copyAssetList(); }
 };
 
 // The chain of every day, newest first: calls and puts 1.00 to 1.20 of the
