@@ -17,6 +17,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "recording_services.h"
+#include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -24,48 +25,18 @@ using namespace engine;
 
 namespace {
 
-class BarLoopTest : public ui_test::TempFolderTest {
+class BarLoopTest : public engine_test::SessionTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-bars";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { useLockFolder("locks-bars"); }
   void SetUp() override {
-    TempFolderTest::SetUp();
-    for (const char* folder : {"Strategy", "Log", "Data", "History"})
-      std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
-    ui::theMainWindow = window.get();
-    window->title = "Tavro 2.03";
-    window->runMode = ui::kRunTest;
+    openSession(&layer, &analysis, &parts);
     window->assetName = "EUR/USD";
-    setAnalysisServices(&analysis);
-    setRunParts(&parts);
-    resetMessagePrinter();
-    // Hourly bars from 2020-01-06 on.
-    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
-    parts.onPrepareAssets = [this] {
-      g->NumBars = g->MaxBars = kBars;
-      g->BarTimes = times;
-      return 1;
-    };
+    useHourlyBars(parts);
   }
-  void TearDown() override {
-    setAnalysisServices(nullptr);
-    setRunParts(nullptr);
-    closeSessionLog();
-    resetMessagePrinter();
-    ui::theMainWindow = nullptr;
-    window.reset();
-    initGlobalState(0);
-    TempFolderTest::TearDown();
-  }
+  void TearDown() override { closeSession(); }
 
   int run(const std::string& name) {
-    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
-                               "Strategy/" + name + ".so");
-    window->scriptName = name;
+    useLibrary(name);
     return runSession(*window);
   }
 
@@ -101,10 +72,7 @@ class BarLoopTest : public ui_test::TempFolderTest {
     return out;
   }
 
-  static constexpr int kBars = 200;
-  BarTimeRecord times[kBars + 1];
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};

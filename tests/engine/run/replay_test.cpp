@@ -18,6 +18,7 @@
 #include "engine/run/run_functions.h"
 #include "engine/run/run_session.h"
 #include "recording_services.h"
+#include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -57,48 +58,19 @@ class ViewerPump : public ui_test::RecordingLayer {
   std::vector<int> pausedAt, barsSeen;
 };
 
-class ReplayTest : public ui_test::TempFolderTest {
+class ReplayTest : public engine_test::SessionTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-replay";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { useLockFolder("locks-replay"); }
   void SetUp() override {
-    TempFolderTest::SetUp();
-    for (const char* folder : {"Strategy", "Log", "Data", "History"})
-      std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&pump);
-    ui::theMainWindow = window.get();
-    window->title = "Tavro 2.03";
+    openSession(&pump, &analysis, &parts);
+    window->runMode = ui::kRunIdle;
     window->assetName = "EUR/USD";
-    window->scriptName = "Bars";
-    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Bars.so", "Strategy/Bars.so");
-    setAnalysisServices(&analysis);
-    setRunParts(&parts);
-    resetMessagePrinter();
-    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
-    parts.onPrepareAssets = [this] {
-      g->NumBars = g->MaxBars = kBars;
-      g->BarTimes = times;
-      return 1;
-    };
+    useLibrary("Bars");
+    useHourlyBars(parts);
   }
-  void TearDown() override {
-    setAnalysisServices(nullptr);
-    setRunParts(nullptr);
-    closeSessionLog();
-    resetMessagePrinter();
-    ui::theMainWindow = nullptr;
-    window.reset();
-    initGlobalState(0);
-    TempFolderTest::TearDown();
-  }
+  void TearDown() override { closeSession(); }
 
-  static constexpr int kBars = 200;
-  BarTimeRecord times[kBars + 1];
   ViewerPump pump;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};

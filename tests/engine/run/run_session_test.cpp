@@ -15,6 +15,7 @@
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
 #include "recording_services.h"
+#include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -23,50 +24,19 @@ using engine_test::Calls;
 
 namespace {
 
-class RunSessionTest : public ui_test::TempFolderTest {
+class RunSessionTest : public engine_test::SessionTest {
  protected:
-  // A lock folder of its own, so that other tests and running programs don't
-  // share the "TAVRO_MSG" lock with these.
-  static void SetUpTestSuite() {
-    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-run";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    for (const char* folder : {"Strategy", "Log", "Data", "History"})
-      std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
-    ui::theMainWindow = window.get();
-    window->title = "Tavro 2.03";
-    window->runMode = ui::kRunTest;
-    setAnalysisServices(&analysis);
-    setRunParts(&parts);
-    resetMessagePrinter();
-  }
+  static void SetUpTestSuite() { useLockFolder("locks-run"); }
+  void SetUp() override { openSession(&layer, &analysis, &parts); }
   void TearDown() override {
-    setAnalysisServices(nullptr);
-    setRunParts(nullptr);
     setCompilerServices(nullptr);
-    closeSessionLog();
-    resetMessagePrinter();
-    ui::theMainWindow = nullptr;
-    window.reset();
-    initGlobalState(0);
-    TempFolderTest::TearDown();
+    closeSession();
   }
 
-  // Places the built library as Strategy/<name>.so and selects it.
-  void useLibrary(const std::string& name) {
-    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so",
-                               "Strategy/" + name + ".so");
-    window->scriptName = name;
-  }
   int run() { return runSession(*window); }
   std::string strategyCalls() const { return readFile("Data/" + window->scriptName + "_calls.txt"); }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
   Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};

@@ -19,6 +19,7 @@
 #include "engine/run/run_session.h"
 #include "platform/process.h"
 #include "recording_services.h"
+#include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -60,48 +61,23 @@ class StoppingLayer : public ui_test::RecordingLayer {
   int stopAfter = 0;
 };
 
-class TrainingWaitTest : public ui_test::TempFolderTest {
+class TrainingWaitTest : public engine_test::SessionTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks-cores";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { useLockFolder("locks-cores"); }
   void SetUp() override {
-    TempFolderTest::SetUp();
-    for (const char* folder : {"Strategy", "Log", "Data", "History"})
-      std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    openSession(&layer, &analysis, &parts);
     windowPointer = window.get();
-    ui::theMainWindow = window.get();
     layer.cores = &analysis;
     layer.window = window.get();
-    window->title = "Tavro 2.03";
     window->runMode = ui::kRunTrain;
     window->assetName = "EUR/USD";
     window->diagnostics = true;
-    setAnalysisServices(&analysis);
-    setRunParts(&parts);
-    resetMessagePrinter();
-    // Hourly bars from 2020-01-06 on.
-    for (int i = 0; i <= kBars; ++i) times[i] = BarTimeRecord{43836 + i / 24.0, 0};
-    parts.onPrepareAssets = [this] {
-      g->NumBars = g->MaxBars = kBars;
-      g->BarTimes = times;
-      return 1;
-    };
+    useHourlyBars(parts);
   }
   void TearDown() override {
     for (int pid : analysis.pids)  // only the processes this test started
       if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid), platform::waitProcess(pid, 5000);
-    setAnalysisServices(nullptr);
-    setRunParts(nullptr);
-    closeSessionLog();
-    resetMessagePrinter();
-    ui::theMainWindow = nullptr;
-    window.reset();
-    initGlobalState(0);
-    TempFolderTest::TearDown();
+    closeSession();
   }
 
   int run() {
@@ -131,10 +107,7 @@ class TrainingWaitTest : public ui_test::TempFolderTest {
   // Ended and reaped: no zombie left behind.
   static bool reaped(int pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
-  static constexpr int kBars = 200;
-  BarTimeRecord times[kBars + 1];
   StoppingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
   ui::ZAzeveVezUdoriVad* windowPointer = nullptr;
   engine_test::Calls calls;
   SleepingCores analysis{calls, windowPointer};

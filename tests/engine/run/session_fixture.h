@@ -1,0 +1,82 @@
+// The frame of tests that run whole sessions in this process: a temporary
+// program folder as the working folder, a lock folder of the suite's own (so
+// that other tests and running programs don't share the "TAVRO_MSG" lock with
+// it), a main window on the test's window layer, and the engine's analysis
+// and run parts replaced by the test's stand-ins while the session is open.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/bar_time_record.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
+#include "engine/run/run_session.h"
+#include "recording_services.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+
+namespace engine_test {
+
+class SessionTest : public ui_test::TempFolderTest {
+ protected:
+  // For SetUpTestSuite: the suite's lock folder, below the test binaries.
+  static void useLockFolder(const std::string& name) {
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/" + name;
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+
+  // For SetUp: the program folder, the main window (a Test) and the stand-ins.
+  void openSession(platform::WindowLayer* layer, engine::AnalysisServices* analysis, engine::RunParts* parts) {
+    TempFolderTest::SetUp();
+    for (const char* folder : {"Strategy", "Log", "Data", "History"}) std::filesystem::create_directories(folder);
+    window = std::make_unique<ui::ZAzeveVezUdoriVad>(layer);
+    ui::theMainWindow = window.get();
+    window->title = "Tavro 2.03";
+    window->runMode = ui::kRunTest;
+    engine::setAnalysisServices(analysis);
+    engine::setRunParts(parts);
+    engine::resetMessagePrinter();
+  }
+  // For TearDown: everything back as it was before openSession.
+  void closeSession() {
+    engine::setAnalysisServices(nullptr);
+    engine::setRunParts(nullptr);
+    engine::closeSessionLog();
+    engine::resetMessagePrinter();
+    ui::theMainWindow = nullptr;
+    window.reset();
+    engine::initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  // The history the parts' asset preparation gives the run: kBars hourly bars
+  // from 2020-01-06 on.
+  void useHourlyBars(RecordingParts& parts) {
+    for (int i = 0; i <= kBars; ++i) times[i] = engine::BarTimeRecord{43836 + i / 24.0, 0};
+    parts.onPrepareAssets = [this] {
+      engine::g->NumBars = engine::g->MaxBars = kBars;
+      engine::g->BarTimes = times;
+      return 1;
+    };
+  }
+
+  // Places the built library as Strategy/<name>.so and selects it.
+  void useLibrary(const std::string& name) {
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so", "Strategy/" + name + ".so");
+    window->scriptName = name;
+  }
+
+  static constexpr int kBars = 200;
+  engine::BarTimeRecord times[kBars + 1];
+  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+};
+
+}  // namespace engine_test
