@@ -17,6 +17,7 @@
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/core/timer.h"
+#include "engine/linkage/script_callbacks.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
@@ -146,8 +147,7 @@ int readSignals(int method, va_list* args) {
       !(g->DataFlags & engine::kDataLibrary) && learningLinks().callSignature(&count, &signature);
   const int n = known ? std::min(count - 2, kMaxAdviseSignals) : (method ? kMaxAdviseSignals : 0);
   for (int i = 0; i < n; ++i) {
-    const int shift = 3 * (count - 1 - (i + 2));
-    const int type = known && shift <= 29 ? static_cast<int>((signature >> shift) & 7) : 6;
+    const int type = known ? engine::argumentTypeCode(signature, i + 2, 6) : 6;
     const double value = signalArgument(type, args);
     state.fixed[i] = value;
     if (value > kSignalEnd) return i;

@@ -17,6 +17,24 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 size_t parameterCount(const std::string& types) { return splitToVector(types, ",").size(); }
 
+bool isPointerType(const std::string& type) {
+  return type.compare(0, 7, "POINTER") == 0 || type.compare(0, 5, "ARRAY") == 0;
+}
+bool isFloatingType(const std::string& type) { return type == "DOUBLE" || type == "FLOAT" || type == "FIXED"; }
+
+// Whether each argument can be passed as the parameter at its place: no
+// floating-point value where an address is expected, and no address where a
+// number is. An integer may still stand for an address (0 for none).
+bool argumentsFit(const std::vector<std::string>& arguments, const std::string& key) {
+  const std::vector<std::string> parameters = splitToVector(key, ",");
+  for (size_t i = 0; i < arguments.size() && i < parameters.size(); ++i) {
+    if (parameters[i] == "VV" || parameters[i] == "PP") continue;  // the class keys are checked through their signature
+    if (isPointerType(parameters[i]) && isFloatingType(arguments[i])) return false;
+    if (isPointerType(arguments[i]) && !isPointerType(parameters[i]) && parameters[i] != "...") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OverloadTable::has(const std::string& name) const { return variants_.count(name) != 0; }
@@ -66,10 +84,17 @@ std::string OverloadTable::resolve(const std::string& name, const std::string& a
   }
 
   // A key and its class name one variant, so the variants are counted, not
-  // the keys: one variant with as many parameters as there are arguments wins.
-  std::set<std::string> sameCount;
-  for (const auto& [key, internal] : keys)
-    if (parameterCount(key) == arguments.size()) sameCount.insert(internal);
+  // the keys: one variant with as many parameters as there are arguments, and
+  // able to take them, wins. A variant that would take a number as an address
+  // (two signals where a signal array and its count are expected) is passed
+  // over, so the call goes to the variable-argument variant.
+  std::set<std::string> sameCount, unfit;
+  for (const auto& [key, internal] : keys) {
+    if (parameterCount(key) != arguments.size()) continue;
+    sameCount.insert(internal);
+    if (!argumentsFit(arguments, key)) unfit.insert(internal);
+  }
+  for (const std::string& internal : unfit) sameCount.erase(internal);
   if (sameCount.size() == 1) return *sameCount.begin();
 
   std::string widened = replaceAll(replaceAll(argumentTypes, "ARRAY(", "POINTER("), "DOUBLE", "FLOAT");

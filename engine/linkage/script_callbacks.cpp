@@ -92,6 +92,11 @@ int paraNumber(int signature, int count) {
   return count;
 }
 
+int argumentTypeCode(uint32_t signature, int index, int unknown) {
+  if (index < 0 || index > 9) return unknown;
+  return static_cast<int>((signature >> (3 * index)) & 7);
+}
+
 int currentParameterNumber() { return parameterNumber; }
 int secondParameterWord() { return parameterWord; }
 

@@ -48,9 +48,16 @@ int compareStrings(const char* a, const char* b);
 
 // Script function called by generated code before a call of a variadic
 // engine function: signature holds three bits per argument (CHAR 1, SHORT 2,
-// FIXED 3, LONG 4, FLOAT 5, DOUBLE 6, POINTER 7; the last argument in the
-// lowest bits), count the number of arguments. Records both; returns count.
+// FIXED 3, LONG 4, FLOAT 5, DOUBLE 6, POINTER 7), count the number of
+// arguments. Records both; returns count.
+// The generated code pushes the arguments from the last to the first and
+// shifts the word by three bits before adding each one's code, so the first
+// argument ends in the lowest bits; the codes of arguments past the tenth
+// have been shifted out.
 int paraNumber(int signature, int count);
+// The type code of argument `index` (0 = the first) in a recorded signature;
+// `unknown` for an argument whose code was shifted out.
+int argumentTypeCode(uint32_t signature, int index, int unknown);
 // The recorded count (-1 when none) and signature word.
 int currentParameterNumber();
 int secondParameterWord();

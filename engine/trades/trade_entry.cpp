@@ -81,9 +81,7 @@ int readVariadic(va_list* args, int fixed, double* out, int most = kEntryParamet
   if (!library && !takeCallSignature(&count, &layout)) return 0;
   const int n = library ? most : std::clamp(count - fixed, 0, most);
   for (int i = 0; i < n; ++i) {
-    const int shift = 3 * (count - 1 - (fixed + i));
-    const int type =
-        !library && shift >= 0 && shift <= 29 ? static_cast<int>((layout >> shift) & 7) : 6;
+    const int type = library ? 6 : argumentTypeCode(layout, fixed + i, 6);
     out[i] = argumentValue(type, args);
   }
   return n;

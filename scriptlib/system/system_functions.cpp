@@ -15,6 +15,7 @@
 #include "analysis/status_info.h"
 #include "engine/core/checks.h"
 #include "engine/core/timer.h"
+#include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
@@ -176,8 +177,7 @@ void watchValues(const char* text, int count, uint32_t signature, va_list values
   va_list args;
   va_copy(args, values);
   for (int i = 1; i <= n; ++i) {
-    int shift = 3 * (count - 1 - i);
-    int type = shift < 32 ? static_cast<int>((signature >> shift) & 7) : 0;
+    int type = engine::argumentTypeCode(signature, i, 0);
     appendValue(&line, type, &args);
   }
   va_end(args);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/learning/advise.h"
+#include "analysis/learning/learning_links.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time_record.h"
@@ -188,6 +190,45 @@ TEST_F(ScriptRunTest, ContractFunctionsReachTheirForms) {
   engine::g->CurrentAsset = nullptr;
   engine::g->UnderlyingRoot = nullptr;
   engine::g->BarTimes = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Both forms of the advise functions from a compiled script: signals as
+// arguments (two, three, or as many as the array form takes) reach the
+// variable-argument form with their number, an array and a count the array
+// form.
+TEST_F(ScriptRunTest, AdviseFunctionsReachTheirForms) {
+  writeFile("Strategy/Advise.c",
+            "var Signals[3];\n"
+            "int two() { adviseLong(0, 0, 1.5, 2.5); return 0; }\n"
+            "int three() { adviseShort(0, 0, 1.5, 2.5, 3.5); return 0; }\n"
+            "int array() { Signals[0] = 4.5; adviseLong(0, 0, Signals, 3); return 0; }\n");
+  ASSERT_NE(engine::compileMainScript("Strategy/Advise.c", "", 0), nullptr) << printed();
+  engine::g->RunState = engine::kRunActive | engine::kRunTrain;  // Train keeps the signal count
+  analysis::setLearningLinks(&analysis::engineLearningLinks());  // the argument layout of the call
+  const struct {
+    const char* function;
+    int count;
+    double first, last;
+    bool fixed;  // the signals were copied into the variable-argument array
+  } cases[] = {{"two", 2, 1.5, 2.5, true}, {"three", 3, 1.5, 3.5, true}, {"array", 3, 4.5, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    analysis::resetAdviseSignals();
+    auto call = reinterpret_cast<int (*)()>(engine::findScriptExport(c.function));
+    ASSERT_NE(call, nullptr);
+    call();
+    const analysis::AdviseSignals& s = analysis::adviseSignals();
+    EXPECT_EQ(s.count, c.count) << printed();
+    EXPECT_EQ(s.signals == s.fixed, c.fixed);
+    EXPECT_EQ(s.signals[0], c.first);
+    EXPECT_EQ(s.signals[c.count - 1], c.last);
+  }
+  analysis::setLearningLinks(nullptr);
+  engine::g->RunState = 0;
 }
 
 }  // namespace

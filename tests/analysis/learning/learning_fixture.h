@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/linkage/call_layout.h"
 #include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
 #include "analysis/learning/signal_buffers.h"
@@ -27,13 +28,9 @@ namespace analysis {
 
 using engine::g;
 
-// The layout word of argument type codes (1..4 integers, 5 float, 6 double,
-// 7 pointer), the last argument in the lowest three bits.
-inline uint32_t layout(std::initializer_list<int> types) {
-  uint32_t word = 0;
-  for (int t : types) word = (word << 3) | uint32_t(t);
-  return word;
-}
+// The layout word of a call's argument type codes (first argument first), as
+// compiled code records it.
+inline uint32_t layout(std::initializer_list<int> types) { return linkage_test::callLayout(types); }
 
 class TestLearningLinks : public LearningLinks {
  public:

@@ -89,10 +89,13 @@ TEST_F(CallbackTest, CompareStringsIgnoresCaseOver256Characters) {
 
 TEST_F(CallbackTest, ParaNumberRecordsCountAndSignatureUntilTheRelease) {
   EXPECT_EQ(currentParameterNumber(), -1);
-  // (int, var, string): LONG 4, DOUBLE 6, POINTER 7, the last in the lowest bits.
-  EXPECT_EQ(paraNumber((4 << 6) | (6 << 3) | 7, 3), 3);
+  // (int, var, string): LONG 4, DOUBLE 6, POINTER 7, the first in the lowest bits.
+  EXPECT_EQ(paraNumber((7 << 6) | (6 << 3) | 4, 3), 3);
   EXPECT_EQ(currentParameterNumber(), 3);
-  EXPECT_EQ(secondParameterWord(), (4 << 6) | (6 << 3) | 7);
+  EXPECT_EQ(secondParameterWord(), (7 << 6) | (6 << 3) | 4);
+  EXPECT_EQ(argumentTypeCode(secondParameterWord(), 0, 0), 4);
+  EXPECT_EQ(argumentTypeCode(secondParameterWord(), 2, 0), 7);
+  EXPECT_EQ(argumentTypeCode(secondParameterWord(), 10, 6), 6) << "shifted out";
   releaseCompiledScript(0);
   EXPECT_EQ(currentParameterNumber(), -1);
 }

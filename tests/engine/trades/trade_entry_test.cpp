@@ -9,6 +9,7 @@
 
 #include "engine/assets/contract_entry.h"
 #include "engine/linkage/script_callbacks.h"
+#include "tests/engine/linkage/call_layout.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -305,19 +306,18 @@ TEST_F(EntryTest, ARefusedEntryLeavesNoTradeFunctionBehind) {
 }
 
 // Compiled code records the layout of a variadic call with `paraNumber`
-// before it calls: three bits per argument, the last one lowest (4 an int, 6
-// a double). Only the numbers it announced are read, each by its type; a call
+// before it calls: three bits per argument (4 an int, 6 a double). Only the numbers it announced are read, each by its type; a call
 // without an announcement passes none.
 constexpr int kInt = 4, kDouble = 6;
 
 TEST_F(EntryTest, ScriptsPassTheAnnouncedParameters) {
   // enterLong(1, 0.0, 0.0020): lots, entry, stop.
-  paraNumber((kInt << 6) | (kDouble << 3) | kDouble, 3);
+  paraNumber(linkage_test::callLayout({kInt, kDouble, kDouble}), 3);
   TradeRecord* t = enterLong(1, 0.0, 0.0020);
   ASSERT_NE(t, nullptr);
   EXPECT_NEAR(t->StopLevel, 1.0980, 1e-6);
   // enterLong(1, 0, 0.0020): the entry an int.
-  paraNumber((kInt << 6) | (kInt << 3) | kDouble, 3);
+  paraNumber(linkage_test::callLayout({kInt, kInt, kDouble}), 3);
   t = enterLong(1, 0, 0.0020);
   ASSERT_NE(t, nullptr);
   EXPECT_NEAR(t->StopLevel, 1.0980, 1e-6);
@@ -330,10 +330,10 @@ TEST_F(EntryTest, ScriptsPassTheAnnouncedParameters) {
 
 TEST_F(EntryTest, TheParametersOfTheNextTradeFunction) {
   // setTmfParameters(5.0, 7): two numbers, the second an int.
-  paraNumber((kDouble << 3) | kInt, 2);
+  paraNumber(linkage_test::callLayout({kDouble, kInt}), 2);
   EXPECT_EQ(setTmfParameters(5.0, 7), 5.0);
   setPendingTradeFunction(&tradeFunction, nullptr, 0);
-  paraNumber((kDouble << 3) | kInt, 2);
+  paraNumber(linkage_test::callLayout({kDouble, kInt}), 2);
   setTmfParameters(5.0, 7);
   TradeRecord* t = enterLong(1);
   ASSERT_NE(t, nullptr);

@@ -15,6 +15,7 @@
 #include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "tests/engine/linkage/call_layout.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -170,16 +171,17 @@ TEST_F(SystemFunctionsTest, WatchPrintsValuesByType) {
     const char* expected;
     int mode;
   };
-  // Signatures: 3 bits per argument, the last argument in the lowest bits.
-  Case c1 = {"x", 4, (4u << 6) | (6u << 3) | 7u, "\nx 42 3.14159 abc ", 1};
+  // Signatures as compiled code records them: the text, then the values.
+  using linkage_test::callLayout;
+  Case c1 = {"x", 4, callLayout({7, 4, 6, 7}), "\nx 42 3.14159 abc ", 1};
   callWatch(c1.text, c1.count, c1.signature, 42, 3.14159, "abc");
-  Case c2 = {"f", 3, (5u << 3) | 6u, "\nf 1.50000 123.46 ", 1};
+  Case c2 = {"f", 3, callLayout({7, 5, 6}), "\nf 1.50000 123.46 ", 1};
   callWatch(c2.text, c2.count, c2.signature, floatBits(1.5f), 123.456);
-  Case c3 = {"", 3, (7u << 3) | 7u, "\nNULL NULL ", 1};
+  Case c3 = {"", 3, callLayout({7, 7, 7}), "\nNULL NULL ", 1};
   callWatch(c3.text, c3.count, c3.signature, static_cast<const char*>(nullptr), "");
-  Case c4 = {"#hidden", 2, 1u, "\nhidden -7 ", engine::kPrintLog};
+  Case c4 = {"#hidden", 2, callLayout({7, 1}), "\nhidden -7 ", engine::kPrintLog};
   callWatch(c4.text, c4.count, c4.signature, -7);
-  Case c5 = {"skip", 3, (0u << 3) | 2u, "\nskip 5 ", 1};
+  Case c5 = {"skip", 3, callLayout({7, 0, 2}), "\nskip 5 ", 1};
   callWatch(c5.text, c5.count, c5.signature, 99, 5);
   const Case cases[] = {c1, c2, c3, c4, c5};
   auto p = printed();
@@ -191,8 +193,7 @@ TEST_F(SystemFunctionsTest, WatchPrintsValuesByType) {
 }
 
 TEST_F(SystemFunctionsTest, WatchTakesAtMostNineValues) {
-  uint32_t ints = 0;
-  for (int i = 0; i < 10; ++i) ints = (ints << 3) | 4u;
+  const uint32_t ints = linkage_test::callLayout({7, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
   callWatch("n", 11, ints, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
   ASSERT_EQ(printed().size(), 1u);
   EXPECT_EQ(printed()[0].text, "\nn 1 2 3 4 5 6 7 8 9 ");
@@ -202,7 +203,7 @@ TEST_F(SystemFunctionsTest, WatchUsesTheRecordedSignatureAndPauses) {
   watch("plain", 1, 2);  // no signature recorded: the text alone
   systemHooks().callSignature = [](int* count, uint32_t* signature) {
     *count = 3;
-    *signature = (4u << 3) | 4u;
+    *signature = linkage_test::callLayout({7, 4, 4});
     return true;
   };
   int pauses = 0;
