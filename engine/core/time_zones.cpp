@@ -74,9 +74,7 @@ DstWindow southWindow(int year) {
   return {mmdd(3, sunday(year, 3, 0)) + 1, mmdd(10, sunday(year, 10, 0))};
 }
 
-}  // namespace
-
-DstWindow dstWindow(int zone, int year) {
+DstWindow computeDstWindow(int zone, int year) {
   bool ruled = year >= kFirstRuleYear && year <= kLastRuleYear;
   switch (groupOf(zone)) {
     case ZoneGroup::Americas:
@@ -89,6 +87,25 @@ DstWindow dstWindow(int zone, int year) {
       break;
   }
   return {0, 0};
+}
+
+}  // namespace
+
+// Every tick asks for the same window, so the last answer is kept (per thread).
+DstWindow dstWindow(int zone, int year) {
+  struct Kept {
+    bool valid = false;
+    int zone = 0, year = 0;
+    DstWindow window{0, 0};
+  };
+  thread_local Kept kept;
+  if (!kept.valid || kept.zone != zone || kept.year != year) {
+    kept.window = computeDstWindow(zone, year);
+    kept.zone = zone;
+    kept.year = year;
+    kept.valid = true;
+  }
+  return kept.window;
 }
 
 int isDaylightSaving(int zone, double t) {
