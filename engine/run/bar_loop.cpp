@@ -354,8 +354,10 @@ void noteNewDay() {
     g->RunState &= ~kRunNewDay;
 }
 
+// The status text of every bar serves the bar line; the window gets it from
+// the progress display.
 void statusAndBarLine() {
-  analysisServices().statusInfoText();
+  if (analysisServices().barLineShowsStatus()) analysisServices().statusInfoText();
   analysisServices().printBarLine();
   if (inLookBack()) {
     g->DayCounter = 0;
