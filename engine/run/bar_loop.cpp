@@ -41,6 +41,7 @@
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
+#include "platform/numerics.h"
 #include "ui/main_window.h"
 
 namespace engine {
@@ -344,7 +345,7 @@ void simulatedBar() {
 }
 
 // Day number of an OLE date (the day of the year changes with it).
-int dayOf(double t) { return static_cast<int>(std::floor(t)); }
+int dayOf(double t) { return platform::floorToInt(t); }
 
 void noteNewDay() {
   const double previous = barTickTime(std::max(g->CurrentBar - 1, 0));
