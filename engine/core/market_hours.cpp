@@ -25,6 +25,9 @@ int minuteOf(double t) {
 int weekday(int weekTime) { return weekTime / 10000 % 7; }  // 7 (Sunday) counts as 0
 int hourOf(int weekTime) { return weekTime % 10000 / 100; }
 
+// isBusinessDay without the kept answer.
+int businessDayAnswer(double t, int skipHolidays);
+
 }  // namespace
 
 int isWithinMarketHours(int hour, int minute) {
@@ -41,7 +44,27 @@ int marketHoursAt(double date) {
   return isWithinMarketHours(t.tm_hour, minuteOf(date));
 }
 
+// The trade handling asks for the same time several times per tick (per
+// trade, at entry and exit checks), so the last answer is kept with what it
+// depends on.
 int isBusinessDay(double t, int skipHolidays) {
+  struct Kept {
+    bool valid = false;
+    double t = 0;
+    int skipHolidays = 0, startWeek = 0, endWeek = 0, answer = 0;
+  };
+  thread_local Kept kept;
+  if (kept.valid && kept.t == t && kept.skipHolidays == skipHolidays && kept.startWeek == g->StartWeek &&
+      kept.endWeek == g->EndWeek)
+    return kept.answer;
+  const int answer = businessDayAnswer(t, skipHolidays);
+  kept = Kept{true, t, skipHolidays, g->StartWeek, g->EndWeek, answer};
+  return answer;
+}
+
+namespace {
+
+int businessDayAnswer(double t, int skipHolidays) {
   struct tm day;
   calendarOf(t, &day);
   if (!skipHolidays) {
@@ -56,6 +79,8 @@ int isBusinessDay(double t, int skipHolidays) {
   if (d == endDay && day.tm_hour < hourOf(g->EndWeek)) return 1;
   return 0;
 }
+
+}  // namespace
 
 int isWeekendClosed(double t, int skipHolidays, int level) {
   int weekendLevel = static_cast<int>(g->WeekendMode & kWeekendLevel);

@@ -213,11 +213,13 @@ TEST_F(BarTimeTest, BusinessDaysOfTheDefaultTradingWeek) {
   for (const Case& c : cases) EXPECT_EQ(isBusinessDay(c.time, c.skipHolidays), c.business) << c.time;
   g->CurrentBar = 12;
   EXPECT_EQ(workday(0), 1);
-  // A week from Saturday 00:00 to Friday 22:00 wraps around Sunday.
+  // A week from Saturday 00:00 to Friday 22:00 wraps around Sunday; the same
+  // time asked right before and after the change gets the new week's answer.
+  EXPECT_EQ(isBusinessDay(kMonday + 4 + 21 * kHour, 0), 0);
   g->StartWeek = 60000;
   g->EndWeek = 52200;
-  EXPECT_EQ(isBusinessDay(kSunday + 12 * kHour, 0), 1);
   EXPECT_EQ(isBusinessDay(kMonday + 4 + 21 * kHour, 0), 1);
+  EXPECT_EQ(isBusinessDay(kSunday + 12 * kHour, 0), 1);
   EXPECT_EQ(isBusinessDay(kMonday + 4 + 22 * kHour, 0), 0);
 }
 
