@@ -95,11 +95,14 @@ TEST_F(BarTimeTest, StoredTimesAreShiftedByBarOffsetAndZone) {
   EXPECT_DOUBLE_EQ(applyBarOffset(winter), winter - kHour);
   EXPECT_DOUBLE_EQ(applyBarOffset(summer), summer - 2 * kHour);
   EXPECT_DOUBLE_EQ(utcToLocal(localToUtc(summer)), summer);
+  // The same time right after a change of the offset or the zone.
+  EXPECT_DOUBLE_EQ(applyBarOffset(winter), winter - kHour);
   g->BarOffset = 30;
   EXPECT_NEAR(applyBarOffset(winter), winter - kHour + 30.0 / 1440, 1e-12);
   EXPECT_NEAR(barTimeOf(10), winter - kHour + 30.0 / 1440, 1e-12);
   // Zone 24 (the default) is UTC.
   g->BarZone = 24;
+  EXPECT_NEAR(barTimeOf(10), winter + 30.0 / 1440, 1e-12);
   g->BarOffset = 0;
   EXPECT_DOUBLE_EQ(barTimeOf(10), winter);
 }
