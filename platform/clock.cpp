@@ -131,6 +131,26 @@ double roundHalfAway(double x) {
 
 }  // namespace
 
+bool splitOle(double ole, int32_t* day, int32_t* msOfDay) {
+  const double product = ole * static_cast<double>(kMsPerDay);
+  if (!(std::fabs(product) < kExactMs)) return false;
+  // Whole milliseconds as an exact double; the day by truncation, then moved
+  // so that the remainder lies in 0 .. kMsPerDay-1.
+  const double ms = roundHalfAway(product);
+  int32_t d = static_cast<int32_t>(ms / static_cast<double>(kMsPerDay));
+  double rest = ms - static_cast<double>(d) * static_cast<double>(kMsPerDay);
+  if (rest < 0) {
+    --d;
+    rest += static_cast<double>(kMsPerDay);
+  } else if (rest >= static_cast<double>(kMsPerDay)) {
+    ++d;
+    rest -= static_cast<double>(kMsPerDay);
+  }
+  *day = d;
+  *msOfDay = static_cast<int32_t>(rest);
+  return true;
+}
+
 // Rounds to the nearest millisecond first, so that 12:00:00 stored as
 // 11:59:59.9999 reads as 12:00:00. A date that is not finite reads as day 0.
 // Dates within some 100,000 years of 1970 take the 32-bit path and keep the
@@ -141,24 +161,10 @@ void tmFromOle(double ole, struct tm* t) {
   if (!t) return;
   std::memset(t, 0, sizeof(*t));
   if (!std::isfinite(ole) || std::fabs(ole) > 1e9) ole = 0;
-  const double product = ole * static_cast<double>(kMsPerDay);
   int64_t year;
   int mon, mday, wday, yday;
-  int32_t msOfDay;
-  if (std::fabs(product) < kExactMs) {
-    // Whole milliseconds as an exact double; the day by truncation, then
-    // moved so that the remainder lies in 0 .. kMsPerDay-1.
-    const double ms = roundHalfAway(product);
-    int32_t oleDay = static_cast<int32_t>(ms / static_cast<double>(kMsPerDay));
-    double rest = ms - static_cast<double>(oleDay) * static_cast<double>(kMsPerDay);
-    if (rest < 0) {
-      --oleDay;
-      rest += static_cast<double>(kMsPerDay);
-    } else if (rest >= static_cast<double>(kMsPerDay)) {
-      ++oleDay;
-      rest -= static_cast<double>(kMsPerDay);
-    }
-    msOfDay = static_cast<int32_t>(rest);
+  int32_t oleDay, msOfDay;
+  if (splitOle(ole, &oleDay, &msOfDay)) {
     const int32_t unixDay = oleDay - static_cast<int32_t>(kUnixEpochOle);
     thread_local CivilDay last;
     if (last.unixDay != unixDay) last = civilDayOf(unixDay);
@@ -168,10 +174,10 @@ void tmFromOle(double ole, struct tm* t) {
     wday = last.wday;
     yday = last.yday;
   } else {
-    int64_t ms = std::llround(product);
-    int64_t oleDay = floorDiv(ms, kMsPerDay);
-    msOfDay = static_cast<int32_t>(ms - oleDay * kMsPerDay);
-    int64_t unixDay = oleDay - static_cast<int64_t>(kUnixEpochOle);
+    int64_t ms = std::llround(ole * static_cast<double>(kMsPerDay));
+    int64_t farDay = floorDiv(ms, kMsPerDay);
+    msOfDay = static_cast<int32_t>(ms - farDay * kMsPerDay);
+    int64_t unixDay = farDay - static_cast<int64_t>(kUnixEpochOle);
     civilFromDays(unixDay, &year, &mon, &mday);
     wday = static_cast<int>(((unixDay + 4) % 7 + 7) % 7);  // 1970-01-01: Thursday
     yday = static_cast<int>(unixDay - daysFromCivil(year, 1, 1));

@@ -8,6 +8,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/time_zones.h"
 #include "engine/run/global_state.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -44,21 +45,26 @@ int marketHoursAt(double date) {
   return isWithinMarketHours(t.tm_hour, minuteOf(date));
 }
 
-// The trade handling asks for the same time several times per tick (per
-// trade, at entry and exit checks), so the last answer is kept with what it
-// depends on.
+// The trade handling asks several times per tick (per trade, at entry and
+// exit checks). The answer depends on the day and the hour only, of the time
+// rounded to the millisecond as calendarOf reads it, so the last answer is
+// kept for its hour with the settings it depends on.
 int isBusinessDay(double t, int skipHolidays) {
+  int32_t day = 0, ms = 0;
+  if (!(t >= kFirstCalendarDate && t < kEndCalendarDate) || !platform::splitOle(t, &day, &ms))
+    return businessDayAnswer(t, skipHolidays);
   struct Kept {
     bool valid = false;
-    double t = 0;
+    int32_t hour = 0;
     int skipHolidays = 0, startWeek = 0, endWeek = 0, answer = 0;
   };
   thread_local Kept kept;
-  if (kept.valid && kept.t == t && kept.skipHolidays == skipHolidays && kept.startWeek == g->StartWeek &&
+  const int32_t hour = day * 24 + ms / 3600000;
+  if (kept.valid && kept.hour == hour && kept.skipHolidays == skipHolidays && kept.startWeek == g->StartWeek &&
       kept.endWeek == g->EndWeek)
     return kept.answer;
   const int answer = businessDayAnswer(t, skipHolidays);
-  kept = Kept{true, t, skipHolidays, g->StartWeek, g->EndWeek, answer};
+  kept = Kept{true, hour, skipHolidays, g->StartWeek, g->EndWeek, answer};
   return answer;
 }
 

@@ -142,6 +142,15 @@ TEST(ClockTest, SplittingAgreesWithPlainArithmetic) {
                   std::make_tuple(r.tm_year, r.tm_mon, r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec, r.tm_wday,
                                   r.tm_yday))
             << std::setprecision(17) << ole;
+        int32_t day = 0, msOfDay = 0;
+        if (platform::splitOle(ole, &day, &msOfDay)) {
+          const int64_t whole = std::llround(ole * 86400000.0);
+          const int64_t referenceDay = whole / 86400000 - (whole % 86400000 < 0 ? 1 : 0);
+          ASSERT_EQ(day, referenceDay) << std::setprecision(17) << ole;
+          ASSERT_EQ(msOfDay, whole - referenceDay * 86400000) << std::setprecision(17) << ole;
+        } else {
+          ASSERT_GT(std::fabs(ole), 5e7);  // only dates this far take the 64-bit path
+        }
         ++compared;
       }
     }
