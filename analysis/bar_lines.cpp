@@ -30,17 +30,27 @@ bool hasTrades() {
   return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
 }
 
+// Whether printBarLine prints a line at all (its mode, or -1 when not).
+int barLineMode(const RunLoopFlags& flags) {
+  if ((g->RunState & engine::kRunTest) && flags.hiddenBar) return -1;
+  if ((g->RunState & engine::kRunTrain) && !flags.trainingLogs) return -1;
+  if (verbosity() == 0 && !live() && !hasTrades()) return -1;
+  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
+  return engine::printReaches(mode) ? mode : -1;
+}
+
 }  // namespace
+
+bool barLineShowsStatus() {
+  if (live()) return true;
+  return hasTrades() && barLineMode(runLinks().runLoopFlags()) >= 0;
+}
 
 void printBarLine() {
   RunLinks& links = runLinks();
   const RunLoopFlags flags = links.runLoopFlags();
-  if ((g->RunState & engine::kRunTest) && flags.hiddenBar) return;
-  if ((g->RunState & engine::kRunTrain) && !flags.trainingLogs) return;
-  if (verbosity() == 0 && !live() && !hasTrades()) return;
-
-  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
-  if (!engine::printReaches(mode)) return;
+  const int mode = barLineMode(flags);
+  if (mode < 0) return;
   std::string bar;
   if (!(live() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
   bar += engine::calendarText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());

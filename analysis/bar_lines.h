@@ -8,6 +8,11 @@ namespace analysis {
 // "[bar: time] " with the status line and the current asset's prices.
 void printBarLine();
 
+// Whether this bar's printBarLine will show the status text; the per-bar
+// status text is only needed then (the progress display rebuilds it for the
+// window), always while trading.
+bool barLineShowsStatus();
+
 // "Weekday yy-mm-dd  Profit/Loss amount ----" with the result since the last separator.
 void printDateSeparator();
 

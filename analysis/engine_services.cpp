@@ -51,6 +51,7 @@ void EngineServices::statusInfoText() { analysis::statusInfoText(); }
 void EngineServices::showRunProgress() { analysis::showRunProgress(); }
 void EngineServices::updateProgressBar(int flag) { analysis::updateProgressBar(flag); }
 void EngineServices::printBarLine() { analysis::printBarLine(); }
+bool EngineServices::barLineShowsStatus() { return analysis::barLineShowsStatus(); }
 void EngineServices::printDateSeparator() { analysis::printDateSeparator(); }
 void EngineServices::printOpenTrades() { analysis::printOpenTrades(); }
 void EngineServices::printPoolSummary() { analysis::printPoolSummary(); }

@@ -27,6 +27,7 @@ class EngineServices : public engine::AnalysisServices {
   void showRunProgress() override;
   void updateProgressBar(int flag) override;
   void printBarLine() override;
+  bool barLineShowsStatus() override;
   void printDateSeparator() override;
   void printOpenTrades() override;
   void printPoolSummary() override;

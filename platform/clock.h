@@ -19,5 +19,9 @@ double unixFromOle(double ole);
 // tm_mon 0..11, tm_wday 0 = Sunday). Seconds carry no fraction in tm.
 double oleFromTm(const struct tm& t);
 void tmFromOle(double ole, struct tm* t);
+// The OLE day number and the millisecond of that day that tmFromOle reads
+// from a date (rounded to the millisecond); false, with nothing written, for a
+// date too far away (beyond some 100,000 years) or not finite.
+bool splitOle(double ole, int32_t* day, int32_t* msOfDay);
 
 }  // namespace platform

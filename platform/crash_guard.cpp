@@ -5,6 +5,7 @@
 // the guard. The handler calls nothing but async-signal-safe code.
 #include "platform/crash_guard.h"
 
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -122,13 +123,21 @@ int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
   sigjmp_buf frame;
   guards.frames[depth] = &frame;
   guards.caught[depth] = CrashInfo{};
-  if (sigsetjmp(frame, 1) == 0) {
+  // The signal mask is not saved with the frame (that is a system call on
+  // every guarded call, one per bar of a run); the handler blocked only the
+  // caught signal, which a fault cannot have found blocked, so unblocking it
+  // after the jump gives back the mask of the call.
+  if (sigsetjmp(frame, 0) == 0) {
     guards.depth = depth + 1;
     fn(arg);
     guards.depth = depth;
     return 0;
   }
   guards.depth = depth;
+  sigset_t caughtSignal;
+  sigemptyset(&caughtSignal);
+  sigaddset(&caughtSignal, guards.caught[depth].signal);
+  pthread_sigmask(SIG_UNBLOCK, &caughtSignal, nullptr);
   __asm__ volatile("fninit");
   setDefaultFpuState();
   CrashInfo caught = guards.caught[depth];

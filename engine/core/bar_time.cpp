@@ -34,7 +34,20 @@ double barTime(const BarTimeRecord* record) {
   return applyBarOffset(record->time);
 }
 
-double applyBarOffset(double t) { return localToUtc(t + g->BarOffset / 1440.0); }
+// The bar loop asks for the current bar's time several times per bar, so the
+// last answer is kept with what it depends on.
+double applyBarOffset(double t) {
+  struct Kept {
+    bool valid = false;
+    double t = 0, utc = 0;
+    int32_t offset = 0, zone = 0;
+  };
+  thread_local Kept kept;
+  if (kept.valid && kept.t == t && kept.offset == g->BarOffset && kept.zone == g->BarZone) return kept.utc;
+  const double utc = localToUtc(t + g->BarOffset / 1440.0);
+  kept = Kept{true, t, utc, g->BarOffset, g->BarZone};
+  return utc;
+}
 
 double localToUtc(double t) { return t - zoneOffset(g->BarZone, t) / 24.0; }
 

@@ -8,6 +8,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/time_zones.h"
 #include "engine/run/global_state.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -25,6 +26,9 @@ int minuteOf(double t) {
 int weekday(int weekTime) { return weekTime / 10000 % 7; }  // 7 (Sunday) counts as 0
 int hourOf(int weekTime) { return weekTime % 10000 / 100; }
 
+// isBusinessDay without the kept answer.
+int businessDayAnswer(double t, int skipHolidays);
+
 }  // namespace
 
 int isWithinMarketHours(int hour, int minute) {
@@ -41,7 +45,32 @@ int marketHoursAt(double date) {
   return isWithinMarketHours(t.tm_hour, minuteOf(date));
 }
 
+// The trade handling asks several times per tick (per trade, at entry and
+// exit checks). The answer depends on the day and the hour only, of the time
+// rounded to the millisecond as calendarOf reads it, so the last answer is
+// kept for its hour with the settings it depends on.
 int isBusinessDay(double t, int skipHolidays) {
+  int32_t day = 0, ms = 0;
+  if (!(t >= kFirstCalendarDate && t < kEndCalendarDate) || !platform::splitOle(t, &day, &ms))
+    return businessDayAnswer(t, skipHolidays);
+  struct Kept {
+    bool valid = false;
+    int32_t hour = 0;
+    int skipHolidays = 0, startWeek = 0, endWeek = 0, answer = 0;
+  };
+  thread_local Kept kept;
+  const int32_t hour = day * 24 + ms / 3600000;
+  if (kept.valid && kept.hour == hour && kept.skipHolidays == skipHolidays && kept.startWeek == g->StartWeek &&
+      kept.endWeek == g->EndWeek)
+    return kept.answer;
+  const int answer = businessDayAnswer(t, skipHolidays);
+  kept = Kept{true, hour, skipHolidays, g->StartWeek, g->EndWeek, answer};
+  return answer;
+}
+
+namespace {
+
+int businessDayAnswer(double t, int skipHolidays) {
   struct tm day;
   calendarOf(t, &day);
   if (!skipHolidays) {
@@ -56,6 +85,8 @@ int isBusinessDay(double t, int skipHolidays) {
   if (d == endDay && day.tm_hour < hourOf(g->EndWeek)) return 1;
   return 0;
 }
+
+}  // namespace
 
 int isWeekendClosed(double t, int skipHolidays, int level) {
   int weekendLevel = static_cast<int>(g->WeekendMode & kWeekendLevel);

@@ -74,9 +74,7 @@ DstWindow southWindow(int year) {
   return {mmdd(3, sunday(year, 3, 0)) + 1, mmdd(10, sunday(year, 10, 0))};
 }
 
-}  // namespace
-
-DstWindow dstWindow(int zone, int year) {
+DstWindow computeDstWindow(int zone, int year) {
   bool ruled = year >= kFirstRuleYear && year <= kLastRuleYear;
   switch (groupOf(zone)) {
     case ZoneGroup::Americas:
@@ -91,7 +89,28 @@ DstWindow dstWindow(int zone, int year) {
   return {0, 0};
 }
 
-int isDaylightSaving(int zone, double t) {
+}  // namespace
+
+// Every tick asks for the same window, so the last answer is kept (per thread).
+DstWindow dstWindow(int zone, int year) {
+  struct Kept {
+    bool valid = false;
+    int zone = 0, year = 0;
+    DstWindow window{0, 0};
+  };
+  thread_local Kept kept;
+  if (!kept.valid || kept.zone != zone || kept.year != year) {
+    kept.window = computeDstWindow(zone, year);
+    kept.zone = zone;
+    kept.year = year;
+    kept.valid = true;
+  }
+  return kept.window;
+}
+
+namespace {
+
+int daylightSavingOfDay(int zone, double t) {
   ZoneGroup group = groupOf(zone);
   if (group == ZoneGroup::None) return 0;
   struct tm day;
@@ -100,6 +119,26 @@ int isDaylightSaving(int zone, double t) {
   DstWindow w = dstWindow(zone, day.tm_year + 1900);
   bool inside = md >= w.first && md <= w.last;
   return (group == ZoneGroup::South ? !inside : inside) ? 1 : 0;
+}
+
+}  // namespace
+
+// Asked per bar and asset with times of the same day; the answer depends on
+// the zone and the day (of the time rounded to the millisecond) only, so the
+// last one is kept.
+int isDaylightSaving(int zone, double t) {
+  int32_t day = 0, ms = 0;
+  if (!platform::splitOle(t, &day, &ms)) return daylightSavingOfDay(zone, t);
+  struct Kept {
+    bool valid = false;
+    int zone = 0;
+    int32_t day = 0;
+    int answer = 0;
+  };
+  thread_local Kept kept;
+  if (!kept.valid || kept.zone != zone || kept.day != day)
+    kept = Kept{true, zone, day, daylightSavingOfDay(zone, t)};
+  return kept.answer;
 }
 
 int zoneOffset(int zone, double t) {

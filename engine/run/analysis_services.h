@@ -52,6 +52,9 @@ class AnalysisServices {
   virtual void updateProgressBar(int flag) { (void)flag; }
   // The per-bar header line and the day separator of the log.
   virtual void printBarLine() {}
+  // Whether this bar's line will show the status text (statusInfoText is
+  // needed per bar only then).
+  virtual bool barLineShowsStatus() { return true; }
   virtual void printDateSeparator() {}
   virtual void printOpenTrades() {}
   virtual void printPoolSummary() {}

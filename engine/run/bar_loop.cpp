@@ -41,6 +41,7 @@
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
+#include "platform/numerics.h"
 #include "ui/main_window.h"
 
 namespace engine {
@@ -344,7 +345,7 @@ void simulatedBar() {
 }
 
 // Day number of an OLE date (the day of the year changes with it).
-int dayOf(double t) { return static_cast<int>(std::floor(t)); }
+int dayOf(double t) { return platform::floorToInt(t); }
 
 void noteNewDay() {
   const double previous = barTickTime(std::max(g->CurrentBar - 1, 0));
@@ -354,8 +355,10 @@ void noteNewDay() {
     g->RunState &= ~kRunNewDay;
 }
 
+// The status text of every bar serves the bar line; the window gets it from
+// the progress display.
 void statusAndBarLine() {
-  analysisServices().statusInfoText();
+  if (analysisServices().barLineShowsStatus()) analysisServices().statusInfoText();
   analysisServices().printBarLine();
   if (inLookBack()) {
     g->DayCounter = 0;

@@ -62,6 +62,14 @@ void copyName(char* dest, const char* src) {
   dest[kComponentNameLength] = '\0';
 }
 
+// Writes the name and a ':' at out; returns the end.
+char* appendName(char* out, const char* name) {
+  const size_t n = std::strlen(name);
+  std::memcpy(out, name, n);
+  out[n] = ':';
+  return out + n + 1;
+}
+
 bool isShortKey(const std::string& key) {
   return key.size() >= 2 && key.compare(key.size() - 2, 2, ":S") == 0;
 }
@@ -97,11 +105,14 @@ ComponentStatus* componentOf(const char* asset, const char* algo, int side) {
   copyName(assetName, asset);
   copyName(algoName, algo);
   const char letter = (side & 1) ? 'S' : 'L';
+  // "asset:algo:L", or "asset:L" without an algorithm; built by hand, as
+  // asset selects it twice per call (the names fit: each is cut to
+  // kComponentNameLength).
   char key[2 * kComponentNameLength + 8];
-  if (algoName[0])
-    std::snprintf(key, sizeof key, "%s:%s:%c", assetName, algoName, letter);
-  else
-    std::snprintf(key, sizeof key, "%s:%c", assetName, letter);
+  char* end = appendName(key, assetName);
+  if (algoName[0]) end = appendName(end, algoName);
+  *end++ = letter;
+  *end = '\0';
 
   ComponentStatus* s = componentStatusByKey(key);
   if (!s->Asset) {

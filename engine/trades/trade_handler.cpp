@@ -26,6 +26,7 @@
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "platform/numerics.h"
 
 namespace engine {
 
@@ -182,8 +183,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 
 // The hourly save of the trade status file while trading.
 void hourlySave(double time, int closedFlag) {
-  const int key = closedFlag == 0 ? static_cast<int>(std::floor(time * 24))
-                                  : -static_cast<int>(std::floor(time));
+  const int key = closedFlag == 0 ? platform::floorToInt(time * 24) : -platform::floorToInt(time);
   const bool trading = (g->RunState & kRunTrade) && !(g->RunState & kRunLookBack);
   if (trading && key != lastHourKey) tradeParts().saveTradeStatus();
   lastHourKey = key;

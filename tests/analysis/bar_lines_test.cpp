@@ -103,6 +103,41 @@ TEST_F(BarLinesTest, QuietCases) {
   EXPECT_NE(printed(), "");
 }
 
+// The bar loop builds the status text of a bar only when barLineShowsStatus
+// says the line shows it: it must agree with what printBarLine prints, and
+// hold in every live bar (the window has no other source then).
+TEST_F(BarLinesTest, StatusTextIsAskedForExactlyWhenTheLineShowsIt) {
+  struct Case {
+    const char* what;
+    uint32_t runState;
+    int verbosity, wins, active;
+    bool hidden;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"test bar with trades", engine::kRunTest, 1, 1, 0, false, true},
+      {"open trade only", engine::kRunTest, 0, 0, 1, false, true},
+      {"no trades, verbosity 1", engine::kRunTest, 1, 0, 0, false, false},
+      {"no trades, verbosity 0", engine::kRunTest, 0, 0, 0, false, false},
+      {"hidden bar with trades", engine::kRunTest, 1, 1, 0, true, false},
+      {"training without logs", engine::kRunTrain, 1, 1, 0, false, false},
+      {"live without trades", engine::kRunTrade, 0, 0, 0, false, true},
+      {"live, hidden", engine::kRunTrade, 0, 0, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g->RunState = c.runState;
+    g->OptionFlags = c.verbosity;
+    g->Stats.WinCount = c.wins;
+    g->ActiveTradeCount = c.active;
+    links.flags.hiddenBar = c.hidden;
+    EXPECT_EQ(barLineShowsStatus(), c.expected);
+    printBarLine();
+    if (!(c.runState & engine::kRunTrade))
+      EXPECT_EQ(printed().find(links.result) != std::string::npos, c.expected);
+  }
+}
+
 TEST_F(BarLinesTest, DaySeparatorsCarryTheDaysResult) {
   g->OptionFlags = 2;
   g->CurrentBar = 99;  // the lookback resets the stored result

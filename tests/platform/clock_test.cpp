@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <iomanip>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,15 @@ const DateCase kDates[] = {
     {2024, 2, 29, 0, 0, 0, 45351.0, 4, 59},
     {2024, 2, 29, 23, 59, 59, 45351.0 + 86399.0 / 86400.0, 4, 59},
     {2100, 3, 1, 6, 0, 0, 73110.25, 1, 59},
+    {1900, 2, 28, 23, 59, 59, 60.0 + 86399.0 / 86400.0, 3, 58},
+    {1900, 3, 1, 0, 0, 0, 61.0, 4, 59},
+    {1899, 12, 31, 0, 0, 0, 1.0, 0, 364},
+    {2000, 2, 29, 12, 30, 15, 36585.0 + 45015.0 / 86400.0, 2, 59},
+    {2100, 2, 28, 0, 0, 0, 73109.0, 0, 58},
+    {2024, 12, 31, 23, 59, 59, 45657.0 + 86399.0 / 86400.0, 2, 365},
+    {9999, 12, 31, 23, 59, 59, 2958465.0 + 86399.0 / 86400.0, 5, 364},
+    {1582, 10, 15, 0, 0, 0, -115858.0, 5, 287},
+    {1, 1, 1, 0, 0, 0, -693593.0, 1, 0},
 };
 
 struct tm makeTm(const DateCase& c) {
@@ -69,6 +81,87 @@ TEST(ClockTest, SplittingRoundsToTheNearestMillisecond) {
   EXPECT_EQ(t.tm_hour, 0);
   platform::tmFromOle(45351.0 + 1.4 / 86400.0, &t);  // fractions of a second are cut
   EXPECT_EQ(t.tm_sec, 1);
+}
+
+// The conversion as plain 64-bit arithmetic (rounding, floor division and the
+// civil-date formulas), the reference for the faster conversion.
+struct tm referenceTm(double ole) {
+  struct tm t = {};
+  if (!std::isfinite(ole) || std::fabs(ole) > 1e9) ole = 0;
+  const int64_t ms = std::llround(ole * 86400000.0);
+  int64_t day = ms / 86400000;
+  if (ms % 86400000 < 0) --day;
+  const int64_t msOfDay = ms - day * 86400000;
+  const int64_t unixDay = day - 25569;
+  int64_t z = unixDay + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int mon = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int64_t year = yoe + era * 400 + (mon <= 2);
+  // 1 January of the year, the same way.
+  const int64_t y = year - 1;
+  const int64_t jEra = (y >= 0 ? y : y - 399) / 400;
+  const int64_t jYoe = y - jEra * 400;
+  const int64_t jan1 = jEra * 146097 + jYoe * 365 + jYoe / 4 - jYoe / 100 + 306 - 719468;
+  t.tm_year = static_cast<int>(year - 1900);
+  t.tm_mon = mon - 1;
+  t.tm_mday = mday;
+  t.tm_hour = static_cast<int>(msOfDay / 3600000);
+  t.tm_min = static_cast<int>(msOfDay / 60000 % 60);
+  t.tm_sec = static_cast<int>(msOfDay / 1000 % 60);
+  t.tm_wday = static_cast<int>(((unixDay + 4) % 7 + 7) % 7);
+  t.tm_yday = static_cast<int>(unixDay - jan1);
+  return t;
+}
+
+// Dates on and around day and millisecond boundaries, before 1899-12-30 and
+// far away, compared field by field with the reference; the days alternate so
+// that a kept day that is not replaced would show.
+TEST(ClockTest, SplittingAgreesWithPlainArithmetic) {
+  const double ms = 1.0 / 86400000.0;
+  const double offsets[] = {0.0,       0.25,       0.5,          0.999,       1 - 0.4 * ms, 1 - 0.5 * ms,
+                            1 - 0.6 * ms, 1 - 1e-12, 0.5 * ms,   0.4999 * ms, 0.5001 * ms, 1.5 * ms,
+                            -0.5 * ms, -0.4 * ms, -1e-12, 12.5 / 24, 59999.5 * ms};
+  std::vector<double> days = {-693594, -109512, -36523, -2, -1, 0, 1, 59, 60, 61, 25568, 25569,
+                              36525, 36585, 45351, 45657, 73109, 2958465, 1e6, 5.2e7 - 1, 5.3e7, 1e8,
+                              -5.2e7, -1e8, 999999999, -999999999};
+  for (double d = -800000; d < 3000000; d += 997.3) days.push_back(std::floor(d));
+  int compared = 0;
+  for (double offset : offsets) {
+    for (double day : days) {
+      for (double ole : {day + offset, -day - offset, day + offset}) {
+        struct tm t;
+        platform::tmFromOle(ole, &t);
+        const struct tm r = referenceTm(ole);
+        ASSERT_EQ(std::make_tuple(t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday,
+                                  t.tm_yday),
+                  std::make_tuple(r.tm_year, r.tm_mon, r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec, r.tm_wday,
+                                  r.tm_yday))
+            << std::setprecision(17) << ole;
+        int32_t day = 0, msOfDay = 0;
+        if (platform::splitOle(ole, &day, &msOfDay)) {
+          const int64_t whole = std::llround(ole * 86400000.0);
+          const int64_t referenceDay = whole / 86400000 - (whole % 86400000 < 0 ? 1 : 0);
+          ASSERT_EQ(day, referenceDay) << std::setprecision(17) << ole;
+          ASSERT_EQ(msOfDay, whole - referenceDay * 86400000) << std::setprecision(17) << ole;
+        } else {
+          ASSERT_GT(std::fabs(ole), 5e7);  // only dates this far take the 64-bit path
+        }
+        ++compared;
+      }
+    }
+  }
+  for (double ole : {double(NAN), double(INFINITY), -double(INFINITY), 1e9 + 1, -1e12}) {
+    struct tm t;
+    platform::tmFromOle(ole, &t);
+    EXPECT_EQ(t.tm_year, -1) << ole;  // day 0: 1899-12-30
+    EXPECT_EQ(t.tm_mday, 30) << ole;
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 TEST(ClockTest, OutOfRangeFieldsCarryOver) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -86,6 +87,23 @@ TEST(CrashGuardTest, FaultsComeBackAsSignalsTwiceInARow) {
 
   munmap(mapped, 4096);
   close(tmp);
+}
+
+// After a caught fault the thread's signal mask is the one of the call, with
+// other signals blocked by the caller left as they were.
+TEST(CrashGuardTest, SignalMaskIsThatOfTheCallAfterAFault) {
+  sigset_t blocked, before, after;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  for (void (*fn)(void*) : {writeBadAddress, divideByZero, illegalInstruction}) {
+    EXPECT_NE(platform::guardedCall(fn, nullptr), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+    for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGUSR1, SIGUSR2})
+      EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
+  }
+  pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
 }
 
 TEST(CrashGuardTest, NormalReturnGivesZero) {

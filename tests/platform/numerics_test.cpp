@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 
 namespace {
 
@@ -40,3 +43,18 @@ TEST(NumericsTest, NumbersUseThePointWhateverTheEnvironment) {
 }
 
 }  // namespace
+
+// floorToInt against the library's floor, on and around whole numbers, for
+// negative values and at the ends of the int range.
+TEST(NumericsTest, FloorToIntAgreesWithFloor) {
+  const double values[] = {0.0,  -0.0, 0.5,  -0.5, 1.0, -1.0, 1 - 1e-16, -1 + 1e-16, 45351.0,
+                           45351.999999999, 45352.0 - 1e-11, -45351.25, 1e-300, -1e-300, 2147483647.0,
+                           2147483646.5, -2147483648.0, -2147483647.5};
+  for (double v : values)
+    EXPECT_EQ(platform::floorToInt(v), static_cast<int>(std::floor(v))) << std::setprecision(17) << v;
+  for (double v = -3e6; v < 3e6; v += 1234.567)
+    ASSERT_EQ(platform::floorToInt(v), static_cast<int>(std::floor(v))) << std::setprecision(17) << v;
+  // Outside the int range and NaN: the lowest int, as the converted floor reads on this machine.
+  for (double v : {2147483648.0, -2147483648.5, -2147483649.0, 1e300, -1e300, double(NAN), double(INFINITY)})
+    EXPECT_EQ(platform::floorToInt(v), INT_MIN) << v;
+}

@@ -95,11 +95,14 @@ TEST_F(BarTimeTest, StoredTimesAreShiftedByBarOffsetAndZone) {
   EXPECT_DOUBLE_EQ(applyBarOffset(winter), winter - kHour);
   EXPECT_DOUBLE_EQ(applyBarOffset(summer), summer - 2 * kHour);
   EXPECT_DOUBLE_EQ(utcToLocal(localToUtc(summer)), summer);
+  // The same time right after a change of the offset or the zone.
+  EXPECT_DOUBLE_EQ(applyBarOffset(winter), winter - kHour);
   g->BarOffset = 30;
   EXPECT_NEAR(applyBarOffset(winter), winter - kHour + 30.0 / 1440, 1e-12);
   EXPECT_NEAR(barTimeOf(10), winter - kHour + 30.0 / 1440, 1e-12);
   // Zone 24 (the default) is UTC.
   g->BarZone = 24;
+  EXPECT_NEAR(barTimeOf(10), winter + 30.0 / 1440, 1e-12);
   g->BarOffset = 0;
   EXPECT_DOUBLE_EQ(barTimeOf(10), winter);
 }
@@ -213,11 +216,13 @@ TEST_F(BarTimeTest, BusinessDaysOfTheDefaultTradingWeek) {
   for (const Case& c : cases) EXPECT_EQ(isBusinessDay(c.time, c.skipHolidays), c.business) << c.time;
   g->CurrentBar = 12;
   EXPECT_EQ(workday(0), 1);
-  // A week from Saturday 00:00 to Friday 22:00 wraps around Sunday.
+  // A week from Saturday 00:00 to Friday 22:00 wraps around Sunday; the same
+  // time asked right before and after the change gets the new week's answer.
+  EXPECT_EQ(isBusinessDay(kMonday + 4 + 21 * kHour, 0), 0);
   g->StartWeek = 60000;
   g->EndWeek = 52200;
-  EXPECT_EQ(isBusinessDay(kSunday + 12 * kHour, 0), 1);
   EXPECT_EQ(isBusinessDay(kMonday + 4 + 21 * kHour, 0), 1);
+  EXPECT_EQ(isBusinessDay(kSunday + 12 * kHour, 0), 1);
   EXPECT_EQ(isBusinessDay(kMonday + 4 + 22 * kHour, 0), 0);
 }
 

@@ -97,6 +97,22 @@ TEST(TimeZonesTest, SwitchDaysFollowTheRulesOfEachGroup) {
   }
 }
 
+// Alternating zones on one day, and times a fraction of a millisecond before
+// midnight (they read as the next day) right after the day before.
+TEST(TimeZonesTest, AnswersFollowZoneAndDayFromCallToCall) {
+  const double july15 = noonOf(2021, 715);
+  EXPECT_EQ(isDaylightSaving(1, july15), 1);
+  EXPECT_EQ(isDaylightSaving(10, july15), 0);
+  EXPECT_EQ(isDaylightSaving(1, july15), 1);
+  EXPECT_EQ(isDaylightSaving(-5, july15), 1);
+  const double ms = 1.0 / 86400000.0;
+  const double switchDay = noonOf(2021, 328) - 0.5;  // Europe's switch on, 00:00 UTC
+  EXPECT_EQ(isDaylightSaving(1, switchDay - 0.5), 0);
+  EXPECT_EQ(isDaylightSaving(1, switchDay - 0.4 * ms), 1);
+  EXPECT_EQ(isDaylightSaving(1, switchDay - 0.6 * ms), 0);
+  EXPECT_EQ(isDaylightSaving(1, switchDay), 1);
+}
+
 TEST(TimeZonesTest, NamedDaysOfTheGroups) {
   EXPECT_EQ(isDaylightSaving(1, noonOf(2021, 331)), 1);
   EXPECT_EQ(isDaylightSaving(1, noonOf(2021, 325)), 0);
