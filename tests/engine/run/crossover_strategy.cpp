@@ -12,33 +12,14 @@
 
 #include <cstdint>
 
+#include "tests/engine/strategy_library.h"
+
 namespace {
 
-unsigned char* state = nullptr;
-
-template <typename T>
-T& field(int offset) {
-  return *reinterpret_cast<T*>(state + offset);
-}
-
-constexpr int kOptionFlags = 108;
-constexpr int kBarPeriod = 128;
-constexpr int kNumYears = 948;
-constexpr int kStartDate = 956;
-constexpr int kLookBack = 984;
-constexpr int kCurrentBar = 1208;
-constexpr int kRunState = 1784;
-constexpr int kFunctionTable = 1800;
-constexpr uint32_t kSetup = 0x4;
 constexpr uint32_t kLookBackPhase = 0x100;
 
 constexpr int kFast = 20;
 constexpr int kSlow = 100;
-
-void* word(int n) {
-  const uint32_t* table = field<uint32_t*>(kFunctionTable);
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(table[n]));
-}
 
 double closes[kSlow];
 long bars = 0, crossings = 0, timedBars = 0;

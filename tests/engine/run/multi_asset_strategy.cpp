@@ -19,50 +19,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/engine/strategy_library.h"
+
 namespace {
 
-unsigned char* state = nullptr;
-
-template <typename T>
-T& field(int offset) {
-  return *reinterpret_cast<T*>(state + offset);
-}
-
-constexpr int kTradeMode = 104;
-constexpr int kOptionFlags = 108;
-constexpr int kSlippage = 120;
-constexpr int kBarPeriod = 128;
-constexpr int kSampleCycles = 936;
-constexpr int kNumWFOCycles = 944;
-constexpr int kStartDate = 956;
-constexpr int kEndDate = 960;
-constexpr int kLookBack = 984;
-constexpr int kDataSplit = 988;
-constexpr int kCurrentBar = 1208;
-constexpr int kSampleCycle = 1216;
-constexpr int kWFOCycle = 1244;
-constexpr int kModeFlags = 1780;
-constexpr int kRunState = 1784;
-constexpr int kFunctionTable = 1800;
-constexpr uint32_t kSetup = 0x4;
 constexpr uint32_t kLookBackPhase = 0x100;
 constexpr uint32_t kLogs = 0x100;
-
-constexpr int kPriceCloseWord = 36;
-constexpr int kEnterLongWord = 43;
-constexpr int kEnterShortWord = 44;
-constexpr int kExitLongWord = 45;
-constexpr int kExitShortWord = 46;
-constexpr int kAssetWord = 65;
 
 const char* const kAssets[] = {"EUR/USD", "SPX500"};
 
 int (*assetSelector)(const char*) = nullptr;
-
-void* word(int n) {
-  const uint32_t* table = field<uint32_t*>(kFunctionTable);
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(table[n]));
-}
 
 int selectAsset(const char* name) {
   if (assetSelector) return assetSelector(name);

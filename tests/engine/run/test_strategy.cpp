@@ -21,30 +21,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/engine/strategy_library.h"
+
 namespace {
 
-unsigned char* state = nullptr;
-
-template <typename T>
-T& field(int offset) {
-  return *reinterpret_cast<T*>(state + offset);
-}
-
-constexpr int kModeFlags = 1780;
-constexpr int kRunState = 1784;
-constexpr int kNumYears = 948;
-constexpr int kDataSplit = 988;
-constexpr int kSampleCycles = 936;
-constexpr int kNumWFOCycles = 944;
-constexpr int kNumCores = 224;
-constexpr int kCurrentBar = 1208;
-constexpr int kWFOCycle = 1244;
-constexpr int kNumTotalCycles = 932;
-constexpr int kStatusFlags = 1792;
 constexpr uint32_t kHistoryFlag = 0x10;
 constexpr uint32_t kNeuralUsed = 0x1;
 constexpr uint32_t kLogs = 0x100;
-constexpr uint32_t kSetup = 0x4;
 
 void note(const char* word) {
   FILE* f = std::fopen("Data/" STRATEGY_NAME "_calls.txt", "a");

@@ -24,41 +24,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/engine/strategy_library.h"
+
 namespace {
-
-unsigned char* state = nullptr;
-
-template <typename T>
-T& field(int offset) {
-  return *reinterpret_cast<T*>(state + offset);
-}
-
-constexpr int kCapital = 24;
-constexpr int kExitBars = 96;
-constexpr int kEntryBars = 100;
-constexpr int kTradeMode = 104;
-constexpr int kOptionFlags = 108;
-constexpr int kSlippage = 120;
-constexpr int kBarPeriod = 128;
-constexpr int kStartDate = 956;
-constexpr int kEndDate = 960;
-constexpr int kLookBack = 984;
-constexpr int kCurrentBar = 1208;
-constexpr int kStartBar = 1248;
-constexpr int kFunctionTable = 1800;
-constexpr uint32_t kSetup = 0x4;
-constexpr int kRunState = 1784;
-
-constexpr int kEnterLongWord = 43;
-constexpr int kEnterShortWord = 44;
-constexpr int kExitLongWord = 45;
-constexpr int kExitTradeWord = 47;
-constexpr int kEnterLongTmfWord = 515;
-
-void* word(int n) {
-  const uint32_t* table = field<uint32_t*>(kFunctionTable);
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(table[n]));
-}
 
 void* enter(int w, int lots, double entry, double stop, double takeProfit, double trail) {
   auto f = reinterpret_cast<void* (*)(int, ...)>(word(w));

@@ -13,31 +13,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/engine/strategy_library.h"
+
 namespace {
 
-unsigned char* state = nullptr;
-
-template <typename T>
-T& field(int offset) {
-  return *reinterpret_cast<T*>(state + offset);
-}
-
-constexpr int kTradeMode = 104;
-constexpr int kOptionFlags = 108;
-constexpr int kSlippage = 120;
-constexpr int kBarPeriod = 128;
-constexpr int kStartDate = 956;
-constexpr int kEndDate = 960;
-constexpr int kLookBack = 984;
-constexpr int kCurrentBar = 1208;
-constexpr int kStartBar = 1248;
-constexpr int kCurrentAsset = 1436;
-constexpr int kRunState = 1784;
-constexpr int kFunctionTable = 1800;
 constexpr int kAssetName = 408;
-constexpr uint32_t kSetup = 0x4;
-constexpr int kEnterLongWord = 43;
-constexpr int kEnterShortWord = 44;
 
 using Enter = void* (*)(int, ...);
 
