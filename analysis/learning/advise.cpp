@@ -4,7 +4,6 @@
 #include "analysis/learning/advise.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -116,26 +115,6 @@ double predictWithRule(ComponentStatus* s) {
   return result;
 }
 
-// One variable argument of the given type code (1..4 integers, 5 float, 6
-// double, 7 pointer) as a signal; an unknown code is read as the double that
-// the declaration asks for, a pointer gives 0.
-double signalArgument(int type, va_list* args) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-      return va_arg(*args, int);
-    case 5:
-      return std::bit_cast<float>(va_arg(*args, uint32_t));
-    case 7:
-      (void)va_arg(*args, void*);
-      return 0;
-    default:
-      return va_arg(*args, double);
-  }
-}
-
 // The signals of a variable-argument call into the fixed array, read by the
 // argument layout the script run-time recorded; returns the signal count. A
 // strategy library (or a caller without a recorded layout) passes 20 doubles
@@ -148,7 +127,7 @@ int readSignals(int method, va_list* args) {
   const int n = known ? std::min(count - 2, kMaxAdviseSignals) : (method ? kMaxAdviseSignals : 0);
   for (int i = 0; i < n; ++i) {
     const int type = known ? engine::argumentTypeCode(signature, i + 2, 6) : 6;
-    const double value = signalArgument(type, args);
+    const double value = engine::variadicNumber(type, args);
     state.fixed[i] = value;
     if (value > kSignalEnd) return i;
   }

@@ -3,6 +3,7 @@
 // message printer.
 #include "engine/linkage/script_callbacks.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "engine/linkage/script_linkage.h"
@@ -95,6 +96,23 @@ int paraNumber(int signature, int count) {
 int argumentTypeCode(uint32_t signature, int index, int unknown) {
   if (index < 0 || index > 9) return unknown;
   return static_cast<int>((signature >> (3 * index)) & 7);
+}
+
+double variadicNumber(int type, va_list* args) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      return va_arg(*args, int);
+    case 5:
+      return std::bit_cast<float>(va_arg(*args, uint32_t));
+    case 7:
+      (void)va_arg(*args, void*);
+      return 0;
+    default:
+      return va_arg(*args, double);
+  }
 }
 
 int currentParameterNumber() { return parameterNumber; }

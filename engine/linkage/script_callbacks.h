@@ -6,6 +6,7 @@
 // printer; nothing here throws. GUI thread (compiled code run by the
 // debugger may call the printf sink from its own thread).
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 #include "engine/run/compiler_services.h"
@@ -58,6 +59,10 @@ int paraNumber(int signature, int count);
 // The type code of argument `index` (0 = the first) in a recorded signature;
 // `unknown` for an argument whose code was shifted out.
 int argumentTypeCode(uint32_t signature, int index, int unknown);
+// The next variable argument as a number, read by its type code: 1..4 an
+// integer word, 5 a float (its own four bytes), 7 a pointer (gives 0), any
+// other code the double that the declarations pass.
+double variadicNumber(int type, va_list* args);
 // The recorded count (-1 when none) and signature word.
 int currentParameterNumber();
 int secondParameterWord();

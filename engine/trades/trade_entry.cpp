@@ -2,7 +2,6 @@
 #include "engine/trades/trade_entry.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -48,26 +47,6 @@ double entryParameters[kEntryParameters];
 TradeFunction pendingTmf = nullptr;
 double tmfParameters[kEntryParameters];
 
-// One variadic argument as a number, by its type code in the layout that
-// compiled code records before the call (1..4 integer words, 5 float, 6
-// double, 7 pointer = 0); without a layout a double.
-double argumentValue(int type, va_list* args) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-      return va_arg(*args, int);
-    case 5:
-      return std::bit_cast<float>(va_arg(*args, uint32_t));
-    case 7:
-      (void)va_arg(*args, void*);
-      return 0;
-    default:
-      return va_arg(*args, double);
-  }
-}
-
 // The numbers that follow `fixed` fixed arguments of a variadic call, into
 // out (room for `most` values; those not passed are 0): from a strategy
 // library `most` doubles; from compiled code as many as its call announced,
@@ -82,7 +61,7 @@ int readVariadic(va_list* args, int fixed, double* out, int most = kEntryParamet
   const int n = library ? most : std::clamp(count - fixed, 0, most);
   for (int i = 0; i < n; ++i) {
     const int type = library ? 6 : argumentTypeCode(layout, fixed + i, 6);
-    out[i] = argumentValue(type, args);
+    out[i] = variadicNumber(type, args);
   }
   return n;
 }
