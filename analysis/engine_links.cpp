@@ -14,7 +14,7 @@ namespace {
 
 using engine::g;
 
-ui::ZAzeveVezUdoriVad* window() { return ui::theMainWindow; }
+ui::MainWindow* window() { return ui::theMainWindow; }
 
 // The current asset when it has a name (the price reader needs one).
 engine::AssetRecord* namedAsset() {
@@ -111,7 +111,7 @@ class EngineLinks final : public StandInLinks {
 
   // The name is stored even when the selector does not hold it.
   void selectAsset(const std::string& name) override {
-    ui::ZAzeveVezUdoriVad* w = window();
+    ui::MainWindow* w = window();
     if (!w) return;
     const int index = w->assetBox.findExact(name);
     if (index >= 0) w->assetBox.select(index);

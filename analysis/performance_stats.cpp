@@ -172,7 +172,7 @@ void addCycleStatistics(PerformanceStats& total, const PerformanceStats& cycle) 
 
   total.WinCount += cycle.WinCount;
   total.LossCount += cycle.LossCount;
-  total.ExtraCount += cycle.ExtraCount;
+  total.WinStreakMax += cycle.WinStreakMax;
   total.LossStreakMax += cycle.LossStreakMax;
   total.DownBars += cycle.DownBars;
   total.BarsBelowPeak += cycle.BarsBelowPeak;

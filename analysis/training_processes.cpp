@@ -46,7 +46,7 @@ std::vector<std::string> coreProcessArguments(const std::string& program, const 
 }
 
 void startCoreProcess(int core, int cycle) {
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w || core < 1 || core > kMaxCores || core > ui::kMaxTrainProcesses) return;
   int& slot = w->trainProcesses[core - 1];
   if (slot > 0) return;

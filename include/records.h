@@ -31,7 +31,7 @@ typedef struct PerformanceStats {
   var _RolloverSum;                  // +168  rollover (swap) of all trades
   int _WinCount;                     // +176
   int _LossCount;                    // +180
-  int _ExtraCount;                   // +184  longest run of winning trades
+  int _WinStreakMax;                 // +184  longest run of winning trades
   int _LossStreakMax;                // +188  longest run of losing trades
   int _ReturnCount;                  // +192
   int _DownBars;                     // +196  bars below the peak
@@ -476,7 +476,7 @@ typedef struct GlobalState {
   int _ComponentCounter;             // +1364  numbers of the long component records of the run
   int _EndBar;                       // +1368
   int _OrderBookRow;                 // +1372
-  void* _BarArray1376;               // +1376  a per-bar array of the run
+  char _pad1376[4];                  // +1376  used by the host only
   char _reserved1380[8];             // +1380
   int _TimePeriod;                   // +1388
   var* _LastSeries;                  // +1392
@@ -500,41 +500,40 @@ typedef struct GlobalState {
   char* _SecondSource;               // +1468  second source of a compiled-code file
   char* _AssetListName;              // +1472
   char* _TradeListFile;              // +1476  null = no trade list
-  char* _WindowText1480;             // +1480  texts of the main window handed to scripts
+  char _pad1480[4];                  // +1480  used by the host only
   char* _HistorySuffix;              // +1484  16-byte buffer
-  char* _WindowText1488;             // +1488
+  char _pad1488[4];                  // +1488  used by the host only
   char* _FactorFileName;             // +1492
-  char* _WindowText1496;             // +1496
-  char* _WindowText1500;             // +1500
-  void* _Field1504;                  // +1504  enables the daily P&L export
+  char _pad1496[4];                  // +1496  used by the host only
+  char _pad1500[4];                  // +1500  used by the host only
+  char _pad1504[4];                  // +1504  used by the host only
   void* _AssetNames;                 // +1508  the run's asset-name array
-  char* _TextBuffer1512;             // +1512  an engine text buffer, empty after a reset
-  char* _WindowText1516;             // +1516
+  char _pad1512[4];                  // +1512  used by the host only
+  char _pad1516[4];                  // +1516  used by the host only
   char* _UnderlyingRoot;             // +1520
   char* _ContextText;                // +1524  `debuginfo` text appended to error messages; null = none
   char _reserved1528[4];             // +1528
   char* _SelectedAsset;              // +1532  copy of the selected asset name, 64 bytes
-  char* _WindowText1536;             // +1536
+  char _pad1536[4];                  // +1536  used by the host only
   var _CycleProfitFactors[8];        // +1540  profit factor per sample cycle; later cycles in the last
   var _CurveScale;                   // +1604  drawdown factor of the CBI comparison; 0 counts as 1
   int _PlotScale;                    // +1612  pixels per bar
   int _PlotWidth;                    // +1616
   int _PlotHeight1;                  // +1620
   int _PlotHeight2;                  // +1624
-  int _Chart1628;                    // +1628
-  int _Chart1632;                    // +1632
-  int _Chart1636;                    // +1636
+  int _reserved1628;                 // +1628  chart values that no reader takes
+  int _reserved1632;                 // +1632  (reset to 0)
+  int _reserved1636;                 // +1636  (reset to 0x1000000)
   int _ColorUp;                      // +1640  0xRRGGBB
   int _ColorDown;                    // +1644
   int _ColorEquity;                  // +1648
   int _ColorDD;                      // +1652
   int _ColorWin;                     // +1656
   int _ColorLoss;                    // +1660
-  int _Chart1664;                    // +1664
-  int _Chart1668;                    // +1668
+  char _reserved1664[8];             // +1664
   int _ParChartColors[3];            // +1672  objective, win, loss of the training page
   int _PanelColors[6];               // +1684  control panel colours
-  int _Setting1708;                  // +1708
+  int _reserved1708;                 // +1708  a setting that no reader takes (reset to 60)
   int _CurveFlags;                   // +1712  0x400: no capital in the per-bar curves
   char _reserved1716[4];             // +1716
   int _StepInterval;                 // +1720  ms between automatic steps while paused

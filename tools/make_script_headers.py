@@ -89,6 +89,10 @@ SCALARS = {
 }
 POINTEES = {"double": "var", "float": "float", "char": "char", "int32_t": "int", "void": "void"}
 
+# A field comment that starts with this mark (after the offset) names a field
+# the Parts give no script name: the engine and the window use it, scripts don't.
+HOST_ONLY = "(host)"
+
 FIELD_RE = re.compile(
     r"^(?P<type>(?:const\s+)?[A-Za-z_][\w:]*)\s*(?P<stars>\**)\s*(?P<name>\w+)\s*(?:\[(?P<count>\w+)\])?\s*;"
     r"\s*(?://\s*(?P<comment>.*))?$")
@@ -165,7 +169,11 @@ def layout(name, fields, records, stated_offsets=True):
         stated = re.match(r"^\+?(\d+)\b", comment) if stated_offsets else None
         if stated and int(stated.group(1)) != offset:
             sys.exit("%s.%s: computed offset %d, the header says %s" % (name, field, offset, stated.group(1)))
-        members.append((stype, field, count, offset, text))
+        if text.startswith(HOST_ONLY):
+            # No script name: scripts see the bytes as padding, without a macro.
+            members.append(("char", "pad%d" % offset, size * max(count, 1), offset, "used by the host only"))
+        else:
+            members.append((stype, field, count, offset, text))
         offset += size * max(count, 1)
     end = (offset + 3) // 4 * 4
     if end != offset:

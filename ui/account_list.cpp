@@ -24,8 +24,8 @@ int scanRow(const std::string& line, AccountRecord* r) {
   return std::sscanf(line.c_str(),
                      "%39[^,],%39[^,],%39[^,],%511[^,],%511[^,],%39[^,],%39[^,],%d,%d,"
                      "%39[^,\r\n],%39[^,\r\n]",
-                     r->name, r->column2, r->accountId, r->user, r->password, r->assetList,
-                     r->column7, &r->mode, &r->column9, r->plugin, r->column11);
+                     r->name, r->broker, r->accountId, r->user, r->password, r->assetList,
+                     r->currency, &r->mode, &r->nfa, r->plugin, r->priceSource);
 }
 
 }  // namespace
@@ -65,10 +65,10 @@ AccountListResult parseAccountList(std::string text) {
       break;
     }
     trimInPlace(record.name);
-    trimInPlace(record.column2);
+    trimInPlace(record.broker);
     trimInPlace(record.accountId);
     trimInPlace(record.plugin);
-    trimInPlace(record.column11);
+    trimInPlace(record.priceSource);
     result.names.push_back(record.name);
     result.accounts[record.name] = record;
   }

@@ -14,16 +14,16 @@ namespace ui {
 // than its field does not fit and makes the row incomplete.
 struct AccountRecord {
   int mode = 0;               // column 8: bit 0 real account, bit 1 second account flag
-  int column9 = 0;            // column 9: copied to the main window on selection
+  int nfa = 0;                // column 9: NFA value: 1 or >2 NFA mode, bit 1 clears TradeMode
   char name[40] = {};         // column 1: selector entry and map key
-  char column2[40] = {};      // column 2: kept for the broker connection code
+  char broker[40] = {};       // column 2: broker or server name, kept for the broker code
   char accountId[40] = {};    // column 3: broker account identifier, "0" = none
-  char column7[40] = {};      // column 7: copied to the main window on selection
+  char currency[40] = {};     // column 7: account currency, copied to the main window
   char user[512] = {};        // column 4: login user, "0" = keep the typed one
   char password[512] = {};    // column 5: login password, "0" = keep the typed one
   char assetList[40] = {};    // column 6: asset list name, empty = "AssetsFix"
   char plugin[40] = {};       // column 10: plug-in file name
-  char column11[40] = {};     // column 11: price source, kept for the broker code
+  char priceSource[40] = {};  // column 11: price source, kept for the broker code
 };
 
 // The file name as the system names it, and as it is opened.

@@ -15,7 +15,7 @@ std::unique_ptr<platform::WindowLayer> makeWindowLayer() { return platform::make
 
 int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& args,
                   StartupHooks hooks) {
-  ZAzeveVezUdoriVad window(&layer, std::move(hooks));
+  MainWindow window(&layer, std::move(hooks));
   window.setCommandLine(args);
   window.initMainWindow();
   if (!layer.isConsole()) {

@@ -58,7 +58,7 @@ struct ParseState {
 
 // A word that is no option: a script name (optionally with a script or library
 // extension) or a history file. A failed selection cancels the run request.
-void takeFileName(ZAzeveVezUdoriVad& w, std::string word, ParseState& s) {
+void takeFileName(MainWindow& w, std::string word, ParseState& s) {
   w.strategyFolder = "Strategy";
   w.fillScriptList();
   if (!word.empty() && word[0] == '"') word = word.size() >= 2 ? word.substr(1, word.size() - 2) : "";
@@ -82,7 +82,7 @@ void takeFileName(ZAzeveVezUdoriVad& w, std::string word, ParseState& s) {
 
 }  // namespace
 
-int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& words) {
+int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
   ParseState s;
   for (int i = 0; i < 4; ++i) w.commandNumbers[i] = 0;
   std::string account;
@@ -166,7 +166,7 @@ int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& word
   return result;
 }
 
-int parseCommandLine(ZAzeveVezUdoriVad& w, const std::string& text) {
+int parseCommandLine(MainWindow& w, const std::string& text) {
   std::string copy = text.substr(0, kMaxCommandText);
   std::vector<std::string> words;
   size_t p = 0;

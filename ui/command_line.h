@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class ZAzeveVezUdoriVad;
+class MainWindow;
 
 // Run requests while parsing: 1 Train, 2 Test, 3 Trade, 6 select only, 7 edit.
 enum CommandRequest { kRequestNone = 0, kRequestSelect = 6, kRequestEdit = 7 };
@@ -16,10 +16,10 @@ enum CommandRequest { kRequestNone = 0, kRequestSelect = 6, kRequestEdit = 7 };
 // Parses a command-line text (at most 255 characters, words split at blanks).
 // The first word names the program (or is a placeholder) and is passed over.
 // Returns the run request: 0 none, 1 Train, 2 Test, 3 Trade.
-int parseCommandLine(ZAzeveVezUdoriVad& w, const std::string& text);
+int parseCommandLine(MainWindow& w, const std::string& text);
 
 // The same for words already split (the program's arguments; words[0] is the
 // program and is passed over), so that a name with blanks stays one word.
-int parseCommandWords(ZAzeveVezUdoriVad& w, const std::vector<std::string>& words);
+int parseCommandWords(MainWindow& w, const std::vector<std::string>& words);
 
 }  // namespace ui

@@ -19,7 +19,7 @@
 
 namespace ui {
 
-ZAzeveVezUdoriVad* theMainWindow = nullptr;
+MainWindow* theMainWindow = nullptr;
 
 namespace {
 
@@ -43,20 +43,20 @@ bool readWholeFile(const std::string& name, std::string* content) {
 
 }  // namespace
 
-ZAzeveVezUdoriVad::ZAzeveVezUdoriVad(platform::WindowLayer* layer, StartupHooks hooks)
+MainWindow::MainWindow(platform::WindowLayer* layer, StartupHooks hooks)
     : layer_(layer), hooks_(std::move(hooks)) {}
 
-ZAzeveVezUdoriVad::~ZAzeveVezUdoriVad() {
+MainWindow::~MainWindow() {
   if (theMainWindow == this) theMainWindow = nullptr;
 }
 
-void ZAzeveVezUdoriVad::setCommandLine(const std::vector<std::string>& args) {
+void MainWindow::setCommandLine(const std::vector<std::string>& args) {
   commandWords_ = args;
   commandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) commandLine += (i ? " " : "") + args[i];
 }
 
-bool ZAzeveVezUdoriVad::initMainWindow() {
+bool MainWindow::initMainWindow() {
   call(hooks_.resetTempBuffers);
   theMainWindow = this;
   if (hooks_.enterProgramFolder) {
@@ -111,7 +111,7 @@ bool ZAzeveVezUdoriVad::initMainWindow() {
   return true;
 }
 
-void ZAzeveVezUdoriVad::printStartLines() {
+void MainWindow::printStartLines() {
   if (!brokerName.empty()) brokerBox.selectPrefix(brokerName);
   if (diagnostics) print("\nDiagnostics mode");
   if (resumeDemoTrading) print("\nDemo trade resuming");
@@ -124,7 +124,7 @@ void ZAzeveVezUdoriVad::printStartLines() {
   print("\n");
 }
 
-int ZAzeveVezUdoriVad::runCommandRequest(int request) {
+int MainWindow::runCommandRequest(int request) {
   runMode = request;
   if (request == kRunTrade) updateButtons();
   int status = hooks_.runSession ? hooks_.runSession(request) : 1;
@@ -134,7 +134,7 @@ int ZAzeveVezUdoriVad::runCommandRequest(int request) {
   return status;
 }
 
-bool ZAzeveVezUdoriVad::pumpMessages(bool update) {
+bool MainWindow::pumpMessages(bool update) {
   if (update) updateButtons();
   if (destroyed_) return false;
   if (!layer_->pumpMessages()) {
@@ -145,7 +145,7 @@ bool ZAzeveVezUdoriVad::pumpMessages(bool update) {
   return !closeRequested_;
 }
 
-void ZAzeveVezUdoriVad::destroyWindow() {
+void MainWindow::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
   closeRequested_ = true;
@@ -160,14 +160,14 @@ void ZAzeveVezUdoriVad::destroyWindow() {
   if (!commandRunEnds && coreNumber <= 1 && !shiftedWindow) saveSettings(*this);
 }
 
-void ZAzeveVezUdoriVad::print(const std::string& text) {
+void MainWindow::print(const std::string& text) {
   if (hooks_.print)
     hooks_.print(text);
   else
     printToMessageList(text);
 }
 
-void ZAzeveVezUdoriVad::printToMessageList(const std::string& text) {
+void MainWindow::printToMessageList(const std::string& text) {
   size_t p = 0;
   while (p <= text.size()) {
     size_t nl = text.find('\n', p);
@@ -184,33 +184,33 @@ void ZAzeveVezUdoriVad::printToMessageList(const std::string& text) {
   }
 }
 
-int ZAzeveVezUdoriVad::ask(const std::string& question, int defaultAnswer) {
+int MainWindow::ask(const std::string& question, int defaultAnswer) {
   return layer_->ask(question, defaultAnswer);
 }
 
-void ZAzeveVezUdoriVad::setStatusText(const std::string& text) {
+void MainWindow::setStatusText(const std::string& text) {
   statusText = text;
   layer_->setStatusText(text);
 }
 
-void ZAzeveVezUdoriVad::setCaption(const std::string& text) { layer_->setTitle(text); }
+void MainWindow::setCaption(const std::string& text) { layer_->setTitle(text); }
 
-void ZAzeveVezUdoriVad::fillProgressBar(unsigned colour) {
+void MainWindow::fillProgressBar(unsigned colour) {
   progress.position = progress.maximum;
   progress.colour = colour;
 }
 
-void ZAzeveVezUdoriVad::setProgressRange(int minimum, int maximum) {
+void MainWindow::setProgressRange(int minimum, int maximum) {
   progress.minimum = minimum;
   progress.maximum = maximum;
 }
 
-void ZAzeveVezUdoriVad::drawProgress(int position, unsigned colour) {
+void MainWindow::drawProgress(int position, unsigned colour) {
   progress.position = position;
   progress.colour = colour;
 }
 
-void ZAzeveVezUdoriVad::updateButtons() {
+void MainWindow::updateButtons() {
   ButtonState& b = buttons;
   bool interactive = stay || commandRunRequest == 0;
   b.loginEnabled = !loggedIn && interactive;
@@ -254,7 +254,7 @@ void ZAzeveVezUdoriVad::updateButtons() {
   if (runMode == kRunIdle) b.text[Result] = "Result";
 }
 
-void ZAzeveVezUdoriVad::fillActionCombo() {
+void MainWindow::fillActionCombo() {
   actionBox.reset();
   for (const std::string& entry : Action) {
     size_t colon = entry.find(':');
@@ -264,7 +264,7 @@ void ZAzeveVezUdoriVad::fillActionCombo() {
 
 // Reads the account list; without the file the selector keeps its entries. A
 // malformed row is reported and ends the reading; the rows before it stay.
-void ZAzeveVezUdoriVad::loadAccountList() {
+void MainWindow::loadAccountList() {
   accountListLoaded = false;
   std::string fileName = platform::convertPath(kAccountListFile);
   std::string text;
@@ -282,17 +282,17 @@ void ZAzeveVezUdoriVad::loadAccountList() {
   }
 }
 
-void ZAzeveVezUdoriVad::reloadAccountList() {
+void MainWindow::reloadAccountList() {
   loadAccountList();
   accountBox.selectPrefix(accountName);
 }
 
-AccountRecord ZAzeveVezUdoriVad::accountRecord(const std::string& name) const {
+AccountRecord MainWindow::accountRecord(const std::string& name) const {
   auto it = accounts.find(name);
   return it == accounts.end() ? AccountRecord() : it->second;
 }
 
-std::string ZAzeveVezUdoriVad::pluginDisplayName(const std::string& file) const {
+std::string MainWindow::pluginDisplayName(const std::string& file) const {
   auto it = pluginNames.find(file);
   if (it != pluginNames.end()) return it->second;
   // The scan may register a library by either name of the same plug-in.
@@ -305,7 +305,7 @@ std::string ZAzeveVezUdoriVad::pluginDisplayName(const std::string& file) const 
   return it != pluginNames.end() ? it->second : std::string();
 }
 
-void ZAzeveVezUdoriVad::applyAccountChoice() {
+void MainWindow::applyAccountChoice() {
   int index = accountBox.selection();
   if (index >= 0) accountName = accountBox.text();
   if (!accountListLoaded) {
@@ -321,9 +321,9 @@ void ZAzeveVezUdoriVad::applyAccountChoice() {
   if (std::strcmp(r.user, "0") != 0) user = r.user;
   if (std::strcmp(r.password, "0") != 0) password = r.password;
   accountOption = (r.mode & 2) != 0;
-  accountColumn9 = r.column9;
+  accountNfa = r.nfa;
   demo = (r.mode & 1) == 0;
-  accountColumn7 = r.column7;
+  accountCurrency = r.currency;
   accountId = std::strcmp(r.accountId, "0") != 0 ? r.accountId : "";
   assetListName = r.assetList[0] ? r.assetList : "AssetsFix";
   call(hooks_.loadAssetList, assetListName, kAssetListForAccount);

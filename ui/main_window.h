@@ -44,13 +44,13 @@ struct ButtonState {
   unsigned indicatorColour = 0xFFC8C8;  // connection indicator, 0x00BBGGRR
 };
 
-class ZAzeveVezUdoriVad {
+class MainWindow {
  public:
   // The layer must outlive the window.
-  explicit ZAzeveVezUdoriVad(platform::WindowLayer* layer, StartupHooks hooks = {});
-  ~ZAzeveVezUdoriVad();
-  ZAzeveVezUdoriVad(const ZAzeveVezUdoriVad&) = delete;
-  ZAzeveVezUdoriVad& operator=(const ZAzeveVezUdoriVad&) = delete;
+  explicit MainWindow(platform::WindowLayer* layer, StartupHooks hooks = {});
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // The program's arguments (args[0] is the program itself); parsed at start.
   void setCommandLine(const std::vector<std::string>& args);
@@ -165,9 +165,9 @@ class ZAzeveVezUdoriVad {
   bool priceFlow = false;          // live prices arrive
 
   // ---- the chosen account
-  int accountColumn9 = 0;
+  int accountNfa = 0;           // NFA value (column 9): bit 1 clears TradeMode, 1 or >2 NFA mode
   std::string accountId;        // third column, empty for "0"
-  std::string accountColumn7;
+  std::string accountCurrency;  // account currency (column 7)
   std::string assetListName = "AssetsFix";
 
   // ---- settings of the settings file
@@ -253,6 +253,6 @@ class ZAzeveVezUdoriVad {
 
 // The one main window, from the start of its initialisation to the end of the
 // process; null before.
-extern ZAzeveVezUdoriVad* theMainWindow;
+extern MainWindow* theMainWindow;
 
 }  // namespace ui

@@ -42,7 +42,7 @@ std::vector<std::string> scriptNames(const std::vector<std::string>& files) {
   return names;
 }
 
-void ZAzeveVezUdoriVad::fillScriptList() {
+void MainWindow::fillScriptList() {
   scriptBox.reset();
   std::string folder = platform::convertPath(strategyFolder);
   for (const std::string& name : scriptNames(platform::listFolder(folder, kMaxFolderEntries)))
@@ -51,7 +51,7 @@ void ZAzeveVezUdoriVad::fillScriptList() {
   scriptBox.add(kChangeFolderEntry);
 }
 
-std::string ZAzeveVezUdoriVad::buildScriptPath() const {
+std::string MainWindow::buildScriptPath() const {
   if (scriptName.empty() || scriptName == kNewScriptEntry || scriptName == kChangeFolderEntry)
     return std::string();
   return platform::convertPath(strategyFolder + "\\" + scriptName + ".c");
@@ -61,7 +61,7 @@ std::string ZAzeveVezUdoriVad::buildScriptPath() const {
 // from the program folder (and stored so); a relative file name is taken from
 // the program folder. Each file that exists is handed over as one argument:
 // file2 first, then file1.
-void ZAzeveVezUdoriVad::openInEditor(const std::string& file1, const std::string& file2) {
+void MainWindow::openInEditor(const std::string& file1, const std::string& file2) {
   if (EditorPath.find('/') == std::string::npos && EditorPath.find(".exe", 1) != std::string::npos)
     EditorPath = programFolder + EditorPath;
   auto full = [&](const std::string& f) {

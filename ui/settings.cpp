@@ -58,7 +58,7 @@ std::string unscramble(const char* name) {
   return scrambleCredential(readStored(name), -kCredentialOffset);
 }
 
-void loadStoredValues(ZAzeveVezUdoriVad& w) {
+void loadStoredValues(MainWindow& w) {
   int rect[4];
   if (decodeInts(readStored("Winpos"), rect, 4))
     for (int i = 0; i < 4; ++i) w.windowRect[i] = rect[i];
@@ -118,7 +118,7 @@ std::string scrambleCredential(const std::string& text, int offset) {
   return out;
 }
 
-bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
+bool loadSettingsFile(MainWindow& w) {
   std::string t;
   if (!readSettingsFile(&t)) return false;
   w.CleanLogs = numberAsInt(settingsNumber(t, "CleanLogs", 30));
@@ -135,7 +135,7 @@ bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
   w.ViewerPath = platform::convertPath(settingsText(t, "ViewerPath", "TView.exe"));
   w.QuandlKey = settingsText(t, "QuandlKey", "");
   w.AVApiKey = settingsText(t, "AVApiKey", "");
-  const ZAzeveVezUdoriVad defaults(nullptr);
+  const MainWindow defaults(nullptr);
   w.QuandlURL = settingsText(t, "QuandlURL", defaults.QuandlURL);
   w.GoogleURL = settingsText(t, "GoogleURL", defaults.GoogleURL);
   w.YahooURL = settingsText(t, "YahooURL", defaults.YahooURL);
@@ -156,12 +156,12 @@ bool loadSettingsFile(ZAzeveVezUdoriVad& w) {
 
 // The settings file is read on every start, the first one (with nothing
 // stored yet) included.
-bool loadSettings(ZAzeveVezUdoriVad& w) {
+bool loadSettings(MainWindow& w) {
   loadStoredValues(w);
   return loadSettingsFile(w);
 }
 
-bool saveSettings(ZAzeveVezUdoriVad& w) {
+bool saveSettings(MainWindow& w) {
   bool ok = platform::writeSetting("Winpos", encodeInts(w.windowRect, 4));
   if (!w.scriptName.empty()) ok = platform::writeSetting("Scr", w.scriptName) && ok;
   if (!w.assetBox.text().empty()) ok = platform::writeSetting("Ass", w.assetBox.text()) && ok;

@@ -9,17 +9,17 @@
 
 namespace ui {
 
-class ZAzeveVezUdoriVad;
+class MainWindow;
 
 // The settings store part, then the settings file ("#TavroFix.ini", else
 // "Tavro.ini"). False when the file part did not run (no settings file).
-bool loadSettings(ZAzeveVezUdoriVad& w);
+bool loadSettings(MainWindow& w);
 
 // Reads the settings file's keys into the window; false when there is no file.
-bool loadSettingsFile(ZAzeveVezUdoriVad& w);
+bool loadSettingsFile(MainWindow& w);
 
 // Writes the stored values; false when the store could not be written.
-bool saveSettings(ZAzeveVezUdoriVad& w);
+bool saveSettings(MainWindow& w);
 
 // Scrambles (offset above 0) or unscrambles (the same offset negated) a stored
 // credential: each character c from 33 to 127 at position i moves to c + k + i

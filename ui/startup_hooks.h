@@ -9,7 +9,7 @@
 
 namespace ui {
 
-class ZAzeveVezUdoriVad;
+class MainWindow;
 
 struct StartupHooks {
   // Makes the program folder the working folder and returns it. When empty,
@@ -20,9 +20,9 @@ struct StartupHooks {
   // Initialises the TA-Lib binding and fills the runtime function table.
   std::function<void()> initRuntimeTables;
   // Scans the Plugin folder: fills the broker selector and the plug-in name maps.
-  std::function<void(ZAzeveVezUdoriVad&)> scanBrokerPlugins;
+  std::function<void(MainWindow&)> scanBrokerPlugins;
   // Sets up the bar-period and script sliders.
-  std::function<void(ZAzeveVezUdoriVad&)> initSliders;
+  std::function<void(MainWindow&)> initSliders;
   // Loads an asset list into the asset map and the asset selector (flags as the
   // engine's asset-list loader takes them).
   std::function<void(const std::string& listName, int flags)> loadAssetList;
@@ -48,7 +48,7 @@ struct StartupHooks {
   // Live retraining: starts a separate "-train" process of the program for the
   // window's script and asset without waiting. When empty, the engine reports
   // that retraining is not available.
-  std::function<void(ZAzeveVezUdoriVad&)> startTrainProcess;
+  std::function<void(MainWindow&)> startTrainProcess;
 };
 
 }  // namespace ui

@@ -578,7 +578,7 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
     engine::reportInvalidParameter("slider0");
     return 0;
   }
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (number == 0) return w ? static_cast<int>(w->barPeriod) : static_cast<int>(g->BarPeriod);
   if (number < 1 || number > 3) return 0;
   double* value = w ? &w->sliderValues[number - 1] : nullptr;
@@ -595,14 +595,14 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
 }
 
 void readDialogSliders() {
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w) return;
   setSliderBlockValue(0, w->barPeriod);
   for (int n = 1; n <= 3; ++n) setSliderBlockValue(n, w->sliderValues[n - 1]);
 }
 
 void writeDialogSlider(int n) {
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w || n < 0 || n > 3) return;
   if (n == 0)
     w->barPeriod = g->BarPeriod;

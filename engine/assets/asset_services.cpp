@@ -15,14 +15,14 @@ AssetServices* installed = nullptr;
 
 class WindowAssetServices : public AssetServices {
  public:
-  explicit WindowAssetServices(ui::ZAzeveVezUdoriVad* window) : w_(window) {}
+  explicit WindowAssetServices(ui::MainWindow* window) : w_(window) {}
 
   std::string defaultAssetList() const override {
     return w_->assetListName.empty() ? "AssetsFix" : w_->assetListName;
   }
   std::string accountPriceSource() const override {
     if (!w_->usePriceSource) return "";
-    return w_->accountRecord(w_->accountName).column11;
+    return w_->accountRecord(w_->accountName).priceSource;
   }
   std::string historyFolder() const override {
     return w_->HistoryFolder.empty() ? "History" : w_->HistoryFolder;
@@ -54,7 +54,7 @@ class WindowAssetServices : public AssetServices {
   std::string runAccount() const override { return w_->accountId; }
 
  private:
-  ui::ZAzeveVezUdoriVad* w_;
+  ui::MainWindow* w_;
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ void setAssetServices(AssetServices* services) { installed = services; }
 
 AssetServices& assetServices() { return installed ? *installed : defaultServices; }
 
-void useWindowAssetServices(ui::ZAzeveVezUdoriVad* window) {
+void useWindowAssetServices(ui::MainWindow* window) {
   static WindowAssetServices* services = nullptr;
   delete services;
   services = window ? new WindowAssetServices(window) : nullptr;

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace ui {
-class ZAzeveVezUdoriVad;
+class MainWindow;
 }
 
 namespace engine {
@@ -116,6 +116,6 @@ void setAssetServices(AssetServices* services);
 AssetServices& assetServices();
 
 // Installs services backed by the main window (null: back to the defaults).
-void useWindowAssetServices(ui::ZAzeveVezUdoriVad* window);
+void useWindowAssetServices(ui::MainWindow* window);
 
 }  // namespace engine

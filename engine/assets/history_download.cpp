@@ -104,14 +104,14 @@ bool waitRetryPeriod() {
 // the download is to end.
 bool confirmStop() {
   if (!stopped()) return false;
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w || w->ask("Stop download?", 1) == 1) return true;
   g->StatusFlags &= ~kStatusStopped;
   return false;
 }
 
 void showLoading(double t, int minutes) {
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w) return;
   w->setStatusText(std::string("Loading ") +
                    dateText(minutes >= 1440 ? " %y-%m-%d" : "%Y-%m-%d %H:%M", t));

@@ -556,7 +556,7 @@ void unloadPrices() {
     a.HourZone = a.MarketZone = -24;
   }
   void* arrays[] = {g->BarTimes,  g->EquityCurve, g->ProfitCurve, g->DrawdownCurve,
-                    g->DailyEquity, g->DailyTimes, g->BarArray1376};
+                    g->DailyEquity, g->DailyTimes, g->SpareBarArray};
   for (void* p : arrays) freeMemory(p);
   g->BarTimes = nullptr;
   g->EquityCurve = nullptr;
@@ -564,7 +564,7 @@ void unloadPrices() {
   g->DrawdownCurve = nullptr;
   g->DailyEquity = nullptr;
   g->DailyTimes = nullptr;
-  g->BarArray1376 = nullptr;
+  g->SpareBarArray = nullptr;
   g->MaxBars = g->NumBars = g->AssetCount = 0;
 }
 

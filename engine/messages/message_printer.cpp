@@ -42,7 +42,7 @@ std::vector<std::string> extraSecrets;
 FILE* ownLogFile = nullptr;
 std::string ownLogName;
 
-ui::ZAzeveVezUdoriVad* window() { return ui::theMainWindow; }
+ui::MainWindow* window() { return ui::theMainWindow; }
 
 FILE*& logFile() { return window() ? window()->logFile : ownLogFile; }
 std::string& logName() { return window() ? window()->logFileName : ownLogName; }
@@ -74,7 +74,7 @@ void storeText(char* buffer, const std::string& text) {
   std::snprintf(buffer, kMessageSize, "%s", text.c_str());
 }
 
-void appendSecretsOf(const ui::ZAzeveVezUdoriVad& w, std::vector<std::string>& out) {
+void appendSecretsOf(const ui::MainWindow& w, std::vector<std::string>& out) {
   out.push_back(w.password);
   out.push_back(w.otherPassword);
   out.push_back(w.QuandlKey);

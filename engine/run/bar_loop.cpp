@@ -573,7 +573,7 @@ void printResults() {
   }
   printMessage(0x15, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
                g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
-  if (g->Stats.ObjectiveResult != 0 && g->Field1504 && g->DailyEquity) exportDailyCurve();
+  if (g->Stats.ObjectiveResult != 0 && g->DailyPnlFile && g->DailyEquity) exportDailyCurve();
 }
 
 // ---- the training phase machine

@@ -114,7 +114,7 @@ int recordedDays() {
 }
 
 long exportDailyCurve() {
-  return exportPnlCurve(static_cast<const char*>(g->Field1504), g->DailyEquity, recordedDays());
+  return exportPnlCurve(g->DailyPnlFile, g->DailyEquity, recordedDays());
 }
 
 }  // namespace engine

@@ -98,18 +98,18 @@ void setPointers(GlobalState& s, const StateSources& src) {
   s.RuleText = ruleText;
   s.ExtraText = extraText;
   s.AlgoName = emptyText;
-  s.WindowText1488 = src.windowText(1488);
-  s.WindowText1500 = src.windowText(1500);
+  s.AccountText = src.accountText();
+  s.PythonPathText = src.pythonPath();
   s.AssetListName = src.selectedAssetList();
   s.AssetNames = src.assetNameArray();
-  s.WindowText1496 = src.windowText(1496);
-  s.WindowText1536 = src.windowText(1536);
+  s.RTermPathText = src.rTermPath();
+  s.BrokerText = src.brokerText();
   std::memset(dummyStatus, 0, sizeof dummyStatus);
   s.LongStatus = s.ShortStatus = reinterpret_cast<ComponentStatus*>(dummyStatus);
   std::memset(dummyQuantiles, 0, sizeof dummyQuantiles);
   s.DrawdownQuantiles = dummyQuantiles;
   scratchText[0] = '\0';
-  s.TextBuffer1512 = scratchText;
+  s.OrphanText = scratchText;
   const char* asset = src.selectedAssetName();
   std::memset(selectedAsset, 0, sizeof selectedAsset);
   if (asset) std::strncpy(selectedAsset, asset, sizeof selectedAsset - 1);
@@ -123,14 +123,14 @@ void setPointers(GlobalState& s, const StateSources& src) {
 }
 
 void setChartDefaults(GlobalState& s) {
-  s.Chart1632 = 0;
+  s.reserved1632 = 0;
   s.PlotScale = 5;
   s.PlotWidth = 2048;
   s.PlotHeight1 = 480;
   s.PlotHeight2 = 160;
   s.ColorDown = 0x222222;
   s.ColorUp = 0xCCCCCC;
-  s.Chart1636 = 0x1000000;
+  s.reserved1636 = 0x1000000;
   s.ColorEquity = 0xA0B0D0;
   s.ColorDD = 0xFF3333;
   s.ColorWin = 0x33FF33;
@@ -199,7 +199,7 @@ void setCycleSettings(GlobalState& s) {
   s.StopFactor = 1.5;
   s.PoolStop = 0.25;
   s.SpreadFactor = 1.0;
-  s.Setting1708 = 60;
+  s.reserved1708 = 60;
   s.UnstablePeriod = 40;
   s.LookBack = 80;
   s.TimeFrame = 1;

@@ -33,6 +33,11 @@
 // fixed yet (ResultButtonLabel) are placed by the code that introduces them,
 // in a reserved gap, here.
 //
+// A field whose comment starts with "(host)" after its offset has no script
+// name: the engine and the window use it, and the script headers show its bytes
+// only as padding (tools/make_script_headers.py). A `reservedNNNN` field is
+// a word that nothing reads; the reset may still write its fixed default.
+//
 // Only the GUI thread reads and writes the record; no lock is taken.
 #pragma once
 #include <cstddef>
@@ -83,7 +88,7 @@ struct PerformanceStats {
   double RolloverSum;         // +168 (540) rollover (swap) of all trades
   int32_t WinCount;           // +176 (548)
   int32_t LossCount;          // +180 (552)
-  int32_t ExtraCount;         // +184 (556) longest run of winning trades
+  int32_t WinStreakMax;       // +184 (556) longest run of winning trades
   int32_t LossStreakMax;      // +188 (560) longest run of losing trades
   int32_t ReturnCount;        // +192 (564)
   int32_t DownBars;           // +196 (568) bars below the peak
@@ -122,7 +127,7 @@ TAVRO_STATS_AT(SlippageLoss, 160);
 TAVRO_STATS_AT(RolloverSum, 168);
 TAVRO_STATS_AT(WinCount, 176);
 TAVRO_STATS_AT(LossCount, 180);
-TAVRO_STATS_AT(ExtraCount, 184);
+TAVRO_STATS_AT(WinStreakMax, 184);
 TAVRO_STATS_AT(LossStreakMax, 188);
 TAVRO_STATS_AT(ReturnCount, 192);
 TAVRO_STATS_AT(DownBars, 196);
@@ -331,7 +336,7 @@ struct GlobalState {
   int32_t ComponentCounter;      // 1364  numbers of the long component records of the run
   int32_t EndBar;                // 1368
   int32_t OrderBookRow;          // 1372
-  void* BarArray1376;            // 1376  a per-bar array of the run
+  void* SpareBarArray;           // 1376  (host) a further per-bar array, freed with the others
   uint8_t reserved1380[8];       // 1380
   int32_t TimePeriod;            // 1388
   double* LastSeries;            // 1392
@@ -355,41 +360,40 @@ struct GlobalState {
   const char* SecondSource;      // 1468  second source of a compiled-code file
   const char* AssetListName;     // 1472
   const char* TradeListFile;     // 1476  null = no trade list
-  const char* WindowText1480;    // 1480  texts of the main window handed to scripts
+  const char* CommandText;       // 1480  (host) main-window text: "-d" text of the command line
   char* HistorySuffix;           // 1484  16-byte buffer
-  const char* WindowText1488;    // 1488
+  const char* AccountText;       // 1488  (host) main-window text: selected account name
   const char* FactorFileName;    // 1492
-  const char* WindowText1496;    // 1496
-  const char* WindowText1500;    // 1500
-  void* Field1504;               // 1504  enables the daily P&L export
+  const char* RTermPathText;     // 1496  (host) main-window text: RTermPath setting
+  const char* PythonPathText;    // 1500  (host) main-window text: PythonPath setting
+  const char* DailyPnlFile;      // 1504  (host) file of the daily P&L export; null = none
   void* AssetNames;              // 1508  the run's asset-name array
-  char* TextBuffer1512;          // 1512  an engine text buffer, empty after a reset
-  const char* WindowText1516;    // 1516
+  char* OrphanText;              // 1512  (host) last potential orphan report, "" after a reset
+  const char* WebFolderText;     // 1516  (host) main-window text: WebFolder setting
   const char* UnderlyingRoot;    // 1520
   const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
   uint8_t reserved1528[4];       // 1528
   char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
-  const char* WindowText1536;    // 1536
+  const char* BrokerText;        // 1536  (host) main-window text: selected broker name
   double CycleProfitFactors[8];  // 1540 profit factor per sample cycle; later cycles in the last
   double CurveScale;             // 1604 drawdown factor of the CBI comparison; 0 counts as 1
   int32_t PlotScale;             // 1612  pixels per bar
   int32_t PlotWidth;             // 1616
   int32_t PlotHeight1;           // 1620
   int32_t PlotHeight2;           // 1624
-  int32_t Chart1628;             // 1628
-  int32_t Chart1632;             // 1632
-  int32_t Chart1636;             // 1636
+  int32_t reserved1628;          // 1628  chart values that no reader takes
+  int32_t reserved1632;          // 1632  (reset to 0)
+  int32_t reserved1636;          // 1636  (reset to 0x1000000)
   int32_t ColorUp;               // 1640  0xRRGGBB
   int32_t ColorDown;             // 1644
   int32_t ColorEquity;           // 1648
   int32_t ColorDD;               // 1652
   int32_t ColorWin;              // 1656
   int32_t ColorLoss;             // 1660
-  int32_t Chart1664;             // 1664
-  int32_t Chart1668;             // 1668
+  uint8_t reserved1664[8];       // 1664
   int32_t ParChartColors[3];     // 1672  objective, win, loss of the training page
   uint32_t PanelColors[6];       // 1684  control panel colours
-  int32_t Setting1708;           // 1708
+  int32_t reserved1708;          // 1708  a setting that no reader takes (reset to 60)
   uint32_t CurveFlags;           // 1712  0x400: no capital in the per-bar curves
   uint8_t reserved1716[4];       // 1716
   int32_t StepInterval;          // 1720  ms between automatic steps while paused
@@ -642,7 +646,7 @@ TAVRO_STATE_AT(FailedExits, 1360);
 TAVRO_STATE_AT(ComponentCounter, 1364);
 TAVRO_STATE_AT(EndBar, 1368);
 TAVRO_STATE_AT(OrderBookRow, 1372);
-TAVRO_STATE_AT(BarArray1376, 1376);
+TAVRO_STATE_AT(SpareBarArray, 1376);
 TAVRO_STATE_AT(TimePeriod, 1388);
 TAVRO_STATE_AT(LastSeries, 1392);
 TAVRO_STATE_AT(DailyTimes, 1396);
@@ -664,38 +668,35 @@ TAVRO_STATE_AT(ScriptName, 1464);
 TAVRO_STATE_AT(SecondSource, 1468);
 TAVRO_STATE_AT(AssetListName, 1472);
 TAVRO_STATE_AT(TradeListFile, 1476);
-TAVRO_STATE_AT(WindowText1480, 1480);
+TAVRO_STATE_AT(CommandText, 1480);
 TAVRO_STATE_AT(HistorySuffix, 1484);
-TAVRO_STATE_AT(WindowText1488, 1488);
+TAVRO_STATE_AT(AccountText, 1488);
 TAVRO_STATE_AT(FactorFileName, 1492);
-TAVRO_STATE_AT(WindowText1496, 1496);
-TAVRO_STATE_AT(WindowText1500, 1500);
-TAVRO_STATE_AT(Field1504, 1504);
+TAVRO_STATE_AT(RTermPathText, 1496);
+TAVRO_STATE_AT(PythonPathText, 1500);
+TAVRO_STATE_AT(DailyPnlFile, 1504);
 TAVRO_STATE_AT(AssetNames, 1508);
-TAVRO_STATE_AT(TextBuffer1512, 1512);
-TAVRO_STATE_AT(WindowText1516, 1516);
+TAVRO_STATE_AT(OrphanText, 1512);
+TAVRO_STATE_AT(WebFolderText, 1516);
 TAVRO_STATE_AT(UnderlyingRoot, 1520);
 TAVRO_STATE_AT(ContextText, 1524);
 TAVRO_STATE_AT(SelectedAsset, 1532);
-TAVRO_STATE_AT(WindowText1536, 1536);
+TAVRO_STATE_AT(BrokerText, 1536);
 TAVRO_STATE_AT(PlotScale, 1612);
 TAVRO_STATE_AT(PlotWidth, 1616);
 TAVRO_STATE_AT(PlotHeight1, 1620);
 TAVRO_STATE_AT(PlotHeight2, 1624);
-TAVRO_STATE_AT(Chart1628, 1628);
-TAVRO_STATE_AT(Chart1632, 1632);
-TAVRO_STATE_AT(Chart1636, 1636);
+TAVRO_STATE_AT(reserved1632, 1632);
+TAVRO_STATE_AT(reserved1636, 1636);
 TAVRO_STATE_AT(ColorUp, 1640);
 TAVRO_STATE_AT(ColorDown, 1644);
 TAVRO_STATE_AT(ColorEquity, 1648);
 TAVRO_STATE_AT(ColorDD, 1652);
 TAVRO_STATE_AT(ColorWin, 1656);
 TAVRO_STATE_AT(ColorLoss, 1660);
-TAVRO_STATE_AT(Chart1664, 1664);
-TAVRO_STATE_AT(Chart1668, 1668);
 TAVRO_STATE_AT(ParChartColors, 1672);
 TAVRO_STATE_AT(PanelColors, 1684);
-TAVRO_STATE_AT(Setting1708, 1708);
+TAVRO_STATE_AT(reserved1708, 1708);
 TAVRO_STATE_AT(CurveFlags, 1712);
 TAVRO_STATE_AT(CycleProfitFactors, 1540);
 TAVRO_STATE_AT(CurveScale, 1604);

@@ -257,7 +257,7 @@ void writeHtmlText(FILE* file, const char* text) {
   if (file && text) std::fwrite(text, 1, std::strlen(text), file);
 }
 
-int checkRunContinues(ui::ZAzeveVezUdoriVad& w) {
+int checkRunContinues(ui::MainWindow& w) {
   w.pumpMessages(true);
   if (g->RunState & kRunTrain) {
     if (!(g->StatusFlags & kStatusStopped) && w.runMode != ui::kRunIdle) return 1;
@@ -291,7 +291,7 @@ void pauseUntilStep() {
   g->StatusFlags &= ~kStatusStep;
   g->StatusFlags |= kStatusPaused;
   if (g->StatusFlags & (kStatusStep | kStatusRunOn)) return;
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w || w->layer().isConsole()) return;
   while (w->runMode != ui::kRunIdle && !(g->StatusFlags & kStatusStopped)) {
     if (!w->pumpMessages(true)) break;
@@ -306,7 +306,7 @@ void pauseUntilStep() {
 }
 
 void onViewerCommand(int command) {
-  ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  ui::MainWindow* w = ui::theMainWindow;
   if (!w) return;
   if (command != 5 && w->runMode == ui::kRunIdle) {
     // The window keeps its control values in its fields; nothing to exchange.

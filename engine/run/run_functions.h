@@ -16,7 +16,7 @@
 #include "engine/run/global_state.h"
 
 namespace ui {
-class ZAzeveVezUdoriVad;
+class MainWindow;
 }
 
 namespace engine {
@@ -120,7 +120,7 @@ void writeHtmlText(FILE* file, const char* text);
 // run stopped after 5 minutes or more asks "Stop training?" first ("No" goes
 // on); a single-step Test outside the lookback pauses until a step; a Trade
 // run asked to leave the live wait gets 0 once.
-int checkRunContinues(ui::ZAzeveVezUdoriVad& window);
+int checkRunContinues(ui::MainWindow& window);
 
 // Pauses the run until a step (StatusFlags 0x4) or run-on (0x20000000) bit is
 // set, pumping messages; StepInterval > 0 steps by itself every StepInterval

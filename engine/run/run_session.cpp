@@ -61,14 +61,14 @@ constexpr int kCoreWaitMs = 50;                   // between two looks at the tr
 constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
 
 SessionLocals locals;
-ui::ZAzeveVezUdoriVad* runWindow = nullptr;
+ui::MainWindow* runWindow = nullptr;
 
 // The compiled-code cache: the source date of the cached image (0 = none).
 long long cachedSourceDate = 0;
 int previousRunMode = -1;
 char tradeListName[64];
 
-ui::ZAzeveVezUdoriVad& win() { return *runWindow; }
+ui::MainWindow& win() { return *runWindow; }
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
 bool training() { return (g->RunState & kRunTrain) != 0; }
@@ -147,7 +147,7 @@ void showResults() {
     analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
 
-void releaseRunState(ui::ZAzeveVezUdoriVad& w) {
+void releaseRunState(ui::MainWindow& w) {
   if (locals.library) platform::closeLibrary(locals.library);
   if (locals.library) clearEntryPoints();  // they pointed into the library
   locals.library = nullptr;
@@ -185,7 +185,7 @@ void playEndSound(double elapsed, bool muted) {
 
 // The one end path of every run that got past its start. Returns the status.
 int endRun() {
-  ui::ZAzeveVezUdoriVad& w = win();
+  ui::MainWindow& w = win();
   writeDiagnostics("\nRaus");
   if (!w.quitText.empty()) printMessage(kPrintWindowLog, "\n%s", w.quitText.c_str());
   runParts().keepAwake(false);
@@ -239,7 +239,7 @@ void takeAccountSymbols(const std::string& account) {
   }
 }
 
-void setModeAndTitle(ui::ZAzeveVezUdoriVad& w) {
+void setModeAndTitle(ui::MainWindow& w) {
   std::string title = w.title + " - " + w.scriptName;
   if (w.runMode == ui::kRunTrade) {
     g->RunState |= kRunTrade;
@@ -258,7 +258,7 @@ void setModeAndTitle(ui::ZAzeveVezUdoriVad& w) {
 // The settings are saved only where closing the window would save them: not
 // in a command-line run that ends by itself, not in a training process (which
 // would race the main process for the store), not with "-w".
-void reloadAfterRestartRequest(ui::ZAzeveVezUdoriVad& w) {
+void reloadAfterRestartRequest(ui::MainWindow& w) {
   if (!w.scriptChanged) return;
   if (w.hooks().initSliders) w.hooks().initSliders(w);
   const bool commandRunEnds = w.commandRunRequest != 0 && !w.stay;
@@ -269,7 +269,7 @@ void reloadAfterRestartRequest(ui::ZAzeveVezUdoriVad& w) {
   }
 }
 
-void resetForRun(ui::ZAzeveVezUdoriVad& w) {
+void resetForRun(ui::MainWindow& w) {
   analysisServices().resetPlots();
   runParts().unloadPrices();
   runParts().clearTradeLists(3);
@@ -306,8 +306,8 @@ void resetForRun(ui::ZAzeveVezUdoriVad& w) {
     std::fill(std::begin(w.trainProcesses), std::end(w.trainProcesses), 0);
   }
 
-  g->WindowText1480 = stateSources().windowText(1480);
-  g->WindowText1516 = stateSources().windowText(1516);
+  g->CommandText = stateSources().commandText();
+  g->WebFolderText = stateSources().webFolder();
   seed(static_cast<int>(std::time(nullptr)));
   recordRunMemory();
   w.runActive = true;
@@ -345,7 +345,7 @@ int mountLibrary(const std::string& scriptPath) {
 
 // Compiles the script unless the cached image is still good. False when there
 // is no image to run (the compiler has reported why).
-bool compileScript(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+bool compileScript(ui::MainWindow& w, const std::string& scriptPath) {
   long long key = w.AutoCompile ? sourceDate(scriptPath) : 0;
   if (!trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly)) key = 0;
   if (g->RunState & kRunRestart) cachedSourceDate = 0;
@@ -390,7 +390,7 @@ void findEntryPoints() {
 }
 
 // Start and code of the run. False when the run ends before its first cycle.
-bool startRun(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+bool startRun(ui::MainWindow& w, const std::string& scriptPath) {
   checkName(w.scriptName.c_str(), kMaxScriptName);
   reloadAfterRestartRequest(w);
   resetForRun(w);
@@ -495,7 +495,7 @@ void chooseTradeList() {
 }
 
 // The compiled-code file of a fresh compile ("-x" or kModeBuildExe).
-bool buildCompiledCodeFile(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+bool buildCompiledCodeFile(ui::MainWindow& w, const std::string& scriptPath) {
   const bool wanted = !trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly) &&
                       (g->StatusFlags & kStatusCompiled);
   if (!wanted) return false;
@@ -514,7 +514,7 @@ bool buildCompiledCodeFile(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPa
 }
 
 // Prices of the main window's asset. False when the run ends.
-bool preparePrices(ui::ZAzeveVezUdoriVad& w) {
+bool preparePrices(ui::MainWindow& w) {
   const bool windowAsset = !(g->RunState & kRunScriptAssets) && !w.assetName.empty();
   if (!isStopped() && windowAsset && g->NumYears >= 0) {
     if (!runParts().prepareAssets(w.assetName.c_str())) {
@@ -532,7 +532,7 @@ bool preparePrices(ui::ZAzeveVezUdoriVad& w) {
   return true;
 }
 
-bool allocateRunArrays(ui::ZAzeveVezUdoriVad& w) {
+bool allocateRunArrays(ui::MainWindow& w) {
   const double days = g->MarketMinutes > 0
                           ? static_cast<double>(g->MaxBars) * g->BarPeriod / g->MarketMinutes
                           : 0;
@@ -550,7 +550,7 @@ bool scriptInFolder(const std::string& name) {
 
 // A factor phase that follows the walk-forward cycles reads the files they
 // trained; training processes started again would train them anew meanwhile.
-void startTrainingProcesses(ui::ZAzeveVezUdoriVad& w, bool setupTrain) {
+void startTrainingProcesses(ui::MainWindow& w, bool setupTrain) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName));
   if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
@@ -560,7 +560,7 @@ void startTrainingProcesses(ui::ZAzeveVezUdoriVad& w, bool setupTrain) {
     if (w.trainProcesses[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
 }
 
-void setTitleAndLogForFirstPass(ui::ZAzeveVezUdoriVad& w) {
+void setTitleAndLogForFirstPass(ui::MainWindow& w) {
   if (!locals.firstPass) return;
   locals.firstPass = false;
   if (g->WFOCycle != 0) {
@@ -591,7 +591,7 @@ void printYears() {
   printMessage(kPrintWindowLog, "%d..%d", first, last);
 }
 
-void printBanner(ui::ZAzeveVezUdoriVad& w) {
+void printBanner(ui::MainWindow& w) {
   AnalysisServices& a = analysisServices();
   if (g->TrainPhase & kPhaseAnyFactors)
     printMessage(kPrintWindowLog, "\nFactors");
@@ -624,7 +624,7 @@ void printBanner(ui::ZAzeveVezUdoriVad& w) {
 
 // One cycle from R1 on: the set-up call, the bar range and windows, the
 // banner, then the bar loop. Says where the session goes next.
-RunStep runCycle(ui::ZAzeveVezUdoriVad& w, const std::string& scriptPath) {
+RunStep runCycle(ui::MainWindow& w, const std::string& scriptPath) {
   cycleStartR1();
   g->EndBar = g->RunBars - 1 + g->StartBar;
   const int previousStart = g->StartBar, previousEnd = g->EndBar;
@@ -703,7 +703,7 @@ void* findEntryPoint(void* library, const char* name) {
   return library ? platform::librarySymbol(library, name) : findScriptExport(name);
 }
 
-int runSession(ui::ZAzeveVezUdoriVad& window) {
+int runSession(ui::MainWindow& window) {
   runWindow = &window;
   useWindowStateSources(&window);
   locals = SessionLocals();

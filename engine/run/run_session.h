@@ -11,7 +11,7 @@
 #include "engine/run/global_state.h"
 
 namespace ui {
-class ZAzeveVezUdoriVad;
+class MainWindow;
 }
 
 namespace engine {
@@ -54,7 +54,7 @@ SessionLocals& sessionLocals();
 // Runs one session in the window's run mode (1 Train, 2 Test, 3 Trade, 5
 // replay). Returns 0 when the run ended normally, 1 when it could not start or
 // was stopped by an error (a printed error, a crash, or a stop request).
-int runSession(ui::ZAzeveVezUdoriVad& window);
+int runSession(ui::MainWindow& window);
 
 // The main process of a run with several cores waits here for every training
 // process to end (their cycles' files are then complete), pumping messages

@@ -17,9 +17,16 @@ class StateSources {
   // Selected asset name; the cycle reset looks it up when CurrentAsset is null.
   virtual const char* selectedAssetName() const { return ""; }
   virtual const char* selectedAssetList() const { return ""; }
-  // The main window's texts that the global reset publishes for scripts at the
-  // given GlobalState offset (1488, 1496, 1500, 1536).
-  virtual const char* windowText(int offset) const { (void)offset; return ""; }
+  // The main window's texts that the resets publish in GlobalState: the
+  // account and broker names and the RTermPath and PythonPath settings at the
+  // global reset, the "-d" command text and the WebFolder setting at the start
+  // of every run.
+  virtual const char* accountText() const { return ""; }
+  virtual const char* brokerText() const { return ""; }
+  virtual const char* rTermPath() const { return ""; }
+  virtual const char* pythonPath() const { return ""; }
+  virtual const char* commandText() const { return ""; }
+  virtual const char* webFolder() const { return ""; }
   // The run's asset-name array published at +1508.
   virtual void* assetNameArray() const { return nullptr; }
   // NFA value of the selected account.

@@ -6,18 +6,24 @@
 #include "engine/run/state_sources.h"
 
 namespace ui {
-class ZAzeveVezUdoriVad;
+class MainWindow;
 }
 
 namespace engine {
 
 class WindowStateSources : public StateSources {
  public:
-  explicit WindowStateSources(const ui::ZAzeveVezUdoriVad* window) : window_(window) {}
+  explicit WindowStateSources(const ui::MainWindow* window) : window_(window) {}
 
   const char* scriptName() const override;
   const char* selectedAssetName() const override;
   const char* selectedAssetList() const override;
+  const char* accountText() const override;
+  const char* brokerText() const override;
+  const char* rTermPath() const override;
+  const char* pythonPath() const override;
+  const char* commandText() const override;
+  const char* webFolder() const override;
   int accountNfa() const override;
   int commandLineCore() const override;
   int commandLineCycle() const override;
@@ -25,10 +31,10 @@ class WindowStateSources : public StateSources {
   void* activeWindow() const override;
 
  private:
-  const ui::ZAzeveVezUdoriVad* window_;
+  const ui::MainWindow* window_;
 };
 
 // Installs window sources for the window (null: back to the defaults).
-void useWindowStateSources(const ui::ZAzeveVezUdoriVad* window);
+void useWindowStateSources(const ui::MainWindow* window);
 
 }  // namespace engine

@@ -88,7 +88,7 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
     reduce(g->WinValue, r);
     g->WinStreak += 1;
     g->LossStreak = 0;
-    s.ExtraCount = std::max(s.ExtraCount, g->WinStreak);
+    s.WinStreakMax = std::max(s.WinStreakMax, g->WinStreak);
     g->WinStreakSum += r;
     g->LossStreakSum = 0;
     if (!partial) s.WinBars += bars;

@@ -162,7 +162,7 @@ void tockCall();
 
 // ---- live trading
 // "Warning 070 - possibly orphaned trade" with lots and two texts, also kept
-// in the script's text buffer (TextBuffer1512) when it has one.
+// in the script's text buffer (OrphanText) when it has one.
 void reportOrphanedTrade(int lots, const char* a, const char* b);
 // End of a live run: every trade leaves the open list; open ones are marked
 // kTradeExitFailed, all lose open and pending.

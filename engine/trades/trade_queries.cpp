@@ -178,7 +178,7 @@ void tockCall() {
 
 void reportOrphanedTrade(int lots, const char* a, const char* b) {
   printMessage(kMessageMode, "\nWarning 070 - possibly orphaned trade\n%i %s %s", lots, a, b);
-  if (char* buffer = g->TextBuffer1512) {
+  if (char* buffer = g->OrphanText) {
     char text[512];
     const int n = std::snprintf(text, sizeof text, "Last potential orphan: %i %s %s", lots, a, b);
     if (n >= 0 && n < kOrphanTextSize)

@@ -10,7 +10,7 @@
 namespace scriptlib {
 
 std::string webServiceAddress(WebService service) {
-  const ui::ZAzeveVezUdoriVad* w = ui::theMainWindow;
+  const ui::MainWindow* w = ui::theMainWindow;
   if (!w) return "";
   switch (service) {
     case WebService::kQuandl: return w->QuandlURL;

@@ -42,7 +42,7 @@ int lastPercent = INT_MIN;
 uint32_t lastRepaintMs = 0;
 int idleCalls = 0;
 
-ui::ZAzeveVezUdoriVad* mainWindow() { return ui::theMainWindow; }
+ui::MainWindow* mainWindow() { return ui::theMainWindow; }
 
 bool diagnosticsOn() {
   return (mainWindow() && mainWindow()->diagnostics) || (g->OptionFlags & engine::kOptDiagnostics);
@@ -146,7 +146,7 @@ int progress(int percent, int second) {
   lastPercent = percent;
   lastRepaintMs = now;
   if (g->RunBars == 0) {
-    if (ui::ZAzeveVezUdoriVad* w = mainWindow()) {
+    if (ui::MainWindow* w = mainWindow()) {
       int magnitude = std::abs(percent);
       w->setProgressRange(0, 100);
       if (second >= 1) {

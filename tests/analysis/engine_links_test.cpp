@@ -84,7 +84,7 @@ class EngineLinksTest : public AnalysisFixture {
 
   TempProgramFolder folder;
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::MainWindow window{&layer};
   char scriptName[8] = "Wired";
   engine::AssetRecord asset{};
   engine::BarTimeRecord times[kMaxBars];

@@ -290,7 +290,7 @@ TEST_F(PerformanceStatsTest, AddCycleStatisticsSumsAllButTwoFields) {
       &engine::PerformanceStats::SlippageLoss,   &engine::PerformanceStats::RolloverSum};
   int32_t engine::PerformanceStats::*summedInts[] = {
       &engine::PerformanceStats::WinCount,  &engine::PerformanceStats::LossCount,
-      &engine::PerformanceStats::ExtraCount, &engine::PerformanceStats::LossStreakMax,
+      &engine::PerformanceStats::WinStreakMax, &engine::PerformanceStats::LossStreakMax,
       &engine::PerformanceStats::DownBars,  &engine::PerformanceStats::BarsBelowPeak,
       &engine::PerformanceStats::MaxDownBars, &engine::PerformanceStats::WinBars,
       &engine::PerformanceStats::LossBars,  &engine::PerformanceStats::TradeBars};

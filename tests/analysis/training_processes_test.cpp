@@ -57,8 +57,8 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
     TempFolderTest::TearDown();
   }
 
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> newWindow() {
-    auto w = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+  std::unique_ptr<ui::MainWindow> newWindow() {
+    auto w = std::make_unique<ui::MainWindow>(&layer);
     w->programFolder = folder();
     for (const char* a : {"EUR/USD", "GER 40"}) w->assetBox.add(a);
     w->fillScriptList();
@@ -95,7 +95,7 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
   }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
   std::string record;
 };
 

@@ -22,20 +22,20 @@ TEST(AccountListParse, FullAndNineFieldRows) {
   ASSERT_FALSE(r.wrongFormat);
   EXPECT_EQ(r.names, (std::vector<std::string>{"Live FX", "Paper"}));
   const AccountRecord& live = r.accounts.at("Live FX");
-  EXPECT_STREQ(live.column2, "MirelBroker");
+  EXPECT_STREQ(live.broker, "MirelBroker");
   EXPECT_STREQ(live.accountId, "1234-567");
   EXPECT_STREQ(live.user, "jane");
   EXPECT_STREQ(live.password, "pw");
   EXPECT_STREQ(live.assetList, "AssetsLive");
-  EXPECT_STREQ(live.column7, "EUR");
+  EXPECT_STREQ(live.currency, "EUR");
   EXPECT_EQ(live.mode, 1);
-  EXPECT_EQ(live.column9, 2);
+  EXPECT_EQ(live.nfa, 2);
   EXPECT_STREQ(live.plugin, "Mirel");
-  EXPECT_STREQ(live.column11, "Prices");
+  EXPECT_STREQ(live.priceSource, "Prices");
   const AccountRecord& paper = r.accounts.at("Paper");
   EXPECT_EQ(paper.mode, 2);
   EXPECT_STREQ(paper.plugin, "");
-  EXPECT_STREQ(paper.column11, "");
+  EXPECT_STREQ(paper.priceSource, "");
 }
 
 TEST(AccountListParse, HeaderAloneAndEmptyLinesGiveNoAccounts) {
@@ -79,8 +79,8 @@ TEST(AccountListParse, LocalFormReadsLikeThePlainForm) {
   std::string plain = std::string(kHeader) + "Acc,B.1,12,u,p,List,0.5,1,0,Lastova,Src\n";
   AccountListResult a = parseAccountList(local), b = parseAccountList(plain);
   ASSERT_EQ(a.names, b.names);
-  EXPECT_STREQ(a.accounts.at("Acc").column2, "B.1");
-  EXPECT_STREQ(a.accounts.at("Acc").column7, "0.5");
+  EXPECT_STREQ(a.accounts.at("Acc").broker, "B.1");
+  EXPECT_STREQ(a.accounts.at("Acc").currency, "0.5");
   EXPECT_STREQ(a.accounts.at("Acc").plugin, b.accounts.at("Acc").plugin);
 }
 
@@ -100,7 +100,7 @@ class AccountWindowTest : public ui_test::TempFolderTest {
       assetLoads.push_back(name + "/" + std::to_string(flags));
     };
     h.reportWrongFormat = [this](const std::string& file) { wrongFormat.push_back(file); };
-    window = std::make_unique<ZAzeveVezUdoriVad>(&layer, h);
+    window = std::make_unique<MainWindow>(&layer, h);
     window->accountBox.add("Demo");
     window->accountBox.add("Real");
     window->accountBox.select(0);
@@ -110,7 +110,7 @@ class AccountWindowTest : public ui_test::TempFolderTest {
     window->brokerBox.selectPrefix("Zeta");
   }
   RecordingLayer layer;
-  std::unique_ptr<ZAzeveVezUdoriVad> window;
+  std::unique_ptr<MainWindow> window;
   std::vector<std::string> assetLoads, wrongFormat;
 };
 
@@ -145,8 +145,8 @@ TEST_F(AccountWindowTest, ChoiceAppliesTheRow) {
   EXPECT_EQ(window->password, "pw");
   EXPECT_FALSE(window->demo);
   EXPECT_TRUE(window->accountOption);
-  EXPECT_EQ(window->accountColumn9, 2);
-  EXPECT_EQ(window->accountColumn7, "EUR");
+  EXPECT_EQ(window->accountNfa, 2);
+  EXPECT_EQ(window->accountCurrency, "EUR");
   EXPECT_EQ(window->accountId, "1234");
   EXPECT_EQ(window->brokerName, "Mirel FX");  // plug-in without extension: its library
   EXPECT_EQ(window->brokerBox.text(), "Mirel FX");

@@ -23,7 +23,7 @@ class CommandLineTest : public ui_test::TempFolderTest {
   }
   // A fresh window over the same folder.
   void newWindow() {
-    window = std::make_unique<ZAzeveVezUdoriVad>(&layer, hooks());
+    window = std::make_unique<MainWindow>(&layer, hooks());
     window->programFolder = folder();
     for (const char* a : {"EUR/USD", "GBP/USD", "SPX500"}) window->assetBox.add(a);
     window->fillScriptList();
@@ -37,7 +37,7 @@ class CommandLineTest : public ui_test::TempFolderTest {
     return h;
   }
   RecordingLayer layer;
-  std::unique_ptr<ZAzeveVezUdoriVad> window;
+  std::unique_ptr<MainWindow> window;
   std::vector<std::vector<std::string>> started;
 };
 

@@ -34,11 +34,11 @@ class MainWindowTest : public ui_test::TempFolderTest {
     };
     h.resetTempBuffers = [this] { calls.push_back("resetTempBuffers"); };
     h.initRuntimeTables = [this] { calls.push_back("initRuntimeTables"); };
-    h.scanBrokerPlugins = [this](ZAzeveVezUdoriVad& w) {
+    h.scanBrokerPlugins = [this](MainWindow& w) {
       calls.push_back("scanBrokerPlugins accounts=" + std::to_string(w.accountBox.count()) +
                       " scripts=" + std::to_string(w.scriptBox.count()));
     };
-    h.initSliders = [this](ZAzeveVezUdoriVad&) { calls.push_back("initSliders"); };
+    h.initSliders = [this](MainWindow&) { calls.push_back("initSliders"); };
     h.loadAssetList = [this](const std::string& name, int flags) {
       calls.push_back("loadAssetList " + name + " " + std::to_string(flags));
     };
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
   calls.clear();
   layer.lines.clear();
   std::vector<std::string> args = {"Tavro", "-run", "Trend"};
-  ZAzeveVezUdoriVad w(&layer, StartupHooks{});  // no run loop bound
+  MainWindow w(&layer, StartupHooks{});  // no run loop bound
   w.setCommandLine(args);
   w.initMainWindow();
   EXPECT_NE(w.exitStatus(), 0);
@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, CoreProcessLineAndNoSave) {
 }
 
 TEST_F(MainWindowTest, StayKeepsTheWindowOpenAfterTheRun) {
-  ZAzeveVezUdoriVad w(&layer, recorder());
+  MainWindow w(&layer, recorder());
   w.setCommandLine({"Tavro", "-stay", "-run", "Trend"});
   w.initMainWindow();
   EXPECT_FALSE(w.closeRequested());
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsIt) {
 
 TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
   {
-    ZAzeveVezUdoriVad w(&layer, recorder());
+    MainWindow w(&layer, recorder());
     w.setCommandLine({"Tavro"});
     w.initMainWindow();
     EXPECT_TRUE(w.accountListLoaded);
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
     w.destroyWindow();
   }
   calls.clear();
-  ZAzeveVezUdoriVad w(&layer, recorder());
+  MainWindow w(&layer, recorder());
   w.setCommandLine({"Tavro"});
   w.initMainWindow();
   EXPECT_EQ(w.scriptName, "Trend");
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
 }
 
 TEST_F(MainWindowTest, MessageListPrintingAndPump) {
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   w.print("\nFirst");
   w.print(" part");
   w.print("\nSecond\n\nThird");
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, MessageListPrintingAndPump) {
 }
 
 TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   struct Case {
     int mode;
     const char* texts[4];

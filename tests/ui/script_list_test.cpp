@@ -31,7 +31,7 @@ TEST_F(ScriptListTest, FolderListSortedWithSpecialEntries) {
   for (const char* f : {"Trend.c", "alpha.so", "Mean.x", "readme.txt", "Trend.so"})
     writeFile(std::string("Strategy/") + f, "");
   std::filesystem::create_directories("Strategy/include");
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   w.fillScriptList();
   EXPECT_EQ(w.scriptBox.entries(), (std::vector<std::string>{"[Change Folder]", "[New Script]",
                                                               "alpha", "Mean", "Trend"}));
@@ -41,7 +41,7 @@ TEST_F(ScriptListTest, FolderListSortedWithSpecialEntries) {
 }
 
 TEST_F(ScriptListTest, MissingFolderGivesOnlyTheSpecialEntries) {
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   w.strategyFolder = "NoSuchFolder";
   w.fillScriptList();
   EXPECT_EQ(w.scriptBox.entries(),
@@ -49,7 +49,7 @@ TEST_F(ScriptListTest, MissingFolderGivesOnlyTheSpecialEntries) {
 }
 
 TEST_F(ScriptListTest, ScriptPath) {
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   EXPECT_EQ(w.buildScriptPath(), "");
   for (const char* special : {kNewScriptEntry, kChangeFolderEntry}) {
     w.scriptName = special;
@@ -69,7 +69,7 @@ TEST_F(ScriptListTest, EditorGetsProgramFolderAndExistingFiles) {
     started.push_back(args);
     return true;
   };
-  ZAzeveVezUdoriVad w(&layer, h);
+  MainWindow w(&layer, h);
   w.programFolder = folder();
   w.EditorPath = "ed.exe";  // a bare program file: taken from the program folder
   w.openInEditor("Strategy\\Trend.c", "History\\Missing.csv");

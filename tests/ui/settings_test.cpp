@@ -96,7 +96,7 @@ class SettingsTest : public ui_test::TempFolderTest {
 TEST_F(SettingsTest, FixFileWinsEvenWhenItLacksAKey) {
   writeFile("Tavro.ini", "CleanLogs = 5\nCleanData = 7\nHistoryFolder = Old\n");
   writeFile("#TavroFix.ini", "CleanLogs = 11\nHistoryFolder = \"D:\\Price Data\"\n");
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   ASSERT_TRUE(loadSettingsFile(w));
   EXPECT_EQ(w.CleanLogs, 11);
   EXPECT_EQ(w.CleanData, 0);
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
             "CleanLogs = 14.9\nSecurity = 3\nMute = 0.5\nComma = 0\nAutoCompile = 1\n"
             "ViewerPath = Tools\\View\nQuandlKey = abc123\n"
             "Action = Test A: -run A\nAction = :bad\nAction = noColon\nAction = Go!: gedit!x\n");
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   ASSERT_TRUE(loadSettings(w));
   EXPECT_EQ(w.CleanLogs, 14);
   EXPECT_EQ(w.Security, 3);
@@ -125,7 +125,7 @@ TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
 
 TEST_F(SettingsTest, WebServiceAddressesAreSettingsWithDefaults) {
   writeFile("Tavro.ini", "QuandlURL = http://127.0.0.1:8080/q\nAVApiKey = k1\n");
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   ASSERT_TRUE(loadSettingsFile(w));
   EXPECT_EQ(w.QuandlURL, "http://127.0.0.1:8080/q");
   EXPECT_EQ(w.AVApiKey, "k1");
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, WebServiceAddressesAreSettingsWithDefaults) {
 }
 
 TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   EXPECT_FALSE(loadSettings(w));
   EXPECT_EQ(w.CleanLogs, 30);
   EXPECT_EQ(w.HistoryFolder, "History");
@@ -146,22 +146,22 @@ TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
 // keeps the default.
 TEST_F(SettingsTest, EmptyAssetChoiceKeepsTheDefault) {
   {
-    ZAzeveVezUdoriVad w(&layer);
+    MainWindow w(&layer);
     ASSERT_TRUE(platform::writeSetting("Ass", "GBP/USD"));
     ASSERT_TRUE(saveSettings(w));  // nothing selected in the asset box
-    ZAzeveVezUdoriVad next(&layer);
+    MainWindow next(&layer);
     loadSettings(next);
     EXPECT_EQ(next.assetName, "GBP/USD");
   }
   ASSERT_TRUE(platform::writeSetting("Ass", ""));
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   loadSettings(w);
   EXPECT_EQ(w.assetName, "EUR/USD");
 }
 
 TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
   {
-    ZAzeveVezUdoriVad w(&layer);
+    MainWindow w(&layer);
     w.scriptName = "Trend";
     w.assetBox.add("GBP/USD");
     w.assetBox.selectPrefix("GBP");
@@ -182,7 +182,7 @@ TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
   EXPECT_EQ(stored.find("demo pass!"), std::string::npos);
   EXPECT_EQ(stored.find("realSecret"), std::string::npos);
 
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   w.fillScriptList();
   loadSettings(w);
   EXPECT_EQ(w.scriptName, "Trend");
@@ -200,7 +200,7 @@ TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
 
 TEST_F(SettingsTest, RealChoiceStoresItsLoginUnderTheRealNames) {
   {
-    ZAzeveVezUdoriVad w(&layer);
+    MainWindow w(&layer);
     w.accountBox.add("Demo");
     w.accountBox.add("Real");
     w.accountBox.select(1);
@@ -216,7 +216,7 @@ TEST_F(SettingsTest, RealChoiceStoresItsLoginUnderTheRealNames) {
   EXPECT_EQ(usr, "demoUser");
   EXPECT_EQ(usrR, "realUser");
 
-  ZAzeveVezUdoriVad w(&layer);
+  MainWindow w(&layer);
   w.accountBox.add("Demo");
   w.accountBox.add("Real");
   loadSettings(w);
@@ -234,7 +234,7 @@ TEST_F(SettingsTest, SecurityMasksStoredLogins) {
   };
   for (Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, false}}) {
     writeFile("Tavro.ini", "Security = " + std::to_string(c.security) + "\n");
-    ZAzeveVezUdoriVad w(&layer);
+    MainWindow w(&layer);
     loadSettingsFile(w);
     w.accountBox.add("Demo");
     w.accountBox.select(0);

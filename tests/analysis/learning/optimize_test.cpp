@@ -320,7 +320,7 @@ double sliderBlock(int n) {
 
 TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::MainWindow window{&layer};
   ui::theMainWindow = &window;
   g->RunState = engine::kRunTest | engine::kRunSetup;
   char risk[] = "Risk";

@@ -114,7 +114,7 @@ class LinkageTest : public ui_test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data"}) std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    window = std::make_unique<ui::MainWindow>(&layer);
     ui::theMainWindow = window.get();
     engine::resetMessagePrinter();
     engine::initGlobalState(0);
@@ -136,7 +136,7 @@ class LinkageTest : public ui_test::TempFolderTest {
   }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
   ScenarioCompiler compiler;
 };
 

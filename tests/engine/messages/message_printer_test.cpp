@@ -35,7 +35,7 @@ class PrinterTest : public ui_test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     std::filesystem::create_directories("Log");
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    window = std::make_unique<ui::MainWindow>(&layer);
     ui::theMainWindow = window.get();
     window->scriptName = "Sys";
     resetMessagePrinter();
@@ -67,7 +67,7 @@ class PrinterTest : public ui_test::TempFolderTest {
   const std::string& lastLine() const { return layer.lines.back(); }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
 };
 
 // ---- print modes

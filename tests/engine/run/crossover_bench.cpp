@@ -101,7 +101,7 @@ int main() {
 
   engine::attachScriptFunctions();
   QuietLayer layer;
-  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::MainWindow window(&layer);
   ui::theMainWindow = &window;
   window.title = "Tavro";
   window.runMode = ui::kRunTest;

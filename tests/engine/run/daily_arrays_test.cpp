@@ -94,14 +94,14 @@ TEST_F(DailyArraysTest, ExportWritesTheRecordedDays) {
   // In training the curve goes to the file named at +1504, as a labelled record.
   g->RunState = (g->RunState & ~kRunModes) | kRunTrain;
   static char file[] = "Data\\curves.dbl";
-  g->Field1504 = file;
+  g->DailyPnlFile = file;
   EXPECT_GT(exportDailyCurve(), 0);
   const std::string record = readText("Data/curves.dbl");
   ASSERT_GT(record.size(), sizeof equity + 4);
   int32_t bytes = 0;
   std::memcpy(&bytes, record.data() + record.size() - sizeof equity - 4, 4);
   EXPECT_EQ(bytes, static_cast<int32_t>(sizeof equity));
-  g->Field1504 = nullptr;
+  g->DailyPnlFile = nullptr;
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(GlobalStateTest, GlobalResetPointsToEmptyEngineBuffersAndZeroedStandIns) 
   EXPECT_STREQ(g->ParameterText, "");
   EXPECT_STREQ(g->FactorText, "");
   EXPECT_STREQ(g->RuleText, "");
-  EXPECT_STREQ(g->TextBuffer1512, "");
+  EXPECT_STREQ(g->OrphanText, "");
   EXPECT_EQ(g->LongStatus, g->ShortStatus);
   const auto* status = reinterpret_cast<const unsigned char*>(g->LongStatus);
   for (int i = 0; i < 616; ++i) ASSERT_EQ(status[i], 0) << "dummy status byte " << i;
@@ -184,9 +184,8 @@ class FakeSources : public StateSources {
   const char* scriptName() const override { return script.c_str(); }
   const char* selectedAssetName() const override { return asset.c_str(); }
   const char* selectedAssetList() const override { return list.c_str(); }
-  const char* windowText(int offset) const override {
-    return offset == 1488 ? "account" : offset == 1536 ? "broker" : "";
-  }
+  const char* accountText() const override { return "account"; }
+  const char* brokerText() const override { return "broker"; }
   int accountNfa() const override { return nfa; }
   int commandLineCore() const override { return core; }
   int commandLineCycle() const override { return cycle; }
@@ -207,8 +206,8 @@ TEST_F(GlobalStateTest, GlobalResetPublishesTheMainWindowSelections) {
   EXPECT_STREQ(g->ScriptName, "Alpha");
   EXPECT_STREQ(g->AssetListName, "AssetsFix");
   EXPECT_STREQ(g->SelectedAsset, "EUR/USD");
-  EXPECT_STREQ(g->WindowText1488, "account");
-  EXPECT_STREQ(g->WindowText1536, "broker");
+  EXPECT_STREQ(g->AccountText, "account");
+  EXPECT_STREQ(g->BrokerText, "broker");
   EXPECT_EQ(g->CurrentAsset, reinterpret_cast<AssetRecord*>(sources.assetRecord));
   EXPECT_EQ(sources.lookups, std::vector<std::string>{"EUR/USD"});
   EXPECT_EQ(g->CoreNumber, 3);

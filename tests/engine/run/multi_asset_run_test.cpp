@@ -86,7 +86,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     writeHistory("History/EURUSD_2020.t6", fixture(eurClose, 0.0001));
     writeHistory("History/SPX500_2020.t6", fixture(spxClose, 0.1));
     attachScriptFunctions();
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer);
+    window = std::make_unique<ui::MainWindow>(&layer);
     ui::theMainWindow = window.get();
     window->title = "Tavro";
     window->runMode = ui::kRunTest;
@@ -144,7 +144,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
   }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
   void* library = nullptr;
 };
 

@@ -433,7 +433,7 @@ class AnsweringLayer : public ui_test::RecordingLayer {
 
 TEST_F(RunFunctionsTest, RunContinuationAsksBeforeStoppingALongTraining) {
   AnsweringLayer layer;
-  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::MainWindow window(&layer);
   g->RunState |= kRunTrain;
   window.runMode = ui::kRunTrain;
   g->SessionStart = platform::utcNowOle();
@@ -456,7 +456,7 @@ TEST_F(RunFunctionsTest, RunContinuationAsksBeforeStoppingALongTraining) {
 
 TEST_F(RunFunctionsTest, LeavingTheLiveWaitIsToldOnce) {
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::MainWindow window(&layer);
   window.runMode = ui::kRunTrade;
   g->RunState |= kRunTrade;
   g->DataFlags |= kDataLeaveWait;
@@ -476,7 +476,7 @@ TEST_F(RunFunctionsTest, StopDuringASingleStepReplayIsKept) {
     }
   } layer;
   layer.console = false;
-  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::MainWindow window(&layer);
   ui::theMainWindow = &window;
   window.runMode = ui::kRunReplay;
   g->RunState = (g->RunState & ~(kRunModes | kRunLookBack)) | kRunTest;
@@ -489,7 +489,7 @@ TEST_F(RunFunctionsTest, StopDuringASingleStepReplayIsKept) {
 
 TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window(&layer);
+  ui::MainWindow window(&layer);
   ui::theMainWindow = &window;
   window.runMode = ui::kRunReplay;
   struct Case {

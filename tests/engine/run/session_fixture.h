@@ -37,7 +37,7 @@ class SessionTest : public ui_test::TempFolderTest {
   void openSession(platform::WindowLayer* layer, engine::AnalysisServices* analysis, engine::RunParts* parts) {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data", "History"}) std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(layer);
+    window = std::make_unique<ui::MainWindow>(layer);
     ui::theMainWindow = window.get();
     window->title = "Tavro 2.03";
     window->runMode = ui::kRunTest;
@@ -76,7 +76,7 @@ class SessionTest : public ui_test::TempFolderTest {
 
   static constexpr int kBars = 200;
   engine::BarTimeRecord times[kBars + 1];
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
 };
 
 }  // namespace engine_test

@@ -31,7 +31,7 @@ namespace {
 // window's table, as the analysis library does with a copy of the program.
 class SleepingCores : public engine_test::RecordingAnalysis {
  public:
-  SleepingCores(engine_test::Calls& calls, ui::ZAzeveVezUdoriVad*& window)
+  SleepingCores(engine_test::Calls& calls, ui::MainWindow*& window)
       : RecordingAnalysis(calls), window_(window) {}
   void startCoreProcess(int core, int totalCycle) override {
     RecordingAnalysis::startCoreProcess(core, totalCycle);
@@ -46,7 +46,7 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   int cycleEnds = 0;
 
  private:
-  ui::ZAzeveVezUdoriVad*& window_;
+  ui::MainWindow*& window_;
 };
 
 // Stops the run at the first message pump once `stopAfter` cycles have ended.
@@ -57,7 +57,7 @@ class StoppingLayer : public ui_test::RecordingLayer {
     return RecordingLayer::pumpMessages();
   }
   SleepingCores* cores = nullptr;
-  ui::ZAzeveVezUdoriVad* window = nullptr;
+  ui::MainWindow* window = nullptr;
   int stopAfter = 0;
 };
 
@@ -108,7 +108,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
   static bool reaped(int pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
   StoppingLayer layer;
-  ui::ZAzeveVezUdoriVad* windowPointer = nullptr;
+  ui::MainWindow* windowPointer = nullptr;
   engine_test::Calls calls;
   SleepingCores analysis{calls, windowPointer};
   engine_test::RecordingParts parts{calls};

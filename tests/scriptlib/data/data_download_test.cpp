@@ -50,7 +50,7 @@ class DataDownloadTest : public DataFolderTest {
   static inline PriceServer server;
   static inline std::string problem;
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::MainWindow window{&layer};
 };
 
 struct Request {

@@ -83,7 +83,7 @@ class WebHistoryTest : public DataFolderTest {
   static inline PriceServer server;
   static inline std::string problem;
   ui_test::RecordingLayer layer;
-  ui::ZAzeveVezUdoriVad window{&layer};
+  ui::MainWindow window{&layer};
 };
 
 const char* kGoogleCsv =

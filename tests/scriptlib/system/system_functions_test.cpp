@@ -49,7 +49,7 @@ class SystemFunctionsTest : public ::testing::Test {
       started.push_back(args);
       return true;
     };
-    window = std::make_unique<ui::ZAzeveVezUdoriVad>(&layer, startup);
+    window = std::make_unique<ui::MainWindow>(&layer, startup);
     ui::theMainWindow = window.get();
     window->runMode = ui::kRunTest;
     systemHooks() = SystemHooks();
@@ -67,7 +67,7 @@ class SystemFunctionsTest : public ::testing::Test {
   std::vector<engine::PrintedMessage> printed() const { return engine::recordedMessages(); }
 
   ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::ZAzeveVezUdoriVad> window;
+  std::unique_ptr<ui::MainWindow> window;
   std::vector<std::vector<std::string>> started;
 };
 
