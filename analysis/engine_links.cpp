@@ -1,4 +1,4 @@
-// The run links on the engine's records and the main window.
+// The run links on the engine's records and the window port.
 #include "analysis/engine_links.h"
 
 #include "engine/assets/asset_record.h"
@@ -7,14 +7,14 @@
 #include "engine/core/price_access.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/run_session.h"
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace analysis {
 namespace {
 
 using engine::g;
 
-ui::MainWindow* window() { return ui::theMainWindow; }
+engine::WindowPort* window() { return engine::windowPort(); }
 
 // The current asset when it has a name (the price reader needs one).
 engine::AssetRecord* namedAsset() {
@@ -61,12 +61,12 @@ class EngineLinks final : public StandInLinks {
 
   void setResultText(const std::string& text) override {
     if (window())
-      window()->resultText = text;
+      window()->setResultText(text);
     else
       StandInLinks::setResultText(text);
   }
   std::string resultText() override {
-    return window() ? window()->resultText : StandInLinks::resultText();
+    return window() ? window()->resultText() : StandInLinks::resultText();
   }
 
   std::string logFileName() override { return engine::logFileName(0, 0); }
@@ -98,28 +98,27 @@ class EngineLinks final : public StandInLinks {
     return true;
   }
 
-  std::string accountName() override { return window() ? window()->accountName : ""; }
-  std::string statusText() override { return window() ? window()->statusText : ""; }
+  std::string accountName() override { return window() ? window()->accountName() : ""; }
+  std::string statusText() override { return window() ? window()->statusText() : ""; }
 
   std::vector<std::string> messageLines() override {
     std::vector<std::string> lines;
     if (!window()) return lines;
-    const platform::WindowLayer& layer = window()->layer();
-    for (int i = 0; i < layer.messageLineCount(); ++i) lines.push_back(layer.messageLine(i));
+    const engine::WindowPort& w = *window();
+    for (int i = 0; i < w.messageLineCount(); ++i) lines.push_back(w.messageLine(i));
     return lines;
   }
 
   // The name is stored even when the selector does not hold it.
   void selectAsset(const std::string& name) override {
-    ui::MainWindow* w = window();
+    engine::WindowPort* w = window();
     if (!w) return;
-    const int index = w->assetBox.findExact(name);
-    if (index >= 0) w->assetBox.select(index);
-    w->assetName = name;
+    w->assetBoxSelect(name);
+    w->setAssetName(name);
   }
 
   void setQuitText(const std::string& text) override {
-    if (window()) window()->quitText = text;
+    if (window()) window()->setQuitText(text);
   }
   void setProgressRange(int minimum, int maximum) override {
     if (window()) window()->setProgressRange(minimum, maximum);
@@ -130,7 +129,7 @@ class EngineLinks final : public StandInLinks {
 
   // The main window has no chart window yet: every chart becomes an image.
   bool showChartWindow(double, double, int, uint32_t, const std::string&) override { return false; }
-  std::string viewerPath() override { return window() ? window()->ViewerPath : StandInLinks::viewerPath(); }
+  std::string viewerPath() override { return window() ? window()->viewerPath() : StandInLinks::viewerPath(); }
 };
 
 }  // namespace

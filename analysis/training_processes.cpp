@@ -1,6 +1,6 @@
 // Training processes: how a core process is started, and the hand-over of a
 // whole run to one. Owns only the choice of the program that is started; the
-// process table is the main window's. Never waits for or ends a process.
+// process table is the run loop's. Never waits for or ends a process.
 #include "analysis/training_processes.h"
 
 #include <cstring>
@@ -8,10 +8,11 @@
 #include "engine/assets/asset_record.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
 #include "engine/run/state_sources.h"
+#include "engine/run/window_port.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "ui/main_window.h"
 
 namespace analysis {
 
@@ -46,9 +47,8 @@ std::vector<std::string> coreProcessArguments(const std::string& program, const 
 }
 
 void startCoreProcess(int core, int cycle) {
-  ui::MainWindow* w = ui::theMainWindow;
-  if (!w || core < 1 || core > kMaxCores || core > ui::kMaxTrainProcesses) return;
-  int& slot = w->trainProcesses[core - 1];
+  if (!engine::windowPort() || core < 1 || core > engine::kMaxTrainProcesses) return;
+  int& slot = engine::trainProcessSlots()[core - 1];
   if (slot > 0) return;
   const std::string program = coreProgram.empty() ? platform::programPath() : coreProgram;
   const std::vector<std::string> args =
@@ -66,7 +66,8 @@ int startCoreProcesses() {
   const int handOff = g->CoreHandOff;
   if (handOff == 0) return 1;
   if (g->CoreNumber == handOff) return 1;
-  if (g->CoreNumber <= 1 && handOff >= 2 && handOff <= kMaxCores) startCoreProcess(handOff, -1);
+  if (g->CoreNumber <= 1 && handOff >= 2 && handOff <= engine::kMaxTrainProcesses)
+    startCoreProcess(handOff, -1);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Training processes: further copies of the program that each train the
 // walk-forward cycles of one core ("-core"), started in the background and
-// kept in the main window's table of training processes (one slot per core,
-// the process id, 0 = none). They hand their results back only through the
+// kept in the run loop's table of training processes (engine::trainProcessSlots:
+// one slot per core, the process id, 0 = none). They hand their results back only through the
 // cycle files in the Data folder. Waiting for them and ending them belong to
 // the run loop. Processes are started from an argument vector, never through
 // a shell. GUI thread only.
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace analysis {
-
-constexpr int kMaxCores = 72;
 
 // The argument vector of a training process: the program, the script name,
 // "-h", "-core" <core>, "-a" <asset>, then "-cycle" <cycle> when cycle > 0 and

@@ -1,7 +1,13 @@
-// The window layer: what the main window needs from the screen. The program
-// talks only to this interface; one implementation draws a real window
-// (wxWidgets, when a display can be opened), the console stand-in writes what the
-// window would show to standard output. Runs on the GUI thread only.
+// The window layer: what the main-window model needs from a screen. The layers
+// of the window, from the callers to the screen:
+//   engine, analysis, script functions -> engine::WindowPort (engine/run/window_port.h)
+//   -> ui::MainWindowPort -> ui::MainWindow, the model (ui/main_window.h)
+//   -> platform::WindowLayer (this interface) -> a view.
+// There are two views of the one model: the console stand-in below, which
+// writes what the window would show to standard output and answers questions
+// with their default, and the wxWidgets window in ui/wx/ (not built yet),
+// which only the program links and which is used when a display can be opened. Neither the model nor
+// anything below it includes a wx header. Runs on the GUI thread only.
 #pragma once
 #include <memory>
 #include <string>

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/assets/asset_list_file.h"
+
 namespace ui {
 
 namespace {
+
+using engine::trimField;
 
 // Copies a trimmed text back into a record field (it is never longer).
 template <size_t N>
@@ -29,17 +33,6 @@ int scanRow(const std::string& line, AccountRecord* r) {
 }
 
 }  // namespace
-
-std::string trimField(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (e - b >= 2 && text[b] == '"' && text[e - 1] == '"') {
-    ++b;
-    --e;
-  }
-  return text.substr(b, e - b);
-}
 
 AccountListResult parseAccountList(std::string text) {
   AccountListResult result;

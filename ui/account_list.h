@@ -42,7 +42,4 @@ struct AccountListResult {
 // before it stay.
 AccountListResult parseAccountList(std::string text);
 
-// Trims blanks on both sides, then one pair of enclosing double quotes.
-std::string trimField(const std::string& text);
-
 }  // namespace ui

@@ -7,15 +7,15 @@
 #include "analysis/engine_services.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
-#include "engine/run/app_wiring.h"
 #include "engine/run/startup_objects.h"
 #include "scriptlib/engine_parts.h"
 #include "ui/app_start.h"
+#include "ui/engine_hooks.h"
 
 int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
   engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine},
                                         {scriptlib::attachToEngine, scriptlib::detachFromEngine});
   engine::attachScriptFunctions();
-  return ui::startApplication(argc, argv, engine::engineStartupHooks());
+  return ui::startApplication(argc, argv, ui::engineStartupHooks());
 }

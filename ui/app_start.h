@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/version.h"
 #include "platform/window_layer.h"
 #include "ui/startup_hooks.h"
-#include "ui/version.h"
 
 namespace ui {
 

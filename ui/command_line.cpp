@@ -68,7 +68,7 @@ void takeFileName(MainWindow& w, std::string word, ParseState& s) {
   if (ext.empty() || ext == "c" || ext == "x" || ext == "dll" || ext == "so") {
     ok = w.scriptBox.selectPrefix(word.substr(0, dot)) >= 0;
   } else if (ext == "t1" || ext == "t6" || ext == "t8") {
-    s.request = kRunTest;
+    s.request = engine::kRunModeTest;
     s.runAsked = true;
     w.stay = true;
     w.commandText = word;
@@ -109,7 +109,7 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
       case Opt::Stay: w.stay = true; break;
       case Opt::Exe:
         w.compileOnly = true;
-        s.request = kRunTest;
+        s.request = engine::kRunModeTest;
         s.runAsked = true;
         break;
       case Opt::Core:
@@ -124,7 +124,7 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
       case Opt::Run:
       case Opt::Train:
       case Opt::Trade:
-        s.request = row->opt == Opt::Run ? kRunTest : row->opt == Opt::Train ? kRunTrain : kRunTrade;
+        s.request = row->opt == Opt::Run ? engine::kRunModeTest : row->opt == Opt::Train ? engine::kRunModeTrain : engine::kRunModeTrade;
         s.runAsked = true;
         break;
       case Opt::Select: s.request = kRequestSelect; break;
@@ -139,7 +139,7 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
   }
 
   if (s.lastSelectionOk && s.request == kRequestNone) {
-    s.request = kRunTest;
+    s.request = engine::kRunModeTest;
     w.stay = true;
   }
   w.commandRunCancelled = s.runAsked && s.request == kRequestNone;

@@ -11,11 +11,12 @@
 #include <thread>
 #include <utility>
 
+#include "engine/run/version.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "ui/command_line.h"
+#include "ui/main_window_port.h"
 #include "ui/settings.h"
-#include "ui/version.h"
 
 namespace ui {
 
@@ -47,7 +48,7 @@ MainWindow::MainWindow(platform::WindowLayer* layer, StartupHooks hooks)
     : layer_(layer), hooks_(std::move(hooks)) {}
 
 MainWindow::~MainWindow() {
-  if (theMainWindow == this) theMainWindow = nullptr;
+  if (theMainWindow == this) attachMainWindow(nullptr);
 }
 
 void MainWindow::setCommandLine(const std::vector<std::string>& args) {
@@ -58,7 +59,7 @@ void MainWindow::setCommandLine(const std::vector<std::string>& args) {
 
 bool MainWindow::initMainWindow() {
   call(hooks_.resetTempBuffers);
-  theMainWindow = this;
+  attachMainWindow(this);
   if (hooks_.enterProgramFolder) {
     programFolder = hooks_.enterProgramFolder();
   } else {
@@ -83,13 +84,13 @@ bool MainWindow::initMainWindow() {
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
 
-  title = std::string(commandRunRequest ? "T Client " : "Tavro ") + kVersionText;
+  title = std::string(commandRunRequest ? "T Client " : "Tavro ") + engine::kVersionText;
   setCaption(title + " - " + scriptName);
-  print("\n" + title + kSubVersionText);
+  print("\n" + title + engine::kSubVersionText);
   printStartLines();
   updateButtons();
 
-  if (commandRunRequest >= kRunTrain && commandRunRequest <= kRunTrade) {
+  if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade) {
     exitStatus_ = runCommandRequest(commandRunRequest);
     if (!stay) {
       // A window stays on screen for a moment so that the result can be read;
@@ -126,9 +127,9 @@ void MainWindow::printStartLines() {
 
 int MainWindow::runCommandRequest(int request) {
   runMode = request;
-  if (request == kRunTrade) updateButtons();
+  if (request == engine::kRunModeTrade) updateButtons();
   int status = hooks_.runSession ? hooks_.runSession(request) : 1;
-  runMode = kRunIdle;
+  runMode = engine::kRunModeIdle;
   lastButton = request;
   updateButtons();
   return status;
@@ -149,8 +150,8 @@ void MainWindow::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
   closeRequested_ = true;
-  if (runMode != kRunIdle) {
-    runMode = kRunIdle;
+  if (runMode != engine::kRunModeIdle) {
+    runMode = engine::kRunModeIdle;
     call(hooks_.stopRun);
   } else {
     call(hooks_.endOfRunCleanup);
@@ -213,31 +214,31 @@ void MainWindow::drawProgress(int position, unsigned colour) {
 void MainWindow::updateButtons() {
   ButtonState& b = buttons;
   bool interactive = stay || commandRunRequest == 0;
-  b.loginEnabled = !loggedIn && interactive;
-  b.brokerScriptEnabled = runMode == kRunIdle && interactive;
-  b.assetEnabled = (runMode == kRunIdle || runMode == kRunTrade) && interactive;
-  b.periodEnabled = runMode == kRunIdle;
-  b.indicatorColour = !loggedIn ? 0xFFC8C8 : connected ? 0x00FF00 : 0x0000FF;
+  b.loginEnabled = !broker.loggedIn && interactive;
+  b.brokerScriptEnabled = runMode == engine::kRunModeIdle && interactive;
+  b.assetEnabled = (runMode == engine::kRunModeIdle || runMode == engine::kRunModeTrade) && interactive;
+  b.periodEnabled = runMode == engine::kRunModeIdle;
+  b.indicatorColour = !broker.loggedIn ? 0xFFC8C8 : broker.connected ? 0x00FF00 : 0x0000FF;
   enum { Test, Train, Trade, Result };
   switch (runMode) {
-    case kRunTrain:
+    case engine::kRunModeTrain:
       b.enabled[Test] = false;
       b.text[Train] = "Stop";
       b.enabled[Train] = true;
       b.enabled[Trade] = b.enabled[Result] = false;
       break;
-    case kRunTest:
+    case engine::kRunModeTest:
       b.text[Test] = "Stop";
       b.enabled[Test] = true;
       b.enabled[Train] = b.enabled[Trade] = false;
       b.enabled[Result] = true;
       break;
-    case kRunTrade:
+    case engine::kRunModeTrade:
       b.enabled[Test] = b.enabled[Train] = b.enabled[Result] = true;
       b.text[Trade] = "Stop";
       b.enabled[Trade] = true;
       break;
-    case kRunReplay:
+    case engine::kRunModeReplay:
       b.text[Test] = "Stop";
       b.text[Train] = "Step";
       b.text[Trade] = "Skip";
@@ -251,7 +252,7 @@ void MainWindow::updateButtons() {
       b.enabled[Result] = hooks_.hasResults && hooks_.hasResults();
       break;
   }
-  if (runMode == kRunIdle) b.text[Result] = "Result";
+  if (runMode == engine::kRunModeIdle) b.text[Result] = "Result";
 }
 
 void MainWindow::fillActionCombo() {

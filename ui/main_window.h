@@ -3,7 +3,8 @@
 // window's controls (selectors, status line, progress bar, buttons). It owns no
 // screen: whatever is shown goes through the window layer (platform/), so the
 // console stand-in and a real window share every line here. The engine, the
-// message printer and the script functions reach it through `theMainWindow`.
+// message printer, analysis and the script functions reach it only through
+// the window port, which ui/main_window_port.h implements over this object.
 // Runs on the GUI thread only.
 #pragma once
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/window_port.h"
 #include "platform/window_layer.h"
 #include "ui/account_list.h"
 #include "ui/choice_box.h"
@@ -19,10 +21,6 @@
 namespace ui {
 
 inline constexpr int kMaxActions = 20;
-inline constexpr int kMaxTrainProcesses = 72;
-
-// Run modes of the main window; the engine stops when the mode becomes idle.
-enum RunMode { kRunIdle = 0, kRunTrain = 1, kRunTest = 2, kRunTrade = 3, kRunReplay = 5 };
 
 // The progress bar under the buttons: its range, the filled part and colour.
 struct ProgressBar {
@@ -90,7 +88,7 @@ class MainWindow {
   void fillProgressBar(unsigned colour);
   void setProgressRange(int minimum, int maximum);
   void drawProgress(int position, unsigned colour);
-  void drawProgressDefault(int position) { drawProgress(position, 0xFFC8C8); }
+  void drawProgressDefault(int position) { drawProgress(position, engine::kProgressDefault); }
 
   // Button texts and enabled state from the run mode and login state.
   void updateButtons();
@@ -138,10 +136,6 @@ class MainWindow {
   std::string commandText;              // "-d" text, or the history file of the command line
 
   // ---- flags
-  bool loggedIn = false;           // a broker login is active
-  bool connected = false;          // the broker reports its connection up
-  bool marketOpen = false;
-  bool weekend = false;
   bool assetListChanged = false;   // set by the engine; the asset list is written after a run
   bool runActive = false;          // set by the engine while a run is in its loop
   bool scriptChanged = true;       // tested and cleared by the run loop
@@ -162,7 +156,6 @@ class MainWindow {
   bool exeOption = false;          // build an executable of the script
   bool restartRequest = false;
   bool phantomTrading = false;     // live entries become phantom trades
-  bool priceFlow = false;          // live prices arrive
 
   // ---- the chosen account
   int accountNfa = 0;           // NFA value (column 9): bit 1 clears TradeMode, 1 or >2 NFA mode
@@ -203,13 +196,12 @@ class MainWindow {
   // ---- brokers
   std::map<std::string, std::string> pluginNames;     // plug-in file name -> display name
   std::map<std::string, std::string> pluginFiles;     // display name -> plug-in file name
-  double serverTime = 0;  // OLE date, from the broker
-  double utcNow = 0;      // current UTC time, OLE date, kept by the engine
-  std::string priceText;
+  // Login, connection, market and price state, written by the broker host.
+  engine::BrokerDisplay broker;
 
   // ---- run control
   int lastButton = 0;         // 1 Train, 2 Test, 3 Trade, 4 Result
-  int runMode = kRunIdle;
+  int runMode = engine::kRunModeIdle;
   int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
   bool commandRunCancelled = false;  // a run was asked for, but its script was not found
   int coreNumber = 0;         // "-core"; 0 in the main process
@@ -217,13 +209,7 @@ class MainWindow {
   int selectedAccountIndex = 0;  // "AcctNo"
   int commandNumbers[5] = {};    // "-i" values in order
   int runCounter = 0;
-  int trainProcesses[kMaxTrainProcesses] = {};
   int windowRect[4] = {};     // normal position: left, top, right, bottom ("Winpos")
-
-  // ---- log files, kept for the message printer
-  std::string logFileName;
-  FILE* logFile = nullptr;
-  FILE* openFile = nullptr;
 
   // ---- maps and controls
   std::map<std::string, AccountRecord> accounts;
@@ -252,7 +238,7 @@ class MainWindow {
 };
 
 // The one main window, from the start of its initialisation to the end of the
-// process; null before.
+// process; null before. attachMainWindow (ui/main_window_port.h) sets it.
 extern MainWindow* theMainWindow;
 
 }  // namespace ui

@@ -7,13 +7,18 @@
 #include <cstdio>
 
 #include "platform/folders.h"
+#include "platform/settings_file.h"
 #include "platform/settings_store.h"
 #include "ui/main_window.h"
-#include "ui/settings_file.h"
 
 namespace ui {
 
 namespace {
+
+using platform::readSettingsFile;
+using platform::settingsEntries;
+using platform::settingsNumber;
+using platform::settingsText;
 
 constexpr size_t kStoredTextLimit = 255;  // stored texts are read into 256 bytes
 

@@ -10,7 +10,7 @@
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace analysis {
 namespace {
@@ -27,7 +27,7 @@ using NeuralEntry = double (*)(int mode, int model, int signalCount, void* data)
 // them here, and only the market hours at the bar's last price are tested.
 class EngineLearningLinks final : public LearningLinks {
  public:
-  bool runActive() override { return ui::theMainWindow && ui::theMainWindow->runActive; }
+  bool runActive() override { return engine::windowPort() && engine::windowPort()->runActive(); }
 
   bool signalBar() override {
     return !engine::isMarketClosed(engine::barTickTime(g->CurrentBar), 0, g->CurrentAsset, 1);

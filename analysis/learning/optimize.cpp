@@ -23,8 +23,8 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
-#include "ui/main_window.h"
 
 namespace analysis {
 namespace {
@@ -578,36 +578,35 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
     engine::reportInvalidParameter("slider0");
     return 0;
   }
-  ui::MainWindow* w = ui::theMainWindow;
-  if (number == 0) return w ? static_cast<int>(w->barPeriod) : static_cast<int>(g->BarPeriod);
+  engine::WindowPort* w = engine::windowPort();
+  if (number == 0) return w ? static_cast<int>(w->barPeriod()) : static_cast<int>(g->BarPeriod);
   if (number < 1 || number > 3) return 0;
-  double* value = w ? &w->sliderValues[number - 1] : nullptr;
   // The set-up call sets the slider up once per name; the user moves it
   // afterwards.
   const bool setup = (g->RunState & engine::kRunSetup) && label && label[0];
   if (setup && labels[number - 1] != label) {
     labels[number - 1] = label;
-    if (pos >= 0 && value) *value = (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos;
+    if (pos >= 0 && w) w->setSliderValue(number, (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos);
   }
-  const double v = value ? *value : sliderBlockValue(number);
+  const double v = w ? w->sliderValue(number) : sliderBlockValue(number);
   setSliderBlockValue(number, v);
   return static_cast<int>(v);
 }
 
 void readDialogSliders() {
-  ui::MainWindow* w = ui::theMainWindow;
+  engine::WindowPort* w = engine::windowPort();
   if (!w) return;
-  setSliderBlockValue(0, w->barPeriod);
-  for (int n = 1; n <= 3; ++n) setSliderBlockValue(n, w->sliderValues[n - 1]);
+  setSliderBlockValue(0, w->barPeriod());
+  for (int n = 1; n <= 3; ++n) setSliderBlockValue(n, w->sliderValue(n));
 }
 
 void writeDialogSlider(int n) {
-  ui::MainWindow* w = ui::theMainWindow;
+  engine::WindowPort* w = engine::windowPort();
   if (!w || n < 0 || n > 3) return;
   if (n == 0)
-    w->barPeriod = g->BarPeriod;
+    w->setBarPeriod(g->BarPeriod);
   else
-    w->sliderValues[n - 1] = sliderBlockValue(n);
+    w->setSliderValue(n, sliderBlockValue(n));
 }
 
 int currentParameterValues(const double** values) {

@@ -13,10 +13,10 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_progress.h"
 #include "engine/run/global_state.h"
+#include "engine/run/window_port.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "ui/main_window.h"
 
 namespace analysis {
 namespace {
@@ -86,7 +86,7 @@ void writeTrainingPage() {
       ++drawn;
     }
   }
-  const int run = ui::theMainWindow ? ui::theMainWindow->runCounter : 1;
+  const int run = engine::windowPort() ? engine::windowPort()->runCounter() : 1;
   const std::string page = trainingPageText(head ? head : "<html><body>", script, run, paragraphs);
   const std::string path = platform::convertPath("Log\\train.htm");
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -17,13 +17,10 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
-#include "ui/account_list.h"
 
 namespace engine {
 
 namespace {
-
-using ui::trimField;
 
 constexpr int kNumberFields = 10;
 constexpr int kExtraFields = 8;
@@ -250,6 +247,17 @@ void writeAssetsCsv() {
     std::fwrite(local.data(), 1, local.size(), f);
   }
   std::fclose(f);
+}
+
+std::string trimField(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (e - b >= 2 && text[b] == '"' && text[e - 1] == '"') {
+    ++b;
+    --e;
+  }
+  return text.substr(b, e - b);
 }
 
 }  // namespace engine

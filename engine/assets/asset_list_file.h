@@ -3,6 +3,7 @@
 // map and the asset name list; and the current map written back as
 // "Log\Assets.csv". GUI thread only.
 #pragma once
+#include <string>
 
 namespace engine {
 
@@ -24,5 +25,9 @@ void loadAssetList(const char* listName, int flags);
 // form with the "Comma" setting). Nothing when the map is empty or the file
 // can't be created.
 void writeAssetsCsv();
+
+// A field of a CSV list (the asset list, the account list): blanks and tabs
+// trimmed on both sides, then one pair of enclosing double quotes removed.
+std::string trimField(const std::string& text);
 
 }  // namespace engine

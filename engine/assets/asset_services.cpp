@@ -1,10 +1,10 @@
-// The installed AssetServices, and the implementation backed by the main
-// window.
+// The installed AssetServices, and the implementation backed by the window
+// port.
 #include "engine/assets/asset_services.h"
 
 #include "engine/assets/history_download.h"
 #include "engine/run/global_state.h"
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace engine {
 
@@ -13,48 +13,56 @@ namespace {
 AssetServices defaultServices;
 AssetServices* installed = nullptr;
 
+// The window's answers, read through the installed port at each call; while
+// there is none, the defaults answer.
 class WindowAssetServices : public AssetServices {
  public:
-  explicit WindowAssetServices(ui::MainWindow* window) : w_(window) {}
-
   std::string defaultAssetList() const override {
-    return w_->assetListName.empty() ? "AssetsFix" : w_->assetListName;
+    const std::string list = w() ? w()->assetListName() : "";
+    return list.empty() ? "AssetsFix" : list;
   }
-  std::string accountPriceSource() const override {
-    if (!w_->usePriceSource) return "";
-    return w_->accountRecord(w_->accountName).priceSource;
-  }
+  std::string accountPriceSource() const override { return w() ? w()->accountPriceSource() : ""; }
   std::string historyFolder() const override {
-    return w_->HistoryFolder.empty() ? "History" : w_->HistoryFolder;
+    const std::string folder = w() ? w()->historyFolder() : "";
+    return folder.empty() ? "History" : folder;
   }
-  bool commaSetting() const override { return w_->Comma; }
-  void assetBoxReset() override { w_->assetBox.reset(); }
-  void assetBoxAdd(const std::string& name) override { w_->assetBox.add(name); }
-  bool assetBoxHas(const std::string& name) const override {
-    return w_->assetBox.findExact(name) >= 0;
+  bool commaSetting() const override { return w() && w()->decimalComma(); }
+  void assetBoxReset() override {
+    if (w()) w()->assetBoxReset();
   }
-  bool assetBoxSelect(const std::string& name) override {
-    int index = w_->assetBox.findExact(name);
-    return index >= 0 && w_->assetBox.select(index);
+  void assetBoxAdd(const std::string& name) override {
+    if (w()) w()->assetBoxAdd(name);
   }
-  std::string assetBoxFirst() const override {
-    return w_->assetBox.count() ? w_->assetBox.entry(0) : "";
+  bool assetBoxHas(const std::string& name) const override { return w() && w()->assetBoxHas(name); }
+  bool assetBoxSelect(const std::string& name) override { return w() && w()->assetBoxSelect(name); }
+  std::string assetBoxFirst() const override { return w() ? w()->assetBoxFirst() : ""; }
+  void setSelectedAsset(const std::string& name) override {
+    if (w()) w()->setAssetName(name);
   }
-  void setSelectedAsset(const std::string& name) override { w_->assetName = name; }
-  std::string scriptPath() const override { return w_->buildScriptPath(); }
-  void setProgressRange(int minimum, int maximum) override { w_->setProgressRange(minimum, maximum); }
-  void drawProgress(int position) override { w_->drawProgressDefault(position); }
+  std::string scriptPath() const override { return w() ? w()->scriptPath() : ""; }
+  void setProgressRange(int minimum, int maximum) override {
+    if (w()) w()->setProgressRange(minimum, maximum);
+  }
+  void drawProgress(int position) override {
+    if (w()) w()->drawProgress(position, kProgressDefault);
+  }
   int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
   bool pumpStopped() override {
-    return !w_->pumpMessages() || (g->StatusFlags & kStatusStopped) || w_->runMode == ui::kRunIdle;
+    if (!w()) return AssetServices::pumpStopped();
+    return !w()->pumpMessages(false) || (g->StatusFlags & kStatusStopped) ||
+           w()->runMode() == kRunModeIdle;
   }
-  bool runIdle() const override { return w_->runMode == ui::kRunIdle; }
-  void setPriceFlow(bool flowing) override { w_->priceFlow = flowing; }
-  void setPriceText(const std::string& text) override { w_->priceText = text; }
-  std::string runAccount() const override { return w_->accountId; }
+  bool runIdle() const override { return w() ? w()->runMode() == kRunModeIdle : AssetServices::runIdle(); }
+  void setPriceFlow(bool flowing) override {
+    if (w()) w()->brokerDisplay().priceFlow = flowing;
+  }
+  void setPriceText(const std::string& text) override {
+    if (w()) w()->brokerDisplay().priceText = text;
+  }
+  std::string runAccount() const override { return w() ? w()->accountId() : ""; }
 
  private:
-  ui::MainWindow* w_;
+  static WindowPort* w() { return windowPort(); }
 };
 
 }  // namespace
@@ -63,11 +71,9 @@ void setAssetServices(AssetServices* services) { installed = services; }
 
 AssetServices& assetServices() { return installed ? *installed : defaultServices; }
 
-void useWindowAssetServices(ui::MainWindow* window) {
-  static WindowAssetServices* services = nullptr;
-  delete services;
-  services = window ? new WindowAssetServices(window) : nullptr;
-  setAssetServices(services);
+void useWindowAssetServices(WindowPort* window) {
+  static WindowAssetServices services;
+  setAssetServices(window ? &services : nullptr);
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // What the asset, history, price and file code takes from outside the engine:
-// the main window's asset choice box, selected account, settings and live
+// the window's asset choice box, selected account, settings and live
 // price display, the broker host's asset and account calls, the current quote
 // of a web price source, the script's `bar` function and the trade engine's
 // quote hooks.
@@ -10,13 +10,10 @@
 #pragma once
 #include <string>
 
-namespace ui {
-class MainWindow;
-}
-
 namespace engine {
 
 struct AssetRecord;
+class WindowPort;
 
 class AssetServices {
  public:
@@ -115,7 +112,7 @@ class AssetServices {
 void setAssetServices(AssetServices* services);
 AssetServices& assetServices();
 
-// Installs services backed by the main window (null: back to the defaults).
-void useWindowAssetServices(ui::MainWindow* window);
+// Installs services backed by the window port (null: back to the defaults).
+void useWindowAssetServices(WindowPort* window);
 
 }  // namespace engine

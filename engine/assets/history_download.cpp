@@ -28,7 +28,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace engine {
 
@@ -104,14 +104,14 @@ bool waitRetryPeriod() {
 // the download is to end.
 bool confirmStop() {
   if (!stopped()) return false;
-  ui::MainWindow* w = ui::theMainWindow;
+  WindowPort* w = windowPort();
   if (!w || w->ask("Stop download?", 1) == 1) return true;
   g->StatusFlags &= ~kStatusStopped;
   return false;
 }
 
 void showLoading(double t, int minutes) {
-  ui::MainWindow* w = ui::theMainWindow;
+  WindowPort* w = windowPort();
   if (!w) return;
   w->setStatusText(std::string("Loading ") +
                    dateText(minutes >= 1440 ? " %y-%m-%d" : "%Y-%m-%d %H:%M", t));

@@ -29,6 +29,7 @@
 #include "engine/linkage/shared_memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_functions.h"
+#include "engine/run/version.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"
@@ -67,4 +68,3 @@
 #include "scriptlib/system/system_functions.h"
 #include "scriptlib/system/system_hooks.h"
 #include "scriptlib/system/text_functions.h"
-#include "ui/version.h"

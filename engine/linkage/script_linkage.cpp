@@ -18,11 +18,11 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
+#include "engine/run/window_port.h"
 #include "platform/crash_guard.h"
 #include "platform/executable_memory.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
-#include "ui/main_window.h"
 
 namespace engine {
 
@@ -85,7 +85,7 @@ char* readText(const char* path, size_t* size) {
 int codePositionOption() {
   if (g->RunState & kRunTrade) return 2;
   const bool exe = testFlag(static_cast<int>(kModeBuildExe)) ||
-                   (ui::theMainWindow && ui::theMainWindow->compileOnly);
+                   (windowPort() && windowPort()->compileOnly());
   return exe ? 0 : 2;
 }
 

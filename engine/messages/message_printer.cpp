@@ -1,8 +1,7 @@
-// The message printer and the diagnostics writer. Owns the repeat text, the
-// diagnostics file, the context buffer, the printing-time total and the list of
-// extra secrets; the session log's handle and name are the main window's
-// (module-own ones stand in while there is no window). Shows text only through
-// the main window's window layer. GUI thread only.
+// The message printer and the diagnostics writer. Owns the session log's
+// handle and name, the repeat text, the diagnostics file, the context buffer,
+// the printing-time total and the list of extra secrets. Shows text only
+// through the window port (standard output without a window). GUI thread only.
 #include "engine/messages/message_printer.h"
 
 #include <cstdarg>
@@ -14,10 +13,10 @@
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_checks.h"
+#include "engine/run/version.h"
+#include "engine/run/window_port.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
-#include "ui/main_window.h"
-#include "ui/version.h"
 
 namespace engine {
 
@@ -38,21 +37,18 @@ char contextBuffer[kContextSize];
 double printingSeconds = 0;
 std::vector<std::string> extraSecrets;
 
-// Stand-ins for the main window's log members while there is no window.
-FILE* ownLogFile = nullptr;
-std::string ownLogName;
+// The session log of the run.
+FILE* sessionLog = nullptr;
+std::string sessionLogPath;
 
-ui::MainWindow* window() { return ui::theMainWindow; }
-
-FILE*& logFile() { return window() ? window()->logFile : ownLogFile; }
-std::string& logName() { return window() ? window()->logFileName : ownLogName; }
+WindowPort* window() { return windowPort(); }
 
 bool diagnosticsOn() {
-  return (window() && window()->diagnostics) || (g->OptionFlags & kOptDiagnostics);
+  return (window() && window()->diagnostics()) || (g->OptionFlags & kOptDiagnostics);
 }
 
 // The main process: no core number on the command line and none in the state.
-bool mainProcess() { return (!window() || window()->coreNumber == 0) && g->CoreNumber < 2; }
+bool mainProcess() { return (!window() || window()->coreNumber() == 0) && g->CoreNumber < 2; }
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
 
@@ -74,20 +70,12 @@ void storeText(char* buffer, const std::string& text) {
   std::snprintf(buffer, kMessageSize, "%s", text.c_str());
 }
 
-void appendSecretsOf(const ui::MainWindow& w, std::vector<std::string>& out) {
-  out.push_back(w.password);
-  out.push_back(w.otherPassword);
-  out.push_back(w.QuandlKey);
-  out.push_back(w.AVApiKey);
-  for (const auto& account : w.accounts) out.push_back(account.second.password);
-}
-
 // ---- message list
 
 // A text with line breaks: the part in front of the first break continues the
 // last line, every piece after a break is a new line (an empty piece at the
 // very end adds nothing). Then the list is cut back to its limit.
-void addLines(platform::WindowLayer& layer, const std::string& text) {
+void addLines(WindowPort& layer, const std::string& text) {
   size_t nl = text.find('\n');
   if (nl > 0) layer.extendMessageLine(text.substr(0, nl));
   while (nl != std::string::npos) {
@@ -103,7 +91,7 @@ void addLines(platform::WindowLayer& layer, const std::string& text) {
 
 // A text without line breaks continues the last line; behind a carriage
 // return it replaces the last line.
-void continueLine(platform::WindowLayer& layer, const std::string& text) {
+void continueLine(WindowPort& layer, const std::string& text) {
   const size_t cr = text.rfind('\r');
   if (cr == std::string::npos) {
     layer.extendMessageLine(text);
@@ -120,7 +108,7 @@ void showInList(const std::string& text) {
     std::fflush(stdout);
     return;
   }
-  platform::WindowLayer& layer = window()->layer();
+  WindowPort& layer = *window();
   if (text.find('\n') != std::string::npos)
     addLines(layer, text);
   else
@@ -151,25 +139,25 @@ std::string shortName(const std::string& path) {
 // only ever appended to, and gets a banner line when it is first opened in
 // the run.
 void openLog() {
-  FILE*& f = logFile();
-  logName() = sessionLogName();
-  f = std::fopen(platform::convertPath(logName()).c_str(), trading() ? "ab" : "wb");
+  FILE*& f = sessionLog;
+  sessionLogPath = sessionLogName();
+  f = std::fopen(platform::convertPath(sessionLogPath).c_str(), trading() ? "ab" : "wb");
   if (!f) {
     g->DataFlags |= kDataLogFailed;
-    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(logName()).c_str());
+    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
     return;
   }
   if (trading() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
-    std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", ui::kVersionText,
-                 ui::kSubVersionText, when.c_str());
+    std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
+                 when.c_str());
   }
 }
 
 void writeLog(const char* text) {
   lockFileAccess();
-  if (!logFile()) openLog();
-  FILE*& f = logFile();
+  if (!sessionLog) openLog();
+  FILE*& f = sessionLog;
   if (f) {
     std::fputs(text, f);
     if (trading()) {
@@ -185,9 +173,10 @@ void writeLog(const char* text) {
 
 void showAlert(int mode, const std::string& text) {
   if (g->CoreNumber >= 2 || !(g->OptionFlags & kOptAlerts)) return;
-  const double now = window() && window()->utcNow > 0 ? window()->utcNow : platform::utcNowOle();
+  const double kept = window() ? window()->brokerDisplay().utcNow : 0;
+  const double now = kept > 0 ? kept : platform::utcNowOle();
   const std::string alert = text + calendarText("\nat UTC %m-%d %H:%M:%S", now);
-  if (window() && !window()->layer().isConsole())
+  if (window() && !window()->isConsole())
     window()->ask(alert, 1);
   else if (!(mode & kPrintWindow))
     showInList(alert);  // the console shows what the alert box would
@@ -236,7 +225,7 @@ void writeDiagnosticsText(const std::string& text) {
   const double start = seconds();
   lockFileAccess();
   if (!diagFile) {
-    const bool session = window() && window()->runActive;
+    const bool session = window() && window()->runActive();
     diagName = platform::convertPath(session ? logBaseName() + "diag.txt" : "diag.txt");
     diagFile = std::fopen(diagName.c_str(), "a+");
     diagWrites = 0;
@@ -377,7 +366,7 @@ int reportSystemError(const char* format, ...) {
     std::fprintf(stderr, "%s\n", shown.c_str());
     return 0;
   }
-  if (window()->quiet) {
+  if (window()->quiet()) {
     route(kPrintWindow | kPrintLog, shown.c_str());
     return 0;
   }
@@ -395,7 +384,8 @@ void clearSecretTexts() { extraSecrets.clear(); }
 
 std::string hideSecrets(const std::string& text) {
   std::vector<std::string> secrets = extraSecrets;
-  if (window()) appendSecretsOf(*window(), secrets);
+  if (window())
+    for (const std::string& s : window()->secretTexts()) secrets.push_back(s);
   std::string out = text;
   for (const std::string& s : secrets) {
     if (s.size() < kMinSecretLength) continue;
@@ -410,7 +400,7 @@ std::string logBaseName() {
   if (g->ScriptName && g->ScriptName[0])
     name += g->ScriptName;
   else if (window())
-    name += window()->scriptName;
+    name += window()->scriptName();
   if (g->RunState & kRunNoTrainPage) name += "_re";
   if (g->LogNumber != 0) name += "_" + std::to_string(g->LogNumber);
   return platform::convertPath(name);
@@ -424,10 +414,11 @@ std::string sessionLogName() {
 }
 
 void closeSessionLog() {
-  FILE*& f = logFile();
-  if (f) std::fclose(f);
-  f = nullptr;
+  if (sessionLog) std::fclose(sessionLog);
+  sessionLog = nullptr;
 }
+
+bool sessionLogOpen() { return sessionLog != nullptr; }
 
 double printingTime() { return printingSeconds; }
 
@@ -439,9 +430,8 @@ void resetMessagePrinter() {
   lastRepeatText[0] = '\0';
   closeDiagnostics();
   diagWrites = 0;
-  if (ownLogFile) std::fclose(ownLogFile);
-  ownLogFile = nullptr;
-  ownLogName.clear();
+  closeSessionLog();
+  sessionLogPath.clear();
   contextBuffer[0] = '\0';
 }
 

@@ -6,9 +6,9 @@
 // reportSystemError for fatal system errors.
 //
 // Passwords, keys and tokens never leave through here: every text is cleared
-// of the known secrets (the main window's passwords and web keys, the account
-// list's passwords and whatever was added with addSecretText) before it goes
-// anywhere. Writes to the session log and "diag.txt" hold the "TAVRO_MSG"
+// of the known secrets (the window's secret texts: passwords, web keys, the
+// account list's passwords; and whatever was added with addSecretText) before
+// it goes anywhere. Writes to the session log and "diag.txt" hold the "TAVRO_MSG"
 // file lock, which nests. GUI thread only; nothing here throws.
 #pragma once
 #include <cstdint>
@@ -88,6 +88,8 @@ std::string logBaseName();
 std::string sessionLogName();
 // Closes the session log when it is open (the run loop, at the run's start and end).
 void closeSessionLog();
+// True while the session log is open (a trading log is closed after every text).
+bool sessionLogOpen();
 
 // Seconds spent in the printer since the program started.
 double printingTime();

@@ -42,7 +42,6 @@
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
 #include "platform/numerics.h"
-#include "ui/main_window.h"
 
 namespace engine {
 
@@ -460,10 +459,7 @@ void progress() {
   loop.lastProgress = now;
   analysisServices().statusInfoText();
   analysisServices().updateProgressBar(0);
-  if (ui::theMainWindow)
-    checkRunContinues(*ui::theMainWindow);
-  else
-    pumpRunMessages();
+  checkRunContinues();
 }
 
 // The common part of every bar; false ends the run with an error (printed).

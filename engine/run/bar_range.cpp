@@ -16,7 +16,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMaxCores = 72;
 constexpr int kDefaultSplit = 85;
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
@@ -79,7 +78,7 @@ bool setBarRange(int previousStart, int previousEnd, bool* scriptRange) {
 int trainingCores(bool trainSetupCall, int processors, bool scriptInFolder) {
   int n = g->NumCores;
   if (trainSetupCall && n < 0) n += processors;
-  n = std::min({n, std::abs(g->NumWFOCycles), kMaxCores});
+  n = std::min({n, std::abs(g->NumWFOCycles), kMaxTrainProcesses});
   if (scriptInFolder || g->WFOSelect != 0) n = 0;
   return n;
 }

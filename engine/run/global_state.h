@@ -765,6 +765,10 @@ TAVRO_STATE_AT(PatternRate, 2200);
 #undef TAVRO_STATE_AT
 static_assert(sizeof(GlobalState) == 2228, "GlobalState is 2,228 bytes");
 
+// The most processes (cores) one training run uses, the main process included;
+// NumCores and the walk-forward cores are cut to it.
+constexpr int kMaxTrainProcesses = 72;
+
 // ---------------------------------------------------------------------------
 // Flag bits. Each word lists its bits once. A bit that another part of the
 // program gave a second meaning keeps its first meaning here; the second

@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "engine/assets/asset_list_file.h"
-#include "engine/assets/contract_entry.h"
 #include "engine/assets/asset_record.h"
+#include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -23,9 +23,9 @@
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "platform/clock.h"
-#include "ui/main_window.h"
 
 namespace engine {
 
@@ -257,23 +257,29 @@ void writeHtmlText(FILE* file, const char* text) {
   if (file && text) std::fwrite(text, 1, std::strlen(text), file);
 }
 
-int checkRunContinues(ui::MainWindow& w) {
+int checkRunContinues() {
+  WindowPort* port = windowPort();
+  if (!port) {
+    pumpRunMessages();
+    return isStopped() ? 0 : 1;
+  }
+  WindowPort& w = *port;
   w.pumpMessages(true);
   if (g->RunState & kRunTrain) {
-    if (!(g->StatusFlags & kStatusStopped) && w.runMode != ui::kRunIdle) return 1;
+    if (!(g->StatusFlags & kStatusStopped) && w.runMode() != kRunModeIdle) return 1;
     const double minutes = std::round((platform::utcNowOle() - g->SessionStart) * kMinutesPerDay);
     if (minutes < kStopQuestionMinutes) return 0;
     if (w.ask("Stop training?", 1) != 0) return 0;
-    w.runMode = ui::kRunTrain;
+    w.setRunMode(kRunModeTrain);
     g->StatusFlags &= ~kStatusStopped;
   }
   // A Stop pressed while the messages were pumped is kept: the pause would
   // set the run mode back to replay.
-  const bool stopped = (g->StatusFlags & kStatusStopped) || w.runMode == ui::kRunIdle;
+  const bool stopped = (g->StatusFlags & kStatusStopped) || w.runMode() == kRunModeIdle;
   const bool singleStepTest = (g->ModeFlags & kModeSingleStep) && (g->RunState & kRunTest) &&
                               !(g->RunState & kRunLookBack);
   if (singleStepTest && !stopped) {
-    w.runMode = ui::kRunReplay;
+    w.setRunMode(kRunModeReplay);
     analysisServices().refreshStatusOutput();
     pauseUntilStep();
   }
@@ -282,7 +288,7 @@ int checkRunContinues(ui::MainWindow& w) {
     return 0;
   }
   if (g->StatusFlags & kStatusStopped) return 0;
-  return w.runMode != ui::kRunIdle ? 1 : 0;
+  return w.runMode() != kRunModeIdle ? 1 : 0;
 }
 
 // The console has no one to press Step: a pause there would never end, so it
@@ -291,9 +297,9 @@ void pauseUntilStep() {
   g->StatusFlags &= ~kStatusStep;
   g->StatusFlags |= kStatusPaused;
   if (g->StatusFlags & (kStatusStep | kStatusRunOn)) return;
-  ui::MainWindow* w = ui::theMainWindow;
-  if (!w || w->layer().isConsole()) return;
-  while (w->runMode != ui::kRunIdle && !(g->StatusFlags & kStatusStopped)) {
+  WindowPort* w = windowPort();
+  if (!w || w->isConsole()) return;
+  while (w->runMode() != kRunModeIdle && !(g->StatusFlags & kStatusStopped)) {
     if (!w->pumpMessages(true)) break;
     const uint32_t now = platform::millisecondsSinceStart();
     if (g->StepInterval > 0 && now - lastAutoStep > static_cast<uint32_t>(g->StepInterval)) {
@@ -306,12 +312,12 @@ void pauseUntilStep() {
 }
 
 void onViewerCommand(int command) {
-  ui::MainWindow* w = ui::theMainWindow;
+  WindowPort* w = windowPort();
   if (!w) return;
-  if (command != 5 && w->runMode == ui::kRunIdle) {
+  if (command != 5 && w->runMode() == kRunModeIdle) {
     // The window keeps its control values in its fields; nothing to exchange.
-    w->runMode = ui::kRunReplay;
-    runSession(*w);
+    w->setRunMode(kRunModeReplay);
+    runSession();
     return;
   }
   g->ModeFlags |= kModeSingleStep;

@@ -15,9 +15,6 @@
 
 #include "engine/run/global_state.h"
 
-namespace ui {
-class MainWindow;
-}
 
 namespace engine {
 
@@ -116,11 +113,12 @@ void handleAppMessage(const AppMessage& message);
 // or text.
 void writeHtmlText(FILE* file, const char* text);
 
-// Pumps messages and tells whether the run goes on (1) or stops (0). A Train
-// run stopped after 5 minutes or more asks "Stop training?" first ("No" goes
-// on); a single-step Test outside the lookback pauses until a step; a Trade
-// run asked to leave the live wait gets 0 once.
-int checkRunContinues(ui::MainWindow& window);
+// Pumps the window's messages and tells whether the run goes on (1) or stops
+// (0). A Train run stopped after 5 minutes or more asks "Stop training?" first
+// ("No" goes on); a single-step Test outside the lookback pauses until a step;
+// a Trade run asked to leave the live wait gets 0 once. Without a window: 0
+// when stopped, else 1.
+int checkRunContinues();
 
 // Pauses the run until a step (StatusFlags 0x4) or run-on (0x20000000) bit is
 // set, pumping messages; StepInterval > 0 steps by itself every StepInterval

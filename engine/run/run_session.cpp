@@ -28,15 +28,14 @@
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
+#include "engine/run/version.h"
+#include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
 #include "platform/clock.h"
 #include "platform/crash_guard.h"
 #include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "ui/main_window.h"
-#include "ui/settings.h"
-#include "ui/version.h"
 
 namespace engine {
 
@@ -47,7 +46,6 @@ namespace {
 constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;   // 5
 constexpr int kPrintTrainLines = 0x15;
 constexpr int kMaxScriptName = 50;
-constexpr int kMaxTrainProcesses = 72;
 constexpr int kAssetListClear = 0x1000;
 constexpr int kAssetListToBox = 0x400;
 constexpr int kLibraryVersionMask = ~0x800;
@@ -61,14 +59,16 @@ constexpr int kCoreWaitMs = 50;                   // between two looks at the tr
 constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
 
 SessionLocals locals;
-ui::MainWindow* runWindow = nullptr;
+int trainProcessIds[kMaxTrainProcesses];
+bool sessionRunning = false;  // runSession is under way (a pumped event may ask again)
 
 // The compiled-code cache: the source date of the cached image (0 = none).
 long long cachedSourceDate = 0;
 int previousRunMode = -1;
 char tradeListName[64];
 
-ui::MainWindow& win() { return *runWindow; }
+// The window of the run; runSession does not start without one.
+WindowPort& win() { return *windowPort(); }
 
 bool trading() { return (g->RunState & kRunTrade) != 0; }
 bool training() { return (g->RunState & kRunTrain) != 0; }
@@ -129,7 +129,7 @@ void markError() { locals.errorEnd = true; }
 void terminateTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return;
   writeDiagnostics("\nTerminate..");
-  for (int& pid : win().trainProcesses) {
+  for (int& pid : trainProcessIds) {
     if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid);
     if (pid > 0) platform::waitProcess(pid, kReapTimeoutMs);
     pid = 0;
@@ -147,29 +147,29 @@ void showResults() {
     analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
 
-void releaseRunState(ui::MainWindow& w) {
+void releaseRunState(WindowPort& w) {
   if (locals.library) platform::closeLibrary(locals.library);
   if (locals.library) clearEntryPoints();  // they pointed into the library
   locals.library = nullptr;
   g->RunState &= ~kRunActive;
   g->StatusFlags &= ~kStatusMainCalled;
-  w.runActive = false;
+  w.setRunActive(false);
   if (g->RunState & kRunRestart)
-    w.scriptChanged = true;
-  else if (w.runMode != ui::kRunIdle)
-    w.scriptChanged = false;
-  w.runMode = ui::kRunIdle;
+    w.setScriptChanged(true);
+  else if (w.runMode() != kRunModeIdle)
+    w.setScriptChanged(false);
+  w.setRunMode(kRunModeIdle);
   w.fillActionCombo();
   g->DataFlags &= ~kDataActions;
   w.updateButtons();
-  w.setCaption(w.title + " - " + w.scriptName);
+  w.setCaption(w.title() + " - " + w.scriptName());
   g->StatusFlags |= kStatusSessionEnded;
   writeDiagnostics("%s", "");
 }
 
 void printElapsedTime(double elapsed) {
   if (trading() || testWithoutHistory()) return;
-  if (win().runMode == ui::kRunReplay && (g->RunState & kRunLookBack)) return;
+  if (win().runMode() == kRunModeReplay && (g->RunState & kRunLookBack)) return;
   if (g->SessionStart <= 0) return;
   // ModeFlags 0x1000000 (kModeTicksOff) also asks for the time line of short runs.
   if (!(g->ModeFlags & kModeTicksOff) && elapsed < kOneMinute) return;
@@ -185,21 +185,20 @@ void playEndSound(double elapsed, bool muted) {
 
 // The one end path of every run that got past its start. Returns the status.
 int endRun() {
-  ui::MainWindow& w = win();
+  WindowPort& w = win();
   writeDiagnostics("\nRaus");
-  if (!w.quitText.empty()) printMessage(kPrintWindowLog, "\n%s", w.quitText.c_str());
+  const std::string quitText = w.quitText();
+  if (!quitText.empty()) printMessage(kPrintWindowLog, "\n%s", quitText.c_str());
   runParts().keepAwake(false);
   writeDiagnostics("\nNeural");
   if (locals.neuralInitialised) callNeural(kNeuralExit);
   callScriptEntry(entryPoints.cleanup, nullptr);
   runParts().closeRBridge();
-  if (w.brokerOption) runParts().brokerLogin(0);
+  if (w.brokerOption()) runParts().brokerLogin(0);
   if (trading()) runParts().unloadBroker();
   writeDiagnostics("\nClose files");
 
-  w.compileOnly = false;
-  if (w.openFile) std::fclose(w.openFile);
-  w.openFile = nullptr;
+  w.setCompileOnly(false);
   closeSessionLog();
   runParts().freeDataSets();
   runParts().freeScriptSharedMemory();
@@ -208,7 +207,7 @@ int endRun() {
   showResults();
 
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) ? 1 : 0;
-  const bool muted = w.Mute;
+  const bool muted = w.muted();
   releaseRunState(w);
   freeDailyArrays();
   if (g->StatusFlags & kStatusCleanup) {
@@ -239,17 +238,17 @@ void takeAccountSymbols(const std::string& account) {
   }
 }
 
-void setModeAndTitle(ui::MainWindow& w) {
-  std::string title = w.title + " - " + w.scriptName;
-  if (w.runMode == ui::kRunTrade) {
+void setModeAndTitle(WindowPort& w) {
+  std::string title = w.title() + " - " + w.scriptName();
+  if (w.runMode() == kRunModeTrade) {
     g->RunState |= kRunTrade;
-    title += " - " + w.accountName + " Trading";
-  } else if (w.runMode == ui::kRunTrain) {
+    title += " - " + w.accountName() + " Trading";
+  } else if (w.runMode() == kRunModeTrain) {
     g->RunState |= kRunTrain;
     title += " Training";
   } else {
     g->RunState |= kRunTest;
-    if (w.runMode == ui::kRunReplay) g->ModeFlags |= kModeSingleStep;
+    if (w.runMode() == kRunModeReplay) g->ModeFlags |= kModeSingleStep;
   }
   w.setCaption(title);
 }
@@ -258,18 +257,16 @@ void setModeAndTitle(ui::MainWindow& w) {
 // The settings are saved only where closing the window would save them: not
 // in a command-line run that ends by itself, not in a training process (which
 // would race the main process for the store), not with "-w".
-void reloadAfterRestartRequest(ui::MainWindow& w) {
-  if (!w.scriptChanged) return;
-  if (w.hooks().initSliders) w.hooks().initSliders(w);
-  const bool commandRunEnds = w.commandRunRequest != 0 && !w.stay;
-  if (!commandRunEnds && w.coreNumber <= 1 && !w.shiftedWindow) ui::saveSettings(w);
-  if (w.hooks().loadAssetList) {
-    w.hooks().loadAssetList(w.assetListName, kAssetListClear);
-    w.hooks().loadAssetList(w.assetListName, kAssetListToBox);
-  }
+void reloadAfterRestartRequest(WindowPort& w) {
+  if (!w.scriptChanged()) return;
+  w.initSliders();
+  const bool commandRunEnds = w.commandRunRequest() != 0 && !w.stay();
+  if (!commandRunEnds && w.coreNumber() <= 1 && !w.shiftedWindow()) w.saveSettings();
+  w.loadAssetList(w.assetListName(), kAssetListClear);
+  w.loadAssetList(w.assetListName(), kAssetListToBox);
 }
 
-void resetForRun(ui::MainWindow& w) {
+void resetForRun(WindowPort& w) {
   analysisServices().resetPlots();
   runParts().unloadPrices();
   runParts().clearTradeLists(3);
@@ -278,41 +275,39 @@ void resetForRun(ui::MainWindow& w) {
 
   g->DataFlags &= ~kDataActions;
   w.updateButtons();
-  if (w.openFile) std::fclose(w.openFile);
-  w.openFile = nullptr;
   closeSessionLog();
   g->StatusFlags &= ~kStatusSessionEnded;
 
-  if (w.commandRunRequest != 0) g->RunState |= kRunCommandLine;
-  if (w.demo) g->RunState |= kRunDemo;
-  takeAccountSymbols(w.accountName);
+  if (w.commandRunRequest() != 0) g->RunState |= kRunCommandLine;
+  if (w.demo()) g->RunState |= kRunDemo;
+  takeAccountSymbols(w.accountName());
   setModeAndTitle(w);
 
-  if (w.scriptChanged) {
+  if (w.scriptChanged()) {
     g->RunState |= kRunRestart;
     g->StatusFlags |= kStatusRestartRun | kStatusModeChanged;
-    w.scriptChanged = false;
-  } else if (w.runMode != previousRunMode) {
+    w.setScriptChanged(false);
+  } else if (w.runMode() != previousRunMode) {
     g->StatusFlags |= kStatusModeChanged;
   } else {
     g->StatusFlags &= ~kStatusModeChanged;
   }
-  previousRunMode = w.runMode;
+  previousRunMode = w.runMode();
 
-  if (w.coreNumber >= 2) {
+  if (w.coreNumber() >= 2) {
     g->StatusFlags |= kStatusRestartRun;
-    w.minimized = true;
+    w.setMinimized(true);
   } else {
-    std::fill(std::begin(w.trainProcesses), std::end(w.trainProcesses), 0);
+    std::fill(std::begin(trainProcessIds), std::end(trainProcessIds), 0);
   }
 
   g->CommandText = stateSources().commandText();
   g->WebFolderText = stateSources().webFolder();
   seed(static_cast<int>(std::time(nullptr)));
   recordRunMemory();
-  w.runActive = true;
-  ++w.runCounter;
-  w.quitText.clear();
+  w.setRunActive(true);
+  w.countRun();
+  w.setQuitText("");
 }
 
 // A strategy library next to the missing source: "<script>.so" exporting
@@ -345,15 +340,15 @@ int mountLibrary(const std::string& scriptPath) {
 
 // Compiles the script unless the cached image is still good. False when there
 // is no image to run (the compiler has reported why).
-bool compileScript(ui::MainWindow& w, const std::string& scriptPath) {
-  long long key = w.AutoCompile ? sourceDate(scriptPath) : 0;
-  if (!trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly)) key = 0;
+bool compileScript(WindowPort& w, const std::string& scriptPath) {
+  long long key = w.autoCompile() ? sourceDate(scriptPath) : 0;
+  if (!trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly())) key = 0;
   if (g->RunState & kRunRestart) cachedSourceDate = 0;
   printMessage(kPrintWindowLog, "\n%s ", g->ScriptName);
   if (!compiledScript() || cachedSourceDate == 0 || key == 0 || key != cachedSourceDate) {
     releaseCompiledScript(1);
     fillRuntimeFunctionTable(1);
-    if (!compileMainScript(scriptPath.c_str(), w.commandText.c_str(), 0)) {
+    if (!compileMainScript(scriptPath.c_str(), w.commandText().c_str(), 0)) {
       cachedSourceDate = 0;
       return false;
     }
@@ -362,7 +357,7 @@ bool compileScript(ui::MainWindow& w, const std::string& scriptPath) {
   } else {
     printMessage(kPrintWindowLog, "run..");
   }
-  if (w.runMode == ui::kRunIdle) {
+  if (w.runMode() == kRunModeIdle) {
     cachedSourceDate = 0;
     return false;
   }
@@ -390,8 +385,8 @@ void findEntryPoints() {
 }
 
 // Start and code of the run. False when the run ends before its first cycle.
-bool startRun(ui::MainWindow& w, const std::string& scriptPath) {
-  checkName(w.scriptName.c_str(), kMaxScriptName);
+bool startRun(WindowPort& w, const std::string& scriptPath) {
+  checkName(w.scriptName().c_str(), kMaxScriptName);
   reloadAfterRestartRequest(w);
   resetForRun(w);
 
@@ -473,7 +468,7 @@ Setup setupCall() {
 
 void printVersionLine() {
   if (!(g->RunState & kRunFirstCycle)) return;
-  printMessage(kPrintLog, "\nV %.3f on %s", ui::version(),
+  printMessage(kPrintLog, "\nV %.3f on %s", version(),
                calendarText("%a %y-%m-%d %H:%M:%S", platform::utcNowOle()).c_str());
 }
 
@@ -495,8 +490,8 @@ void chooseTradeList() {
 }
 
 // The compiled-code file of a fresh compile ("-x" or kModeBuildExe).
-bool buildCompiledCodeFile(ui::MainWindow& w, const std::string& scriptPath) {
-  const bool wanted = !trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly) &&
+bool buildCompiledCodeFile(WindowPort& w, const std::string& scriptPath) {
+  const bool wanted = !trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly()) &&
                       (g->StatusFlags & kStatusCompiled);
   if (!wanted) return false;
   releaseCompiledScript(1);
@@ -504,24 +499,25 @@ bool buildCompiledCodeFile(ui::MainWindow& w, const std::string& scriptPath) {
   cachedSourceDate = 0;
   printMessage(kPrintWindowLog, "\nExe ");
   const std::string fileName = withExtension(scriptPath, ".x");
-  const bool saved = compileMainScript(scriptPath.c_str(), w.commandText.c_str(), 0) &&
+  const bool saved = compileMainScript(scriptPath.c_str(), w.commandText().c_str(), 0) &&
                      runParts().saveCompiledScript(fileName.c_str());
   if (!saved) printMessage(kPrintWindowLog, "\nCan't create ");
   printMessage(kPrintWindowLog, " %s", shortName(fileName).c_str());
-  w.compileOnly = false;
+  w.setCompileOnly(false);
   locals.exeBuilt = true;
   return true;
 }
 
 // Prices of the main window's asset. False when the run ends.
-bool preparePrices(ui::MainWindow& w) {
-  const bool windowAsset = !(g->RunState & kRunScriptAssets) && !w.assetName.empty();
+bool preparePrices(WindowPort& w) {
+  const std::string asset = w.assetName();
+  const bool windowAsset = !(g->RunState & kRunScriptAssets) && !asset.empty();
   if (!isStopped() && windowAsset && g->NumYears >= 0) {
-    if (!runParts().prepareAssets(w.assetName.c_str())) {
-      printMessage(kPrintWindowLog, "\nError 055: No %s prices", w.assetName.c_str());
+    if (!runParts().prepareAssets(asset.c_str())) {
+      printMessage(kPrintWindowLog, "\nError 055: No %s prices", asset.c_str());
       return markError(), false;
     }
-    runParts().bindComponentStatus(w.assetName.c_str());
+    runParts().bindComponentStatus(asset.c_str());
   } else if (g->AssetCount == 1) {
     runParts().selectRunAsset();
   }
@@ -532,7 +528,7 @@ bool preparePrices(ui::MainWindow& w) {
   return true;
 }
 
-bool allocateRunArrays(ui::MainWindow& w) {
+bool allocateRunArrays(WindowPort& w) {
   const double days = g->MarketMinutes > 0
                           ? static_cast<double>(g->MaxBars) * g->BarPeriod / g->MarketMinutes
                           : 0;
@@ -540,7 +536,7 @@ bool allocateRunArrays(ui::MainWindow& w) {
   if (!allocDailyArrays()) return markError(), false;
   if (!training() && !runParts().allocEquityCurves()) return markError(), false;
   if (trading()) runParts().updateAssetPrices();
-  if (!trading() && w.brokerOption) runParts().brokerLogin(1);
+  if (!trading() && w.brokerOption()) runParts().brokerLogin(1);
   return true;
 }
 
@@ -550,31 +546,31 @@ bool scriptInFolder(const std::string& name) {
 
 // A factor phase that follows the walk-forward cycles reads the files they
 // trained; training processes started again would train them anew meanwhile.
-void startTrainingProcesses(ui::MainWindow& w, bool setupTrain) {
+void startTrainingProcesses(WindowPort& w, bool setupTrain) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName));
+  locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName()));
   if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
   if (g->TrainPhase & kPhaseAnyFactors) return;
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
   for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
-    if (w.trainProcesses[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
+    if (trainProcessIds[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
 }
 
-void setTitleAndLogForFirstPass(ui::MainWindow& w) {
+void setTitleAndLogForFirstPass(WindowPort& w) {
   if (!locals.firstPass) return;
   locals.firstPass = false;
   if (g->WFOCycle != 0) {
-    std::string title = w.title + " - " + w.scriptName;
+    std::string title = w.title() + " - " + w.scriptName();
     if (training()) {
-      title += " WFO " + w.scriptName;
+      title += " WFO " + w.scriptName();
       if (g->CoreNumber > 1) title += " " + std::to_string(g->CoreNumber);
     } else {
-      title += " WFA " + w.scriptName;
+      title += " WFA " + w.scriptName();
     }
     w.setCaption(title);
   }
   const bool keepLog = testFlag(static_cast<int>(kModeLogs)) ||
-                       ((w.diagnostics || (g->OptionFlags & kOptDiagnostics)) && w.coreNumber == 0);
+                       ((w.diagnostics() || (g->OptionFlags & kOptDiagnostics)) && w.coreNumber() == 0);
   if (g->CoreNumber > 1 || !keepLog) closeSessionLog();
 }
 
@@ -591,7 +587,7 @@ void printYears() {
   printMessage(kPrintWindowLog, "%d..%d", first, last);
 }
 
-void printBanner(ui::MainWindow& w) {
+void printBanner(WindowPort& w) {
   AnalysisServices& a = analysisServices();
   if (g->TrainPhase & kPhaseAnyFactors)
     printMessage(kPrintWindowLog, "\nFactors");
@@ -611,7 +607,7 @@ void printBanner(ui::MainWindow& w) {
     printYears();
   } else {
     if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
-    printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.serverTime).c_str());
+    printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.brokerDisplay().serverTime).c_str());
     if (!(g->RunState & kRunNoStatusFile)) runParts().readTradeStatus(g->StatusSaveMode);
     a.writeStatusPage("status");
     locals.tradingStarted = true;
@@ -624,7 +620,7 @@ void printBanner(ui::MainWindow& w) {
 
 // One cycle from R1 on: the set-up call, the bar range and windows, the
 // banner, then the bar loop. Says where the session goes next.
-RunStep runCycle(ui::MainWindow& w, const std::string& scriptPath) {
+RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   cycleStartR1();
   g->EndBar = g->RunBars - 1 + g->StartBar;
   const int previousStart = g->StartBar, previousEnd = g->EndBar;
@@ -678,7 +674,7 @@ bool waitForTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return true;
   writeDiagnostics("\nCores..");
   int waits = 0;
-  for (int& pid : win().trainProcesses) {
+  for (int& pid : trainProcessIds) {
     while (pid > 0 && !platform::waitProcess(pid, 0)) {
       if (isStopped()) return false;
       pumpRunMessages();
@@ -693,25 +689,27 @@ bool waitForTrainingProcesses() {
   return true;
 }
 
-bool pumpRunMessages() { return runWindow ? runWindow->pumpMessages(true) : true; }
+int* trainProcessSlots() { return trainProcessIds; }
+
+bool pumpRunMessages() { return windowPort() ? windowPort()->pumpMessages(true) : true; }
 
 bool isStopped() {
-  return (g->StatusFlags & kStatusStopped) || (runWindow && runWindow->runMode == ui::kRunIdle);
+  return (g->StatusFlags & kStatusStopped) || (windowPort() && windowPort()->runMode() == kRunModeIdle);
 }
 
 void* findEntryPoint(void* library, const char* name) {
   return library ? platform::librarySymbol(library, name) : findScriptExport(name);
 }
 
-int runSession(ui::MainWindow& window) {
-  runWindow = &window;
+// One session from its start to its one end path.
+int runOneSession(WindowPort& window) {
   useWindowStateSources(&window);
   locals = SessionLocals();
   printMessage(kPrintWindow, "\n");
-  const std::string scriptPath = window.buildScriptPath();
+  const std::string scriptPath = window.scriptPath();
   if (scriptPath.empty()) {
     printMessage(kPrintWindow, "No script found!");
-    window.runMode = ui::kRunIdle;
+    window.setRunMode(kRunModeIdle);
     return 1;
   }
   if (!startRun(window, scriptPath)) return endRun();
@@ -725,11 +723,19 @@ int runSession(ui::MainWindow& window) {
   return endRun();
 }
 
+int runSession() {
+  WindowPort* window = windowPort();
+  // The run loop keeps its state in process-wide records: a second run asked
+  // for from an event pumped inside the first is refused, and the first goes on.
+  if (!window || sessionRunning) return 1;
+  sessionRunning = true;
+  const int status = runOneSession(*window);
+  sessionRunning = false;
+  return status;
+}
+
 void startRetraining() {
-  if (runWindow && runWindow->hooks().startTrainProcess)
-    runWindow->hooks().startTrainProcess(*runWindow);
-  else
-    reportNotAvailable("startTrainProcess");
+  if (!windowPort() || !windowPort()->startTrainProcess()) reportNotAvailable("startTrainProcess");
 }
 
 void initRuntime() {

@@ -5,14 +5,12 @@
 // set-up call of `run`, sets up each cycle's bar range and walk-forward
 // windows, hands each cycle to the bar loop, and ends every run through one
 // end path. The engine-wide entry points and the per-run locals that the bar
-// loop shares live here. GUI thread only; not re-entrant.
+// loop shares live here. The run reaches its window through the window port
+// (window_port.h). GUI thread only; not re-entrant: a run asked for while one
+// is under way is refused.
 #pragma once
 
 #include "engine/run/global_state.h"
-
-namespace ui {
-class MainWindow;
-}
 
 namespace engine {
 
@@ -51,10 +49,17 @@ struct SessionLocals {
 };
 SessionLocals& sessionLocals();
 
-// Runs one session in the window's run mode (1 Train, 2 Test, 3 Trade, 5
-// replay). Returns 0 when the run ended normally, 1 when it could not start or
-// was stopped by an error (a printed error, a crash, or a stop request).
-int runSession(ui::MainWindow& window);
+// Runs one session in the run mode of the installed window (1 Train, 2 Test,
+// 3 Trade, 5 replay). Returns 0 when the run ended normally, 1 when it could
+// not start (no window, or a run is already under way: a button or viewer
+// event pumped inside a run asks again) or was stopped by an error (a printed
+// error, a crash, or a stop request).
+int runSession();
+
+// The training processes that this run's main process started, by core:
+// entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when
+// none. Analysis starts them; the run's end ends and reaps them.
+int* trainProcessSlots();
 
 // The main process of a run with several cores waits here for every training
 // process to end (their cycles' files are then complete), pumping messages
@@ -75,8 +80,8 @@ bool isStopped();
 void* findEntryPoint(void* library, const char* name);
 
 // Live retraining: starts a separate training process of the program for the
-// current script and asset through the main window. Without a window, or a
-// window that can't start one, "Error 063: startTrainProcess not available".
+// current script and asset through the window. Without a window, or a window
+// that can't start one, "Error 063: startTrainProcess not available".
 void startRetraining();
 
 // Start-up of the script run-time: indicator binding and the runtime function table.

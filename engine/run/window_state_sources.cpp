@@ -1,35 +1,51 @@
-// The main window's fields as state sources. The texts handed out are the
-// window's own strings; they stay valid while the window keeps them.
+// The window's selections and settings as state sources, read through the
+// installed window port at each call; without a port the defaults answer. The
+// texts handed out are copies kept here; a copy changes only when the
+// window's text changed.
 #include "engine/run/window_state_sources.h"
 
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace engine {
 
-const char* WindowStateSources::scriptName() const { return window_->scriptName.c_str(); }
-const char* WindowStateSources::selectedAssetName() const { return window_->assetName.c_str(); }
-const char* WindowStateSources::selectedAssetList() const {
-  return window_->assetListName.c_str();
-}
-const char* WindowStateSources::accountText() const { return window_->accountName.c_str(); }
-const char* WindowStateSources::brokerText() const { return window_->brokerName.c_str(); }
-const char* WindowStateSources::rTermPath() const { return window_->RTermPath.c_str(); }
-const char* WindowStateSources::pythonPath() const { return window_->PythonPath.c_str(); }
-const char* WindowStateSources::commandText() const { return window_->commandText.c_str(); }
-const char* WindowStateSources::webFolder() const { return window_->WebFolder.c_str(); }
-int WindowStateSources::accountNfa() const { return window_->accountNfa; }
-int WindowStateSources::commandLineCore() const { return window_->coreNumber; }
-int WindowStateSources::commandLineCycle() const { return window_->cycleNumber; }
-bool WindowStateSources::diagnostics() const { return window_->diagnostics; }
-void* WindowStateSources::activeWindow() const {
-  return const_cast<ui::MainWindow*>(window_);
+namespace {
+
+enum Slot { kScript, kAsset, kAssetList, kAccount, kBroker, kRTerm, kPython, kCommand, kWebFolder };
+
+}  // namespace
+
+const char* WindowStateSources::keep(int slot, const std::string& text) const {
+  if (texts_[slot] != text) texts_[slot] = text;
+  return texts_[slot].c_str();
 }
 
-void useWindowStateSources(const ui::MainWindow* window) {
-  static WindowStateSources* sources = nullptr;
-  delete sources;
-  sources = window ? new WindowStateSources(window) : nullptr;
-  setStateSources(sources);
+const char* WindowStateSources::text(int slot, std::string (WindowPort::*read)() const) const {
+  const WindowPort* w = windowPort();
+  return keep(slot, w ? (w->*read)() : std::string());
+}
+
+const char* WindowStateSources::scriptName() const { return text(kScript, &WindowPort::scriptName); }
+const char* WindowStateSources::selectedAssetName() const { return text(kAsset, &WindowPort::assetName); }
+const char* WindowStateSources::selectedAssetList() const {
+  return text(kAssetList, &WindowPort::assetListName);
+}
+const char* WindowStateSources::accountText() const { return text(kAccount, &WindowPort::accountName); }
+const char* WindowStateSources::brokerText() const { return text(kBroker, &WindowPort::brokerName); }
+const char* WindowStateSources::rTermPath() const { return text(kRTerm, &WindowPort::rTermPath); }
+const char* WindowStateSources::pythonPath() const { return text(kPython, &WindowPort::pythonPath); }
+const char* WindowStateSources::commandText() const { return text(kCommand, &WindowPort::commandText); }
+const char* WindowStateSources::webFolder() const { return text(kWebFolder, &WindowPort::webFolder); }
+int WindowStateSources::accountNfa() const { return windowPort() ? windowPort()->accountNfa() : 0; }
+int WindowStateSources::commandLineCore() const { return windowPort() ? windowPort()->coreNumber() : 0; }
+int WindowStateSources::commandLineCycle() const { return windowPort() ? windowPort()->cycleNumber() : 0; }
+bool WindowStateSources::diagnostics() const { return windowPort() && windowPort()->diagnostics(); }
+void* WindowStateSources::activeWindow() const { return windowPort(); }
+
+// One sources object for the process: the state record points into its texts,
+// which stay valid while they don't change.
+void useWindowStateSources(WindowPort* window) {
+  static WindowStateSources sources;
+  setStateSources(window ? &sources : nullptr);
 }
 
 }  // namespace engine

@@ -1,20 +1,20 @@
-// The main window as the source of what the global and cycle resets take from
+// The window as the source of what the global and cycle resets take from
 // outside GlobalState: selections, command-line numbers, the diagnostics
-// switch. The run loop installs it for the window it runs in. GUI thread only.
+// switch and the texts published for scripts, read through the installed
+// window port (the defaults answer while there is none). The run loop installs
+// it for its run. GUI thread only.
 #pragma once
+
+#include <string>
 
 #include "engine/run/state_sources.h"
 
-namespace ui {
-class MainWindow;
-}
-
 namespace engine {
+
+class WindowPort;
 
 class WindowStateSources : public StateSources {
  public:
-  explicit WindowStateSources(const ui::MainWindow* window) : window_(window) {}
-
   const char* scriptName() const override;
   const char* selectedAssetName() const override;
   const char* selectedAssetList() const override;
@@ -31,10 +31,14 @@ class WindowStateSources : public StateSources {
   void* activeWindow() const override;
 
  private:
-  const ui::MainWindow* window_;
+  // The texts handed out stay valid until the window's text changes.
+  const char* keep(int slot, const std::string& text) const;
+  const char* text(int slot, std::string (WindowPort::*read)() const) const;
+
+  mutable std::string texts_[9];
 };
 
-// Installs window sources for the window (null: back to the defaults).
-void useWindowStateSources(const ui::MainWindow* window);
+// Installs the window sources (null: back to the defaults).
+void useWindowStateSources(WindowPort* window);
 
 }  // namespace engine

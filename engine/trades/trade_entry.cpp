@@ -21,13 +21,13 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
-#include "ui/main_window.h"
 
 namespace engine {
 
@@ -66,7 +66,7 @@ int readVariadic(va_list* args, int fixed, double* out, int most = kEntryParamet
   return n;
 }
 
-bool phantomSwitch() { return ui::theMainWindow && ui::theMainWindow->phantomTrading; }
+bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
 // One entry under way.
 struct Entry {

@@ -14,12 +14,12 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
-#include "ui/main_window.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ constexpr int kLateFillMode = 0x26;
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
 
-bool phantomSwitch() { return ui::theMainWindow && ui::theMainWindow->phantomTrading; }
+bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
 // Whether the value comes from the broker (Trade mode, a live open trade).
 bool brokerRoad(const TradeRecord* t, int mode) {

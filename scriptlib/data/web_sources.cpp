@@ -3,30 +3,38 @@
 
 #include <vector>
 
+#include "engine/run/window_port.h"
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/system/system_functions.h"
-#include "ui/main_window.h"
 
 namespace scriptlib {
 
+namespace {
+
+// A setting of the window's settings file; empty without a window.
+std::string windowSetting(const char* key) {
+  const engine::WindowPort* w = engine::windowPort();
+  return w ? w->setting(key) : "";
+}
+
+}  // namespace
+
 std::string webServiceAddress(WebService service) {
-  const ui::MainWindow* w = ui::theMainWindow;
-  if (!w) return "";
   switch (service) {
-    case WebService::kQuandl: return w->QuandlURL;
-    case WebService::kGoogle: return w->GoogleURL;
-    case WebService::kYahoo: return w->YahooURL;
-    case WebService::kStooq: return w->StooqURL;
-    case WebService::kAlphaVantage: return w->AVURL;
-    case WebService::kBittrex: return w->BittrexURL;
-    case WebService::kCryptoCompare: return w->CryptoCURL;
+    case WebService::kQuandl: return windowSetting("QuandlURL");
+    case WebService::kGoogle: return windowSetting("GoogleURL");
+    case WebService::kYahoo: return windowSetting("YahooURL");
+    case WebService::kStooq: return windowSetting("StooqURL");
+    case WebService::kAlphaVantage: return windowSetting("AVURL");
+    case WebService::kBittrex: return windowSetting("BittrexURL");
+    case WebService::kCryptoCompare: return windowSetting("CryptoCURL");
   }
   return "";
 }
 
-std::string quandlKey() { return ui::theMainWindow ? ui::theMainWindow->QuandlKey : ""; }
+std::string quandlKey() { return windowSetting("QuandlKey"); }
 
-std::string avApiKey() { return ui::theMainWindow ? ui::theMainWindow->AVApiKey : ""; }
+std::string avApiKey() { return windowSetting("AVApiKey"); }
 
 FetchResult fetchText(const std::string& url, int pollMs, std::string* body) {
   body->clear();

@@ -13,7 +13,7 @@
 
 #include "engine/messages/message_printer.h"
 #include "platform/folders.h"
-#include "ui/settings_file.h"
+#include "platform/settings_file.h"
 
 namespace scriptlib {
 
@@ -70,9 +70,9 @@ bool initCurl() {
 void loadTransferSecurity() {
   TransferSecurity s;
   std::string text;
-  if (ui::readSettingsFile(&text)) {
-    s.caFile = ui::settingsText(text, kCaFileKey, "");
-    s.checkCertificates = ui::settingsNumber(text, kCertificateCheckKey, 1) != 0;
+  if (platform::readSettingsFile(&text)) {
+    s.caFile = platform::settingsText(text, kCaFileKey, "");
+    s.checkCertificates = platform::settingsNumber(text, kCertificateCheckKey, 1) != 0;
   }
   setTransferSecurity(s);
 }

@@ -18,11 +18,11 @@
 #include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/window_port.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/input_state.h"
 #include "platform/sound.h"
-#include "ui/main_window.h"
 
 namespace scriptlib {
 
@@ -42,15 +42,16 @@ int lastPercent = INT_MIN;
 uint32_t lastRepaintMs = 0;
 int idleCalls = 0;
 
-ui::MainWindow* mainWindow() { return ui::theMainWindow; }
+engine::WindowPort* mainWindow() { return engine::windowPort(); }
 
 bool diagnosticsOn() {
-  return (mainWindow() && mainWindow()->diagnostics) || (g->OptionFlags & engine::kOptDiagnostics);
+  return (mainWindow() && mainWindow()->diagnostics()) || (g->OptionFlags & engine::kOptDiagnostics);
 }
 
+// Stopped, or no run to go on with: there is no window.
 bool stopped() {
   return (g->StatusFlags & engine::kStatusStopped) || !mainWindow() ||
-         mainWindow()->runMode == ui::kRunIdle;
+         mainWindow()->runMode() == engine::kRunModeIdle;
 }
 
 // One argument of a variadic call, printed by its 3-bit type code.
@@ -96,7 +97,7 @@ int wait(int ms) {
   if (ms < 0) ms = 0;
   const double end = ms + engine::readTimer(engine::kTimerElapsed) * 1000.0;
   for (;;) {
-    if (mainWindow()) mainWindow()->pumpMessages();
+    if (mainWindow()) mainWindow()->pumpMessages(false);
     if (stopped()) return 0;
     if (ms < 1) break;
     double left = end - engine::readTimer(engine::kTimerElapsed) * 1000.0;
@@ -146,7 +147,7 @@ int progress(int percent, int second) {
   lastPercent = percent;
   lastRepaintMs = now;
   if (g->RunBars == 0) {
-    if (ui::MainWindow* w = mainWindow()) {
+    if (engine::WindowPort* w = mainWindow()) {
       int magnitude = std::abs(percent);
       w->setProgressRange(0, 100);
       if (second >= 1) {
@@ -185,7 +186,7 @@ void watchValues(const char* text, int count, uint32_t signature, va_list values
                                                               : engine::kPrintLog;
   engine::printMessage(mode, "%s", line.c_str());
   if (text[0] == '!') {
-    if (mainWindow()) mainWindow()->runMode = ui::kRunReplay;
+    if (mainWindow()) mainWindow()->setRunMode(engine::kRunModeReplay);
     if (systemHooks().pauseUntilStep) systemHooks().pauseUntilStep();
   }
 }
@@ -203,7 +204,7 @@ void watch(const char* text, ...) {
 
 void playSound(const char* file) {
   if (!file || !*file) return;
-  if (mainWindow() && mainWindow()->Mute) return;
+  if (mainWindow() && mainWindow()->muted()) return;
   platform::playSound(platform::convertPath(file));
 }
 

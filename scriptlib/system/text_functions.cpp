@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/main_window.h"
+#include "engine/run/window_port.h"
 
 namespace scriptlib {
 
@@ -298,7 +298,7 @@ char* csvToLocal(char* line, bool commaSetting) {
 }
 
 char* csvToLocal(char* line) {
-  return csvToLocal(line, ui::theMainWindow && ui::theMainWindow->Comma);
+  return csvToLocal(line, engine::windowPort() && engine::windowPort()->decimalComma());
 }
 
 char* csvFromLocal(char* line) {

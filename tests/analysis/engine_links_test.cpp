@@ -23,6 +23,7 @@
 #include "engine/run/global_state.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace analysis {
 namespace {
@@ -42,7 +43,7 @@ class EngineLinksTest : public AnalysisFixture {
     attachToEngine();
     window.assetBox.add("EUR/USD");
     window.assetBox.add("GBP/USD");
-    ui::theMainWindow = &window;
+    ui::attachMainWindow(&window);
 
     for (int i = 0; i < kMaxBars; ++i) {
       times[i] = {kMonday + i, 0};
@@ -76,7 +77,7 @@ class EngineLinksTest : public AnalysisFixture {
     g->CurrentBar = 5;
   }
   void TearDown() override {
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     detachFromEngine();
     engine::initGlobalState(0);
     AnalysisFixture::TearDown();
@@ -169,7 +170,7 @@ TEST_F(EngineLinksTest, ChartOfTheRunBecomesAnImageUnderTheLogName) {
   EXPECT_FALSE(links.showChartWindow(0, 1, 2, 0, "Tavro Chart - Wired"));
   window.ViewerPath = "Tools/View.exe";
   EXPECT_EQ(links.viewerPath(), "Tools/View.exe");
-  ui::theMainWindow = nullptr;
+  ui::attachMainWindow(nullptr);
   EXPECT_EQ(links.viewerPath(), "") << "no window: the image's associated program";
   resetPlots();
 }

@@ -16,11 +16,13 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
 #include "engine/run/window_state_sources.h"
 #include "platform/process.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace analysis {
 namespace {
@@ -38,21 +40,22 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
     window = newWindow();
     window->scriptName = "My Script";
     window->assetName = "GER 40";
-    ui::theMainWindow = window.get();
-    engine::useWindowStateSources(window.get());
+    ui::attachMainWindow(window.get());
+    engine::useWindowStateSources(engine::windowPort());
     record = folder() + "cores.rec";
     setenv("FAKE_CORE_RECORD", record.c_str(), 1);
     unsetenv("FAKE_CORE_SLEEP_MS");
     setCoreProgram(FAKE_CORE);
   }
   void TearDown() override {
-    for (int& pid : window->trainProcesses) {  // only the processes this test started
+    for (int i = 0; i < engine::kMaxTrainProcesses; ++i) {  // only the processes this test started
+      int& pid = engine::trainProcessSlots()[i];
       if (pid > 0) platform::killProcess(pid), platform::waitProcess(pid, 5000);
       pid = 0;
     }
     setCoreProgram("");
     engine::useWindowStateSources(nullptr);
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }
@@ -67,7 +70,7 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
 
   // Waits for the process of the core to end; its slot is emptied.
   void finish(int core) {
-    int& pid = window->trainProcesses[core - 1];
+    int& pid = engine::trainProcessSlots()[core - 1];
     ASSERT_GT(pid, 0);
     int status = -1;
     ASSERT_TRUE(platform::waitProcess(pid, 10000, &status));
@@ -90,7 +93,7 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
   }
 
   bool slotsEmpty() const {
-    return std::all_of(std::begin(window->trainProcesses), std::end(window->trainProcesses),
+    return std::all_of(engine::trainProcessSlots(), engine::trainProcessSlots() + engine::kMaxTrainProcesses,
                        [](int pid) { return pid == 0; });
   }
 
@@ -124,7 +127,7 @@ TEST_F(TrainingProcessesTest, StartedProcessGetsTheArgumentVectorAndTrainsItsCor
   ASSERT_EQ(started(), std::vector<Args>{expected});
 
   auto child = newWindow();
-  EXPECT_EQ(ui::parseCommandWords(*child, expected), ui::kRunTrain);
+  EXPECT_EQ(ui::parseCommandWords(*child, expected), engine::kRunModeTrain);
   EXPECT_EQ(child->scriptName, "My Script");
   EXPECT_EQ(child->assetName, "GER 40");
   EXPECT_EQ(child->coreNumber, 3);
@@ -147,17 +150,17 @@ TEST_F(TrainingProcessesTest, CurrentAssetIsHandedOver) {
 TEST_F(TrainingProcessesTest, OneProcessPerCoreAndOnlyCoresUpTo72) {
   setenv("FAKE_CORE_SLEEP_MS", "10000", 1);
   startCoreProcess(2, 0);
-  const int pid = window->trainProcesses[1];
+  const int pid = engine::trainProcessSlots()[1];
   ASSERT_GT(pid, 0);
   startCoreProcess(2, 0);  // still running: not started again
-  EXPECT_EQ(window->trainProcesses[1], pid);
+  EXPECT_EQ(engine::trainProcessSlots()[1], pid);
   startCoreProcess(73, 0);
   startCoreProcess(0, 0);
   for (int i = 0; i < 1000 && started().empty(); ++i)  // the record is written before the sleep
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   platform::killProcess(pid);
   ASSERT_TRUE(platform::waitProcess(pid, 5000));
-  window->trainProcesses[1] = 0;
+  engine::trainProcessSlots()[1] = 0;
   EXPECT_EQ(started().size(), 1u);
   EXPECT_TRUE(slotsEmpty());
 }

@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, StayKeepsTheWindowOpenAfterTheRun) {
   w.setCommandLine({"Tavro", "-stay", "-run", "Trend"});
   w.initMainWindow();
   EXPECT_FALSE(w.closeRequested());
-  EXPECT_EQ(w.runMode, kRunIdle);
-  EXPECT_EQ(w.lastButton, kRunTest);
+  EXPECT_EQ(w.runMode, engine::kRunModeIdle);
+  EXPECT_EQ(w.lastButton, engine::kRunModeTest);
   w.destroyWindow();
   EXPECT_TRUE(std::filesystem::exists(storeFile()));  // "-stay": saved like an interactive start
 }
@@ -173,14 +173,14 @@ TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
     bool enabled[4];
   };
   const Case cases[] = {
-      {kRunTrain, {"Test", "Stop", "Trade", "Result"}, {false, true, false, false}},
-      {kRunTest, {"Stop", "Train", "Trade", "Result"}, {true, false, false, true}},
-      {kRunTrade, {"Test", "Train", "Stop", "Result"}, {true, true, true, true}},
-      {kRunReplay, {"Stop", "Step", "Skip", "Result"}, {true, true, true, true}},
-      {kRunIdle, {"Test", "Train", "Trade", "Result"}, {true, true, true, false}},
+      {engine::kRunModeTrain, {"Test", "Stop", "Trade", "Result"}, {false, true, false, false}},
+      {engine::kRunModeTest, {"Stop", "Train", "Trade", "Result"}, {true, false, false, true}},
+      {engine::kRunModeTrade, {"Test", "Train", "Stop", "Result"}, {true, true, true, true}},
+      {engine::kRunModeReplay, {"Stop", "Step", "Skip", "Result"}, {true, true, true, true}},
+      {engine::kRunModeIdle, {"Test", "Train", "Trade", "Result"}, {true, true, true, false}},
   };
   for (const Case& c : cases) {
-    w.runMode = kRunIdle;
+    w.runMode = engine::kRunModeIdle;
     w.updateButtons();
     w.runMode = c.mode;
     w.updateButtons();
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
       EXPECT_EQ(w.buttons.enabled[i], c.enabled[i]) << c.mode << " " << i;
     }
   }
-  w.commandRunRequest = kRunTest;  // a command run locks the choice
+  w.commandRunRequest = engine::kRunModeTest;  // a command run locks the choice
   w.updateButtons();
   EXPECT_FALSE(w.buttons.loginEnabled);
   EXPECT_FALSE(w.buttons.brokerScriptEnabled);

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings_file.h"
 #include "platform/settings_store.h"
 #include "ui/main_window.h"
-#include "ui/settings_file.h"
 #include "ui_test_support.h"
 
 using namespace ui;
+using namespace platform;
 using ui_test::RecordingLayer;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "learning_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace analysis {
 namespace {
@@ -321,7 +322,7 @@ double sliderBlock(int n) {
 TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
   ui_test::RecordingLayer layer;
   ui::MainWindow window{&layer};
-  ui::theMainWindow = &window;
+  ui::attachMainWindow(&window);
   g->RunState = engine::kRunTest | engine::kRunSetup;
   char risk[] = "Risk";
   EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 100);  // set up, clamped into its range
@@ -339,7 +340,7 @@ TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
   writeDialogSlider(0);
   EXPECT_EQ(window.barPeriod, 240);
   EXPECT_EQ(slider(0, 0, 0, 0, nullptr, nullptr), 240);
-  ui::theMainWindow = nullptr;
+  ui::attachMainWindow(nullptr);
 }
 
 }  // namespace

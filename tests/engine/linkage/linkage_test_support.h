@@ -18,6 +18,7 @@
 #include "engine/run/global_state.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace linkage_test {
 
@@ -115,7 +116,7 @@ class LinkageTest : public ui_test::TempFolderTest {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data"}) std::filesystem::create_directories(folder);
     window = std::make_unique<ui::MainWindow>(&layer);
-    ui::theMainWindow = window.get();
+    ui::attachMainWindow(window.get());
     engine::resetMessagePrinter();
     engine::initGlobalState(0);
     engine::g->RunState = engine::kRunActive | engine::kRunTest;
@@ -129,7 +130,7 @@ class LinkageTest : public ui_test::TempFolderTest {
     engine::setCompilerServices(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     window.reset();
     engine::initGlobalState(0);
     TempFolderTest::TearDown();

@@ -18,6 +18,7 @@
 #include "platform/named_lock.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 using namespace engine;
 
@@ -36,7 +37,7 @@ class PrinterTest : public ui_test::TempFolderTest {
     TempFolderTest::SetUp();
     std::filesystem::create_directories("Log");
     window = std::make_unique<ui::MainWindow>(&layer);
-    ui::theMainWindow = window.get();
+    ui::attachMainWindow(window.get());
     window->scriptName = "Sys";
     resetMessagePrinter();
     clearSecretTexts();
@@ -46,7 +47,7 @@ class PrinterTest : public ui_test::TempFolderTest {
     closeSessionLog();
     resetMessagePrinter();
     clearSecretTexts();
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     window.reset();
     TempFolderTest::TearDown();
   }
@@ -242,7 +243,7 @@ TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
   newRun(kRunTrade | kRunDemo);
   writeFile("Log/Sys_demo.log", "yesterday");
   printMessage(kPrintLog, "\nfirst");
-  EXPECT_EQ(window->logFile, nullptr) << "closed after every live message";
+  EXPECT_FALSE(engine::sessionLogOpen()) << "closed after every live message";
   printMessage(kPrintLog, "\nsecond");
   std::string text = readFile("Log/Sys_demo.log");
   EXPECT_EQ(text.rfind("yesterday\n\n=== Tavro 2.03.4 session ", 0), 0u) << text;

@@ -37,7 +37,7 @@ class BarLoopTest : public engine_test::SessionTest {
 
   int run(const std::string& name) {
     useLibrary(name);
-    return runSession(*window);
+    return runSession();
   }
 
   // The library's calls with runs of consecutive bars of one walk-forward
@@ -147,7 +147,7 @@ TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
 // A live run works through its lookback bars before it waits for live bars;
 // it shows that it does: one header line, then a dot at most every 10 seconds.
 TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
-  window->runMode = ui::kRunTrade;
+  window->runMode = engine::kRunModeTrade;
   parts.onBrokerLogin = [](int) { return 1; };
   EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
   EXPECT_EQ(foldedCalls("Bars"),

@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/window_layer.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ int main() {
   engine::attachScriptFunctions();
   QuietLayer layer;
   ui::MainWindow window(&layer);
-  ui::theMainWindow = &window;
+  ui::attachMainWindow(&window);
   window.title = "Tavro";
-  window.runMode = ui::kRunTest;
+  window.runMode = engine::kRunModeTest;
   window.assetName = "EUR/USD";
   window.scriptName = "Cross";
   // The run opens the same library; this handle keeps it (and its figures).
@@ -118,7 +119,7 @@ int main() {
   }
 
   t0 = Clock::now();
-  const int result = engine::runSession(window);
+  const int result = engine::runSession();
   const double runSeconds = secondsSince(t0);
   long bars = 0, crossings = 0, timedBars = 0;
   int first = 0, last = 0;
@@ -149,7 +150,7 @@ int main() {
   std::printf("ratio plain / engine: %.1f\n", plainRate / engineRate);
 
   engine::cleanupSession();
-  ui::theMainWindow = nullptr;
+  ui::attachMainWindow(nullptr);
   dlclose(library);
   fs::current_path(root.parent_path());
   fs::remove_all(root);

@@ -39,6 +39,7 @@
 #include "tests/engine/assets/assets_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace engine {
 namespace {
@@ -87,9 +88,9 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     writeHistory("History/SPX500_2020.t6", fixture(spxClose, 0.1));
     attachScriptFunctions();
     window = std::make_unique<ui::MainWindow>(&layer);
-    ui::theMainWindow = window.get();
+    ui::attachMainWindow(window.get());
     window->title = "Tavro";
-    window->runMode = ui::kRunTest;
+    window->runMode = engine::kRunModeTest;
     window->assetName = "EUR/USD";
     window->scriptName = "Multi";
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Multi.so", "Strategy/Multi.so");
@@ -105,7 +106,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     closeSessionLog();
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     window.reset();
     if (library) dlclose(library);
     initGlobalState(0);
@@ -158,7 +159,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
 // 42 + 2 x 36 - 1 = 113; bar 114 ends the last test window (no `run`).
 // Each of the 2 sample cycles starts again with its own set-up call.
 TEST_F(MultiAssetRunTest, SampleAndWalkForwardCyclesRunTheirBars) {
-  ASSERT_EQ(runSession(*window), 0) << messages();
+  ASSERT_EQ(runSession(), 0) << messages();
   ASSERT_EQ(g->NumBars, 115);
   for (int bar : {0, 36, 42, 78, 114})
     EXPECT_NEAR((barTickTime(bar) - kMonday) * 24, bar, 1e-6) << bar;
@@ -217,7 +218,7 @@ std::vector<ExpectedTrade> expectedTrades() {
 }
 
 TEST_F(MultiAssetRunTest, TradeListFollowsTheFixture) {
-  ASSERT_EQ(runSession(*window), 0) << messages();
+  ASSERT_EQ(runSession(), 0) << messages();
   const std::vector<ExpectedTrade> expected = expectedTrades();
   // SPX500 sells at 43, 67, 91 and buys at 55, 79, 103; EUR/USD sells at 49,
   // 73, 97 and buys at 61, 85, 109.
@@ -259,7 +260,7 @@ TEST_F(MultiAssetRunTest, TradeListFollowsTheFixture) {
 //     (0.0098 x 1000 - 0.06 = 9.74), the last long 1.1010 -> 1.1060 4.74.
 // 48.75 + 10.75 + 48.70 + 4.74 = 112.94.
 TEST_F(MultiAssetRunTest, DailyProfitCurveIsExportedAfterTheTest) {
-  ASSERT_EQ(runSession(*window), 0) << messages();
+  ASSERT_EQ(runSession(), 0) << messages();
   const std::string dbl = readText("Data/Multi_pnl.dbl");
   ASSERT_EQ(dbl.size(), 4 * sizeof(double));
   double days[4];

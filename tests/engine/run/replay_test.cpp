@@ -36,12 +36,12 @@ class ViewerPump : public ui_test::RecordingLayer {
     ++pumps;
     const bool waiting = (g->StatusFlags & kStatusPaused) &&
                          !(g->StatusFlags & (kStatusStep | kStatusRunOn)) &&
-                         ui::theMainWindow->runMode == ui::kRunReplay;
+                         ui::theMainWindow->runMode == engine::kRunModeReplay;
     if (!waiting) return open;
     pausedAt.push_back(g->CurrentBar);
     barsSeen.push_back(countBars());
     if (stop)
-      ui::theMainWindow->runMode = ui::kRunIdle;  // the Stop button
+      ui::theMainWindow->runMode = engine::kRunModeIdle;  // the Stop button
     else
       onViewerCommand(pausedAt.size() <= static_cast<size_t>(steps) ? 1 : 2);
     return open;
@@ -63,7 +63,7 @@ class ReplayTest : public engine_test::SessionTest {
   static void SetUpTestSuite() { useLockFolder("locks-replay"); }
   void SetUp() override {
     openSession(&pump, &analysis, &parts);
-    window->runMode = ui::kRunIdle;
+    window->runMode = engine::kRunModeIdle;
     window->assetName = "EUR/USD";
     useLibrary("Bars");
     useHourlyBars(parts);
@@ -80,23 +80,23 @@ class ReplayTest : public engine_test::SessionTest {
 // The run pauses after bar 80 and after each bar a step lets through; the
 // library has seen exactly one bar more at every pause.
 TEST_F(ReplayTest, EachStepCommandAdvancesExactlyOneBar) {
-  window->runMode = ui::kRunIdle;
+  window->runMode = engine::kRunModeIdle;
   onViewerCommand(1);
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82, 83, 84, 85}));
   EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82, 83, 84, 85}));
   EXPECT_EQ(ViewerPump::countBars(), 199) << "after the run-on command the run finished its bars";
-  EXPECT_EQ(window->runMode, ui::kRunIdle) << "the replay run has ended";
+  EXPECT_EQ(window->runMode, engine::kRunModeIdle) << "the replay run has ended";
   EXPECT_TRUE(g->ModeFlags & kModeSingleStep);
 }
 
 // Stop during the first pause ends the replay run without another bar.
 TEST_F(ReplayTest, StopWhilePausedEndsTheReplay) {
   pump.stop = true;
-  window->runMode = ui::kRunIdle;
+  window->runMode = engine::kRunModeIdle;
   onViewerCommand(1);
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80}));
   EXPECT_EQ(ViewerPump::countBars(), 80);
-  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
 }
 
 }  // namespace

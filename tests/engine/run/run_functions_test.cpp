@@ -24,6 +24,7 @@
 #include "tests/engine/assets/assets_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace engine {
 namespace {
@@ -434,22 +435,23 @@ class AnsweringLayer : public ui_test::RecordingLayer {
 TEST_F(RunFunctionsTest, RunContinuationAsksBeforeStoppingALongTraining) {
   AnsweringLayer layer;
   ui::MainWindow window(&layer);
+  ui::attachMainWindow(&window);  // the window the checks pump
   g->RunState |= kRunTrain;
-  window.runMode = ui::kRunTrain;
+  window.runMode = engine::kRunModeTrain;
   g->SessionStart = platform::utcNowOle();
-  EXPECT_EQ(checkRunContinues(window), 1);
+  EXPECT_EQ(checkRunContinues(), 1);
 
-  window.runMode = ui::kRunIdle;  // Stop pressed after a minute: no question
-  EXPECT_EQ(checkRunContinues(window), 0);
+  window.runMode = engine::kRunModeIdle;  // Stop pressed after a minute: no question
+  EXPECT_EQ(checkRunContinues(), 0);
   EXPECT_TRUE(layer.questions.empty());
 
   g->SessionStart = platform::utcNowOle() - 6 * kMinute;
   layer.answer = 0;  // "No": training goes on
-  EXPECT_EQ(checkRunContinues(window), 1);
-  EXPECT_EQ(window.runMode, ui::kRunTrain);
+  EXPECT_EQ(checkRunContinues(), 1);
+  EXPECT_EQ(window.runMode, engine::kRunModeTrain);
   g->StatusFlags |= kStatusStop;
   layer.answer = 1;
-  EXPECT_EQ(checkRunContinues(window), 0);
+  EXPECT_EQ(checkRunContinues(), 0);
   EXPECT_EQ(layer.questions, (std::vector<std::string>{"Stop training?", "Stop training?"}));
   EXPECT_GT(layer.pumps, 0);
 }
@@ -457,11 +459,12 @@ TEST_F(RunFunctionsTest, RunContinuationAsksBeforeStoppingALongTraining) {
 TEST_F(RunFunctionsTest, LeavingTheLiveWaitIsToldOnce) {
   ui_test::RecordingLayer layer;
   ui::MainWindow window(&layer);
-  window.runMode = ui::kRunTrade;
+  ui::attachMainWindow(&window);  // the window the checks pump
+  window.runMode = engine::kRunModeTrade;
   g->RunState |= kRunTrade;
   g->DataFlags |= kDataLeaveWait;
-  EXPECT_EQ(checkRunContinues(window), 0);
-  EXPECT_EQ(checkRunContinues(window), 1);
+  EXPECT_EQ(checkRunContinues(), 0);
+  EXPECT_EQ(checkRunContinues(), 1);
 }
 
 // Stop pressed in the window while the messages are pumped (the Test button
@@ -471,27 +474,27 @@ TEST_F(RunFunctionsTest, StopDuringASingleStepReplayIsKept) {
   class StopPressingLayer : public ui_test::RecordingLayer {
    public:
     bool pumpMessages() override {
-      if (++pumps == 1) ui::theMainWindow->runMode = ui::kRunIdle;  // pressed once
+      if (++pumps == 1) ui::theMainWindow->runMode = engine::kRunModeIdle;  // pressed once
       return true;
     }
   } layer;
   layer.console = false;
   ui::MainWindow window(&layer);
-  ui::theMainWindow = &window;
-  window.runMode = ui::kRunReplay;
+  ui::attachMainWindow(&window);
+  window.runMode = engine::kRunModeReplay;
   g->RunState = (g->RunState & ~(kRunModes | kRunLookBack)) | kRunTest;
   g->ModeFlags |= kModeSingleStep;
   g->StepInterval = 1;  // a pause that came would end by itself
-  EXPECT_EQ(checkRunContinues(window), 0);
-  EXPECT_EQ(window.runMode, ui::kRunIdle);
-  ui::theMainWindow = nullptr;
+  EXPECT_EQ(checkRunContinues(), 0);
+  EXPECT_EQ(window.runMode, engine::kRunModeIdle);
+  ui::attachMainWindow(nullptr);
 }
 
 TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
   ui_test::RecordingLayer layer;
   ui::MainWindow window(&layer);
-  ui::theMainWindow = &window;
-  window.runMode = ui::kRunReplay;
+  ui::attachMainWindow(&window);
+  window.runMode = engine::kRunModeReplay;
   struct Case {
     int command;
     uint32_t before;
@@ -515,10 +518,10 @@ TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
     EXPECT_EQ(g->StepInterval, c.interval);
     EXPECT_EQ(g->ModeFlags, kModeSingleStep);
   }
-  window.runMode = ui::kRunIdle;
+  window.runMode = engine::kRunModeIdle;
   onViewerCommand(5);
-  EXPECT_EQ(window.runMode, ui::kRunIdle) << "command 5 never starts a run";
-  ui::theMainWindow = nullptr;
+  EXPECT_EQ(window.runMode, engine::kRunModeIdle) << "command 5 never starts a run";
+  ui::attachMainWindow(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/messages/message_printer.h"
+#include "engine/run/bar_loop.h"
 #include "engine/run/global_state.h"
 #include "platform/clock.h"
 #include "recording_services.h"
@@ -33,7 +34,7 @@ class RunSessionTest : public engine_test::SessionTest {
     closeSession();
   }
 
-  int run() { return runSession(*window); }
+  int run() { return runSession(); }
   std::string strategyCalls() const { return readFile("Data/" + window->scriptName + "_calls.txt"); }
 
   ui_test::RecordingLayer layer;
@@ -77,10 +78,10 @@ TEST_F(RunSessionTest, ChartAskedForByTheScriptIsShownUnderTheLogName) {
 TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
   useLibrary("RunTest");
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
   EXPECT_FALSE(window->runActive);
   EXPECT_EQ(window->runCounter, 1);
-  EXPECT_EQ(window->logFile, nullptr);
+  EXPECT_FALSE(engine::sessionLogOpen());
   EXPECT_TRUE(g->StatusFlags & kStatusSessionEnded);
   EXPECT_FALSE(g->StatusFlags & kStatusMainCalled);
   EXPECT_FALSE(g->RunState & kRunActive);
@@ -88,6 +89,24 @@ TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
   EXPECT_EQ(entryPoints.main, nullptr) << "entries of a freed library are forgotten";
   EXPECT_EQ(entryPoints.run, nullptr);
   EXPECT_EQ(sessionLocals().library, nullptr);
+}
+
+// A run button pressed again while the run pumps its messages asks for a
+// second run inside the first: it is refused, and the first run goes on and
+// ends as it would have.
+TEST_F(RunSessionTest, RunRequestedDuringARunIsRefused) {
+  useLibrary("RunTest");
+  int nested = -1;
+  parts.onBarLoop = [&] {
+    nested = runSession();
+    return engine::runBarLoop();
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(window->runCounter, 1) << "the refused request started nothing";
+  EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
+  EXPECT_EQ(run(), 0) << "a run after the end is taken again";
+  EXPECT_EQ(window->runCounter, 2);
 }
 
 // The first run saves the settings where closing the window would.
@@ -102,7 +121,7 @@ TEST_F(RunSessionTest, FirstRunSavesTheSettingsOnlyWhereTheCloseWould) {
   for (const Case& c : cases) {
     std::filesystem::remove(storeFile());
     window->scriptChanged = true;
-    window->runMode = ui::kRunTest;
+    window->runMode = engine::kRunModeTest;
     window->commandRunRequest = c.commandRun;
     window->stay = c.stay;
     window->coreNumber = c.core;
@@ -118,7 +137,7 @@ TEST_F(RunSessionTest, OldLibraryIsRefused) {
   EXPECT_EQ(layer.lines,
             (std::vector<std::string>{"Error 061: Strategy/Old.so compiled with old version!"}));
   EXPECT_EQ(strategyCalls(), "tavro\n");
-  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
 }
 
 TEST_F(RunSessionTest, CrashInRunIsReportedAndStopsTheRun) {
@@ -152,7 +171,7 @@ TEST_F(RunSessionTest, NoScriptSelected) {
   window->scriptName = "";
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"No script found!"}));
-  EXPECT_EQ(window->runMode, ui::kRunIdle);
+  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
   EXPECT_TRUE(calls.empty());
 }
 
@@ -237,7 +256,7 @@ TEST_F(PricedRunTest, EndOfRunTimeLineAndSound) {
     SCOPED_TRACE(c.seconds);
     calls.clear();
     layer.lines.clear();
-    window->runMode = ui::kRunTest;
+    window->runMode = engine::kRunModeTest;
     window->Mute = c.muted;
     parts.onBarLoop = [&c] {
       g->CurrentBar = 150;

@@ -21,6 +21,7 @@
 #include "recording_services.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace engine_test {
 
@@ -38,9 +39,9 @@ class SessionTest : public ui_test::TempFolderTest {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data", "History"}) std::filesystem::create_directories(folder);
     window = std::make_unique<ui::MainWindow>(layer);
-    ui::theMainWindow = window.get();
+    ui::attachMainWindow(window.get());
     window->title = "Tavro 2.03";
-    window->runMode = ui::kRunTest;
+    window->runMode = engine::kRunModeTest;
     engine::setAnalysisServices(analysis);
     engine::setRunParts(parts);
     engine::resetMessagePrinter();
@@ -51,7 +52,7 @@ class SessionTest : public ui_test::TempFolderTest {
     engine::setRunParts(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     window.reset();
     engine::initGlobalState(0);
     TempFolderTest::TearDown();

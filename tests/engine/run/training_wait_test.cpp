@@ -36,7 +36,7 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   void startCoreProcess(int core, int totalCycle) override {
     RecordingAnalysis::startCoreProcess(core, totalCycle);
     const int pid = platform::startProcess({"sleep", seconds});
-    window_->trainProcesses[core - 1] = pid;
+    engine::trainProcessSlots()[core - 1] = pid;
     pids.push_back(pid);
   }
   void showRunProgress() override { ++cycleEnds; }
@@ -53,7 +53,7 @@ class SleepingCores : public engine_test::RecordingAnalysis {
 class StoppingLayer : public ui_test::RecordingLayer {
  public:
   bool pumpMessages() override {
-    if (cores && stopAfter > 0 && cores->cycleEnds >= stopAfter && window) window->runMode = ui::kRunIdle;
+    if (cores && stopAfter > 0 && cores->cycleEnds >= stopAfter && window) window->runMode = engine::kRunModeIdle;
     return RecordingLayer::pumpMessages();
   }
   SleepingCores* cores = nullptr;
@@ -69,7 +69,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
     windowPointer = window.get();
     layer.cores = &analysis;
     layer.window = window.get();
-    window->runMode = ui::kRunTrain;
+    window->runMode = engine::kRunModeTrain;
     window->assetName = "EUR/USD";
     window->diagnostics = true;
     useHourlyBars(parts);
@@ -83,7 +83,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
   int run() {
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Cores.so", "Strategy/Cores.so");
     window->scriptName = "Cores";
-    return runSession(*window);
+    return runSession();
   }
 
   // The walk-forward cycles whose bars the library saw, in order.
@@ -100,7 +100,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
   }
 
   bool slotsEmpty() const {
-    return std::all_of(std::begin(window->trainProcesses), std::end(window->trainProcesses),
+    return std::all_of(engine::trainProcessSlots(), engine::trainProcessSlots() + engine::kMaxTrainProcesses,
                        [](int pid) { return pid == 0; });
   }
 

@@ -11,6 +11,7 @@
 #include "scriptlib/net/http_requests.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class DataDownloadTest : public DataFolderTest {
     window.QuandlURL = server.address();
     window.GoogleURL = server.address();
     window.QuandlKey = kKey;
-    ui::theMainWindow = &window;
+    ui::attachMainWindow(&window);
     resetQuandlConnection();
     freeAllHttpRequests();
     engine::g->OptionFlags = 2 | engine::kOptDiagnostics;
@@ -42,7 +43,7 @@ class DataDownloadTest : public DataFolderTest {
       EXPECT_EQ(m.text.find(kKey), std::string::npos) << "a printed text carries the key";
       EXPECT_EQ(m.text.find("api_key="), std::string::npos) << "a request text was printed";
     }
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }

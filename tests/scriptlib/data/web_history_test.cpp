@@ -17,6 +17,7 @@
 #include "scriptlib/net/http_requests.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class WebHistoryTest : public DataFolderTest {
       *url = server.address();
     window.QuandlKey = kQuandlKey;
     window.AVApiKey = kAvKey;
-    ui::theMainWindow = &window;
+    ui::attachMainWindow(&window);
     installWebHistory();
     freeAllHttpRequests();
     engine::g->OptionFlags = 2 | engine::kOptDiagnostics;
@@ -62,7 +63,7 @@ class WebHistoryTest : public DataFolderTest {
       EXPECT_EQ(m.text.find("apikey="), std::string::npos) << "a request text was printed";
     }
     engine::setWebHistoryDownloader(nullptr);
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }

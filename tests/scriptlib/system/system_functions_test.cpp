@@ -18,6 +18,7 @@
 #include "tests/engine/linkage/call_layout.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ class SystemFunctionsTest : public ::testing::Test {
       return true;
     };
     window = std::make_unique<ui::MainWindow>(&layer, startup);
-    ui::theMainWindow = window.get();
-    window->runMode = ui::kRunTest;
+    ui::attachMainWindow(window.get());
+    window->runMode = engine::kRunModeTest;
     systemHooks() = SystemHooks();
     engine::clearRecordedMessages();
     engine::recordMessages(true);
@@ -61,7 +62,7 @@ class SystemFunctionsTest : public ::testing::Test {
     engine::recordMessages(false);
     systemHooks() = SystemHooks();
     window.reset();
-    ui::theMainWindow = nullptr;
+    ui::attachMainWindow(nullptr);
   }
 
   std::vector<engine::PrintedMessage> printed() const { return engine::recordedMessages(); }
@@ -86,7 +87,7 @@ TEST_F(SystemFunctionsTest, WaitPumpsAndStops) {
   g->StatusFlags = engine::kStatusCleanup;
   EXPECT_EQ(wait(100000), 0);
   g->StatusFlags = 0;
-  window->runMode = ui::kRunIdle;
+  window->runMode = engine::kRunModeIdle;
   EXPECT_EQ(wait(100000), 0) << "no run is active";
 }
 
@@ -214,7 +215,7 @@ TEST_F(SystemFunctionsTest, WatchUsesTheRecordedSignatureAndPauses) {
   EXPECT_EQ(p[0].text, "\nplain ");
   EXPECT_EQ(p[1].text, "\n!stop 8 9 ");
   EXPECT_EQ(pauses, 1);
-  EXPECT_EQ(window->runMode, ui::kRunReplay);
+  EXPECT_EQ(window->runMode, engine::kRunModeReplay);
 }
 
 TEST_F(SystemFunctionsTest, WindowTitleAndStatusText) {

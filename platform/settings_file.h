@@ -1,11 +1,13 @@
 // Reading the settings file ("#TavroFix.ini", else "Tavro.ini"): plain text in
 // which a key is found anywhere and its value follows it. Pure text work on the
-// file's content; the file is only read, never written.
+// file's content; the file is only read, never written. Beside the settings
+// store, so that the main window and the script functions (the transfer
+// security keys) read the one file the same way.
 #pragma once
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace platform {
 
 // Position of the key in text at or after from, or npos. An occurrence directly
 // preceded by "#" or "/" is skipped (unless it lies exactly at from) and the
@@ -33,4 +35,4 @@ std::vector<std::string> settingsEntries(const std::string& text, const std::str
 // neither exists.
 bool readSettingsFile(std::string* content);
 
-}  // namespace ui
+}  // namespace platform

@@ -1,11 +1,11 @@
 // Key search and value reading of the settings file.
-#include "ui/settings_file.h"
+#include "platform/settings_file.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool readSettingsFile(std::string* content) {
   return readWhole("#TavroFix.ini", content) || readWhole("Tavro.ini", content);
 }
 
-}  // namespace ui
+}  // namespace platform

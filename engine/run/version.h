@@ -1,8 +1,9 @@
-// The program's version texts: the title shows "2.03", the banner adds ".4".
+// The program's version texts: the title shows "2.03", the banner and the
+// trading log add ".4"; the script function `version` returns the number.
 #pragma once
 #include <cstdlib>
 
-namespace ui {
+namespace engine {
 
 inline constexpr const char* kVersionText = "2.03";
 inline constexpr const char* kSubVersionText = ".4";
@@ -13,4 +14,4 @@ inline double version() {
   return std::atof(kVersionText) + 0.01 * std::atof(kSubVersionText) + 0.0004;
 }
 
-}  // namespace ui
+}  // namespace engine

@@ -1,0 +1,206 @@
+// The window port: the one interface through which the engine, the message
+// printer, analysis and the script functions reach the main window. The user
+// interface implements it over its main-window model (ui/main_window_port.h)
+// and installs it with setWindowPort when the window starts; the console
+// stand-in and a real window are two views of that one model, so they share
+// every line behind this port. Nothing below the user interface includes a
+// `ui/` header.
+//
+// What crosses the port: pumping and questions, the message list, caption,
+// status, result and price texts, the progress bar, the user's selections and
+// settings, the run mode and the run's bookkeeping on the window, the state of
+// the broker connection that the window shows, and the services of the user
+// interface that a run calls (buttons, Action list, sliders, settings, the
+// asset list, the editor, live retraining).
+//
+// Without an installed port (tests of single modules, a start before the
+// window) windowPort() is null and every caller takes its "no window" path.
+// Everything here runs on the GUI thread; a method may pump window events
+// only where it says so.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The run mode that the buttons choose and a run reads: 0 idle, 1 Train,
+// 2 Test, 3 Trade, 5 chart replay. Stop sets it back to idle; the run loop
+// sets it to idle at its end. The command line asks for runs by the same
+// numbers.
+enum RunMode : int {
+  kRunModeIdle = 0,
+  kRunModeTrain = 1,
+  kRunModeTest = 2,
+  kRunModeTrade = 3,
+  kRunModeReplay = 5,
+};
+
+// Colours of the progress bar (0x00BBGGRR): the blank bar at a run's start and
+// the default fill.
+inline constexpr unsigned kProgressBlank = 0xFAFAFA;
+inline constexpr unsigned kProgressDefault = 0xFFC8C8;
+
+// The broker connection as the window shows it (status line colours, the
+// Stop question, the trade status file name). The broker host writes it, the
+// window reads it at its next button refresh; it lives as long as the window.
+struct BrokerDisplay {
+  bool loggedIn = false;        // a broker login is active
+  bool connected = false;       // the broker reports its connection up
+  bool marketOpen = false;
+  bool weekend = false;
+  double serverTime = 0;        // OLE date of the broker's last answer; 0 = none
+  double utcNow = 0;            // the engine's current UTC time (OLE date); 0 = not kept
+  bool priceFlow = false;       // live prices arrive
+  std::string priceText;        // the price line under the asset selector
+};
+
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+
+  // ---- events and questions
+  // Dispatches pending window events once (buttons set stop and step requests
+  // from there); with update, first refreshes the buttons from the run mode.
+  // False once the window has closed.
+  virtual bool pumpMessages(bool update) = 0;
+  // A yes/no question as a message box asks it: 1 yes/OK, 0 no. The console
+  // takes defaultAnswer and prints question and answer.
+  virtual int ask(const std::string& question, int defaultAnswer) = 0;
+  // True for the console stand-in: nobody can press a button there.
+  virtual bool isConsole() const = 0;
+
+  // ---- the message list (written by the message printer only)
+  // Each appended text is a new line; extend adds to the last line.
+  virtual void appendMessageLine(const std::string& text) = 0;
+  virtual void extendMessageLine(const std::string& text) = 0;
+  virtual int messageLineCount() const = 0;
+  virtual std::string messageLine(int index) const = 0;
+  virtual void deleteMessageLine(int index) = 0;
+  // Every text that must never be shown or logged: the login passwords, the
+  // web-service keys and the passwords of the account list.
+  virtual std::vector<std::string> secretTexts() const = 0;
+
+  // ---- texts and bars
+  // The title ("Tavro 2.03"); a run shows title + " - " + script in the caption.
+  virtual std::string title() const = 0;
+  virtual void setCaption(const std::string& text) = 0;
+  virtual std::string statusText() const = 0;
+  virtual void setStatusText(const std::string& text) = 0;
+  // The result line under the buttons.
+  virtual std::string resultText() const = 0;
+  virtual void setResultText(const std::string& text) = 0;
+  // The progress bar: one colour over all, a range (which repaints it blank),
+  // and the part up to a position in a colour.
+  virtual void fillProgressBar(unsigned colour) = 0;
+  virtual void setProgressRange(int minimum, int maximum) = 0;
+  virtual void drawProgress(int position, unsigned colour) = 0;
+
+  // ---- the user's selections
+  virtual std::string scriptName() const = 0;
+  // The selected script's source: strategy folder, '\', name, ".c"; empty
+  // when no script is selected.
+  virtual std::string scriptPath() const = 0;
+  // Set by a script selection or the editor; the run loop clears it when it
+  // has taken the change (recompile, restart).
+  virtual bool scriptChanged() const = 0;
+  virtual void setScriptChanged(bool changed) = 0;
+  virtual std::string assetName() const = 0;
+  // Makes the name the selected asset (without touching the selector).
+  virtual void setAssetName(const std::string& name) = 0;
+  // The asset list of the selected account ("AssetsFix" unless an account
+  // names another; empty counts as "AssetsFix").
+  virtual std::string assetListName() const = 0;
+  // The asset selector: emptied, filled and selected by the asset list
+  // loader and by scripts (compared without case).
+  virtual void assetBoxReset() = 0;
+  virtual void assetBoxAdd(const std::string& name) = 0;
+  virtual bool assetBoxHas(const std::string& name) const = 0;
+  virtual bool assetBoxSelect(const std::string& name) = 0;
+  virtual std::string assetBoxFirst() const = 0;
+  // The period slider (minutes) and the three script sliders (1..3).
+  virtual double barPeriod() const = 0;
+  virtual void setBarPeriod(double minutes) = 0;
+  virtual double sliderValue(int number) const = 0;
+  virtual void setSliderValue(int number, double value) = 0;
+
+  // ---- the selected account and broker
+  virtual std::string accountName() const = 0;
+  // The broker's account identifier (account list column 3); empty = none.
+  virtual std::string accountId() const = 0;
+  virtual std::string brokerName() const = 0;
+  virtual bool demo() const = 0;
+  // The NFA value (account list column 9): 1 or above 2 NFA mode, bit 1
+  // clears TradeMode.
+  virtual int accountNfa() const = 0;
+  // The account's price source (column 11) when its price-source option is
+  // on, else empty.
+  virtual std::string accountPriceSource() const = 0;
+  // Live entries become phantom trades while the switch is on.
+  virtual bool phantomTrading() const = 0;
+  // The "broker" option: log in outside Trade runs too.
+  virtual bool brokerOption() const = 0;
+  virtual BrokerDisplay& brokerDisplay() = 0;
+
+  // ---- settings and the command line
+  virtual bool diagnostics() const = 0;   // "-diag"
+  virtual bool quiet() const = 0;         // "-quiet"
+  virtual bool stay() const = 0;          // "-stay"
+  virtual bool shiftedWindow() const = 0; // "-w"
+  // "-x": write the compiled-code file; the run clears it once written.
+  virtual bool compileOnly() const = 0;
+  virtual void setCompileOnly(bool on) = 0;
+  // "-h": the window is minimised (training cores minimise themselves).
+  virtual void setMinimized(bool on) = 0;
+  virtual int coreNumber() const = 0;        // "-core"; 0 in the main process
+  virtual int cycleNumber() const = 0;       // "-cycle"
+  virtual int commandRunRequest() const = 0; // run asked for on the command line; 0 none
+  virtual std::string commandText() const = 0;  // "-d" text, or the history file named
+  virtual bool muted() const = 0;         // "Mute"
+  virtual bool autoCompile() const = 0;   // "AutoCompile"
+  virtual bool decimalComma() const = 0;  // "Comma"
+  virtual std::string historyFolder() const = 0;  // "HistoryFolder"; empty = "History"
+  virtual std::string webFolder() const = 0;      // "WebFolder"
+  virtual std::string rTermPath() const = 0;      // "RTermPath"
+  virtual std::string pythonPath() const = 0;     // "PythonPath"
+  virtual std::string viewerPath() const = 0;     // "ViewerPath"
+  // A setting of the settings file by its key ("QuandlKey", "AVApiKey", the
+  // web-service addresses "QuandlURL" ...); empty when the window has none.
+  virtual std::string setting(const std::string& key) const = 0;
+
+  // ---- the run as the window keeps it
+  virtual int runMode() const = 0;
+  virtual void setRunMode(int mode) = 0;
+  // Set while a run is in its loop; Stop is honoured only then.
+  virtual bool runActive() const = 0;
+  virtual void setRunActive(bool active) = 0;
+  // Runs counted since the start; the start of a run counts it.
+  virtual int runCounter() const = 0;
+  virtual void countRun() = 0;
+  // The script's last `quit` text; emptied at each run start.
+  virtual std::string quitText() const = 0;
+  virtual void setQuitText(const std::string& text) = 0;
+
+  // ---- services of the user interface that a run calls
+  // Button texts and enabled state from the run mode and login state.
+  virtual void updateButtons() = 0;
+  // Refills the Action list at the end of a run.
+  virtual void fillActionCombo() = 0;
+  // A restart of the script: sliders back to their start, the settings saved.
+  virtual void initSliders() = 0;
+  virtual void saveSettings() = 0;
+  // Loads an asset list into the asset map and the asset selector (flags of
+  // the asset list loader); the window may leave this to nobody in tests.
+  virtual void loadAssetList(const std::string& listName, int flags) = 0;
+  // Live retraining: starts a separate "-train" process of the program for
+  // the selected script and asset. False when the window has no way to.
+  virtual bool startTrainProcess() = 0;
+  // Opens one or two files in the editor program of the settings.
+  virtual void openInEditor(const std::string& file1, const std::string& file2) = 0;
+};
+
+// Installs the port (null: no window). Not owned; it must outlive its use.
+void setWindowPort(WindowPort* port);
+// The installed port, or null when there is no window.
+WindowPort* windowPort();
+
+}  // namespace engine

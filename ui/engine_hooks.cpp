@@ -1,0 +1,32 @@
+// Fills the start-up hooks with the engine's functions. Hooks whose owners are
+// not built yet (broker plug-in scan, sliders, results) stay empty.
+#include "ui/engine_hooks.h"
+
+#include "engine/assets/asset_list_file.h"
+#include "engine/assets/asset_services.h"
+#include "engine/core/memory.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
+#include "engine/run/window_state_sources.h"
+
+namespace ui {
+
+StartupHooks engineStartupHooks() {
+  StartupHooks hooks;
+  hooks.resetTempBuffers = [] { engine::initMemoryTables(); };
+  hooks.initRuntimeTables = [] { engine::initRuntime(); };
+  hooks.print = [](const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
+  hooks.loadAssetList = [](const std::string& name, int flags) {
+    engine::useWindowStateSources(engine::windowPort());
+    engine::useWindowAssetServices(engine::windowPort());
+    engine::loadAssetList(name.empty() ? nullptr : name.c_str(), flags);
+  };
+  hooks.reportWrongFormat = [](const std::string& file) { engine::reportWrongFormat(file.c_str()); };
+  hooks.runSession = [](int) { return engine::windowPort() ? engine::runSession() : 1; };
+  hooks.stopRun = [] { engine::stopRunForClose(); };
+  hooks.endOfRunCleanup = [] { engine::cleanupSession(); };
+  return hooks;
+}
+
+}  // namespace ui

@@ -1,0 +1,150 @@
+// The main window's answers to the engine's window port. Each call reads or
+// writes the model's fields, or calls the model, the window layer or a
+// start-up hook; nothing here keeps state of its own.
+#include "ui/main_window_port.h"
+
+#include <memory>
+
+#include "ui/main_window.h"
+#include "ui/settings.h"
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<MainWindowPort> attachedPort;
+
+}  // namespace
+
+bool MainWindowPort::pumpMessages(bool update) { return w_.pumpMessages(update); }
+int MainWindowPort::ask(const std::string& question, int defaultAnswer) {
+  return w_.ask(question, defaultAnswer);
+}
+bool MainWindowPort::isConsole() const { return w_.layer().isConsole(); }
+
+void MainWindowPort::appendMessageLine(const std::string& text) { w_.layer().appendMessageLine(text); }
+void MainWindowPort::extendMessageLine(const std::string& text) { w_.layer().extendMessageLine(text); }
+int MainWindowPort::messageLineCount() const { return w_.layer().messageLineCount(); }
+std::string MainWindowPort::messageLine(int index) const { return w_.layer().messageLine(index); }
+void MainWindowPort::deleteMessageLine(int index) { w_.layer().deleteMessageLine(index); }
+
+std::vector<std::string> MainWindowPort::secretTexts() const {
+  std::vector<std::string> out = {w_.password, w_.otherPassword, w_.QuandlKey, w_.AVApiKey};
+  for (const auto& account : w_.accounts) out.push_back(account.second.password);
+  return out;
+}
+
+std::string MainWindowPort::title() const { return w_.title; }
+void MainWindowPort::setCaption(const std::string& text) { w_.setCaption(text); }
+std::string MainWindowPort::statusText() const { return w_.statusText; }
+void MainWindowPort::setStatusText(const std::string& text) { w_.setStatusText(text); }
+std::string MainWindowPort::resultText() const { return w_.resultText; }
+void MainWindowPort::setResultText(const std::string& text) { w_.resultText = text; }
+void MainWindowPort::fillProgressBar(unsigned colour) { w_.fillProgressBar(colour); }
+void MainWindowPort::setProgressRange(int minimum, int maximum) { w_.setProgressRange(minimum, maximum); }
+void MainWindowPort::drawProgress(int position, unsigned colour) { w_.drawProgress(position, colour); }
+
+std::string MainWindowPort::scriptName() const { return w_.scriptName; }
+std::string MainWindowPort::scriptPath() const { return w_.buildScriptPath(); }
+bool MainWindowPort::scriptChanged() const { return w_.scriptChanged; }
+void MainWindowPort::setScriptChanged(bool changed) { w_.scriptChanged = changed; }
+std::string MainWindowPort::assetName() const { return w_.assetName; }
+void MainWindowPort::setAssetName(const std::string& name) { w_.assetName = name; }
+std::string MainWindowPort::assetListName() const { return w_.assetListName; }
+void MainWindowPort::assetBoxReset() { w_.assetBox.reset(); }
+void MainWindowPort::assetBoxAdd(const std::string& name) { w_.assetBox.add(name); }
+bool MainWindowPort::assetBoxHas(const std::string& name) const { return w_.assetBox.findExact(name) >= 0; }
+bool MainWindowPort::assetBoxSelect(const std::string& name) {
+  const int index = w_.assetBox.findExact(name);
+  return index >= 0 && w_.assetBox.select(index);
+}
+std::string MainWindowPort::assetBoxFirst() const {
+  return w_.assetBox.count() ? w_.assetBox.entry(0) : "";
+}
+double MainWindowPort::barPeriod() const { return w_.barPeriod; }
+void MainWindowPort::setBarPeriod(double minutes) { w_.barPeriod = minutes; }
+double MainWindowPort::sliderValue(int number) const {
+  return number >= 1 && number <= 3 ? w_.sliderValues[number - 1] : 0;
+}
+void MainWindowPort::setSliderValue(int number, double value) {
+  if (number >= 1 && number <= 3) w_.sliderValues[number - 1] = value;
+}
+
+std::string MainWindowPort::accountName() const { return w_.accountName; }
+std::string MainWindowPort::accountId() const { return w_.accountId; }
+std::string MainWindowPort::brokerName() const { return w_.brokerName; }
+bool MainWindowPort::demo() const { return w_.demo; }
+int MainWindowPort::accountNfa() const { return w_.accountNfa; }
+std::string MainWindowPort::accountPriceSource() const {
+  return w_.usePriceSource ? w_.accountRecord(w_.accountName).priceSource : "";
+}
+bool MainWindowPort::phantomTrading() const { return w_.phantomTrading; }
+bool MainWindowPort::brokerOption() const { return w_.brokerOption; }
+engine::BrokerDisplay& MainWindowPort::brokerDisplay() { return w_.broker; }
+
+bool MainWindowPort::diagnostics() const { return w_.diagnostics; }
+bool MainWindowPort::quiet() const { return w_.quiet; }
+bool MainWindowPort::stay() const { return w_.stay; }
+bool MainWindowPort::shiftedWindow() const { return w_.shiftedWindow; }
+bool MainWindowPort::compileOnly() const { return w_.compileOnly; }
+void MainWindowPort::setCompileOnly(bool on) { w_.compileOnly = on; }
+void MainWindowPort::setMinimized(bool on) { w_.minimized = on; }
+int MainWindowPort::coreNumber() const { return w_.coreNumber; }
+int MainWindowPort::cycleNumber() const { return w_.cycleNumber; }
+int MainWindowPort::commandRunRequest() const { return w_.commandRunRequest; }
+std::string MainWindowPort::commandText() const { return w_.commandText; }
+bool MainWindowPort::muted() const { return w_.Mute; }
+bool MainWindowPort::autoCompile() const { return w_.AutoCompile; }
+bool MainWindowPort::decimalComma() const { return w_.Comma; }
+std::string MainWindowPort::historyFolder() const { return w_.HistoryFolder; }
+std::string MainWindowPort::webFolder() const { return w_.WebFolder; }
+std::string MainWindowPort::rTermPath() const { return w_.RTermPath; }
+std::string MainWindowPort::pythonPath() const { return w_.PythonPath; }
+std::string MainWindowPort::viewerPath() const { return w_.ViewerPath; }
+
+std::string MainWindowPort::setting(const std::string& key) const {
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"QuandlKey", &w_.QuandlKey}, {"AVApiKey", &w_.AVApiKey},   {"QuandlURL", &w_.QuandlURL},
+      {"GoogleURL", &w_.GoogleURL}, {"YahooURL", &w_.YahooURL},   {"StooqURL", &w_.StooqURL},
+      {"AVURL", &w_.AVURL},         {"BittrexURL", &w_.BittrexURL}, {"CryptoCURL", &w_.CryptoCURL},
+  };
+  for (const auto& [name, value] : keys)
+    if (key == name) return *value;
+  return "";
+}
+
+int MainWindowPort::runMode() const { return w_.runMode; }
+void MainWindowPort::setRunMode(int mode) { w_.runMode = mode; }
+bool MainWindowPort::runActive() const { return w_.runActive; }
+void MainWindowPort::setRunActive(bool active) { w_.runActive = active; }
+int MainWindowPort::runCounter() const { return w_.runCounter; }
+void MainWindowPort::countRun() { ++w_.runCounter; }
+std::string MainWindowPort::quitText() const { return w_.quitText; }
+void MainWindowPort::setQuitText(const std::string& text) { w_.quitText = text; }
+
+void MainWindowPort::updateButtons() { w_.updateButtons(); }
+void MainWindowPort::fillActionCombo() { w_.fillActionCombo(); }
+void MainWindowPort::initSliders() {
+  if (w_.hooks().initSliders) w_.hooks().initSliders(w_);
+}
+void MainWindowPort::saveSettings() { ui::saveSettings(w_); }
+void MainWindowPort::loadAssetList(const std::string& listName, int flags) {
+  if (w_.hooks().loadAssetList) w_.hooks().loadAssetList(listName, flags);
+}
+bool MainWindowPort::startTrainProcess() {
+  if (!w_.hooks().startTrainProcess) return false;
+  w_.hooks().startTrainProcess(w_);
+  return true;
+}
+void MainWindowPort::openInEditor(const std::string& file1, const std::string& file2) {
+  w_.openInEditor(file1, file2);
+}
+
+void attachMainWindow(MainWindow* window) {
+  engine::setWindowPort(nullptr);
+  attachedPort.reset(window ? new MainWindowPort(*window) : nullptr);
+  theMainWindow = window;
+  engine::setWindowPort(attachedPort.get());
+}
+
+}  // namespace ui
