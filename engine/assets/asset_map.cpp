@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/flags.h"
 #include "engine/core/price_access.h"
@@ -278,8 +279,8 @@ AssetRecord* subscribeAsset(const char* name, int quiet) {
     a->AssetFlags |= kAssetSubscribed;
     return a;
   }
-  if (!host.callBrokerAsset(a, a->PriceSymbol, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr)) {
+  if (!brokerHost().asset(a, a->PriceSymbol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr)) {
     a->AssetFlags |= kAssetUnavailable;
     if (!quiet) printMessage(kMessageMode, "\nError 053: %s unavailable at this time", a->PriceSymbol);
     return nullptr;
@@ -288,9 +289,9 @@ AssetRecord* subscribeAsset(const char* name, int quiet) {
   AssetRecord values{};
   values.Price = a->Price;
   if (!(a->AssetFlags & kAssetNoSymbol) &&
-      !host.callBrokerAsset(a, a->PriceSymbol, &values.Price, &values.Spread, nullptr, &values.PIP,
-                            &values.PIPCost, &values.LotAmount, &values.MarginCost,
-                            &values.RollLong, &values.RollShort))
+      !brokerHost().asset(a, a->PriceSymbol, &values.Price, &values.Spread, nullptr, &values.PIP,
+                          &values.PIPCost, &values.LotAmount, &values.MarginCost, &values.RollLong,
+                          &values.RollShort))
     return nullptr;
   if (values.Price > 0) {
     if (g->BrokerPatch & 16) values.RollLong = values.RollShort = 0;

@@ -1,8 +1,8 @@
 // What the asset, history, price and file code takes from outside the engine:
 // the window's asset choice box, selected account, settings and live
-// price display, the broker host's asset and account calls, the current quote
-// of a web price source, the script's `bar` function and the trade engine's
-// quote hooks.
+// price display, the current quote of a web price source, the script's `bar`
+// function and the trade engine's quote hooks. The broker is reached through
+// the broker host (engine/broker/broker_host.h).
 // The program installs its implementation when the main window starts; until
 // then (and in tests that install no double) the defaults below answer: no
 // window, no broker, no web quotes, no script callbacks, plain price texts.
@@ -64,26 +64,9 @@ class AssetServices {
   // The account identifier of the run's broker account calls; empty = none.
   virtual std::string runAccount() const { return ""; }
 
-  // ---- broker host and web sources
+  // ---- web sources
   // Source code of a price or download source keyword: above 0 for a web source.
   virtual int historySourceCode(const char* text) { (void)text; return 0; }
-  // The broker's asset call; null pointers are not asked. 0 on failure.
-  virtual int callBrokerAsset(AssetRecord* asset, const char* symbol, double* price,
-                              double* spread, double* volume, double* pip, double* pipCost,
-                              double* lotAmount, double* marginCost, double* rollLong,
-                              double* rollShort) {
-    (void)asset, (void)symbol, (void)price, (void)spread, (void)volume, (void)pip;
-    (void)pipCost, (void)lotAmount, (void)marginCost, (void)rollLong, (void)rollShort;
-    return 0;
-  }
-  // The broker's account call: balance, value of the open trades and margin
-  // in use; values the broker doesn't give keep what the caller preset.
-  // 0 on failure.
-  virtual int callBrokerAccount(const char* account, double* balance, double* tradeValue,
-                                double* margin) {
-    (void)account, (void)balance, (void)tradeValue, (void)margin;
-    return 0;
-  }
   // The current quote of a web price source as the bar's open, high, low and
   // close; 0 when there is none.
   virtual int webQuote(const char* symbol, int source, double* open, double* high, double* low,

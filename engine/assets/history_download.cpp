@@ -21,6 +21,7 @@
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/flags.h"
@@ -46,7 +47,6 @@ constexpr int kSymbolSize = 64;
 constexpr double kSecond = 1.0 / 86400;
 constexpr double kMinute = 1.0 / 1440;
 
-HistoryBroker* broker = nullptr;
 WebHistoryDownloader webDownloader = nullptr;
 
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
@@ -190,7 +190,7 @@ void reportSize(int kept, int received, int minutes, bool lookback) {
 void brokerHistory(const char* name, int mode, int firstYear, int extra) {
   loadAssetList(nullptr, kListOnce);
   AssetRecord* asset = findAsset(name);
-  if (!broker || !asset || !broker->connectHistory(asset)) return;
+  if (!asset || !brokerHost().connectHistory(asset)) return;
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nOpen %s", name);
   AssetRecord* subscribed = subscribeAsset(name, 1);
   if (!subscribed && g->NumYears < 1) {
@@ -280,7 +280,6 @@ void webHistory(const char* symbol, const char* fileSymbol, int mode, int firstY
 
 }  // namespace
 
-void setHistoryBroker(HistoryBroker* b) { broker = b; }
 
 void setWebHistoryDownloader(WebHistoryDownloader downloader) { webDownloader = downloader; }
 
@@ -411,9 +410,8 @@ int loadAssetHistory(const char* name, int year, int minutes) {
     int count = requestSize;
     if (needed > 0) count = std::min(count, needed - static_cast<int>(received.size()));
     if (count <= 0) break;
-    const int n = broker ? broker->history2(asset->HistorySymbol, wantedStart, currentEnd, minutes,
-                                            count, buffer.data())
-                         : -1;
+    const int n = brokerHost().history(asset->HistorySymbol, wantedStart, currentEnd, minutes, count,
+                                       buffer.data());
     if (n < 0) return 1;
     if (n == 0) {
       if (++failures > kMaxFailures) break;

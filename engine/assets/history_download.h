@@ -4,8 +4,8 @@
 // fetches one year or the live lookback from the broker (`loadAssetHistory`)
 // and hands web downloads to the downloader that the script library installs
 // (the transfer and the parsing into data sets live there). The broker is
-// reached only through the HistoryBroker interface that the broker host
-// installs. A history file is replaced only by a complete new one, written to
+// reached only through the broker host (engine/broker/broker_host.h). A
+// history file is replaced only by a complete new one, written to
 // a temporary file first. GUI thread only; failures print, nothing throws.
 #pragma once
 
@@ -53,23 +53,6 @@ void assetHistory(const char* name, int mode);
 // (the year's file is complete or empty).
 int loadAssetHistory(const char* name, int year, int minutes);
 
-// The broker host's side of the history download. Installed by the broker
-// host; without one, no broker is connected.
-class HistoryBroker {
- public:
-  virtual ~HistoryBroker() = default;
-  // True when a broker is connected, or the connection for the asset's
-  // history account could be made.
-  virtual bool connectHistory(AssetRecord* asset) = 0;
-  // `BrokerHistory2` through the host wrapper: at most count records of the
-  // symbol between start and end (OLE dates, UTC), in either time order, into
-  // buffer. The number of records, 0 on failure, -1 when the plug-in has no
-  // history call.
-  virtual int history2(const char* symbol, double start, double end, int minutes, int count,
-                       BarRecord* buffer) = 0;
-};
-// Not owned; null: no broker.
-void setHistoryBroker(HistoryBroker* broker);
 
 // A web download of the whole history of one asset into one history file.
 struct WebHistoryRequest {

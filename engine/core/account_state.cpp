@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_host.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
 
@@ -51,8 +52,8 @@ void updateAccountState() {
   if (lookBackBar) return;
   double balance = -1, tradeValue = 0, margin = -1;
   const std::string account = assetServices().runAccount();
-  if (!assetServices().callBrokerAccount(account.empty() ? nullptr : account.c_str(), &balance,
-                                         &tradeValue, &margin))
+  if (!brokerHost().account(account.empty() ? nullptr : account.c_str(), &balance, &tradeValue,
+                            &margin))
     return;
   applyBrokerAccount(balance, tradeValue, margin);
 }

@@ -10,6 +10,7 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_access.h"
@@ -134,9 +135,9 @@ bool brokerPrices(AssetRecord* a) {
   AssetRecord values{};
   values.Price = a->Price;
   double* volume = (g->ModeFlags & kModeSinglePrice) ? nullptr : &values.Volume;
-  if (!assetServices().callBrokerAsset(a, a->PriceSymbol, &values.Price, &values.Spread, volume,
-                                       &values.PIP, &values.PIPCost, &values.LotAmount,
-                                       &values.MarginCost, &values.RollLong, &values.RollShort) ||
+  if (!brokerHost().asset(a, a->PriceSymbol, &values.Price, &values.Spread, volume, &values.PIP,
+                          &values.PIPCost, &values.LotAmount, &values.MarginCost, &values.RollLong,
+                          &values.RollShort) ||
       !(values.Price > 0))
     return false;
   if (g->BrokerPatch & kPatchRollover) values.RollLong = values.RollShort = 0;
@@ -370,8 +371,8 @@ int updateLivePrices() {
     a->AssetFlags &= ~kAssetNewPrice;
     double price = 0, spread = 0;
     profileStart(kPriceProfileSlot);
-    host.callBrokerAsset(a, a->PriceSymbol, &price, &spread, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr);
+    brokerHost().asset(a, a->PriceSymbol, &price, &spread, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
     profileStop(kPriceProfileSlot);
     counters.priceCalls += 1;
     if (counters.priceCalls % kPumpEveryCalls == 0 && host.pumpStopped()) return 0;

@@ -20,6 +20,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_advance.h"
 #include "engine/core/series.h"
@@ -37,7 +38,6 @@
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
-#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/crash_guard.h"
@@ -835,7 +835,7 @@ RunStep finishCycles() {
 RunStep cycleEnd() {
   writeDiagnostics("\nExit State %x", g->TrainPhase);
   if ((g->RunState & kRunTest) && g->WFOCycle) markCycleResults();
-  if (trading() && sessionLocals().tradingStarted) tradeParts().saveTradeStatus();
+  if (trading() && sessionLocals().tradingStarted) brokerHost().saveTradeStatus();
   writeDiagnostics(" TA-Lib");
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();

@@ -1,11 +1,12 @@
 // The seams of the session run loop: the engine parts that the run loop calls
-// but that other modules own (price history and assets, series, trades, the
-// broker host, data sets, the bar loop, system functions). Each method names
-// its owner. The run loop calls them only through runParts(); as each owner
-// lands, its method's default gives way to the owner's code. The defaults here
-// are what the run gets while an owner is missing: nothing is loaded or kept,
-// no file is written, and a step that cannot work without its owner fails
-// (an asset can't be prepared, a broker can't be logged in to).
+// but that other modules own (price history and assets, series, trades, data
+// sets, the bar loop, system functions). Each method names its owner. The run
+// loop calls them only through runParts(); as each owner lands, its method's
+// default gives way to the owner's code. The defaults here are what the run
+// gets while an owner is missing: nothing is loaded or kept, no file is
+// written, and a step that cannot work without its owner fails (an asset
+// can't be prepared). The broker is reached through the broker host
+// (engine/broker/broker_host.h).
 // GUI thread only.
 #pragma once
 
@@ -60,8 +61,6 @@ class RunParts {
   // Resets the trade lists: level 0..3, 3 = everything (the trade lists).
   virtual void clearTradeLists(int level);
   virtual void tockCall();  // the trade handler's tockCall
-  // Reads the trade status file with the given mode (live trading).
-  virtual void readTradeStatus(int mode) { (void)mode; }
 
   // ---- data sets, script shared memory, R bridge
   virtual void resetDataSets() {}
@@ -69,15 +68,6 @@ class RunParts {
   // The script shared memory block and the R bridge (engine/linkage).
   virtual void freeScriptSharedMemory();
   virtual void closeRBridge();
-
-  // ---- broker host
-  // The login sequence: 2 log in for a Trade run, 1 log in outside Trade,
-  // 0 log out. 1 = logged in. Without the broker host a login fails with
-  // "Error 063".
-  virtual int brokerLogin(int mode);
-  virtual void unloadBroker() {}
-  virtual void releaseBrokerSession() {}
-  virtual void releaseBrokerLock() {}
 
   // ---- compiled-code files
   // Saves the image of the fresh compile as "<name>.x"; 1 on success

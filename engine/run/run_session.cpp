@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/broker/broker_host.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
 #include "engine/core/flags.h"
@@ -194,15 +195,15 @@ int endRun() {
   if (locals.neuralInitialised) callNeural(kNeuralExit);
   callScriptEntry(entryPoints.cleanup, nullptr);
   runParts().closeRBridge();
-  if (w.brokerOption()) runParts().brokerLogin(0);
-  if (trading()) runParts().unloadBroker();
+  if (w.brokerOption()) brokerHost().login(kBrokerLogout);
+  if (trading()) brokerHost().unloadBroker();
   writeDiagnostics("\nClose files");
 
   w.setCompileOnly(false);
   closeSessionLog();
   runParts().freeDataSets();
   runParts().freeScriptSharedMemory();
-  if (trading()) runParts().releaseBrokerSession();
+  if (trading()) brokerHost().releaseSession();
   terminateTrainingProcesses();
   showResults();
 
@@ -400,7 +401,7 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   if (!mounted && !compileScript(w, scriptPath)) return markError(), false;
   findEntryPoints();
 
-  if (trading() && runParts().brokerLogin(2) == 0) return markError(), false;
+  if (trading() && brokerHost().login(kBrokerLogin) == 0) return markError(), false;
   g->SessionStart = platform::utcNowOle();
   writeDiagnostics(" ok\n");
   return true;
@@ -536,7 +537,7 @@ bool allocateRunArrays(WindowPort& w) {
   if (!allocDailyArrays()) return markError(), false;
   if (!training() && !runParts().allocEquityCurves()) return markError(), false;
   if (trading()) runParts().updateAssetPrices();
-  if (!trading() && w.brokerOption()) runParts().brokerLogin(1);
+  if (!trading() && w.brokerOption()) brokerHost().login(kBrokerRelogin);
   return true;
 }
 
@@ -608,7 +609,7 @@ void printBanner(WindowPort& w) {
   } else {
     if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
     printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.brokerDisplay().serverTime).c_str());
-    if (!(g->RunState & kRunNoStatusFile)) runParts().readTradeStatus(g->StatusSaveMode);
+    if (!(g->RunState & kRunNoStatusFile)) brokerHost().readTradeStatus(g->StatusSaveMode);
     a.writeStatusPage("status");
     locals.tradingStarted = true;
   }
@@ -757,7 +758,7 @@ void cleanupSession() {
 
 void stopRunForClose() {
   g->StatusFlags |= kStatusCleanup;
-  runParts().releaseBrokerLock();
+  brokerHost().releaseLock();
 }
 
 }  // namespace engine

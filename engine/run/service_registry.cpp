@@ -1,7 +1,6 @@
 // The registered implementations of the engine's outside services and run
 // seams, with the defaults that stand in while nothing is registered.
 // GUI thread only.
-#include "engine/core/checks.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
 #include "engine/linkage/compiled_code_files.h"
@@ -39,11 +38,6 @@ CompilerServices& compilerServices() { return *compiler; }
 
 void setRunParts(RunParts* p) { parts = p ? p : &defaultParts; }
 RunParts& runParts() { return *parts; }
-
-int RunParts::brokerLogin(int mode) {
-  if (mode != 0) reportNotAvailable("BrokerLogin");
-  return 0;
-}
 
 int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 

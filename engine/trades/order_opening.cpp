@@ -8,7 +8,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/dates.h"
 #include "engine/core/flags.h"
@@ -125,9 +125,9 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
   int id;
   if (!entryPoints.order) {
     if ((t->ContractKind & kComboLegMask) == kFirstComboLeg)
-      brokerCalls().command(a, kBrokerComboLegs, tradeParts().comboLegs());
+      brokerHost().command(a, kBrokerComboLegs, tradeParts().comboLegs());
     const double limit = a->EntryLimit > 0 ? brokerLevelFromHost(a, a->EntryLimit) : 0;
-    id = brokerCalls().buy(t, brokerStop, limit, &brokerPrice, &fill);
+    id = brokerHost().buy(t, brokerStop, limit, &brokerPrice, &fill);
   } else {
     enterTradeComponent(t);
     id = callOrderFunction(1, t) ? newSimTradeId(1) : 0;
@@ -357,7 +357,7 @@ int openTrade(TradeRecord* t, double price, double time) {
   printTradeLine(t, time, partial);
   printTradeDetails(t, commission);
   countOpenedTrade(t, commission, time);
-  if (liveTrading()) tradeParts().saveTradeStatus();
+  if (liveTrading()) brokerHost().saveTradeStatus();
   return 1;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/assets/asset_record.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
@@ -78,7 +78,7 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
   } else {
     updateTradeFromBroker(t);
     const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
-    id = brokerCalls().sell(t, *lots, limit, &brokerPrice, &filled);
+    id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);
   }
   if (id == 0) {
     if (retryOrderByTmf(t, time, 1)) return false;
@@ -283,7 +283,7 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     runTradeFunction(t, price);
     t->Tmf = nullptr;
   }
-  if (liveTrading()) tradeParts().saveTradeStatus();
+  if (liveTrading()) brokerHost().saveTradeStatus();
   return 1;
 }
 

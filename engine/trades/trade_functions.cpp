@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/assets/asset_record.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
@@ -132,7 +132,7 @@ void expireGtcOrder(TradeRecord* t, double time) {
   if (!(g->OrderDuration > 0) || !(t->Flags & kTradeGtc)) return;
   if (t->EntryTime + g->OrderDuration / kSecondsPerDay > time) return;
   if (t->LotsAtEntry != 0 && t->Lots < t->LotsAtEntry)
-    brokerCalls().command(tradeAsset(t), kBrokerCancelOrder, t->Id);
+    brokerHost().command(tradeAsset(t), kBrokerCancelOrder, t->Id);
   else if (t->Lots == 0 && !retryOrderByTmf(t, time, 0))
     cancelTradeRecord(t, kTradeRemoved);
   t->Flags &= ~kTradeGtc;
@@ -154,7 +154,7 @@ void trailTrade(TradeRecord* t, double time) {
     if (!testFlag(static_cast<int>(kModeNfa)) && g->StopFactor > 0) {
       double level = (t->StopLevel - a->Price) * std::fabs(g->StopFactor) + a->Price;
       if (tradeIsLong(t)) level -= a->Spread;
-      brokerCalls().stop(t, brokerLevelFromHost(a, level));
+      brokerHost().stop(t, brokerLevelFromHost(a, level));
     }
   }
   t->BrokerStop = t->StopLevel;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/assets/asset_record.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/market_hours.h"
@@ -22,7 +23,6 @@
 #include "engine/trades/trade_functions.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
-#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
@@ -185,7 +185,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 void hourlySave(double time, int closedFlag) {
   const int key = closedFlag == 0 ? platform::floorToInt(time * 24) : -platform::floorToInt(time);
   const bool trading = (g->RunState & kRunTrade) && !(g->RunState & kRunLookBack);
-  if (trading && key != lastHourKey) tradeParts().saveTradeStatus();
+  if (trading && key != lastHourKey) brokerHost().saveTradeStatus();
   lastHourKey = key;
 }
 

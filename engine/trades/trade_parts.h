@@ -1,11 +1,11 @@
 // The seams of trade entry, opening and valuation: what these call but other
-// modules own (the exits and the trade functions, virtual hedging, the trade
-// status file, the contract quotes). Entry, opening and valuation call them
-// only through tradeParts(), so that a test can put a double in their place.
-// The defaults call the owners' code where it exists (trade_exit.h,
-// trade_functions.h, trade_operations.h); while an owner is missing, nothing
-// is written (the trade status file) and contract quotes are read from the
-// entry as the simulation sees them. The contract code puts its own quotes,
+// modules own (the exits and the trade functions, virtual hedging, the
+// contract quotes). Entry, opening and valuation call them only through
+// tradeParts(), so that a test can put a double in their place. The defaults
+// call the owners' code where it exists (trade_exit.h, trade_functions.h,
+// trade_operations.h); while an owner is missing, contract quotes are read
+// from the entry as the simulation sees them. The trade status file of a live
+// session is the broker host's (engine/broker/broker_host.h). The contract code puts its own quotes,
 // combo legs and exercise in place through setContractHooks, so the defaults
 // reach them whatever implementation is registered. GUI thread only.
 #pragma once
@@ -36,9 +36,6 @@ class TradeParts {
   virtual int retryOrderByTmf(TradeRecord* trade, double time, int isExit);
   // Brings the asset's pool trades in line with its virtual trades.
   virtual void updatePoolTrades(TradeRecord* trade, double price, double time);
-
-  // ---- trade status file
-  virtual void saveTradeStatus() {}
 
   // ---- contracts
   // The contract's ask; *spread (ask - bid, scaled by SpreadFactor) and

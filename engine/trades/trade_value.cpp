@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/assets/asset_record.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
@@ -126,7 +126,7 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
 
 int updateTradeFromBroker(TradeRecord* t) {
   double open = -1, close = 0, roll = 0, profit = 0;
-  const int r = brokerCalls().trade(t, &open, &close, &roll, &profit);
+  const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
   const AssetRecord* a = tradeAsset(t);
   if (r != 0) {
     const bool isLong = tradeIsLong(t);

@@ -17,7 +17,7 @@
 #include "engine/assets/contract_entry.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -29,8 +29,8 @@
 #include "engine/trades/trade_record.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/contracts/price_distribution.h"
-#include "scriptlib/data/datasets.h"
 #include "scriptlib/data/dataset_files.h"
+#include "scriptlib/data/datasets.h"
 #include "scriptlib/system/text_functions.h"
 
 namespace scriptlib {
@@ -273,7 +273,7 @@ double currentBarDate() { return engine::currentTickTime(); }
 bool inLookBackPeriod() { return (g->RunState & engine::kRunLookBack) && g->LookBack != 0; }
 
 double contractCommand(AssetRecord* a, int code, intptr_t argument) {
-  return engine::brokerCalls().command(a, code, argument);
+  return engine::brokerHost().command(a, code, argument);
 }
 
 void setUnderlyingRoot(const char* name, bool cut) {

@@ -10,6 +10,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/assets/contract_entry.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -257,8 +258,8 @@ double contractQuote(ContractEntry* c, double* spread, double* underlying) {
   if (engine::liveTrading() && a) {
     contractCommand(a, kBrokerSetMultiplier, a->ContractMultiplier);
     double price = 0, quoteSpread = 0, volume = 0;
-    engine::assetServices().callBrokerAsset(a, strcon(c), &price, &quoteSpread, &volume, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    engine::brokerHost().asset(a, strcon(c), &price, &quoteSpread, &volume, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
     double ask = price, bid = price - quoteSpread;
     if (bid <= 0) bid = 0;
     double u = contractCommand(a, kBrokerGetUnderlying, 0);

@@ -23,6 +23,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "platform/process.h"
+#include "tests/engine/broker/recording_broker.h"
 
 namespace assets_test {
 
@@ -52,21 +53,33 @@ class RecordingServices : public engine::AssetServices {
     return chosenFile;
   }
   int historySourceCode(const char* text) override { return std::string(text) == "WEB" ? 1 : 0; }
-  int callBrokerAsset(engine::AssetRecord*, const char* symbol, double* price, double* spread,
-                      double*, double* pip, double* pipCost, double* lotAmount, double* marginCost,
-                      double* rollLong, double* rollShort) override {
-    brokerCalls.push_back(symbol ? symbol : "");
-    if (!brokerAnswers) return 0;
-    if (price) *price = broker.Price;
-    if (spread) *spread = broker.Spread;
-    if (pip) *pip = broker.PIP;
-    if (pipCost) *pipCost = broker.PIPCost;
-    if (lotAmount) *lotAmount = broker.LotAmount;
-    if (marginCost) *marginCost = broker.MarginCost;
-    if (rollLong) *rollLong = broker.RollLong;
-    if (rollShort) *rollShort = broker.RollShort;
-    return 1;
-  }
+
+  // The broker's asset call: records the symbol; answers from `broker` when
+  // brokerAnswers is set. The fixture installs it as the broker host.
+  class AssetBroker : public engine_test::RecordingBroker {
+   public:
+    explicit AssetBroker(RecordingServices& services) : s_(services) {}
+    int asset(engine::AssetRecord*, const char* symbol, double* price, double* spread, double*,
+              double* pip, double* pipCost, double* lotAmount, double* marginCost, double* rollLong,
+              double* rollShort) override {
+      s_.brokerCalls.push_back(symbol ? symbol : "");
+      if (!s_.brokerAnswers) return 0;
+      const engine::AssetRecord& b = s_.broker;
+      if (price) *price = b.Price;
+      if (spread) *spread = b.Spread;
+      if (pip) *pip = b.PIP;
+      if (pipCost) *pipCost = b.PIPCost;
+      if (lotAmount) *lotAmount = b.LotAmount;
+      if (marginCost) *marginCost = b.MarginCost;
+      if (rollLong) *rollLong = b.RollLong;
+      if (rollShort) *rollShort = b.RollShort;
+      return 1;
+    }
+
+   private:
+    RecordingServices& s_;
+  };
+  AssetBroker brokerHost{*this};
 
   std::string defaultList = "AssetsFix";
   std::string priceSource;
@@ -123,12 +136,14 @@ class AssetsTest : public ::testing::Test {
     engine::initGlobalState(0);
     engine::clearAssetMap();
     engine::setAssetServices(&services);
+    engine::setBrokerHost(&services.brokerHost);
     engine::setAnalysisServices(&analysis);
     engine::recordMessages(true);
     engine::clearRecordedMessages();
   }
   void TearDown() override {
     engine::setAssetServices(nullptr);
+    engine::setBrokerHost(nullptr);
     engine::setAnalysisServices(nullptr);
     engine::recordMessages(false);
     engine::clearAssetMap();

@@ -27,17 +27,19 @@ constexpr double kHour = 1.0 / 24;
 constexpr double kJan1st2020 = 43831;  // OLE date of 2020-01-01
 
 // Serves `records` (newest first) like a plug-in's history call: the newest
-// `count` records in [start, end], in the order the plug-in is set to.
-class FakeBroker : public HistoryBroker {
+// `count` records in [start, end], in the order the plug-in is set to. Asset
+// calls go to the fixture's recording services.
+class FakeBroker : public assets_test::RecordingServices::AssetBroker {
  public:
+  using AssetBroker::AssetBroker;
   struct Call {
     std::string symbol;
     double start, end;
     int minutes, count;
   };
   bool connectHistory(AssetRecord*) override { return connected; }
-  int history2(const char* symbol, double start, double end, int minutes, int count,
-               BarRecord* buffer) override {
+  int history(const char* symbol, double start, double end, int minutes, int count,
+              BarRecord* buffer) override {
     calls.push_back({symbol, start, end, minutes, count});
     if (noHistoryCall) return -1;
     if (failuresLeft > 0) {
@@ -75,7 +77,7 @@ class HistoryDownloadTest : public AssetsTest {
  protected:
   void SetUp() override {
     AssetsTest::SetUp();
-    setHistoryBroker(&broker);
+    setBrokerHost(&broker);
     asset = findAsset("EUR/USD");
     setupAssetRecord(asset, "EUR/USD");
     g->NowTime = kJan1st2020 + 9.5;  // 2020-01-10 12:00
@@ -83,11 +85,11 @@ class HistoryDownloadTest : public AssetsTest {
     g->GapDays = 0;
   }
   void TearDown() override {
-    setHistoryBroker(nullptr);
+    setBrokerHost(nullptr);
     AssetsTest::TearDown();
   }
 
-  FakeBroker broker;
+  FakeBroker broker{services};
   AssetRecord* asset = nullptr;
 };
 
@@ -164,7 +166,7 @@ TEST_F(HistoryDownloadTest, PluginWithoutHistoryCallWritesNothing) {
   EXPECT_EQ(loadAssetHistory("EUR/USD", 2019, 60), 1);
   EXPECT_FALSE(std::filesystem::exists("History/EURUSD_2019.t6"));
   EXPECT_EQ(messages(), "");
-  setHistoryBroker(nullptr);
+  setBrokerHost(nullptr);  // no broker host: no history call either
   EXPECT_EQ(loadAssetHistory("EUR/USD", 2019, 60), 1);
   EXPECT_EQ(loadAssetHistory("NoSuchAsset", 2019, 60), 0);  // no history symbol
 }

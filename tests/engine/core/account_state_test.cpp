@@ -9,22 +9,32 @@
 
 #include "engine/assets/asset_services.h"
 #include "engine/run/global_state.h"
+#include "tests/engine/broker/recording_broker.h"
 
 namespace engine {
 namespace {
 
-// Answers the account call with preset figures and records the accounts asked.
+// Names the run's account, and answers the broker's account call (its host)
+// with preset figures, recording the accounts asked.
 class AccountServices : public AssetServices {
  public:
   std::string runAccount() const override { return account; }
-  int callBrokerAccount(const char* name, double* b, double* t, double* m) override {
-    asked.push_back(name ? name : "(none)");
-    if (!answers) return 0;
-    if (balance != kKeep) *b = balance;
-    if (tradeValue != kKeep) *t = tradeValue;
-    if (margin != kKeep) *m = margin;
-    return 1;
-  }
+  class AccountBroker : public engine_test::RecordingBroker {
+   public:
+    explicit AccountBroker(AccountServices& s) : s_(s) {}
+    int account(const char* name, double* b, double* t, double* m) override {
+      s_.asked.push_back(name ? name : "(none)");
+      if (!s_.answers) return 0;
+      if (s_.balance != kKeep) *b = s_.balance;
+      if (s_.tradeValue != kKeep) *t = s_.tradeValue;
+      if (s_.margin != kKeep) *m = s_.margin;
+      return 1;
+    }
+
+   private:
+    AccountServices& s_;
+  };
+  AccountBroker host{*this};
   static constexpr double kKeep = -12345;  // the broker leaves the preset value
   std::string account;
   bool answers = true;
@@ -76,8 +86,12 @@ class AccountStateTest : public ::testing::Test {
   void SetUp() override {
     initGlobalState(0);
     setAssetServices(&broker);
+    setBrokerHost(&broker.host);
   }
-  void TearDown() override { setAssetServices(nullptr); }
+  void TearDown() override {
+    setAssetServices(nullptr);
+    setBrokerHost(nullptr);
+  }
   AccountServices broker;
 };
 

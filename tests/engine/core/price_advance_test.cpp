@@ -82,6 +82,7 @@ class PriceAdvanceTest : public AssetsTest {
   void SetUp() override {
     AssetsTest::SetUp();
     setAssetServices(&live);
+    setBrokerHost(&live.brokerHost);
     g->RunState &= ~kRunSetup;
     g->RunState |= kRunTest;
   }

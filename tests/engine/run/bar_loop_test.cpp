@@ -12,12 +12,14 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "recording_services.h"
 #include "session_fixture.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -148,8 +150,12 @@ TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
 // it shows that it does: one header line, then a dot at most every 10 seconds.
 TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
   window->runMode = engine::kRunModeTrade;
-  parts.onBrokerLogin = [](int) { return 1; };
+  struct LoggedIn : engine_test::RecordingBroker {
+    int login(int mode) override { return RecordingBroker::login(mode), 1; }
+  } broker;
+  engine::setBrokerHost(&broker);
   EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  engine::setBrokerHost(nullptr);
   EXPECT_EQ(foldedCalls("Bars"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
   EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);

@@ -98,10 +98,6 @@ class RecordingParts : public engine::RunParts {
   }
   void keepAwake(bool on) override { calls_.push_back(on ? "keepAwake on" : "keepAwake off"); }
   void playSound(const char* file) override { calls_.push_back(std::string("playSound ") + file); }
-  int brokerLogin(int mode) override {
-    calls_.push_back("brokerLogin " + std::to_string(mode));
-    return onBrokerLogin ? onBrokerLogin(mode) : RunParts::brokerLogin(mode);
-  }
   engine::RunStep runBarLoop() override {
     calls_.push_back("runBarLoop");
     return onBarLoop ? onBarLoop() : RunParts::runBarLoop();
@@ -111,7 +107,6 @@ class RecordingParts : public engine::RunParts {
   std::function<int()> onPrepareAssets;
   std::function<engine::RunStep()> onBarLoop;
   std::function<int(int)> onCheckRunConstants;  // the per-bar check
-  std::function<int(int)> onBrokerLogin;
 
  private:
   Calls& calls_;

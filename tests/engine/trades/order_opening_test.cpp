@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_operations.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -111,7 +112,7 @@ TEST_F(EntryTest, SimulatedSlippage) {
 
 // The broker side of live fills: records what the engine sends; its answers
 // are set by the test. Prices are in the broker's units.
-class RecordingBroker : public BrokerCalls {
+class FillBroker : public engine_test::RecordingBroker {
  public:
   struct Buy {
     double stopDistance, limit, price;
@@ -145,12 +146,12 @@ class LiveFillTest : public EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
-    setBrokerCalls(&broker);
+    setBrokerHost(&broker);
     setRunParts(&runParts_);
     goLive();
   }
   void TearDown() override {
-    setBrokerCalls(nullptr);
+    setBrokerHost(nullptr);
     setRunParts(nullptr);
     entryPoints.order = nullptr;
     EntryTest::TearDown();
@@ -163,7 +164,7 @@ class LiveFillTest : public EntryTest {
     eur->PriceMultiplier = 0.01;
     eur->PriceOffset = 0.1;
   }
-  RecordingBroker broker;
+  FillBroker broker;
   RecordingSounds runParts_;
 };
 
@@ -241,7 +242,7 @@ TEST_F(LiveFillTest, ARefusedOrderIsCancelled) {
 }
 
 TEST_F(LiveFillTest, WithoutABrokerHostNothingOpens) {
-  setBrokerCalls(nullptr);
+  setBrokerHost(nullptr);
   EXPECT_EQ(enterLong(1), nullptr);
   EXPECT_TRUE(printed("\nError 075: (EUR/USD::L) - can't open 1@1.10000 at 06:00:00"));
 }

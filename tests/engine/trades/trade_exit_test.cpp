@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/trade_exit.h"
@@ -17,6 +17,7 @@
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_value.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -25,7 +26,7 @@ namespace {
 constexpr double kValue = 1e-3;
 
 // A broker double: records the exits and stops sent; answers as told.
-class ExitBroker : public BrokerCalls {
+class ExitBroker : public engine_test::RecordingBroker {
  public:
   int sell(TradeRecord* t, int lots, double, double* price, int* filled) override {
     sells.push_back(lots);
@@ -57,7 +58,7 @@ class ExitRulesTest : public EntryTest {
     tmfAnswer = tmfCalls = 0;
   }
   void TearDown() override {
-    setBrokerCalls(nullptr);
+    setBrokerHost(nullptr);
     EntryTest::TearDown();
   }
   // A bar of prices at the current bar.
@@ -186,7 +187,7 @@ TEST_F(ExitRulesTest, FillSettingThreeExitsAtTheNextBarsOpen) {
 
 TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
   ExitBroker broker;
-  setBrokerCalls(&broker);
+  setBrokerHost(&broker);
   TradeRecord* t = longWith(1, 0, 0.0020, 0);  // stop 1.0980
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
@@ -205,7 +206,7 @@ TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
 
 TEST_F(ExitRulesTest, RefusedLiveExitIsRetriedAndFinallyDropped) {
   ExitBroker broker;
-  setBrokerCalls(&broker);
+  setBrokerHost(&broker);
   TradeRecord* t = enterLong(1);
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
@@ -241,7 +242,7 @@ TEST_F(ExitRulesTest, RefusedLiveExitIsRetriedAndFinallyDropped) {
 TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {
   ExitBroker broker;
   broker.sellAnswer = true;
-  setBrokerCalls(&broker);
+  setBrokerHost(&broker);
   TradeRecord* t = enterLong(2);
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;

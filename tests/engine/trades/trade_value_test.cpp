@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/trades/trade_operations.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -174,7 +175,7 @@ TEST_F(EntryTest, ADetrendedTradeLosesTheTrend) {
 
 // The broker's view of open trades: counts the polls; its answers are set by
 // the test, prices in the broker's units.
-class PolledBroker : public BrokerCalls {
+class PolledBroker : public engine_test::RecordingBroker {
  public:
   int trade(TradeRecord*, double* open, double* close, double* roll, double* profit) override {
     ++polls;
@@ -194,10 +195,10 @@ class BrokerValueTest : public EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
-    setBrokerCalls(&broker);
+    setBrokerHost(&broker);
   }
   void TearDown() override {
-    setBrokerCalls(nullptr);
+    setBrokerHost(nullptr);
     EntryTest::TearDown();
   }
   // A live open trade of EUR/USD, which the broker quotes in cents on a scale

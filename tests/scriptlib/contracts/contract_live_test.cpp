@@ -9,12 +9,12 @@
 #include <string>
 
 #include "contract_fixture.h"
-#include "engine/assets/asset_services.h"
-#include "engine/broker/broker_calls.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/trades/trade_exit.h"
 #include "scriptlib/contracts/contract_chain.h"
 #include "scriptlib/contracts/contract_selection.h"
+#include "tests/engine/broker/recording_broker.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Command {
 
 // Chain entries as the broker sends them: the trading class in the time
 // field, strikes, quotes and underlying in cents, the CBOE exchange index.
-class RecordingBroker : public engine::BrokerCalls {
+class ChainBroker : public engine_test::RecordingBroker {
  public:
   double command(engine::AssetRecord*, int code, intptr_t argument) override {
     const bool text = code == kBrokerSetSymbol || code == kBrokerGetPosition;
@@ -67,20 +67,17 @@ class RecordingBroker : public engine::BrokerCalls {
     for (const Command& c : commands) out.push_back(c.code);
     return out;
   }
-  std::vector<Command> commands;
-  std::map<std::string, int> positions;
-};
-
-class QuotingServices : public engine::AssetServices {
- public:
-  int callBrokerAsset(engine::AssetRecord*, const char* symbol, double* price, double* spread,
-                      double* volume, double*, double*, double*, double*, double*, double*) override {
+  // The broker's quote of a contract symbol, in cents.
+  int asset(engine::AssetRecord*, const char* symbol, double* price, double* spread, double* volume,
+            double*, double*, double*, double*, double*, double*) override {
     symbols.push_back(symbol);
     *price = 250;
     *spread = 10;
     *volume = 77;
     return 1;
   }
+  std::vector<Command> commands;
+  std::map<std::string, int> positions;
   std::vector<std::string> symbols;
 };
 
@@ -91,18 +88,15 @@ class ContractLiveTest : public ContractTest {
     g->RunState = (g->RunState & ~engine::kRunTest) | engine::kRunTrade;
     std::snprintf(spy->OrderSymbol, sizeof spy->OrderSymbol, "%s", "SPY-STK-SMART");
     spy->SourceFlags = engine::kSourceBrokerContractCents;
-    engine::setBrokerCalls(&broker);
-    engine::setAssetServices(&services);
+    engine::setBrokerHost(&broker);
   }
   void TearDown() override {
-    engine::setBrokerCalls(nullptr);
-    engine::setAssetServices(nullptr);
+    engine::setBrokerHost(nullptr);
     ContractTest::TearDown();
   }
   ContractEntry* chain() { return static_cast<ContractEntry*>(spy->ContractChain); }
 
-  RecordingBroker broker;
-  QuotingServices services;
+  ChainBroker broker;
 };
 
 TEST_F(ContractLiveTest, TheChainComesFromTheBrokerInCents) {
@@ -139,7 +133,7 @@ TEST_F(ContractLiveTest, TradesFollowTheBrokersChainInTheAssetsUnits) {
   engine::TradeRecord* t = contractTrade(engine::kContractCall, 100, 20371218, 1, false);
   g->RunState |= engine::kRunContracts;
   ASSERT_EQ(contractUpdate("", 0, engine::kContractCall), 3);
-  EXPECT_EQ(services.symbols, (std::vector<std::string>{"SPY-OPT-20371218-10000.00-C-CBOE"}));
+  EXPECT_EQ(broker.symbols, (std::vector<std::string>{"SPY-OPT-20371218-10000.00-C-CBOE"}));
   EXPECT_FLOAT_EQ(t->Price, 2.5f);
   EXPECT_NEAR(t->Spread, 0.1, 1e-6);
   EXPECT_FLOAT_EQ(t->ContractPrice, 101);
@@ -152,7 +146,7 @@ TEST_F(ContractLiveTest, QuotesComeFromTheBrokerForTheContractsSymbol) {
   double spread = 0, underlying = 0;
   EXPECT_DOUBLE_EQ(contractQuote(c, &spread, &underlying), 2.5);
   // The broker takes strikes in cents, and so its symbols carry them.
-  EXPECT_EQ(services.symbols, (std::vector<std::string>{"SPY-OPT-20371218-10000.00-C-CBOE"}));
+  EXPECT_EQ(broker.symbols, (std::vector<std::string>{"SPY-OPT-20371218-10000.00-C-CBOE"}));
   EXPECT_FLOAT_EQ(c->bid, 2.4f);
   EXPECT_FLOAT_EQ(c->volume, 77);
   EXPECT_NEAR(spread, 0.1, 1e-6);

@@ -1,0 +1,124 @@
+// The broker host as the rest of the engine sees it: the one interface through
+// which the run loop, the trade engine, prices, accounts, the history download
+// and the contract code reach a broker. The real host (plug-in slots, the
+// login sequence, the broker lock, the wrappers with their diagnostics and
+// fault reports) implements it and registers itself with setBrokerHost; until
+// it does, the default below stands in: every call that would need a broker
+// reports "Error 063: <export> not available" (print class 1, so a run shows
+// it once) and answers "nothing": not logged in, no price, no order.
+//
+// The calls are those of the host wrappers, in the host's terms: assets and
+// trades instead of plug-in slots and symbols, lots instead of broker units.
+// Prices cross in the broker's own units, as the plug-in gives and takes them;
+// the trade engine converts them with broker_units.h, so that cents, price
+// multiplier, offset and the spread of sells are applied in one place only.
+//
+// GUI thread only; nothing here throws. The live wait for the next bar
+// (polling BrokerTime, reconnecting, the weekend) lives in the run loop
+// (engine/run/live_loop.cpp) and calls this interface.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct AssetRecord;
+struct BarRecord;
+struct TradeRecord;
+
+// Modes of the login sequence.
+enum BrokerLoginMode : int {
+  kBrokerReloadLogout = -1,  // log out and load the selected plug-in again
+  kBrokerLogout = 0,
+  kBrokerRelogin = 1,        // silent re-login after an outage
+  kBrokerLogin = 2,          // full login
+};
+
+class BrokerHost {
+ public:
+  virtual ~BrokerHost() = default;
+
+  // ---- connection
+  // The login sequence of the main connection with the account, broker and
+  // login chosen in the window. Returns 1 when logged in afterwards, else 0
+  // (a logout returns 0).
+  virtual int login(int mode);
+  // Logs out and frees the further connections (slots 1 to 3); the main
+  // connection stays. Called at the end of a Trade session.
+  virtual void unloadBroker() {}  // nothing to free without a host
+  // Releases what a Trade session holds at the broker at its end.
+  virtual void releaseSession() {}  // nothing held without a host
+  // Releases the system-wide broker lock when this process holds it (the
+  // window closes during a run).
+  virtual void releaseLock() {}  // no lock is taken without a host
+  // `BrokerTime`: *time in: the host's UTC estimate, out: the server's UTC
+  // time. 0 offline, 1 connected with the market closed, 2 or more open.
+  virtual int time(double* time);
+
+  // ---- prices and account
+  // `BrokerAsset` on the asset's price connection for the symbol (null: the
+  // asset's price symbol); null outputs are not asked. Called with only the
+  // symbol it subscribes the asset. 1 valid, 0 failed, -1 simulated.
+  virtual int asset(AssetRecord* asset, const char* symbol, double* price, double* spread,
+                    double* volume, double* pip, double* pipCost, double* lotAmount,
+                    double* marginCost, double* rollLong, double* rollShort);
+  // `BrokerAccount` on the connection of the account (null: the main one):
+  // balance, value of the open trades and margin in use; values the broker
+  // doesn't give keep what the caller preset. 0 on failure.
+  virtual int account(const char* account, double* balance, double* tradeValue, double* margin);
+
+  // ---- history
+  // True when a broker is connected, or the connection for the asset's
+  // history account could be made.
+  virtual bool connectHistory(AssetRecord* asset);
+  // `BrokerHistory2` through the host wrapper: at most count records of the
+  // symbol between start and end (OLE dates, UTC), in either time order, into
+  // buffer. The number of records, 0 on failure, -1 when the plug-in has no
+  // history call.
+  virtual int history(const char* symbol, double start, double end, int minutes, int count,
+                      BarRecord* buffer);
+
+  // ---- orders
+  // Opens the order of a pending trade: its lots on its side, with a stop
+  // distance (0 = none) and a limit (0 = market), both in broker units.
+  // *price: in, the requested price; out, the fill price as the plug-in gave
+  // it (negative = a bid; 0 = not reported). *filledLots: out, the lots filled
+  // (0 = not reported). Returns the trade identifier, or 0 when nothing was
+  // opened.
+  virtual int buy(TradeRecord* trade, double stopDistance, double limit, double* price,
+                  int* filledLots);
+  // Polls an open trade: open and close price (broker units; an open price of
+  // -1 going in asks for it), rollover and profit in account currency. Returns
+  // the open lots, a negative number when the broker closed the trade, 0 when
+  // the trade is unknown.
+  virtual int trade(TradeRecord* trade, double* open, double* close, double* roll,
+                    double* profit);
+  // Closes lots of an open trade at the limit (0 = market, broker units).
+  // *price: out, the fill price as the plug-in gave it (negative = a bid; 0 =
+  // not reported). *filledLots: out, the lots closed (0 = not reported).
+  // Returns the trade identifier, possibly a new one, or 0 when nothing was
+  // closed.
+  virtual int sell(TradeRecord* trade, int lots, double limit, double* price, int* filledLots);
+  // Moves the broker stop of an open trade to the level (broker units); 0
+  // when not done.
+  virtual int stop(TradeRecord* trade, double level);
+  // A broker command on the asset's order connection (null: the main
+  // connection); 0 when not understood.
+  virtual double command(AssetRecord* asset, int code, intptr_t argument);
+
+  // ---- the trade status file of a live session
+  // Writes the open trades' status after every change while trading.
+  virtual void saveTradeStatus();
+  // Reads the stored status at the start of a Trade session (mode: the
+  // StatusSaveMode word).
+  virtual void readTradeStatus(int mode);
+};
+
+// Broker commands the engine sends.
+constexpr int kBrokerComboLegs = 137;    // number of legs of the next combo order
+constexpr int kBrokerCancelOrder = 301;  // cancel the unfilled rest of an order (its identifier)
+
+// Registers the host (null: back to the stand-in). Not owned.
+void setBrokerHost(BrokerHost* host);
+BrokerHost& brokerHost();
+
+}  // namespace engine
