@@ -1,6 +1,7 @@
-// Desktop input and window state through Xlib. X errors caused by a stale or
-// foreign window id (a script may pass any number) are caught for the span of
-// each query, so they never end the process.
+// Desktop input and window state through Xlib, on the platform's shared X
+// connection. X errors caused by a stale or foreign window id (a script may
+// pass any number) are caught for the span of each query, so they never end
+// the process.
 #include "platform/input_state.h"
 
 #include <X11/Xatom.h>
@@ -9,54 +10,20 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/x_connection.h"
 
 namespace platform {
 
 namespace {
 
-Display* display = nullptr;
-bool displayTried = false;
-
 bool savedSaver = false;
 int saverTimeout = 0, saverInterval = 0, saverBlanking = 0, saverExposures = 0;
 
-bool xErrorSeen = false;
-int ignoreError(Display*, XErrorEvent*) {
-  xErrorSeen = true;
-  return 0;
-}
+Display* connection() { return xConnection(); }
 
-Display* connection() {
-  if (!displayTried) {
-    displayTried = true;
-    const char* name = std::getenv("DISPLAY");
-    if (name && *name) display = XOpenDisplay(name);
-  }
-  return display;
-}
-
-// Runs queries with X errors caught; error() tells whether one happened.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* d) : d_(d) {
-    xErrorSeen = false;
-    previous_ = XSetErrorHandler(ignoreError);
-  }
-  ~ErrorTrap() {
-    XSync(d_, False);
-    XSetErrorHandler(previous_);
-  }
-  bool error() {
-    XSync(d_, False);
-    return xErrorSeen;
-  }
-
- private:
-  Display* d_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
+using ErrorTrap = XErrorTrap;
 
 KeySym keysymForChar(int c) {
   switch (c) {

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +32,15 @@ int statusFromWait(int raw) {
 int startProcess(const std::vector<std::string>& args, const std::string& workingFolder,
                  bool discardOutput) {
   if (args.empty() || args[0].empty()) return -1;
+  // The program is found here, so that a missing one never makes a child.
+  std::string program = args[0];
+  if (program.find('/') == std::string::npos) {
+    program = findProgram(program);
+    if (program.empty()) return -1;
+  } else if (!isExecutableFile(program[0] == '/' || workingFolder.empty() ? program
+                                                                          : workingFolder + "/" + program)) {
+    return -1;
+  }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -53,9 +64,7 @@ int startProcess(const std::vector<std::string>& args, const std::string& workin
   }
 
   pid_t pid = -1;
-  const bool search = args[0].find('/') == std::string::npos;
-  int err = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return err == 0 ? static_cast<int>(pid) : -1;
@@ -96,18 +105,45 @@ void killProcess(int pid) {
   if (pid > 0) kill(pid, SIGKILL);
 }
 
-bool openWithAssociatedProgram(const std::string& file) {
-  static std::vector<int> openers;  // started and not yet reaped; GUI thread only
-  for (size_t i = 0; i < openers.size();) {
-    if (waitProcess(openers[i], 0))
-      openers.erase(openers.begin() + static_cast<long>(i));
+void reapWhenEnded(int pid) {
+  static std::vector<int> unwaited;  // started and not yet reaped; GUI thread only
+  for (size_t i = 0; i < unwaited.size();) {
+    int raw = 0;
+    const pid_t r = waitpid(unwaited[i], &raw, WNOHANG);
+    if (r == unwaited[i] || (r < 0 && errno == ECHILD))  // ended, or reaped elsewhere
+      unwaited.erase(unwaited.begin() + static_cast<long>(i));
     else
       ++i;
   }
+  if (pid > 0) unwaited.push_back(pid);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat s;
+  return !path.empty() && stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+std::string findProgram(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string list = path ? path : "/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t end = list.find(':', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(pos, end - pos);
+    pos = end + 1;
+    if (dir.empty()) continue;  // an empty entry (the working folder) is not searched
+    std::string full = dir + "/" + name;
+    if (isExecutableFile(full)) return full;
+  }
+  return std::string();
+}
+
+bool openWithAssociatedProgram(const std::string& file) {
   const int pid = startProcess({"xdg-open", file}, "", true);
-  if (pid <= 0) return false;
-  openers.push_back(pid);
-  return true;
+  reapWhenEnded(pid);
+  return pid > 0;
 }
 
 }  // namespace platform

@@ -1,14 +1,18 @@
 // Child processes: started from an argument vector (never a shell string) and
-// waited for. Used by multi-core training and the program launcher.
+// waited for, or left to run and reaped once they ended. Used by multi-core
+// training, the program launcher and the openers of files.
 #pragma once
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Starts the program with the arguments (args[0] is the program); returns the
-// process id, or -1 on failure. workingFolder empty: the current one.
-// discardOutput sends the child's standard output and error to /dev/null.
+// Starts the program with the arguments (args[0] is the program: a path, or a
+// name searched for in PATH); returns the process id, or -1 when the program
+// isn't an executable file (then no child is made) or can't be started.
+// workingFolder empty: the current one; a relative program path is taken
+// from it. discardOutput sends the child's standard output and error to
+// /dev/null.
 int startProcess(const std::vector<std::string>& args, const std::string& workingFolder = "",
                  bool discardOutput = false);
 // Waits at most timeoutMs (negative: forever). Returns true when the process
@@ -16,6 +20,16 @@ int startProcess(const std::vector<std::string>& args, const std::string& workin
 bool waitProcess(int pid, int timeoutMs, int* status = nullptr);
 bool processRunning(int pid);
 void killProcess(int pid);
+
+// A started process that nobody waits for: it is reaped by a later call of
+// this function or of openWithAssociatedProgram once it ended.
+void reapWhenEnded(int pid);
+
+// True when the path names a regular file that this process may execute.
+bool isExecutableFile(const std::string& path);
+// The full path of the executable file of that name in a folder of PATH (not
+// in the working folder); "" when there is none.
+std::string findProgram(const std::string& name);
 
 // Opens the file with the program that the desktop associates with its type
 // (xdg-open), without waiting; false when none could be started. Openers

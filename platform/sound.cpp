@@ -19,24 +19,6 @@ namespace {
 std::mutex playersMutex;
 std::vector<int> players;  // started and not yet reaped
 
-std::string findInPath(const std::string& program) {
-  const char* path = getenv("PATH");
-  std::string list = path ? path : "/usr/bin:/bin";
-  size_t pos = 0;
-  while (pos <= list.size()) {
-    size_t end = list.find(':', pos);
-    if (end == std::string::npos) end = list.size();
-    std::string dir = list.substr(pos, end - pos);
-    pos = end + 1;
-    if (dir.empty()) continue;  // an empty entry (the working folder) is not searched
-    std::string full = dir + "/" + program;
-    struct stat st;
-    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
-      return full;
-  }
-  return std::string();
-}
-
 void reapPlayers() {
   for (size_t i = 0; i < players.size();) {
     if (waitProcess(players[i], 0)) players.erase(players.begin() + static_cast<long>(i));
@@ -53,11 +35,11 @@ bool playSound(const std::string& wavFile) {
   std::lock_guard<std::mutex> guard(playersMutex);
   reapPlayers();
   std::vector<std::string> args;
-  std::string player = findInPath("aplay");
+  std::string player = findProgram("aplay");
   if (!player.empty()) {
     args = {player, "-q", "--", file};
   } else {
-    player = findInPath("paplay");
+    player = findProgram("paplay");
     if (player.empty()) return false;
     args = {player, "--", file};
   }

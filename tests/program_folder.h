@@ -1,8 +1,8 @@
 // A program folder of its own for runs of the built program from the command
 // line: a copy of the program and the script headers, the folders Strategy,
 // Log, Data and History, and settings and locks in folders of their own, so
-// that runs neither see nor change the user's. Runs go without a display; the
-// output of the last run is kept. The folder goes with the object.
+// that runs neither see nor change the user's. Runs go without a display
+// unless a test keeps it; the output of the last run is kept. The folder goes with the object.
 // The including target defines TAVRO_BINARY (the built program) and
 // TAVRO_APP_DIR (the built program folder).
 #pragma once
@@ -51,7 +51,8 @@ class ProgramFolder {
   // Runs the program with the arguments; returns its exit status (-1 when it
   // could not start or did not exit).
   int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
+    const std::string command = "cd '" + app_.string() + "' && env " + (keepDisplay_ ? "" : "-u DISPLAY ") +
+                                "XDG_CONFIG_HOME='" +
                                 (root_ / "config").string() + "' XDG_RUNTIME_DIR='" + root_.string() +
                                 "' ./Tavro " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -64,6 +65,8 @@ class ProgramFolder {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& output() const { return output_; }
+  // Lets the runs see the display of the test (a test under xvfb-run).
+  void keepDisplay(bool on) { keepDisplay_ = on; }
 
   void writeScript(const std::string& name, const std::string& source) {
     std::ofstream(app_ / "Strategy" / (name + ".c")) << source;
@@ -109,6 +112,7 @@ class ProgramFolder {
  protected:
   std::filesystem::path root_, app_;
   std::string output_;
+  bool keepDisplay_ = false;
 };
 
 }  // namespace tavro_test

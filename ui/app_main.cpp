@@ -1,6 +1,6 @@
 // The Tavro program: puts the compiler library behind the engine's compiler
-// services, constructs the process-wide objects in their fixed
-// order, with the analysis and script libraries attached to the engine in
+// services, constructs the process-wide objects in their fixed order, with the
+// analysis and script libraries and the key sender attached to the engine in
 // their place there, binds the script functions to their hosts, then starts
 // the application and runs the main window. The engine's services are handed
 // to the window through the start-up hooks.
@@ -9,13 +9,15 @@
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
 #include "scriptlib/engine_parts.h"
+#include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
 #include "ui/engine_hooks.h"
 
 int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
   engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine},
-                                        {scriptlib::attachToEngine, scriptlib::detachFromEngine});
+                                        {scriptlib::attachToEngine, scriptlib::detachFromEngine},
+                                        {scriptlib::initKeySender, scriptlib::releaseKeySender});
   engine::attachScriptFunctions();
   return ui::startApplication(argc, argv, ui::engineStartupHooks());
 }

@@ -115,6 +115,9 @@ class MainWindow {
   std::string buildScriptPath() const;
   // Opens one or two files in the editor program of the EditorPath setting.
   void openInEditor(const std::string& file1, const std::string& file2);
+  // The editor program of the EditorPath setting (a bare ".exe" name is taken
+  // from the program folder).
+  std::string editorProgram();
 
   // Presses a run button for a command-line request (1 Train, 2 Test, 3 Trade):
   // runs the session and returns its status.

@@ -136,6 +136,8 @@ bool MainWindowPort::startTrainProcess() {
   w_.hooks().startTrainProcess(w_);
   return true;
 }
+std::string MainWindowPort::editorProgram() { return w_.editorProgram(); }
+
 void MainWindowPort::openInEditor(const std::string& file1, const std::string& file2) {
   w_.openInEditor(file1, file2);
 }

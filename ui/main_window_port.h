@@ -100,6 +100,7 @@ class MainWindowPort final : public engine::WindowPort {
   void loadAssetList(const std::string& listName, int flags) override;
   bool startTrainProcess() override;
   void openInEditor(const std::string& file1, const std::string& file2) override;
+  std::string editorProgram() override;
 
  private:
   MainWindow& w_;

@@ -58,12 +58,17 @@ std::string MainWindow::buildScriptPath() const {
 }
 
 // The editor path, when it is a bare program file name with ".exe", is taken
-// from the program folder (and stored so); a relative file name is taken from
-// the program folder. Each file that exists is handed over as one argument:
-// file2 first, then file1.
-void MainWindow::openInEditor(const std::string& file1, const std::string& file2) {
+// from the program folder (and stored so).
+std::string MainWindow::editorProgram() {
   if (EditorPath.find('/') == std::string::npos && EditorPath.find(".exe", 1) != std::string::npos)
     EditorPath = programFolder + EditorPath;
+  return EditorPath;
+}
+
+// A relative file name is taken from the program folder. Each file that
+// exists is handed over as one argument: file2 first, then file1.
+void MainWindow::openInEditor(const std::string& file1, const std::string& file2) {
+  editorProgram();
   auto full = [&](const std::string& f) {
     std::string name = platform::convertPath(f);
     if (!name.empty() && name[0] != '/') name = programFolder + name;

@@ -25,8 +25,9 @@ platform::NamedLock& brokerApiLock() {
   return lock;
 }
 
-StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary)
-    : analysis_(analysis), scriptLibrary_(scriptLibrary) {
+StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary,
+                               LibraryHooks keySender)
+    : analysis_(analysis), scriptLibrary_(scriptLibrary), keySender_(keySender) {
   fileAccessLock();   // "TAVRO_MSG", not owned
   brokerApiLock();    // "TAVRO_BROKER", not owned
   // Plot curves and plot buffers live with analysis.
@@ -34,6 +35,7 @@ StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary
   if (scriptLibrary_.attach) scriptLibrary_.attach();
   guiThread = std::this_thread::get_id();
   startTicks = platform::millisecondsSinceStart();
+  if (keySender_.attach) keySender_.attach();
   CompilerServices& compiler = compilerServices();
   // The built-in table (LoadLibrary, GetProcAddress, Sleep and the C run-time
   // functions) belongs to the compiler library and is complete as it is.
@@ -42,6 +44,7 @@ StartupObjects::StartupObjects(LibraryHooks analysis, LibraryHooks scriptLibrary
 
 StartupObjects::~StartupObjects() {
   compilerServices().ShutdownCompiler();
+  if (keySender_.detach) keySender_.detach();
   if (scriptLibrary_.detach) scriptLibrary_.detach();
   if (analysis_.detach) analysis_.detach();
 }

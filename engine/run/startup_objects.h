@@ -1,7 +1,7 @@
 // The program's process-wide objects, constructed before the main window in a
 // fixed order and destroyed in reverse order at exit: the "TAVRO_MSG" and
 // "TAVRO_BROKER" locks, the services the engine reaches (analysis, compiler),
-// the GUI thread and the start tick, the API definition file "api.def" and
+// the GUI thread and the start tick, the key sender, the API definition file "api.def" and
 // the built-in functions that compiled scripts may call without registration.
 // One instance, made by main() on the thread that becomes the GUI thread.
 #pragma once
@@ -29,7 +29,11 @@ class StartupObjects {
   // detached last. Without it the engine keeps its default analysis services.
   // scriptLibrary: the script function library, attached right after analysis
   // (its run parts), detached before it.
-  explicit StartupObjects(LibraryHooks analysis = {}, LibraryHooks scriptLibrary = {});
+  // keySender: the key sender's state, system version, start tick and input
+  // library, set up right after the GUI thread is recorded and released before
+  // the script library.
+  explicit StartupObjects(LibraryHooks analysis = {}, LibraryHooks scriptLibrary = {},
+                          LibraryHooks keySender = {});
   ~StartupObjects();
   StartupObjects(const StartupObjects&) = delete;
   StartupObjects& operator=(const StartupObjects&) = delete;
@@ -37,6 +41,7 @@ class StartupObjects {
  private:
   LibraryHooks analysis_;
   LibraryHooks scriptLibrary_;
+  LibraryHooks keySender_;
 };
 
 // The system-wide broker lock, created by the start-up objects (or on first use).

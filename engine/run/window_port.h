@@ -196,6 +196,9 @@ class WindowPort {
   virtual bool startTrainProcess() = 0;
   // Opens one or two files in the editor program of the settings.
   virtual void openInEditor(const std::string& file1, const std::string& file2) = 0;
+  // The editor program of the settings ("EditorPath"), taken from the program
+  // folder when it names a program file there; empty when none is set.
+  virtual std::string editorProgram() = 0;
 };
 
 // Installs the port (null: no window). Not owned; it must outlive its use.

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "analysis/status_info.h"
-#include "engine/core/checks.h"
 #include "engine/core/timer.h"
 #include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
@@ -23,6 +22,8 @@
 #include "platform/folders.h"
 #include "platform/input_state.h"
 #include "platform/sound.h"
+#include "scriptlib/system/key_sender.h"
+#include "scriptlib/system/program_launcher.h"
 
 namespace scriptlib {
 
@@ -247,10 +248,7 @@ void keys(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
   }
-  if (systemHooks().sendKeys)
-    systemHooks().sendKeys(text, keysTarget);
-  else
-    engine::reportNotAvailable("keys");
+  sendKeyString(text, false, 3, keysTarget);
 }
 
 int exec(const char* program, const char* options, int mode) {
@@ -258,9 +256,7 @@ int exec(const char* program, const char* options, int mode) {
     if (mainWindow()) mainWindow()->openInEditor(options ? options : "", "");
     return 1;
   }
-  if (systemHooks().launchProgram) return systemHooks().launchProgram(program, options, mode);
-  engine::reportNotAvailable("exec");
-  return -1;
+  return execProgram(program, options, mode);
 }
 
 void setWindowTitle(const char* format, ...) {

@@ -54,11 +54,14 @@ int mouse(int32_t* x, int32_t* y, WindowHandle window);
 // A window found becomes the target of `keys`.
 WindowHandle window(const char* title);
 
-// Formats at most 255 characters and hands them to the key sender.
+// Formats at most 255 characters and hands them to the key sender, for the
+// window that `window` found last (0: the window that has the focus).
 void keys(const char* format, ...);
 
 // program "Editor": opens options in the editor and returns 1. Otherwise the
-// program launcher's result (-1 when nothing started).
+// program launcher's result for the program, options as its parameters
+// (null: none) and mode as the wait flag: the process id, the exit code when
+// waiting, -1 when nothing started.
 int exec(const char* program, const char* options, int mode);
 
 // ---- the program's own system operations

@@ -1,7 +1,8 @@
 // What the system functions need from parts of the program that live in other
 // subsystems and are not built yet: the alert box of the user interface, the
-// run loop's pause, the argument layout that the script linkage records before
-// a variadic call, the key sender and the program launcher. Their owners install them at start-up; tests install recorders.
+// run loop's pause and the argument layout that the script linkage records
+// before a variadic call. Their owners install them at start-up; tests install
+// recorders.
 // An empty member means the service is not there: each user says below what
 // happens then. GUI thread only.
 #pragma once
@@ -23,12 +24,6 @@ struct SystemHooks {
   // lowest bits) recorded for the variadic call being made; false when none
   // was recorded (a strategy library's call). Empty: none is ever recorded.
   std::function<bool(int* count, uint32_t* signature)> callSignature;
-  // Types the key string into the target window (0: the foreground window).
-  // Empty: `keys` reports "Error 063: keys not available".
-  std::function<void(const char* keys, WindowHandle target)> sendKeys;
-  // Starts a program: with wait the exit code, else the process id; -1 when
-  // nothing started. Empty: `exec` reports "Error 063: exec not available".
-  std::function<int(const char* program, const char* options, int wait)> launchProgram;
 };
 
 SystemHooks& systemHooks();

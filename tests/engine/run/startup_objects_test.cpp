@@ -49,4 +49,26 @@ TEST(StartupObjectsTest, AnalysisAttachedInItsPlaceAndDetachedLast) {
   setCompilerServices(nullptr);
 }
 
+// The script library joins after analysis, the key sender after both and
+// before the compiler tables; the key sender leaves after the compiler is shut
+// down, before the libraries.
+TEST(StartupObjectsTest, KeySenderInItsPlace) {
+  engine_test::Calls calls;
+  engine_test::RecordingCompiler compiler(calls);
+  setCompilerServices(&compiler);
+  startCalls = &calls;
+  LibraryHooks analysis, scriptLibrary, keySender;
+  analysis.attach = [] { startCalls->push_back("analysis"); };
+  analysis.detach = [] { startCalls->push_back("~analysis"); };
+  scriptLibrary.attach = [] { startCalls->push_back("scriptlib"); };
+  scriptLibrary.detach = [] { startCalls->push_back("~scriptlib"); };
+  keySender.attach = [] { startCalls->push_back("keys"); };
+  keySender.detach = [] { startCalls->push_back("~keys"); };
+  { StartupObjects objects(analysis, scriptLibrary, keySender); }
+  EXPECT_EQ(calls, (engine_test::Calls{"analysis", "scriptlib", "keys", "LoadApiDef",
+                                       "ShutdownCompiler", "~keys", "~scriptlib", "~analysis"}));
+  startCalls = nullptr;
+  setCompilerServices(nullptr);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // System functions against a main window on a recording window layer (the
 // stand-in for the screen) and recorders in the hooks: waiting and stopping,
 // questions and the alert box, progress repaints, value output of `watch`,
-// window title and status text, `keys` and `exec` hand-offs. Desktop queries
+// window title and status text, `keys` and `exec` failures. Desktop queries
 // run without a display here and report nothing.
 #include "scriptlib/system/system_functions.h"
 
@@ -239,27 +239,24 @@ TEST_F(SystemFunctionsTest, WindowTitleAndStatusText) {
   EXPECT_NE(analysis::runLinks().resultText(), "Bar 12");
 }
 
-TEST_F(SystemFunctionsTest, KeysAndExecHandOver) {
-  keys("{ENTER}");
-  ASSERT_EQ(printed().size(), 1u);
-  EXPECT_EQ(printed()[0].text, "\nError 063: keys not available");
-  g->StatusFlags &= ~engine::kStatusErrorClasses;  // each error class prints once per run
-  EXPECT_EQ(exec("notepad", "x.txt", 0), -1);
-  EXPECT_EQ(printed().back().text, "\nError 063: exec not available");
-
-  std::vector<std::string> sent;
-  systemHooks().sendKeys = [&](const char* text, WindowHandle) { sent.push_back(text); };
-  std::string longKeys(300, 'k');
-  keys("%s%d", "ab", 5);
-  keys("%s", longKeys.c_str());
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0], "ab5");
-  EXPECT_EQ(sent[1].size(), 255u);
-
-  systemHooks().launchProgram = [](const char* program, const char* options, int mode) {
-    return std::strcmp(program, "tool") == 0 && options == nullptr && mode == 1 ? 3 : -1;
-  };
-  EXPECT_EQ(exec("tool", nullptr, 1), 3);
+// Without a display every `keys` call says so, without the keys it was
+// given; a program that can't be started is named once per call. Neither
+// stops the run.
+TEST_F(SystemFunctionsTest, KeysAndExecReportEachFailure) {
+  keys("secret%d", 42);
+  keys("[enter]");
+  ASSERT_EQ(printed().size(), 2u);
+  for (const engine::PrintedMessage& m : printed()) {
+    EXPECT_EQ(m.text, "\nCan't send keys: no display");
+    EXPECT_EQ(m.printMode & (engine::kPrintStop | engine::kPrintStopAlways | engine::kPrintClasses), 0);
+  }
+  EXPECT_EQ(exec("tavro-no-such-program", "x.txt", 0), -1);
+  EXPECT_EQ(exec("tavro-no-such-program --password hunter2", nullptr, 1), -1);
+  ASSERT_EQ(printed().size(), 4u);
+  EXPECT_EQ(printed()[2].text, "\nCan't start tavro-no-such-program");
+  EXPECT_EQ(printed()[3].text, "\nCan't start tavro-no-such-program") << "arguments are not shown";
+  EXPECT_EQ(exec("open", "no-such-file.txt", 1), -1);
+  EXPECT_EQ(printed().back().text, "\nCan't open no-such-file.txt");
 
   layer.console = true;
   EXPECT_EQ(exec("Editor", nullptr, 0), 1);
