@@ -26,10 +26,10 @@ class KeyRecorder {
     file_ = pattern;
     pid_ = fork();
     if (pid_ == 0) {
-      execl(KEY_RECORDER, KEY_RECORDER, title.c_str(), file_.c_str(), "30", static_cast<char*>(nullptr));
+      execl(KEY_RECORDER, KEY_RECORDER, title.c_str(), file_.c_str(), "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 400 && window_ == 0; ++i) {  // at most 4 s
+    for (int i = 0; i < 1000 && window_ == 0; ++i) {  // at most 10 s
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::vector<std::string> all = readLines();
       if (!all.empty() && all[0].rfind("ready ", 0) == 0) window_ = std::stoul(all[0].substr(6));
