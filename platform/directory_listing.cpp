@@ -1,4 +1,6 @@
-// Folder listing through readdir. Reads only; never changes a folder.
+// Folder listing through readdir64: a 32-bit program gets 64-bit inode numbers
+// and positions, which plain readdir refuses (EOVERFLOW) on file systems that
+// hand out large ones. Reads only; never changes a folder.
 #include "platform/directory_listing.h"
 
 #include <dirent.h>
@@ -13,7 +15,7 @@ std::vector<std::string> listFolder(const std::string& folder, int maxEntries) {
   if (!dir) return names;
   int read = 0;
   while (read < maxEntries) {
-    struct dirent* entry = readdir(dir);
+    struct dirent64* entry = readdir64(dir);
     if (!entry) break;
     ++read;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;

@@ -32,7 +32,11 @@ int statusFromWait(int raw) {
 int startProcess(const std::vector<std::string>& args, const std::string& workingFolder,
                  bool discardOutput) {
   if (args.empty() || args[0].empty()) return -1;
-  // The program is found here, so that a missing one never makes a child.
+  // The program and the folder are checked here, so that a missing one never
+  // makes a child.
+  struct stat folder;
+  if (!workingFolder.empty() && (stat(workingFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+    return -1;
   std::string program = args[0];
   if (program.find('/') == std::string::npos) {
     program = findProgram(program);
