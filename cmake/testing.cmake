@@ -7,6 +7,25 @@ include(GoogleTest)
 
 find_program(XVFB_RUN xvfb-run)
 
+# Where the kernel runs no 32-bit code, i386 programs run under qemu-user
+# (tools/install-deps.sh sets that up). There the sanitizers' leak checker,
+# which stops the world with ptrace, hangs at exit, and a few kernel details
+# (fault addresses of signals) differ: tests learn it from
+# TAVRO_I386_EMULATED, and the fuzz targets run with TAVRO_FUZZ_ENV.
+try_run(_i386_probe_ran _i386_probe_built
+  ${CMAKE_BINARY_DIR}/i386_probe ${PROJECT_SOURCE_DIR}/cmake/i386_probe.c
+  COMPILE_DEFINITIONS -m32 LINK_OPTIONS -m32
+  RUN_OUTPUT_VARIABLE _i386_machine)
+string(STRIP "${_i386_machine}" _i386_machine)
+if(_i386_machine MATCHES "^i[3-6]86$")
+  set(TAVRO_I386_EMULATED 1)
+  set(TAVRO_FUZZ_ENV "ASAN_OPTIONS=detect_leaks=0")
+  message(STATUS "i386 programs run under emulation: leak checks of the fuzz targets are off")
+else()
+  set(TAVRO_I386_EMULATED 0)
+  set(TAVRO_FUZZ_ENV "")
+endif()
+
 # tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>])
 # DISPLAY runs the test under xvfb-run, for tests that open windows.
 function(tavro_test name)
@@ -17,7 +36,8 @@ function(tavro_test name)
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     TAVRO_TEST_SRC_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    TAVRO_APP_DIR="${TAVRO_APP_DIR}")
+    TAVRO_APP_DIR="${TAVRO_APP_DIR}"
+    TAVRO_I386_EMULATED=${TAVRO_I386_EMULATED})
   if(T_DISPLAY AND XVFB_RUN)
     add_test(NAME ${name} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${name}>)
   else()

@@ -36,6 +36,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Tavro is an i386 program. Some 64-bit kernels run no 32-bit code (execve of
+# an i386 program fails with "Exec format error"); there i386 programs run
+# under qemu-user, registered for i386 binaries with binfmt_misc. Nothing is
+# changed on a kernel that runs them itself.
+probe_dir=$(mktemp -d)
+printf 'int main(void) { return 0; }\n' > "$probe_dir/probe.c"
+if gcc -m32 "$probe_dir/probe.c" -o "$probe_dir/probe" 2>/dev/null && ! "$probe_dir/probe" 2>/dev/null; then
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    echo "install-deps: this kernel runs no i386 code; running it under qemu-user"
+    if ! dpkg-query -W -f='${Status}' qemu-user 2>/dev/null | grep -q 'install ok installed'; then
+      DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends qemu-user
+    fi
+    [ -e /proc/sys/fs/binfmt_misc/register ] ||
+      "${sudo_cmd[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
+      "${sudo_cmd[@]}" tee /proc/sys/fs/binfmt_misc/register >/dev/null
+  fi
+  if ! "$probe_dir/probe"; then
+    echo "install-deps: i386 programs can't run on this machine" >&2
+    rm -rf "$probe_dir"
+    exit 1
+  fi
+fi
+rm -rf "$probe_dir"
+
 # TA-Lib: the npm registry's tarball carries the C sources; we build them with
 # the project, so only the verified tarball is kept, outside the repository.
 mkdir -p "$cache"

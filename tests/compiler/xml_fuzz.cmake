@@ -25,4 +25,4 @@ add_custom_target(xml_fuzz ALL DEPENDS ${xml_fuzz_binary})
 set(xml_fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/xml_fuzz_corpus)
 add_test(NAME xml_fuzz
   COMMAND sh -c "mkdir -p '${xml_fuzz_corpus}' && exec '${xml_fuzz_binary}' -max_total_time=5 -seed=1 -max_len=4096 '${xml_fuzz_corpus}' '${CMAKE_CURRENT_SOURCE_DIR}/xml_fixtures'")
-set_tests_properties(xml_fuzz PROPERTIES LABELS fuzz)
+set_tests_properties(xml_fuzz PROPERTIES LABELS fuzz ENVIRONMENT "${TAVRO_FUZZ_ENV}")

@@ -77,7 +77,14 @@ TEST(CrashGuardTest, FaultsComeBackAsSignalsTwiceInARow) {
       platform::CrashInfo info;
       EXPECT_EQ(platform::guardedCall(c.fn, c.arg, &info), c.signal);
       EXPECT_EQ(info.signal, c.signal);
-      EXPECT_EQ(info.faultAddress, c.faultAddress);
+      if (TAVRO_I386_EMULATED && c.signal == SIGBUS) {
+        // qemu-user reports a bus error at the end of the page it could not
+        // map rather than at the byte read: within a page of it.
+        EXPECT_GE(info.faultAddress, c.faultAddress);
+        EXPECT_LE(info.faultAddress, c.faultAddress + 4096);
+      } else {
+        EXPECT_EQ(info.faultAddress, c.faultAddress);
+      }
       EXPECT_NE(info.instruction, 0u);
     }
   }

@@ -55,4 +55,4 @@ add_dependencies(script_fuzz tavro_compiler_front)
 set(script_fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/script_fuzz_corpus)
 add_test(NAME script_fuzz
   COMMAND sh -c "mkdir -p '${script_fuzz_corpus}' && exec '${script_fuzz_binary}' -max_total_time=10 -seed=1 -max_len=4096 -timeout=10 -dict='${CMAKE_CURRENT_SOURCE_DIR}/fuzz/script.dict' '${script_fuzz_corpus}' '${CMAKE_CURRENT_SOURCE_DIR}/programs' '${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds'")
-set_tests_properties(script_fuzz PROPERTIES LABELS fuzz)
+set_tests_properties(script_fuzz PROPERTIES LABELS fuzz ENVIRONMENT "${TAVRO_FUZZ_ENV}")
