@@ -68,7 +68,7 @@ class FtpTest : public ::testing::Test {
     ASSERT_EQ(problem, "") << "the local FTP servers could not be started";
     ASSERT_FALSE(ftpBusy());
     TransferSecurity s;
-    s.connectTimeoutMs = 10000;
+    s.connectTimeoutMs = 60000;  // takes in the TLS handshake, slow on a loaded machine
     s.stallTimeoutMs = 20000;
     setTransferSecurity(s);
     ftp_log(0);

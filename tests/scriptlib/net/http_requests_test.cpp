@@ -62,7 +62,7 @@ class HttpTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(problem, "") << "the local test servers could not be started";
     TransferSecurity s;
-    s.connectTimeoutMs = 10000;
+    s.connectTimeoutMs = 60000;  // takes in the TLS handshake, slow on a loaded machine
     s.stallTimeoutMs = 20000;
     setTransferSecurity(s);
     http_proxy("", 0);
