@@ -3,6 +3,7 @@
 #include "analysis/chart_rendering.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
+#include "engine/assets/file_functions.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
@@ -155,8 +157,13 @@ void renderChart(const char* fileName) {
     flags &= ~kChartNoEquity;
     addTitle(*chart, name);
   }
-  if (fillChart(*chart, flags, mainChartHeight(), width, 0.0, last - first + 1))
+  if (fillChart(*chart, flags, mainChartHeight(), width, 0.0, last - first + 1)) {
+    errno = 0;
     imageWritten = chart->makeChart(file);
+    // A file that could not be written says why (a name the chart refuses
+    // leaves errno as it was).
+    if (!imageWritten && errno) engine::reportWriteFailure(file.c_str(), errno);
+  }
 }
 
 }  // namespace analysis

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/assets/file_functions.h"  // FileRewrite: outputs written anew
+
 namespace analysis {
 
 // Opens the file with the engine's opener; on failure it prints "\nError 062:

@@ -15,10 +15,8 @@ char templateText[kTemplateSize + 1];
 void copySheet(const std::string& folder) {
   std::string sheet;
   if (folder == "Source/" || !readFileText("Source/tavro.css", sheet, kMaxSheetBytes)) return;
-  FILE* f = openOutputFile(folder + "tavro.css", "wb", true);
-  if (!f) return;
-  std::fwrite(sheet.data(), 1, sheet.size(), f);
-  std::fclose(f);
+  engine::FileRewrite copy(folder + "tavro.css");
+  if (copy.write(sheet)) copy.commit();
 }
 
 }  // namespace

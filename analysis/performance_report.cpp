@@ -261,10 +261,8 @@ void writePerformanceReport(FILE* file) {
     std::fwrite(text.data(), 1, text.size(), file);
     return;
   }
-  FILE* f = openOutputFile(runLinks().logFileName() + ".txt", "wt", true);
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  engine::FileRewrite report(runLinks().logFileName() + ".txt");
+  if (report.write(text)) report.commit();
 }
 
 }  // namespace analysis

@@ -55,7 +55,8 @@ void exportPlotCsv() {
     columns.push_back(e);
   }
 
-  FILE* f = openOutputFile(runLinks().logFileName() + "_plot.csv", "wb", false);
+  engine::FileRewrite out(runLinks().logFileName() + "_plot.csv");
+  FILE* f = out.file();
   if (!f) return;
   std::string line = barPlot ? "Label," : "Time,";
   for (const PlotElement* e : columns) line += std::string(e->name) + ",";
@@ -73,7 +74,7 @@ void exportPlotCsv() {
     line.back() = '\n';
     std::fwrite(line.data(), 1, line.size(), f);
   }
-  std::fclose(f);
+  out.commit();
 }
 
 }  // namespace analysis

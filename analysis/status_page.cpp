@@ -29,12 +29,13 @@ const char* const kEmptyCell = "<td> - - - - </td>";
 std::string pageTemplate;  // the template read last
 int retries = 0;           // page files that may still fail before the page stops
 std::string startUtc, startLocal;
-FILE* pageFile = nullptr;
+// The page being written; it replaces the old page only when complete.
+std::unique_ptr<engine::FileRewrite> pageFile;
 
 bool live() { return (g->RunState & engine::kRunTrade) != 0; }
 
 void write(const std::string& text) {
-  if (pageFile) std::fwrite(text.data(), 1, text.size(), pageFile);
+  if (pageFile) pageFile->write(text);
 }
 
 std::string localText(double utcOle, const char* format) {
@@ -166,12 +167,15 @@ void writeStatusPage(const char* state) {
   if (bodyEnd == std::string::npos) return;
 
   RunLinks& links = runLinks();
-  pageFile = openOutputFile(links.logFileName() + ".htm", "wb", true);
-  if (!pageFile) {
+  // The first failure after a written page is reported, the retries after it
+  // silently.
+  const std::string name = links.logFileName() + ".htm";
+  pageFile = std::make_unique<engine::FileRewrite>((retries == kPageRetries ? "" : "#") + name);
+  if (!pageFile->file()) {
+    pageFile.reset();
     retries--;
     return;
   }
-  retries = kPageRetries;
   const size_t bodyStart = body + std::strlen("<body>");
   write(pageTemplate.substr(0, bodyStart));
   writeHeader(links);
@@ -183,8 +187,11 @@ void writeStatusPage(const char* state) {
   write(pageTemplate.substr(tableEnd, bodyEnd - tableEnd));
   if (live() || (g->PlotMode & engine::kPlotImage)) writeChartAndReport(links);
   write(pageTemplate.substr(bodyEnd));
-  std::fclose(pageFile);
-  pageFile = nullptr;
+  if (pageFile->commit())
+    retries = kPageRetries;
+  else
+    retries--;
+  pageFile.reset();
 }
 
 void refreshStatusOutput() {

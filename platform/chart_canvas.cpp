@@ -5,6 +5,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/file_replacement.h"
 
 namespace platform {
 
@@ -194,9 +197,29 @@ void ChartCanvas::drawText(double x, double y, const std::string& text, double p
   cairo_show_text(cr, text.c_str());
 }
 
+namespace {
+
+cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned int length) {
+  return static_cast<FileReplacement*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                     : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
 bool ChartCanvas::writePng(const std::string& path) {
   cairo_surface_flush(s_->surface);
-  return cairo_surface_write_to_png(s_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  // The image replaces an older one only once it is complete on disk.
+  FileReplacement file(path);
+  if (!file.stream()) {
+    errno = file.error();
+    return false;
+  }
+  if (cairo_surface_write_to_png_stream(s_->surface, writePngBytes, &file) != CAIRO_STATUS_SUCCESS ||
+      !file.commit()) {
+    errno = file.error() ? file.error() : EIO;
+    return false;
+  }
+  return true;
 }
 
 uint32_t ChartCanvas::pixel(int x, int y) const {

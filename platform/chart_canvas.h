@@ -60,6 +60,8 @@ class ChartCanvas {
                 uint32_t colour);
 
   // Writes the image as PNG; false when the file cannot be written.
+  // Writes the image as a PNG file, replacing an older file only once the new
+  // one is complete; false with errno set when it can't be written.
   bool writePng(const std::string& path);
 
   // The colour of a pixel in the convention above; 0xFF000000 outside the image.

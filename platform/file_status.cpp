@@ -1,9 +1,15 @@
-// File status through stat (with 64-bit sizes), durable writes through fsync.
+// File status through stat (with 64-bit sizes), regular-file opens through
+// open(O_NONBLOCK) and fstat, durable writes through fsync.
 #define _FILE_OFFSET_BITS 64
 #include "platform/file_status.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace platform {
 
@@ -15,9 +21,91 @@ bool fileStatus(const std::string& path, int64_t* size, int64_t* modified) {
   return true;
 }
 
+namespace {
+
+// open() flags of an fopen mode ('b' and 't' ignored); false for a mode that
+// fopen would refuse. Truncation is left to the caller (after the check).
+bool openFlags(const char* mode, int* flags, bool* truncate) {
+  bool plus = std::strchr(mode, '+') != nullptr;
+  *truncate = false;
+  switch (mode[0]) {
+    case 'r': *flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w':
+      *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+      *truncate = true;
+      break;
+    case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return false;
+  }
+  if (std::strchr(mode, 'x')) *flags |= O_EXCL;
+  *flags |= O_CLOEXEC;
+  return true;
+}
+
+}  // namespace
+
+FILE* openRegularFile(const std::string& path, const char* mode) {
+  int flags = 0;
+  bool truncate = false;
+  if (!mode || !openFlags(mode, &flags, &truncate)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = ESPIPE;
+  else if (st.st_size > LONG_MAX)
+    error = EOVERFLOW;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  else if (truncate && ftruncate(fd, 0) != 0)
+    error = errno;
+  FILE* file = error ? nullptr : fdopen(fd, mode);
+  if (!file) {
+    if (!error) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+bool readRegularFile(const std::string& path, std::string* content) {
+  FILE* f = openRegularFile(path, "rb");
+  if (!f) return false;
+  content->clear();
+  char chunk[16384];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 bool flushToDisk(FILE* file) {
   if (std::fflush(file) != 0) return false;
   return fsync(fileno(file)) == 0;
+}
+
+bool truncateFile(FILE* file, int64_t length) {
+  std::fflush(file);
+  std::clearerr(file);
+  return ftruncate(fileno(file), static_cast<off_t>(length)) == 0;
+}
+
+std::string errorText(int error) {
+  char buffer[256];
+  // The GNU form returns the text, which may or may not be the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// File status and durable writes: what the engine's file functions need beyond
-// standard C files. Paths are the system's own ('/'-separated; convert first).
+// File status, regular-file opens and durable writes: what the engine's file
+// functions need beyond standard C files. Paths are the system's own
+// ('/'-separated; convert first).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,27 @@ namespace platform {
 // file; false when it can't be read.
 bool fileStatus(const std::string& path, int64_t* size, int64_t* modified);
 
+// Opens a file like fopen, but only a regular file: the open never blocks (a
+// named pipe without a writer, a device) and what it opened is checked before
+// anything is read, written or truncated. A folder is refused with errno
+// EISDIR, any other kind of file with ESPIPE; null then, or when the open
+// itself fails (errno as the system set it). Sizes beyond 2 GB are refused
+// with EOVERFLOW, as the 32-bit stream functions could not seek in them.
+FILE* openRegularFile(const std::string& path, const char* mode);
+
+// The whole content of a regular file (opened as openRegularFile does);
+// false when it can't be opened or read.
+bool readRegularFile(const std::string& path, std::string* content);
+
 // Flushes the stream and asks the system to put the file's data on disk;
 // false when either fails.
 bool flushToDisk(FILE* file);
+
+// Cuts an open file (stream flushed or unused) back to a length: what an
+// appending writer does to take back a write that failed half way.
+bool truncateFile(FILE* file, int64_t length);
+
+// The system's text for an error number ("No space left on device").
+std::string errorText(int error);
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // Key search and value reading of the settings file.
 #include "platform/settings_file.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/file_status.h"
 
 namespace platform {
 
@@ -35,16 +36,61 @@ std::string textValueAt(const std::string& text, size_t pos) {
   return value;
 }
 
+// The whole file; false when it is missing or no regular file (a named pipe
+// is never waited on).
 bool readWhole(const char* name, std::string* content) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *content = s.str();
+  FILE* f = platform::openRegularFile(name, "rb");
+  if (!f) return false;
+  content->clear();
+  char chunk[8192];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
+  std::fclose(f);
   return true;
 }
 
+bool isKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Position just behind the key on the first line that begins with it; npos
+// when no line does.
+size_t findLineKey(const std::string& text, const std::string& key) {
+  if (key.empty()) return std::string::npos;
+  for (size_t line = 0; line < text.size();) {
+    size_t p = line;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    const size_t end = p + key.size();
+    if (text.compare(p, key.size(), key) == 0 && (end >= text.size() || !isKeyCharacter(text[end])))
+      return end;
+    const size_t eol = text.find('\n', line);
+    if (eol == std::string::npos) break;
+    line = eol + 1;
+  }
+  return std::string::npos;
+}
+
+double numberAt(const std::string& text, size_t p, double defaultValue) {
+  for (; p < text.size(); ++p) {
+    char c = text[p];
+    if (c == '\n' || c == '\r') return defaultValue;
+    if (canStartNumber(c)) return std::strtod(text.c_str() + p, nullptr);
+  }
+  return defaultValue;
+}
+
 }  // namespace
+
+double settingsLineNumber(const std::string& text, const std::string& key, double defaultValue) {
+  const size_t p = findLineKey(text, key);
+  return p == std::string::npos ? defaultValue : numberAt(text, p, defaultValue);
+}
+
+std::string settingsLineText(const std::string& text, const std::string& key,
+                             const std::string& defaultValue) {
+  const size_t p = findLineKey(text, key);
+  return p == std::string::npos ? defaultValue : textValueAt(text, p);
+}
 
 size_t findSettingsKey(const std::string& text, const std::string& key, size_t from) {
   if (key.empty()) return std::string::npos;
@@ -65,12 +111,7 @@ size_t findSettingsKey(const std::string& text, const std::string& key, size_t f
 double settingsNumber(const std::string& text, const std::string& key, double defaultValue) {
   size_t p = findSettingsKey(text, key);
   if (p == std::string::npos) return defaultValue;
-  for (p += key.size(); p < text.size(); ++p) {
-    char c = text[p];
-    if (c == '\n' || c == '\r') return defaultValue;
-    if (canStartNumber(c)) return std::strtod(text.c_str() + p, nullptr);
-  }
-  return defaultValue;
+  return numberAt(text, p + key.size(), defaultValue);
 }
 
 std::string settingsText(const std::string& text, const std::string& key,

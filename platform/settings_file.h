@@ -26,6 +26,14 @@ double settingsNumber(const std::string& text, const std::string& key, double de
 std::string settingsText(const std::string& text, const std::string& key,
                          const std::string& defaultValue);
 
+// The same two readers for keys that lower security (certificate checks):
+// such a key counts only at the start of a line of its own (after blanks or
+// tabs), followed by anything but a letter, digit or '_', so that a comment,
+// a longer key or a mention inside another value never sets it.
+double settingsLineNumber(const std::string& text, const std::string& key, double defaultValue);
+std::string settingsLineText(const std::string& text, const std::string& key,
+                             const std::string& defaultValue);
+
 // Every occurrence of a repeatable key (Action, Assign) in file order, at most
 // maxEntries, each read as a text value.
 std::vector<std::string> settingsEntries(const std::string& text, const std::string& key,

@@ -13,6 +13,7 @@
 
 #include "engine/run/version.h"
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "ui/command_line.h"
 #include "ui/main_window_port.h"
@@ -34,12 +35,7 @@ void call(const F& f, A&&... args) {
 }
 
 bool readWholeFile(const std::string& name, std::string* content) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *content = s.str();
-  return true;
+  return platform::readRegularFile(name, content);
 }
 
 }  // namespace

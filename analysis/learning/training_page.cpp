@@ -12,6 +12,7 @@
 #include "analysis/plot_functions.h"
 #include "analysis/plot_store.h"
 #include "analysis/run_progress.h"
+#include "engine/assets/file_functions.h"
 #include "engine/run/global_state.h"
 #include "engine/run/window_port.h"
 #include "platform/display.h"
@@ -89,10 +90,8 @@ void writeTrainingPage() {
   const int run = engine::windowPort() ? engine::windowPort()->runCounter() : 1;
   const std::string page = trainingPageText(head ? head : "<html><body>", script, run, paragraphs);
   const std::string path = platform::convertPath("Log\\train.htm");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(page.data(), 1, page.size(), f);
-  std::fclose(f);
+  engine::FileRewrite file("Log\\train.htm");
+  if (!file.write(page) || !file.commit()) return;
   if (drawn > 0 && platform::displayAvailable()) platform::openWithAssociatedProgram(path);
 }
 

@@ -9,6 +9,7 @@
 #include "compiler/back/host_callbacks.h"
 #include "compiler_object.h"
 #include "icode_text.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "preprocessor.h"
 #include "scanner.h"
@@ -91,12 +92,10 @@ std::string buildICodeText(CCompiler& compiler) {
 }
 
 std::string compileLoadedSource(const std::string& path) {
-  std::ifstream file(platform::convertPath(path), std::ios::binary);
-  if (!file) {
+  std::string contents;
+  if (!platform::readRegularFile(platform::convertPath(path), &contents)) {
     compiler::WriteMessage(("\nCan not open '" + path + "'").c_str());
     return "";
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return CompileToICode(contents.str(), path);
+  return CompileToICode(contents, path);
 }

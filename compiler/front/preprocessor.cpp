@@ -13,6 +13,7 @@
 #include "compiler/back/program_services.h"
 #include "compiler_object.h"
 #include "macro_reader.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "scanner_input.h"
 
@@ -124,12 +125,7 @@ std::vector<std::string> includeCandidates(std::string name, bool angleForm) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  text = contents.str();
-  return true;
+  return platform::readRegularFile(path, &text);  // never waits on a pipe
 }
 
 // Keeps what the new input interrupts and makes the text the scanner's input.

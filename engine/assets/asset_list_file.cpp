@@ -221,7 +221,8 @@ void loadAssetList(const char* listName, int flags) {
 void writeAssetsCsv() {
   auto& map = assetMap();
   if (map.empty()) return;
-  FILE* f = openFile("Log\\Assets.csv", "wb");
+  FileRewrite list("Log\\Assets.csv");
+  FILE* f = list.file();
   if (!f) return;
   std::string header = toLocalCsv(kHeader);
   std::fwrite(header.data(), 1, header.size(), f);
@@ -246,7 +247,7 @@ void writeAssetsCsv() {
     std::string local = toLocalCsv(line);
     std::fwrite(local.data(), 1, local.size(), f);
   }
-  std::fclose(f);
+  list.commit();
 }
 
 std::string trimField(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
 #include "platform/directory_listing.h"
+#include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 
@@ -56,32 +58,29 @@ struct Part {
   size_t length;
 };
 
-// Writes the parts into "<name>.~tmp" beside the file, checks every write,
-// puts the data on disk and renames the temporary file over the original, all
-// under the file lock. On any failure the temporary file is removed and the
-// original stays as it was.
+// Writes the parts into a temporary file beside the file, checks every
+// write, puts the data on disk and renames the temporary file over the
+// original, all under the file lock. On any failure the temporary file is
+// removed, the original stays as it was and the failure is reported (unless
+// the name begins with '#').
 bool replaceFile(const char* name, const std::vector<Part>& parts) {
-  bool silent = *name == '#';
-  std::string path = systemPath(name);
-  std::string temp = path + ".~tmp";
   lockFileAccess();
-  bool ok = false;
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (out) {
-    ok = true;
+  bool ok;
+  {
+    FileRewrite rewrite(name);
+    ok = rewrite.file() != nullptr;
     for (const Part& p : parts)
-      if (p.length && std::fwrite(p.data, 1, p.length, out) != p.length) ok = false;
-    if (!platform::flushToDisk(out)) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temp.c_str());
+      if (ok && p.length) ok = rewrite.write(p.data, p.length);
+    ok = ok && rewrite.commit();
   }
-  int error = errno;
   unlockFileAccess();
-  if (!ok && !silent)
-    printMessage(kOpenErrorMode, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), "wb",
-                 error);
   return ok;
+}
+
+// Files whose last append failed and was reported.
+std::set<std::string>& failedAppends() {
+  static std::set<std::string> names;
+  return names;
 }
 
 // '*' any run of characters, '?' one character; letters without case. A
@@ -159,7 +158,7 @@ FILE* openFile(const char* name, const char* mode) {
     silent = true;
     ++mode;
   }
-  FILE* file = std::fopen(platform::convertPath(name).c_str(), mode);
+  FILE* file = platform::openRegularFile(platform::convertPath(name), mode);
   if (!file && !silent)
     printMessage(kOpenErrorMode, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), mode,
                  errno);
@@ -213,6 +212,74 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
 int rewriteFile(const char* name, const void* data, size_t length) {
   if (!name) return 0;
   return replaceFile(name, {{data, length}}) ? 1 : 0;
+}
+
+void reportWriteFailure(const char* name, int error) {
+  if (!name || *name == '#') return;
+  printMessage(kOpenErrorMode, "\nError 062: Can't write %s (%s)", name,
+               platform::errorText(error).c_str());
+}
+
+FileRewrite::FileRewrite(const std::string& name)
+    : name_(!name.empty() && name[0] == '#' ? name.substr(1) : name),
+      silent_(!name.empty() && name[0] == '#') {
+  if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name_.c_str(), "wb");
+  replacement_ = std::make_unique<platform::FileReplacement>(platform::convertPath(name_));
+  if (!replacement_->stream()) report(replacement_->error());
+}
+
+FileRewrite::~FileRewrite() = default;
+
+FILE* FileRewrite::file() const { return replacement_->stream(); }
+
+void FileRewrite::report(int error) {
+  if (reported_ || silent_) return;
+  reported_ = true;
+  reportWriteFailure(name_.c_str(), error);
+}
+
+bool FileRewrite::write(const void* data, size_t length) {
+  if (replacement_->write(data, length)) return true;
+  if (replacement_->stream()) report(replacement_->error());
+  return false;
+}
+
+bool FileRewrite::commit() {
+  if (!replacement_->stream()) return false;
+  if (replacement_->commit()) return true;
+  report(replacement_->error());
+  return false;
+}
+
+long appendToFile(const char* name, const void* data, size_t length) {
+  if (!name || !data) return 0;
+  const bool silent = *name == '#';
+  if (silent) ++name;
+  if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, "ab");
+  int error = 0;
+  bool ok = false;
+  if (FILE* f = platform::openRegularFile(platform::convertPath(name), "ab")) {
+    std::fseek(f, 0, SEEK_END);
+    const long before = std::ftell(f);
+    ok = std::fwrite(data, 1, length, f) == length && std::fflush(f) == 0;
+    if (!ok) {
+      error = errno;
+      if (before >= 0) platform::truncateFile(f, before);
+    }
+    if (std::fclose(f) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+  } else {
+    error = errno;
+  }
+  std::set<std::string>& failed = failedAppends();
+  if (ok) {
+    failed.erase(name);
+    return static_cast<long>(length);
+  }
+  if (!silent && failed.insert(name).second) reportWriteFailure(name, error ? error : EIO);
+  return 0;
 }
 
 int file_delete(const char* name) {
@@ -272,36 +339,22 @@ long file_copy(const char* dest, const char* src) {
   void* data = size > 0 ? allocMemory(static_cast<uint64_t>(size), "TMP") : nullptr;
   bool ok = data && std::fread(data, 1, static_cast<size_t>(size), in) == static_cast<size_t>(size);
   std::fclose(in);
-  long written = 0;
-  if (ok) {
-    FILE* out = openFile(dest, "wb");
-    if (out) {
-      written = static_cast<long>(std::fwrite(data, 1, static_cast<size_t>(size), out));
-      if (std::fclose(out) != 0) written = 0;
-    }
-  }
+  // The copy replaces an existing target only once it is complete.
+  long written = ok && rewriteFile(dest, data, static_cast<size_t>(size)) ? size : 0;
   freeMemory(data);
   return written;
 }
 
-namespace {
-
-long writeBlock(const char* name, const char* mode, const void* data, long length) {
-  if (!name || !data) return 0;
-  if (length <= 0) length = static_cast<long>(std::strlen(static_cast<const char*>(data)));
-  FILE* f = openFile(name, mode);
-  if (!f) return 0;
-  long written = length ? static_cast<long>(std::fwrite(data, 1, static_cast<size_t>(length), f)) : 0;
-  if (std::fclose(f) != 0) written = 0;
-  return written;
-}
-
-}  // namespace
-
 long file_append(const char* name, const char* text) { return file_append(name, text, 0); }
 
 long file_append(const char* name, const void* data, long length) {
-  return writeBlock(name, "ab", data, length);
+  if (!name || !data) return 0;
+  if (length <= 0) length = static_cast<long>(std::strlen(static_cast<const char*>(data)));
+  if (length == 0) {  // an empty text only opens and closes the file
+    if (FILE* f = openFile(name, "ab")) std::fclose(f);
+    return 0;
+  }
+  return appendToFile(name, data, static_cast<size_t>(length));
 }
 
 long file_write(const char* name, const void* data, long length) {
@@ -316,7 +369,7 @@ int file_appendfront(const char* name, const void* data, long length) {
   std::string silentName = *name == '#' ? name : "#" + std::string(name);
   FILE* f = openFile(silentName.c_str(), "r+b");
   if (f) return prependToOpenFile(f, name, data, static_cast<size_t>(length));
-  return writeBlock(name, "wb", data, length) == length ? 1 : 0;
+  return rewriteFile(name, data, static_cast<size_t>(length));
 }
 
 char* file_content(const char* name) {
@@ -385,10 +438,12 @@ long exportPnlCurve(const char* file, const double* values, int n) {
     if (g->ParCycle != 0 || g->StepCycle != 0)
       label += "_" + std::to_string(g->ParCycle) + "_" + std::to_string(g->StepCycle);
     int32_t count = static_cast<int32_t>(bytes);
+    // One append per record, so a failed write never leaves half a record.
+    std::string record(label.c_str(), label.size() + 1);
+    record.append(reinterpret_cast<const char*>(&count), sizeof count);
+    if (bytes) record.append(reinterpret_cast<const char*>(values), bytes);
     lockFileAccess();
-    long written = file_append(file, label.c_str(), static_cast<long>(label.size() + 1));
-    file_append(file, &count, sizeof count);
-    if (bytes) file_append(file, values, static_cast<long>(bytes));
+    long written = appendToFile(file, record.data(), record.size()) ? static_cast<long>(label.size() + 1) : 0;
     unlockFileAccess();
     static bool warned = false;
     if (!warned && file_length(file) > 0x20000000) {

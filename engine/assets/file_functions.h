@@ -2,11 +2,21 @@
 // opener with its silent '#' form and "Error 062" report, whole-file reads,
 // prepending to a file, the `file_*` script functions and the variable files of
 // `getvar`/`putvar`. Names are relative to the program folder and may use '\';
-// nothing here changes the working folder. Rewrites of existing files go
-// through a temporary file in the same folder that replaces the original only
-// after every write succeeded. GUI thread only; nothing throws.
+// nothing here changes the working folder. Only regular files are opened (a
+// named pipe or a device is refused, never waited on). Every file that is
+// written anew goes through a temporary file in the same folder that replaces
+// the original only after every write succeeded (FileRewrite, rewriteFile);
+// appends go out as one write each and are cut back when they fail half way
+// (appendToFile). A failed write prints "Error 062: Can't write <file>
+// (<the system's reason>)". GUI thread only; nothing throws.
 #pragma once
 #include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform {
+class FileReplacement;
+}
 
 namespace engine {
 
@@ -37,6 +47,44 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
 // 1 on success; on failure the original stays as it was. Prints "Error 062"
 // unless name begins with '#'.
 int rewriteFile(const char* name, const void* data, size_t length);
+
+// A file written anew through a stream: file() is a temporary file beside
+// the target, and commit() puts it in place after flushing it to disk. Until
+// then (and when anything failed, or without commit) the old file stays as
+// it was. A failure is reported once, "Error 062: Can't write <name>
+// (<reason>)", unless the name begins with '#'.
+class FileRewrite {
+ public:
+  explicit FileRewrite(const std::string& name);
+  ~FileRewrite();
+  FileRewrite(const FileRewrite&) = delete;
+  FileRewrite& operator=(const FileRewrite&) = delete;
+  // The stream to write; null when the temporary file couldn't be created
+  // (already reported).
+  FILE* file() const;
+  bool write(const void* data, size_t length);
+  bool write(const std::string& text) { return write(text.data(), text.size()); }
+  // True when the new content is in place.
+  bool commit();
+
+ private:
+  void report(int error);
+  std::unique_ptr<platform::FileReplacement> replacement_;
+  std::string name_;
+  bool silent_ = false;
+  bool reported_ = false;
+};
+
+// Appends a block to a file as one write ("ab", regular files only). A write
+// that fails half way is cut back to the file's old length, so a full disk
+// never leaves half a line. A failure prints "Error 062: Can't write <name>
+// (<reason>)" once per file until a write to it succeeds again ('#' in front
+// of the name: never). Returns length, or 0 on failure.
+long appendToFile(const char* name, const void* data, size_t length);
+
+// Prints "Error 062: Can't write <name> (<the system's text for error>)"
+// (flags of the open error), unless the name begins with '#'.
+void reportWriteFailure(const char* name, int error);
 
 // ---- script functions
 int file_delete(const char* name);

@@ -4,6 +4,7 @@
 // through the window port (standard output without a window). GUI thread only.
 #include "engine/messages/message_printer.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/run/version.h"
 #include "engine/run/window_port.h"
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 
 namespace engine {
@@ -141,7 +143,7 @@ std::string shortName(const std::string& path) {
 void openLog() {
   FILE*& f = sessionLog;
   sessionLogPath = sessionLogName();
-  f = std::fopen(platform::convertPath(sessionLogPath).c_str(), trading() ? "ab" : "wb");
+  f = platform::openRegularFile(platform::convertPath(sessionLogPath), trading() ? "ab" : "wb");
   if (!f) {
     g->DataFlags |= kDataLogFailed;
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
@@ -154,16 +156,32 @@ void openLog() {
   }
 }
 
+// A log that can't be written (a full disk) is reported once in the message
+// list and written no more in this run.
+void logWriteFailed(FILE*& f, int error) {
+  std::fclose(f);
+  f = nullptr;
+  g->DataFlags |= kDataLogFailed;
+  printMessage(kPrintWindow, "\nError 062: Can't write %s (%s)", shortName(sessionLogPath).c_str(),
+               platform::errorText(error ? error : EIO).c_str());
+}
+
 void writeLog(const char* text) {
   lockFileAccess();
   if (!sessionLog) openLog();
   FILE*& f = sessionLog;
   if (f) {
-    std::fputs(text, f);
-    if (trading()) {
-      std::fclose(f);
+    if (std::fputs(text, f) < 0 || std::ferror(f)) {
+      logWriteFailed(f, errno);
+    } else if (trading()) {
+      const bool closed = std::fclose(f) == 0;
       f = nullptr;
       g->DataFlags |= kDataLogOpened;
+      if (!closed) {
+        g->DataFlags |= kDataLogFailed;
+        printMessage(kPrintWindow, "\nError 062: Can't write %s (%s)", shortName(sessionLogPath).c_str(),
+                     platform::errorText(errno).c_str());
+      }
     }
   }
   unlockFileAccess();
@@ -207,7 +225,7 @@ void trimDiagnostics() {
       break;
     }
   }
-  FILE* f = std::fopen(diagName.c_str(), "wb");
+  FILE* f = platform::openRegularFile(diagName, "wb");
   if (!f) {
     g->StatusFlags |= kStatusDiagnosticsOff;
   } else {
@@ -227,7 +245,7 @@ void writeDiagnosticsText(const std::string& text) {
   if (!diagFile) {
     const bool session = window() && window()->runActive();
     diagName = platform::convertPath(session ? logBaseName() + "diag.txt" : "diag.txt");
-    diagFile = std::fopen(diagName.c_str(), "a+");
+    diagFile = platform::openRegularFile(diagName, "a+");
     diagWrites = 0;
   }
   if (diagFile) {
@@ -414,8 +432,15 @@ std::string sessionLogName() {
 }
 
 void closeSessionLog() {
-  if (sessionLog) std::fclose(sessionLog);
-  sessionLog = nullptr;
+  FILE*& f = sessionLog;
+  if (!f) return;
+  const bool failed = std::fflush(f) != 0 || std::ferror(f);
+  const int error = errno;
+  if (failed && !(g->DataFlags & kDataLogFailed))
+    logWriteFailed(f, error);
+  else
+    std::fclose(f);
+  f = nullptr;
 }
 
 bool sessionLogOpen() { return sessionLog != nullptr; }

@@ -592,17 +592,10 @@ std::string rulesFileHead() {
   return head;
 }
 
-// Writes text to the file, "wt"; false (reported) when it can't be created.
+// Writes text as the file's new content, which replaces the old one only
+// when complete; false (reported) when it can't be written.
 bool storeTrainedFile(const char* name, const std::string& text) {
-  FILE* f = openFile(name, "wt");
-  if (!f) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    printMessage(kPrintWindowLog, "\nError 062: Can't write %s", name);
-    return false;
-  }
-  return true;
+  return rewriteFile(name, text.data(), text.size()) != 0;
 }
 
 // The parameters of a step phase: copies the rules of this step into
@@ -715,15 +708,8 @@ RunStep trainingSteps() {
   return RunStep::kEnd;
 }
 
-// The portfolio analysis into a factor file; true when it was opened.
-bool storeFactors(const char* name) {
-  FILE* f = openFile(name, "wt");
-  if (!f) return false;
-  const std::string text = portfolioAnalysisText();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return true;
-}
+// The portfolio analysis into a factor file; true when it was written.
+bool storeFactors(const char* name) { return storeTrainedFile(name, portfolioAnalysisText()); }
 
 // Switches to a factor phase; the next cycle computes the factors.
 RunStep factorPhase(uint32_t phase) {

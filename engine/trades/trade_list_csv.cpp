@@ -76,16 +76,15 @@ void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lo
 
   lockFileAccess();
   const bool exists = platform::fileStatus(platform::convertPath(file), nullptr, nullptr);
-  const std::string silentName = std::string("#") + file;
-  if (FILE* f = openFile(silentName.c_str(), exists ? "at" : "wt")) {
-    if (!exists) {
-      char header[kLineSize];
-      std::snprintf(header, sizeof header, "%s", kTradeListHeader);
-      std::fputs(tradeServices().csvToLocal(header), f);
-    }
-    std::fputs(line, f);
-    std::fclose(f);
+  std::string block;
+  if (!exists) {
+    char header[kLineSize];
+    std::snprintf(header, sizeof header, "%s", kTradeListHeader);
+    block = tradeServices().csvToLocal(header);
   }
+  block += line;
+  // One write per line: a full disk never leaves half a line behind.
+  appendToFile(file, block.data(), block.size());
   unlockFileAccess();
 }
 

@@ -133,7 +133,8 @@ void dataSaveCSV(int handle, const char* format, const char* name, int start, in
     ++format;
   const std::string fields(format, strnlen(format, kMaxFormat));
   const std::string file = engine::historyFileName(name, 3, 0);
-  FILE* out = engine::openFile(file.c_str(), "w");
+  engine::FileRewrite csv(file);
+  FILE* out = csv.file();
   if (!out) return;
   if (handle < kQuietDatasetHandle && verbosity() >= 2)
     engine::printMessage(kMessageMode, "\nSave %s.. %i records", name, count);
@@ -143,7 +144,7 @@ void dataSaveCSV(int handle, const char* format, const char* name, int start, in
     appendCsvRow(&line, set->data + r * rowBytes(set->words), set->words, fields.c_str());
     std::fwrite(line.data(), 1, line.size(), out);
   }
-  std::fclose(out);
+  csv.commit();
 }
 
 int dataLoad(int handle, const char* name, int fields) {

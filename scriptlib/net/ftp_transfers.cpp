@@ -191,7 +191,7 @@ bool beginTransfer(Kind kind, const std::string& url, const char* user, const ch
   // A password never travels in clear: with one, the control connection must
   // switch to TLS, or the transfer fails.
   if (withPassword) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-  if (!applyTransferSecurity(h, url.c_str(), tls)) {
+  if (!applyTransferSecurity(h, url.c_str(), tls, false)) {
     abandonStart();
     return false;
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/messages/message_printer.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/settings_file.h"
 
@@ -28,12 +29,7 @@ bool caBundleReady = false;
 std::string caFileReported;    // last unreadable CA file that was reported
 
 bool readWhole(const std::string& name, std::string* content) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *content = s.str();
-  return true;
+  return platform::readRegularFile(name, content);
 }
 
 // Builds the CA data for the extra file; false when the file can't be read.
@@ -71,8 +67,11 @@ void loadTransferSecurity() {
   TransferSecurity s;
   std::string text;
   if (platform::readSettingsFile(&text)) {
-    s.caFile = platform::settingsText(text, kCaFileKey, "");
-    s.checkCertificates = platform::settingsNumber(text, kCertificateCheckKey, 1) != 0;
+    // Keys that lower security count only on a line of their own.
+    s.caFile = platform::settingsLineText(text, kCaFileKey, "");
+    s.checkCertificates = platform::settingsLineNumber(text, kCertificateCheckKey, 1) != 0;
+    const double seconds = platform::settingsNumber(text, kTransferTimeoutKey, s.totalTimeoutMs / 1000.0);
+    if (seconds >= 0 && seconds < 1e6) s.totalTimeoutMs = static_cast<int>(seconds * 1000);
   }
   setTransferSecurity(s);
 }
@@ -108,17 +107,21 @@ bool isTlsUrl(const char* url) {
   return url && (strncasecmp(url, "https://", 8) == 0 || strncasecmp(url, "ftps://", 7) == 0);
 }
 
-bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls) {
+bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls, bool wholeLimit) {
   const TransferSecurity& s = transferSecurity();
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // No local files, no other protocols, not even through a redirect.
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kTransferSchemes);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kTransferSchemes);
   if (s.connectTimeoutMs > 0)
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
   if (s.stallTimeoutMs > 0) {
-    // Less than one byte per second over the whole stall time counts as stalled.
     long seconds = (s.stallTimeoutMs + 999) / 1000;
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(s.lowSpeedBytes > 0 ? s.lowSpeedBytes : 1));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds);
   }
+  if (wholeLimit && s.totalTimeoutMs > 0)
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalTimeoutMs));
   if (!s.checkCertificates) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);

@@ -19,9 +19,20 @@ struct TransferSecurity {
   bool checkCertificates = true;
   // A connection that is not made within this time fails; 0: libcurl's default.
   int connectTimeoutMs = 30000;
-  // A transfer that moves no data for this long fails; 0: never.
+  // A transfer that moves fewer than lowSpeedBytes a second, averaged over
+  // this long, fails (a stalled or trickling server); 0: never.
   int stallTimeoutMs = 60000;
+  int lowSpeedBytes = 100;
+  // An HTTP request that has not ended after this long fails; 0: never. FTP
+  // transfers run beside the script, which stops them with ftp_stop.
+  int totalTimeoutMs = 300000;
 };
+
+// Settings file key of totalTimeoutMs, in seconds.
+inline constexpr const char* kTransferTimeoutKey = "TransferTimeout";
+
+// The URL schemes a transfer may use, also after a redirect.
+inline constexpr const char* kTransferSchemes = "http,https,ftp,ftps";
 
 // Settings file keys: "HttpsCAFile" names the extra CA file, "HttpsCheck" 0
 // switches the checks off.
@@ -32,18 +43,20 @@ inline constexpr const char* kCertificateCheckKey = "HttpsCheck";
 // setTransferSecurity was called before.
 const TransferSecurity& transferSecurity();
 void setTransferSecurity(const TransferSecurity& settings);
-// Reads the two keys from the settings file ("#TavroFix.ini", else "Tavro.ini").
+// Reads the keys from the settings file ("#TavroFix.ini", else "Tavro.ini"):
+// the two certificate keys only from a line of their own.
 void loadTransferSecurity();
 
 // Initialises libcurl once for the process (thread-safe); false when it failed.
 bool initCurl();
 
-// Applies signal handling, time limits and the certificate settings to a handle
-// for url (curl_easy_reset clears them, so every request calls this). With the
+// Applies signal handling, the allowed schemes, time limits (the overall one
+// when wholeLimit) and the certificate settings to a handle for url
+// (curl_easy_reset clears them, so every request calls this). With the
 // checks off and usesTls, prints "Warning: certificate check off for <host>".
 // False when the extra CA file cannot be read (reported once per file name);
 // the request must then not be made.
-bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls);
+bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls, bool wholeLimit = true);
 
 // The host part of a URL (no user, password, port or path), for messages.
 std::string urlHost(const char* url);

@@ -245,7 +245,7 @@ TEST_F(PerformanceReportTest, OpenFileAndUnwritableFile) {
 
   links.logName = "NoSuchFolder/Trend";
   writePerformanceReport(nullptr);
-  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(printed(), "\nError 062: Can't write NoSuchFolder/Trend.txt (No such file or directory)");
 }
 
 }  // namespace

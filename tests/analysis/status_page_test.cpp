@@ -230,8 +230,8 @@ TEST_F(StatusPageTest, BadTemplatesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(kPage));
 }
 
-// After ten page files in a row that could not be opened, the page stays as
-// it is until the template is read again.
+// After ten page files in a row that could not be written, the page stays as
+// it is until the template is read again; the first failure is reported.
 TEST_F(StatusPageTest, RetriesEndUntilTheNextTemplateRead) {
   std::filesystem::create_directory(kPage);  // the page name is taken by a folder
   writeStatusPage("status");
@@ -241,7 +241,7 @@ TEST_F(StatusPageTest, RetriesEndUntilTheNextTemplateRead) {
   EXPECT_FALSE(std::filesystem::exists(kPage));
   writeStatusPage("status");
   EXPECT_TRUE(std::filesystem::exists(kPage));
-  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(printed(), "\nError 062: Can't write Log/Trend.htm (Is a directory)");
 }
 
 // The refresh writes the first page of a live run from the "debug" template,

@@ -3,6 +3,8 @@
 // file that never leaves a half-written original.
 #include "engine/assets/file_functions.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/core/file_lock.h"
@@ -68,7 +70,7 @@ TEST_F(FileFunctionsTest, FailurePathsOfTheFileFunctions) {
     EXPECT_EQ(c.result, c.expected) << c.what;
     if (c.reported) {
       ASSERT_LT(message, printed.size()) << c.what;
-      EXPECT_EQ(printed[message].text.rfind("\nError 062: Can't open ", 0), 0u) << c.what;
+      EXPECT_EQ(printed[message].text.rfind("\nError 062: Can't ", 0), 0u) << c.what;
       ++message;
     }
   }
@@ -173,18 +175,20 @@ TEST_F(FileFunctionsTest, WideValuesAndUnterminatedLastLines) {
 TEST_F(FileFunctionsTest, FailedRewriteLeavesTheOriginal) {
   writeText("Data/keep.bin", "original content");
   // Something in the way of the temporary file makes the rewrite fail.
-  std::filesystem::create_directory("Data/keep.bin.~tmp");
+  const std::string obstacle = "Data/.keep.bin.~" + std::to_string(getpid());
+  std::filesystem::create_directory(obstacle);
   EXPECT_EQ(file_write("Data\\keep.bin", "new", 0), 0);
   EXPECT_EQ(file_appendfront("Data\\keep.bin", "new", 0), 0);
   putvar("Data\\keep.bin", "original content", 1);
   EXPECT_EQ(readText("Data/keep.bin"), "original content");
-  EXPECT_NE(messages().find("Error 062: Can't open keep.bin"), std::string::npos);
+  EXPECT_NE(messages().find("Error 062: Can't write Data\\keep.bin (File exists)"), std::string::npos)
+      << messages();
   EXPECT_EQ(fileAccessDepth(), 0) << "the lock is released after a failure too";
 
-  std::filesystem::remove("Data/keep.bin.~tmp");
+  std::filesystem::remove(obstacle);
   EXPECT_EQ(file_appendfront("Data\\keep.bin", "new ", 0), 1);
   EXPECT_EQ(readText("Data/keep.bin"), "new original content");
-  EXPECT_FALSE(std::filesystem::exists("Data/keep.bin.~tmp")) << "no temporary file stays";
+  EXPECT_FALSE(std::filesystem::exists(obstacle)) << "no temporary file stays";
 }
 
 TEST_F(FileFunctionsTest, LinesAndFirstDouble) {

@@ -160,9 +160,12 @@ TEST_F(TradeListCsvTest, NoTradeListNoFile) {
   g->TradeListFile = nullptr;
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
   EXPECT_FALSE(std::ifstream(platform::convertPath(path)).good());
-  g->TradeListFile = "no_such_folder/x/trades.csv";  // can't be opened: skipped silently
+  g->TradeListFile = "no_such_folder/x/trades.csv";  // can't be opened: reported once
   appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
-  EXPECT_TRUE(recordedMessages().empty());
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].text,
+            "\nError 062: Can't write no_such_folder/x/trades.csv (No such file or directory)");
 }
 
 TEST_F(TradeListCsvTest, ExitTypesInTheirOrder) {

@@ -25,7 +25,8 @@ foreach(source api_definitions data_checker file_manager host_callbacks mfc_file
                program_database program_services xml_document xml_document_files)
   list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/compiler/back/${source}.cpp)
 endforeach()
-list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/folders.cpp)
+list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/folders.cpp
+                                ${PROJECT_SOURCE_DIR}/platform/file_status.cpp)
 
 set(script_fuzz_flags -std=c++20 -m32 -msse2 -g -O1 -fno-sanitize-recover=undefined
     -I${PROJECT_SOURCE_DIR})

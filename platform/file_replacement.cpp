@@ -1,0 +1,121 @@
+// Temporary file, fsync, rename; the fault points of the kill tests.
+#define _FILE_OFFSET_BITS 64
+#include "platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The file that a replacement of path writes: the target of a symbolic link
+// (resolved relative to the link's folder), else path itself.
+std::string replacedFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) return path;  // a dangling link is replaced
+  return resolved;
+}
+
+std::string tempNameFor(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".~" + std::to_string(getpid());
+}
+
+// Syncs the folder so that the rename itself survives a power cut; a folder
+// that can't be opened or synced is left as it is.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& path)
+    : target_(replacedFile(path)), temp_(tempNameFor(target_)) {
+  unlink(temp_.c_str());  // left by a killed process of the same number
+  int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
+  // Keep the permissions of the file that is replaced.
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+  stream_ = fdopen(fd, "wb");
+  if (!stream_) {
+    error_ = errno;
+    close(fd);
+    unlink(temp_.c_str());
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  if (!stream_) return;  // committed, failed (and removed) or never created
+  std::fclose(stream_);
+  unlink(temp_.c_str());
+}
+
+void FileReplacement::fail(int error) {
+  if (!error_) error_ = error ? error : EIO;
+}
+
+bool FileReplacement::write(const void* data, size_t length) {
+  if (!stream_) return false;
+  if (length && std::fwrite(data, 1, length, stream_) != length) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FileReplacement::commit() {
+  if (!stream_ || done_) return false;
+  faultPoint("replace-written");
+  if (std::ferror(stream_)) fail(EIO);
+  if (std::fflush(stream_) != 0) fail(errno);
+  if (!error_ && fsync(fileno(stream_)) != 0) fail(errno);
+  faultPoint("replace-synced");
+  if (std::fclose(stream_) != 0) fail(errno);
+  stream_ = nullptr;
+  faultPoint("replace-closed");
+  if (!error_ && std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (error_) {
+    unlink(temp_.c_str());
+    done_ = true;
+    return false;
+  }
+  done_ = true;
+  faultPoint("replace-renamed");
+  syncFolderOf(target_);
+  return true;
+}
+
+void faultPoint(const char* point) {
+  static const char* setting = std::getenv("TAVRO_FAULT");
+  if (!setting || !*setting) return;
+  const char* colon = std::strrchr(setting, ':');
+  if (!colon || std::strncmp(setting, point, static_cast<size_t>(colon - setting)) != 0 ||
+      std::strlen(point) != static_cast<size_t>(colon - setting))
+    return;
+  static std::atomic<int> passed{0};
+  if (++passed == std::atoi(colon + 1)) kill(getpid(), SIGKILL);
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// Atomic replacement of a file: the new content is written to a temporary
+// file in the same folder, flushed to disk and renamed over the original, so
+// a crash, a kill or a full disk at any moment leaves the old file or the new
+// one, never a mix or a stub. The one place that renames a written file into
+// place. Also the fault points that tests use to kill the program at each
+// step of a replacement. Any thread; one object per writer.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+class FileReplacement {
+ public:
+  // Creates the temporary file "<folder>/.<name>.~<pid>" beside the file (or
+  // beside the file a symbolic link points to, so the link stays). On
+  // failure stream() is null and error() tells why.
+  explicit FileReplacement(const std::string& path);
+  // Removes the temporary file unless commit succeeded.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // The temporary file to write to; null when it could not be created.
+  FILE* stream() const { return stream_; }
+  // Writes a block; false (and error() set) when not every byte went out.
+  bool write(const void* data, size_t length);
+  // Flushes and syncs the temporary file, closes it and renames it over the
+  // original. True when the new content is in place; otherwise the original
+  // is untouched, the temporary file removed and error() set. Once only.
+  bool commit();
+  // The system error number of the first failure (0 when none).
+  int error() const { return error_; }
+
+ private:
+  void fail(int error);
+  std::string target_;
+  std::string temp_;
+  FILE* stream_ = nullptr;
+  int error_ = 0;
+  bool done_ = false;
+};
+
+// A named step of a replacement ("replace-written", "replace-synced",
+// "replace-closed", "replace-renamed"). When the environment variable
+// TAVRO_FAULT is "<point>:<n>", the n-th passage of that point in this
+// process kills the process with SIGKILL; otherwise nothing happens.
+void faultPoint(const char* point);
+
+}  // namespace platform
