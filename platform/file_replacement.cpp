@@ -88,8 +88,11 @@ bool FileReplacement::write(const void* data, size_t length) {
 bool FileReplacement::commit() {
   if (!stream_ || done_) return false;
   faultPoint("replace-written");
-  if (std::ferror(stream_)) fail(EIO);
+  // A write that failed before left the stream's error mark; flushing again
+  // tells the system's reason (a full disk), else it is an input/output error.
+  const bool failedBefore = std::ferror(stream_) != 0;
   if (std::fflush(stream_) != 0) fail(errno);
+  if (failedBefore) fail(EIO);
   if (!error_ && fsync(fileno(stream_)) != 0) fail(errno);
   faultPoint("replace-synced");
   if (std::fclose(stream_) != 0) fail(errno);

@@ -49,12 +49,15 @@ class ProgramFolder {
   }
 
   // Runs the program with the arguments; returns its exit status (-1 when it
-  // could not start or did not exit).
-  int runTavro(const std::string& arguments) {
-    const std::string command = "cd '" + app_.string() + "' && env " + (keepDisplay_ ? "" : "-u DISPLAY ") +
-                                "XDG_CONFIG_HOME='" +
+  // could not start or did not exit, as when it was killed). shell goes
+  // before the program's start (limits, a time-out), environment into its
+  // environment ("NAME=value ...").
+  int runTavro(const std::string& arguments, const std::string& shell = "",
+               const std::string& environment = "") {
+    const std::string command = "cd '" + app_.string() + "' && " + shell + " env " +
+                                (keepDisplay_ ? "" : "-u DISPLAY ") + "XDG_CONFIG_HOME='" +
                                 (root_ / "config").string() + "' XDG_RUNTIME_DIR='" + root_.string() +
-                                "' ./Tavro " + arguments + " 2>&1";
+                                "' " + environment + " ./Tavro " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     output_.clear();

@@ -1,6 +1,8 @@
 // Reading and writing asset lists.
 #include "engine/assets/asset_list_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,9 +169,11 @@ void loadAssetList(const char* listName, int flags) {
   char** names = assetNameList();
   const char* selected = stateSources().selectedAssetName();
   AssetRecord* first = nullptr;
+  int lineNumber = 1;
   for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size() &&
                                     g->AssetsListed < kMaxListedAssets;
        at = text.find('\n', at + 1)) {
+    ++lineNumber;
     size_t end = text.find('\n', at + 1);
     std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -181,6 +185,13 @@ void loadAssetList(const char* listName, int flags) {
     }
     std::string assetName = trimField(fields.name);
     if (assetName.empty() || assetName[0] == '#' || assetName[0] == '/') continue;
+    if (!std::all_of(std::begin(fields.numbers), std::end(fields.numbers),
+                     [](float v) { return std::isfinite(v); })) {
+      // "nan" or "inf" would reach every cost and margin figure of the run.
+      printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format in line %i (%s)",
+                   name.c_str(), lineNumber, assetName.c_str());
+      break;
+    }
     AssetRecord* a = findAsset(assetName.c_str());
     if (!g->CurrentAsset && selected && sameAssetName(assetName.c_str(), selected))
       g->CurrentAsset = a;

@@ -3,6 +3,7 @@
 #include "engine/assets/history_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
+#include "platform/file_status.h"
 
 namespace engine {
 
@@ -198,7 +200,41 @@ struct OpenHistory {
   FILE* file;
   int year;
   long count;
+  std::string name;
 };
+
+// The time test of the records of one file: a time that is not finite and
+// positive, lies outside the file's year (give or take a day) or is newer
+// than the record before it in the file (which is newer by the file's order)
+// marks a damaged record, which is skipped and counted.
+constexpr double kLastDate = 2958466;  // 10000-01-01: no date lies beyond
+
+struct RecordTimes {
+  double earliest = 0;
+  double latest = HUGE_VAL;
+  double previous = HUGE_VAL;  // the last accepted record, across the files
+  long skipped = 0;
+
+  void startFile(int year) {
+    earliest = year ? dateFromYmd(year * 10000 + 101) - 1 : 0;
+    latest = year ? dateFromYmd((year + 1) * 10000 + 101) + 1 : HUGE_VAL;
+    skipped = 0;
+  }
+  bool fits(double t) const {
+    return t > 0 && t < kLastDate && t >= earliest && t <= latest && t <= previous;
+  }
+  // False (counted) for a damaged record; accept the time otherwise.
+  bool check(double t, bool pricesSound) {
+    if (!fits(t) || !pricesSound) {
+      ++skipped;
+      return false;
+    }
+    previous = t;
+    return true;
+  }
+};
+
+bool positivePrice(float p) { return std::isfinite(p) && p > 0; }
 
 // Opens the files of the years; a missing first year may be replaced by the
 // single file of the asset.
@@ -212,24 +248,31 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
     int year = firstYear ? firstYear + i : 0;
     std::string name = historyFileName(a->Name, mode, year);
     FILE* f = openFile(("#" + name).c_str(), "rb");
-    if (!f && i == 0 && year != 0) {
+    const int openError = f ? 0 : errno;
+    // A file that is there but can't be read (no right to it, too large, a
+    // pipe or a folder) is not a missing one.
+    const bool missing = openError == ENOENT || openError == ENOTDIR;
+    if (!f && missing && i == 0 && year != 0) {
       std::string single = historyFileName(a->Name, mode, 0);
       FILE* s = openFile(("#" + single).c_str(), "rb");
       if (s) {
         if (verbosity() >= 2 && !(g->DataFlags & kDataSingleFile))
           printMessage(kMessageMode, "\nUsing %s", single.c_str());
         g->DataFlags |= kDataSingleFile;
-        files.push_back({s, 0, recordCount(s, size)});
+        files.push_back({s, 0, recordCount(s, size), single});
         return files;
       }
     }
     if (!f) {
-      if (report)
+      if (report && missing)
         printMessage(kMessageMode, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
                      kind, name.c_str());
+      else if (report)
+        printMessage(kMessageMode, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
+                     platform::errorText(openError).c_str());
       continue;
     }
-    files.push_back({f, year, recordCount(f, size)});
+    files.push_back({f, year, recordCount(f, size), name});
   }
   return files;
 }
@@ -350,14 +393,17 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     rows = 0;
   };
 
+  RecordTimes times;
   // Newest year first; each file in its own order, newest record first.
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
+    times.startFile(f->year);
     bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
       if (g->StatusFlags & kStatusStopped) return false;
       double t = rowTime(row);
       switch (kind) {
         case kHistoryTicks: {
           float p = rowFloat(row, 8);
+          if (!times.check(t, std::isfinite(p) && p != 0)) return true;
           if (p < 0) {
             bid = p;
             return true;
@@ -372,6 +418,9 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
         }
         case kHistoryContracts: {
           float underlying = rowFloat(row, kContractRowUnderlying);
+          const float value = rowFloat(row, kContractRowValue);
+          if (!times.check(t, std::isfinite(underlying) && underlying >= 0 && std::isfinite(value)))
+            return true;
           if (underlying == 0) {
             if (verbosity() >= 3)
               printMessage(kMessageMode, "\nWarning 055: %s no underlying price at %s", a->Name,
@@ -394,12 +443,17 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
           return true;
         }
         case kHistoryOrderBook:
+          times.check(t, true);
           return true;  // order-book rows give no prices
         default: {
-          uint8_t* r = store();
-          if (!r) return false;
           BarRecord bar;
           std::memcpy(&bar, row, sizeof bar);
+          const bool sound = positivePrice(bar.high) && positivePrice(bar.low) &&
+                             positivePrice(bar.open) && positivePrice(bar.close) &&
+                             std::isfinite(bar.value) && std::isfinite(bar.volume);
+          if (!times.check(t, sound)) return true;
+          uint8_t* r = store();
+          if (!r) return false;
           timeOf(r) = bar.time;
           firstOf(r) = bar.high;
           secondOf(r) = bar.low;
@@ -415,6 +469,9 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
         }
       }
     });
+    if (times.skipped > 0)
+      printMessage(kMessageMode, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
+                   times.skipped);
     // The bottom of the buffer ends the reading; a stop request fails the load.
     if (!complete && (g->StatusFlags & kStatusStopped)) failed = true;
     if (!complete) break;
