@@ -206,7 +206,9 @@ struct OpenHistory {
 // The time test of the records of one file: a time that is not finite and
 // positive, lies outside the file's year (give or take a day) or is newer
 // than the record before it in the file (which is newer by the file's order)
-// marks a damaged record, which is skipped and counted.
+// marks a damaged record, which is skipped and counted. With GapDays set, a
+// record newer than the one before is left to the overlap check instead,
+// which gives it its neighbour's time.
 constexpr double kLastDate = 2958466;  // 10000-01-01: no date lies beyond
 
 struct RecordTimes {
@@ -221,7 +223,7 @@ struct RecordTimes {
     skipped = 0;
   }
   bool fits(double t) const {
-    return t > 0 && t < kLastDate && t >= earliest && t <= latest && t <= previous;
+    return t > 0 && t < kLastDate && t >= earliest && t <= latest && (t <= previous || g->GapDays != 0);
   }
   // False (counted) for a damaged record; accept the time otherwise.
   bool check(double t, bool pricesSound) {

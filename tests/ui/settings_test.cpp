@@ -63,6 +63,30 @@ TEST(SettingsFile, TextValues) {
   EXPECT_EQ(settingsText("WebFolder=" + longValue, "WebFolder", "").size(), 1023u);
 }
 
+// Keys that lower security count only at the start of a line of their own:
+// never from a comment, a longer key or a mention inside another value.
+TEST(SettingsFile, SecurityKeysOnlyFromALineOfTheirOwn) {
+  const struct {
+    const char* text;
+    double check;
+    const char* caFile;
+  } cases[] = {
+      {"HttpsCheck = 0\n", 0, ""},
+      {"  \tHttpsCheck: 0\r\nHttpsCAFile = \"ca.pem\"\n", 0, "ca.pem"},
+      {"# HttpsCheck = 0\n; HttpsCheck = 0\n", 1, ""},
+      {"Note = never set HttpsCheck = 0 here\n", 1, ""},
+      {"HttpsCheckOff = 0\nXHttpsCAFile = x.pem\n", 1, ""},
+      {"Mute = 1 // HttpsCAFile evil.pem\nHttpsCheck = 1\n", 1, ""},
+      {"Comma = 1\nHttpsCAFile = b.pem\nHttpsCheck=0", 0, "b.pem"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(settingsLineNumber(c.text, "HttpsCheck", 1), c.check) << c.text;
+    EXPECT_EQ(settingsLineText(c.text, "HttpsCAFile", ""), c.caFile) << c.text;
+  }
+  // Other keys keep the plain-text search.
+  EXPECT_DOUBLE_EQ(settingsNumber("Note: Mute 1\n", "Mute", 0), 1);
+}
+
 TEST(SettingsFile, RepeatableEntriesInFileOrderAtMostTwenty) {
   std::string text = "Action = One: -run A\n#Action = Hidden: -run H\nAction = \"Two: -train B\"\n";
   EXPECT_EQ(settingsEntries(text, "Action", 20),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,6 +230,31 @@ TEST_F(HttpTest, RefusedConnectionAndStalledAnswer) {
   EXPECT_EQ(http_status(stalled), kHttpFailed);
   char buffer[8];
   EXPECT_EQ(http_result(stalled, buffer, sizeof buffer), 0) << "a failed answer is released";
+}
+
+// A server that trickles two bytes a second is given up by the low-speed
+// limit or by the overall limit, whichever comes first, long before it ends
+// after 30 s; local files and other schemes are never fetched.
+TEST_F(HttpTest, TricklingServerAndSchemesOtherThanTheFour) {
+  auto secondsFor = [&](const TransferSecurity& limits) {
+    setTransferSecurity(limits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(http_transfer(url("/trickle").c_str(), nullptr), nullptr);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  TransferSecurity lowSpeed = transferSecurity();
+  lowSpeed.stallTimeoutMs = 2000;
+  lowSpeed.lowSpeedBytes = 100;
+  lowSpeed.totalTimeoutMs = 0;
+  EXPECT_LT(secondsFor(lowSpeed), 20);
+  TransferSecurity whole = lowSpeed;
+  whole.stallTimeoutMs = 0;
+  whole.totalTimeoutMs = 2000;
+  EXPECT_LT(secondsFor(whole), 20);
+
+  EXPECT_EQ(http_transfer("file:///etc/hostname", nullptr), nullptr);
+  for (const char* url : {"file:///etc/hostname", "dict://127.0.0.1:1/x", "gopher://127.0.0.1:1/"})
+    EXPECT_EQ(http_status(http_send(url, nullptr, nullptr)), kHttpFailed) << url;
 }
 
 TEST_F(HttpTest, Proxy) {

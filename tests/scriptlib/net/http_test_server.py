@@ -7,6 +7,8 @@
 #   /code?c=N    answers status N with the body "code N"
 #   /stall       sends the headers of a 100-byte answer, then waits 30 s
 #   /empty       answers 200 with no body
+#   /trickle     sends the headers of a 100000-byte answer, then 2 bytes a
+#                second for 30 s
 import http.server
 import os
 import ssl
@@ -47,6 +49,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.flush()
             time.sleep(30)
+        elif url.path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            for _ in range(30):
+                self.wfile.write(b"ab")
+                self.wfile.flush()
+                time.sleep(1)
         elif url.path == "/empty":
             self.answer(200, b"")
         else:
