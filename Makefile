@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench fuzz clean
 
 all: build
 
@@ -40,6 +40,11 @@ demo: build $(DEMO_HISTORY)
 
 bench: build
 	ctest --test-dir $(BUILD) --output-on-failure -L bench
+
+# Long fuzz runs: every fuzz target for FUZZ_SECONDS (default 600) seconds,
+# FUZZ_JOBS (default 2) at a time; results in build/fuzz/.
+fuzz: build
+	@bash tools/fuzz.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -47,3 +47,5 @@ function(tavro_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/fuzzing.cmake)

@@ -1,0 +1,55 @@
+// The program folder of a fuzz target: a fresh temporary folder with History,
+// Log and Data, made the working folder once per process, a private lock
+// folder, a defaulted global state and recorded (not shown) messages. The
+// input goes into a file there, as a user's copy would.
+#pragma once
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/checks.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+
+namespace fuzz {
+
+inline void enterProgramFolder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char pattern[] = "/tmp/tavro_fuzz_XXXXXX";
+  const std::filesystem::path root = mkdtemp(pattern);
+  for (const char* dir : {"prog/History", "prog/Log", "prog/Data", "locks"})
+    std::filesystem::create_directories(root / dir);
+  std::filesystem::current_path(root / "prog");
+  setenv("XDG_RUNTIME_DIR", (root / "locks").c_str(), 1);
+  engine::recordMessages(true);
+  // The console stand-in shows messages on standard output; libFuzzer
+  // reports on standard error.
+  if (!std::freopen("/dev/null", "w", stdout)) std::perror("/dev/null");
+  // libFuzzer ends a finished run with exit(0); the engine's process-wide
+  // objects need no tearing down, and under an emulated i386 system the
+  // sanitizers' exit can wait forever.
+  std::atexit([] { _exit(0); });
+}
+
+// A fresh state for one input: defaults, quiet messages, an error budget
+// that never stops the run.
+inline void freshState() {
+  engine::initGlobalState(0);
+  engine::errorBudget = 1 << 30;
+  engine::clearRecordedMessages();
+}
+
+inline void writeFile(const std::string& name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+}  // namespace fuzz
