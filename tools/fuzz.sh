@@ -9,7 +9,7 @@ set -u
 build=${1:?usage: fuzz.sh <build folder>}
 seconds=${FUZZ_SECONDS:-600}
 jobs=${FUZZ_JOBS:-2}
-dir=$build/fuzz
+dir=$(cd "$build" && pwd)/fuzz  # absolute: the targets change their working folder
 shopt -s nullglob
 runs=("$dir"/*.run)
 [ ${#runs[@]} -gt 0 ] || { echo "fuzz: no fuzz targets built (clang++ missing?)"; exit 1; }

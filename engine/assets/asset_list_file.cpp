@@ -193,6 +193,7 @@ void loadAssetList(const char* listName, int flags) {
       break;
     }
     AssetRecord* a = findAsset(assetName.c_str());
+    if (!a) continue;  // a name that begins with a zero byte names nothing
     if (!g->CurrentAsset && selected && sameAssetName(assetName.c_str(), selected))
       g->CurrentAsset = a;
     if (!first) first = a;
