@@ -43,8 +43,8 @@ function(tavro_fuzz name)
   string(REPLACE ";" " " option_text "${options}")
   add_test(NAME ${name}
     COMMAND sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=5 -seed=1 ${option_text} '${corpus}'")
-  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "${TAVRO_FUZZ_ENV}")
   # The long runs of `make fuzz`: one line per target for tools/fuzz.sh.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.run
-    CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n${option_text}\n")
+    CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n${option_text}\n${TAVRO_FUZZ_ENV}\n")
 endfunction()

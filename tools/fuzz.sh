@@ -15,12 +15,12 @@ runs=("$dir"/*.run)
 [ ${#runs[@]} -gt 0 ] || { echo "fuzz: no fuzz targets built (clang++ missing?)"; exit 1; }
 
 run_one() {
-  local file=$1 name binary corpus options
+  local file=$1 name binary corpus options environment
   name=$(basename "$file" .run)
-  { read -r binary; read -r corpus; read -r options; } < "$file"
+  { read -r binary; read -r corpus; read -r options; read -r environment; } < "$file"
   mkdir -p "$corpus"
   # shellcheck disable=SC2086
-  "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/$name." \
+  env $environment "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/$name." \
     $options "$corpus" > "$dir/$name.log" 2>&1
   local status=$?
   local execs

@@ -31,10 +31,6 @@ inline void enterProgramFolder() {
   // The console stand-in shows messages on standard output; libFuzzer
   // reports on standard error.
   if (!std::freopen("/dev/null", "w", stdout)) std::perror("/dev/null");
-  // libFuzzer ends a finished run with exit(0); the engine's process-wide
-  // objects need no tearing down, and under an emulated i386 system the
-  // sanitizers' exit can wait forever.
-  std::atexit([] { _exit(0); });
 }
 
 // A fresh state for one input: defaults, quiet messages, an error budget
