@@ -20,12 +20,16 @@ T& field(int offset) {
 
 // GlobalState byte offsets.
 constexpr int kCapital = 24;
+constexpr int kTrailSlope = 48;
+constexpr int kTrailLock = 56;
+constexpr int kTrailStep = 64;
 constexpr int kExitBars = 96;
 constexpr int kEntryBars = 100;
 constexpr int kTradeMode = 104;
 constexpr int kOptionFlags = 108;
 constexpr int kSlippage = 120;
 constexpr int kBarPeriod = 128;
+constexpr int kTrailPercent = 200;
 constexpr int kNumCores = 224;
 constexpr int kNumTotalCycles = 932;
 constexpr int kSampleCycles = 936;

@@ -21,10 +21,25 @@
 //     exitLong("*", 0, 3)
 //   9 trade function: TradeMode 2; n 2 enterLong 1 lot with the trade
 //     function below, which exits the trade at its fourth regular call
+//  10 trailing: TradeMode 2; TrailSlope, TrailLock, TrailStep and
+//     TrailPercent from the variables trailSlope, trailLock, trailStep and
+//     trailPercent; without trailShort n 2 enterLong 1 lot, with it n 19
+//     enterShort 1 lot, each with stop distance 0.0020 and trail distance
+//     0.0010
+//  11 slippage: TradeMode 2, Slippage from the variable slippage; n 2
+//     enterShort 3 lots with stop distance 0.0020, n 3 enterLong 3 lots with
+//     take-profit distance 0.0020
 #include <cstdint>
 #include <cstring>
 
 #include "tests/engine/strategy_library.h"
+
+// The settings of scenarios 10 and 11, set by the test before `main`.
+extern "C" {
+double trailSlope = 100, trailLock = 0, trailStep = 0, trailPercent = 100;
+int trailShort = 0;
+double slippage = 0;
+}
 
 namespace {
 
@@ -68,6 +83,13 @@ void setUp(int scenario) {
   if (scenario == 5) field<int32_t>(kEntryBars) = 3;
   if (scenario == 6) field<double>(kCapital) = 2000;
   if (scenario == 7) field<int32_t>(kTradeMode) = 5;
+  if (scenario == 10) {
+    field<double>(kTrailSlope) = trailSlope;
+    field<double>(kTrailLock) = trailLock;
+    field<double>(kTrailStep) = trailStep;
+    field<double>(kTrailPercent) = trailPercent;
+  }
+  if (scenario == 11) field<double>(kSlippage) = slippage;
 }
 
 }  // namespace
@@ -133,6 +155,14 @@ void run() {
         reinterpret_cast<EnterTmf>(word(kEnterLongTmfWord))(exitAtFourthCall, 7.0, 0.0, 0.0, 0.0,
                                                             0.0, 0.0, 0.0, 0.0);
       }
+      break;
+    case 10:
+      if (!trailShort && n == 2) enterLong(1, 0, 0.0020, 0, 0.0010);
+      if (trailShort && n == 19) enterShort(1, 0, 0.0020, 0, 0.0010);
+      break;
+    case 11:
+      if (n == 2) enterShort(3, 0, 0.0020);
+      if (n == 3) enterLong(3, 0, 0, 0.0020);
       break;
   }
 }

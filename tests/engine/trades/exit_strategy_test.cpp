@@ -64,7 +64,15 @@ class ExitRunTest : public StrategyRun {
     libraryPath = EXIT_STRATEGY;
     withTradeHandler = true;
   }
-  void beforeMain() override { *entry<int*>("scenario") = scenario_; }
+  void beforeMain() override {
+    *entry<int*>("scenario") = scenario_;
+    *entry<double*>("trailSlope") = trailSlope;
+    *entry<double*>("trailLock") = trailLock;
+    *entry<double*>("trailStep") = trailStep;
+    *entry<double*>("trailPercent") = trailPercent;
+    *entry<int*>("trailShort") = trailShort ? 1 : 0;
+    *entry<double*>("slippage") = slippage;
+  }
 
   void runScenario(int n) {
     scenario_ = n;
@@ -85,8 +93,17 @@ class ExitRunTest : public StrategyRun {
     return false;
   }
 
+  // The stop level of trade i after bar k.
+  double stopAfter(int k, size_t i = 0) const {
+    return k < static_cast<int>(stops.size()) && i < stops[k].size() ? stops[k][i] : -1;
+  }
+
   ExitFormats formats{&services};
   int scenario_ = 0;
+  // The settings of scenarios 10 (trailing) and 11 (slippage).
+  double trailSlope = 100, trailLock = 0, trailStep = 0, trailPercent = 100;
+  bool trailShort = false;
+  double slippage = 0;
 };
 
 TEST_F(ExitRunTest, StopAndTargetHitInsideABar) {
@@ -319,6 +336,165 @@ TEST_F(ExitRunTest, TradeFunctionExitsAtItsFourthCall) {
   EXPECT_EQ(entry<int (*)()>("tradeFunctionCalls")(), 5);
   EXPECT_EQ(t->Tmf, nullptr);
 }
+
+
+// Trailing settings, one case each (scenario 10). The long enters at bar 5
+// at 1.1025 with its stop at 1.1005 and its trail level at 1.1035 (stop
+// distance -0.0020, trail distance 0.0010); the short enters at bar 22 at
+// 1.1090 with its stop at 1.1110 and its trail level at 1.1080 (+0.0020,
+// -0.0010). Up to bar 20 a bar k has the high H = 1.1003 + 0.0005 k and the
+// low 1.0996 + 0.0005 k; after it H = 1.1103 - 0.0005 (k - 20), the low
+// 1.1096 - 0.0005 (k - 20) and the open 1.1099 - 0.0005 (k - 20). Trailing
+// starts once the high passes the trail level (bar 7; for the short, the low
+// 1.1076 of bar 24). For a long, with f the trail factor (TrailPercent /
+// 100 until the stop secures the entry plus the spread, 1.1027, else 1):
+//   c = (1.1035 - 1.1025) f + f (H - 1.1035) slope + 1.1025 - 0.0020 - 0.0010
+//   step: c = max(c, stop + (H - stop) step f), once a bar
+//   lock: c = max(c, 1.1025 + (H - 1.1025) lock)
+//   stop = max(stop, min(c, low)).
+// The stop fills at min(stop, open) (fill setting 1).
+struct TrailCase {
+  const char* what;
+  bool isShort;
+  double slope, lock, step, percent;     // the settings, in percent
+  std::vector<std::pair<int, double>> stops;  // bar, stop level after it
+  int exitBar;                           // 0: not checked
+  double exitPrice;
+};
+
+const TrailCase kTrailCases[] = {
+    // Slope 1: c = H - 0.0030 (bar 7: 1.1038 - 0.0030); the stop stays at
+    // bar 20's 1.1073 while the price falls; bar 25 (low 1.1071, open 1.1074)
+    // stops it at the level.
+    {"the stop follows the high at the trail distance", false, 100, 0, 0, 100,
+     {{6, 1.1005}, {7, 1.1008}, {10, 1.1023}, {20, 1.1073}, {21, 1.1073}}, 25, 1.1073},
+    // Slope 0.5: c = 1.1005 + 0.5 (H - 1.1035) = 1.0989 + 0.00025 k: bar 7
+    // 1.10065, bar 10 1.1014, bar 20 1.1039. The low reaches 1.1039 at bar 32
+    // (1.1036; bar 31: 1.1041), which opens at 1.1039.
+    {"a slope of one half moves the stop by half the rise", false, 50, 0, 0, 100,
+     {{7, 1.10065}, {10, 1.1014}, {20, 1.1039}, {24, 1.1039}}, 32, 1.1039},
+    // Factor 0.5 while the stop is below 1.1027: c = 0.5 (H - 1.1025) +
+    // 1.0995 = 1.0984 + 0.00025 k: bars 7 and 8 give 1.10015 and 1.1004,
+    // below the stop; bar 9 1.10065, bar 17 1.10265, bar 18 1.1029. From
+    // then on the stop secures the entry and f = 1: bar 19 1.1098 - 0.0030 =
+    // 1.1068, bar 20 1.1073, as with the full factor.
+    {"the trail factor slows the stop until it secures the entry", false, 100, 0, 0, 50,
+     {{7, 1.1005}, {8, 1.1005}, {9, 1.10065}, {17, 1.10265}, {18, 1.1029}, {19, 1.1068}, {20, 1.1073}},
+     25, 1.1073},
+    // Slope 0 leaves c = 1.1005; a step of one half moves the stop half way to
+    // the high once a bar: bar 7 1.1005 + 0.5 (1.1038 - 1.1005) = 1.10215,
+    // bar 8 (1.10215 + 1.1043) / 2 = 1.103225, bar 9 (1.103225 + 1.1048) / 2
+    // = 1.1040125; bar 10 would give 1.10465625, above its low 1.1046, which
+    // holds it; from then on the stop is the bar's low (bar 20: 1.1096). Bar 21
+    // (low 1.1091) opens at 1.1094, below the stop: filled at the open.
+    {"a step moves the stop half way to the high once a bar", false, 0, 0, 50, 100,
+     {{7, 1.10215}, {8, 1.103225}, {9, 1.1040125}, {10, 1.1046}, {20, 1.1096}}, 21, 1.1094},
+    // Slope 0 and a lock of one fifth: the stop keeps a fifth of the rise
+    // above the entry, 1.1025 + 0.2 (H - 1.1025): bar 7 1.10276, bar 10
+    // 1.10306, bar 20 1.10406. Bar 31's low 1.1041 stays above it; bar 32
+    // (low 1.1036) opens at 1.1039.
+    {"a lock keeps a fraction of the rise", false, 0, 20, 0, 100,
+     {{7, 1.10276}, {10, 1.10306}, {20, 1.10406}, {31, 1.10406}}, 32, 1.1039},
+    // The short mirrors it: c = (1.1080 - 1.1090) + (low - 1.1080) + 1.1090 +
+    // 0.0020 + 0.0010 = low + 0.0030 once the low is below 1.1080; bar 23's
+    // low 1.1081 is not; bar 24 1.1076 + 0.0030, bar 30 1.1046 + 0.0030.
+    {"a short's stop follows the low", true, 100, 0, 0, 100,
+     {{23, 1.1110}, {24, 1.1106}, {30, 1.1076}}, 0, 0},
+    // The short's lock: min(stop, 1.1090 + (low - 1.1090) 0.2): bar 24
+    // 1.1090 - 0.2 x 0.0014 = 1.10872, bar 30 1.1090 - 0.2 x 0.0044 = 1.10812.
+    {"a short's lock keeps a fraction of the fall", true, 0, 20, 0, 100,
+     {{24, 1.10872}, {30, 1.10812}}, 0, 0},
+};
+
+class TrailRunTest : public ExitRunTest, public ::testing::WithParamInterface<TrailCase> {};
+
+TEST_P(TrailRunTest, StopLevelsAndExit) {
+  const TrailCase& c = GetParam();
+  trailSlope = c.slope;
+  trailLock = c.lock;
+  trailStep = c.step;
+  trailPercent = c.percent;
+  trailShort = c.isShort;
+  runScenario(10);
+  ASSERT_EQ(allTrades().size(), 1u);
+  TradeRecord* t = trade(0);
+  EXPECT_NEAR(t->EntryPrice, c.isShort ? 1.1090 : 1.1025, 1e-6);
+  EXPECT_NEAR(t->TrailLevel, c.isShort ? 1.1080 : 1.1035, 1e-6);
+  for (const auto& [bar, level] : c.stops) EXPECT_NEAR(stopAfter(bar), level, 2e-6) << "bar " << bar;
+  if (c.exitBar == 0) return;
+  EXPECT_EQ(t->Flags & (kTradeOpen | kTradeStop), kTradeStop);
+  EXPECT_EQ(t->ExitBar, c.exitBar);
+  EXPECT_NEAR(t->Price, c.exitPrice, 2e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TrailRunTest, ::testing::ValuesIn(kTrailCases),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// Slippage of entries and exits (scenario 11): 3 lots short at bar 5
+// (1.1025, stop 0.0020) and 3 lots long at bar 6 (1.1030, take-profit
+// 0.0020), in a bar loop where the next bar always moves its high - open =
+// 0.0004 up (close above open). The price move per slippage unit is 0.0004 /
+// max(sqrt(60 x 60), |Slippage|) = 0.0004 / 60; with Slippage 5 a fill moves
+// by s = 0.0004 x 5 / 60 = 1/30000, which costs 3000 x s = 0.10 for 3 lots.
+// A positive setting moves only fills that the rise hurts (a long's entry, a
+// short's cover); a negative one every fill. The levels come from the price
+// before the slippage: the short's stop 1.1045, the long's target 1.1050.
+// Bar 9 (high 1.1048, open 1.1044) stops the short at max(1.1045, 1.1044);
+// bar 10 (high 1.1053) takes the long's profit at 1.1050. Results: short
+// (entry - exit - 0.0002) x 3000 - 0.18, long (exit - entry - 0.0002) x
+// 3000 - 0.18; slippage = (requested - filled) x 3000, turned for a short.
+struct SlipRunCase {
+  double setting;
+  double shortEntry, shortExit, shortSlippage, shortResult;
+  double longEntry, longExit, longSlippage, longResult;
+};
+
+const SlipRunCase kSlipRunCases[] = {
+    // Short: sold at 1.1025 (the rise favours it), covered at 1.1045 + s:
+    //   (1.1025 - 1.10453333 - 0.0002) x 3000 - 0.18 = -6.88, slippage -0.10.
+    // Long: bought at 1.1030 + s, sold at 1.1050:
+    //   (1.1050 - 1.10303333 - 0.0002) x 3000 - 0.18 = +5.12, slippage -0.10.
+    {5, 1.1025, 1.10453333, -0.10, -6.88, 1.10303333, 1.1050, -0.10, 5.12},
+    // Every fill moves by s: the short sells 0.10 better and covers 0.10 worse,
+    //   (1.10253333 - 1.10453333 - 0.0002) x 3000 - 0.18 = -6.78;
+    // the long buys 0.10 worse and sells 0.10 better,
+    //   (1.10503333 - 1.10303333 - 0.0002) x 3000 - 0.18 = +5.22.
+    {-5, 1.10253333, 1.10453333, 0, -6.78, 1.10303333, 1.10503333, 0, 5.22},
+    // Without slippage: -6.78 and (1.1050 - 1.1030 - 0.0002) x 3000 - 0.18 = +5.22.
+    {0, 1.1025, 1.1045, 0, -6.78, 1.1030, 1.1050, 0, 5.22},
+};
+
+class SlippageRunTest : public ExitRunTest, public ::testing::WithParamInterface<SlipRunCase> {};
+
+TEST_P(SlippageRunTest, FillsMoveByTheNextBarsMove) {
+  const SlipRunCase& c = GetParam();
+  slippage = c.setting;
+  runScenario(11);
+  ASSERT_EQ(allTrades().size(), 2u);
+  TradeRecord* sht = trade(0);
+  TradeRecord* lng = trade(1);
+  EXPECT_NEAR(sht->EntryPrice, c.shortEntry, 1e-6);
+  EXPECT_NEAR(sht->StopLevel, 1.1045, 1e-6);
+  EXPECT_EQ(sht->Flags & (kTradeOpen | kTradeStop), kTradeStop);
+  EXPECT_EQ(sht->ExitBar, 9);
+  EXPECT_NEAR(sht->Price, c.shortExit, 1e-6);
+  EXPECT_NEAR(sht->Slippage, c.shortSlippage, 2e-3);
+  EXPECT_NEAR(sht->Profit, c.shortResult, 5e-3);
+  EXPECT_NEAR(lng->EntryPrice, c.longEntry, 1e-6);
+  EXPECT_NEAR(lng->TakeProfit, 1.1050, 1e-6);
+  EXPECT_EQ(lng->Flags & (kTradeOpen | kTradeTarget), kTradeTarget);
+  EXPECT_EQ(lng->ExitBar, 10);
+  EXPECT_NEAR(lng->Price, c.longExit, 1e-6);
+  EXPECT_NEAR(lng->Slippage, c.longSlippage, 2e-3);
+  EXPECT_NEAR(lng->Profit, c.longResult, 5e-3);
+  // The run's slippage: only losses, 0.10 a trade with the positive setting.
+  EXPECT_NEAR(g->Stats.SlippageWin, 0, 1e-6);
+  EXPECT_NEAR(g->Stats.SlippageLoss, -(c.shortSlippage + c.longSlippage), 2e-3);
+  EXPECT_NEAR(g->Stats.GrossWin - g->Stats.GrossLoss, c.shortResult + c.longResult, 1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SlippageRunTest, ::testing::ValuesIn(kSlipRunCases),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace engine

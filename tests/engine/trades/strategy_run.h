@@ -110,8 +110,9 @@ class StrategyRun : public assets_test::AssetsTest {
   }
 
   // One Test run of the library over the bars of one asset. After every bar
-  // the values of the trades made so far are kept in `profits` (one row per
-  // bar, one column per trade in entry order).
+  // the values and the stop levels of the trades made so far are kept in
+  // `profits` and `stops` (one row per bar, one column per trade in entry
+  // order).
   void runStrategy(const char* asset) {
     attachScriptFunctions();
     fillRuntimeFunctionTable(1);
@@ -150,13 +151,18 @@ class StrategyRun : public assets_test::AssetsTest {
       if (withTradeHandler) handleTrades(currentTickTime(), 0, kHandleBar);
       run();
       markToMarket();
-      std::vector<double> row;
-      for (TradeRecord* t : allTrades()) row.push_back(t->Profit);
+      std::vector<double> row, stopRow;
+      for (TradeRecord* t : allTrades()) {
+        row.push_back(t->Profit);
+        stopRow.push_back(t->StopLevel);
+      }
       profits.push_back(row);
+      stops.push_back(stopRow);
     }
   }
 
   std::vector<std::vector<double>> profits;
+  std::vector<std::vector<double>> stops;
   void* library_ = nullptr;
 };
 
