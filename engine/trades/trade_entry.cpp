@@ -354,6 +354,10 @@ TradeRecord* createTrade(Entry& e) {
   openTrades().push_back(t);
   e.component->PendingCount += 1;
   t->OrderLimit = g->OrderLimit;
+  // The order limit is the limit of the order that opens the trade: the live
+  // order and a trade function's second chance read it from the asset, as
+  // exits read theirs.
+  if (AssetRecord* a = e.component->Asset) a->EntryLimit = g->OrderLimit;
 
   if (e.phantom) {
     t->Flags |= kTradePhantom;

@@ -214,7 +214,7 @@ TEST_F(LiveFillTest, APartialFillKeepsTheFilledLots) {
 
 TEST_F(LiveFillTest, StopsAndLimitsGoOutInBrokerUnits) {
   // StopFactor 1.5: 0.0020 x 1.5 = 0.0030 host = 0.30 at the broker's scale = 30 cents.
-  eur->EntryLimit = 1.095;  // (1.095 - 0.1) / 0.01 x 100 = 9950
+  g->OrderLimit = 1.095;  // (1.095 - 0.1) / 0.01 x 100 = 9950
   enterWith(false, 1, 0, 0.0020, 0, 0);
   ASSERT_EQ(broker.buys.size(), 1u);
   EXPECT_NEAR(broker.buys[0].stopDistance, 30, 1e-4);

@@ -25,11 +25,19 @@ namespace {
 
 constexpr double kValue = 1e-3;
 
-// A broker double: records the exits and stops sent; answers as told.
+// A broker double: records the orders, exits, stops and commands sent (the
+// asset has no price scale, so broker prices are host prices); answers as
+// told.
 class ExitBroker : public engine_test::RecordingBroker {
  public:
-  int sell(TradeRecord* t, int lots, double, double* price, int* filled) override {
+  int buy(TradeRecord*, double, double limit, double*, int* filled) override {
+    buyLimits.push_back(limit);
+    if (buyFill >= 0) *filled = buyFill;
+    return buyAnswer;
+  }
+  int sell(TradeRecord* t, int lots, double limit, double* price, int* filled) override {
     sells.push_back(lots);
+    sellLimits.push_back(limit);
     *price = 0;
     *filled = 0;
     return sellAnswer ? t->Id : 0;
@@ -38,9 +46,16 @@ class ExitBroker : public engine_test::RecordingBroker {
     stops.push_back(level);
     return 1;
   }
+  double command(AssetRecord*, int code, intptr_t argument) override {
+    commands.push_back({code, static_cast<int>(argument)});
+    return 0;
+  }
   std::vector<int> sells;
-  std::vector<double> stops;
+  std::vector<double> buyLimits, sellLimits, stops;
+  std::vector<std::pair<int, int>> commands;
   bool sellAnswer = false;
+  int buyAnswer = 77;
+  int buyFill = -1;  // -1 leaves the requested lots
 };
 
 int tmfAnswer = 0;
@@ -50,12 +65,28 @@ int answeringTmf(double, double, double, double, double, double, double, double)
   return tmfAnswer;
 }
 
+// A trade function that moves a refused limit order: on its retry call it
+// finds the refused limit in OrderLimit, moves it by `limitStep` and keeps
+// the order (1 for a requested exit, else 2 for the entry); at other calls it
+// does nothing.
+double limitStep = 0;
+int limitRetries = 0;
+int movingLimitTmf(double, double, double, double, double, double, double, double) {
+  TradeRecord* t = g->CurrentTrade;
+  if (!t || !(t->Flags & kTradeNotFilled) || !(g->StatusFlags & kStatusInTradeExit)) return 0;
+  ++limitRetries;
+  g->OrderLimit += limitStep;
+  return (t->Flags & kTradeExitRequested) ? 1 : 2;
+}
+
 class ExitRulesTest : public EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
     g->TradeMode = 2;
     tmfAnswer = tmfCalls = 0;
+    limitStep = 0;
+    limitRetries = 0;
   }
   void TearDown() override {
     setBrokerHost(nullptr);
@@ -69,6 +100,7 @@ class ExitRulesTest : public EntryTest {
     setPendingTradeFunction(answeringTmf, nullptr, 0);
     return enterTrade(kEnterLong, "", 1, 0);
   }
+  void goLive() { g->RunState = (g->RunState & ~kRunTest) | kRunTrade; }
 };
 
 TEST_F(ExitRulesTest, StopFillByTheFillSetting) {
@@ -266,6 +298,122 @@ TEST_F(ExitRulesTest, FindTradeByNameAndIdentifier) {
   t->Id = 1230501;
   EXPECT_EQ(findTradeById(501), t);  // its last four digits
   EXPECT_EQ(findTradeById(502), nullptr);
+}
+
+// OrderLimit in live trading: the limit of the next entry or exit order.
+// The entry sends it with the buy order; exitTrade makes it the asset's exit
+// limit, which the sell order carries. Monday 05:00, the market is open.
+TEST_F(ExitRulesTest, OrderLimitGoesOutWithLiveEntriesAndExits) {
+  ExitBroker broker;
+  broker.sellAnswer = true;
+  setBrokerHost(&broker);
+  goLive();
+  g->OrderLimit = 1.0990;
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(broker.buyLimits.size(), 1u);
+  EXPECT_NEAR(broker.buyLimits[0], 1.0990, 1e-9);
+  EXPECT_NEAR(t->OrderLimit, 1.0990, 1e-9);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+
+  g->OrderLimit = 1.1010;
+  EXPECT_EQ(exitTrade(t, 0, 0), 1);
+  ASSERT_EQ(broker.sellLimits.size(), 1u);
+  EXPECT_NEAR(broker.sellLimits[0], 1.1010, 1e-9);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+
+  // A market order again: no limit.
+  g->OrderLimit = 0;
+  ASSERT_NE(enterLong(1), nullptr);
+  ASSERT_EQ(broker.buyLimits.size(), 2u);
+  EXPECT_EQ(broker.buyLimits[1], 0);
+}
+
+// A limit order that the broker refuses gets a second chance from its trade
+// function, which finds the refused limit in OrderLimit and may move it; the
+// order is then sent again with the new limit when its due time comes (the
+// order delay after the refusal; none here, so at the next pass).
+TEST_F(ExitRulesTest, RefusedLimitOrdersAreMovedByTheTradeFunctionAndSentAgain) {
+  ExitBroker broker;
+  setBrokerHost(&broker);
+  goLive();
+  const double now = currentTickTime();
+
+  // Entry at 1.0990 refused; the function raises it by 0.0005 and keeps the
+  // order pending; the next pass buys with 1.0995.
+  broker.buyAnswer = 0;
+  limitStep = 0.0005;
+  g->OrderLimit = 1.0990;
+  setPendingTradeFunction(movingLimitTmf, nullptr, 0);
+  TradeRecord* t = enterTrade(kEnterLong, "", 1, 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(limitRetries, 1);
+  EXPECT_TRUE(t->Flags & kTradePending);
+  EXPECT_FALSE(printedPart("Error 075"));
+  EXPECT_NEAR(eur->EntryLimit, 1.0995, 1e-9);
+  broker.buyAnswer = 77;
+  handleTrades(now, 0, kHandleLive);
+  ASSERT_EQ(broker.buyLimits.size(), 2u);
+  EXPECT_NEAR(broker.buyLimits[0], 1.0990, 1e-9);
+  EXPECT_NEAR(broker.buyLimits[1], 1.0995, 1e-9);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_EQ(t->Id, 77);
+
+  // Exit at 1.1010 refused; the function lowers it by 0.0005; the next pass
+  // sells with 1.1005, as a plain exit (no reason: it has an exit limit).
+  limitStep = -0.0005;
+  g->OrderLimit = 1.1010;
+  EXPECT_EQ(exitTrade(t, 0, 0), 1);
+  EXPECT_EQ(limitRetries, 2);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_FALSE(t->Flags & kTradeExitFailed);
+  EXPECT_FALSE(printedPart("Error 075"));
+  EXPECT_NEAR(eur->ExitLimit, 1.1005, 1e-9);
+  broker.sellAnswer = true;
+  handleTrades(now, 0, kHandleLive);
+  ASSERT_EQ(broker.sellLimits.size(), 2u);
+  EXPECT_NEAR(broker.sellLimits[0], 1.1010, 1e-9);
+  EXPECT_NEAR(broker.sellLimits[1], 1.1005, 1e-9);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_EQ(t->Flags & (kTradeExpired | kTradeTime | kTradeStop), 0u);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0077] Sell 1@"));
+}
+
+// A good-till-cancelled order lives OrderDuration seconds from its entry;
+// then the unfilled rest of a partly filled order is cancelled at the
+// broker (command 301 with the trade's identifier), once. The mark comes from
+// the broker's order call when it takes the order as good-till-cancelled.
+TEST_F(ExitRulesTest, GoodTillCancelledOrdersExpireAfterTheirDuration) {
+  ExitBroker broker;
+  setBrokerHost(&broker);
+  goLive();
+  g->OrderDuration = 60;
+  broker.buyFill = 2;  // 2 of 3 lots
+  TradeRecord* t = enterLong(3);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->Lots, 2);
+  ASSERT_EQ(t->LotsAtEntry, 3);
+  t->Flags |= kTradeGtc;
+  const double second = 1.0 / 86400;
+  handleTrades(t->EntryTime + 59 * second, 0, kHandleLive);
+  EXPECT_TRUE(broker.commands.empty());
+  EXPECT_TRUE(t->Flags & kTradeGtc);
+  handleTrades(t->EntryTime + 60 * second, 0, kHandleLive);
+  EXPECT_EQ(broker.commands, (std::vector<std::pair<int, int>>{{kBrokerCancelOrder, 77}}));
+  EXPECT_FALSE(t->Flags & kTradeGtc);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_EQ(t->Lots, 2);
+  handleTrades(t->EntryTime + 120 * second, 0, kHandleLive);
+  EXPECT_EQ(broker.commands.size(), 1u);
+
+  // Without a duration an order lives on.
+  g->OrderDuration = 0;
+  TradeRecord* u = enterLong(3);
+  ASSERT_NE(u, nullptr);
+  u->Flags |= kTradeGtc;
+  handleTrades(u->EntryTime + 3600 * second, 0, kHandleLive);
+  EXPECT_EQ(broker.commands.size(), 1u);
+  EXPECT_TRUE(u->Flags & kTradeGtc);
 }
 
 }  // namespace
