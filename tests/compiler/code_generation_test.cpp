@@ -80,7 +80,7 @@ TEST_F(CodeGenerationTest, RunTimeHelpersOpenTheCode) {
   EXPECT_EQ(s.machine.m_dwFloatToIntOffset, 47u);
   EXPECT_EQ(s.codeAt(0), kFirstCode);
   EXPECT_EQ(s.machine.m_dwCodeLength, kFirstCode);
-  if (!disassembly::available()) GTEST_SKIP() << "objdump not found";
+  ASSERT_TRUE(disassembly::available()) << "objdump (binutils) is required; tools/install-deps.sh installs it";
   const std::vector<std::string> listed = disassembly::disassembleChunks({s.bytes(0, 47), s.bytes(47, 86)});
   // Moves ESP down by EAX bytes, touching each page from the top.
   EXPECT_EQ(listed[0],

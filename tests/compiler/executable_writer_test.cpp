@@ -186,7 +186,7 @@ TEST_F(ExecutableWriterTest, ImageBecomesTheBinSectionBehindTheStub) {
     put(expected, kNtHeader + 248 + 2 * sizeof bin, bin);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
 
-    if (!objdumpReadsPe()) continue;  // the byte comparison above stands alone then
+    ASSERT_TRUE(objdumpReadsPe()) << "objdump (binutils) with pei-i386 is required; tools/install-deps.sh installs it";
     const std::vector<ListedSection> sections = objdumpSections(outPath);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].name, ".text");
@@ -199,7 +199,7 @@ TEST_F(ExecutableWriterTest, ImageBecomesTheBinSectionBehindTheStub) {
 }
 
 TEST_F(ExecutableWriterTest, ObjdumpHereReadsPePrograms) {
-  if (!objdumpReadsPe()) GTEST_SKIP() << "objdump lacks pei-i386; the writer test compares bytes only";
+  ASSERT_TRUE(objdumpReadsPe()) << "objdump (binutils) with pei-i386 is required; tools/install-deps.sh installs it";
   writeFile(stubPath, makeStub(0xA10));
   const std::vector<ListedSection> sections = objdumpSections(stubPath);
   ASSERT_EQ(sections.size(), 2u);

@@ -556,7 +556,7 @@ TEST_F(TemplateTablesTest, EveryConversionTheFrontEndAcceptsHasATemplate) {
 }
 
 TEST_F(TemplateTablesTest, EveryPieceDisassemblesToItsInstruction) {
-  if (!disassembly::available()) GTEST_SKIP() << "objdump not found";
+  ASSERT_TRUE(disassembly::available()) << "objdump (binutils) is required; tools/install-deps.sh installs it";
   std::vector<std::vector<uint8_t>> chunks;
   std::vector<std::string> expected;
   for (bool dataBlock : {false, true}) {
@@ -575,7 +575,7 @@ TEST_F(TemplateTablesTest, EveryPieceDisassemblesToItsInstruction) {
 }
 
 TEST_F(TemplateTablesTest, EveryOperationTemplateDisassemblesToItsInstructions) {
-  if (!disassembly::available()) GTEST_SKIP() << "objdump not found";
+  ASSERT_TRUE(disassembly::available()) << "objdump (binutils) is required; tools/install-deps.sh installs it";
   std::vector<std::vector<uint8_t>> chunks;
   std::vector<std::string> expected;
   for (bool dataBlock : {false, true}) {
