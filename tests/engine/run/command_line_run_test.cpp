@@ -101,7 +101,7 @@ TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
               "  vars Slow = series(SMA(Price, 50), 0);\n"
               "  if(crossOver(Fast, Slow)) enterLong(0);\n"
               "  if(crossUnder(Fast, Slow)) enterShort(0);\n}\n");
-  runTavro("-run Cross");
+  EXPECT_EQ(runTavro("-run Cross"), 0) << output_;
   EXPECT_NE(output_.find("Test: Cross EUR/USD 2023"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("Error 041"), std::string::npos) << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
