@@ -1,12 +1,16 @@
 // The bundled scripts of runtime/Strategy run from the command line without a
 // display, in a program folder made for the test with the synthetic history
 // of the demo (same generator, same seed). A Test run must end normally and
-// print no line beginning with "Error". A script that calls a function whose
-// part is not built yet ("Error 063: <name> not available yet") is skipped,
-// with the output as the reason, until that part lands.
+// print no line beginning with "Error" but the gaps listed below. Its figures
+// are recomputed from its trade list: every trade's result from its prices
+// and the asset list's costs, and the totals, which the summary lines and the
+// performance report must show. A script that trains must test differently
+// once it has trained.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +42,7 @@ class BundledStrategiesTest : public ::testing::TestWithParam<const char*> {
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
+    runs_.clear();
   }
 
  protected:
@@ -55,36 +60,319 @@ class BundledStrategiesTest : public ::testing::TestWithParam<const char*> {
   }
   static fs::path app(const std::string& name) { return folder_->app() / name; }
 
+  // A Test run of a script, made once per suite: its status and output, and
+  // its trade list and report as the run left them (the next run replaces
+  // them).
+  struct TestRun {
+    int status = -1;
+    std::string output, tradeList, report;
+  };
+  const TestRun& testRun(const std::string& name) {
+    auto found = runs_.find(name);
+    if (found != runs_.end()) return found->second;
+    TestRun& r = runs_[name];
+    fs::remove(app("Log/testtrades.csv"));  // a run without a trade list leaves none
+    r.status = runTavro("-run " + name);
+    r.output = output_;
+    r.tradeList = folder_->file("Log/testtrades.csv");
+    r.report = folder_->file("Log/" + name + "_EURUSD.txt");
+    if (r.report.empty()) r.report = folder_->file("Log/" + name + ".txt");
+    return r;
+  }
+
   static tavro_test::ProgramFolder* folder_;
+  static std::map<std::string, TestRun> runs_;
   std::string output_;
 };
 
 tavro_test::ProgramFolder* BundledStrategiesTest::folder_ = nullptr;
+std::map<std::string, BundledStrategiesTest::TestRun> BundledStrategiesTest::runs_;
+
+// What a Test of a bundled script may still report because a part of the
+// program is not built yet, line by line. Any other line beginning with
+// "Error" or telling that something is "not available yet" fails the run, and
+// a listed line that no longer appears fails too, so that the list says what
+// is missing today. Empty: every bundled script runs on what is built.
+const std::map<std::string, std::vector<std::string>> kGaps = {
+    {"Trend", {}}, {"MeanRevert", {}}, {"Portfolio", {}}, {"Advise", {}}, {"CsvToHistory", {}},
+};
+
+// The lines of an output that report an error or a missing part.
+std::vector<std::string> reportedLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Error", 0) == 0 || line.find("not available yet") != std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
 
 TEST_P(BundledStrategiesTest, TestRunsWithoutErrors) {
   const std::string name = GetParam();
-  const int status = runTavro("-run " + name);
-  if (output_.find("not available yet") != std::string::npos)
-    GTEST_SKIP() << name << " calls a function that is not built yet:\n" << output_;
-  EXPECT_EQ(status, 0) << output_;
-  EXPECT_TRUE(errorLines().empty()) << output_;
-  EXPECT_NE(output_.find("Test: " + name), std::string::npos) << output_;
-  if (name != "CsvToHistory") EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+  const TestRun& r = testRun(name);
+  EXPECT_EQ(reportedLines(r.output), kGaps.at(name)) << r.output;
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Test: " + name), std::string::npos) << r.output;
+  if (name != "CsvToHistory") EXPECT_NE(r.output.find("\nTrades "), std::string::npos) << r.output;
+}
+
+// One line of the trade list "Log/testtrades.csv": Name, Type, Asset, ID,
+// Lots, Open, Close, Entry, Exit, Profit, Roll, ExitType. Entry and exit are
+// the prices the trade was bought and sold at (the bid side already taken
+// off), so the result is their difference in money, plus the roll, minus the
+// commission.
+struct ListedTrade {
+  bool isShort = false;
+  std::string asset, open, close;
+  int lots = 0;
+  double entry = 0, exit = 0, profit = 0, roll = 0;
+  double priceRounding = 0;  // half a unit of the last printed digit of the prices
+  double profitRounding = 0;  // and of the result
+  bool won = false;           // printed with a "+"
+};
+
+std::vector<std::string> splitCsv(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// Half a unit of the last digit of a printed number.
+double rounding(const std::string& number) {
+  const size_t dot = number.find('.');
+  if (dot == std::string::npos) return 0.5;
+  return 0.5 * std::pow(10.0, -static_cast<int>(number.size() - dot - 1));
+}
+
+std::vector<ListedTrade> parseTradeList(const std::string& csv) {
+  std::vector<ListedTrade> trades;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const std::vector<std::string> f = splitCsv(line);
+    EXPECT_EQ(f.size(), 12u) << line;
+    if (f.size() != 12) continue;
+    ListedTrade t;
+    t.isShort = f[1].rfind("Short", 0) == 0;
+    t.asset = f[2];
+    t.lots = std::atoi(f[4].c_str());
+    t.open = f[5];
+    t.close = f[6];
+    t.entry = std::atof(f[7].c_str());
+    t.exit = std::atof(f[8].c_str());
+    t.profit = std::atof(f[9].c_str());
+    t.roll = std::atof(f[10].c_str());
+    t.priceRounding = std::max(rounding(f[7]), rounding(f[8]));
+    t.profitRounding = rounding(f[9]);
+    t.won = !f[9].empty() && f[9][0] == '+';
+    trades.push_back(t);
+  }
+  return trades;
+}
+
+// The costs of an asset from the bundled asset list: the money of a price
+// unit and lot (PIPCost / PIP), and the commission of a lot (the list's
+// commission counts per 10000 units of a currency pair, else per lot
+// amount).
+struct AssetCosts {
+  double units = 0, commission = 0;
+};
+std::map<std::string, AssetCosts> assetCosts() {
+  std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/History/AssetsFix.csv");
+  std::map<std::string, AssetCosts> costs;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = splitCsv(line);
+    if (f.size() < 11) continue;
+    const double pip = std::atof(f[5].c_str()), pipCost = std::atof(f[6].c_str());
+    const double lotAmount = std::atof(f[9].c_str()), commission = std::atof(f[10].c_str());
+    const bool pair = f[0].find('/') != std::string::npos;
+    costs[f[0]] = {pipCost / pip, commission * (pair ? lotAmount / 10000 : lotAmount)};
+  }
+  return costs;
+}
+
+// The amount after a label in a report line such as "Gross win/loss      3616$
+// / -4417$": the numbers of the line after the label, each with the rounding
+// of its printed digits.
+struct Printed {
+  double value, rounding;
+};
+std::vector<Printed> numbersAfter(const std::string& text, const std::string& label) {
+  std::vector<Printed> numbers;
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return numbers;
+  const size_t end = text.find('\n', at);
+  std::istringstream in(text.substr(at + label.size(), end == std::string::npos ? end : end - at - label.size()));
+  for (std::string word; in >> word;) {
+    while (!word.empty() && std::strchr("$%(),p", word.back())) word.pop_back();
+    while (!word.empty() && std::strchr("(+", word.front())) word.erase(0, 1);
+    char* rest = nullptr;
+    const double v = std::strtod(word.c_str(), &rest);
+    if (!word.empty() && rest && *rest == '\0') numbers.push_back({v, rounding(word)});
+  }
+  return numbers;
+}
+
+// The figures of a Test from its trade list: each trade's result from its
+// prices, lots, roll and commission; the counts and sums, which the summary
+// lines and the report must show. The rounding of the printed figures is
+// allowed (results of 100 and more are printed without cents), also in sums.
+TEST_P(BundledStrategiesTest, ResultsAgreeWithTheTradeList) {
+  const std::string name = GetParam();
+  const TestRun& r = testRun(name);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<ListedTrade> trades = parseTradeList(r.tradeList);
+  if (name == "CsvToHistory") {
+    EXPECT_TRUE(trades.empty()) << "a conversion makes no trades";
+    return;
+  }
+  ASSERT_GT(trades.size(), 10u) << r.output;
+  const std::map<std::string, AssetCosts> costs = assetCosts();
+
+  int wins = 0;
+  double sumRounding = 0, mostRounding = 0;
+  double grossWin = 0, grossLoss = 0, largestWin = 0, largestLoss = 0, rolls = 0, commissions = 0;
+  for (const ListedTrade& t : trades) {
+    SCOPED_TRACE(t.asset + " " + t.open + " .. " + t.close);
+    ASSERT_EQ(costs.count(t.asset), 1u);
+    const AssetCosts& c = costs.at(t.asset);
+    const double move = (t.isShort ? t.entry - t.exit : t.exit - t.entry) * c.units * t.lots;
+    const double expected = move + t.roll - c.commission * t.lots;
+    EXPECT_NEAR(t.profit, expected, 2 * t.priceRounding * c.units * t.lots + t.profitRounding + 0.006);
+    EXPECT_GE(t.close, t.open);
+    if (t.won) {
+      ++wins;
+      grossWin += t.profit;
+      largestWin = std::max(largestWin, t.profit);
+    } else {
+      grossLoss -= t.profit;
+      largestLoss = std::max(largestLoss, -t.profit);
+    }
+    rolls += t.roll;
+    commissions += c.commission * t.lots;
+    sumRounding += t.profitRounding;
+    mostRounding = std::max(mostRounding, t.profitRounding);
+  }
+  const int n = static_cast<int>(trades.size());
+  const double net = grossWin - grossLoss;
+
+  // The summary lines: "Win 12.3$ ..." or "Loss -4.5$ ...", then "Trades n  Win p%".
+  const std::vector<Printed> result = numbersAfter(r.output, net > 0 ? "\nWin " : "\nLoss ");
+  ASSERT_FALSE(result.empty()) << r.output;
+  EXPECT_NEAR(result[0].value, net, result[0].rounding + sumRounding) << r.output;
+  const std::vector<Printed> counts = numbersAfter(r.output, "\nTrades ");
+  ASSERT_GE(counts.size(), 2u) << r.output;
+  EXPECT_EQ(counts[0].value, n);
+  EXPECT_NEAR(counts[1].value, 100.0 * wins / n, counts[1].rounding);
+
+  // The report.
+  ASSERT_FALSE(r.report.empty()) << r.output;
+  const std::vector<Printed> gross = numbersAfter(r.report, "Gross win/loss");
+  ASSERT_GE(gross.size(), 2u) << r.report;
+  EXPECT_NEAR(gross[0].value, grossWin, gross[0].rounding + sumRounding);
+  EXPECT_NEAR(gross[1].value, -grossLoss, gross[1].rounding + sumRounding);
+  const std::vector<Printed> count = numbersAfter(r.report, "Number of trades");
+  ASSERT_FALSE(count.empty()) << r.report;
+  EXPECT_EQ(count[0].value, n);
+  const std::vector<Printed> percent = numbersAfter(r.report, "Percent winning");
+  ASSERT_FALSE(percent.empty()) << r.report;
+  EXPECT_NEAR(percent[0].value, 100.0 * wins / n, percent[0].rounding);
+  const std::vector<Printed> largest = numbersAfter(r.report, "Max win/loss");
+  ASSERT_GE(largest.size(), 2u) << r.report;
+  EXPECT_NEAR(largest[0].value, largestWin, largest[0].rounding + mostRounding);
+  EXPECT_NEAR(largest[1].value, -largestLoss, largest[1].rounding + mostRounding);
+  const std::vector<Printed> pf = numbersAfter(r.report, "Profit factor");
+  ASSERT_FALSE(pf.empty()) << r.report;
+  EXPECT_NEAR(pf[0].value, grossWin / grossLoss,
+              pf[0].rounding + sumRounding * (1 / grossLoss + grossWin / (grossLoss * grossLoss)));
+  // "Transaction costs   <spread> spr, <slippage> slp, <roll> rol, <commission> com"
+  const std::vector<Printed> costsLine = numbersAfter(r.report, "Transaction costs");
+  ASSERT_GE(costsLine.size(), 3u) << r.report;
+  EXPECT_NEAR(costsLine[2].value, rolls, costsLine[2].rounding + 0.005 * n);  // rolls print cents
+  if (commissions > 0) {
+    ASSERT_EQ(costsLine.size(), 4u) << r.report;
+    EXPECT_NEAR(costsLine[3].value, -commissions, costsLine[3].rounding + 1e-6 * n);
+  }
+  // "Max drawdown        -<drawdown>$ -x% (MAE -<drawdown from the highest
+  // equity>$ -y%)": the highest equity is never below the peak the drawdown
+  // is measured from, so the second drawdown is never the smaller one.
+  const std::vector<Printed> drawdown = numbersAfter(r.report, "Max drawdown");
+  ASSERT_GE(drawdown.size(), 4u) << r.report;
+  EXPECT_LE(drawdown[2].value, drawdown[0].value) << r.report;
+  if (name != "Trend") return;
+  // Trend holds one trade at a time. At each exit the equity is the closed
+  // profit, less the entry costs of a trade entered in the same bar (spread
+  // 0.08 and commission 0.06 a lot), so the drawdown is at least the largest
+  // fall of the closed profit from one exit to a later one, less those costs.
+  double closed = 0, peak = 0, largestFall = 0;
+  for (size_t i = 0; i < trades.size(); ++i) {
+    if (i > 0) EXPECT_GE(trades[i].open, trades[i - 1].close) << "one trade at a time";
+    closed += trades[i].profit;
+    peak = std::max(peak, closed);
+    largestFall = std::max(largestFall, peak - closed);
+  }
+  EXPECT_GE(-drawdown[0].value, largestFall - 0.14 - drawdown[0].rounding - sumRounding) << r.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BundledStrategiesTest,
                          ::testing::Values("Trend", "MeanRevert", "Portfolio", "Advise", "CsvToHistory"),
                          [](const auto& info) { return std::string(info.param); });
 
-// The scripts that train: Train stores their files without an error, and a
-// Test afterwards reads them and still prints no error.
+// The times at which the trades of a trade list opened, with their sides.
+std::vector<std::string> entries(const std::vector<ListedTrade>& trades) {
+  std::vector<std::string> out;
+  for (const ListedTrade& t : trades) out.push_back(t.open + (t.isShort ? " S" : " L"));
+  return out;
+}
+
+// MeanRevert before and after Train: without parameter files a Test runs
+// over the whole period with the defaults of `optimize` (period 50,
+// threshold 2). Train stores the parameters of each walk-forward cycle
+// without an error; the Test then reads them, trades only in the test
+// windows after the first training window, and, with the trained periods and
+// thresholds, trades differently there from the defaults: its entries in the
+// span of its trades are not those the untrained Test made in that span.
+TEST_F(BundledStrategiesTest, MeanRevertTestsWithItsTrainedParameters) {
+  folder_->removeDataFiles(".par");
+  ASSERT_EQ(runTavro("-run MeanRevert"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_NE(output_.find("\nTest: MeanRevert EUR/USD"), std::string::npos) << output_;
+  const std::vector<ListedTrade> before = parseTradeList(folder_->file("Log/testtrades.csv"));
+  ASSERT_GT(before.size(), 100u) << output_;
+
+  ASSERT_EQ(runTavro("-train MeanRevert"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_NE(output_.find("Parameters stored in"), std::string::npos) << output_;
+  for (int cycle = 1; cycle <= 4; ++cycle)
+    EXPECT_TRUE(fs::exists(app("Data/MeanRevert_EURUSD_" + std::to_string(cycle) + ".par"))) << cycle;
+
+  ASSERT_EQ(runTavro("-run MeanRevert"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_NE(output_.find("Read MeanRevert_EURUSD_1.par"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+  const std::vector<ListedTrade> after = parseTradeList(folder_->file("Log/testtrades.csv"));
+  ASSERT_GT(after.size(), 50u) << output_;
+  EXPECT_GT(after.front().open, before.front().open) << "the first training window is not tested";
+  std::vector<ListedTrade> sameSpan;
+  for (const ListedTrade& t : before)
+    if (t.open >= after.front().open && t.close <= after.back().close) sameSpan.push_back(t);
+  ASSERT_GT(sameSpan.size(), 50u);
+  EXPECT_NE(entries(after), entries(sameSpan));
+}
+
+// Advise trains its rules: Train stores them without an error, and a Test
+// afterwards reads them and still prints no error.
 TEST_F(BundledStrategiesTest, TrainingScriptsTrainAndTestWithTheirFiles) {
   const struct {
     const char* name;
     const char* stored;  // a file the training must write
     const char* line;    // what Train prints when it stores it
-  } cases[] = {{"MeanRevert", "Data/MeanRevert_EURUSD_1.par", "Parameters stored in"},
-               {"Advise", "Data/Advise_EURUSD.c", "Rules stored in"}};
+  } cases[] = {{"Advise", "Data/Advise_EURUSD.c", "Rules stored in"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(runTavro(std::string("-train ") + c.name), 0) << output_;
