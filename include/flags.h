@@ -147,6 +147,7 @@
 #define DATA_ORDER_IN_FLIGHT           0x10000000
 #define DATA_STOP_BARS                 0x20000000  // stop the bar loop (also `quit` with a text)
 #define DATA_NEXT_BAR_NOW              0x40000000  // start the next live bar at once
+#define CURVE_NO_CAPITAL               0x400  // no capital in the per-bar curves
 #define PLOT_COMMON_SET                0x40  // one plot set for all assets
 #define PLOT_LOOK_BACK                 0x80  // plot the lookback period
 #define PLOT_OPAQUE                    0x100  // opaque colours, no doubled line width

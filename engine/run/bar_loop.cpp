@@ -444,7 +444,7 @@ void equityBookkeeping() {
   g->MeanMargin += g->MarginSum / (std::max(g->RunBars, 1) * std::max(g->SampleCycles, 1));
 
   const double b = (g->ModeFlags & kModeCurveFromProfit) ? closed : e;
-  const double c = trading() ? 0 : std::fabs(g->Capital);
+  const double c = trading() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
   const int n = std::max(g->SampleCycles, 1);
   if (g->ProfitCurve) g->ProfitCurve[bar] += (b + c) / n;
   const double peak = (g->ModeFlags & kModeEquityDrawdown) ? g->EquityPeak : g->ProfitPeak;

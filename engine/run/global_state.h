@@ -953,6 +953,9 @@ constexpr uint32_t kDataOrderInFlight = 0x10000000;
 constexpr uint32_t kDataStopBars = 0x20000000;    // stop the bar loop (also `quit` with a text)
 constexpr uint32_t kDataNextBarNow = 0x40000000;  // start the next live bar at once
 
+// CurveFlags (+1712).
+constexpr uint32_t kCurveNoCapital = 0x400;      // no capital in the per-bar curves
+
 // PlotMode (+1724).
 constexpr uint32_t kPlotCommonSet = 0x40;        // one plot set for all assets
 constexpr uint32_t kPlotLookBack = 0x80;         // plot the lookback period

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ struct Seen {
 };
 std::vector<Seen> seen;
 uint32_t modeFlags = 0;
+double capital = 0;
+uint32_t curveFlags = 0;
 
 void planSetup() {
   g->BarPeriod = 60;
@@ -102,6 +105,8 @@ void planSetup() {
   g->Slippage = 0;
   g->TradeMode = 2;
   g->ModeFlags |= modeFlags;
+  g->Capital = capital;
+  g->CurveFlags |= curveFlags;
 }
 
 void planBar(int n) {
@@ -116,6 +121,8 @@ class EquityRunTest : public assets_test::AssetsTest {
     AssetsTest::SetUp();
     seen.clear();
     modeFlags = 0;
+    capital = 0;
+    curveFlags = 0;
     std::filesystem::create_directories("Strategy");
     writeHistory("History/EURUSD_2020.t6", fixture());
     attachScriptFunctions();
@@ -202,35 +209,49 @@ TEST_F(EquityRunTest, DrawdownBookkeepingOverTwoTrades) {
 }
 
 // The per-bar curves: the equity curve holds e; the profit curve e plus the
-// capital (none here); the drawdown curve e below the peak of min(e,
-// closed), or below the highest equity with ModeFlags 0x40; with ModeFlags
-// 0x10000000 both curves use the closed profit instead of e.
+// capital of a Test, unless CurveFlags 0x400 leaves it out; the drawdown curve
+// e below the peak of min(e, closed), or below the highest equity with
+// ModeFlags 0x40; with ModeFlags 0x10000000 both curves use the closed profit
+// instead of e.
 struct CurveCase {
   const char* what;
   uint32_t modeFlags;
+  double capital;
+  uint32_t curveFlags;
   double profit[kPlanBars];
   double drawdown[kPlanBars];
 };
 
 const CurveCase kCurveCases[] = {
-    {"from the equity, below the closed peak", 0,
+    {"from the equity, below the closed peak", 0, 0, 0,
      {0, 3, 5, 2, -1, -4, 1, 6, 6, 6, 3, 1, -2, 2},
      {0, 0, 0, 0, -1, -4, 0, 0, 0, 0, -3, -5, -8, -4}},
     // EP: 0, 3, 5, 5, 5, 5, 5, 6, ...
-    {"from the equity, below the highest equity", 0x40,
+    {"from the equity, below the highest equity", 0x40, 0, 0,
      {0, 3, 5, 2, -1, -4, 1, 6, 6, 6, 3, 1, -2, 2},
      {0, 0, 0, -3, -6, -9, -4, 0, 0, 0, -3, -5, -8, -4}},
     // The closed profit: 0 up to n 6, 6 from n 7, 2 from n 13; its peak P.
-    {"from the closed profit", 0x10000000,
+    {"from the closed profit", 0x10000000, 0, 0,
      {0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6, 2},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -4}},
+    // A capital of 1000 lifts the profit curve, not the drawdowns.
+    {"with the capital", 0, 1000, 0,
+     {1000, 1003, 1005, 1002, 999, 996, 1001, 1006, 1006, 1006, 1003, 1001, 998, 1002},
+     {0, 0, 0, 0, -1, -4, 0, 0, 0, 0, -3, -5, -8, -4}},
+    {"without the capital", 0, 1000, 0x400,
+     {0, 3, 5, 2, -1, -4, 1, 6, 6, 6, 3, 1, -2, 2},
+     {0, 0, 0, 0, -1, -4, 0, 0, 0, 0, -3, -5, -8, -4}},
 };
+
+void PrintTo(const CurveCase& c, std::ostream* out) { *out << c.what; }
 
 class EquityCurveTest : public EquityRunTest, public ::testing::WithParamInterface<CurveCase> {};
 
 TEST_P(EquityCurveTest, PerBarCurves) {
   const CurveCase& c = GetParam();
   modeFlags = c.modeFlags;
+  capital = c.capital;
+  curveFlags = c.curveFlags;
   run(kAssetList);
   ASSERT_NE(g->EquityCurve, nullptr);
   ASSERT_NE(g->ProfitCurve, nullptr);

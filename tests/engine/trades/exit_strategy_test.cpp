@@ -17,6 +17,7 @@
 // A long's value is (exit - entry - spread) x 1000 x lots - commission, a
 // short's (entry - exit - spread at entry) x 1000 x lots - commission.
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "engine/assets/asset_record.h"
@@ -406,6 +407,8 @@ const TrailCase kTrailCases[] = {
      {{24, 1.10872}, {30, 1.10812}}, 0, 0},
 };
 
+void PrintTo(const TrailCase& c, std::ostream* out) { *out << c.what; }
+
 class TrailRunTest : public ExitRunTest, public ::testing::WithParamInterface<TrailCase> {};
 
 TEST_P(TrailRunTest, StopLevelsAndExit) {
@@ -463,6 +466,8 @@ const SlipRunCase kSlipRunCases[] = {
     // Without slippage: -6.78 and (1.1050 - 1.1030 - 0.0002) x 3000 - 0.18 = +5.22.
     {0, 1.1025, 1.1045, 0, -6.78, 1.1030, 1.1050, 0, 5.22},
 };
+
+void PrintTo(const SlipRunCase& c, std::ostream* out) { *out << "Slippage " << c.setting; }
 
 class SlippageRunTest : public ExitRunTest, public ::testing::WithParamInterface<SlipRunCase> {};
 
