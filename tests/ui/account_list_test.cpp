@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_list_file.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
@@ -161,7 +162,10 @@ TEST_F(AccountWindowTest, ChoiceAppliesTheRow) {
   EXPECT_EQ(window->accountId, "");
   EXPECT_EQ(window->brokerName, "");           // plug-in not found by the scan
   EXPECT_EQ(window->brokerBox.text(), "Mirel FX");  // the selector keeps the previous broker
-  EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsLive/263168", "Mine/263168"}));
+  // Each account's asset list fills the asset box and selects the box's first
+  // asset when the current one isn't listed: 0x400 | 0x40000 = 263168.
+  const std::string flags = std::to_string(engine::kListFillBox | engine::kListSelectFirst);
+  EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsLive/" + flags, "Mine/" + flags}));
 }
 
 TEST_F(AccountWindowTest, LookupOfUnknownNameGivesEmptyRow) {

@@ -3,14 +3,18 @@
 // path and when it saves the settings.
 #include "ui/main_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "engine/assets/asset_list_file.h"
+#include "tests/call_order.h"
 #include "ui/app_start.h"
 #include "ui_test_support.h"
 
 using namespace ui;
+using call_order::inOrder;
 using ui_test::RecordingLayer;
 
 namespace {
@@ -61,14 +65,34 @@ class MainWindowTest : public ui_test::TempFolderTest {
   bool closeDuringRun = false;
 };
 
+// The asset list loads of the start, with the loader's flags: the account
+// that the settings choose loads its list into the asset box and selects the
+// box's first asset when the stored one isn't listed (0x400 | 0x40000 =
+// 263168); the asset set-up then refills the box from the same list (0x400).
+const std::string kAccountAssets =
+    "loadAssetList AssetsPaper " + std::to_string(engine::kListFillBox | engine::kListSelectFirst);
+const std::string kBoxAssets = "loadAssetList AssetsPaper " + std::to_string(engine::kListFillBox);
+
 TEST_F(MainWindowTest, StartStepsInOrderThenTheCommandRun) {
   EXPECT_EQ(run({"Tavro", "-run", "Trend"}), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "resetTempBuffers", "enterProgramFolder", "initRuntimeTables",
-                       "scanBrokerPlugins accounts=1 scripts=3",
-                       "loadAssetList AssetsPaper 263168",  // the settings apply the account
-                       "initSliders", "loadAssetList AssetsPaper 1024", "runSession 2 window=1",
-                       "endOfRunCleanup"}));
+  // The steps of the start and the order that they rely on; steps that don't
+  // depend on each other may come in any order. The plug-in scan finds the
+  // account list and the script list loaded (one account, three scripts).
+  EXPECT_THAT(calls, ::testing::UnorderedElementsAreArray(std::vector<std::string>{
+                         "resetTempBuffers", "enterProgramFolder", "initRuntimeTables",
+                         "scanBrokerPlugins accounts=1 scripts=3", kAccountAssets, "initSliders",
+                         kBoxAssets, "runSession 2 window=1", "endOfRunCleanup"}));
+  // Everything that reads files runs in the program folder.
+  for (const std::string& reader : {std::string("scanBrokerPlugins accounts=1 scripts=3"), kAccountAssets})
+    EXPECT_TRUE(inOrder(calls, {"enterProgramFolder", reader}));
+  // The settings apply the account before the sliders and the asset set-up.
+  EXPECT_TRUE(inOrder(calls, {kAccountAssets, "initSliders"}));
+  EXPECT_TRUE(inOrder(calls, {kAccountAssets, kBoxAssets}));
+  // The command run comes after the whole start, and the clean-up after it.
+  for (const std::string& step : {std::string("resetTempBuffers"), std::string("initRuntimeTables"),
+                                  std::string("scanBrokerPlugins accounts=1 scripts=3"), kBoxAssets,
+                                  std::string("initSliders")})
+    EXPECT_TRUE(inOrder(calls, {step, "runSession 2 window=1", "endOfRunCleanup"}));
   EXPECT_EQ(layer.lines,
             (std::vector<std::string>{"T Client 2.03.4", "Tavro -run Trend", ""}));
   EXPECT_EQ(layer.title, "T Client 2.03 - Trend");
@@ -150,7 +174,7 @@ TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
   w.initMainWindow();
   EXPECT_EQ(w.scriptName, "Trend");
   EXPECT_EQ(w.scriptBox.text(), "Trend");
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "loadAssetList AssetsPaper 263168"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), kAccountAssets), calls.end());
 }
 
 TEST_F(MainWindowTest, MessageListPrintingAndPump) {

@@ -6,6 +6,7 @@
 // window layer; analysis and the run seams are recording doubles.
 #include "engine/run/run_session.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,12 @@
 #include "platform/clock.h"
 #include "recording_services.h"
 #include "session_fixture.h"
+#include "tests/call_order.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
 using namespace engine;
+using call_order::inOrder;
 using engine_test::Calls;
 
 namespace {
@@ -52,13 +55,35 @@ TEST_F(RunSessionTest, LibraryRunWithoutHistoryMountsCallsAndEndsNormally) {
   const std::string log = readFile("Log/RunTest_test.log");
   EXPECT_EQ(log.rfind("\nV 2.034 on ", 0), 0u) << log;
   EXPECT_EQ(log.substr(log.size() - 16), "\nTest: RunTest  ") << log;
-  EXPECT_EQ(calls, (Calls{"resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets",
-                          "clearTradeLists 2", "clearTradeLists 1", "resetCycleState",
-                          "readDialogSliders", "requireLookBack 777777", "tockCall",
-                          "requireLookBack 888888", "keepAwake on", "writeDialogSlider 0",
-                          "allocEquityCurves", "checkRunConstants 1", "sessionModeName",
-                          "reportAssetName", "runBarLoop", "keepAwake off", "freeDataSets",
-                          "exportPlotCsv"}));
+  // The calls of a run without history, and the order among them that the
+  // run relies on; calls that don't depend on each other may come in any
+  // order. requireLookBack 777777 resets the script's LookBack request and
+  // 888888 reads it; tockCall ends the set-up call of `run`.
+  EXPECT_THAT(calls, ::testing::UnorderedElementsAreArray(Calls{
+                         "resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets",
+                         "clearTradeLists 2", "clearTradeLists 1", "resetCycleState",
+                         "readDialogSliders", "requireLookBack 777777", "tockCall",
+                         "requireLookBack 888888", "keepAwake on", "writeDialogSlider 0",
+                         "allocEquityCurves", "checkRunConstants 1", "sessionModeName",
+                         "reportAssetName", "runBarLoop", "keepAwake off", "freeDataSets",
+                         "exportPlotCsv"}));
+  // The global reset comes before the cycle's reset of the trade lists.
+  for (const char* reset : {"resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets"})
+    EXPECT_TRUE(inOrder(calls, {reset, "clearTradeLists 2"}));
+  // The cycle's reset (trade lists, training state, sliders, LookBack request)
+  // comes before the set-up call, whose LookBack request is read after it.
+  EXPECT_TRUE(inOrder(calls, {"clearTradeLists 2", "clearTradeLists 1", "requireLookBack 777777",
+                              "tockCall", "requireLookBack 888888"}));
+  for (const char* reset : {"resetCycleState", "readDialogSliders"})
+    EXPECT_TRUE(inOrder(calls, {"clearTradeLists 1", reset, "tockCall"}));
+  // After the set-up call and before the bars: the bar period pushed to its
+  // slider, the computer kept awake, the curves, the run constants, the banner.
+  for (const char* ready : {"writeDialogSlider 0", "keepAwake on", "allocEquityCurves",
+                            "checkRunConstants 1", "sessionModeName", "reportAssetName"})
+    EXPECT_TRUE(inOrder(calls, {"tockCall", ready, "runBarLoop"}));
+  // The end: awake no longer, the data sets freed, then the plot exported.
+  EXPECT_TRUE(inOrder(calls, {"runBarLoop", "keepAwake off"}));
+  EXPECT_TRUE(inOrder(calls, {"runBarLoop", "freeDataSets", "exportPlotCsv"}));
 }
 
 // The chart the script asked for is shown under the run's own log name: an

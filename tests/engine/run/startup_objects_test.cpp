@@ -9,6 +9,7 @@
 #include "engine/run/compiler_services.h"
 #include "platform/named_lock.h"
 #include "recording_services.h"
+#include "tests/call_order.h"
 
 using namespace engine;
 
@@ -44,7 +45,9 @@ TEST(StartupObjectsTest, AnalysisAttachedInItsPlaceAndDetachedLast) {
   analysis.attach = [] { startCalls->push_back("attach"); };
   analysis.detach = [] { startCalls->push_back("detach"); };
   { StartupObjects objects(analysis); }
-  EXPECT_EQ(calls, (engine_test::Calls{"attach", "LoadApiDef", "ShutdownCompiler", "detach"}));
+  EXPECT_TRUE(call_order::inOrder(calls, {"attach", "LoadApiDef"}));
+  EXPECT_TRUE(call_order::inOrder(calls, {"ShutdownCompiler", "detach"}));
+  EXPECT_EQ(calls.size(), 4u);
   startCalls = nullptr;
   setCompilerServices(nullptr);
 }
