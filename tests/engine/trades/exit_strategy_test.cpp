@@ -3,8 +3,9 @@
 // trailing stop that follows the price and is hit when the price turns, an
 // exit by time, a reversal, pending entries removed and expired, a margin
 // call, virtual hedging that nets a long against a short through pool trades,
-// a partial close and an exit by a trade function. Every exit price, result
-// and statistic is worked out by hand in the comments.
+// a partial close, an exit by a trade function, the trailing settings (slope,
+// lock, step, factor) and the slippage of entries and exits. Every stop level,
+// exit price, result and statistic is worked out by hand in the comments.
 //
 // EUR/USD as in strategy_run.h: units factor 1000 per price unit and lot,
 // commission 0.06 a lot, spread 0.0002, margin 11 a lot, RollLong -0.04 a lot

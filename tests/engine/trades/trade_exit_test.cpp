@@ -4,7 +4,8 @@
 // return codes of trade functions, a stop held by its function, the limits of
 // exitTrade, next-bar exits, the stop moves that trailing reports and sends,
 // and the live road through a broker double (refused exits and their retries,
-// cancelled trades).
+// cancelled trades, OrderLimit on entry and exit orders and a trade
+// function's second chance for a refused one, good-till-cancelled expiry).
 #include <cmath>
 #include <string>
 #include <vector>
