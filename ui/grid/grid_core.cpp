@@ -74,6 +74,7 @@ void CGridCtrl::SetReporter(GridReporter* reporter) {
 void CGridCtrl::OnWindowCreated() {
   rowHeights_.assign(static_cast<size_t>(rows_), defaultCells_[0]->GetHeight());
   colWidths_.assign(static_cast<size_t>(cols_), defaultCells_[0]->GetWidth());
+  topLeft_ = CCellID();
 }
 
 void CGridCtrl::SetFont(const GridLogFont& font) {

@@ -120,6 +120,7 @@ bool CGridCtrl::FitColumnWidth(int col, int autoSizeStyle, bool resetScroll) {
   if (virtualMode_ && window_) window_->CacheHint(CCellRange());
   if (widest < 0) return false;  // no row measured: the width stays
   colWidths_[static_cast<size_t>(colOrder_[static_cast<size_t>(col)])] = widest;
+  topLeft_ = CCellID();
   if (resetScroll) ResetScrollBars();
   return true;
 }
@@ -139,6 +140,7 @@ bool CGridCtrl::FitRowHeight(int row, bool resetScroll) {
   if (virtualMode_ && window_) window_->CacheHint(CCellRange());
   if (tallest < 0) return false;
   rowHeights_[static_cast<size_t>(row)] = tallest;
+  topLeft_ = CCellID();
   if (resetScroll) ResetScrollBars();
   return true;
 }
