@@ -119,6 +119,7 @@
 #define TRAIN_NO_NEIGHBOURS            0x400000  // best step without weighting its neighbours
 #define FILL_DELAYED                   0x8  // orders fill after the order delay at the latest price
 #define ENTRY_PHANTOM                  0x10000  // new entries are phantom trades
+#define ENTRY_GTC                      0x800000  // new orders are good-till-cancelled at the broker
 #define ENTRY_PRICE_SOURCE             0x1000000  // an asset takes its prices from the account's price source
 #define DATA_RULES_PENDING             0x10  // rules of the cycle not written (rules file missing)
 #define DATA_PARAMETERS_PENDING        0x20  // parameters not written (parameter file missing)

@@ -339,7 +339,7 @@ typedef struct GlobalState {
   var _PoolStop;                     // +320  broker stop of pool trades, fraction of the price
   var _Amount;                       // +328  entry size in units (standard lots for currency pairs); 0 = off
   int _CoreHandOff;                  // +336  training process the run is handed to; 0 = none
-  char _reserved340[8];              // +340
+  var _MaxRequests;                  // +340  most broker requests per second; 0 = no limit
   var _OrderDuration;                // +348  seconds a good-till-cancelled order lives; 0 = no limit
   int _ComboLeg;                     // +356  current leg of a contract combination
   void* _CurrentCombo;               // +360  four contract slots, four trade slots

@@ -59,6 +59,7 @@ extern GlobalState* g;
 #define PoolStop                   g->_PoolStop
 #define Amount                     g->_Amount
 #define CoreHandOff                g->_CoreHandOff
+#define MaxRequests                g->_MaxRequests
 #define OrderDuration              g->_OrderDuration
 #define ComboLeg                   g->_ComboLeg
 #define CurrentCombo               g->_CurrentCombo

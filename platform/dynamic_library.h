@@ -7,6 +7,11 @@ namespace platform {
 
 // Opens a library; a name ending in ".dll" is looked up as ".so". Null on failure.
 void* openLibrary(const std::string& path);
+// Opens a private instance of a library: a copy of the file in the
+// per-user lock folder (mode 0600), loaded and then removed, so that its
+// globals are its own even when the same file is loaded already. Null on
+// failure.
+void* openPrivateLibrary(const std::string& path);
 void* librarySymbol(void* library, const char* name);
 void closeLibrary(void* library);
 // The text of the last failure of the calling thread ("" when none).

@@ -2,12 +2,14 @@
 // engine's run parts at start-up.
 #include "scriptlib/engine_parts.h"
 
+#include "engine/broker/plugin_host.h"
 #include "engine/run/run_parts.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
+#include "scriptlib/net/http_requests.h"
 
 namespace scriptlib {
 
@@ -31,11 +33,13 @@ void attachToEngine() {
   engine::setRunParts(&parts);
   attachContractsToEngine(true);
   installWebHistory();
+  engine::setBrokerHttpFunctions(http_send, http_status, http_result, http_free);
 }
 
 void detachFromEngine() {
   engine::setRunParts(nullptr);
   attachContractsToEngine(false);
+  engine::setBrokerHttpFunctions(nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace scriptlib

@@ -5,6 +5,7 @@
 // the application and runs the main window. The engine's services are handed
 // to the window through the start-up hooks.
 #include "analysis/engine_services.h"
+#include "engine/broker/plugin_host.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
                                         {scriptlib::attachToEngine, scriptlib::detachFromEngine},
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});
   engine::attachScriptFunctions();
+  engine::installPluginBrokerHost();
   return ui::startApplication(argc, argv, ui::engineStartupHooks());
 }

@@ -1,9 +1,10 @@
 // Fills the start-up hooks with the engine's functions. Hooks whose owners are
-// not built yet (broker plug-in scan, sliders, results) stay empty.
+// not built yet (sliders, results) stay empty.
 #include "ui/engine_hooks.h"
 
 #include "engine/assets/asset_list_file.h"
 #include "engine/assets/asset_services.h"
+#include "engine/broker/plugin_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
@@ -16,6 +17,7 @@ StartupHooks engineStartupHooks() {
   StartupHooks hooks;
   hooks.resetTempBuffers = [] { engine::initMemoryTables(); };
   hooks.initRuntimeTables = [] { engine::initRuntime(); };
+  hooks.scanBrokerPlugins = [](MainWindow&) { engine::scanBrokerPlugins(nullptr); };
   hooks.print = [](const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
   hooks.loadAssetList = [](const std::string& name, int flags) {
     engine::useWindowStateSources(engine::windowPort());

@@ -82,6 +82,56 @@ bool MainWindowPort::phantomTrading() const { return w_.phantomTrading; }
 bool MainWindowPort::brokerOption() const { return w_.brokerOption; }
 engine::BrokerDisplay& MainWindowPort::brokerDisplay() { return w_.broker; }
 
+engine::BrokerAccount MainWindowPort::loginChoice() const {
+  engine::BrokerAccount a;
+  a.name = w_.accountName;
+  a.accountId = w_.accountId;
+  a.user = w_.user;
+  a.password = w_.password;
+  a.real = !w_.demo;
+  if (w_.usePluginColumn) a.plugin = w_.accountRecord(w_.accountName).plugin;
+  return a;
+}
+
+bool MainWindowPort::accountEntry(const std::string& name, engine::BrokerAccount* entry) const {
+  auto it = w_.accounts.find(name);
+  if (it == w_.accounts.end()) return false;
+  const AccountRecord& r = it->second;
+  entry->name = r.name;
+  entry->accountId = std::string(r.accountId) == "0" ? "" : r.accountId;
+  entry->user = r.user;
+  entry->password = r.password;
+  entry->plugin = r.plugin;
+  entry->real = (r.mode & 1) != 0;
+  return true;
+}
+
+bool MainWindowPort::accountTakesNoOrders() const { return w_.noOrders; }
+
+void MainWindowPort::brokerListReset() {
+  w_.brokerBox.reset();
+  w_.pluginNames.clear();
+  w_.pluginFiles.clear();
+}
+
+void MainWindowPort::brokerListAdd(const std::string& displayName, const std::string& fileName) {
+  w_.brokerBox.add(displayName);
+  w_.pluginFiles[displayName] = fileName;
+  w_.pluginNames[fileName] = displayName;
+}
+
+void MainWindowPort::brokerListSelectCurrent() {
+  if (w_.brokerBox.selectPrefix(w_.brokerName) >= 0 && !w_.brokerName.empty()) return;
+  if (w_.brokerBox.count() == 0) return;
+  w_.brokerBox.select(0);
+  w_.brokerName = w_.brokerBox.text();
+}
+
+std::string MainWindowPort::pluginFile(const std::string& displayName) const {
+  auto it = w_.pluginFiles.find(displayName);
+  return it == w_.pluginFiles.end() ? std::string() : it->second;
+}
+
 bool MainWindowPort::diagnostics() const { return w_.diagnostics; }
 bool MainWindowPort::quiet() const { return w_.quiet; }
 bool MainWindowPort::stay() const { return w_.stay; }

@@ -62,6 +62,13 @@ class MainWindowPort final : public engine::WindowPort {
   bool phantomTrading() const override;
   bool brokerOption() const override;
   engine::BrokerDisplay& brokerDisplay() override;
+  engine::BrokerAccount loginChoice() const override;
+  bool accountEntry(const std::string& name, engine::BrokerAccount* entry) const override;
+  bool accountTakesNoOrders() const override;
+  void brokerListReset() override;
+  void brokerListAdd(const std::string& displayName, const std::string& fileName) override;
+  void brokerListSelectCurrent() override;
+  std::string pluginFile(const std::string& displayName) const override;
 
   bool diagnostics() const override;
   bool quiet() const override;

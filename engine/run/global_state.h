@@ -199,7 +199,7 @@ struct GlobalState {
   double PoolStop;               // 320  broker stop of pool trades, fraction of the price
   double Amount;                 // 328  entry size in units (standard lots for currency pairs); 0 = off
   int32_t CoreHandOff;           // 336  training process the run is handed to; 0 = none
-  uint8_t reserved340[8];        // 340
+  double MaxRequests;            // 340  most broker requests per second; 0 = no limit
   double OrderDuration;          // 348  seconds a good-till-cancelled order lives; 0 = no limit
   int32_t ComboLeg;              // 356  current leg of a contract combination
   ComboRecord* CurrentCombo;     // 360  four contract slots, four trade slots
@@ -472,6 +472,7 @@ TAVRO_STATE_AT(Lots, 0);
 TAVRO_STATE_AT(Margin, 8);
 TAVRO_STATE_AT(Risk, 16);
 TAVRO_STATE_AT(Capital, 24);
+TAVRO_STATE_AT(MaxRequests, 340);
 TAVRO_STATE_AT(Stop, 32);
 TAVRO_STATE_AT(Trail, 40);
 TAVRO_STATE_AT(TrailSlope, 48);
@@ -918,6 +919,7 @@ constexpr uint32_t kFillDelayed = 0x8;           // orders fill after the order 
 
 // EntryFlags (+308): copied into every new trade.
 constexpr uint32_t kEntryPhantom = 0x10000;      // new entries are phantom trades
+constexpr uint32_t kEntryGtc = 0x800000;         // new orders are good-till-cancelled at the broker
 constexpr uint32_t kEntryPriceSource = 0x1000000; // an asset takes its prices from the account's price source
 
 // DataFlags (+1796).

@@ -54,6 +54,18 @@ struct BrokerDisplay {
   std::string priceText;        // the price line under the asset selector
 };
 
+// A broker login as the broker host needs it: the window's choice, or a row of
+// the account list. The password is handed to the plug-in only; it is never
+// printed or logged.
+struct BrokerAccount {
+  std::string name;       // account name (the account selector's text)
+  std::string accountId;  // the broker's account identifier; empty = none
+  std::string user;
+  std::string password;
+  std::string plugin;     // plug-in file name; empty = the broker selector's
+  bool real = false;      // "Real" login, else "Demo"
+};
+
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
@@ -140,6 +152,23 @@ class WindowPort {
   // The "broker" option: log in outside Trade runs too.
   virtual bool brokerOption() const = 0;
   virtual BrokerDisplay& brokerDisplay() = 0;
+  // The login chosen in the window: account name and identifier, user,
+  // password, Demo or Real, and the account's plug-in column when it is to
+  // override the broker selector (else empty).
+  virtual BrokerAccount loginChoice() const = 0;
+  // A row of the account list by account name; false when there is none.
+  virtual bool accountEntry(const std::string& name, BrokerAccount* entry) const = 0;
+  // The selected account takes no orders.
+  virtual bool accountTakesNoOrders() const = 0;
+  // The broker selector and the two plug-in name maps (display name and file
+  // name, both ways), filled by the plug-in scan: emptied, one entry per
+  // plug-in, then the window's broker name selected (or the first entry,
+  // which becomes the broker name).
+  virtual void brokerListReset() = 0;
+  virtual void brokerListAdd(const std::string& displayName, const std::string& fileName) = 0;
+  virtual void brokerListSelectCurrent() = 0;
+  // The plug-in file of a display name; empty when the scan found none.
+  virtual std::string pluginFile(const std::string& displayName) const = 0;
 
   // ---- settings and the command line
   virtual bool diagnostics() const = 0;   // "-diag"

@@ -143,18 +143,18 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   const int print = findScriptRegistration("print", 0);
-  const int command = findScriptRegistration("brokerCommand", 0);
+  const int panel = findScriptRegistration("panelSet", 0);
   ASSERT_FALSE(scriptFunctionBuilt(print));
-  ASSERT_FALSE(scriptFunctionBuilt(command));
+  ASSERT_FALSE(scriptFunctionBuilt(panel));
   EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
 
   auto printStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(print));
-  auto commandStandIn = reinterpret_cast<double (*)()>(scriptFunctionHost(command));
+  auto panelStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(panel));
   EXPECT_EQ(printStandIn(), 0);
   EXPECT_EQ(printStandIn(), 0);
-  EXPECT_EQ(commandStandIn(), 0.0);
+  EXPECT_EQ(panelStandIn(), 0);
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: print not available yet",
-                                                   "Error 063: brokerCommand not available yet"}));
+                                                   "Error 063: panelSet not available yet"}));
   // A new compile lets them report again.
   fillRuntimeFunctionTable(1);
   printStandIn();

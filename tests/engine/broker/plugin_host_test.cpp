@@ -1,0 +1,609 @@
+// The broker host over plug-in libraries, driven against the mock plug-ins of
+// mock_plugin.cpp: loading and the version check, simulated values for
+// missing exports, the connection slots of further accounts (each with its
+// own instance of the plug-in), the request limiter, the broker lock, faults
+// inside a plug-in, and the calls that the order wrappers send, written out
+// per scenario.
+#include "engine/broker/plugin_host.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_record.h"
+#include "engine/broker/broker_slots.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/startup_objects.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_record.h"
+#include "platform/named_lock.h"
+#include "scriptlib/net/http_requests.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
+
+using namespace engine;
+
+namespace {
+
+class PluginHostTest : public ui_test::TempFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    // A lock folder of the suite's own: the broker lock of this suite is
+    // nobody else's.
+    const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/plugin_host_locks";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    window = std::make_unique<ui::MainWindow>(&layer);
+    ui::attachMainWindow(window.get());
+    window->accountName = "Demo";
+    window->user = "trader";
+    window->password = "s3cret-pass";
+    initGlobalState(0);
+    g->OptionFlags = 1;
+    resetMessagePrinter();
+    recordMessages(true);
+    clearRecordedMessages();
+    setPluginFolder(MOCK_PLUGIN_DIR);
+    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
+                           scriptlib::http_free);
+    installPluginBrokerHost();
+
+    std::strcpy(asset.Name, "EUR/USD");
+    std::strcpy(asset.OrderSymbol, "EURUSD");
+    std::strcpy(asset.PriceSymbol, "EURUSD");
+    std::strcpy(asset.HistorySymbol, "EURUSD");
+    asset.LotAmount = 1000;
+    asset.PIP = 0.0001;
+    asset.Spread = 0.0002;
+    component.Asset = &asset;
+    trade.Component = &component;
+    trade.Lots = 2;
+    trade.Id = 4711;
+  }
+
+  void TearDown() override {
+    uninstallPluginBrokerHost();
+    setPluginFolder("");
+    recordMessages(false);
+    clearRecordedMessages();
+    resetMessagePrinter();
+    ui::attachMainWindow(nullptr);
+    window.reset();
+    initGlobalState(0);
+    TempFolderTest::TearDown();
+  }
+
+  // The window's broker is the plug-in file (the scan's maps, as one entry).
+  void chooseBroker(const std::string& file) {
+    window->pluginFiles["Chosen"] = file;
+    window->brokerName = "Chosen";
+  }
+  // Full login of the main connection with the plug-in; true when logged in.
+  bool loginWith(const std::string& file) {
+    chooseBroker(file);
+    brokerLoginSequence(kBrokerLogin);
+    return window->broker.loggedIn;
+  }
+
+  template <class F>
+  static F control(int slot, const char* name) {
+    void* module = brokerSlot(slot).module;
+    return module ? reinterpret_cast<F>(dlsym(module, name)) : nullptr;
+  }
+  static void set(int slot, const char* key, double value) {
+    control<void (*)(const char*, double)>(slot, "MockSet")(key, value);
+  }
+  static void setText(int slot, const char* key, const char* value) {
+    control<void (*)(const char*, const char*)>(slot, "MockSetText")(key, value);
+  }
+  static void clearCalls(int slot) { control<void (*)()>(slot, "MockClear")(); }
+  // The calls the plug-in of a slot got, one line each.
+  static std::vector<std::string> calls(int slot) {
+    std::vector<std::string> lines;
+    std::istringstream in(control<const char* (*)()>(slot, "MockRecord")());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const PrintedMessage& m : recordedMessages()) out.push_back(m.text);
+    return out;
+  }
+  static bool printed(const std::string& text, int mode = -1) {
+    for (const PrintedMessage& m : recordedMessages())
+      if (m.text == text && (mode < 0 || m.printMode == mode)) return true;
+    return false;
+  }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::MainWindow> window;
+  AssetRecord asset{};
+  ComponentStatus component{};
+  TradeRecord trade{};
+};
+
+// ---- loading
+
+TEST_F(PluginHostTest, VersionOneIsRefusedAndItsLibraryReleased) {
+  EXPECT_EQ(bindBrokerPlugin(0, nullptr, "MockOld"), 0);
+  EXPECT_TRUE(printed("\nError: Wrong version MockOld.so!", 0x805));
+  EXPECT_EQ(brokerSlot(0).module, nullptr);
+  const std::string path = std::string(MOCK_PLUGIN_DIR) + "/MockOld.so";
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the refused library stays loaded";
+
+  EXPECT_EQ(bindBrokerPlugin(0, nullptr, "NoSuchPlugin.dll"), 0);
+  EXPECT_TRUE(printed("\nError: Can't open " + std::string(MOCK_PLUGIN_DIR) + "/NoSuchPlugin.so!", 0x805));
+}
+
+TEST_F(PluginHostTest, ScanListsThePluginsThatAnswerVersionTwo) {
+  window->brokerName = "Mock L";  // a broker chosen earlier, by the start of its name
+  scanBrokerPlugins(nullptr);
+  EXPECT_EQ(window->brokerBox.entries(), (std::vector<std::string>{"Mock Bare", "Mock Full", "Mock Legacy"}));
+  EXPECT_EQ(window->pluginFiles.at("Mock Full"), "MockFull.so");
+  EXPECT_EQ(window->pluginNames.at("MockLegacy.so"), "Mock Legacy");
+  EXPECT_EQ(window->brokerBox.text(), "Mock Legacy");
+  for (int i = 0; i < kBrokerSlots; ++i) EXPECT_EQ(brokerSlot(i).module, nullptr) << "a scan binds nothing";
+
+  window->brokerName = "Gone";
+  scanBrokerPlugins(nullptr);
+  EXPECT_EQ(window->brokerName, "Mock Bare") << "an unknown broker falls back to the first entry";
+
+  scanBrokerPlugins("MockFull.dll");
+  ASSERT_NE(brokerSlot(0).module, nullptr);
+  EXPECT_STREQ(brokerSlot(0).name, "Mock Full");
+  EXPECT_TRUE(printed("\nMockFull.dll => Mock Full plugin mounted"));
+}
+
+// ---- the login sequence
+
+TEST_F(PluginHostTest, LoginAsksTheBrokersLimitsAndLogoutLogsOut) {
+  window->accountId = "ACC-7";
+  window->demo = false;
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  std::vector<std::string> c = calls(0);
+  ASSERT_GE(c.size(), 10u);
+  EXPECT_EQ(c[0], "BrokerOpen");
+  EXPECT_EQ(c[1], "BrokerHTTP");
+  EXPECT_EQ(c[2], "BrokerLogin trader s3cret-pass Real ACC-7");
+  EXPECT_EQ(std::vector<std::string>(c.begin() + 3, c.end()),
+            (std::vector<std::string>{"BrokerTime", "BrokerTime", "BrokerTime", "BrokerTime",
+                                      "BrokerCommand 45 1", "BrokerCommand 43 0", "BrokerCommand 46 1",
+                                      "BrokerCommand 172"}));
+  EXPECT_TRUE(window->broker.marketOpen);
+  EXPECT_TRUE(printed("\nLogin 0 Chosen.."));
+  for (const std::string& t : texts()) EXPECT_EQ(t.find("s3cret-pass"), std::string::npos) << t;
+
+  clearCalls(0);
+  brokerLoginSequence(kBrokerLogout);
+  EXPECT_EQ(calls(0), std::vector<std::string>{"BrokerLogin (null) (null) (null) (null)"});
+  EXPECT_FALSE(window->broker.loggedIn);
+  EXPECT_TRUE(printed("\nLogout.."));
+}
+
+TEST_F(PluginHostTest, ABrokerAnswerSetsTheRequestLimitAndTheHistoryRequestSize) {
+  chooseBroker("MockFull.so");
+  scanBrokerPlugins("MockFull.so");  // mounted as the main connection
+  set(0, "command.45", 5);
+  set(0, "command.43", 500);
+  brokerLoginSequence(kBrokerLogin);  // the same file: no new instance
+  EXPECT_EQ(g->MaxRequests, 5);
+  EXPECT_EQ(g->HistoryRequestSize, 500);
+}
+
+TEST_F(PluginHostTest, AFailedLoginIsNotRetriedWithinTenSeconds) {
+  chooseBroker("MockFull.so");
+  scanBrokerPlugins("MockFull.so");
+  set(0, "login", 0);
+  brokerLoginSequence(kBrokerLogin);
+  EXPECT_FALSE(window->broker.loggedIn);
+  EXPECT_TRUE(printed("\nCan't connect!"));
+  set(0, "login", 1);
+  clearCalls(0);
+  EXPECT_EQ(login(1), 0);
+  EXPECT_EQ(calls(0), std::vector<std::string>{}) << "no second attempt at once";
+}
+
+// ---- simulated values
+
+TEST_F(PluginHostTest, APluginWithoutExportsGetsTheSimulatedValues) {
+  ASSERT_TRUE(loginWith("MockBare.so"));
+  g->OptionFlags = 3;  // verbosity 3
+  double price = 0, spread = 0, volume = -5, pip = 0, pipCost = 0, lotAmount = 0, margin = 0, rollLong = 0,
+         rollShort = 0;
+  EXPECT_EQ(callBrokerAsset(&asset, nullptr, &price, &spread, &volume, &pip, &pipCost, &lotAmount, &margin,
+                            &rollLong, &rollShort),
+            -1);
+  EXPECT_EQ(price, 1.23);
+  EXPECT_EQ(spread, 0.000123);
+  EXPECT_EQ(volume, -5) << "volume untouched";
+  EXPECT_EQ(pip, 0.0001);
+  EXPECT_EQ(pipCost, 0.1);
+  EXPECT_EQ(lotAmount, 1000);
+  EXPECT_EQ(margin, 10);
+  EXPECT_EQ(rollLong, 0.2);
+  EXPECT_EQ(rollShort, -0.3);
+  callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr);
+  int reports = 0;
+  for (const std::string& t : texts()) reports += t == "\n!EURUSD simulated";
+  EXPECT_EQ(reports, 1) << "the first call only";
+
+  g->Capital = -500;
+  g->Stats.GrossWin = 300;
+  g->Stats.GrossLoss = 100;
+  g->WinValue = 40;
+  g->LossValue = 15;
+  g->MarginSum = 70;
+  double balance = 0, value = 0, used = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, &value, &used), -1);
+  EXPECT_EQ(balance, 700);
+  EXPECT_EQ(value, 25);
+  EXPECT_EQ(used, 70);
+
+  double time = 0;
+  EXPECT_EQ(callBrokerTime(&time), 2);
+  EXPECT_GT(time, 40000) << "the PC's time";
+
+  BarRecord bars[4];
+  EXPECT_EQ(callBrokerHistory(&asset, 100, 102, 60, 4, bars), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(bars[i].time, 102 - i * 0.5) << i;
+    EXPECT_EQ(bars[i].close, 0);
+  }
+  EXPECT_TRUE(printed("\n!EURUSD history simulated"));
+
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, nullptr), 0) << "no order call without an order export";
+  EXPECT_EQ(callBrokerTrade(&trade, &price, &price, &price, &price), 0);
+  EXPECT_EQ(callBrokerStop(&trade, 1.1), 0);
+  EXPECT_EQ(callBrokerCommand(&asset, 53, 0), 0);
+}
+
+TEST_F(PluginHostTest, OlderCallsAreUsedWhenTheNewerOnesAreMissing) {
+  ASSERT_TRUE(loginWith("MockLegacy.so"));
+  clearCalls(0);
+  double price = 0;
+  int filled = 7;
+  EXPECT_EQ(callBrokerBuy(&trade, 0.001, 0, &price, &filled), 4711);
+  EXPECT_EQ(filled, 0) << "BrokerBuy reports no filled units";
+  BarRecord bars[500];
+  EXPECT_EQ(callBrokerHistory(&asset, 100, 101, 60, 500, bars), 3);
+  EXPECT_EQ(bars[1].time, 101 - 60 / 1440.0);
+  EXPECT_FLOAT_EQ(bars[1].open, 2.1f);
+  EXPECT_FLOAT_EQ(bars[1].close, 2.2f);
+  EXPECT_FLOAT_EQ(bars[1].high, 2.3f);
+  EXPECT_FLOAT_EQ(bars[1].low, 2.0f);
+  EXPECT_EQ(bars[1].volume, 0);
+  EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerCommand 157 0", "BrokerBuy EURUSD 2000 0.00100",
+                                                "BrokerHistory EURUSD 60 300"}));
+  EXPECT_EQ(callBrokerSell(&trade, 2, 0, &price, &filled), 0);
+  EXPECT_TRUE(printed("\nClosing prohibited - check NFA flag!"));
+}
+
+TEST_F(PluginHostTest, BrokerBuy2IsPreferredOverBrokerBuy) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  clearCalls(0);
+  double price = 0;
+  int filled = 0;
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 4711);
+  EXPECT_EQ(filled, 2);
+  EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerCommand 157 0", "BrokerBuy2 EURUSD 2000 0.00000 0.00000"}));
+}
+
+// ---- lots and units
+
+TEST_F(PluginHostTest, LotsAndBrokerUnits) {
+  const struct {
+    double lotAmount;
+    uint32_t contract;
+    double lots;
+    int units;
+    int unitsBack;
+    int lotsBack;
+  } cases[] = {
+      {1000, 0, 0.5, 500, 1499, 1},  // units truncated, lots by integer division
+      {1000, 0, 3, 3000, -2500, -2},
+      {0.1, 0, 7, 7, 7, 7},          // small lot amounts: units are lots
+      {1, 0, 4.9, 4, 4, 4},
+      {1000, kContractCall, 3, 3, 3, 3},  // contracts keep their number
+  };
+  for (const auto& c : cases) {
+    asset.LotAmount = c.lotAmount;
+    trade.ContractKind = c.contract;
+    EXPECT_EQ(unitsFromLots(&trade, c.lots), c.units) << c.lotAmount << " " << c.lots;
+    EXPECT_EQ(lotsFromUnits(&trade, c.unitsBack), c.lotsBack) << c.lotAmount << " " << c.unitsBack;
+    EXPECT_EQ(lotsFromUnits(&trade, 0), 0);
+  }
+}
+
+// ---- further accounts
+
+TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
+  for (int i = 1; i <= 4; ++i) {
+    ui::AccountRecord r;
+    std::snprintf(r.name, sizeof r.name, "Acc%d", i);
+    std::snprintf(r.accountId, sizeof r.accountId, "ID%d", i);
+    std::snprintf(r.user, sizeof r.user, "user%d", i);
+    std::snprintf(r.password, sizeof r.password, "pass%d", i);
+    std::snprintf(r.plugin, sizeof r.plugin, "MockFull");
+    r.mode = i % 2;
+    window->accounts[r.name] = r;
+  }
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  double balance = 0;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "Acc" + std::to_string(i);
+    EXPECT_EQ(brokerAccount(name.c_str(), "sub", &balance, nullptr, nullptr), 1) << name;
+    EXPECT_EQ(currentSlotIndex(), i);
+    EXPECT_STREQ(brokerSlot(i).name, name.c_str());
+    EXPECT_TRUE(printed("\nLogin " + name));
+  }
+  // Every slot has its own instance: each plug-in saw only its own account.
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 0; j < i; ++j) EXPECT_NE(brokerSlot(i).module, brokerSlot(j).module) << i << " " << j;
+    const std::string type = i % 2 ? "Real" : "Demo";
+    EXPECT_EQ(calls(i), (std::vector<std::string>{
+                            "BrokerOpen", "BrokerHTTP",
+                            "BrokerLogin user" + std::to_string(i) + " pass" + std::to_string(i) + " " + type +
+                                " ID" + std::to_string(i),
+                            "BrokerAccount sub"}));
+  }
+  EXPECT_EQ(calls(0)[2], "BrokerLogin trader s3cret-pass Demo ");
+
+  EXPECT_EQ(brokerAccount("Acc4", "sub", &balance, nullptr, nullptr), 0);
+  EXPECT_TRUE(printed("\nError: Too many broker connections!", 0x805));
+  EXPECT_EQ(currentSlotIndex(), 0);
+  EXPECT_EQ(brokerAccount("Acc2", "again", &balance, nullptr, nullptr), 1) << "a known account is found";
+  EXPECT_EQ(currentSlotIndex(), 2);
+
+  brokerHost().unloadBroker();
+  for (int i = 1; i < kBrokerSlots; ++i) EXPECT_EQ(brokerSlot(i).module, nullptr);
+  EXPECT_NE(brokerSlot(0).module, nullptr) << "the main connection stays";
+}
+
+TEST_F(PluginHostTest, AnAccountWithoutAnEntryIsReported) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  double balance = 0;
+  EXPECT_EQ(brokerAccount("Nobody", "x", &balance, nullptr, nullptr), 0);
+  EXPECT_TRUE(printed("\nError: No Accounts.csv entry for Nobody!", 0x805));
+  EXPECT_EQ(currentSlotIndex(), 0);
+}
+
+TEST_F(PluginHostTest, AnAssetWithoutAnOrderSymbolSendsNoOrders) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  std::strcpy(asset.OrderAccount, "Acc1");
+  asset.OrderSymbol[0] = 0;
+  clearCalls(0);
+  double price = 0;
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, nullptr), 0);
+  EXPECT_EQ(calls(0), std::vector<std::string>{});
+}
+
+// ---- the request limiter
+
+TEST_F(PluginHostTest, MaxRequestsTwoMakesTheThirdCallWaitForTheNextSecond) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  g->MaxRequests = 2;
+  double balance = 0;
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  const double windowStart = brokerClockMs();
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  const double afterSecond = brokerClockMs();
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  const double afterThird = brokerClockMs();
+  EXPECT_LT(afterSecond - windowStart, 900) << "the second call did not wait";
+  EXPECT_GE(afterThird - windowStart, 900) << "the third call waited for the window's end";
+
+  g->MaxRequests = 0.5;  // one request per 2000 ms
+  brokerSession().requestWindowStart = 0;
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  const double start = brokerClockMs();
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  EXPECT_GE(brokerClockMs() - start, 900) << "waits min(rest of the 2000 ms window, 1000)";
+  EXPECT_LT(brokerClockMs() - start, 1900);
+}
+
+// ---- the broker lock
+
+TEST_F(PluginHostTest, CallsHoldTheBrokerLockUnlessThePluginSaysItNeedsNone) {
+  const std::string lockFile = std::string(platform::lockFolder()) + "/TAVRO_BROKER.lock";
+  g->RunState |= kRunTrade;
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  setText(0, "lockfile", lockFile.c_str());
+  double price = 0;
+  clearCalls(0);
+  callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(calls(0), std::vector<std::string>{"BrokerAsset EURUSD locked"});
+  EXPECT_EQ(brokerLockDepth(), 0) << "released after the call";
+  EXPECT_EQ(brokerApiLock().depth(), 0);
+
+  set(0, "command.46", -1);
+  brokerLoginSequence(kBrokerLogin);
+  EXPECT_TRUE(g->ModeFlags & kModeNoLock);
+  clearCalls(0);
+  callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  int filled = 0;
+  callBrokerBuy(&trade, 0, 0, &price, &filled);
+  EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerAsset EURUSD", "BrokerCommand 157 0",
+                                                "BrokerBuy2 EURUSD 2000 0.00000 0.00000"}));
+}
+
+// ---- faults inside a plug-in
+
+TEST_F(PluginHostTest, ACrashInsideThePluginIsReportedAndTheRunGoesOn) {
+  g->RunState |= kRunTrade;
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  set(0, "crash.BrokerAsset", 1);
+  double price = 0;
+  EXPECT_EQ(callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            0);
+  EXPECT_TRUE(printed("\nBrokerAsset EURUSD: No Data!", 0x105));
+  EXPECT_EQ(brokerLockDepth(), 0) << "the lock is released after a fault";
+  EXPECT_FALSE(g->StatusFlags & kStatusStopped) << "the run goes on";
+
+  set(0, "crash.BrokerBuy2", 1);
+  int filled = 0;
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
+  EXPECT_TRUE(printed("\nBrokerBuy: No Data!", 0x105));
+  EXPECT_FALSE(g->DataFlags & kDataOrderInFlight);
+
+  set(0, "crash.BrokerCommand", 1);
+  EXPECT_EQ(brokerCommandRaw(53, 9), 0);
+  EXPECT_TRUE(printed("\nBrokerCommand 53 9", 0x105));
+
+  set(0, "crash.BrokerAsset", 0);
+  EXPECT_EQ(callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(price, 1.1);
+}
+
+// ---- order calls, written out per scenario
+
+TEST_F(PluginHostTest, OrderCallSequences) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  double price = 0;
+  int filled = 0;
+  struct Scenario {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<int()> call;
+    int result;
+    std::vector<std::string> calls;
+  };
+  auto reset = [&] {
+    trade = TradeRecord{};
+    trade.Component = &component;
+    trade.Lots = 2;
+    trade.Id = 4711;
+    asset.LotAmount = 1000;
+    g->EntryFlags = 0;
+    g->ModeFlags &= ~kModeNfa;
+  };
+  const Scenario scenarios[] = {
+      {"short entry with a stop and a limit", [&] { trade.Flags |= kTradeShort; },
+       [&] { return callBrokerBuy(&trade, 0.00123, 1.105, &price, &filled); }, 4711,
+       {"BrokerCommand 157 0", "BrokerCommand 135 1.105", "BrokerBuy2 EURUSD -2000 0.00120 1.10500"}},
+      {"good-till-cancelled entry", [&] { g->EntryFlags |= kEntryGtc, set(0, "command.157", 1); },
+       [&] { return callBrokerBuy(&trade, 0, 0, &price, &filled); }, 4711,
+       {"BrokerCommand 157 2", "BrokerBuy2 EURUSD 2000 0.00000 0.00000"}},
+      {"lot amount below 1", [&] { asset.LotAmount = 0.1; },
+       [&] { return callBrokerBuy(&trade, 0, 0, &price, &filled); }, 4711,
+       {"BrokerCommand 139 0.1", "BrokerCommand 157 0", "BrokerBuy2 EURUSD 2 0.00000 0.00000"}},
+      {"poll", nullptr, [&] { return callBrokerTrade(&trade, &price, &price, &price, &price); }, 3,
+       {"BrokerCommand 132 EURUSD", "BrokerTrade 4711"}},
+      {"stop", nullptr, [&] { return callBrokerStop(&trade, 1.09004); }, 0, {"BrokerStop 4711 1.09000"}},
+      {"stop in NFA mode", [&] { g->ModeFlags |= kModeNfa; }, [&] { return callBrokerStop(&trade, 1.09); }, 0, {}},
+      {"partial close, the rest under a new id", [&] { trade.Lots = 3, set(0, "sell", 4712); },
+       [&] { return callBrokerSell(&trade, 1, 0, &price, &filled); }, 4712,
+       {"BrokerCommand 157 0", "BrokerSell 4711 1000"}},
+      {"close of a good-till-cancelled short", [&] { trade.Flags |= kTradeGtc | kTradeShort, set(0, "sell", 4711); },
+       [&] { return callBrokerSell(&trade, 2, 1.2, &price, &filled); }, 4711,
+       {"BrokerCommand 132 EURUSD", "BrokerCommand 301 4711", "BrokerCommand 135 1.2", "BrokerCommand 157 0",
+        "BrokerSell 4711 -2000"}},
+      {"close in NFA mode: an opposite order", [&] { g->ModeFlags |= kModeNfa; },
+       [&] { return callBrokerSell(&trade, 2, 0, &price, &filled); }, 4711,
+       {"BrokerBuy2 EURUSD -2000 -1.00000 0.00000"}},
+  };
+  for (const Scenario& s : scenarios) {
+    reset();
+    set(0, "trade", 3000);
+    if (s.prepare) s.prepare();
+    clearCalls(0);
+    EXPECT_EQ(s.call(), s.result) << s.name;
+    EXPECT_EQ(calls(0), s.calls) << s.name;
+    set(0, "command.157", 0);
+    set(0, "sell", 4711);
+  }
+  reset();
+  g->EntryFlags |= kEntryGtc;
+  set(0, "command.157", 1);
+  callBrokerBuy(&trade, 0, 0, &price, &filled);
+  EXPECT_TRUE(trade.Flags & kTradeGtc) << "the broker took the order as good-till-cancelled";
+}
+
+TEST_F(PluginHostTest, OrdersWithoutIdentifierGetHostIdentifiersAndTheirTexts) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  set(0, "buy", -1);
+  double price = 0;
+  int filled = 0;
+  TradeRecord first = trade, second = trade;
+  const int a = callBrokerBuy(&first, 0, 0, &price, &filled);
+  const int b = callBrokerBuy(&second, 0, 0, &price, &filled);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_GE(a, 1001);
+  first.Id = a;
+  clearCalls(0);
+  callBrokerTrade(&first, &price, &price, &price, &price);
+  EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerCommand 155 ORD-1", "BrokerCommand 132 EURUSD",
+                                                "BrokerTrade -1"}));
+
+  set(0, "buy", 1);  // an opposite position was closed: no new trade
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
+  set(0, "buy", -2);  // no confirmation: a possibly orphaned trade
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
+  bool orphan = false;
+  for (const std::string& t : texts()) orphan |= t.find("Warning 070") != std::string::npos;
+  EXPECT_TRUE(orphan);
+}
+
+TEST_F(PluginHostTest, AnAccountThatTakesNoOrdersSendsNone) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  window->noOrders = true;
+  clearCalls(0);
+  double price = 0;
+  int filled = 0;
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
+  EXPECT_EQ(callBrokerSell(&trade, 1, 0, &price, &filled), 0);
+  EXPECT_EQ(callBrokerStop(&trade, 1.1), 0);
+  EXPECT_EQ(calls(0), std::vector<std::string>{});
+}
+
+// ---- broker commands and callbacks
+
+TEST_F(PluginHostTest, ScriptBrokerCommandsAndTheHostsOwnCodes) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  g->CurrentAsset = &asset;
+  EXPECT_EQ(brokerCommand(128, reinterpret_cast<void*>(9)), 1);
+  EXPECT_EQ(g->BrokerPatch, 9u);
+  EXPECT_EQ(brokerCommand(173, reinterpret_cast<void*>(250)), 1);
+  EXPECT_EQ(g->HistoryRequestSize, 250);
+  set(0, "command.62", 17);
+  clearCalls(0);
+  EXPECT_EQ(brokerCommand(62, reinterpret_cast<void*>(5)), 17);
+  EXPECT_EQ(calls(0), std::vector<std::string>{"BrokerCommand 62 5"});
+}
+
+TEST_F(PluginHostTest, MessagesOfThePlugin) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  auto say = control<int (*)(const char*)>(0, "MockMessage");
+  clearRecordedMessages();
+  EXPECT_EQ(say("order filled"), 1);
+  EXPECT_EQ(say(""), 0);
+  EXPECT_EQ(say("!Margin call"), 1);
+  EXPECT_EQ(say("#raw reply"), 1);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"\n!order filled", "\n!Margin call", "Margin call"}));
+  EXPECT_EQ(recordedMessages()[2].printMode, kPrintAlert);
+
+  auto progress = control<int (*)(int)>(0, "MockProgress");
+  window->runMode = kRunModeIdle;
+  EXPECT_EQ(progress(1), 0) << "no session: the plug-in may give up waiting";
+  g->DataFlags |= kDataOrderInFlight;
+  EXPECT_EQ(progress(1), 1) << "an order call keeps the wait alive";
+}
+
+}  // namespace
