@@ -93,8 +93,6 @@ TEST_F(ScriptRunTest, ScriptsReadEveryGlobalStateFieldThroughG) {
     }
   writeFile("Strategy/Fields.c", script);
   engine::CodeImage* image = engine::compileMainScript("Strategy/Fields.c", "", 0);
-  if (!image && printedAny("is not supported yet"))
-    GTEST_SKIP() << "the compiler does not build member access yet";
   ASSERT_NE(image, nullptr) << printed();
   EXPECT_FALSE(printedAny("Undefined function")) << printed();
 

@@ -64,7 +64,7 @@ TEST_F(ContractScriptRunTest, AScriptFollowsTheChainBarByBar) {
          "  found++;\n"
          "  if(found % 20 == 1) printf(\"\\n%s %.4f %.1f\", strcon(c), contractPrice(c), contractDays(c));\n"
          "}\n";
-  runTavro("-run Options");
+  EXPECT_EQ(runTavro("-run Options"), 0) << output_;
   EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
   // Printed about every four weeks: at least five times over the half year.
   size_t prints = 0;
