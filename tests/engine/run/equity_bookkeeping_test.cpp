@@ -96,6 +96,7 @@ std::vector<Seen> seen;
 uint32_t modeFlags = 0;
 double capital = 0;
 uint32_t curveFlags = 0;
+double fitWeightScale = 0;  // 0: the default
 
 void planSetup() {
   g->BarPeriod = 60;
@@ -107,6 +108,7 @@ void planSetup() {
   g->ModeFlags |= modeFlags;
   g->Capital = capital;
   g->CurveFlags |= curveFlags;
+  if (fitWeightScale > 0) g->FitWeightScale = fitWeightScale;
 }
 
 void planBar(int n) {
@@ -123,6 +125,7 @@ class EquityRunTest : public assets_test::AssetsTest {
     modeFlags = 0;
     capital = 0;
     curveFlags = 0;
+    fitWeightScale = 0;
     std::filesystem::create_directories("Strategy");
     writeHistory("History/EURUSD_2020.t6", fixture());
     attachScriptFunctions();
@@ -206,6 +209,28 @@ TEST_F(EquityRunTest, DrawdownBookkeepingOverTwoTrades) {
   // Margin: 11 a lot, 10 lots, held at the bookkeeping of plan bars 0..6 and
   // 9..12: 11 bars of 110, spread over the run's bars.
   EXPECT_NEAR(g->MeanMargin, 11 * 110.0 / g->RunBars, 1e-6);
+  // Every bar of the history is 0.0001 high (close +- 0.00005), and every
+  // pass over a bar, lookback bars included, adds its range. The set-up call
+  // leaves CurrentBar at 0, so the first pass is max(StartBar - LookBack, 0 +
+  // 1) = bar 1; the passes over bars 1 .. NumBars - 1 add their ranges, the
+  // end-of-bars pass past the last bar adds nothing.
+  EXPECT_EQ(g->StartBar - g->LookBack, 0);
+  EXPECT_NEAR(g->BarRangeSum, 0.0001 * (g->NumBars - 1), 1e-7 * g->NumBars);
+}
+
+// The drawdowns are divided by the square root of FitWeightScale: with 4,
+// MaxDrawdown 8 / 2 = 4 and the MAE drawdown 9 / 2 = 4.5; the bars and
+// levels are those of the run above.
+TEST_F(EquityRunTest, DrawdownsScaledByTheFitWeightScale) {
+  fitWeightScale = 4;
+  run(kAssetList);
+  const PerformanceStats& s = g->Stats;
+  EXPECT_NEAR(s.MaxDrawdown, 4, 1e-3);
+  EXPECT_NEAR(s.MaxAdverseDrawdown, 4.5, 1e-3);
+  EXPECT_EQ(s.MaxDownBars, 3);
+  EXPECT_EQ(g->LongestDrawdownStart, kStartBar + 9);
+  EXPECT_NEAR(g->ProfitPeak, 6, 1e-3);
+  EXPECT_NEAR(g->EquityLow, -2, 1e-3);
 }
 
 // The per-bar curves: the equity curve holds e; the profit curve e plus the
