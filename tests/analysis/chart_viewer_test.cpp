@@ -30,7 +30,7 @@ class ChartViewerTest : public ChartFixture {
 };
 
 TEST_F(ChartViewerTest, ViewerGetsTheImage) {
-  if (!platform::displayAvailable()) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(platform::displayAvailable()) << "this test runs under xvfb-run";
   const std::filesystem::path viewer = folder.root() / "viewer.exe";
   writeFile(viewer, "#!/bin/sh\necho \"$1\" >> viewer.log\n");
   std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);

@@ -9,7 +9,8 @@
 namespace {
 
 TEST(DisplayTest, ReachableDisplay) {
-  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server for this run";
+  const char* name = getenv("DISPLAY");
+  ASSERT_TRUE(name && *name) << "this test runs under xvfb-run";
   EXPECT_TRUE(platform::displayAvailable());
 }
 
