@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/assets/file_functions.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 
 namespace analysis {
@@ -13,7 +14,7 @@ FILE* openOutputFile(const std::string& name, const char* mode, bool silent) {
 }
 
 bool readFileText(const std::string& name, std::string& text, size_t maxBytes) {
-  FILE* f = std::fopen(platform::convertPath(name).c_str(), "rb");
+  FILE* f = platform::openRegularFile(platform::convertPath(name), "rb");
   if (!f) return false;
   text.clear();
   char chunk[8192];
@@ -39,7 +40,7 @@ std::string fileNameOf(const std::string& name) {
 }
 
 bool fileExists(const std::string& name) {
-  FILE* f = std::fopen(platform::convertPath(name).c_str(), "rb");
+  FILE* f = platform::openRegularFile(platform::convertPath(name), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/file_status.h"
+
 namespace platform {
 
 namespace {
@@ -88,14 +90,9 @@ std::string unescapeValue(const std::string& v) {
 
 std::vector<Entry> loadEntries() {
   std::vector<Entry> entries;
-  int fd = open(settingsFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return entries;
+  // Only a regular file is read: a named pipe in its place is never waited on.
   std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text.append(buf, static_cast<size_t>(n));
-  close(fd);
+  if (!readRegularFile(settingsFilePath(), &text)) return entries;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/directory_listing.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "ui/main_window.h"
@@ -20,7 +21,7 @@ bool endsWith(const std::string& s, const char* tail) {
 }
 
 bool fileExists(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "rb");
+  FILE* f = platform::openRegularFile(name, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -1,10 +1,12 @@
-// The back end's file class over a C stream. Opens only the paths it is given;
+// The back end's file class over a C stream. Opens only the paths it is given,
+// and only regular files (never waits on a named pipe or a device);
 // paths written with '\\' are converted by the platform layer.
 #include "compiler/back/mfc_file.h"
 
 #include <cstring>
 #include <string>
 
+#include "platform/file_status.h"
 #include "platform/folders.h"
 
 namespace mfc_rep {
@@ -70,7 +72,7 @@ int File::read(void* data, int count) {
 int File::open(const char* path, unsigned flags) {
   if (!path) return 0;
   close();
-  m_stream = fopen(platform::convertPath(path).c_str(), streamMode(flags).c_str());
+  m_stream = platform::openRegularFile(platform::convertPath(path), streamMode(flags).c_str());
   m_textMode = !(flags & kBinary);
   return m_stream ? 1 : 0;
 }

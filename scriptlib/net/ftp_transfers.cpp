@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "scriptlib/net/transfer_security.h"
 
@@ -101,7 +102,7 @@ bool takeStopRequest() {
 size_t writeChunk(char* data, size_t size, size_t count, void*) {
   size_t n = size * count;
   if (!transfer.localFile) {
-    transfer.localFile = std::fopen(transfer.localName, "wb");
+    transfer.localFile = platform::openRegularFile(transfer.localName, "wb");
     if (!transfer.localFile) return CURL_WRITEFUNC_ERROR;
   }
   if (takeStopRequest()) return CURL_WRITEFUNC_ERROR;
@@ -158,7 +159,7 @@ void worker() {
       transfer.size = static_cast<int>(length);
     // An empty remote file brings no chunk; the download still leaves its file.
     if (transfer.kind == Kind::Download && !transfer.localFile)
-      transfer.localFile = std::fopen(transfer.localName, "wb");
+      transfer.localFile = platform::openRegularFile(transfer.localName, "wb");
   } else {
     int expected = kStatusRunning;
     transfer.status.compare_exchange_strong(expected, kStatusFailed);
@@ -199,7 +200,7 @@ bool beginTransfer(Kind kind, const std::string& url, const char* user, const ch
   if (user) curl_easy_setopt(h, CURLOPT_USERNAME, user);
   if (password) curl_easy_setopt(h, CURLOPT_PASSWORD, password);
   if (logOn) {
-    transfer.logFile = std::fopen("ftp_log.txt", "w");
+    transfer.logFile = platform::openRegularFile("ftp_log.txt", "w");
     if (!transfer.logFile) {
       abandonStart();
       return false;
@@ -243,7 +244,7 @@ int ftp_upload(const char* url, const char* path, const char* user, const char* 
   std::string local = platform::convertPath(path);
   if (!beginTransfer(Kind::Upload, targetUrl(url, local), user, password)) return 0;
   std::snprintf(transfer.localName, sizeof transfer.localName, "%s", local.c_str());
-  transfer.localFile = std::fopen(transfer.localName, "rb");
+  transfer.localFile = platform::openRegularFile(transfer.localName, "rb");
   if (!transfer.localFile) {
     abandonStart();
     return 0;

@@ -3,6 +3,7 @@
 #include "compiler/back/mfc_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -78,6 +79,20 @@ TEST_F(FileClass, CreateTruncatesAppendKeepsAndBackslashesAreConverted) {
   ASSERT_NE(file.readString(buffer, sizeof(buffer)), nullptr);
   EXPECT_STREQ(buffer, "new+more");
   EXPECT_EQ(file.open((path + ".missing").c_str(), 0), 0);
+}
+
+// A named pipe or a folder where a source or definition file is expected is
+// refused at once, never waited on (a pipe without a writer would block).
+TEST_F(FileClass, OnlyRegularFilesOpen) {
+  const std::string pipe = std::string(TAVRO_TEST_BIN_DIR) + "/mfc_file_test.pipe";
+  remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  File file;
+  EXPECT_EQ(file.open(pipe.c_str(), 0), 0);
+  EXPECT_EQ(file.open(pipe.c_str(), File::kCreate | File::kWrite), 0);
+  EXPECT_EQ(file.open(TAVRO_TEST_BIN_DIR, 0), 0);
+  remove(pipe.c_str());
+  EXPECT_EQ(file.open(path.c_str(), 0), 1);
 }
 
 }  // namespace
