@@ -2,6 +2,7 @@
 #define _FILE_OFFSET_BITS 64
 #include "platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -34,6 +35,26 @@ std::string tempNameFor(const std::string& path) {
   return folder + "." + name + ".~" + std::to_string(getpid());
 }
 
+// Removes the temporary files of this file that processes killed before
+// their rename left behind ("<folder>/.<name>.~<pid>" of a process that no
+// longer runs). A process that still runs may be writing its own.
+void removeLeftTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (pid <= 0 || *end || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlinkat(dirfd(dir), name, 0);
+  }
+  closedir(dir);
+}
+
 // Syncs the folder so that the rename itself survives a power cut; a folder
 // that can't be opened or synced is left as it is.
 void syncFolderOf(const std::string& path) {
@@ -50,6 +71,7 @@ void syncFolderOf(const std::string& path) {
 FileReplacement::FileReplacement(const std::string& path)
     : target_(replacedFile(path)), temp_(tempNameFor(target_)) {
   unlink(temp_.c_str());  // left by a killed process of the same number
+  removeLeftTemporaries(target_);
   int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     error_ = errno;
@@ -87,17 +109,17 @@ bool FileReplacement::write(const void* data, size_t length) {
 
 bool FileReplacement::commit() {
   if (!stream_ || done_) return false;
-  faultPoint("replace-written");
+  faultPoint("replace-written", target_);
   // A write that failed before left the stream's error mark; flushing again
   // tells the system's reason (a full disk), else it is an input/output error.
   const bool failedBefore = std::ferror(stream_) != 0;
   if (std::fflush(stream_) != 0) fail(errno);
   if (failedBefore) fail(EIO);
   if (!error_ && fsync(fileno(stream_)) != 0) fail(errno);
-  faultPoint("replace-synced");
+  faultPoint("replace-synced", target_);
   if (std::fclose(stream_) != 0) fail(errno);
   stream_ = nullptr;
-  faultPoint("replace-closed");
+  faultPoint("replace-closed", target_);
   if (!error_ && std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
   if (error_) {
     unlink(temp_.c_str());
@@ -105,20 +127,24 @@ bool FileReplacement::commit() {
     return false;
   }
   done_ = true;
-  faultPoint("replace-renamed");
+  faultPoint("replace-renamed", target_);
   syncFolderOf(target_);
   return true;
 }
 
-void faultPoint(const char* point) {
+void faultPoint(const char* point, const std::string& file) {
   static const char* setting = std::getenv("TAVRO_FAULT");
   if (!setting || !*setting) return;
-  const char* colon = std::strrchr(setting, ':');
-  if (!colon || std::strncmp(setting, point, static_cast<size_t>(colon - setting)) != 0 ||
-      std::strlen(point) != static_cast<size_t>(colon - setting))
+  // "<point>:<n>" or "<point>:<n>:<part of the file's path>"
+  const char* colon = std::strchr(setting, ':');
+  if (!colon || std::strlen(point) != static_cast<size_t>(colon - setting) ||
+      std::strncmp(setting, point, static_cast<size_t>(colon - setting)) != 0)
     return;
-  static std::atomic<int> passed{0};
-  if (++passed == std::atoi(colon + 1)) kill(getpid(), SIGKILL);
+  char* rest = nullptr;
+  const long n = std::strtol(colon + 1, &rest, 10);
+  if (*rest == ':' && file.find(rest + 1) == std::string::npos) return;
+  static std::atomic<long> passed{0};
+  if (++passed == n) kill(getpid(), SIGKILL);
 }
 
 }  // namespace platform

@@ -13,8 +13,9 @@ namespace platform {
 class FileReplacement {
  public:
   // Creates the temporary file "<folder>/.<name>.~<pid>" beside the file (or
-  // beside the file a symbolic link points to, so the link stays). On
-  // failure stream() is null and error() tells why.
+  // beside the file a symbolic link points to, so the link stays), and
+  // removes those of the same file that killed processes left. On failure
+  // stream() is null and error() tells why.
   explicit FileReplacement(const std::string& path);
   // Removes the temporary file unless commit succeeded.
   ~FileReplacement();
@@ -42,9 +43,11 @@ class FileReplacement {
 };
 
 // A named step of a replacement ("replace-written", "replace-synced",
-// "replace-closed", "replace-renamed"). When the environment variable
-// TAVRO_FAULT is "<point>:<n>", the n-th passage of that point in this
-// process kills the process with SIGKILL; otherwise nothing happens.
-void faultPoint(const char* point);
+// "replace-closed", "replace-renamed") of a file. When the environment
+// variable TAVRO_FAULT is "<point>:<n>", the n-th passage of that point in
+// this process kills the process with SIGKILL; with "<point>:<n>:<text>" only
+// passages for files whose path contains the text count. Otherwise nothing
+// happens.
+void faultPoint(const char* point, const std::string& file);
 
 }  // namespace platform

@@ -29,6 +29,9 @@ namespace engine {
 namespace {
 
 constexpr int kOpenErrorMode = kPrintWindow | kPrintLog | kPrintClass3;  // 0x80005
+// A failed write is told for every file, not once per run as the open errors
+// of the class are.
+constexpr int kWriteErrorMode = kPrintWindow | kPrintLog;
 constexpr int kLineBufferSize = 4096;
 constexpr int kPrependSlot = 3;
 constexpr int kContentSlot = 1;
@@ -77,8 +80,8 @@ bool replaceFile(const char* name, const std::vector<Part>& parts) {
   return ok;
 }
 
-// Files whose last append failed and was reported.
-std::set<std::string>& failedAppends() {
+// Files whose last write failed and was reported.
+std::set<std::string>& failedWrites() {
   static std::set<std::string> names;
   return names;
 }
@@ -215,8 +218,8 @@ int rewriteFile(const char* name, const void* data, size_t length) {
 }
 
 void reportWriteFailure(const char* name, int error) {
-  if (!name || *name == '#') return;
-  printMessage(kOpenErrorMode, "\nError 062: Can't write %s (%s)", name,
+  if (!name || *name == '#' || !failedWrites().insert(name).second) return;
+  printMessage(kWriteErrorMode, "\nError 062: Can't write %s (%s)", name,
                platform::errorText(error).c_str());
 }
 
@@ -244,9 +247,16 @@ bool FileRewrite::write(const void* data, size_t length) {
   return false;
 }
 
+void writeSucceeded(const char* name) {
+  if (name) failedWrites().erase(*name == '#' ? name + 1 : name);
+}
+
 bool FileRewrite::commit() {
   if (!replacement_->stream()) return false;
-  if (replacement_->commit()) return true;
+  if (replacement_->commit()) {
+    writeSucceeded(name_.c_str());
+    return true;
+  }
   report(replacement_->error());
   return false;
 }
@@ -273,12 +283,11 @@ long appendToFile(const char* name, const void* data, size_t length) {
   } else {
     error = errno;
   }
-  std::set<std::string>& failed = failedAppends();
   if (ok) {
-    failed.erase(name);
+    writeSucceeded(name);
     return static_cast<long>(length);
   }
-  if (!silent && failed.insert(name).second) reportWriteFailure(name, error ? error : EIO);
+  if (!silent) reportWriteFailure(name, error ? error : EIO);
   return 0;
 }
 

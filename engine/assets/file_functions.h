@@ -82,9 +82,14 @@ class FileRewrite {
 // of the name: never). Returns length, or 0 on failure.
 long appendToFile(const char* name, const void* data, size_t length);
 
-// Prints "Error 062: Can't write <name> (<the system's text for error>)"
-// (flags of the open error), unless the name begins with '#'.
+// Prints "Error 062: Can't write <name> (<the system's text for error>)" to
+// the message list and the log, unless the name begins with '#'. Unlike the
+// open errors (once per run) this is told for every file, once until a write
+// to that file succeeds again (writeSucceeded), so a full disk under a
+// training run names each file once, not once per step.
 void reportWriteFailure(const char* name, int error);
+// Marks a file as written again: its next failure is reported.
+void writeSucceeded(const char* name);
 
 // ---- script functions
 int file_delete(const char* name);

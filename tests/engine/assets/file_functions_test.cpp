@@ -38,7 +38,8 @@ TEST_F(FileFunctionsTest, OpenFailureIsReportedUnlessSilent) {
 }
 
 // Each file function, given a file that can't be read or written: its result,
-// and whether it printed "Error 062".
+// and whether it printed "Error 062" (a file that can't be written is named
+// once, until a write to it succeeds).
 TEST_F(FileFunctionsTest, FailurePathsOfTheFileFunctions) {
   struct Case {
     const char* what;
@@ -55,9 +56,11 @@ TEST_F(FileFunctionsTest, FailurePathsOfTheFileFunctions) {
       {"file_copy silent", file_copy("Data\\copy", "#Data\\none"), 0, false},
       {"file_append no folder", file_append("Nofolder\\x.txt", "abc"), 0, true},
       {"file_append null data", file_append("Data\\x.txt", nullptr, 3), 0, false},
-      {"file_write no folder", file_write("Nofolder\\x.txt", "abc", 0), 0, true},
-      {"file_write silent", file_write("#Nofolder\\x.txt", "abc", 0), 0, false},
-      {"file_appendfront no folder", file_appendfront("Nofolder\\x.txt", "abc", 0), 0, true},
+      {"file_append again", file_append("Nofolder\\x.txt", "abc"), 0, false},
+      {"file_write no folder", file_write("Nofolder\\y.txt", "abc", 0), 0, true},
+      {"file_write silent", file_write("#Nofolder\\w.txt", "abc", 0), 0, false},
+      {"file_write again", file_write("Nofolder\\y.txt", "abc", 0), 0, false},
+      {"file_appendfront no folder", file_appendfront("Nofolder\\z.txt", "abc", 0), 0, true},
       {"file_content", file_content("Data\\none") != nullptr, 0, true},
       {"file_read missing", file_read("Data\\none", buffer, sizeof buffer), 0, true},
       {"file_read null buffer", file_read("Data\\none", nullptr, 10), 0, false},
@@ -189,6 +192,14 @@ TEST_F(FileFunctionsTest, FailedRewriteLeavesTheOriginal) {
   EXPECT_EQ(file_appendfront("Data\\keep.bin", "new ", 0), 1);
   EXPECT_EQ(readText("Data/keep.bin"), "new original content");
   EXPECT_FALSE(std::filesystem::exists(obstacle)) << "no temporary file stays";
+
+  // After a write that succeeded, the next failure is told again.
+  clearRecordedMessages();
+  std::filesystem::create_directory(obstacle);
+  EXPECT_EQ(file_write("Data\\keep.bin", "newer", 0), 0);
+  EXPECT_NE(messages().find("Error 062: Can't write Data\\keep.bin (File exists)"), std::string::npos)
+      << messages();
+  std::filesystem::remove(obstacle);
 }
 
 TEST_F(FileFunctionsTest, LinesAndFirstDouble) {
