@@ -13,7 +13,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,55 @@ void bindExports(BrokerSlot& s) {
   s.BrokerHTTP = exportOf<broker::BrokerHttpFunction>(m, "BrokerHTTP");
 }
 
+// ---- the HTTP functions as plug-ins get them
+
+// True for a header or query parameter name that carries a credential.
+bool credentialName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"auth", "key", "token", "secret", "pass"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+void keepSecret(std::string value) {
+  static std::set<std::string> known;
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  const size_t blank = value.find(' ');
+  if (blank != std::string::npos) return keepSecret(value.substr(blank + 1));  // "Bearer <token>"
+  if (value.size() < 3 || !known.insert(value).second) return;
+  addSecretText(value);
+}
+
+// http_send for plug-ins: the credentials a request carries in its header
+// lines or its query become secrets of the message printer, so that no log,
+// diagnostics line or message shows them; then the request goes out.
+int pluginHttpSend(const char* url, const char* data, const char* header) {
+  if (header) {
+    std::string lines = header;
+    for (size_t start = 0; start < lines.size();) {
+      size_t end = lines.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = lines.size();
+      const std::string line = lines.substr(start, end - start);
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos && credentialName(line.substr(0, colon))) keepSecret(line.substr(colon + 1));
+      start = end + 1;
+    }
+  }
+  if (const char* query = url ? std::strchr(url, '?') : nullptr) {
+    std::string q = query + 1;
+    for (size_t start = 0; start < q.size();) {
+      size_t end = q.find('&', start);
+      if (end == std::string::npos) end = q.size();
+      const std::string pair = q.substr(start, end - start);
+      const size_t eq = pair.find('=');
+      if (eq != std::string::npos && credentialName(pair.substr(0, eq))) keepSecret(pair.substr(eq + 1));
+      start = end + 1;
+    }
+  }
+  return session.httpSend ? session.httpSend(url, data, header) : 0;
+}
+
 // Step 1 of the binding: a lock left held (a call that never came back to
 // release it) is waited for, then forced open.
 void waitForBrokerLock() {
@@ -205,7 +256,7 @@ int bindBrokerPlugin(int index, void* module, const char* file) {
   bindExports(s);
   if (s.BrokerHTTP && session.httpSend) {
     auto http = s.BrokerHTTP;
-    pluginCall([&] { http(session.httpSend, session.httpStatus, session.httpResult, session.httpFree); });
+    pluginCall([&] { http(pluginHttpSend, session.httpStatus, session.httpResult, session.httpFree); });
   }
   return 1;
 }
@@ -346,7 +397,9 @@ bool pluginCall(void (*fn)(void*), void* context) {
   return signal == 0;
 }
 
-bool brokerDiagnostics() { return (g->OptionFlags & kOptDiagnostics) != 0; }
+bool brokerDiagnostics() {
+  return (windowPort() && windowPort()->diagnostics()) || (g->OptionFlags & kOptDiagnostics) != 0;
+}
 
 double brokerClockMs() {
   return static_cast<double>(platform::performanceCounter()) * 1000.0 /

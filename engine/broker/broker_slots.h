@@ -84,7 +84,7 @@ bool pluginCall(F&& fn) {
   return pluginCall([](void* p) { (*static_cast<Fn*>(p))(); }, &fn);
 }
 
-// Diagnostics on (OptionFlags 0x8, the main process).
+// Diagnostics on ("-diag", or OptionFlags 0x8).
 bool brokerDiagnostics();
 // Milliseconds of a monotonic clock, with fractions.
 double brokerClockMs();

@@ -9,7 +9,8 @@
 //                    BrokerHistory2, and no BrokerSell
 // The full variant exports both BrokerBuy2 and BrokerBuy, and both history
 // calls. An answer "crash.<export>" other than 0 makes that export fault.
-// With the text "lockfile" set, every recorded line of a call ends in
+// With the environment variable MOCK_SAY set, every recorded line also goes
+// to the host's message callback. With the text "lockfile" set, every recorded line of a call ends in
 // " locked" while another holder has that file locked (the host's broker
 // lock).
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -71,6 +73,7 @@ void note(const char* format, ...) {
   if (!record.empty()) record += '\n';
   record += line;
   if (lockHeldElsewhere()) record += " locked";
+  if (message && std::getenv("MOCK_SAY")) message(line);
 }
 
 void crashIf(const char* name) {

@@ -27,6 +27,7 @@
 #include "engine/trades/trade_record.h"
 #include "platform/named_lock.h"
 #include "scriptlib/net/http_requests.h"
+#include "tests/engine/broker/fake_web_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
@@ -604,6 +605,58 @@ TEST_F(PluginHostTest, MessagesOfThePlugin) {
   EXPECT_EQ(progress(1), 0) << "no session: the plug-in may give up waiting";
   g->DataFlags |= kDataOrderInFlight;
   EXPECT_EQ(progress(1), 1) << "an order call keeps the wait alive";
+}
+
+// ---- the web through the host
+
+TEST_F(PluginHostTest, PluginsReachTheWebThroughTheHostsHttpFunctionsAndTheirTokensStaySecret) {
+  engine_test::FakeWebServer server("t0k3n-abc", 3);
+  ASSERT_NE(server.port(), 0);
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  auto get = control<const char* (*)(const char*, const char*)>(0, "MockHttpGet");
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/v3/accounts";
+  EXPECT_EQ(std::string(get(url.c_str(), "Accept: application/json\r\nAuthorization: Bearer t0k3n-abc")),
+            "{\"accounts\":[{\"id\":\"ID1\"}]}");
+  EXPECT_EQ(std::string(get(url.c_str(), "Authorization: Bearer expired")),
+            "{\"errorMessage\":\"Insufficient authorization\"}");
+  EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /v3/accounts HTTP/1.1 | Bearer t0k3n-abc",
+                                                         "GET /v3/accounts HTTP/1.1 | Bearer expired"}));
+
+  // A plug-in that repeats its token in a message shows asterisks.
+  layer.lines.clear();
+  control<int (*)(const char*)>(0, "MockMessage")("session t0k3n-abc opened");
+  ASSERT_FALSE(layer.lines.empty());
+  EXPECT_EQ(layer.lines.back(), "!session ***** opened");
+  EXPECT_EQ(hideSecrets("Bearer expired"), "Bearer *****");
+}
+
+// ---- quiet re-login and diagnostics
+
+TEST_F(PluginHostTest, ASilentReloginShowsNoPluginMessages) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  setenv("MOCK_SAY", "1", 1);  // the mock says every call it gets
+  layer.lines.clear();
+  brokerLoginSequence(kBrokerRelogin);
+  unsetenv("MOCK_SAY");
+  EXPECT_EQ(layer.lines, std::vector<std::string>{"."}) << "only the attempt's dot";
+  EXPECT_EQ(calls(0).back(), "BrokerLogin trader s3cret-pass Demo (null)") << "no accounts buffer";
+  EXPECT_TRUE(window->broker.loggedIn);
+}
+
+TEST_F(PluginHostTest, DiagnosticsLineEveryCallWithoutThePassword) {
+  g->OptionFlags |= kOptDiagnostics;
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  double price = 0;
+  callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g->OptionFlags &= ~kOptDiagnostics;
+  writeDiagnostics("\n");  // closes the file
+  const std::string diag = readFile("diag.txt");
+  EXPECT_NE(diag.find("\nLoad 0 " + std::string(MOCK_PLUGIN_DIR) + "/MockFull.so"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("\nLogin MockFull.so 0->2"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("\nBrokerLogin: 1 "), std::string::npos) << diag;
+  EXPECT_NE(diag.find("\nBrokerAsset: 1 "), std::string::npos) << diag;
+  EXPECT_NE(diag.find(" ms"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("s3cret-pass"), std::string::npos) << diag;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The broker host reached from the program: "Tavro -run <script>" in a fresh
+// program folder with a mock plug-in in Plugin/ and an account list. The
+// start-up scan puts the plug-in into the broker selector; a compiled script
+// logs in with `login`, asks prices with `brokerAsset`, opens a connection to
+// a further account of "History/Accounts.csv" with `brokerAccount`, sends a
+// `brokerCommand` and logs out. The plug-in says every call it gets as a
+// message (MOCK_SAY), so the output shows what reached it, with the account
+// list's password replaced by asterisks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BrokerScriptTest : public ::testing::Test, public tavro_test::ProgramFolder {
+ protected:
+  BrokerScriptTest() : ProgramFolder("tavro_broker_test") {
+    fs::create_directories(app_ / "Plugin");
+    fs::copy_file(std::string(MOCK_PLUGIN_DIR) + "/MockFull.so", app_ / "Plugin" / "MockFull.so");
+    std::ofstream(app_ / "History" / "Accounts.csv")
+        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+           "Main,MockServer,ID1,user1,hidden-pass-1,AssetsFix,USD,0,0,MockFull\n"
+           "Second,MockServer,ID2,user2,hidden-pass-2,AssetsFix,USD,1,0,MockFull\n";
+    setenv("MOCK_SAY", "1", 1);
+  }
+  ~BrokerScriptTest() override { unsetenv("MOCK_SAY"); }
+
+  bool shows(const std::string& line) const { return output_.find(line) != std::string::npos; }
+};
+
+TEST_F(BrokerScriptTest, AScriptReachesThePluginThroughTheHost) {
+  writeScript("BrokerProbe",
+              "function main()\n"
+              "{\n"
+              "  NumYears = -1;\n"
+              "  printf(\"\\nlogin %i\", login(1));\n"
+              "  var price = 0, spread = 0;\n"
+              "  int r = brokerAsset(\"EURUSD\", &price, &spread, 0);\n"
+              "  printf(\"\\nasset %i %.5f %.5f\", r, price, spread);\n"
+              "  var balance = 0;\n"
+              "  r = brokerAccount(\"Second\", \"sub\", &balance, 0, 0);\n"
+              "  printf(\"\\naccount %i %.2f\", r, balance);\n"
+              "  printf(\"\\ncommand %.0f\", brokerCommand(62, 0));\n"
+              "  login(2);\n"
+              "  printf(\"\\nafter logout %i\", login(0));\n"
+              "}\n"
+              "function run() {}\n");
+  EXPECT_EQ(runTavro("-run BrokerProbe"), 0) << output_;
+  EXPECT_TRUE(shows("\nLogin 0 Mock Full..\n!BrokerLogin user1 ***** Demo ID1\n")) << output_;
+  EXPECT_TRUE(shows("\nlogin 1\n")) << output_;
+  EXPECT_TRUE(shows("\n!BrokerAsset EURUSD\nasset 1 1.10000 0.00020\n")) << output_;
+  EXPECT_TRUE(shows("\n!BrokerOpen\n!BrokerHTTP\nLogin Second\n!BrokerLogin user2 ***** Real ID2\n"))
+      << output_;
+  EXPECT_TRUE(shows("\n!BrokerAccount sub\naccount 1 1000.00\n")) << output_;
+  EXPECT_TRUE(shows("\n!BrokerCommand 62 0\ncommand 0\n")) << output_;
+  EXPECT_TRUE(shows("\nLogout..")) << output_;
+  EXPECT_TRUE(shows("\nafter logout 0")) << output_;
+  EXPECT_EQ(output_.find("hidden-pass"), std::string::npos) << output_;
+}
+
+}  // namespace
