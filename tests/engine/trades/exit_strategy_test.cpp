@@ -354,7 +354,9 @@ TEST_F(ExitRunTest, TradeFunctionExitsAtItsFourthCall) {
 //   step: c = max(c, stop + (H - stop) step f), once a bar
 //   lock: c = max(c, 1.1025 + (H - 1.1025) lock)
 //   stop = max(stop, min(c, low)).
-// The stop fills at min(stop, open) (fill setting 1).
+// The stop fills at min(stop, open) (fill setting 1). Slippage is 0, so a
+// stop's exit slippage is the gap of its fill below the stop: (fill - stop) x
+// 1000 for the lot, 0 when it fills at the level.
 struct TrailCase {
   const char* what;
   bool isShort;
@@ -362,6 +364,7 @@ struct TrailCase {
   std::vector<std::pair<int, double>> stops;  // bar, stop level after it
   int exitBar;                           // 0: not checked
   double exitPrice;
+  double exitSlippage = 0;
 };
 
 const TrailCase kTrailCases[] = {
@@ -369,12 +372,12 @@ const TrailCase kTrailCases[] = {
     // bar 20's 1.1073 while the price falls; bar 25 (low 1.1071, open 1.1074)
     // stops it at the level.
     {"the stop follows the high at the trail distance", false, 100, 0, 0, 100,
-     {{6, 1.1005}, {7, 1.1008}, {10, 1.1023}, {20, 1.1073}, {21, 1.1073}}, 25, 1.1073},
+     {{6, 1.1005}, {7, 1.1008}, {10, 1.1023}, {20, 1.1073}, {21, 1.1073}}, 25, 1.1073, 0},
     // Slope 0.5: c = 1.1005 + 0.5 (H - 1.1035) = 1.0989 + 0.00025 k: bar 7
     // 1.10065, bar 10 1.1014, bar 20 1.1039. The low reaches 1.1039 at bar 32
     // (1.1036; bar 31: 1.1041), which opens at 1.1039.
     {"a slope of one half moves the stop by half the rise", false, 50, 0, 0, 100,
-     {{7, 1.10065}, {10, 1.1014}, {20, 1.1039}, {24, 1.1039}}, 32, 1.1039},
+     {{7, 1.10065}, {10, 1.1014}, {20, 1.1039}, {24, 1.1039}}, 32, 1.1039, 0},
     // Factor 0.5 while the stop is below 1.1027: c = 0.5 (H - 1.1025) +
     // 1.0995 = 1.0984 + 0.00025 k: bars 7 and 8 give 1.10015 and 1.1004,
     // below the stop; bar 9 1.10065, bar 17 1.10265, bar 18 1.1029. From
@@ -382,21 +385,22 @@ const TrailCase kTrailCases[] = {
     // 1.1068, bar 20 1.1073, as with the full factor.
     {"the trail factor slows the stop until it secures the entry", false, 100, 0, 0, 50,
      {{7, 1.1005}, {8, 1.1005}, {9, 1.10065}, {17, 1.10265}, {18, 1.1029}, {19, 1.1068}, {20, 1.1073}},
-     25, 1.1073},
+     25, 1.1073, 0},
     // Slope 0 leaves c = 1.1005; a step of one half moves the stop half way to
     // the high once a bar: bar 7 1.1005 + 0.5 (1.1038 - 1.1005) = 1.10215,
     // bar 8 (1.10215 + 1.1043) / 2 = 1.103225, bar 9 (1.103225 + 1.1048) / 2
     // = 1.1040125; bar 10 would give 1.10465625, above its low 1.1046, which
     // holds it; from then on the stop is the bar's low (bar 20: 1.1096). Bar 21
-    // (low 1.1091) opens at 1.1094, below the stop: filled at the open.
+    // (low 1.1091) opens at 1.1094, below the stop: filled at the open,
+    // (1.1094 - 1.1096) x 1000 = -0.20 of slippage.
     {"a step moves the stop half way to the high once a bar", false, 0, 0, 50, 100,
-     {{7, 1.10215}, {8, 1.103225}, {9, 1.1040125}, {10, 1.1046}, {20, 1.1096}}, 21, 1.1094},
+     {{7, 1.10215}, {8, 1.103225}, {9, 1.1040125}, {10, 1.1046}, {20, 1.1096}}, 21, 1.1094, -0.20},
     // Slope 0 and a lock of one fifth: the stop keeps a fifth of the rise
     // above the entry, 1.1025 + 0.2 (H - 1.1025): bar 7 1.10276, bar 10
     // 1.10306, bar 20 1.10406. Bar 31's low 1.1041 stays above it; bar 32
-    // (low 1.1036) opens at 1.1039.
+    // (low 1.1036) opens at 1.1039: (1.1039 - 1.10406) x 1000 = -0.16.
     {"a lock keeps a fraction of the rise", false, 0, 20, 0, 100,
-     {{7, 1.10276}, {10, 1.10306}, {20, 1.10406}, {31, 1.10406}}, 32, 1.1039},
+     {{7, 1.10276}, {10, 1.10306}, {20, 1.10406}, {31, 1.10406}}, 32, 1.1039, -0.16},
     // The short mirrors it: c = (1.1080 - 1.1090) + (low - 1.1080) + 1.1090 +
     // 0.0020 + 0.0010 = low + 0.0030 once the low is below 1.1080; bar 23's
     // low 1.1081 is not; bar 24 1.1076 + 0.0030, bar 30 1.1046 + 0.0030.
@@ -429,6 +433,9 @@ TEST_P(TrailRunTest, StopLevelsAndExit) {
   EXPECT_EQ(t->Flags & (kTradeOpen | kTradeStop), kTradeStop);
   EXPECT_EQ(t->ExitBar, c.exitBar);
   EXPECT_NEAR(t->Price, c.exitPrice, 2e-6);
+  // These trades have no trade function: the gap counts all the same.
+  EXPECT_EQ(t->Tmf, nullptr);
+  EXPECT_NEAR(t->Slippage, c.exitSlippage, 2e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TrailRunTest, ::testing::ValuesIn(kTrailCases),
