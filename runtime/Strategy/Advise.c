@@ -6,7 +6,8 @@
 // against its longer mean. Train records these signals with the result of the
 // trade that follows each breakout and fits a perceptron per side and asset;
 // Test and Trade then take only the breakouts with a positive prediction.
-// Until the rules are trained (Data/Advise.c) every breakout is advised (100).
+// Until the rules are trained (Data/Advise_<asset>.c, such as
+// Data/Advise_EURUSD.c) every breakout is advised (100).
 // Run: Tavro -train Advise, then Tavro -run Advise
 
 #define ADVISE_PERCEPTRON 0x400000  // the perceptron method of the advise functions
@@ -18,8 +19,9 @@ function run()
   EndDate = 2024;
   LookBack = 200;
   set(MODE_LOGS);
-  // Rules are trained in Train and used once their file exists.
-  if(is(RUN_TRAIN) || file_length("Data/Advise.c") > 0) set(MODE_TRAIN_RULES);
+  // Rules are trained in Train and used once Train has stored them; their
+  // file name carries the asset.
+  if(is(RUN_TRAIN) || file_next("Data/Advise_*.c")) set(MODE_TRAIN_RULES);
 
   vars Price = series(priceClose(0), 0);
   vars Highs = series(priceHigh(0), 0);

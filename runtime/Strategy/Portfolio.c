@@ -3,7 +3,9 @@
 //   "TRND" follows the trend of the hourly closes with a smoothed slope;
 //   "REV" fades closes far outside their recent band.
 // `asset` selects the asset for the calls that follow, `algo` the algorithm;
-// every series is created in the same order on every bar.
+// every series is created in the same order on every bar. Trade settings
+// such as Stop, Trail and ExitBars hold until they are set again, so each
+// algorithm sets all of those it uses.
 // Run: Tavro -run Portfolio
 
 string assetName(int i)
@@ -20,6 +22,7 @@ function tradeTrend()
   vars Smoothed = series(LowPass(Price, 100), 0);
   Stop = 4*ATR(100);
   Trail = 3*ATR(100);
+  ExitBars = 0;             // no time limit: the trend trade ends by its stop
   if(valley(Smoothed)) enterLong(0);
   if(peak(Smoothed)) enterShort(0);
 }

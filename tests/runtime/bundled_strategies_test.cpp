@@ -123,7 +123,7 @@ TEST_P(BundledStrategiesTest, TestRunsWithoutErrors) {
 // commission.
 struct ListedTrade {
   bool isShort = false;
-  std::string asset, open, close;
+  std::string name, asset, open, close, exitType;
   int lots = 0;
   double entry = 0, exit = 0, profit = 0, roll = 0;
   double priceRounding = 0;  // half a unit of the last printed digit of the prices
@@ -156,6 +156,7 @@ std::vector<ListedTrade> parseTradeList(const std::string& csv) {
     EXPECT_EQ(f.size(), 12u) << line;
     if (f.size() != 12) continue;
     ListedTrade t;
+    t.name = f[0];
     t.isShort = f[1].rfind("Short", 0) == 0;
     t.asset = f[2];
     t.lots = std::atoi(f[4].c_str());
@@ -168,6 +169,7 @@ std::vector<ListedTrade> parseTradeList(const std::string& csv) {
     t.priceRounding = std::max(rounding(f[7]), rounding(f[8]));
     t.profitRounding = rounding(f[9]);
     t.won = !f[9].empty() && f[9][0] == '+';
+    t.exitType = f[11];
     trades.push_back(t);
   }
   return trades;
@@ -365,24 +367,44 @@ TEST_F(BundledStrategiesTest, MeanRevertTestsWithItsTrainedParameters) {
   EXPECT_NE(entries(after), entries(sameSpan));
 }
 
-// Advise trains its rules: Train stores them without an error, and a Test
-// afterwards reads them and still prints no error.
-TEST_F(BundledStrategiesTest, TrainingScriptsTrainAndTestWithTheirFiles) {
-  const struct {
-    const char* name;
-    const char* stored;  // a file the training must write
-    const char* line;    // what Train prints when it stores it
-  } cases[] = {{"Advise", "Data/Advise_EURUSD.c", "Rules stored in"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(runTavro(std::string("-train ") + c.name), 0) << output_;
-    EXPECT_TRUE(errorLines().empty()) << output_;
-    EXPECT_NE(output_.find(c.line), std::string::npos) << output_;
-    EXPECT_TRUE(fs::exists(app(c.stored))) << output_;
-    ASSERT_EQ(runTavro(std::string("-run ") + c.name), 0) << output_;
-    EXPECT_TRUE(errorLines().empty()) << output_;
-    EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
-  }
+// Advise before and after Train: without a rules file every breakout is
+// advised. Train stores the perceptron rules of EUR/USD without an error; the
+// Test then reads them and takes only the breakouts they advise, so its
+// entries are not those of the untrained Test.
+TEST_F(BundledStrategiesTest, AdviseTradesByItsTrainedRules) {
+  folder_->removeDataFiles(".c");
+  ASSERT_EQ(runTavro("-run Advise"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_EQ(output_.find("Read "), std::string::npos) << output_;
+  const std::vector<ListedTrade> before = parseTradeList(folder_->file("Log/testtrades.csv"));
+  ASSERT_GT(before.size(), 50u) << output_;
+
+  ASSERT_EQ(runTavro("-train Advise"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_NE(output_.find("Rules stored in Advise_EURUSD.c"), std::string::npos) << output_;
+  EXPECT_GT(folder_->file("Data/Advise_EURUSD.c").find("int EURUSD_L(double* sig)"), 0u);
+
+  ASSERT_EQ(runTavro("-run Advise"), 0) << output_;
+  EXPECT_TRUE(errorLines().empty()) << output_;
+  EXPECT_NE(output_.find("Read Advise_EURUSD.c"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+  const std::vector<ListedTrade> after = parseTradeList(folder_->file("Log/testtrades.csv"));
+  ASSERT_GT(after.size(), 10u) << output_;
+  EXPECT_LT(after.size(), before.size()) << "the rules turn breakouts down";
+  EXPECT_NE(entries(after), entries(before));
+}
+
+// Portfolio's two algorithms set their own exits: "REV" gives up after 12
+// bars, "TRND" has no time limit, so none of its trades ends by time although
+// the settings of the other algorithm are still in place when it enters.
+TEST_F(BundledStrategiesTest, PortfolioAlgorithmsKeepTheirOwnExits) {
+  const TestRun& r = testRun("Portfolio");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::map<std::string, std::map<std::string, int>> exits;  // algorithm, exit type: trades
+  for (const ListedTrade& t : parseTradeList(r.tradeList)) exits[t.name][t.exitType]++;
+  ASSERT_GT(exits["TRND"]["Reverse"] + exits["TRND"]["Stop"], 100) << r.tradeList.substr(0, 2000);
+  EXPECT_EQ(exits["TRND"].count("Time"), 0u) << exits["TRND"]["Time"] << " trend trades ended by time";
+  EXPECT_GT(exits["REV"]["Time"], 100);
 }
 
 // The demo's run: the report, the chart image, the trade list and the log.
