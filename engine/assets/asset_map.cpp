@@ -194,8 +194,8 @@ void validateAssetRecord(AssetRecord* a) {
   a->MaxLots = 1000000000;
   if (assetType(a->Name) == 1) {
     a->AssetFlags |= kAssetCurrencyPair;
-    if (a->LotAmount >= 1)
-      a->MaxLots = 1000000000 / static_cast<int>(a->LotAmount);
+    if (a->LotAmount >= 1)  // a lot beyond the int range allows no lot, as one above 1e9 does
+      a->MaxLots = a->LotAmount < 2147483648.0 ? 1000000000 / static_cast<int>(a->LotAmount) : 0;
     else
       printMessage(kMessageMode, "\nError 054: %s invalid lot amount", a->Name);
   }

@@ -6,6 +6,7 @@
 // trained file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,34 @@ void writeBars(const fs::path& file, const std::vector<Bar>& bars) {
 const char* const kCountScript =
     "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20231231;\n"
     "  LookBack = 0;\n  if(CurrentBar == NumBars - 1) printf(\"\\nBars %i last %i\", NumBars, (int)ymd(wdate(0)));\n}\n";
+
+// A year of hourly trades with a log, a chart and a plot: every kind of file
+// that a Test run writes under Log.
+const char* const kDiskScript =
+    "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20231231;\n"
+    "  LookBack = 30;\n  set(MODE_LOGS|MODE_SHOW_CHART);\n"
+    "  vars Price = series(priceClose(0), 0);\n  vars Fast = series(SMA(Price, 10), 0);\n"
+    "  vars Slow = series(SMA(Price, 30), 0);\n"
+    "  if(crossOver(Fast, Slow)) enterLong(0);\n  if(crossUnder(Fast, Slow)) enterShort(0);\n"
+    "  plot(\"Fast\", Fast[0], 0, 0x0000C0);\n}\n";
+
+// Runs the program as a user whom file modes bind: root keeps them only
+// without the capabilities that override them.
+std::string withoutOverride() {
+  return geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : "";
+}
+
+// Counts the matches of a regular expression in a text.
+long countOf(const std::string& text, const std::string& pattern) {
+  const std::regex re(pattern);
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+}
+
+// A message text as a regular expression: backslashes, dots and brackets
+// stand for themselves.
+std::string literal(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([\\.()])"), R"(\$&)");
+}
 
 class FileFaultsTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
@@ -134,6 +163,49 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
       << output_;
 }
 
+// Files the user may not touch: a history file of mode 000 is reported as
+// unreadable with the system's reason, not as missing; a read-only Log folder
+// leaves the report, chart, plot export and profit curve of the run before as
+// they were and names each of them once, with the session log and the trade
+// list that can't be created there.
+TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
+  writeScript("Disk", kDiskScript);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+
+  fs::permissions(yearFile(), fs::perms::none);
+  EXPECT_EQ(runTavro("-run Disk", withoutOverride()), 1) << output_;
+  fs::permissions(yearFile(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2023.t6 (Permission denied)"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("EURUSD_2023.t6)"), std::string::npos) << "reported as missing:\n" << output_;
+
+  const char* const kept[] = {"Log/Disk_EURUSD.txt", "Log/Disk_EURUSD.png", "Log/Disk_EURUSD_plot.csv",
+                              "Log/Disk_EURUSD_pnl.csv"};
+  std::map<std::string, std::string> before;
+  for (const char* name : kept) before[name] = file(name);
+  fs::remove(app_ / "Log" / "Disk_test.log");
+  fs::remove(app_ / "Log" / "testtrades.csv");
+  fs::permissions(app_ / "Log", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const int status = runTavro("-run Disk", withoutOverride());
+  fs::permissions(app_ / "Log", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_NE(output_.find("\nTrades "), std::string::npos) << "the run went through:\n" << output_;
+  for (const char* name : kept) {
+    EXPECT_EQ(file(name), before[name]) << name;
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    EXPECT_EQ(countOf(output_, literal("\nError 062: Can't write " + shown + " (Permission denied)")), 1)
+        << name << "\n" << output_;
+  }
+  EXPECT_EQ(countOf(output_, literal("\nError 062: Can't open Disk_test.log")), 1) << output_;
+  EXPECT_EQ(countOf(output_, literal("\nError 062: Can't write Log/testtrades.csv (Permission denied)")), 1)
+      << output_;
+  EXPECT_FALSE(exists("Log/Disk_test.log"));
+  EXPECT_FALSE(exists("Log/testtrades.csv"));
+}
+
 // Numbers of an asset list line that aren't finite end the load with the
 // wrong-format error that names the line; the assets before it stay.
 TEST_F(FileFaultsTest, AssetListNumbersThatAreNotFinite) {
@@ -155,14 +227,7 @@ TEST_F(FileFaultsTest, AssetListNumbersThatAreNotFinite) {
 // was; the trade list never ends in half a line, and its failure is reported
 // once, not once per trade.
 TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
-  const std::string script =
-      "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20231231;\n"
-      "  LookBack = 30;\n  set(MODE_LOGS|MODE_SHOW_CHART);\n"
-      "  vars Price = series(priceClose(0), 0);\n  vars Fast = series(SMA(Price, 10), 0);\n"
-      "  vars Slow = series(SMA(Price, 30), 0);\n"
-      "  if(crossOver(Fast, Slow)) enterLong(0);\n  if(crossUnder(Fast, Slow)) enterShort(0);\n"
-      "  plot(\"Fast\", Fast[0], 0, 0x0000C0);\n}\n";
-  writeScript("Disk", script);
+  writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
   const std::string report = file("Log/Disk_EURUSD.txt");
   ASSERT_GT(file("Log/testtrades.csv").size(), 20000u);
@@ -259,14 +324,7 @@ TEST_F(FileFaultsTest, KillDuringTrainingLeavesEachTrainedFileOldOrNew) {
 // were; a training run names each trained file, keeps the old ones and ends
 // with an error.
 TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
-  const std::string script =
-      "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230101;\n  EndDate = 20231231;\n"
-      "  LookBack = 30;\n  set(MODE_LOGS|MODE_SHOW_CHART);\n"
-      "  vars Price = series(priceClose(0), 0);\n  vars Fast = series(SMA(Price, 10), 0);\n"
-      "  vars Slow = series(SMA(Price, 30), 0);\n"
-      "  if(crossOver(Fast, Slow)) enterLong(0);\n  if(crossUnder(Fast, Slow)) enterShort(0);\n"
-      "  plot(\"Fast\", Fast[0], 0, 0x0000C0);\n}\n";
-  writeScript("Disk", script);
+  writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
   const char* const kept[] = {"Log/Disk_EURUSD.txt", "Log/Disk_EURUSD.png", "Log/Disk_EURUSD_plot.csv",
                               "Log/Disk_EURUSD_pnl.csv", "Data/Disk_EURUSD_pnl.dbl"};
