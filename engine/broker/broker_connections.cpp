@@ -276,7 +276,7 @@ void brokerLoginSequence(int mode) {
       session.assetSimulationReported = session.historySimulationReported = false;
       int open = 0;
       for (int i = 0; i < 4; ++i) {
-        if (i > 0) platform::sleepMilliseconds(100);
+        if (i > 0) brokerWaitMs(100);
         double serverTime = 0;
         open = callBrokerTime(&serverTime);
       }

@@ -193,8 +193,7 @@ void waitForBrokerLock() {
       writeDiagnostics("\n*** API unlocked");
       break;
     }
-    pumpBrokerMessages();
-    platform::sleepMilliseconds(20);
+    brokerWaitMs(20);
   }
 }
 
@@ -376,10 +375,13 @@ void throttleBrokerRequests() {
   if (session.requestCount > std::max(max, 1.0)) {
     const int wait = static_cast<int>(std::min(session.requestWindowStart + window - now, 1000.0));
     writeDiagnostics("\nRequests %i Max %.1f => Wait %i", session.requestCount, max, wait);
-    const double until = now + wait;
-    for (double t = now; t < until; t = brokerClockMs()) {
-      pumpBrokerMessages();
-      platform::sleepMilliseconds(static_cast<uint32_t>(std::min(until - t, 10.0)) + 1);
+    brokerWaitMs(wait);
+    // A request that waited for the end of the window is the first of the
+    // next one; otherwise the next window would take one request too many.
+    const double after = brokerClockMs();
+    if (after - session.requestWindowStart >= window) {
+      session.requestWindowStart = after;
+      session.requestCount = 1;
     }
   }
 }
@@ -401,10 +403,32 @@ bool brokerDiagnostics() {
   return (windowPort() && windowPort()->diagnostics()) || (g->OptionFlags & kOptDiagnostics) != 0;
 }
 
-double brokerClockMs() {
+namespace {
+
+double systemClockMs() {
   return static_cast<double>(platform::performanceCounter()) * 1000.0 /
          static_cast<double>(platform::performanceFrequency());
 }
+
+// Sleeps in steps of at most 10 ms, pumping messages between them.
+void systemWaitMs(int ms) {
+  const double until = systemClockMs() + ms;
+  do {
+    pumpBrokerMessages();
+    const double rest = until - systemClockMs();
+    if (rest <= 0) break;
+    platform::sleepMilliseconds(static_cast<uint32_t>(std::min(rest, 10.0)) + 1);
+  } while (systemClockMs() < until);
+}
+
+const BrokerClock systemClock = {systemClockMs, systemWaitMs};
+const BrokerClock* activeClock = &systemClock;
+
+}  // namespace
+
+double brokerClockMs() { return activeClock->now(); }
+void brokerWaitMs(int ms) { activeClock->wait(ms); }
+void setBrokerClock(const BrokerClock* c) { activeClock = c ? c : &systemClock; }
 
 void pumpBrokerMessages() {
   if (WindowPort* w = windowPort()) w->pumpMessages(false);

@@ -88,6 +88,18 @@ bool pluginCall(F&& fn) {
 bool brokerDiagnostics();
 // Milliseconds of a monotonic clock, with fractions.
 double brokerClockMs();
+// Waits ms milliseconds, pumping window messages (the request limiter, the
+// wait for a held lock, the pauses of the login).
+void brokerWaitMs(int ms);
+// The clock and the wait of the host. The default reads the performance
+// counter and sleeps; a test installs its own pair, so that the request
+// limiter and the lock wait can be checked without real time passing. Null
+// restores the default.
+struct BrokerClock {
+  double (*now)();      // milliseconds
+  void (*wait)(int ms);
+};
+void setBrokerClock(const BrokerClock* clock);
 // Pumps window messages once.
 void pumpBrokerMessages();
 
@@ -102,7 +114,7 @@ struct BrokerSession {
   int historyReports = 0;
   bool assetSimulationReported = false;
   bool historySimulationReported = false;
-  double requestWindowStart = 0; // request limiter
+  double requestWindowStart = -1e9;  // request limiter, ms of brokerClockMs
   int requestCount = 0;
   AssetRecord* historyAsset = nullptr;  // the asset of the last connectHistory
   broker::HttpSend httpSend = nullptr;

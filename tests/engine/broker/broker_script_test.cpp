@@ -65,4 +65,32 @@ TEST_F(BrokerScriptTest, AScriptReachesThePluginThroughTheHost) {
   EXPECT_EQ(output_.find("hidden-pass"), std::string::npos) << output_;
 }
 
+TEST_F(BrokerScriptTest, ACrashInsideThePluginIsReportedAndTheScriptGoesOn) {
+  writeScript("BrokerFault",
+              "int callback(void* value)\n"
+              "{\n"
+              "  printf(\"\\ncallback %i\", (int)value);\n"
+              "  return 5;\n"
+              "}\n"
+              "function main()\n"
+              "{\n"
+              "  NumYears = -1;\n"
+              "  login(1);\n"
+              "  var price = 0;\n"
+              "  int r = brokerAsset(\"EURUSD\", &price, 0, 0);\n"
+              "  printf(\"\\nasset %i\", r);\n"
+              "  printf(\"\\nprogress %.0f\", brokerCommand(2001, 100000));\n"
+              "  printf(\"\\nstill running\");\n"
+              "  login(2);\n"
+              "}\n"
+              "function run() {}\n");
+  EXPECT_EQ(runTavro("-run BrokerFault", "", "MOCK_ANSWERS='crash.BrokerAsset=1'"), 0) << output_;
+  EXPECT_TRUE(shows("\n!BrokerAsset EURUSD\nBrokerAsset EURUSD: No Data!")) << output_;
+  EXPECT_TRUE(shows("\nasset 0\n")) << output_;
+  // A progress value of 99999 or more goes to the script's callback, and its
+  // result back to the plug-in.
+  EXPECT_TRUE(shows("\ncallback 100000\nprogress 5\nstill running")) << output_;
+  EXPECT_TRUE(shows("\nLogout..")) << output_;
+}
+
 }  // namespace

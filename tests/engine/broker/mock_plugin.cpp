@@ -1,14 +1,15 @@
 // A broker plug-in for the tests of the broker host. It keeps a record of
 // every call it gets (one line each: the export and its inputs) and answers
 // from a table that the test fills through its control exports (MockSet,
-// MockSetText); it has no market of its own. Compiled once per variant:
+// MockSetText, or MOCK_ANSWERS in the environment); it has no market of its own. Compiled once per variant:
 //   MOCK_NAME        the display name BrokerOpen writes
 //   MOCK_VERSION     the interface version BrokerOpen answers (default 2)
 //   MOCK_BARE        only BrokerOpen and BrokerLogin
 //   MOCK_OLD_CALLS   BrokerBuy and BrokerHistory instead of BrokerBuy2 and
 //                    BrokerHistory2, and no BrokerSell
 // The full variant exports both BrokerBuy2 and BrokerBuy, and both history
-// calls. An answer "crash.<export>" other than 0 makes that export fault.
+// calls. An answer "crash.<export>" other than 0 makes that export fault; the
+// password "wrong" is refused at login.
 // With the environment variable MOCK_SAY set, every recorded line also goes
 // to the host's message callback. With the text "lockfile" set, every recorded line of a call ends in
 // " locked" while another holder has that file locked (the host's broker
@@ -85,6 +86,10 @@ void crashIf(const char* name) {
 
 std::string text(const char* s) { return s ? s : "(null)"; }
 
+// A command of this mock only: it calls the progress callback with the
+// argument and answers with the callback's result.
+constexpr int kCommandReportProgress = 2001;
+
 }  // namespace
 
 // ---- control exports for the tests
@@ -114,8 +119,22 @@ EXPORT const char* MockHttpGet(const char* url, const char* header) {
 
 // ---- the plug-in interface
 
+// Answers given from outside, for runs of the program: the environment
+// variable MOCK_ANSWERS holds "key=value" pairs separated by ';'.
+void readAnswersFromEnvironment() {
+  const char* list = std::getenv("MOCK_ANSWERS");
+  for (std::string rest = list ? list : ""; !rest.empty();) {
+    const size_t end = std::min(rest.find(';'), rest.size());
+    const std::string pair = rest.substr(0, end);
+    rest.erase(0, std::min(end + 1, rest.size()));
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) answers[pair.substr(0, eq)] = std::atof(pair.c_str() + eq + 1);
+  }
+}
+
 EXPORT int BrokerOpen(char* name, broker::MessageCallback m, broker::ProgressCallback p) {
   std::snprintf(name, broker::kPluginNameSize, "%s", MOCK_NAME);
+  readAnswersFromEnvironment();
   message = m;
   progress = p;
   note("BrokerOpen");
@@ -126,6 +145,7 @@ EXPORT int BrokerLogin(const char* user, const char* password, const char* type,
   note("BrokerLogin %s %s %s %s", text(user).c_str(), text(password).c_str(), text(type).c_str(),
        text(accounts).c_str());
   crashIf("BrokerLogin");
+  if (password && std::strcmp(password, "wrong") == 0) return 0;  // as a broker refuses it
   return user ? static_cast<int>(answer("login", 1)) : 0;
 }
 
@@ -203,6 +223,9 @@ EXPORT double BrokerCommand(int code, intptr_t argument) {
     case broker::kCommandWindow:
       note("BrokerCommand %d", code);
       break;
+    case kCommandReportProgress:  // waits as a plug-in does: reports progress, returns the answer
+      note("BrokerCommand %d %d", code, static_cast<int>(argument));
+      return progress ? progress(static_cast<int>(argument)) : -1;
     default:
       note("BrokerCommand %d %d", code, static_cast<int>(argument));
   }

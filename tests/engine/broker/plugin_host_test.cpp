@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -36,6 +37,14 @@ using namespace engine;
 
 namespace {
 
+double fakeNow = 0;
+std::vector<int> fakeWaits;
+const BrokerClock fakeClock = {[] { return fakeNow; },
+                               [](int ms) {
+                                 fakeWaits.push_back(ms);
+                                 fakeNow += ms;
+                               }};
+
 class PluginHostTest : public ui_test::TempFolderTest {
  protected:
   static void SetUpTestSuite() {
@@ -48,6 +57,11 @@ class PluginHostTest : public ui_test::TempFolderTest {
 
   void SetUp() override {
     TempFolderTest::SetUp();
+    // No real time passes in these tests: the host's waits advance a clock
+    // of the test's own and are recorded.
+    fakeNow = 1e6;
+    fakeWaits.clear();
+    setBrokerClock(&fakeClock);
     window = std::make_unique<ui::MainWindow>(&layer);
     ui::attachMainWindow(window.get());
     window->accountName = "Demo";
@@ -78,6 +92,7 @@ class PluginHostTest : public ui_test::TempFolderTest {
 
   void TearDown() override {
     uninstallPluginBrokerHost();
+    setBrokerClock(nullptr);
     setPluginFolder("");
     recordMessages(false);
     clearRecordedMessages();
@@ -88,6 +103,16 @@ class PluginHostTest : public ui_test::TempFolderTest {
     TempFolderTest::TearDown();
   }
 
+  // An entry of the account list with its own plug-in.
+  void addAccount(const char* name, const char* plugin, const char* password) {
+    ui::AccountRecord r;
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    std::snprintf(r.accountId, sizeof r.accountId, "ID-%s", name);
+    std::snprintf(r.user, sizeof r.user, "user-%s", name);
+    std::snprintf(r.password, sizeof r.password, "%s", password);
+    std::snprintf(r.plugin, sizeof r.plugin, "%s", plugin);
+    window->accounts[r.name] = r;
+  }
   // The window's broker is the plug-in file (the scan's maps, as one entry).
   void chooseBroker(const std::string& file) {
     window->pluginFiles["Chosen"] = file;
@@ -216,6 +241,11 @@ TEST_F(PluginHostTest, AFailedLoginIsNotRetriedWithinTenSeconds) {
   clearCalls(0);
   EXPECT_EQ(login(1), 0);
   EXPECT_EQ(calls(0), std::vector<std::string>{}) << "no second attempt at once";
+  fakeNow += 9999;
+  EXPECT_EQ(login(1), 0) << "nor within ten seconds";
+  fakeNow += 1;
+  EXPECT_EQ(login(1), 1) << "ten seconds later";
+  EXPECT_EQ(calls(0).at(0), "BrokerLogin trader s3cret-pass Demo ");
 }
 
 // ---- simulated values
@@ -375,12 +405,68 @@ TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
   EXPECT_NE(brokerSlot(0).module, nullptr) << "the main connection stays";
 }
 
-TEST_F(PluginHostTest, AnAccountWithoutAnEntryIsReported) {
+TEST_F(PluginHostTest, AConnectionThatCantBeMadeIsReportedAndLeavesTheMainOneSelected) {
+  addAccount("NoPlugin", "Missing", "pass");
+  addAccount("Refused", "MockFull", "wrong");  // the mock refuses this password
   ASSERT_TRUE(loginWith("MockFull.so"));
-  double balance = 0;
-  EXPECT_EQ(brokerAccount("Nobody", "x", &balance, nullptr, nullptr), 0);
-  EXPECT_TRUE(printed("\nError: No Accounts.csv entry for Nobody!", 0x805));
-  EXPECT_EQ(currentSlotIndex(), 0);
+  const struct {
+    const char* account;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"Nobody", {"\nError: No Accounts.csv entry for Nobody!"}},
+      {"NoPlugin",
+       {"\nError: Can't open " + std::string(MOCK_PLUGIN_DIR) + "/Missing.so!", "\nError: Can't open Missing.so!"}},
+      {"Refused", {"\nError: Can't log in to Refused!"}},
+  };
+  for (const auto& c : cases) {
+    clearRecordedMessages();
+    double balance = 0;
+    EXPECT_EQ(brokerAccount(c.account, "x", &balance, nullptr, nullptr), 0) << c.account;
+    EXPECT_EQ(currentSlotIndex(), 0) << c.account;
+    for (const std::string& e : c.errors) EXPECT_TRUE(printed(e, 0x805)) << c.account << ": " << e;
+  }
+  for (int i = 0; i < kBrokerSlots; ++i)
+    EXPECT_STRNE(brokerSlot(i).name, "NoPlugin") << "no slot kept for a plug-in that could not be opened";
+  EXPECT_STREQ(brokerSlot(1).name, "Refused") << "the refused account keeps its slot for the next try";
+  EXPECT_EQ(brokerSlot(1).loggedIn, 0);
+}
+
+TEST_F(PluginHostTest, AnAssetQuotesTradesAndLoadsHistoryThroughItsOwnAccounts) {
+  addAccount("Quotes", "MockFull", "pass-q");
+  addAccount("Orders", "MockLegacy", "pass-o");
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  std::strcpy(asset.PriceAccount, "Quotes");
+  std::strcpy(asset.OrderAccount, "Orders");
+  std::strcpy(asset.PriceSymbol, "EUR_USD");
+  clearCalls(0);
+  double price = 0;
+  int filled = 0;
+  EXPECT_EQ(callBrokerAsset(&asset, nullptr, &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 4711);
+  BarRecord bars[3];
+  EXPECT_EQ(callBrokerHistory(&asset, 100, 101, 60, 3, bars), 3);
+  EXPECT_EQ(calls(0), std::vector<std::string>{"BrokerHistory2 EURUSD 60 3"}) << "history: the main connection";
+  EXPECT_STREQ(brokerSlot(1).name, "Quotes");
+  EXPECT_EQ(calls(1).back(), "BrokerAsset EUR_USD");
+  EXPECT_STREQ(brokerSlot(2).name, "Orders");
+  EXPECT_EQ(calls(2).back(), "BrokerBuy EURUSD 2000 0.00000") << "the order account's own plug-in";
+}
+
+TEST_F(PluginHostTest, ALockLeftHeldIsForcedOpenBeforeThePluginIsBound) {
+  g->RunState |= kRunTrade;
+  g->OptionFlags |= kOptDiagnostics;
+  lockBrokerApi();  // a call that never came back
+  ASSERT_EQ(brokerLockDepth(), 1);
+  fakeWaits.clear();
+  EXPECT_EQ(bindBrokerPlugin(0, nullptr, "MockFull"), 1);
+  EXPECT_EQ(brokerLockDepth(), 0);
+  EXPECT_EQ(brokerApiLock().depth(), 0);
+  EXPECT_EQ(fakeWaits, std::vector<int>(150, 20)) << "150 waits of 20 ms";
+  g->OptionFlags &= ~kOptDiagnostics;
+  writeDiagnostics("\n");  // closes the file
+  EXPECT_NE(readFile("diag.txt").find("\n*** API unlocked"), std::string::npos);
 }
 
 TEST_F(PluginHostTest, AnAssetWithoutAnOrderSymbolSendsNoOrders) {
@@ -395,26 +481,38 @@ TEST_F(PluginHostTest, AnAssetWithoutAnOrderSymbolSendsNoOrders) {
 
 // ---- the request limiter
 
-TEST_F(PluginHostTest, MaxRequestsTwoMakesTheThirdCallWaitForTheNextSecond) {
+TEST_F(PluginHostTest, TheRequestLimiterWaitsForTheEndOfTheWindow) {
   ASSERT_TRUE(loginWith("MockFull.so"));
-  g->MaxRequests = 2;
+  struct Case {
+    double maxRequests;
+    std::vector<double> at;     // ms of each call after the first
+    std::vector<int> waits;     // the wait of each call, 0 = none
+  };
+  const Case cases[] = {
+      // The third call within the second waits for its end and opens the
+      // next window: the fifth is the third of that one.
+      {2, {0, 100, 200, 1100, 1200}, {0, 0, 800, 0, 800}},
+      // 0.5 a second: a window of 2000 ms, a wait of at most 1000 ms.
+      {0.5, {0, 300, 1400, 2100}, {0, 1000, 600, 1000}},
+      {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 990}},
+      {0, {0, 0, 0, 0}, {0, 0, 0, 0}},  // no limit
+  };
   double balance = 0;
-  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
-  const double windowStart = brokerClockMs();
-  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
-  const double afterSecond = brokerClockMs();
-  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
-  const double afterThird = brokerClockMs();
-  EXPECT_LT(afterSecond - windowStart, 900) << "the second call did not wait";
-  EXPECT_GE(afterThird - windowStart, 900) << "the third call waited for the window's end";
-
-  g->MaxRequests = 0.5;  // one request per 2000 ms
-  brokerSession().requestWindowStart = 0;
-  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
-  const double start = brokerClockMs();
-  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
-  EXPECT_GE(brokerClockMs() - start, 900) << "waits min(rest of the 2000 ms window, 1000)";
-  EXPECT_LT(brokerClockMs() - start, 1900);
+  for (const Case& c : cases) {
+    g->MaxRequests = c.maxRequests;
+    fakeNow += 100000;  // a new window
+    const double base = fakeNow;
+    std::vector<int> waits;
+    for (double at : c.at) {
+      fakeNow = std::max(fakeNow, base + at);
+      fakeWaits.clear();
+      callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+      int waited = 0;
+      for (int w : fakeWaits) waited += w;
+      waits.push_back(waited);
+    }
+    EXPECT_EQ(waits, c.waits) << "MaxRequests " << c.maxRequests;
+  }
 }
 
 // ---- the broker lock
