@@ -19,30 +19,29 @@ using engine::printMessage;
 // Normal lines go to the log, to the window while trading or stepping, and in
 // the last sample cycle only. Lookback lines reach neither the log file nor the
 // window; only the diagnostics file keeps them.
-constexpr int kLogLineMode = 0x26;
-constexpr int kLookbackLineMode = 0x22;
+constexpr int kLookbackLineMode = engine::kPrintLiveWindow | engine::kPrintLastCycle;
 
 double lastSeparatorResult = 0;  // result at the last day separator
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTradeRun;
 bool hasTrades() {
   return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
 }
 
 // Whether printBarLine prints a line at all (its mode, or -1 when not).
 int barLineMode(const RunLoopFlags& flags) {
-  if ((g->RunState & engine::kRunTest) && flags.hiddenBar) return -1;
-  if ((g->RunState & engine::kRunTrain) && !flags.trainingLogs) return -1;
-  if (verbosity() == 0 && !live() && !hasTrades()) return -1;
-  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : kLogLineMode;
+  if (engine::isTestRun() && flags.hiddenBar) return -1;
+  if (engine::isTrainRun() && !flags.trainingLogs) return -1;
+  if (verbosity() == 0 && !isTradeRun() && !hasTrades()) return -1;
+  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle;
   return engine::printReaches(mode) ? mode : -1;
 }
 
 }  // namespace
 
 bool barLineShowsStatus() {
-  if (live()) return true;
+  if (isTradeRun()) return true;
   return hasTrades() && barLineMode(runLinks().runLoopFlags()) >= 0;
 }
 
@@ -52,7 +51,7 @@ void printBarLine() {
   const int mode = barLineMode(flags);
   if (mode < 0) return;
   std::string bar;
-  if (!(live() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
+  if (!(isTradeRun() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
   bar += engine::calendarText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());
 
   if (flags.blankLineDue) {
@@ -60,7 +59,7 @@ void printBarLine() {
     links.clearBlankLine();
   }
   printMessage(mode, "\n[%s] ", bar.c_str());
-  if (hasTrades() || live()) printMessage(mode, "%s  ", links.resultText().c_str());
+  if (hasTrades() || isTradeRun()) printMessage(mode, "%s  ", links.resultText().c_str());
 
   AssetPrices p;
   if (!links.currentAssetPrices(p)) return;
@@ -75,7 +74,7 @@ void printBarLine() {
 }
 
 void printDateSeparator() {
-  if (verbosity() < 2 && !live()) return;
+  if (verbosity() < 2 && !isTradeRun()) return;
   if (g->CurrentBar < g->StartBar) {
     lastSeparatorResult = 0;
     return;
@@ -87,7 +86,7 @@ void printDateSeparator() {
   snprintf(text, sizeof text, "%s %s", lastSeparatorResult > result ? "Loss" : "Profit",
            formatSignedAmount(change));
   lastSeparatorResult = result;
-  printMessage(kLogLineMode, "\n%s  %s ----", engine::calendarText("%A %y-%m-%d", runLinks().currentBarTime()).c_str(), text);
+  printMessage(engine::kPrintLiveLogLastCycle, "\n%s  %s ----", engine::calendarText("%A %y-%m-%d", runLinks().currentBarTime()).c_str(), text);
 }
 
 }  // namespace analysis

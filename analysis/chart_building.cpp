@@ -45,7 +45,7 @@ constexpr int kTradeSymbol = charts::kSymbolCircle;
 
 VisibleRange range;
 
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTradeRun;
 bool opaque() { return (g->PlotMode & engine::kPlotOpaque) != 0; }
 
 // A chart array of the plot store, allocated anew (null when memory ran out).
@@ -406,7 +406,7 @@ int fillChart(charts::FinanceChart& chart, uint32_t flags, int height, int width
       panelHeight = (height - mainHeight) / p;
     }
   }
-  const bool image = (flags & kChartImage) || (g->PlotMode & engine::kPlotImage) || (live() && !barPlotMode());
+  const bool image = (flags & kChartImage) || (g->PlotMode & engine::kPlotImage) || (isTradeRun() && !barPlotMode());
   if (image) {
     range.barsPerCandle = imageBarsPerCandle();
     range.firstBar = std::max(firstPlotBar() - 1, 0);

@@ -26,7 +26,6 @@ namespace {
 
 using engine::g;
 
-constexpr int kErrorPrintMode = 5;
 constexpr int kChartExtraWidth = 79;  // the image is this much wider than the candles
 constexpr int kTrainingImages = 0x5000;  // testFlag: training rules or parameters
 const char* const kWindowTitle = "Tavro Chart - ";
@@ -37,14 +36,14 @@ int width = 0;
 int barsPerImageCandle = 1;
 bool imageWritten = false;
 
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTrainRun;
+using engine::isTradeRun;
 
 uint32_t chartFlags() {
   uint32_t flags = 0;
   if (barPlotMode() || !g->BarTimes) {
     flags = kChartBarPlot;
-  } else if (!(g->RunState & engine::kRunActive)) {
+  } else if (!engine::isCycleActive()) {
     if (g->Stats.GrossWin - g->Stats.GrossLoss <= 0) flags |= kChartNoEquity;
     if (g->Stats.WinCount == 0 && g->Stats.LossCount == 0) flags |= kChartNoTrades;
   }
@@ -84,7 +83,7 @@ std::string chartName(const std::string& fileName) {
 void addTitle(charts::FinanceChart& chart, const std::string& name) {
   std::string text;
   if (width > 500)
-    text = std::string(live() ? "\nTavro Live - " : "\nTavro Project - ") + name + kTitlePadding;
+    text = std::string(isTradeRun() ? "\nTavro Live - " : "\nTavro Project - ") + name + kTitlePadding;
   else if (width > 250)
     text = "\n" + name + kTitlePadding;
   else
@@ -106,7 +105,7 @@ int plotChart(const char* fileName) {
   // A failed range computation leaves the range of an earlier chart: no bars.
   const int n = setPlotRange() ? lastPlotBar() - firstPlotBar() : 0;
   if (n < 1) {
-    if (g->RunState & engine::kRunTest) engine::printMessage(kErrorPrintMode, "\nError 047: No bars to plot!");
+    if (engine::isTestRun()) engine::printMessage(engine::kPrintWindowLog, "\nError 047: No bars to plot!");
     imageWritten = false;
     return 0;
   }
@@ -145,14 +144,14 @@ void renderChart(const char* fileName) {
   }
   const std::string name = chartName(file);
 
-  const bool trainingImage = training() && engine::testFlag(kTrainingImages);
-  const bool window = !(g->PlotMode & engine::kPlotImage) && (!live() || barPlotMode());
+  const bool trainingImage = isTrainRun() && engine::testFlag(kTrainingImages);
+  const bool window = !(g->PlotMode & engine::kPlotImage) && (!isTradeRun() || barPlotMode());
   if (!trainingImage && window && runLinks().showChartWindow(x0, x1, last - first, flags, kWindowTitle + name))
     return;
 
   std::unique_ptr<charts::FinanceChart> chart = charts::createFinanceChart(width + kChartExtraWidth);
   if (!chart) return;
-  if (!training()) {
+  if (!isTrainRun()) {
     flags |= kChartImage;
     flags &= ~kChartNoEquity;
     addTitle(*chart, name);

@@ -55,7 +55,7 @@ class EngineLinks final : public StandInLinks {
   RunLoopFlags runLoopFlags() override {
     RunLoopFlags f;
     f.tickMode = (g->ModeFlags & engine::kModeTicks) && !(g->ModeFlags & engine::kModeTicksOff);
-    f.walkForwardTest = (g->RunState & engine::kRunTest) && g->WFOCycle != 0;
+    f.walkForwardTest = engine::isTestRun() && g->WFOCycle != 0;
     return f;
   }
 

@@ -17,7 +17,6 @@ namespace {
 
 using engine::g;
 
-constexpr int kDrawdownPrintMode = 38;
 constexpr size_t kMaxCurveBytes = 64u << 20;  // a stored curve of 8 million days at most
 
 char text[256];
@@ -36,7 +35,7 @@ std::vector<double> storedCurve() {
 }
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTradeRun;
 
 template <typename... Args>
 void append(const char* format, Args... args) {
@@ -70,7 +69,7 @@ void analyseDrawdown() {
   }
 
   const bool dailyCurve = g->DailyEquity != nullptr && g->DayCounter > 1;
-  if ((live() || verbosity() > 1) && dailyCurve && length > 2 && age < 6) {
+  if ((isTradeRun() || verbosity() > 1) && dailyCurve && length > 2 && age < 6) {
     const std::vector<double> curve = storedCurve();
     if (!curve.empty()) {
       const double scale = g->CurveScale != 0 ? g->CurveScale : 1;
@@ -78,7 +77,7 @@ void analyseDrawdown() {
       append(", CBI %.1f%%", g->CbiResult);
     }
   }
-  if (verbosity() > 1) engine::printMessage(kDrawdownPrintMode, "\n%s", text);
+  if (verbosity() > 1) engine::printMessage(engine::kPrintLiveLogLastCycle, "\n%s", text);
 }
 
 }  // namespace analysis

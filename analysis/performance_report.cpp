@@ -26,8 +26,8 @@ using engine::PerformanceStats;
 constexpr uint32_t kFillHighFrequency = 0x8;
 constexpr int kConfidenceLevels[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100};
 
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
+using engine::isTradeRun;
+using engine::isTrainRun;
 bool barTimesExist() { return g->BarTimes != nullptr && g->NumBars > 0; }
 
 // a / b, or 0 when b is 0.
@@ -53,7 +53,7 @@ class Lines {
 
 void addPeriods(Lines& r) {
   const int wfo = std::abs(g->NumWFOCycles);
-  if (live()) {
+  if (isTradeRun()) {
     r.add("\nTrade period        %s..%s", barDateText(g->StartBar), barDateText(g->CurrentBar));
     return;
   }
@@ -85,7 +85,7 @@ void addSetup(Lines& r, RunLinks& links, const RunLoopFlags& flags) {
   const double net = s.GrossWin - s.GrossLoss;
   r.add("%s %s %s%s\n", sessionModeName(), g->ScriptName ? g->ScriptName : "", reportAssetName(),
         flags.tickMode ? " (TICKS)" : "");
-  if (!live())
+  if (!isTradeRun())
     r.add("\nSimulated account   %s %s", links.accountName().c_str(),
           (g->ModeFlags & engine::kModeNfa) ? "(NFA)" : "");
   if (barTimesExist()) {
@@ -95,12 +95,12 @@ void addSetup(Lines& r, RunLinks& links, const RunLoopFlags& flags) {
           int(minutes / std::max(g->CurrentBar - 1, 1)));
   }
   addPeriods(r);
-  if (!live() && g->MonteCarloRuns != 0 && net > 0 && g->DrawdownQuantiles &&
+  if (!isTradeRun() && g->MonteCarloRuns != 0 && net > 0 && g->DrawdownQuantiles &&
       g->DrawdownQuantiles[9] != 0) {
     r.add("\nMontecarlo cycles   %i", g->MonteCarloRuns);
     if (g->Confidence != 0) r.add("(Confidence %i%%)", g->Confidence);
   }
-  if (!live())
+  if (!isTradeRun())
     r.add("\nSimulation mode     %s%s%s(slippage %.1f sec)", g->FillMode != 0 ? "Realistic " : "Naive ",
           flags.fastMode ? "fast " : "", flags.tickMode ? "ticks " : "", g->Slippage);
 }
@@ -110,12 +110,12 @@ void addAsset(Lines& r, RunLinks& links) {
   const bool oneAsset = !(g->RunState & engine::kRunAssetList) && g->AssetCount <= 1 &&
                         links.currentAssetFigures(a);
   if (!oneAsset) return;
-  if (!live() && g->CurrentBar > 0 && (a.hasTicks || g->BarRangeSum > 0)) {
+  if (!isTradeRun() && g->CurrentBar > 0 && (a.hasTicks || g->BarRangeSum > 0)) {
     r.add("\nAvg bar             ");
     if (a.hasTicks) r.add("%.1f ticks  ", a.ticksPerBar + 0.05);
     if (g->BarRangeSum > 0) r.add("%.1f pips range", ratio(g->BarRangeSum / g->CurrentBar, a.pip));
   }
-  if (live() || !(g->FillMode & kFillHighFrequency)) {
+  if (isTradeRun() || !(g->FillMode & kFillHighFrequency)) {
     r.add("\nSpread              %.1f pips (roll %.2f/%.2f)", ratio(a.spread, a.pip), a.rollLong, a.rollShort);
     if (a.commission != 0) r.add("\nCommission          %.2f", a.commission);
     r.add("\nContracts per lot   %.1f", a.lotAmount);
@@ -134,7 +134,7 @@ void addMoneyLines(Lines& r, const RunLoopFlags& flags) {
         formatMoney(A * net / 260));
   r.add("\nMax drawdown        -%s %.1f%% (MAE -%s %.1f%%)", formatMoney(s.MaxDrawdown),
         ratio(s.MaxDrawdown * 100, net), formatMoney(s.MaxAdverseDrawdown), ratio(s.MaxAdverseDrawdown * 100, net));
-  if (!live() && g->RunBars > 0)
+  if (!isTradeRun() && g->RunBars > 0)
     r.add("\nTotal down time     %i%% (TAE %i%%)", s.DownBars * 100 / g->RunBars, s.BarsBelowPeak * 100 / g->RunBars);
   if (barTimesExist()) {
     r.add("\nMax down time       %s from %s", barsDuration(s.MaxDownBars),
@@ -169,10 +169,10 @@ void addTradeLines(Lines& r) {
   r.add("\nAvg trade bars      %i (+%i / -%i)", s.TradeBars / n, s.WinBars / std::max(s.WinCount, 1),
         s.LossBars / std::max(s.LossCount, 1));
   r.add("\nMax trade bars      %i (%s)", s.MaxTradeBars, barsDuration(s.MaxTradeBars));
-  if (!live() && g->RunBars > 0) r.add("\nTime in market      %.0f%%", s.TradeBars * 100.0 / g->RunBars);
+  if (!isTradeRun() && g->RunBars > 0) r.add("\nTime in market      %.0f%%", s.TradeBars * 100.0 / g->RunBars);
   r.add("\nMax open trades     %i", g->MaxOpenTrades);
   r.add("\nMax loss streak     %i", s.LossStreakMax);
-  if (!live()) {
+  if (!isTradeRun()) {
     int uncorrelated = 0;
     if (s.LossCount == n)
       uncorrelated = s.LossCount;
@@ -185,7 +185,7 @@ void addTradeLines(Lines& r) {
 void addReturnLines(Lines& r) {
   const PerformanceStats& s = g->Stats;
   r.add("\n");
-  if (!training() && g->Capital != 0)
+  if (!isTrainRun() && g->Capital != 0)
     r.add("\nAnnual growth rate  %.2f%%", annualReturnPercent(s));
   else
     r.add("\nAnnual return       %.0f%%", annualReturnPercent(s));
@@ -200,7 +200,7 @@ void addReturnLines(Lines& r) {
     r.add("\nR2 coefficient      %.3f", s.R2);
     r.add("\nUlcer index         %.1f%%", s.UlcerIndex);
   }
-  if (!live() && g->SampleCycles > 1) {
+  if (!isTradeRun() && g->SampleCycles > 1) {
     r.add("\nCycle performance   ");
     for (int i = 0; i < std::min(g->SampleCycles, 8); i++) r.add("%.2f ", g->CycleProfitFactors[i]);
   }
@@ -221,7 +221,7 @@ void addConfidenceTable(Lines& r) {
 }  // namespace
 
 bool prepareReport() {
-  const bool highFrequency = !live() && (g->FillMode & kFillHighFrequency);
+  const bool highFrequency = !isTradeRun() && (g->FillMode & kFillHighFrequency);
   if (!highFrequency && g->RunBars <= 0) return false;
   if (g->NumTotalCycles <= 1) finalisePlots();
   g->DataFlags |= engine::kDataInEvaluate;
@@ -238,7 +238,7 @@ std::string performanceReportText() {
   Lines r;
   addSetup(r, links, flags);
   addAsset(r, links);
-  if (!training() && !live() && g->Capital != 0) r.add("\nCapital invested    %s", formatMoney(std::fabs(g->Capital)));
+  if (!isTrainRun() && !isTradeRun() && g->Capital != 0) r.add("\nCapital invested    %s", formatMoney(std::fabs(g->Capital)));
   const bool trades = s.WinCount + s.LossCount > 0 || g->ActiveTradeCount > 0;
   if (!trades && s.GrossWin + s.GrossLoss <= 0) return r.text();
 
@@ -246,7 +246,7 @@ std::string performanceReportText() {
   addTradeLines(r);
   addReturnLines(r);
   r.addText(links.scriptReportText());
-  if (!live() && !(g->FillMode & kFillHighFrequency) && g->MonteCarloRuns != 0 && net > 0 &&
+  if (!isTradeRun() && !(g->FillMode & kFillHighFrequency) && g->MonteCarloRuns != 0 && net > 0 &&
       g->DrawdownQuantiles)
     addConfidenceTable(r);
   r.add("\n");

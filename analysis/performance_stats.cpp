@@ -13,8 +13,8 @@ using engine::kDataMarginCapital;
 using engine::kModeEquityDrawdown;
 
 double netProfit(const PerformanceStats& s) { return s.GrossWin - s.GrossLoss; }
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
-bool capitalGiven() { return !training() && g->Capital != 0; }
+using engine::isTrainRun;
+bool capitalGiven() { return !isTrainRun() && g->Capital != 0; }
 
 }  // namespace
 

@@ -15,7 +15,7 @@ using engine::g;
 
 PlotElement emptyElement;  // handed out by plotData when there is no element
 
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
+using engine::isTrainRun;
 
 // Clamps a script's double position to lo..hi; NaN counts as lo.
 int clampPosition(double v, int lo, int hi) {
@@ -34,7 +34,7 @@ int channel(int colour, int shift) {
 }  // namespace
 
 void plot(const char* name, double value, int type, int colour) {
-  if (training() || barPlotMode()) return;
+  if (isTrainRun() || barPlotMode()) return;
   addPlotValue(name, g->CurrentBar, value, type, colour);
 }
 
@@ -49,7 +49,7 @@ void plotBar(const char* name, int slot, double label, double value, int type, i
 
 void plotGraph(const char* name, double x, double y, int type, int colour) {
   uint32_t t = uint32_t(type) & ~1u;
-  if (t == 0 || training()) return;
+  if (t == 0 || isTrainRun()) return;
   int index;
   if (barPlotMode()) {
     index = clampPosition(x + kPlotSlots / 2, 0, kPlotSlots - 1);

@@ -23,9 +23,6 @@ namespace {
 using engine::g;
 
 // Error 037 and Error 038: error class with repeat suppression.
-constexpr int kPlotErrorMode = 0x20005;
-
-// The record that scripts see, with the number of entries of its arrays beside
 // it. The record comes first, so a PlotElement pointer of the store is also a
 // pointer to its entry.
 struct PlotEntry {
@@ -67,7 +64,7 @@ void storeGraphPoint(PlotElement* e, double x, double y, uint32_t type, int colo
   const int needed = (type & kPlotGraphGap) ? 2 : 1;
   int n = e->pointCount;
   if (n >= limit || n + needed > entryOf(e)->capacity) {
-    engine::printMessage(kPlotErrorMode, "\nError 038: Too many \"%s\" elements (%d)", e->name, n);
+    engine::printMessage(engine::kPrintWindowLogClass1, "\nError 038: Too many \"%s\" elements (%d)", e->name, n);
     return;
   }
   if (e->counts) {
@@ -174,9 +171,9 @@ double oleFromYmd(int ymd) {
 }
 
 bool liveOrStepped() {
-  if (g->RunState & engine::kRunTrade) return true;
-  return (g->ModeFlags & engine::kModeSingleStep) && (g->RunState & engine::kRunTest) &&
-         !(g->RunState & engine::kRunLookBack);
+  if (engine::isTradeRun()) return true;
+  return (g->ModeFlags & engine::kModeSingleStep) && engine::isTestRun() &&
+         !engine::isLookBack();
 }
 
 // Averages and deviations of a free-index element over the slots of the range,
@@ -247,12 +244,12 @@ PlotElement* findPlotElement(const char* name) {
 void addPlotValue(const char* name, double index, double value, int type, int colour) {
   const uint32_t t = uint32_t(type);
   if (!name || g->CoreNumber > 1) return;
-  if ((g->RunState & engine::kRunSetup) && !(g->RunState & engine::kRunEndOfBars) &&
+  if (engine::isSetupCall() && !(g->RunState & engine::kRunEndOfBars) &&
       !(t & kPlotFreeIndex))
     return;
   if (engine::isInvalidNumber(value)) {
     const int shown = std::isfinite(index) && std::fabs(index) < 2e9 ? int(index) : 0;
-    engine::printMessage(kPlotErrorMode, "\nError 037: Invalid plot value \"%s\" %s #%i", name,
+    engine::printMessage(engine::kPrintWindowLogClass1, "\nError 037: Invalid plot value \"%s\" %s #%i", name,
                          runLinks().currentAssetName().c_str(), shown);
   }
   // The index is rounded as the script library's roundto(index, 1) does,

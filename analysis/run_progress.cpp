@@ -29,8 +29,8 @@ const char* const kDateFormat = "%Y-%m-%d";
 
 int stepPositive = 0, stepNegative = 0;
 
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTrainRun;
+using engine::isTradeRun;
 
 std::string format(const char* fmt, double a, double b) {
   char text[128];
@@ -45,7 +45,7 @@ std::string resultText() {
   if (s.GrossLoss > s.GrossWin) return format("Annual loss %.fp", pips, 0);
   if (s.GrossWin == s.GrossLoss) return "";
   const double r = annualReturnPercent(s);
-  if (!training() && g->Capital != 0) {
+  if (!isTrainRun() && g->Capital != 0) {
     if (r < 10) return format("CAGR %.2f%% %+.0fp", r, pips);
     if (r < 50) return format("CAGR %.1f%% %+.0fp", r, pips);
     return format("CAGR %.0f%% %+.0fp", r, pips);
@@ -125,11 +125,11 @@ void showWinLossBar(int position, float winFraction) {
 }
 
 void updateProgressBar(int full) {
-  if (g->NumTotalCycles > 1 || training()) return;
+  if (g->NumTotalCycles > 1 || isTrainRun()) return;
   RunLinks& links = runLinks();
   int range = g->RunBars + g->LookBack;
   int position = g->CurrentBar - g->StartBar + g->LookBack;
-  if (live() || full != 0) range = position = 1000;
+  if (isTradeRun() || full != 0) range = position = 1000;
   if (stepPositive != 0 || stepNegative != 0) {
     showStepCounters();
     return;
@@ -139,7 +139,7 @@ void updateProgressBar(int full) {
   const bool anyTrade = g->ActiveTradeCount > 0 || s.WinCount + s.LossCount > 0;
   if (!anyTrade) {
     links.drawProgress(position, kProgressBlue);
-  } else if (!live()) {
+  } else if (!isTradeRun()) {
     const double wins = s.GrossWin + g->WinValue;
     const double all = s.GrossWin + s.GrossLoss + g->WinValue + g->LossValue;
     showWinLossBar(position, float(wins / std::max(all, kWinFractionFloor)));
@@ -161,7 +161,7 @@ void showRunProgress() {
     links.drawProgress(g->TotalCycle, kProgressBlue);
     return;
   }
-  if (training()) {
+  if (isTrainRun()) {
     links.setResultText(trainingText());
     if (stepPositive != 0 || stepNegative != 0) {
       const int total = stepPositive + stepNegative;

@@ -68,12 +68,12 @@ std::string testLine() {
 }  // namespace
 
 void statusInfoText() {
-  if (g->NumTotalCycles > 1 || (g->RunState & engine::kRunTrain)) return;
+  if (g->NumTotalCycles > 1 || engine::isTrainRun()) return;
   if (g->InfoText && g->InfoText[0]) {
     runLinks().setResultText(g->InfoText);
     return;
   }
-  runLinks().setResultText((g->RunState & engine::kRunTrade) ? liveLine() : testLine());
+  runLinks().setResultText(engine::isTradeRun() ? liveLine() : testLine());
 }
 
 }  // namespace analysis

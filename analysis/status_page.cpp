@@ -32,7 +32,7 @@ std::string startUtc, startLocal;
 // The page being written; it replaces the old page only when complete.
 std::unique_ptr<engine::FileRewrite> pageFile;
 
-bool live() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTradeRun;
 
 void write(const std::string& text) {
   if (pageFile) pageFile->write(text);
@@ -105,7 +105,7 @@ void writeHeader(RunLinks& links) {
     startLocal = localText(now, "%H:%M");
   }
   write("\nSystem Start: " + startUtc + " UTC" + " (" + startLocal + " Local)<br>");
-  if (live())
+  if (isTradeRun())
     write("Last Update:  " + engine::calendarText("%m-%d %H:%M", now) + " UTC" + " (" + localText(now, "%H:%M") +
           " Local)<br>");
   write("System State:  " + htmlEscape(links.statusText()) + "<br>");
@@ -122,7 +122,7 @@ void writeHeader(RunLinks& links) {
 void writeChartAndReport(RunLinks& links) {
   std::string image = links.logFileName() + ".htm";
   image.replace(image.size() - 4, 4, ".png");
-  if (live()) plotChart(image.c_str());
+  if (isTradeRun()) plotChart(image.c_str());
   if (fileExists(image)) write("<p><img src=\"" + htmlEscape(fileNameOf(image)) + "\"></p>");
   if (prepareReport()) write("\n<pre>" + htmlEscape(performanceReportText()) + "</pre>");
 }
@@ -185,7 +185,7 @@ void writeStatusPage(const char* state) {
     for (const StatusTrade& t : trades)
       if (t.phantom == phantom) write(tradeRow(t));
   write(pageTemplate.substr(tableEnd, bodyEnd - tableEnd));
-  if (live() || (g->PlotMode & engine::kPlotImage)) writeChartAndReport(links);
+  if (isTradeRun() || (g->PlotMode & engine::kPlotImage)) writeChartAndReport(links);
   write(pageTemplate.substr(bodyEnd));
   if (pageFile->commit())
     retries = kPageRetries;
@@ -196,14 +196,14 @@ void writeStatusPage(const char* state) {
 
 void refreshStatusOutput() {
   const bool image = (g->PlotMode & engine::kPlotImage) != 0;
-  const bool tradingPage = live() && !(g->RunState & engine::kRunShowChart);
+  const bool tradingPage = isTradeRun() && !(g->RunState & engine::kRunShowChart);
   if ((image || tradingPage) && !(g->DataFlags & engine::kDataStatusPage)) {
     writeStatusPage("debug");
     g->DataFlags |= engine::kDataStatusPage;
     return;
   }
   if (g->StatusFlags & engine::kStatusRunOn) return;
-  if (!image && !live())
+  if (!image && !isTradeRun())
     showChart("");
   else
     writeStatusPage(nullptr);

@@ -15,9 +15,6 @@ namespace {
 using engine::g;
 using engine::printMessage;
 
-constexpr int kSummaryMode = engine::kPrintWindow | engine::kPrintLog;
-constexpr int kPoolMode = engine::kPrintLog;
-constexpr int kOpenTradesMode = 0x26;  // log, window while trading, last sample cycle only
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
 
@@ -26,13 +23,13 @@ int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
 void printSummary(const PerformanceStats& s) {
   const double net = s.GrossWin - s.GrossLoss;
   const int trades = s.WinCount + s.LossCount;
-  printMessage(kSummaryMode, "\n%s %s  MI %s  DD %s  Capital %s", net > 0 ? "Win" : "Loss",
+  printMessage(engine::kPrintWindowLog, "\n%s %s  MI %s  DD %s  Capital %s", net > 0 ? "Win" : "Loss",
                formatMoney(net), formatMoney(annualFactor() * net / 12), formatMoney(s.MaxDrawdown),
                formatMoney(requiredCapital(s)));
 
   if (trades > 0) {
     const double scale = g->ReportScale != 0 ? g->ReportScale : 1;
-    printMessage(kSummaryMode, "\nTrades %i  Win %.1f%%  Avg %+.1fp  Bars %i", trades,
+    printMessage(engine::kPrintWindowLog, "\nTrades %i  Win %.1f%%  Avg %+.1fp  Bars %i", trades,
                  s.WinCount * 100.0 / trades, s.NetPips / trades / scale, s.TradeBars / trades);
   }
 
@@ -40,7 +37,7 @@ void printSummary(const PerformanceStats& s) {
   // return on investment when the capital is margin only.
   const char* label = "ROI";
   int decimals = 0;
-  if (!(g->RunState & engine::kRunTrain) && g->Capital != 0) {
+  if (!engine::isTrainRun() && g->Capital != 0) {
     label = "CAGR";
     decimals = 2;
   } else if (!(g->DataFlags & engine::kDataMarginCapital)) {
@@ -48,7 +45,7 @@ void printSummary(const PerformanceStats& s) {
   }
   // Without a loss the profit factor is shown as 10.
   const double profitFactor = s.LossCount == 0 || s.GrossLoss <= 0 ? 10 : s.GrossWin / s.GrossLoss;
-  printMessage(kSummaryMode, "\n%s %.*f%%  PF %.2f  SR %.2f  UI %.0f%%  R2 %.2f", label, decimals,
+  printMessage(engine::kPrintWindowLog, "\n%s %.*f%%  PF %.2f  SR %.2f  UI %.0f%%  R2 %.2f", label, decimals,
                annualReturnPercent(s), profitFactor, sharpeRatio(s), s.UlcerIndex, s.R2);
 }
 
@@ -60,7 +57,7 @@ void printPoolSummary() {
     if (pool == virtualLots)
       links.clearPoolCheck(asset);
     else
-      printMessage(kPoolMode, "\n%s Pool: %i  Virtual: %i", asset.c_str(), pool, virtualLots);
+      printMessage(engine::kPrintLog, "\n%s Pool: %i  Virtual: %i", asset.c_str(), pool, virtualLots);
   }
 }
 
@@ -69,15 +66,15 @@ void printOpenTrades() {
   const std::vector<OpenTradeLine> trades = runLinks().openTrades();
   if (trades.empty()) return;
   for (const OpenTradeLine& t : trades) {
-    printMessage(kOpenTradesMode, "\n%s %s s%s c%s e%s", t.name.c_str(), formatSignedAmount(t.profit),
+    printMessage(engine::kPrintLiveLogLastCycle, "\n%s %s s%s c%s e%s", t.name.c_str(), formatSignedAmount(t.profit),
                  formatPrice(t.stop, t.priceMode), formatPrice(t.price, t.priceMode),
                  formatPrice(t.entry, t.priceMode));
   }
-  printMessage(kOpenTradesMode, "\n");
+  printMessage(engine::kPrintLiveLogLastCycle, "\n");
 }
 
 const char* sessionModeName() {
-  if (g->RunState & engine::kRunTrade) return "Trade";
+  if (engine::isTradeRun()) return "Trade";
   if (runLinks().runLoopFlags().walkForwardTest) return "WFA Test";
   if ((g->ModeFlags & engine::kModeSkipModes) || g->DataSplit != 0) return "OOS Test";
   return "Test";

@@ -5,6 +5,8 @@
 // run it again after a record or flag changes, never edit this file.
 
 // From engine/run/global_state.h.
+#define TRADE_MODE_PARTIAL_CLOSE       0x1  // pool trades may close partly
+#define TRADE_MODE_VIRTUAL_HEDGING     0x4  // outside training, entries go through the pool
 #define OPT_VERBOSITY                  0x7  // verbosity in bits 0-2
 #define OPT_SERVER_TIME_WARNING        0x4  // live: warn on server-time deviation (verbosity 4+)
 #define OPT_DIAGNOSTICS                0x8  // write the diagnostics log

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/assets/asset_list_file.h"
 #include "engine/run/version.h"
 #include "platform/clock.h"
 #include "platform/file_status.h"
@@ -26,8 +27,6 @@ MainWindow* theMainWindow = nullptr;
 namespace {
 
 constexpr int kCloseDelayMs = 3000;
-constexpr int kAssetListToBox = 0x400;          // also rebuild the asset selector
-constexpr int kAssetListForAccount = 0x40400;   // the same, and select the first asset if needed
 
 template <typename F, typename... A>
 void call(const F& f, A&&... args) {
@@ -76,7 +75,7 @@ bool MainWindow::initMainWindow() {
 
   loadSettings(*this);
   call(hooks_.initSliders, *this);
-  call(hooks_.loadAssetList, assetListName, kAssetListToBox);
+  call(hooks_.loadAssetList, assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
 
@@ -323,7 +322,7 @@ void MainWindow::applyAccountChoice() {
   accountCurrency = r.currency;
   accountId = std::strcmp(r.accountId, "0") != 0 ? r.accountId : "";
   assetListName = r.assetList[0] ? r.assetList : "AssetsFix";
-  call(hooks_.loadAssetList, assetListName, kAssetListForAccount);
+  call(hooks_.loadAssetList, assetListName, engine::kListFillBox | engine::kListSelectFirst);
   if (static_cast<unsigned char>(r.plugin[0]) > ' ') {
     std::string file = r.plugin;
     if (file.find('.') == std::string::npos) file += ".so";

@@ -32,7 +32,7 @@ using engine::g;
 AdviseSignals state = {state.fixed, {}, 0, false, 0};
 
 // Error class with repeat suppression.
-constexpr int kAdviseErrorMode = engine::kPrintClass1 | engine::kPrintWindow | engine::kPrintLog;
+constexpr int kAdviseErrorMode = engine::kPrintClass1 | engine::kPrintWindowLog;
 // The profiling slot of the time spent in the script's `neural` entry.
 constexpr int kNeuralProfileSlot = 10;
 // The first sample text block, and the least it grows by.
@@ -47,7 +47,7 @@ int usableCount(int count) { return std::clamp(count, 0, kMaxAdviseSignals); }
 
 // Steps 14 of the core: whether the current bar may record or predict.
 bool barTakesSignals() {
-  return !(g->StatusFlags & engine::kStatusStopped) && learningLinks().runActive() &&
+  return !engine::stopRequested() && learningLinks().runActive() &&
          learningLinks().signalBar();
 }
 
@@ -187,8 +187,8 @@ double advise(int side, int method, double objective, int count) {
     g->StatusFlags |= engine::kStatusRules;
   else if (effective & kAdviseNeural)
     g->StatusFlags |= engine::kStatusNeural;
-  if ((g->RunState & engine::kRunLookBack) && g->LookBack) return 0;
-  if (!(g->RunState & engine::kRunTrain) && !engine::testFlag(engine::kModeTrainRules)) return 100;
+  if (engine::isLookBack() && g->LookBack) return 0;
+  if (!engine::isTrainRun() && !engine::testFlag(engine::kModeTrainRules)) return 100;
 
   // Counts above 20 would run past the fixed array and the learners' tables.
   if (!state.countSet || count > 0) state.count = std::min(count, kMaxAdviseSignals);

@@ -31,7 +31,7 @@ namespace {
 
 using engine::g;
 
-constexpr int kLine = engine::kPrintWindow | engine::kPrintLog;  // 5
+constexpr int kLine = engine::kPrintWindowLog;  // 5
 constexpr int kTrainLine = 0x15;
 constexpr int kErrorLine = 0x405;
 constexpr int kErrorClass = 0x20005;
@@ -72,8 +72,8 @@ Optimizer opt;
 std::map<std::string, double> profitFactors;
 std::vector<ComponentCharts> charts;
 
-bool training() { return (g->RunState & engine::kRunTrain) != 0; }
-bool trading() { return (g->RunState & engine::kRunTrade) != 0; }
+using engine::isTrainRun;
+using engine::isTradeRun;
 bool parametersMode() { return engine::testFlag(static_cast<int>(engine::kModeTrainParameters)) != 0; }
 
 std::string componentOfOptimizer() { return engine::componentName(opt.asset, opt.algo); }
@@ -122,9 +122,9 @@ int parseComponentLine(int index) {
 }
 
 void reportMissingParameters() {
-  if (training()) return;
+  if (isTrainRun()) return;
   const std::string name = componentOfOptimizer();
-  if (!trading() && std::abs(g->NumWFOCycles) > 1)
+  if (!isTradeRun() && std::abs(g->NumWFOCycles) > 1)
     engine::printMessage(kErrorClass, "\nError 042: no %s parameters at walk %i", name.c_str(), g->WFOCycle);
   else
     engine::printMessage(kErrorClass, "\nError 042: %s parameters not found!", name.c_str());
@@ -225,19 +225,19 @@ void clearSteps() {
 double optimize(double def, double lo, double hi, double step, double bias) {
   double value = std::fabs(def);
   if (engine::checkTickCall()) return value;
-  if (!training() && !parametersMode()) return value;
+  if (!isTrainRun() && !parametersMode()) return value;
   rememberComponent();
   // The first training cycle optimises from the defaults: a parameter file of
   // an earlier training is not read (in the set-up call, before the asset is
   // bound, it could not be found anyway, so the run would mix both).
-  const bool firstTrainingCycle = training() && g->TrainCycle < 2;
+  const bool firstTrainingCycle = isTrainRun() && g->TrainCycle < 2;
   if (g->ParameterText && !g->ParameterText[0] && !firstTrainingCycle) loadParameters();
   value = storedValue(value, def);
   opt.tableIndex += 1;
   g->OptimizeCalls += 1;
   const int call = g->OptimizeCalls;
 
-  const bool stepping = training() && parametersMode() && !(g->TrainPhase & kNoStepPhases);
+  const bool stepping = isTrainRun() && parametersMode() && !(g->TrainPhase & kNoStepPhases);
   if (!stepping) return record(call, std::clamp(value, std::min(lo, hi), std::max(lo, hi)));
   if (!engine::entryPoints.objective)
     engine::entryPoints.objective = reinterpret_cast<void*>(&defaultObjectiveEntry);
@@ -250,7 +250,7 @@ double optimize(double def, double lo, double hi, double step, double bias) {
     return value;
   }
   // Steps are taken in the set-up call only; the bars get the step's value.
-  if (!(g->RunState & engine::kRunSetup))
+  if (!engine::isSetupCall())
     return record(call, g->ParCycle > 0 ? g->ParameterValue : value);
 
   if (hi < lo || lo < 0 || call >= kMaxParameters || g->StepCycle >= kMaxSteps ||
@@ -400,14 +400,14 @@ bool assetNotBoundYet() { return !g->CurrentAsset && !(g->RunState & engine::kRu
 
 int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   if (!buffer || size < 2 || !name) return -1;
-  if (trading() && date) {
+  if (isTradeRun() && date) {
     const long now = engine::file_date(name);
     if (now != *date) buffer[0] = '\0';
   }
   if (buffer[0]) return 0;
   // A training run meets missing files of cycles not trained yet: quietly.
   const std::string openName =
-      training() || assetNotBoundYet() ? std::string("#") + name : std::string(name);
+      isTrainRun() || assetNotBoundYet() ? std::string("#") + name : std::string(name);
   FILE* f = engine::openFile(openName.c_str(), "rb");
   if (!f) return -1;
   const size_t n = std::fread(buffer, 1, static_cast<size_t>(size) - 1, f);
@@ -420,7 +420,7 @@ int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   }
   if (more) engine::printMessage(kLine, "\nError 064: %s truncated", name);
   if (date) *date = engine::file_date(name);
-  if (!training() && g->WFOCycle <= 2) {
+  if (!isTrainRun() && g->WFOCycle <= 2) {
     if (opt.readPrintedSession != g->SessionStart) {
       engine::printMessage(kLine, "\nRead");
       opt.readPrintedSession = g->SessionStart;
@@ -529,7 +529,7 @@ void* loop(void* first, ...) {
       return nullptr;
     }
     opt.loops[slot] = LoopSlot{first, 1, nullptr};
-    const bool trainLoop = training() && (g->RunState & engine::kRunSetup) &&
+    const bool trainLoop = isTrainRun() && engine::isSetupCall() &&
                            (g->ModeFlags & (engine::kModeTrainRules | engine::kModeTrainParameters)) &&
                            !(g->TrainPhase & engine::kPhaseAnyFactors);
     if (trainLoop) {
@@ -583,7 +583,7 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
   if (number < 1 || number > 3) return 0;
   // The set-up call sets the slider up once per name; the user moves it
   // afterwards.
-  const bool setup = (g->RunState & engine::kRunSetup) && label && label[0];
+  const bool setup = engine::isSetupCall() && label && label[0];
   if (setup && labels[number - 1] != label) {
     labels[number - 1] = label;
     if (pos >= 0 && w) w->setSliderValue(number, (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos);

@@ -204,7 +204,7 @@ int writePatternList(std::string& out, char* samples, const std::string& ruleNam
   else
     out += "\n  return 0;\n}\n";
   if (!fast && patterns > kMaxCompiledPatterns)
-    engine::printMessage(engine::kPrintWindow | engine::kPrintLog,
+    engine::printMessage(engine::kPrintWindowLog,
                          "\nError 039: Expression too long - use FAST mode!");
   return patterns;
 }

@@ -28,7 +28,7 @@ namespace {
 using engine::ComponentStatus;
 using engine::g;
 
-constexpr int kLine = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kLine = engine::kPrintWindowLog;
 constexpr size_t kTreeBlock = 0x100000;
 
 bool diagnosticsOn() {
@@ -114,7 +114,7 @@ bool trainComponent(std::string& out, ComponentStatus& s) {
 template <typename Sink>
 void trainAll(Sink&& store) {
   for (auto& entry : engine::componentMap()) {
-    if ((g->StatusFlags & engine::kStatusStopped) || !learningLinks().runActive()) break;
+    if (engine::stopRequested() || !learningLinks().runActive()) break;
     ComponentStatus& s = entry.second;
     if (!(s.Flags & kAdviseAnyMethod) || s.SignalCount == 0 || !s.SampleText) continue;
     std::string rule;
@@ -155,7 +155,7 @@ int trainingFileCycle() {
   if (g->WFOSelect >= 1) return g->WFOSelect;
   if (g->WFOSelect == -1) return 0;
   if (g->WFOSelect < -1 && cycles != 0) return std::clamp(g->WFOSelect + cycles + 1, 1, cycles);
-  if ((g->RunState & engine::kRunSetup) && !(g->RunState & engine::kRunTrade) &&
+  if (engine::isSetupCall() && !engine::isTradeRun() &&
       (g->NumWFOCycles != 0 || g->WFOPeriod != 0))
     return 1;
   return 0;

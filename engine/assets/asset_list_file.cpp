@@ -147,7 +147,7 @@ void loadAssetList(const char* listName, int flags) {
   if (flags & kListFillBox) host.assetBoxReset();
   std::string name = listName ? listName : host.defaultAssetList();
   if ((g->OptionFlags & kOptVerbosity) >= 3)
-    printMessage(kPrintWindow | kPrintLog, "\nLoad %s", name.c_str());
+    printMessage(kPrintWindowLog, "\nLoad %s", name.c_str());
 
   FILE* f = openList(name.c_str());
   if (!f) {
@@ -188,7 +188,7 @@ void loadAssetList(const char* listName, int flags) {
     if (!std::all_of(std::begin(fields.numbers), std::end(fields.numbers),
                      [](float v) { return std::isfinite(v); })) {
       // "nan" or "inf" would reach every cost and margin figure of the run.
-      printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format in line %i (%s)",
+      printMessage(kPrintWindowLog, "\nError 064: %s wrong format in line %i (%s)",
                    name.c_str(), lineNumber, assetName.c_str());
       break;
     }

@@ -19,8 +19,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kErrorClassMode = kPrintWindow | kPrintLog | kPrintClass1;  // 0x20005
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
 
 std::map<std::string, AssetRecord> assets;
 char* nameList[kMaxListedAssets + 1];
@@ -119,7 +117,7 @@ void parseAssetSymbol(AssetRecord* a, const char* text, char* symbol, char* acco
     text = colon + 1;
   }
   if (std::strlen(text) >= 40)
-    printMessage(kErrorClassMode, "\nError 054: %s invalid symbol", text);
+    printMessage(kPrintWindowLogClass1, "\nError 054: %s invalid symbol", text);
   copyText(symbol, text, 40);
 }
 
@@ -167,7 +165,7 @@ double marginFromLeverage(const AssetRecord* a) {
 void validateAssetRecord(AssetRecord* a) {
   if (a->Price == 0) a->Price = 1.0;
   if (a->PIP == 0 || a->PIPCost == 0) {
-    printMessage(kMessageMode, "\nWarning 054: %s no pip value", a->Name);
+    printMessage(kPrintWindowLog, "\nWarning 054: %s no pip value", a->Name);
     a->PIP = a->PIPCost = 0.01;
   }
   if (a->MarginCost > 0) {
@@ -197,11 +195,11 @@ void validateAssetRecord(AssetRecord* a) {
     if (a->LotAmount >= 1)  // a lot beyond the int range allows no lot, as one above 1e9 does
       a->MaxLots = a->LotAmount < 2147483648.0 ? 1000000000 / static_cast<int>(a->LotAmount) : 0;
     else
-      printMessage(kMessageMode, "\nError 054: %s invalid lot amount", a->Name);
+      printMessage(kPrintWindowLog, "\nError 054: %s invalid lot amount", a->Name);
   }
   if (!a->PriceSymbol[0]) a->AssetFlags |= kAssetNoSymbol;
   if (testFlag(kModeBinary)) a->Spread = a->RollLong = a->RollShort = a->Commission = 0;
-  if ((g->RunState & kRunTrade) && g->MaxBars) a->EndPriceBar = g->MaxBars - 1;
+  if (isTradeRun() && g->MaxBars) a->EndPriceBar = g->MaxBars - 1;
   a->InitialPrice = a->Price;
   a->PriceMultiplier = a->PriceOffset = 0;
   a->DayBars = a->NetPosition = a->PoolPosition = a->ClosedExternally = a->PhantomPosition = 0;
@@ -215,7 +213,7 @@ void assetAdd(const char* name, double price, double spread, double rollLong, do
               double pip, double pipCost, double marginCost, double leverage, double lotAmount,
               double commission, const char* symbol) {
   if (isEmpty(name)) return;
-  if (isListedAsset(name) && !(g->RunState & kRunSetup)) return;
+  if (isListedAsset(name) && !isSetupCall()) return;
   AssetRecord* a = findAsset(name);
   if (a->PIP == 0) {
     setupAssetRecord(a, name);
@@ -282,7 +280,7 @@ AssetRecord* subscribeAsset(const char* name, int quiet) {
   if (!brokerHost().asset(a, a->PriceSymbol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr)) {
     a->AssetFlags |= kAssetUnavailable;
-    if (!quiet) printMessage(kMessageMode, "\nError 053: %s unavailable at this time", a->PriceSymbol);
+    if (!quiet) printMessage(kPrintWindowLog, "\nError 053: %s unavailable at this time", a->PriceSymbol);
     return nullptr;
   }
   a->AssetFlags |= kAssetSubscribed;
@@ -299,7 +297,7 @@ AssetRecord* subscribeAsset(const char* name, int quiet) {
     host.markPricesChanged();
     return a;
   }
-  printMessage(kErrorClassMode, "\nError 054: %s invalid asset price", a->PriceSymbol);
+  printMessage(kPrintWindowLogClass1, "\nError 054: %s invalid asset price", a->PriceSymbol);
   return nullptr;
 }
 

@@ -49,7 +49,7 @@ class WindowAssetServices : public AssetServices {
   int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
   bool pumpStopped() override {
     if (!w()) return AssetServices::pumpStopped();
-    return !w()->pumpMessages(false) || (g->StatusFlags & kStatusStopped) ||
+    return !w()->pumpMessages(false) || stopRequested() ||
            w()->runMode() == kRunModeIdle;
   }
   bool runIdle() const override { return w() ? w()->runMode() == kRunModeIdle : AssetServices::runIdle(); }

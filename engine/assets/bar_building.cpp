@@ -110,11 +110,11 @@ bool stretchBar(double endUtc, const uint8_t* next, const uint8_t* end, double s
 }
 
 void warnLateHistory(const AssetRecord* a, int bar, const BarPlan& plan) {
-  if ((g->OptionFlags & kOptVerbosity) < 2 || (g->RunState & kRunTrade) ||
+  if ((g->OptionFlags & kOptVerbosity) < 2 || isTradeRun() ||
       (g->ModeFlags & kModeStartAtHistory) || bar <= kFewMissingBars)
     return;
   if (recordTime(a->HistoryFirst) - plan.runStart > kLateHistoryDays)
-    printMessage(kPrintWindow | kPrintLog, "\nWarning 055: %s first %i bars missing", a->Name, bar);
+    printMessage(kPrintWindowLog, "\nWarning 055: %s first %i bars missing", a->Name, bar);
 }
 
 }  // namespace

@@ -28,10 +28,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kOpenErrorMode = kPrintWindow | kPrintLog | kPrintClass3;  // 0x80005
 // A failed write is told for every file, not once per run as the open errors
 // of the class are.
-constexpr int kWriteErrorMode = kPrintWindow | kPrintLog;
 constexpr int kLineBufferSize = 4096;
 constexpr int kPrependSlot = 3;
 constexpr int kContentSlot = 1;
@@ -163,7 +161,7 @@ FILE* openFile(const char* name, const char* mode) {
   }
   FILE* file = platform::openRegularFile(platform::convertPath(name), mode);
   if (!file && !silent)
-    printMessage(kOpenErrorMode, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), mode,
+    printMessage(kPrintWindowLogClass3, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), mode,
                  errno);
   return file;
 }
@@ -219,7 +217,7 @@ int rewriteFile(const char* name, const void* data, size_t length) {
 
 void reportWriteFailure(const char* name, int error) {
   if (!name || *name == '#' || !failedWrites().insert(name).second) return;
-  printMessage(kWriteErrorMode, "\nError 062: Can't write %s (%s)", name,
+  printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", name,
                platform::errorText(error).c_str());
 }
 
@@ -439,7 +437,7 @@ long exportPnlCurve(const char* file, const double* values, int n) {
   if (n > g->RunDays - 1) n = g->RunDays - 1;
   if (n < 0 || (n > 0 && !values)) n = 0;
   const size_t bytes = static_cast<size_t>(n) * sizeof(double);
-  if ((g->RunState & kRunTrain) || g->NumTotalCycles >= 2) {
+  if (isTrainRun() || g->NumTotalCycles >= 2) {
     if (!file) return 0;
     const AssetRecord* asset = g->CurrentAsset;
     std::string label = assetServices().scriptPath() + "_" + (asset ? asset->Name : "");
@@ -457,7 +455,7 @@ long exportPnlCurve(const char* file, const double* values, int n) {
     static bool warned = false;
     if (!warned && file_length(file) > 0x20000000) {
       warned = true;
-      printMessage(kPrintWindow | kPrintLog, "\nWarning: %s large size!", file);
+      printMessage(kPrintWindowLog, "\nWarning: %s large size!", file);
     }
     return written;
   }

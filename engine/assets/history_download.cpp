@@ -35,9 +35,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
-constexpr int kErrorClassMode = kPrintWindow | kPrintLog | kPrintClass1;  // 0x20005
-constexpr int kUpToDateMode = kPrintLog | kPrintLastCycle;                // 0x24
 constexpr long kFreshSeconds = 43199;
 constexpr int kDefaultRequestSize = 300;
 constexpr int kMaxFailures = 10;
@@ -55,7 +52,6 @@ bool diagnosticsOn() {
   return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
 }
 
-bool stopped() { return (g->StatusFlags & kStatusStopped) != 0; }
 
 // The engine's current time: NowTime when set, else the clock.
 double now() { return g->NowTime != 0 ? g->NowTime : nowUtc(0); }
@@ -92,7 +88,7 @@ bool waitRetryPeriod() {
   const int ms = g->PollPeriod > 0 ? g->PollPeriod : kDefaultRetryWaitMs;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    if (assetServices().pumpStopped() || stopped()) return false;
+    if (assetServices().pumpStopped() || stopRequested()) return false;
     auto left = end - std::chrono::steady_clock::now();
     if (left <= std::chrono::milliseconds(0)) return true;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -103,7 +99,7 @@ bool waitRetryPeriod() {
 // A stop during a download asks the user; No takes the stop back. True when
 // the download is to end.
 bool confirmStop() {
-  if (!stopped()) return false;
+  if (!stopRequested()) return false;
   WindowPort* w = windowPort();
   if (!w || w->ask("Stop download?", 1) == 1) return true;
   g->StatusFlags &= ~kStatusStopped;
@@ -167,22 +163,22 @@ std::vector<uint8_t> fileRecords(const std::vector<BarRecord>& received, bool ti
 void reportSize(int kept, int received, int minutes, bool lookback) {
   if (lookback) {
     if (minutes == 0)
-      printMessage(kMessageMode, " %i+%i ticks", kept, received);
+      printMessage(kPrintWindowLog, " %i+%i ticks", kept, received);
     else if (minutes < 60)
-      printMessage(kMessageMode, " %i+%i min", kept * minutes, received * minutes);
+      printMessage(kPrintWindowLog, " %i+%i min", kept * minutes, received * minutes);
     else
-      printMessage(kMessageMode, " %i+%i h", kept * minutes / 60, received * minutes / 60);
+      printMessage(kPrintWindowLog, " %i+%i h", kept * minutes / 60, received * minutes / 60);
     return;
   }
   const int records = kept + received;
   if (minutes == 0)
-    printMessage(kMessageMode, " %i ticks", records);
+    printMessage(kPrintWindowLog, " %i ticks", records);
   else if (minutes >= 1440)
-    printMessage(kMessageMode, " %i d", records * (minutes / 1440));
+    printMessage(kPrintWindowLog, " %i d", records * (minutes / 1440));
   else if (minutes >= 60)
-    printMessage(kMessageMode, " %i h", records * (minutes / 60));
+    printMessage(kPrintWindowLog, " %i h", records * (minutes / 60));
   else
-    printMessage(kMessageMode, " %i min", records * minutes);
+    printMessage(kPrintWindowLog, " %i min", records * minutes);
 }
 
 // ---- the two roads of assetHistory
@@ -194,14 +190,14 @@ void brokerHistory(const char* name, int mode, int firstYear, int extra) {
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nOpen %s", name);
   AssetRecord* subscribed = subscribeAsset(name, 1);
   if (!subscribed && g->NumYears < 1) {
-    printMessage(kMessageMode, "\n%s not available", name);
+    printMessage(kPrintWindowLog, "\n%s not available", name);
     return;
   }
   if (subscribed) {
     if (diagnosticsOn()) printMessage(kPrintDiagOnly, "  >Save");
     writeAssetsCsv();
     if (g->NumYears < 1) {
-      printMessage(kMessageMode, "\n%s updated to Assets.csv", name);
+      printMessage(kPrintWindowLog, "\n%s updated to Assets.csv", name);
       return;
     }
   }
@@ -213,13 +209,13 @@ void brokerHistory(const char* name, int mode, int firstYear, int extra) {
   if (minutes == 1440) {
     g->DataFlags |= kDataSingleFile | kDataCandles;
     if (!loadAssetHistory(name, firstYear - extra, 1440))
-      printMessage(kMessageMode, "\nError 056: Can't download %s EOD history", name);
+      printMessage(kPrintWindowLog, "\nError 056: Can't download %s EOD history", name);
     return;
   }
   const int lastYear = firstYear + g->NumYears - 1;
   const int currentYear = yearOf(now());
   bool fetchedNewer = false;
-  for (int year = lastYear; year >= firstYear - extra && !stopped(); --year) {
+  for (int year = lastYear; year >= firstYear - extra && !stopRequested(); --year) {
     const std::string file = historyFileName(name, kind, year);
     if (diagnosticsOn()) printMessage(kPrintDiagOnly, "  >File %s", file.c_str());
     FILE* in = openFile(("#" + file).c_str(), "rb");
@@ -228,7 +224,7 @@ void brokerHistory(const char* name, int mode, int firstYear, int extra) {
       const double newest = readFirstDouble(in);
       std::fclose(in);
       if (newest == 0) {
-        printMessage(kMessageMode, "\n%s %i blocked by zero-length file", name, year);
+        printMessage(kPrintWindowLog, "\n%s %i blocked by zero-length file", name, year);
         continue;
       }
       // Newest year: a day old; older years: more than two months before the
@@ -238,11 +234,11 @@ void brokerHistory(const char* name, int mode, int firstYear, int extra) {
     }
     if (!fetch) {
       if (year == currentYear)
-        printMessage(kUpToDateMode, "\n%s %i history up to date", name, year);
+        printMessage(kPrintLogLastCycle, "\n%s %i history up to date", name, year);
       continue;
     }
     const int result = loadAssetHistory(name, year, minutes);
-    if (result == 0) printMessage(kMessageMode, "\nError 056: Can't download %s %i history", name, year);
+    if (result == 0) printMessage(kPrintWindowLog, "\nError 056: Can't download %s %i history", name, year);
     if (result == 1) fetchedNewer = true;
   }
 }
@@ -266,13 +262,13 @@ void webHistory(const char* symbol, const char* fileSymbol, int mode, int firstY
     const long date = file_date(file.c_str());
     if (date > 0 && std::time(nullptr) - date < kFreshSeconds) {
       if (verbosity() >= 2 && !(mode & kHistoryShort))
-        printMessage(kMessageMode, "\n%s history up to date", symbol);
+        printMessage(kPrintWindowLog, "\n%s history up to date", symbol);
       return;
     }
   }
-  printMessage(kMessageMode, "\nDownload %s..", symbol);
+  printMessage(kPrintWindowLog, "\nDownload %s..", symbol);
   if (!webDownloader) {
-    printMessage(kMessageMode, "\nError 056: Can't download %s", symbol);
+    printMessage(kPrintWindowLog, "\nError 056: Can't download %s", symbol);
     return;
   }
   webDownloader({symbol, file.c_str(), mode, firstYear});
@@ -302,8 +298,8 @@ int historySourceCode(const char* text) {
 
 void assetHistory(const char* name, int mode) {
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nHistory %s %i", name ? name : "", mode);
-  if (!(g->RunState & kRunSetup) && !(mode & (kHistoryForce | kHistoryShort))) return;
-  if (stopped()) return;
+  if (!isSetupCall() && !(mode & (kHistoryForce | kHistoryShort))) return;
+  if (stopRequested()) return;
   setupTestPeriod();
   const int firstYear = yearOfDate(g->StartDate);
   int extra = 0;
@@ -377,11 +373,11 @@ int loadAssetHistory(const char* name, int year, int minutes) {
   existing.resize(existing.size() / recordSize * recordSize);
   if (!lookback && exists) {
     if (existing.empty()) {
-      printMessage(kMessageMode, "\n%s %d empty", name, year);
+      printMessage(kPrintWindowLog, "\n%s %d empty", name, year);
       return -1;
     }
     if (recordTime(existing.data()) >= end - 1) {
-      printMessage(kMessageMode, "\n%s %d complete", name, year);
+      printMessage(kPrintWindowLog, "\n%s %d complete", name, year);
       return -1;
     }
   }
@@ -415,7 +411,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
     if (n < 0) return 1;
     if (n == 0) {
       if (++failures > kMaxFailures) break;
-      if (failures > 1) printMessage(kMessageMode, ".");
+      if (failures > 1) printMessage(kPrintWindowLog, ".");
       if (!waitRetryPeriod() && confirmStop()) break;
       continue;
     }
@@ -424,16 +420,16 @@ int loadAssetHistory(const char* name, int year, int minutes) {
       std::reverse(buffer.begin(), buffer.begin() + k);
     if (first) {
       if (lookback)
-        printMessage(kMessageMode, "\nPreload %s prices..", name);
+        printMessage(kPrintWindowLog, "\nPreload %s prices..", name);
       else
-        printMessage(kMessageMode, "\nLoad %s %d..", name, year);
+        printMessage(kPrintWindowLog, "\nLoad %s %d..", name, year);
       first = false;
     }
     double oldest = currentEnd;
     for (int i = 0; i < k; ++i) {
       BarRecord r = buffer[static_cast<size_t>(i)];
       if (r.close == 0 || r.time == 0) {
-        printMessage(kErrorClassMode, "\nError 035: %s invalid tick %i", name,
+        printMessage(kPrintWindowLogClass1, "\nError 035: %s invalid tick %i", name,
                      static_cast<int>(received.size()));
         break;
       }
@@ -473,7 +469,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
     }
   }
   if (receivedCount == 0 && keptCount == 0) {
-    printMessage(kMessageMode, " - %s history unavailable!", name);
+    printMessage(kPrintWindowLog, " - %s history unavailable!", name);
     return 0;
   }
   if (receivedCount == 0 && kept.size() == static_cast<size_t>(keptCount) * recordSize) {
@@ -486,8 +482,8 @@ int loadAssetHistory(const char* name, int year, int minutes) {
   if (!lookback) {
     const double gapHours = (t - recordTime(data.data())) * 24;
     if (end >= t && gapHours >= 1 && gapHours * 60 > minutes)
-      printMessage(kMessageMode, ", gap %i h", static_cast<int>(gapHours));
-    if (keptCount > 0) printMessage(kMessageMode, ", %i bars added", receivedCount);
+      printMessage(kPrintWindowLog, ", gap %i h", static_cast<int>(gapHours));
+    if (keptCount > 0) printMessage(kPrintWindowLog, ", %i bars added", receivedCount);
   }
   return 1;
 }

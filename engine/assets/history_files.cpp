@@ -32,9 +32,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
-constexpr int kErrorClassMode = kPrintWindow | kPrintLog | kPrintClass1;    // 0x20005
-constexpr int kWarningClassMode = kPrintWindow | kPrintLog | kPrintClass2;  // 0x40005
 constexpr int kChunkRecords = 4096;
 
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
@@ -156,7 +153,7 @@ void transformPrices(AssetRecord* a, int stride) {
   uint8_t* first = a->HistoryFirst;
   int count = a->HistoryCount;
   uint32_t mode = g->DetrendMode;
-  if (!(g->RunState & kRunTrade)) {
+  if (!isTradeRun()) {
     if (mode & 4) removeTrend(first, count, stride);
     double k = 0;
     if (mode & 0x80) {
@@ -185,7 +182,7 @@ void checkRecordDistance(AssetRecord* a, int stride) {
   if (avg > 1) {
     a->AssetFlags |= kAssetEndOfDay;
   } else if (g->BarPeriod > 1 && avg > 2 * g->BarPeriod / marketMinutes) {
-    printMessage(kMessageMode, "\nWarning 055: Avg tick %.1f < bar period %.1f", avg * 1440,
+    printMessage(kPrintWindowLog, "\nWarning 055: Avg tick %.1f < bar period %.1f", avg * 1440,
                  g->BarPeriod);
   }
 }
@@ -244,7 +241,7 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
   std::vector<OpenHistory> files;
   const int kind = mode & kHistoryKindMask;
   const int size = historyRecordSize(kind);
-  const bool report = (g->RunState & kRunSetup) && !((g->RunState & kRunTrade) && g->LookBack == 0);
+  const bool report = isSetupCall() && !(isTradeRun() && g->LookBack == 0);
   if (firstYear == 0) years = 1;
   for (int i = 0; i < years; ++i) {
     int year = firstYear ? firstYear + i : 0;
@@ -259,7 +256,7 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
       FILE* s = openFile(("#" + single).c_str(), "rb");
       if (s) {
         if (verbosity() >= 2 && !(g->DataFlags & kDataSingleFile))
-          printMessage(kMessageMode, "\nUsing %s", single.c_str());
+          printMessage(kPrintWindowLog, "\nUsing %s", single.c_str());
         g->DataFlags |= kDataSingleFile;
         files.push_back({s, 0, recordCount(s, size), single});
         return files;
@@ -267,10 +264,10 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
     }
     if (!f) {
       if (report && missing)
-        printMessage(kMessageMode, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
+        printMessage(kPrintWindowLog, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
                      kind, name.c_str());
       else if (report)
-        printMessage(kMessageMode, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
+        printMessage(kPrintWindowLog, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
                      platform::errorText(openError).c_str());
       continue;
     }
@@ -400,7 +397,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
     times.startFile(f->year);
     bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
-      if (g->StatusFlags & kStatusStopped) return false;
+      if (stopRequested()) return false;
       double t = rowTime(row);
       switch (kind) {
         case kHistoryTicks: {
@@ -425,7 +422,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
             return true;
           if (underlying == 0) {
             if (verbosity() >= 3)
-              printMessage(kMessageMode, "\nWarning 055: %s no underlying price at %s", a->Name,
+              printMessage(kPrintWindowLog, "\nWarning 055: %s no underlying price at %s", a->Name,
                            dateText("%Y-%m-%d %H:%M", t));
             return true;
           }
@@ -472,10 +469,10 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
       }
     });
     if (times.skipped > 0)
-      printMessage(kMessageMode, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
+      printMessage(kPrintWindowLog, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
                    times.skipped);
     // The bottom of the buffer ends the reading; a stop request fails the load.
-    if (!complete && (g->StatusFlags & kStatusStopped)) failed = true;
+    if (!complete && stopRequested()) failed = true;
     if (!complete) break;
   }
   if (kind == kHistoryContracts) finishContract();
@@ -510,12 +507,12 @@ void checkRecord(uint8_t* cur, const uint8_t* prev) {
   }
   if (!prev) {
     if (timeOf(cur) <= 0)
-      printMessage(kErrorClassMode, "\nError 035: Invalid tick time on %s",
+      printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                    dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
     return;
   }
   if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
-    printMessage(kErrorClassMode, "\nError 035: Invalid tick time on %s",
+    printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                  dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
   const AssetRecord* asset = g->CurrentAsset;
   if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
@@ -526,7 +523,7 @@ int checkRecordGap(double older, double newer, const char* name) {
   if (g->GapDays == 0) return 0;
   if (newer < older) {
     if (verbosity() >= 2)
-      printMessage(kWarningClassMode, "\nWarning 035: %s ticks overlap on %s", name,
+      printMessage(kPrintWindowLogClass2, "\nWarning 035: %s ticks overlap on %s", name,
                    dateText("%Y-%m-%d %H:%M:%S", older));
     return -1;
   }
@@ -539,14 +536,14 @@ int checkRecordGap(double older, double newer, const char* name) {
     if (!(marketTime(older + bar) && marketTime(newer - bar) && marketTime((older + newer) / 2))) n -= 2;
   }
   if (n <= g->GapDays) return 0;
-  printMessage(kWarningClassMode, "\nWarning 035: %s %i days gap %s", name, n,
+  printMessage(kPrintWindowLogClass2, "\nWarning 035: %s %i days gap %s", name, n,
                dateText("%a %Y-%m-%d", older));
   return n;
 }
 
 int priceRecord() {
   AssetRecord* a = g->CurrentAsset;
-  if (!(g->RunState & kRunTrade) || g->CurrentBar == 0 || !a) return 0;
+  if (!isTradeRun() || g->CurrentBar == 0 || !a) return 0;
   int kind = historyFileKind((g->DataFlags & kDataT1) ? 0 : 1);
   int year = 0;
   if (!(g->DataFlags & kDataSingleFile)) {

@@ -34,9 +34,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
-constexpr int kErrorClassMode = kMessageMode | kPrintClass1;
-constexpr int kWarningClassMode = kMessageMode | kPrintClass2;
+constexpr int kErrorClassMode = kPrintWindowLog | kPrintClass1;
+constexpr int kWarningClassMode = kPrintWindowLog | kPrintClass2;
 constexpr const char* kDummyAsset = "DUMMY";
 constexpr double kMinutesPerYear = 525960;
 constexpr int kMaxLiveBars = 2104864;
@@ -56,10 +55,6 @@ double windowEnd = 0;
 int runBarCount = 0;
 bool multipleAssetsShown = false;
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
-bool training() { return (g->RunState & kRunTrain) != 0; }
-bool setupCall() { return (g->RunState & kRunSetup) != 0; }
-bool stopped() { return (g->StatusFlags & kStatusStopped) != 0; }
 bool tickReplay() { return (g->ModeFlags & kModeTicks) != 0; }
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 double barDays() { return g->BarPeriod / 1440; }
@@ -104,11 +99,11 @@ void freeAssetHistory(AssetRecord* a) {
 // trading its values from the broker. False when the broker refuses it.
 bool completeRecord(AssetRecord* a, const char* name, bool synthetic) {
   if (a->PIP != 0 || (g->DetrendMode & kDetrendRawHistory)) return true;
-  if (!synthetic && trading() && a->EndPriceBar == 0) {
-    printMessage(kMessageMode, "\nSubscribe %s", name);
+  if (!synthetic && isTradeRun() && a->EndPriceBar == 0) {
+    printMessage(kPrintWindowLog, "\nSubscribe %s", name);
     return subscribeAsset(name, 0) != nullptr;
   }
-  if (verbosity() != 0) printMessage(kMessageMode, "\nWarning 034: No asset data for %s", name);
+  if (verbosity() != 0) printMessage(kPrintWindowLog, "\nWarning 034: No asset data for %s", name);
   setupAssetRecord(a, name);
   return true;
 }
@@ -116,7 +111,7 @@ bool completeRecord(AssetRecord* a, const char* name, bool synthetic) {
 // Prices of another bar period (or without the records a tick replay needs)
 // can't be used again.
 void dropStalePrices(AssetRecord* a) {
-  if (trading() || !g->BarTimes) return;
+  if (isTradeRun() || !g->BarTimes) return;
   const bool periodChanged = g->BarPeriod != lastBarPeriod;
   if (periodChanged && (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics)))
     writeDiagnostics("\nBar Period %.0f - %.0f", lastBarPeriod, g->BarPeriod);
@@ -129,10 +124,10 @@ void dropStalePrices(AssetRecord* a) {
 void showProgress() {
   if (g->AssetCount <= 1) return;
   if (!multipleAssetsShown) {
-    if (!training()) printMessage(kMessageMode, "\nMultiple assets..");
+    if (!isTrainRun()) printMessage(kPrintWindowLog, "\nMultiple assets..");
     multipleAssetsShown = true;
-  } else if (!trading()) {
-    printMessage(kMessageMode, ".");
+  } else if (!isTradeRun()) {
+    printMessage(kPrintWindowLog, ".");
   }
 }
 
@@ -160,7 +155,7 @@ int runHistoryKind() {
   const int kind = historyFileKind(1);
   applyHistoryKind(kind);
   if (kind != kHistoryTicks && g->BarPeriod <= 0.9999 && g->LookBack > 0 &&
-      (!trading() || (g->ModeFlags & kModeHistory10)))
+      (!isTradeRun() || (g->ModeFlags & kModeHistory10)))
     printMessage(kWarningClassMode, "\nWarning 057: .t1 history recommended");
   const uint32_t kinds = g->DataFlags & kDataKindMask;
   if (kinds != kDataT8 && kinds != kDataT1 && kinds != kDataSinglePriceBars && kinds != kDataCandles) {
@@ -189,7 +184,7 @@ void historyYears(int* firstYear, int* years) {
 // The history files of the current and the previous year are refreshed when
 // their newest record is older than UpdateDays (at most one download).
 void refreshOldHistory(AssetRecord* a, int kind, int firstYear, int years) {
-  if (trading() || g->UpdateDays == 0) return;
+  if (isTradeRun() || g->UpdateDays == 0) return;
   const double now = nowUtc(0);
   struct tm today;
   calendarOf(now, &today);
@@ -234,21 +229,21 @@ bool loadLiveHistory(AssetRecord* a, int kind) {
 bool loadHistory(AssetRecord* a, int kind, bool synthetic, bool noHistory) {
   if (a->HistoryBuffer || synthetic || noHistory) return true;
   int firstYear = 0, years = 1;
-  if (!trading()) historyYears(&firstYear, &years);
+  if (!isTradeRun()) historyYears(&firstYear, &years);
   AssetServices& host = assetServices();
   const int source = host.historySourceCode(a->HistoryAccount);
-  if (source > 0 && (trading() || !(g->ModeFlags & kModeHistory10)))
+  if (source > 0 && (isTradeRun() || !(g->ModeFlags & kModeHistory10)))
     assetHistory(a->HistorySymbol, source | kHistoryRunSetup);
-  if (trading()) {
+  if (isTradeRun()) {
     if (!loadLiveHistory(a, kind)) return false;
   } else {
     refreshOldHistory(a, kind, firstYear, years);
     loadHistoryFiles(a, kind, firstYear, years);
   }
   if (a->HistoryCount > 0) return true;
-  if (stopped()) return false;
+  if (stopRequested()) return false;
   if (a->EndPriceBar != -1)
-    printMessage(kMessageMode, "\nError 055: no %s %i..%i prices", a->Name, firstYear,
+    printMessage(kPrintWindowLog, "\nError 055: no %s %i..%i prices", a->Name, firstYear,
                  firstYear + years - 1);
   a->EndPriceBar = -1;
   return false;
@@ -304,7 +299,7 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
     start = nowUtc(0);
     end = start + 365;
   }
-  if (!trading()) {
+  if (!isTradeRun()) {
     if (startDateIsFull())
       start = std::max(start, dateFromYmd(g->StartDate) - lookBackDays());
     else if (g->StartDate != 0)
@@ -316,7 +311,7 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
   if (g->NumDays > 0) end = std::min(end, start + g->NumDays + lookBackDays());
   if (a->AssetFlags & kAssetEndOfDay) end += kEndOfDayExtra;
   if (end < start) {
-    printMessage(kMessageMode, "\nError 016: Date range %s - %s", dateText(start), dateText(end));
+    printMessage(kPrintWindowLog, "\nError 016: Date range %s - %s", dateText(start), dateText(end));
     return false;
   }
   windowStart = start;
@@ -324,7 +319,7 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
   *gridStart = alignToBarGrid(start + recordTimeShift(a));
   if (g->MaxBars == 0) {
     int64_t bars;
-    if (trading()) {
+    if (isTradeRun()) {
       bars = std::min<int64_t>(a->HistoryCount + static_cast<int64_t>(kMinutesPerYear / g->BarPeriod),
                                kMaxLiveBars);
     } else {
@@ -383,15 +378,15 @@ void setBarPrices(AssetRecord* a, int bar, double price) {
 void finishFirstAsset(AssetRecord* a, int built) {
   runBarCount = built;
   if (verbosity() >= 3)
-    printMessage(kMessageMode, "\n%i Bars %s..%s generated", built, barDate(0), barDate(built - 1));
-  if (!trading()) {
+    printMessage(kPrintWindowLog, "\n%i Bars %s..%s generated", built, barDate(0), barDate(built - 1));
+  if (!isTradeRun()) {
     g->NumBars = built - 1;
     g->FirstBar = 1;
     if (startDateIsFull() && !(g->RunState & kRunBarContinued)) {
       const double start = dateFromYmd(g->StartDate);
       while (g->FirstBar < g->NumBars && barTickTime(g->FirstBar) < start) g->FirstBar += 1;
       if (!(g->ModeFlags & kModeStartAtHistory) && barTickTime(g->FirstBar) > start + kLateFirstBarDays)
-        printMessage(kMessageMode, "\nWarning 047: %s first bar at %s", a->Name, barDate(g->FirstBar));
+        printMessage(kPrintWindowLog, "\nWarning 047: %s first bar at %s", a->Name, barDate(g->FirstBar));
     }
   } else {
     g->NumBars = g->MaxBars - 1;
@@ -405,8 +400,8 @@ void finishFirstAsset(AssetRecord* a, int built) {
       setBarPrices(a, g->FirstBar, a->Price);
     }
   }
-  if ((trading() || g->FirstBar > 1) && g->FirstBar < g->LookBack)
-    printMessage(kMessageMode, "\nError 047: %s %s = %i bars (%i needed!)", a->Name,
+  if ((isTradeRun() || g->FirstBar > 1) && g->FirstBar < g->LookBack)
+    printMessage(kPrintWindowLog, "\nError 047: %s %s = %i bars (%i needed!)", a->Name,
                  barDate(std::max(a->FirstPriceBar, 0)), g->FirstBar, g->LookBack);
   if (g->RunBars == 0) g->RunBars = g->NumBars;
   if (g->LookBack == 0) g->RunState &= ~kRunLookBack;
@@ -416,7 +411,7 @@ void finishFirstAsset(AssetRecord* a, int built) {
 // and at the last bar's mean after them.
 void fillOutsidePrices(AssetRecord* a, int built) {
   a->FirstPriceBar = std::max(a->FirstPriceBar, 0);
-  if (trading()) {
+  if (isTradeRun()) {
     a->EndPriceBar = g->MaxBars - 1;
     if (built == 0 && g->CurrentBar >= 0 && g->CurrentBar < g->MaxBars)
       setBarPrices(a, g->CurrentBar, a->Price);
@@ -437,7 +432,7 @@ void releaseHistory(AssetRecord* a) {
 void reportRange(const AssetRecord* a) {
   if (verbosity() < 3) return;
   printMessage(kPrintLog, "\n%s: %d..%d", a->Name, a->FirstPriceBar, a->EndPriceBar);
-  if (!trading()) printMessage(kPrintLog, ", %s..%s", barDate(a->FirstPriceBar), barDate(a->EndPriceBar));
+  if (!isTradeRun()) printMessage(kPrintLog, ", %s..%s", barDate(a->FirstPriceBar), barDate(a->EndPriceBar));
 }
 
 // Loads, scales and builds the bars of an asset that needs them.
@@ -445,13 +440,13 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   AssetServices& host = assetServices();
   const bool first = !g->BarTimes;
   diagnostics("\nLoad %s", a->Name);
-  const bool noHistory = ((g->RunState & kRunTest) && g->NumYears < 0) || (trading() && g->LookBack == 0);
-  if (setupCall()) runParts().checkRunConstants(1);
+  const bool noHistory = (isTestRun() && g->NumYears < 0) || (isTradeRun() && g->LookBack == 0);
+  if (isSetupCall()) runParts().checkRunConstants(1);
   if (!(g->BarPeriod > 0)) return 0;
   if (!a->MeanArray) {
-    if (!setupCall() && g->LookBack > 0)
+    if (!isSetupCall() && g->LookBack > 0)
       printMessage(kWarningClassMode, "\nWarning 033: %s not set in INITRUN", a->Name);
-    if (trading() && g->LookBack == 0 && !subscribeAsset(a->Name, 0)) return 0;
+    if (isTradeRun() && g->LookBack == 0 && !subscribeAsset(a->Name, 0)) return 0;
   }
   if (host.pumpStopped()) return 0;
   showProgress();
@@ -459,12 +454,12 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   if (!a->HistoryBuffer) a->HistoryCount = 0;
   const int kind = runHistoryKind();
   if (kind == 0 || !loadHistory(a, kind, synthetic, noHistory)) return 0;
-  if ((synthetic || noHistory) && !trading() && !makeSyntheticRecords(a, kind)) return 0;
+  if ((synthetic || noHistory) && !isTradeRun() && !makeSyntheticRecords(a, kind)) return 0;
   if (a->HistoryCount > 0) g->HistoryStart = std::max(g->HistoryStart, firstRecordTime(a));
   double gridStart = 0;
   if (first && !setupRunWindow(a, &gridStart)) return 0;
   if (!allocBarArrays(a)) return 0;
-  if (!training()) resetAssetBarState(a);
+  if (!isTrainRun()) resetAssetBarState(a);
   const BarPlan plan = {first, gridStart, windowEnd, windowStart, runBarCount};
   const int built = buildBars(a, plan);
   if (first) finishFirstAsset(a, built);
@@ -479,7 +474,7 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
 }  // namespace
 
 int prepareAssets(const char* name) {
-  if (stopped() || assetServices().runIdle()) return 0;
+  if (stopRequested() || assetServices().runIdle()) return 0;
   bool synthetic = !name || !*name;
   if (synthetic) {
     name = kDummyAsset;
@@ -500,7 +495,7 @@ int prepareAssets(const char* name) {
     g->RunState |= kRunMainAsset;
   else
     g->RunState &= ~kRunMainAsset;
-  if (setupCall()) setupTestPeriod();
+  if (isSetupCall()) setupTestPeriod();
   dropStalePrices(a);
   lastBarPeriod = g->BarPeriod;
   if (!g->BarTimes) {

@@ -406,7 +406,7 @@ int callBrokerHistory(AssetRecord* a, double start, double end, int minutes, int
     return simulatedHistory(start, end, count, bars);
   }
   const double ms = brokerClockMs() - begin;
-  if (liveTrading() && verbosityLevel() >= 4) printMessage(kPrintLog, "\nBrokerHistory %s: %.f ms", symbol, ms);
+  if (isTradeRun() && verbosityLevel() >= 4) printMessage(kPrintLog, "\nBrokerHistory %s: %.f ms", symbol, ms);
   writeDiagnostics("%i %.3f ms", n, ms);
   return n;
 }

@@ -155,7 +155,7 @@ int callBrokerBuy(TradeRecord* t, double stopDistance, double limit, double* pri
   const int result = sendBuy(s, symbol, amount, stopDistance, limit, &fillPrice, &fill, true);
   if (price) *price = fillPrice;
   if (filledLots) *filledLots = lotsFromUnits(t, fill);
-  if (liveTrading() && verbosityLevel() >= 4)
+  if (isTradeRun() && verbosityLevel() >= 4)
     printMessage(kPrintLog, "\nBrokerBuy %s: %.f ms", a->Name, brokerClockMs() - start);
   writeDiagnostics(" (r=%d n=%d p=%.5f s=%.5f)", result, amount, fillPrice, stopDistance);
   if (result == -2) {
@@ -262,7 +262,7 @@ int callBrokerSell(TradeRecord* t, int lots, double limit, double* price, int* f
   }
   if (result == 0) return 0;
   if (result > 1 && partial) t->Id = result;
-  if (liveTrading() && verbosityLevel() >= 4)
+  if (isTradeRun() && verbosityLevel() >= 4)
     printMessage(kPrintLog, "\nBrokerSell %s: %.f ms", a->Name, brokerClockMs() - start);
   writeDiagnostics(" %i", result);
   return t->Id;

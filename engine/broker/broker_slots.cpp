@@ -341,7 +341,7 @@ void lockBrokerApi() {
     lock.release();
     pumpBrokerMessages();
   }
-  if (liveTrading() && !(g->ModeFlags & kModeNoLock)) {
+  if (isTradeRun() && !(g->ModeFlags & kModeNoLock)) {
     // After the time-out the call goes on without the lock.
     if (lock.acquire(kBrokerLockTimeoutMs)) ++lockDepth;
   }

@@ -40,15 +40,15 @@ void applyBrokerAccount(double balance, double tradeValue, double margin) {
 }  // namespace
 
 void updateAccountState() {
-  if ((g->StatusFlags & kStatusStopped) || !(g->RunState & kRunActive)) return;
-  const bool live = (g->RunState & kRunTrade) != 0;
+  if (stopRequested() || !isCycleActive()) return;
+  const bool live = isTradeRun() != 0;
   if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
     g->StartBalance = g->Balance;
   g->Balance = (g->Capital != 0 ? std::fabs(g->Capital) : g->StartBalance) + closedProfit();
   g->Equity = g->Balance + openValue();
   g->MarginValue = g->MarginSum;
   if (!live) return;
-  const bool lookBackBar = (g->RunState & kRunLookBack) && !(g->RunState & (kRunSetup | kRunFirstBar));
+  const bool lookBackBar = isLookBack() && !(g->RunState & (kRunSetup | kRunFirstBar));
   if (lookBackBar) return;
   double balance = -1, tradeValue = 0, margin = -1;
   const std::string account = assetServices().runAccount();

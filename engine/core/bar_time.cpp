@@ -12,7 +12,6 @@ namespace {
 
 const BarTimeRecord zeroRecord = {0.0, 0.0};
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
 
 // Bar indices that may be read: 0 .. max(NumBars, MaxBars) - 1, the entries
 // the bar-time array holds (a caller asking for the bar after the last one,
@@ -70,7 +69,7 @@ const BarTimeRecord* barTimeRecordAt(int offset) {
 BarTimeRecord* currentBarRecord() {
   if (!g->BarTimes) return nullptr;
   int bar = g->CurrentBar;
-  if (!trading() && bar > g->NumBars) bar = g->NumBars;
+  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
   return &g->BarTimes[clampIndex(bar)];
 }
 
@@ -104,7 +103,7 @@ int barIndexBack(int n) {
   if (n != 0) requireLookBack(n, "IDX");
   int index = g->CurrentBar - n;
   if (index < 0) index = 0;
-  int last = trading() ? g->CurrentBar : g->NumBars;
+  int last = isTradeRun() ? g->CurrentBar : g->NumBars;
   return index > last ? last : index;
 }
 

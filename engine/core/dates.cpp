@@ -60,7 +60,7 @@ double dateFromYmd(int ymd) {
   double date = dateOf(splitYear(ymd), month, splitDay(ymd));
   struct tm t;
   calendarOf(date, &t);
-  bool noHistoryTest = (g->RunState & kRunTest) && g->NumYears < 0;
+  bool noHistoryTest = isTestRun() && g->NumYears < 0;
   if (t.tm_mon + 1 != month && !noHistoryTest)
     printMessage(kPrintClass1 | kPrintLog | kPrintWindow, "\nError 016: Invalid date %d", ymd);
   return date;

@@ -15,9 +15,9 @@ void reset(int flags) { g->ModeFlags &= ~static_cast<uint32_t>(flags); }
 
 int testFlag(int mask) {
   uint32_t flags = g->ModeFlags;
-  if (g->RunState & kRunTrade) {
+  if (isTradeRun()) {
     flags = (flags & ~kModeNotLive) | kModeLogs;
-    if (!(g->RunState & kRunLookBack)) flags |= kModeTicks;
+    if (!isLookBack()) flags |= kModeTicks;
   } else if (g->RunState & kRunNoCompileMark) {
     flags &= ~kModeBuildExe;
   }

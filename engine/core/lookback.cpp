@@ -30,7 +30,7 @@ int requireLookBack(int n, const char* name) {
   }
   if (n == kLookBackReadRequest) return lookBackRequest;
   if (n > g->LookBack) {
-    bool mayRaise = (g->RunState & kRunSetup) && !(g->RunState & kRunScriptAssets);
+    bool mayRaise = isSetupCall() && !(g->RunState & kRunScriptAssets);
     if (!mayRaise && !(g->StatusFlags & kStatusLookBackError)) {
       printMessage(kPrintStop | kPrintLog | kPrintWindow,
                    "\nError 046: %s LookBack exceeded by %i bars (%i)", contextName(name),

@@ -22,13 +22,10 @@ namespace engine {
 
 namespace {
 
-constexpr int kWarningMode = kPrintWindow | kPrintLog | kPrintClass2;  // 0x40005
-constexpr int kErrorMode = kPrintWindow | kPrintLog | kPrintClass1;    // 0x20005
 
 // The last bar index for which a split or outlier was reported.
 int lastReportedBar = 0;
 
-bool live() { return (g->RunState & kRunTrade) != 0; }
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 int frames() { return g->FrameFactor > 0 ? g->FrameFactor : 1; }
 
@@ -55,7 +52,7 @@ double marketArrayValue(int offset, double* AssetRecord::*array, const char* nam
   if (!a) return 0;
   double* values = a->*array;
   if (!values) {
-    if (!(g->RunState & kRunSetup)) reportNotAvailable(name);
+    if (!isSetupCall()) reportNotAvailable(name);
     return 0;
   }
   int index = priceOffsetToBar(offset);
@@ -130,11 +127,11 @@ int priceOffsetToBar(int offset) {
   int n = g->FrameFactor * offset;
   if (n != 0) requireLookBack(n, "IDX");
   int index = g->CurrentBar - n;
-  int last = live() ? g->CurrentBar : g->NumBars;
+  int last = isTradeRun() ? g->CurrentBar : g->NumBars;
   if (index < 0) index = 0;
   if (index > last) index = last;
   if (index > g->CurrentBar && !(g->ModeFlags & kModePeek)) {
-    printMessage(kErrorMode, "\nError 045: Negative price offset at bar %i", g->CurrentBar);
+    printMessage(kPrintWindowLogClass1, "\nError 045: Negative price offset at bar %i", g->CurrentBar);
     return g->CurrentBar;
   }
   return index < g->NumBars ? index : g->NumBars;
@@ -142,10 +139,10 @@ int priceOffsetToBar(int offset) {
 
 double readCheckedPrice(int i, double* array, AssetRecord* a) {
   double v = array[i > 0 ? i : 0];
-  bool reporting = !(g->RunState & kRunTrain) && verbosity() >= 2;
+  bool reporting = !isTrainRun() && verbosity() >= 2;
   if (!a) a = g->CurrentAsset;
   if (!a || !a->Name[0]) {
-    printMessage(kWarningMode, "\nWarning 035: no asset name!");
+    printMessage(kPrintWindowLogClass2, "\nWarning 035: no asset name!");
     return 0;
   }
   AssetServices& host = assetServices();
@@ -153,7 +150,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
     v = array[i - 1];
     array[i] = v;
     if (reporting && a->FirstPriceBar < i && i <= a->EndPriceBar)
-      printMessage(kWarningMode, "\nWarning 035: %s gap at #%i %s 0->%.5f", a->Name, i,
+      printMessage(kPrintWindowLogClass2, "\nWarning 035: %s gap at #%i %s 0->%.5f", a->Name, i,
                    analysisServices().barDateText(i), v);
     return v;
   }
@@ -167,7 +164,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
   if (k != 0) {
     if (i > lastReportedBar) {
       if (reporting)
-        printMessage(kPrintWindow | kPrintLog, "\n%s %i:1 split at bar %i %s  %.2f->%.2f", a->Name, k,
+        printMessage(kPrintWindowLog, "\n%s %i:1 split at bar %i %s  %.2f->%.2f", a->Name, k,
                      i, analysisServices().barDateText(i), p, v);
       lastReportedBar = i;
     }
@@ -177,7 +174,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
   if (isPriceOutlier(v, p)) {
     if (i > lastReportedBar) {
       if (reporting)
-        printMessage(kWarningMode, "\nWarning 035: %s outlier at #%i %s %s->%s", a->Name, i,
+        printMessage(kPrintWindowLogClass2, "\nWarning 035: %s outlier at #%i %s %s->%s", a->Name, i,
                      analysisServices().barDateText(i), analysisServices().formatPrice(p, 0), analysisServices().formatPrice(v, 0));
       lastReportedBar = i;
     }
@@ -188,7 +185,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
 
 double currentBarPrice(AssetRecord* asset, double* array) {
   int bar = g->CurrentBar;
-  if (!live() && bar > g->NumBars) bar = g->NumBars;
+  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
   if (bar < 0) bar = 0;
   return readCheckedPrice(bar, array, asset);
 }
@@ -203,7 +200,7 @@ double trendOffset(const AssetRecord* a, int n) {
 }
 
 double checkPriceValue(double p) {
-  if (!live() && (g->DetrendMode & 2)) {
+  if (!isTradeRun() && (g->DetrendMode & 2)) {
     double t = trendOffset(g->CurrentAsset, 0);
     double limit = 0.5 * std::fabs(p);
     if (t > limit) t = limit;
@@ -212,7 +209,7 @@ double checkPriceValue(double p) {
   }
   if (isInvalidNumber(p)) {
     const AssetRecord* a = g->CurrentAsset;
-    printMessage(kErrorMode, "\nError 015: invalid %s price at bar %i", a ? a->Name : "",
+    printMessage(kPrintWindowLogClass1, "\nError 015: invalid %s price at bar %i", a ? a->Name : "",
                  g->CurrentBar);
   }
   return p;
@@ -307,14 +304,14 @@ int priceSet(int offset, double open, double high, double low, double close) {
   if (low > 0) a->LowArray[bar] = low;
   if (close > 0) a->CloseArray[bar] = close;
   if (high > 0 && low > 0) a->MeanArray[bar] = (high + low) / 2;
-  if (live() && !(g->RunState & kRunLookBack) && offset == 0)
+  if (isTradeRun() && !isLookBack() && offset == 0)
     return priceQuote(currentTickTime(), close);
   return 1;
 }
 
 int priceQuote(double time, double quote) {
   AssetRecord* a = g->CurrentAsset;
-  if ((g->StatusFlags & kStatusStopped) || !(g->RunState & kRunActive) || !a || quote == 0 ||
+  if (stopRequested() || !isCycleActive() || !a || quote == 0 ||
       time < 1000 || time < g->LastQuoteTime || (g->MaxBars != 0 && g->CurrentBar >= g->MaxBars))
     return 0;
   AssetServices& host = assetServices();
@@ -324,7 +321,7 @@ int priceQuote(double time, double quote) {
     else
       bar->tickOffset = time - bar->time;
   }
-  const bool tradeCheck = !live() && (g->FillMode & 8) && g->ActiveTradeCount != 0;
+  const bool tradeCheck = !isTradeRun() && (g->FillMode & 8) && g->ActiveTradeCount != 0;
   if (tradeCheck) host.checkTradesAtQuote();
   if (verbosity() >= 3) {
     char clock[32];

@@ -26,7 +26,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kAssetLinesMode = kPrintLog | kPrintLastCycle;  // 0x24
 constexpr int kPriceProfileSlot = 5;
 constexpr int kPumpEveryCalls = 5;
 constexpr int kOfflineCalls = 100;
@@ -46,9 +45,6 @@ double scratchTickOffset = 0;
 // low, mean and the tick offset of the current bar.
 std::map<const AssetRecord*, std::array<double, 6>> barScratch;
 
-bool live() { return (g->RunState & kRunTrade) != 0; }
-bool stopped() { return (g->StatusFlags & kStatusStopped) != 0; }
-bool runActive() { return (g->RunState & kRunActive) != 0; }
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 bool candles() { return (g->DataFlags & kDataCandles) != 0; }
 bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
@@ -102,12 +98,12 @@ void updateSlipMove(AssetRecord* a) {
 void historyPrices(AssetRecord* a, int source) {
   if (!inPriceRange(a)) return;
   const int bar = g->CurrentBar;
-  if (!live() && tickSimulation() && a->BarTickArray &&
+  if (!isTradeRun() && tickSimulation() && a->BarTickArray &&
       (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
     g->RunState |= kRunEndOfBars;
-  if (!(live() && (a->AssetFlags & kAssetNoSymbol)))
+  if (!(isTradeRun() && (a->AssetFlags & kAssetNoSymbol)))
     a->Price = readCheckedPrice(bar, a->CloseArray, a);
-  if (live() && !(g->RunState & kRunLookBack) && source > 0) {
+  if (isTradeRun() && !isLookBack() && source > 0) {
     double open = 0, high = 0, low = 0, close = 0;
     if (assetServices().webQuote(a->PriceSymbol, source | static_cast<int>(kWebQuoteMode), &open,
                                  &high, &low, &close)) {
@@ -126,7 +122,7 @@ void historyPrices(AssetRecord* a, int source) {
         a->LowArray[bar] != a->LowArray[p] || a->CloseArray[bar] != a->CloseArray[p])
       a->LastPriceBar = bar;
   }
-  if ((g->RunState & kRunTest) && bar < a->EndPriceBar - 1) updateSlipMove(a);
+  if (isTestRun() && bar < a->EndPriceBar - 1) updateSlipMove(a);
   if (a->AssetFlags & kAssetMarginFromLeverage) a->MarginCost = marginFromLeverage(a);
 }
 
@@ -145,7 +141,7 @@ bool brokerPrices(AssetRecord* a) {
   applyBrokerAssetValues(a, &values);
   if (a->VolumeArray && g->CurrentBar >= 0) a->VolumeArray[g->CurrentBar] = a->Volume;
   if ((g->OptionFlags & 4) && (g->CurrentBar == 0 || (g->RunState & kRunNewDay)))
-    printMessage(kAssetLinesMode, "\n%s %.5f %.5f  %.3f %.3f  %.5f %.5f %.4f  %.1f %.1f", a->Name,
+    printMessage(kPrintLogLastCycle, "\n%s %.5f %.5f  %.3f %.3f  %.5f %.5f %.4f  %.1f %.1f", a->Name,
                  a->Price, a->Spread, a->RollLong, a->RollShort, a->PIP, a->PIPCost,
                  a->MarginCost, a->LotAmount, a->Volume);
   return true;
@@ -224,14 +220,14 @@ RecordPrices recordPrices(const uint8_t* record) {
 }
 
 void updateAssetPrices() {
-  if (stopped() || !runActive()) return;
+  if (stopRequested() || !isCycleActive()) return;
   AssetServices& host = assetServices();
   for (auto& entry : assetMap()) {
     AssetRecord* a = &entry.second;
     if (!a->CloseArray) continue;
     const int source = host.historySourceCode(a->PriceAccount);
-    const bool broker = live() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
-                        ((g->RunState & kRunSetup) || !(g->RunState & kRunLookBack));
+    const bool broker = isTradeRun() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
+                        (isSetupCall() || !isLookBack());
     if (broker) {
       if (!brokerPrices(a)) continue;
     } else {
@@ -278,7 +274,7 @@ const uint8_t* replayTickIntoBar(AssetRecord* a, const uint8_t* record) {
     const bool stored = a->BarTickArray && bar >= 0 && bar < g->MaxBars && a->BarTickArray[bar] &&
                         a->BarTickArray[bar] < barRecordsEnd(a, bar);
     if (!stored) {
-      printMessage(0x405, "\nError 031 - not enough price history: %s", a->Name);
+      printMessage(kPrintErrorStop, "\nError 031 - not enough price history: %s", a->Name);
       return nullptr;
     }
     record = a->BarTickArray[bar];

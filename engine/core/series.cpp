@@ -18,7 +18,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kErrorStop = kPrintStop | kPrintLog | kPrintWindow;  // 0x405
 
 // The slot table: a buffer pointer and the length it was created with per slot.
 double** slots = nullptr;
@@ -94,7 +93,7 @@ double* createSlot(double value, int n) {
         allocZeroed((static_cast<uint64_t>(n) + 1) * sizeof(double), label));
   }
   if (!buffer) {
-    printMessage(kErrorStop, "\nError 041: Too many series!");
+    printMessage(kPrintErrorStop, "\nError 041: Too many series!");
     return nullptr;
   }
   if (value != 0.0 && !isInvalid(value))
@@ -108,7 +107,7 @@ double* createSlot(double value, int n) {
 
 int checkTickCall() {
   if (!(g->StatusFlags & (kStatusInTick | kStatusTickLoop))) return 0;
-  printMessage(kErrorStop, "\nError 041: Invalid call in tick/TMF!");
+  printMessage(kPrintErrorStop, "\nError 041: Invalid call in tick/TMF!");
   return 1;
 }
 
@@ -119,11 +118,11 @@ double* series(double value, int length) {
   bool unshifted = length < 0;
   int n = unshifted ? -length : length;
   if (n == 0) n = g->LookBack > 1 ? g->LookBack : 1;
-  bool setup = (g->RunState & kRunSetup) != 0;
+  bool setup = isSetupCall() != 0;
   if (setup && (g->DataFlags & kDataHasRun) && !unshifted) return setupSeries(value, n);
 
   if (!slots && !allocSeriesSlots(0)) {
-    printMessage(kErrorStop, "\nError 041: Too many series!");
+    printMessage(kPrintErrorStop, "\nError 041: Too many series!");
     return nullptr;
   }
   double* buffer = count < budget ? slots[count] : nullptr;
@@ -155,7 +154,7 @@ MatrixRecord* matrix(int rows, int cols) {
   MatrixRecord* m = nullptr;
   if (matrices < kMatrixSlots - 1) m = newMatrix(rows, cols ? cols : rows);
   if (!m) {
-    printMessage(kErrorStop, "\nError 041: Too many matrices!");
+    printMessage(kPrintErrorStop, "\nError 041: Too many matrices!");
     return nullptr;
   }
   if (cols == 0)
@@ -198,14 +197,14 @@ void freeSeries(int keepMatrices) {
 }
 
 void checkSeriesConsistency() {
-  if ((g->StatusFlags & kStatusStopped) || !(g->RunState & kRunActive)) return;
+  if (stopRequested() || !isCycleActive()) return;
   if (g->RunState & (kRunSetup | kRunFirstBar)) {
     prevCount = count;
   } else if (count != prevCount) {
     printMessage(kPrintLog | kPrintWindow,
                  "\nError 041: Inconsistent series!\nBar %i: %i - bar %i: %i", g->CurrentBar - 1,
                  prevCount, g->CurrentBar, count);
-    if (!(g->RunState & kRunTrade)) g->StatusFlags |= kStatusStop;
+    if (!isTradeRun()) g->StatusFlags |= kStatusStop;
   }
   count = 0;
   matrices = 0;

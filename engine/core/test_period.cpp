@@ -57,7 +57,7 @@ void defaultYears() {
 }  // namespace
 
 void setupTestPeriod() {
-  bool trading = (g->RunState & kRunTrade) != 0;
+  bool trading = isTradeRun() != 0;
   defaultBarOffset(trading);
   defaultDates(trading);
   defaultYears();

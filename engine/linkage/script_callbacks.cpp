@@ -63,11 +63,11 @@ int32_t TAVRO_STDCALL printfSink(const char* text) {
     return 0;
   }
   if (text[0] == '#')
-    printMessage(0x66, "%s", text + 1);
+    printMessage(kPrintTradeLine, "%s", text + 1);
   else if (text[0] == '&')
     writeDiagnostics("%s", text + 1);
   else
-    printMessage(0x25, "%s", text);
+    printMessage(kPrintWindowLogLastCycle, "%s", text);
   return 0;
 }
 

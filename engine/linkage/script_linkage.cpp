@@ -83,7 +83,7 @@ char* readText(const char* path, size_t* size) {
 }
 
 int codePositionOption() {
-  if (g->RunState & kRunTrade) return 2;
+  if (isTradeRun()) return 2;
   const bool exe = testFlag(static_cast<int>(kModeBuildExe)) ||
                    (windowPort() && windowPort()->compileOnly());
   return exe ? 0 : 2;

@@ -53,7 +53,7 @@ bool reported[kEntryCount];
 void reportStandIn(int index) {
   if (reported[index]) return;
   reported[index] = true;
-  printMessage(kPrintWindow | kPrintLog, "\nError 063: %s not available yet", kEntries[index].name);
+  printMessage(kPrintWindowLog, "\nError 063: %s not available yet", kEntries[index].name);
 }
 
 template <int I>

@@ -52,7 +52,6 @@ bool diagnosticsOn() {
 // The main process: no core number on the command line and none in the state.
 bool mainProcess() { return (!window() || window()->coreNumber() == 0) && g->CoreNumber < 2; }
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
 
 double seconds() {
   return static_cast<double>(platform::performanceCounter()) /
@@ -119,15 +118,15 @@ void showInList(const std::string& text) {
 
 bool listConditionHolds(int mode) {
   if (mode & kPrintWindow) return true;
-  if (!(mode & kPrintLiveWindow) || (g->RunState & kRunLookBack)) return false;
-  return trading() || (g->OptionFlags & kOptShowLiveMessages) ||
+  if (!(mode & kPrintLiveWindow) || isLookBack()) return false;
+  return isTradeRun() || (g->OptionFlags & kOptShowLiveMessages) ||
          testFlag(static_cast<int>(kModeSingleStep));
 }
 
 // ---- session log
 
 bool logWanted() {
-  if (g->CoreNumber >= 2 || !(g->RunState & kRunActive)) return false;
+  if (g->CoreNumber >= 2 || !isCycleActive()) return false;
   if (g->DataFlags & kDataLogFailed) return false;
   return testFlag(static_cast<int>(kModeLogs)) || (diagnosticsOn() && mainProcess());
 }
@@ -143,13 +142,13 @@ std::string shortName(const std::string& path) {
 void openLog() {
   FILE*& f = sessionLog;
   sessionLogPath = sessionLogName();
-  f = platform::openRegularFile(platform::convertPath(sessionLogPath), trading() ? "ab" : "wb");
+  f = platform::openRegularFile(platform::convertPath(sessionLogPath), isTradeRun() ? "ab" : "wb");
   if (!f) {
     g->DataFlags |= kDataLogFailed;
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
     return;
   }
-  if (trading() && !(g->DataFlags & kDataLogOpened)) {
+  if (isTradeRun() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
                  when.c_str());
@@ -173,7 +172,7 @@ void writeLog(const char* text) {
   if (f) {
     if (std::fputs(text, f) < 0 || std::ferror(f)) {
       logWriteFailed(f, errno);
-    } else if (trading()) {
+    } else if (isTradeRun()) {
       const bool closed = std::fclose(f) == 0;
       f = nullptr;
       g->DataFlags |= kDataLogOpened;
@@ -260,9 +259,9 @@ void writeDiagnosticsText(const std::string& text) {
 // ---- routing
 
 bool passesCycleTests(int mode) {
-  if ((mode & kPrintTrainOnly) && !(g->RunState & kRunTrain)) return false;
+  if ((mode & kPrintTrainOnly) && !isTrainRun()) return false;
   if (mode & kPrintLastCycle) {
-    if ((g->RunState & kRunTrain) && !trainStepSelected()) return false;
+    if (isTrainRun() && !trainStepSelected()) return false;
     if (!isLastSampleCycle()) return false;
   }
   return true;
@@ -308,7 +307,7 @@ void route(int mode, const char* formatted) {
   const bool verboseOnly = (mode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
   if (!verboseOnly && listConditionHolds(mode)) showInList(text);
   if (mode & kPrintAlert) showAlert(mode, text);
-  if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !trading()))
+  if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !isTradeRun()))
     g->StatusFlags |= kStatusStop;
   printingSeconds += seconds() - start;
 }
@@ -369,7 +368,7 @@ void debuginfo(uintptr_t value) {
 }
 
 void reportWrongFormat(const char* fileName) {
-  printMessage(kPrintWindow | kPrintLog, "\nError 064: %s wrong format", fileName ? fileName : "");
+  printMessage(kPrintWindowLog, "\nError 064: %s wrong format", fileName ? fileName : "");
 }
 
 int reportSystemError(const char* format, ...) {
@@ -385,7 +384,7 @@ int reportSystemError(const char* format, ...) {
     return 0;
   }
   if (window()->quiet()) {
-    route(kPrintWindow | kPrintLog, shown.c_str());
+    route(kPrintWindowLog, shown.c_str());
     return 0;
   }
   if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
@@ -425,8 +424,8 @@ std::string logBaseName() {
 }
 
 std::string sessionLogName() {
-  const char* suffix = trading() ? ((g->RunState & kRunDemo) ? "_demo" : "_real")
-                       : (g->RunState & kRunTrain) ? "_train"
+  const char* suffix = isTradeRun() ? ((g->RunState & kRunDemo) ? "_demo" : "_real")
+                       : isTrainRun() ? "_train"
                                                    : "_test";
   return logBaseName() + suffix + ".log";
 }

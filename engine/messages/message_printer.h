@@ -36,6 +36,18 @@ constexpr int kPrintClass2 = 0x40000;
 constexpr int kPrintClass3 = 0x80000;
 constexpr int kPrintClasses = 0xE0000;
 
+// The modes that many callers share, each named once here.
+constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;                             // 0x5
+constexpr int kPrintTrainLines = kPrintWindowLog | kPrintTrainOnly;                   // 0x15 training progress
+constexpr int kPrintLogLastCycle = kPrintLog | kPrintLastCycle;                       // 0x24
+constexpr int kPrintWindowLogLastCycle = kPrintWindowLog | kPrintLastCycle;           // 0x25 a script's printf
+constexpr int kPrintLiveLogLastCycle = kPrintLiveWindow | kPrintLog | kPrintLastCycle;  // 0x26
+constexpr int kPrintTradeLine = kPrintLiveLogLastCycle | kPrintMark;                  // 0x66 trade lines
+constexpr int kPrintErrorStop = kPrintWindowLog | kPrintStop;                         // 0x405
+constexpr int kPrintWindowLogClass1 = kPrintWindowLog | kPrintClass1;                 // 0x20005
+constexpr int kPrintWindowLogClass2 = kPrintWindowLog | kPrintClass2;                 // 0x40005
+constexpr int kPrintWindowLogClass3 = kPrintWindowLog | kPrintClass3;                 // 0x80005
+
 // Sizes of the printer's texts, terminator included.
 constexpr int kMessageSize = 1024;
 constexpr int kSystemErrorSize = 256;

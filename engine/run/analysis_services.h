@@ -62,7 +62,7 @@ class AnalysisServices {
   virtual const char* reportAssetName() { return ""; }
   // "Trade", "WFA Test", "OOS Test" or "Test". The default knows only the run
   // mode: "Trade" while trading, else "Test".
-  virtual const char* sessionModeName() { return (g->RunState & kRunTrade) ? "Trade" : "Test"; }
+  virtual const char* sessionModeName() { return isTradeRun() ? "Trade" : "Test"; }
 
   // ---- plots and charts
   virtual void resetPlots() {}

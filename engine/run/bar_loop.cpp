@@ -34,6 +34,7 @@
 #include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
@@ -51,7 +52,6 @@ constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
 constexpr int kNeuralInit = 0x100000;
 constexpr int kOptimizeUnknown = -1;
-constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;  // 5
 
 struct BarLoopLocals {
   double lastProgress = 0;
@@ -80,9 +80,6 @@ constexpr uint32_t kTrainCycleFactors = 0x40000000;  // TrainMode: factors per w
 constexpr int kNeuralSave = 0x1000000;
 constexpr int kNeuralLoad = 0x1100000;
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
-bool training() { return (g->RunState & kRunTrain) != 0; }
-bool inLookBack() { return (g->RunState & kRunLookBack) != 0; }
 
 struct ObjectiveCall {
   void* entry;
@@ -152,7 +149,7 @@ bool tickSimulation() { return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & k
 // ---- the steps of one pass
 
 void setBarFlags() {
-  if (g->RunState & kRunSetup)
+  if (isSetupCall())
     g->RunState |= kRunFirstBar;
   else
     g->RunState &= ~kRunFirstBar;
@@ -192,14 +189,14 @@ bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
 // windows in one pass and advances WFOCycle at each window's end.
 void walkForwardBar() {
   if (!g->WFOCycle) return;
-  const bool testSide = !(training() || trading()) || ((g->TrainPhase & kPhaseFactors) && !cycleFactors());
+  const bool testSide = !(isTrainRun() || isTradeRun()) || ((g->TrainPhase & kPhaseFactors) && !cycleFactors());
   if (!testSide) {
     if (g->CurrentBar != g->StartBar) return;
     g->CycleStartBar = g->CurrentBar;
     if ((g->TrainPhase & kPhaseParameterSteps) && g->LoopCycle[0] < 2 && g->LoopCycle[1] < 2 &&
         g->ParCycle < 2 && g->StepCycle < 2 && g->SampleCycle < 2) {
-      printMessage(0x15, "\nWalk[%i] Bar %i..%i", g->WFOCycle, g->StartBar, g->StartBar + g->RunBars - 1);
-      printMessage(0x15, "\n");
+      printMessage(kPrintTrainLines, "\nWalk[%i] Bar %i..%i", g->WFOCycle, g->StartBar, g->StartBar + g->RunBars - 1);
+      printMessage(kPrintTrainLines, "\n");
     }
     return;
   }
@@ -234,8 +231,8 @@ bool optimizeCallsConsistent() {
     loop.firstOptimizeBar = g->CurrentBar;
     return true;
   }
-  if (trading() || g->OptimizeCalls == loop.firstOptimizeCalls) return true;
-  printMessage(0x405, "\nError 040: Inconsistent %s calls!\nBar %i: %i - bar %i: %i", "optimize",
+  if (isTradeRun() || g->OptimizeCalls == loop.firstOptimizeCalls) return true;
+  printMessage(kPrintErrorStop, "\nError 040: Inconsistent %s calls!\nBar %i: %i - bar %i: %i", "optimize",
                loop.firstOptimizeBar, loop.firstOptimizeCalls, g->CurrentBar, g->OptimizeCalls);
   return false;
 }
@@ -251,7 +248,7 @@ const char* factorFileName(int cycle) {
 bool loadTrainedData() {
   AnalysisServices& a = analysisServices();
   SessionLocals& s = sessionLocals();
-  if (!training() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
+  if (!isTrainRun() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
       g->FactorText) {
     static long factorDate = 0;
     const int cycle = (g->TrainMode & kTrainCycleFactors) ? g->WFOCycle : 0;
@@ -261,17 +258,17 @@ bool loadTrainedData() {
     if (n > 0)
       for (auto& entry : componentMap()) entry.second.Flags &= ~kComponentInitialised;
   }
-  if (isStopped()) return false;
+  if (runStopped()) return false;
   const bool factorPhase = (g->TrainPhase & kPhaseAnyFactors) != 0;
   if (g->OptimizeCalls > 0 &&
-      ((!training() && (g->ModeFlags & kModeTrainParameters)) ||
+      ((!isTrainRun() && (g->ModeFlags & kModeTrainParameters)) ||
        (g->TrainCycle >= 2 && s.parametersStored) || factorPhase))
     a.loadParameters();
-  if (isStopped()) return false;
+  if (runStopped()) return false;
   if ((g->TrainPhase & kPhaseLoadRules) || (g->TrainCycle >= 2 && s.rulesStored) ||
-      (!training() && (g->ModeFlags & kModeTrainRules))) {
+      (!isTrainRun() && (g->ModeFlags & kModeTrainRules))) {
     if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) {
-      if (trading()) {
+      if (isTradeRun()) {
         const long date = file_date(a.mlDataFileName());
         if (date != loop.modelDate) g->StatusFlags &= ~kStatusModelLoaded;
         loop.modelDate = date;
@@ -284,14 +281,14 @@ bool loadTrainedData() {
     }
     if (g->StatusFlags & kStatusRules) a.loadRules();
   }
-  return !isStopped();
+  return !runStopped();
 }
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
 // handler at each tick before `tick`.
 void replayTicks(bool withTrades) {
   saveCurrentBars();
-  for (double t = processNextTick(); t != 0 && !isStopped(); t = processNextTick()) {
+  for (double t = processNextTick(); t != 0 && !runStopped(); t = processNextTick()) {
     if (withTrades) handleTrades(t, 0, kHandleNewTicks);
     tickCall(kHandleNewTicks);
   }
@@ -301,7 +298,7 @@ void replayTicks(bool withTrades) {
 // A live run shows that it works through its lookback: a header at the first
 // lookback bar, then a dot at most every 10 seconds.
 void showLiveLookBack() {
-  if (!trading() || g->LookBack <= 0) return;
+  if (!isTradeRun() || g->LookBack <= 0) return;
   const double now = readTimer(kTimerReal);
   if (!loop.lookBackShown) {
     printMessage(kPrintWindowLog, "\nLookback period (%i bars) ", g->LookBack);
@@ -325,8 +322,8 @@ void lookBackBar() {
 }
 
 void simulatedBar() {
-  if (g->RunState & kRunLookBack) {
-    if (isLastSampleCycle()) printMessage(100, "\nEnd of lookback period");
+  if (isLookBack()) {
+    if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
     g->RunState &= ~kRunLookBack;
   }
   profileStart(0);
@@ -359,7 +356,7 @@ void noteNewDay() {
 void statusAndBarLine() {
   if (analysisServices().barLineShowsStatus()) analysisServices().statusInfoText();
   analysisServices().printBarLine();
-  if (inLookBack()) {
+  if (isLookBack()) {
     g->DayCounter = 0;
   } else if (g->RunState & kRunNewDay) {
     g->DayCounter += 1;
@@ -375,15 +372,15 @@ bool callRun() {
   callScriptEntry(entryPoints.run, nullptr);
   g->DataFlags &= ~kDataInRun;
   writeDiagnostics("\nreturn");
-  return !isStopped();
+  return !runStopped();
 }
 
 void endOfBars() {
-  if (trading() && g->CurrentBar == g->MaxBars - 1)
+  if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
-  if (trading()) return;
-  if ((g->RunState & kRunTest) && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
+  if (isTradeRun()) return;
+  if (isTestRun() && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
   if (!(g->ModeFlags & kModeKeepOpen) || (g->RunState & kRunQuit)) closeAllTrades();
   dropAllTrades();
   markToMarket();
@@ -395,9 +392,9 @@ double equityNow() { return g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss
 // Live retraining every RetrainDays: counted from the session start, or from
 // the last bar of the lookback, or from the last retraining.
 void checkRetraining() {
-  if (!trading() || g->RetrainDays == 0) return;
+  if (!isTradeRun() || g->RetrainDays == 0) return;
   const double t = currentTickTime();
-  if (inLookBack()) {
+  if (isLookBack()) {
     loop.retrainReference = t;
     return;
   }
@@ -444,7 +441,7 @@ void equityBookkeeping() {
   g->MeanMargin += g->MarginSum / (std::max(g->RunBars, 1) * std::max(g->SampleCycles, 1));
 
   const double b = (g->ModeFlags & kModeCurveFromProfit) ? closed : e;
-  const double c = trading() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
+  const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
   const int n = std::max(g->SampleCycles, 1);
   if (g->ProfitCurve) g->ProfitCurve[bar] += (b + c) / n;
   const double peak = (g->ModeFlags & kModeEquityDrawdown) ? g->EquityPeak : g->ProfitPeak;
@@ -452,9 +449,9 @@ void equityBookkeeping() {
 }
 
 void progress() {
-  if (trading() && !inLookBack()) return;
+  if (isTradeRun() && !isLookBack()) return;
   const double now = readTimer(kTimerReal);
-  const bool step = (g->ModeFlags & kModeSingleStep) && !inLookBack();
+  const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
   if (!step && now - loop.lastProgress <= kProgressInterval) return;
   loop.lastProgress = now;
   analysisServices().statusInfoText();
@@ -468,7 +465,7 @@ bool commonBarPart(bool* leave) {
   if (BarTimeRecord* r = currentBarRecord()) {
     const double t = r->time;
     if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
-      if (!trading()) {
+      if (!isTradeRun()) {
         printMessage(kPrintWindowLog, "\nError 030 - Check dates and price history");
         return false;
       }
@@ -479,12 +476,12 @@ bool commonBarPart(bool* leave) {
     printMessage(kPrintWindowLog, "\nError 030 - Check lookback, settings, asset order");
     return false;
   }
-  if (isStopped()) return *leave = true, true;
+  if (runStopped()) return *leave = true, true;
   noteNewDay();
   statusAndBarLine();
   analysisServices().resetCycleState();
   if (!(g->RunState & kRunEndOfBars) && !callRun()) return *leave = true, true;
-  if (!inLookBack()) analysisServices().printPoolSummary();
+  if (!isLookBack()) analysisServices().printPoolSummary();
   checkRetraining();
   // The end-of-bars pass calls no `run`, so it creates no series to compare.
   if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
@@ -497,9 +494,9 @@ bool commonBarPart(bool* leave) {
     printMessage(kPrintWindowLog, "\nError 032: Wrong status");
     return false;
   }
-  if (isStopped()) return *leave = true, true;
+  if (runStopped()) return *leave = true, true;
   endOfBars();
-  if (training()) {
+  if (isTrainRun()) {
     const float x = 1 + static_cast<float>(g->CurrentBar - g->StartBar) / g->RunBars *
                             static_cast<float>(g->FitWeightRatio - 1);
     g->FitWeight = static_cast<float>(2 * x / (g->FitWeightRatio + 1) * g->FitWeightScale);
@@ -507,7 +504,7 @@ bool commonBarPart(bool* leave) {
   AssetRecord* a = g->CurrentAsset;
   if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
     g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
-  if (!inLookBack()) equityBookkeeping();
+  if (!isLookBack()) equityBookkeeping();
   recordDailyValues(equityNow(), currentTickTime());
   progress();
   return true;
@@ -523,7 +520,7 @@ bool onePass(bool* leave) {
   if (!optimizeCallsConsistent()) return false;
   if (g->CurrentBar < g->StartBar || (g->TrainPhase & kPhaseLookBackRerun))
     lookBackBar();
-  else if (!trading())
+  else if (!isTradeRun())
     simulatedBar();
   else
     g->RunState |= kRunEndOfBars;  // live bars come from the live wait loop
@@ -546,7 +543,7 @@ void printResults() {
   const bool parameterStep = g->StepCycle != 0 && (g->TrainPhase & kPhaseParameterSteps);
   if (!parameterStep) {
     const PerformanceStats& s = g->Stats;
-    if (!training() && (g->RunState & kRunTest) && g->NumTotalCycles == 0 && g->MonteCarloRuns &&
+    if (!isTrainRun() && isTestRun() && g->NumTotalCycles == 0 && g->MonteCarloRuns &&
         g->ProfitCurve && s.GrossWin > s.GrossLoss) {
       printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
       analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
@@ -560,14 +557,14 @@ void printResults() {
   }
   analysisServices().storeStepResult();
   if (g->LoopTraining) {
-    printMessage(0x15, "\nLoop ");
+    printMessage(kPrintTrainLines, "\nLoop ");
     for (int c : g->LoopCycle)
-      if (c) printMessage(0x15, "[%i]", c);
-    printMessage(0x15, " p");
+      if (c) printMessage(kPrintTrainLines, "[%i]", c);
+    printMessage(kPrintTrainLines, " p");
   } else {
-    printMessage(0x15, "\nParameter ");
+    printMessage(kPrintTrainLines, "\nParameter ");
   }
-  printMessage(0x15, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
+  printMessage(kPrintTrainLines, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
                g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
   if (g->Stats.ObjectiveResult != 0 && g->DailyPnlFile && g->DailyEquity) exportDailyCurve();
 }
@@ -676,8 +673,8 @@ RunStep trainingSteps() {
     const char* name = a.cycleDataFileName("par");
     if (!storeTrainedFile(name, g->ParameterText ? g->ParameterText : "")) return RunStep::kEndError;
     g->DataFlags &= ~kDataParametersPending;
-    printMessage(0x15, "\nParameters stored in %s", stripFolder(name));
-    printMessage(0x15, "\n");
+    printMessage(kPrintTrainLines, "\nParameters stored in %s", stripFolder(name));
+    printMessage(kPrintTrainLines, "\n");
     if (g->ParameterText) g->ParameterText[0] = '\0';
     s.parametersStored = true;
   }
@@ -687,8 +684,8 @@ RunStep trainingSteps() {
       const char* name = a.cycleDataFileName("c");
       if (!storeTrainedFile(name, rulesFileHead() + trainedRulesText())) return RunStep::kEndError;
       g->DataFlags &= ~kDataRulesPending;
-      printMessage(0x15, "\nRules stored in %s", stripFolder(name));
-      printMessage(0x15, "\n");
+      printMessage(kPrintTrainLines, "\nRules stored in %s", stripFolder(name));
+      printMessage(kPrintTrainLines, "\n");
       if (g->RuleText) g->RuleText[0] = '\0';
       forgetTrainedRules();
       s.rulesStored = true;
@@ -729,8 +726,8 @@ RunStep nextTrainingCycle() {
     const char* name = analysisServices().cycleDataFileName(
         g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac");
     if (storeFactors(name)) {
-      printMessage(0x15, "\nFactors stored in %s", stripFolder(name));
-      printMessage(0x15, "\n");
+      printMessage(kPrintTrainLines, "\nFactors stored in %s", stripFolder(name));
+      printMessage(kPrintTrainLines, "\n");
     }
     g->DataFlags &= ~kDataFactorsPending;
   }
@@ -762,7 +759,7 @@ RunStep afterTraining() {
     if (storeFactors(name)) printMessage(kPrintWindowLog, "\nFactors stored in %s", stripFolder(name));
     g->StatusFlags &= ~kStatusTrainedWritten;
   }
-  if (training() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&
+  if (isTrainRun() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&
       (g->ModeFlags & kModeTrainParameters) && (g->ModeFlags & kModeLogs))
     analysisServices().writeTrainingPage();
   return RunStep::kEnd;
@@ -788,9 +785,9 @@ void resetForNextPass() {
 // The end of the session's cycles: the daily P&L export of a test, the
 // switch from Train to Test and the total cycles.
 RunStep finishCycles() {
-  if (!training() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
+  if (!isTrainRun() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
     exportDailyCurve();
-  if (training() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
+  if (isTrainRun() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
     g->RunState = (g->RunState & ~(kRunTrain | kRunShowChart)) | kRunTest;
     if (g->NumTotalCycles == 0) {
       analysisServices().resetPlots();
@@ -804,7 +801,7 @@ RunStep finishCycles() {
     printMessage(kPrintWindow, "\nRun %s..", g->ScriptName ? g->ScriptName : "");
     return RunStep::kCycleR0;
   }
-  if (trading()) return RunStep::kEnd;
+  if (isTradeRun()) return RunStep::kEnd;
   const int done = g->TotalCycle;
   g->TotalCycle += 1;
   if (done >= g->NumTotalCycles) return RunStep::kEnd;
@@ -820,8 +817,8 @@ RunStep finishCycles() {
 
 RunStep cycleEnd() {
   writeDiagnostics("\nExit State %x", g->TrainPhase);
-  if ((g->RunState & kRunTest) && g->WFOCycle) markCycleResults();
-  if (trading() && sessionLocals().tradingStarted) brokerHost().saveTradeStatus();
+  if (isTestRun() && g->WFOCycle) markCycleResults();
+  if (isTradeRun() && sessionLocals().tradingStarted) brokerHost().saveTradeStatus();
   writeDiagnostics(" TA-Lib");
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();
@@ -832,13 +829,13 @@ RunStep cycleEnd() {
   analysisServices().computeCycleStatistics(1, g->Stats);
   if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
   g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
-  if (isStopped() || trading()) {
+  if (runStopped() || isTradeRun()) {
     writeDiagnostics(" Performance");
-    if ((g->RunState & kRunTest) && g->Stats.WinCount + g->Stats.LossCount > 0)
+    if (isTestRun() && g->Stats.WinCount + g->Stats.LossCount > 0)
       analysisServices().printSummary(g->Stats);
-    return isStopped() ? RunStep::kEndError : RunStep::kEnd;
+    return runStopped() ? RunStep::kEndError : RunStep::kEnd;
   }
-  if ((!training() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {
+  if ((!isTrainRun() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {
     g->WFOCycle = 1;
     forgetTrainedTexts(false);
   }
@@ -874,7 +871,7 @@ RunStep runBarLoop() {
   // the day count starts again, "End of lookback period" in the last cycle).
   if (g->SampleCycle > 1 && (g->DataFlags & kDataHasRun)) g->RunState |= kRunLookBack;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
-  while (!isStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
+  while (!runStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;
     if (!onePass(&leave)) {
       g->StatusFlags |= kStatusStop;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kDefaultSplit = 85;
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
 
 // value * percent / 100, truncated, in exact integer arithmetic (a fraction
 // like 1 - 0.9 is not exact in binary and would lose a bar).
@@ -54,14 +53,14 @@ bool setBarRange(int previousStart, int previousEnd, bool* scriptRange) {
       ++g->StartBar;
   }
   if ((g->OptionFlags & kOptVerbosity) > 1 && g->StartBar > first)
-    printMessage(kPrintWindow | kPrintLog, "\nStart at bar %i (%s)", g->StartBar,
+    printMessage(kPrintWindowLog, "\nStart at bar %i (%s)", g->StartBar,
                  analysisServices().barDateText(g->StartBar));
-  if (g->WFOPeriod != 0 && !trading()) {
+  if (g->WFOPeriod != 0 && !isTradeRun()) {
     if (g->NumBars < g->WFOPeriod)
       printMessage(kPrintWindow | kPrintLog | kPrintClass3, "\nError 030: no bars for WFOPeriod");
     const int t = percentOf(g->WFOPeriod, 100 - g->DataSplit);  // test bars of one step
     if (t < 1) {
-      printMessage(kPrintWindow | kPrintLog,
+      printMessage(kPrintWindowLog,
                    "\nError 030: WFOPeriod %i with DataSplit %i%% leaves no test bars",
                    g->WFOPeriod, g->DataSplit);
       return false;
@@ -84,7 +83,7 @@ int trainingCores(bool trainSetupCall, int processors, bool scriptInFolder) {
 }
 
 void setTrainingPhase() {
-  if (!(g->RunState & kRunTrain) || g->TrainPhase != 0) return;
+  if (!isTrainRun() || g->TrainPhase != 0) return;
   g->RunState &= ~(kRunTrainRules | kRunTrainFactors | kRunTrainParameters);
   const bool parameters = g->ModeFlags & kModeTrainParameters;
   const bool rules = g->ModeFlags & kModeTrainRules;
@@ -140,12 +139,12 @@ void setWalkForwardWindows(int cores, int ownCore) {
       g->RunBars = g->TrainWindow;
     }
   } else if (g->DataSplit != 0) {
-    if (!trading() && testFlag(static_cast<int>(kModeSkipModes)))
-      printMessage(kPrintWindow | kPrintLog, "\nWarning: Data both split and skipped!");
+    if (!isTradeRun() && testFlag(static_cast<int>(kModeSkipModes)))
+      printMessage(kPrintWindowLog, "\nWarning: Data both split and skipped!");
     if (g->WFOSelect == 0) {
       g->StartBar += g->TrainWindow;
       g->RunBars -= g->TrainWindow;
-    } else if (!(g->RunState & kRunTrain) && g->WFOCycle >= c) {
+    } else if (!isTrainRun() && g->WFOCycle >= c) {
       g->StartBar = std::max(g->FirstBar, g->LookBack);
       g->RunBars = g->NumBars - g->TrainWindow - g->StartBar;
     } else {

@@ -776,6 +776,11 @@ constexpr int kMaxTrainProcesses = 72;
 // meaning got a bit of its own, marked "moved" with the bit it would have
 // collided with.
 
+// TradeMode (+104): the trade-mode setting. Besides these bits, a value of 2
+// or more is a level: opposite trades are not closed and the pool nets nothing.
+constexpr uint32_t kTradeModePartialClose = 0x1;    // pool trades may close partly
+constexpr uint32_t kTradeModeVirtualHedging = 0x4;  // outside training, entries go through the pool
+
 // OptionFlags (+108).
 constexpr uint32_t kOptVerbosity = 0x7;          // verbosity in bits 0-2
 constexpr uint32_t kOptServerTimeWarning = 0x4;  // live: warn on server-time deviation (verbosity 4+)
@@ -980,6 +985,18 @@ constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall i
 // The process-wide record. Scripts see the pointer as the variable `g`.
 extern GlobalState globalState;
 extern GlobalState* g;
+
+// The run-mode and stop vocabulary: every part of the program asks these
+// instead of testing the bits itself. The window's own stop (its run mode back
+// to idle) is added by runStopped in engine/run/window_port.h.
+inline bool isTradeRun() { return (g->RunState & kRunTrade) != 0; }
+inline bool isTrainRun() { return (g->RunState & kRunTrain) != 0; }
+inline bool isTestRun() { return (g->RunState & kRunTest) != 0; }
+inline bool isSetupCall() { return (g->RunState & kRunSetup) != 0; }  // the set-up call of `run`
+inline bool isLookBack() { return (g->RunState & kRunLookBack) != 0; }
+inline bool isCycleActive() { return (g->RunState & kRunActive) != 0; }
+// A stop was asked for (Stop, a fatal error, a crash, or the session's cleanup).
+inline bool stopRequested() { return (g->StatusFlags & kStatusStopped) != 0; }
 
 // Size of each of the four engine text buffers (+1408..+1420).
 constexpr uint32_t kEngineTextSize = 0x100000;

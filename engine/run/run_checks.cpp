@@ -13,7 +13,7 @@ int checkName(const char* name, int maxLength) {
   if (name && std::strchr(name, ' ') == nullptr &&
       std::strlen(name) <= static_cast<size_t>(std::max(maxLength, 0)))
     return 1;
-  printMessage(kPrintWindow | kPrintLog, "\nError 018: Bad name \"%s\"", name ? name : "");
+  printMessage(kPrintWindowLog, "\nError 018: Bad name \"%s\"", name ? name : "");
   return 0;
 }
 
@@ -25,7 +25,7 @@ int isLastSampleCycle() {
 
 int trainStepSelected() {
   if (g->TrainPhase & kPhaseAnyFactors) return 1;
-  if (!(g->RunState & kRunTrain) || g->PrintSelect == 0) return 0;
+  if (!isTrainRun() || g->PrintSelect == 0) return 0;
   const int select = g->PrintSelect;
   const int wanted[5] = {select / 10000, select / 1000 % 10, select / 100 % 10, select / 10 % 10,
                          select % 10};

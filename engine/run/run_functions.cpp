@@ -31,11 +31,9 @@ namespace engine {
 
 namespace {
 
-constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;  // 5
 constexpr uintptr_t kFirstTextAddress = 99999;  // smaller words are numbers, not texts
 constexpr int kMaxAlgoName = 15;
 constexpr size_t kListNameSize = 128;
-constexpr int kListLoad = 0x40600;  // select the first entry, fill the box, load once
 constexpr double kMinutesPerDay = 1440;
 constexpr double kHalfMillisecond = 5.787037e-9;  // days
 constexpr double kGiveUpDays = 14;
@@ -57,8 +55,6 @@ int runConstantKey = 0;
 int constantSum = 0;
 uint32_t lastAutoStep = 0;
 
-bool setupCall() { return (g->RunState & kRunSetup) != 0; }
-bool trading() { return (g->RunState & kRunTrade) != 0; }
 
 // Start of the period of length F minutes that holds t: the finest grid among
 // half hours, hours, 2, 4, 6 and 8 hours and days that fits F.
@@ -120,7 +116,7 @@ int asset(const char* name) {
 
 int algo(const char* name) {
   if (!name || !*name) return 0;
-  if (setupCall()) checkName(name, kMaxAlgoName);
+  if (isSetupCall()) checkName(name, kMaxAlgoName);
   setAlgoName(name);
   runParts().bindComponentStatus(g->CurrentAsset ? g->CurrentAsset->Name : nullptr);
   return 1;
@@ -135,7 +131,7 @@ int assetList(const char* name) {
   }
   if (g->RunState & kRunFirstCycle) {
     loadAssetList(nullptr, kListClear);
-    loadAssetList(g->AssetListName, kListLoad);
+    loadAssetList(g->AssetListName, kListSelectFirst | kListFillBox | kListOnce);
   }
   return g->AssetsListed;
 }
@@ -149,11 +145,11 @@ int frame(int offset) {
 }
 
 int frameSync(int n) {
-  if (setupCall()) {
+  if (isSetupCall()) {
     lastFrameBar = 0;
     lastFrameCount = 1;
   }
-  if (n < 2 || setupCall()) return 1;
+  if (n < 2 || isSetupCall()) return 1;
   const double F = n * g->BarPeriod;
   if (F < 29) return n;
   const double s = (g->FrameOffset * g->BarPeriod - 0.1) / kMinutesPerDay;
@@ -182,7 +178,7 @@ int frameSync(int n) {
 // ---- run checks
 
 int checkRunConstants(int store) {
-  if (((g->RunState & kRunTest) && g->NumYears < 0) || trading()) return 1;
+  if ((isTestRun() && g->NumYears < 0) || isTradeRun()) return 1;
   if (store) {
     normaliseBarPeriod();
     runConstantKey = runKey();
@@ -261,12 +257,12 @@ int checkRunContinues() {
   WindowPort* port = windowPort();
   if (!port) {
     pumpRunMessages();
-    return isStopped() ? 0 : 1;
+    return runStopped() ? 0 : 1;
   }
   WindowPort& w = *port;
   w.pumpMessages(true);
-  if (g->RunState & kRunTrain) {
-    if (!(g->StatusFlags & kStatusStopped) && w.runMode() != kRunModeIdle) return 1;
+  if (isTrainRun()) {
+    if (!stopRequested() && w.runMode() != kRunModeIdle) return 1;
     const double minutes = std::round((platform::utcNowOle() - g->SessionStart) * kMinutesPerDay);
     if (minutes < kStopQuestionMinutes) return 0;
     if (w.ask("Stop training?", 1) != 0) return 0;
@@ -275,19 +271,19 @@ int checkRunContinues() {
   }
   // A Stop pressed while the messages were pumped is kept: the pause would
   // set the run mode back to replay.
-  const bool stopped = (g->StatusFlags & kStatusStopped) || w.runMode() == kRunModeIdle;
-  const bool singleStepTest = (g->ModeFlags & kModeSingleStep) && (g->RunState & kRunTest) &&
-                              !(g->RunState & kRunLookBack);
+  const bool stopped = stopRequested() || w.runMode() == kRunModeIdle;
+  const bool singleStepTest = (g->ModeFlags & kModeSingleStep) && isTestRun() &&
+                              !isLookBack();
   if (singleStepTest && !stopped) {
     w.setRunMode(kRunModeReplay);
     analysisServices().refreshStatusOutput();
     pauseUntilStep();
   }
-  if (trading() && (g->DataFlags & kDataLeaveWait)) {
+  if (isTradeRun() && (g->DataFlags & kDataLeaveWait)) {
     g->DataFlags &= ~kDataLeaveWait;
     return 0;
   }
-  if (g->StatusFlags & kStatusStopped) return 0;
+  if (stopRequested()) return 0;
   return w.runMode() != kRunModeIdle ? 1 : 0;
 }
 
@@ -299,7 +295,7 @@ void pauseUntilStep() {
   if (g->StatusFlags & (kStatusStep | kStatusRunOn)) return;
   WindowPort* w = windowPort();
   if (!w || w->isConsole()) return;
-  while (w->runMode() != kRunModeIdle && !(g->StatusFlags & kStatusStopped)) {
+  while (w->runMode() != kRunModeIdle && !stopRequested()) {
     if (!w->pumpMessages(true)) break;
     const uint32_t now = platform::millisecondsSinceStart();
     if (g->StepInterval > 0 && now - lastAutoStep > static_cast<uint32_t>(g->StepInterval)) {

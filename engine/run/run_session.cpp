@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/assets/asset_list_file.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -44,11 +45,7 @@ EntryPoints entryPoints;
 
 namespace {
 
-constexpr int kPrintWindowLog = kPrintWindow | kPrintLog;   // 5
-constexpr int kPrintTrainLines = 0x15;
 constexpr int kMaxScriptName = 50;
-constexpr int kAssetListClear = 0x1000;
-constexpr int kAssetListToBox = 0x400;
 constexpr int kLibraryVersionMask = ~0x800;
 constexpr int kOldestLibraryVersion = 0x101;
 constexpr int kMinRunDays = 256;
@@ -71,9 +68,7 @@ char tradeListName[64];
 // The window of the run; runSession does not start without one.
 WindowPort& win() { return *windowPort(); }
 
-bool trading() { return (g->RunState & kRunTrade) != 0; }
-bool training() { return (g->RunState & kRunTrain) != 0; }
-bool testWithoutHistory() { return (g->RunState & kRunTest) && g->NumYears < 0; }
+bool testWithoutHistory() { return isTestRun() && g->NumYears < 0; }
 
 bool fileExists(const std::string& name) {
   std::error_code ec;
@@ -140,8 +135,8 @@ void terminateTrainingProcesses() {
 
 void showResults() {
   const bool trainWithoutTraining =
-      training() && !(g->ModeFlags & (kModeTrainRules | kModeTrainParameters));
-  if (training() && !trainWithoutTraining) return;
+      isTrainRun() && !(g->ModeFlags & (kModeTrainRules | kModeTrainParameters));
+  if (isTrainRun() && !trainWithoutTraining) return;
   if (locals.exeBuilt || (g->StatusFlags & kStatusCleanup)) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
   if (testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart))
@@ -169,8 +164,8 @@ void releaseRunState(WindowPort& w) {
 }
 
 void printElapsedTime(double elapsed) {
-  if (trading() || testWithoutHistory()) return;
-  if (win().runMode() == kRunModeReplay && (g->RunState & kRunLookBack)) return;
+  if (isTradeRun() || testWithoutHistory()) return;
+  if (win().runMode() == kRunModeReplay && isLookBack()) return;
   if (g->SessionStart <= 0) return;
   // ModeFlags 0x1000000 (kModeTicksOff) also asks for the time line of short runs.
   if (!(g->ModeFlags & kModeTicksOff) && elapsed < kOneMinute) return;
@@ -179,7 +174,7 @@ void printElapsedTime(double elapsed) {
 }
 
 void playEndSound(double elapsed, bool muted) {
-  if ((g->StatusFlags & kStatusPaused) || muted || trading() || testWithoutHistory()) return;
+  if ((g->StatusFlags & kStatusPaused) || muted || isTradeRun() || testWithoutHistory()) return;
   if (g->CurrentBar <= 1 || g->CoreNumber > 1) return;
   runParts().playSound(elapsed < kThreeMinutes ? "ready.wav" : "optimize.wav");
 }
@@ -196,14 +191,14 @@ int endRun() {
   callScriptEntry(entryPoints.cleanup, nullptr);
   runParts().closeRBridge();
   if (w.brokerOption()) brokerHost().login(kBrokerLogout);
-  if (trading()) brokerHost().unloadBroker();
+  if (isTradeRun()) brokerHost().unloadBroker();
   writeDiagnostics("\nClose files");
 
   w.setCompileOnly(false);
   closeSessionLog();
   runParts().freeDataSets();
   runParts().freeScriptSharedMemory();
-  if (trading()) brokerHost().releaseSession();
+  if (isTradeRun()) brokerHost().releaseSession();
   terminateTrainingProcesses();
   showResults();
 
@@ -263,8 +258,8 @@ void reloadAfterRestartRequest(WindowPort& w) {
   w.initSliders();
   const bool commandRunEnds = w.commandRunRequest() != 0 && !w.stay();
   if (!commandRunEnds && w.coreNumber() <= 1 && !w.shiftedWindow()) w.saveSettings();
-  w.loadAssetList(w.assetListName(), kAssetListClear);
-  w.loadAssetList(w.assetListName(), kAssetListToBox);
+  w.loadAssetList(w.assetListName(), kListClear);
+  w.loadAssetList(w.assetListName(), kListFillBox);
 }
 
 void resetForRun(WindowPort& w) {
@@ -343,7 +338,7 @@ int mountLibrary(const std::string& scriptPath) {
 // is no image to run (the compiler has reported why).
 bool compileScript(WindowPort& w, const std::string& scriptPath) {
   long long key = w.autoCompile() ? sourceDate(scriptPath) : 0;
-  if (!trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly())) key = 0;
+  if (!isTradeRun() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly())) key = 0;
   if (g->RunState & kRunRestart) cachedSourceDate = 0;
   printMessage(kPrintWindowLog, "\n%s ", g->ScriptName);
   if (!compiledScript() || cachedSourceDate == 0 || key == 0 || key != cachedSourceDate) {
@@ -401,7 +396,7 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   if (!mounted && !compileScript(w, scriptPath)) return markError(), false;
   findEntryPoints();
 
-  if (trading() && brokerHost().login(kBrokerLogin) == 0) return markError(), false;
+  if (isTradeRun() && brokerHost().login(kBrokerLogin) == 0) return markError(), false;
   g->SessionStart = platform::utcNowOle();
   writeDiagnostics(" ok\n");
   return true;
@@ -450,7 +445,7 @@ Setup callMain() {
 }
 
 Setup setupCall() {
-  if (isStopped()) return Setup::kEnd;
+  if (runStopped()) return Setup::kEnd;
   if (!entryPoints.run && !entryPoints.tick) {
     printMessage(kPrintWindow, "\nError 061: No main or run function!");
     return Setup::kEndError;
@@ -461,7 +456,7 @@ Setup setupCall() {
     g->DataFlags &= ~kDataInRun;
   }
   runParts().tockCall();
-  if (isStopped() && !trading()) return Setup::kEnd;
+  if (runStopped() && !isTradeRun()) return Setup::kEnd;
   if (g->NumTotalCycles != 0 && analysisServices().startCoreProcesses() == 0)
     return Setup::kHandedOff;
   return Setup::kGoOn;
@@ -477,22 +472,22 @@ void deleteFile(const char* name) { std::remove(platform::convertPath(name).c_st
 
 void chooseTradeList() {
   const char* name = nullptr;
-  if (trading())
+  if (isTradeRun())
     name = (g->RunState & kRunDemo) ? "Log\\demotrades.csv" : "Log\\trades.csv";
-  else if ((g->RunState & kRunTest) && testFlag(static_cast<int>(kModeLogs)) && isLastSampleCycle())
+  else if (isTestRun() && testFlag(static_cast<int>(kModeLogs)) && isLastSampleCycle())
     name = "Log\\testtrades.csv";
   if (!name) {
     g->TradeListFile = nullptr;
     return;
   }
   std::snprintf(tradeListName, sizeof tradeListName, "%s", platform::convertPath(name).c_str());
-  if (!trading()) deleteFile(name);
+  if (!isTradeRun()) deleteFile(name);
   g->TradeListFile = tradeListName;
 }
 
 // The compiled-code file of a fresh compile ("-x" or kModeBuildExe).
 bool buildCompiledCodeFile(WindowPort& w, const std::string& scriptPath) {
-  const bool wanted = !trading() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly()) &&
+  const bool wanted = !isTradeRun() && (testFlag(static_cast<int>(kModeBuildExe)) || w.compileOnly()) &&
                       (g->StatusFlags & kStatusCompiled);
   if (!wanted) return false;
   releaseCompiledScript(1);
@@ -513,7 +508,7 @@ bool buildCompiledCodeFile(WindowPort& w, const std::string& scriptPath) {
 bool preparePrices(WindowPort& w) {
   const std::string asset = w.assetName();
   const bool windowAsset = !(g->RunState & kRunScriptAssets) && !asset.empty();
-  if (!isStopped() && windowAsset && g->NumYears >= 0) {
+  if (!runStopped() && windowAsset && g->NumYears >= 0) {
     if (!runParts().prepareAssets(asset.c_str())) {
       printMessage(kPrintWindowLog, "\nError 055: No %s prices", asset.c_str());
       return markError(), false;
@@ -522,7 +517,7 @@ bool preparePrices(WindowPort& w) {
   } else if (g->AssetCount == 1) {
     runParts().selectRunAsset();
   }
-  if (!isStopped() && g->NumBars < 1 && g->NumYears >= 0) {
+  if (!runStopped() && g->NumBars < 1 && g->NumYears >= 0) {
     printMessage(kPrintWindowLog, "\nError 055: No bars generated");
     return markError(), false;
   }
@@ -535,9 +530,9 @@ bool allocateRunArrays(WindowPort& w) {
                           : 0;
   g->RunDays = static_cast<int>(std::max(days, static_cast<double>(kMinRunDays)));
   if (!allocDailyArrays()) return markError(), false;
-  if (!training() && !runParts().allocEquityCurves()) return markError(), false;
-  if (trading()) runParts().updateAssetPrices();
-  if (!trading() && w.brokerOption()) brokerHost().login(kBrokerRelogin);
+  if (!isTrainRun() && !runParts().allocEquityCurves()) return markError(), false;
+  if (isTradeRun()) runParts().updateAssetPrices();
+  if (!isTradeRun() && w.brokerOption()) brokerHost().login(kBrokerRelogin);
   return true;
 }
 
@@ -550,7 +545,7 @@ bool scriptInFolder(const std::string& name) {
 void startTrainingProcesses(WindowPort& w, bool setupTrain) {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName()));
-  if (!training() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
+  if (!isTrainRun() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
   if (g->TrainPhase & kPhaseAnyFactors) return;
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
   for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
@@ -562,7 +557,7 @@ void setTitleAndLogForFirstPass(WindowPort& w) {
   locals.firstPass = false;
   if (g->WFOCycle != 0) {
     std::string title = w.title() + " - " + w.scriptName();
-    if (training()) {
+    if (isTrainRun()) {
       title += " WFO " + w.scriptName();
       if (g->CoreNumber > 1) title += " " + std::to_string(g->CoreNumber);
     } else {
@@ -594,16 +589,16 @@ void printBanner(WindowPort& w) {
     printMessage(kPrintWindowLog, "\nFactors");
   else if (g->TrainPhase & kPhaseRules)
     printMessage(kPrintWindowLog, "\nRules");
-  else if (training() && g->WFOCycle != 0)
+  else if (isTrainRun() && g->WFOCycle != 0)
     printMessage(kPrintWindowLog, "\nWFO");
-  else if (training())
+  else if (isTrainRun())
     printMessage(kPrintWindowLog, "\nTrain");
-  else if (trading())
+  else if (isTradeRun())
     printMessage(kPrintWindowLog, "\n\nTrade");
   else
     printMessage(kPrintWindowLog, "\n%s", a.sessionModeName());
   printMessage(kPrintWindowLog, ": %s %s ", g->ScriptName, a.reportAssetName());
-  if (!trading()) {
+  if (!isTradeRun()) {
     if (g->ModeFlags & kModeTicks) printMessage(kPrintWindowLog, "(TICKS) ");
     printYears();
   } else {
@@ -616,7 +611,7 @@ void printBanner(WindowPort& w) {
   if (locals.cores > 1 && g->CoreNumber < 2)
     printMessage(kPrintWindowLog, " (%i cores)", locals.cores);
   if (g->AssetListName && g->AssetListName[0] && std::strcmp(g->AssetListName, "AssetsFix") != 0)
-    printMessage(0x45, "\nAssets %s", g->AssetListName);
+    printMessage(kPrintWindowLog | kPrintMark, "\nAssets %s", g->AssetListName);
 }
 
 // One cycle from R1 on: the set-up call, the bar range and windows, the
@@ -648,13 +643,13 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   bool scriptRange = false;
   if (!setBarRange(previousStart, previousEnd, &scriptRange)) return RunStep::kEndError;
   if (g->RunBars < 1 && !testWithoutHistory()) {
-    if (isStopped()) return RunStep::kEnd;
+    if (runStopped()) return RunStep::kEnd;
     printMessage(kPrintWindowLog, "\nError 047: Not enough bars (%i missing)", 2 - g->RunBars);
     return RunStep::kEndError;
   }
-  startTrainingProcesses(w, training() && (g->RunState & kRunSetup));
+  startTrainingProcesses(w, isTrainRun() && isSetupCall());
   setTrainingPhase();
-  if (!scriptRange && !trading() && !testWithoutHistory())
+  if (!scriptRange && !isTradeRun() && !testWithoutHistory())
     setWalkForwardWindows(locals.cores, g->CoreNumber);
 
   g->RunMinutes = runMinutes();
@@ -677,7 +672,7 @@ bool waitForTrainingProcesses() {
   int waits = 0;
   for (int& pid : trainProcessIds) {
     while (pid > 0 && !platform::waitProcess(pid, 0)) {
-      if (isStopped()) return false;
+      if (runStopped()) return false;
       pumpRunMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(kCoreWaitMs));
       if (++waits == kCoreWaitsBeforeNotice)
@@ -693,10 +688,6 @@ bool waitForTrainingProcesses() {
 int* trainProcessSlots() { return trainProcessIds; }
 
 bool pumpRunMessages() { return windowPort() ? windowPort()->pumpMessages(true) : true; }
-
-bool isStopped() {
-  return (g->StatusFlags & kStatusStopped) || (windowPort() && windowPort()->runMode() == kRunModeIdle);
-}
 
 void* findEntryPoint(void* library, const char* name) {
   return library ? platform::librarySymbol(library, name) : findScriptExport(name);

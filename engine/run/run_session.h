@@ -72,9 +72,6 @@ bool waitForTrainingProcesses();
 // the window was closed (the run then stops).
 bool pumpRunMessages();
 
-// "Stopped": a stop bit (0x8, 0x10) of StatusFlags, or the run mode is 0.
-bool isStopped();
-
 // An entry point of a mounted library (library non-null) or of the compiled
 // script, by name; null when there is none.
 void* findEntryPoint(void* library, const char* name);

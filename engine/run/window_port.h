@@ -235,4 +235,8 @@ void setWindowPort(WindowPort* port);
 // The installed port, or null when there is no window.
 WindowPort* windowPort();
 
+// The run is to stop: a stop was requested (stopRequested), or the window's
+// run mode went back to idle (Stop pressed). Without a window only the first.
+bool runStopped();
+
 }  // namespace engine

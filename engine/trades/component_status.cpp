@@ -49,7 +49,6 @@ StatusLoop statusLoop;
 // Where `LongStatus` and `ShortStatus` point when their records went with the map.
 ComponentStatus standInStatus;
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
 const char kDefaultAsset[] = "EUR/USD";
 
 bool hasText(const char* text) { return text && *text; }
@@ -91,7 +90,7 @@ double lookupFactor(const char* text, const std::string& key) {
 }
 
 bool factorsInUse() {
-  return !(g->RunState & kRunTrain) && testFlag(static_cast<int>(kModeTrainFactors));
+  return !isTrainRun() && testFlag(static_cast<int>(kModeTrainFactors));
 }
 
 double factorOf(const std::string& key) {
@@ -190,7 +189,7 @@ ComponentStatus* componentStatusByKey(const char* key) {
   const std::string k = key ? key : "";
   ComponentStatus& s = statusMap[k];
   if (s.Flags & kComponentInitialised) return &s;
-  const bool training = (g->RunState & kRunTrain) != 0;
+  const bool training = isTrainRun() != 0;
   if (training) s.TrainMark = 100;
   s.Factor = factorOf(k);
   if (!isShortKey(k)) {
@@ -288,7 +287,7 @@ int forStatus(int mode) {
   bool first = false;
   if (!(mode & 1)) {
     if (l.running) {
-      printMessage(kMessageMode, "\nWarning 048: component loop recursion");
+      printMessage(kPrintWindowLog, "\nWarning 048: component loop recursion");
       return 0;
     }
     l.running = true;

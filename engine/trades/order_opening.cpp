@@ -31,8 +31,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kTradeLineMode = 0x66;
-constexpr int kDetailMode = 0x24;
 constexpr int kFirstComboLeg = 0x200;
 constexpr uint32_t kDetailFlag = 0x4;  // OptionFlags: verbosity 4 and above
 constexpr double kMinBrokerStop = 0.1;  // of a PIP
@@ -91,8 +89,8 @@ bool setLevels(TradeRecord* t) {
 // Step 9: the simulated fill.
 void simulatedFill(TradeRecord* t) {
   t->Id = newSimTradeId(1);
-  if (trainingRun() || tradeIsOption(t)) return;
-  if (!liveTrading() && (g->FillMode & kFillDelayed)) return;
+  if (isTrainRun() || tradeIsOption(t)) return;
+  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return;
   const double moved = tradeSlippage(t, 0);
   double s = moved;
   if (t->EntryLimit > 0) s += t->EntryPrice - t->EntryLimit;
@@ -145,7 +143,7 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
                             priceText(brokerStop).c_str());
     if (used < kMessageSize)
       std::snprintf(text + used, sizeof text - used, " at %s", clockText(time).c_str());
-    printMessage(kTradeLineMode, "%s", text);
+    printMessage(kPrintTradeLine, "%s", text);
     g->PendingCount -= 1;
     cancelTradeRecord(t, kTradeRemoved);
     return false;
@@ -188,7 +186,7 @@ void printTradeLine(const TradeRecord* t, double time, bool partial) {
     add("\n%s %s %i %s %d %s %s%i@%s", strtr(t), tradeIsLong(t) ? "Buy" : "Write",
         t->Lots * multiplier, optionTypeName(t->ContractKind), ymdFromDate(t->ExitTime),
         priceText(t->Strike).c_str(), mark, t->Lots, priceText(t->EntryPrice).c_str());
-    if (!liveTrading()) {
+    if (!isTradeRun()) {
       const ContractEntry* c = g->CurrentContract;
       if (c && c->time == t->ContractTime && c->strike == t->Strike && c->value != 0)
         add(" Val %.2f", static_cast<double>(c->value));
@@ -203,11 +201,11 @@ void printTradeLine(const TradeRecord* t, double time, bool partial) {
       add(" %s%s%s%s", t->TakeProfit > 0 ? "p" : "", t->TrailLevel > 0 ? "t" : "",
           t->TrailLock > 0 ? "l" : "", t->TrailStep > 0 ? "s" : "");
     }
-    const bool bid = (!liveTrading() && (g->FillMode & kFillDelayed)) || verbosityLevel() >= 2;
+    const bool bid = (!isTradeRun() && (g->FillMode & kFillDelayed)) || verbosityLevel() >= 2;
     if (!tradeIsLong(t) && bid) add(" Bid %s", priceText(t->EntryPrice - t->Spread).c_str());
   }
   add(" at %s", clockText(time).c_str());
-  printMessage(kTradeLineMode, "%s", text);
+  printMessage(kPrintTradeLine, "%s", text);
 }
 
 // Step 16: the details at verbosity 3 and above.
@@ -232,9 +230,9 @@ void printTradeDetails(const TradeRecord* t, double commission) {
     text += "  Prem ";
     text += f.formatAmount(premium);
   }
-  printMessage(kDetailMode, "%s", text.c_str());
+  printMessage(kPrintLogLastCycle, "%s", text.c_str());
   if (g->OptionFlags & kDetailFlag)
-    printMessage(kDetailMode, "\nUnits %.4f  MTotal %.2f  MCost %.4f PCost %.5f Opn %i",
+    printMessage(kPrintLogLastCycle, "\nUnits %.4f  MTotal %.2f  MCost %.4f PCost %.5f Opn %i",
                  static_cast<double>(t->Units), g->Margin, a ? a->MarginCost : 0,
                  a ? a->PIPCost : 0, t->EntryBar);
 }
@@ -250,7 +248,7 @@ void countOpenedTrade(TradeRecord* t, double commission, double time) {
     else
       g->OpenShortCount += 1;
     g->Stats.CommissionSum -= commission;
-    if (liveTrading() || !(g->FillMode & kFillDelayed)) {
+    if (isTradeRun() || !(g->FillMode & kFillDelayed)) {
       if (t->Profit >= 0)
         g->WinValue += t->Profit;
       else
@@ -279,7 +277,7 @@ int checkEntryHit(TradeRecord* t, double time, double price, double high, double
   const double limit = t->EntryLimit;
   const bool isLong = tradeIsLong(t);
   if (t->EntryTime > 0 && t->EntryTime <= time) {
-    if (!trainingRun() && testFlag(static_cast<int>(kModeTicks)) && g->FillMode > 0 && limit > 0 &&
+    if (!isTrainRun() && testFlag(static_cast<int>(kModeTicks)) && g->FillMode > 0 && limit > 0 &&
         low < high)
       t->EntryPrice = static_cast<float>(isLong ? std::max(limit, (low + price) / 2)
                                                 : std::min(limit, (high + price) / 2));
@@ -297,7 +295,7 @@ int checkEntryHit(TradeRecord* t, double time, double price, double high, double
     t->EntryPrice = static_cast<float>(!stopEntry ? limit
                                        : isLong   ? std::max(limit, price)
                                                   : std::min(limit, price));
-  printMessage(kTradeLineMode, "\n%s Entry %s %s hit at %s", strtr(t), stopEntry ? "stop" : "limit",
+  printMessage(kPrintTradeLine, "\n%s Entry %s %s hit at %s", strtr(t), stopEntry ? "stop" : "limit",
                priceText(limit).c_str(), clockText(time).c_str());
   if (t->Tmf) {
     t->Flags |= kTradeTmfEvent;
@@ -309,7 +307,7 @@ int checkEntryHit(TradeRecord* t, double time, double price, double high, double
 
 int openTrade(TradeRecord* t, double price, double time) {
   g->StatusFlags &= ~(kStatusStep | kStatusRunOn);
-  if ((!liveTrading() && (g->FillMode & kFillDelayed)) || (price > 0 && t->EntryLimit == 0))
+  if ((!isTradeRun() && (g->FillMode & kFillDelayed)) || (price > 0 && t->EntryLimit == 0))
     t->EntryPrice = static_cast<float>(price);
   if (!tradeIsOption(t)) tradeParts().closeOppositeTrades(t->Component, t->EntryPrice, time, 0);
   if (!(t->Flags & kTradePending)) return 1;
@@ -321,7 +319,7 @@ int openTrade(TradeRecord* t, double price, double time) {
   if (!setLevels(t)) return 0;
 
   bool partial = false;
-  if (!liveTrading() || tradeIsPhantom(t) || t->Lots < 1)
+  if (!isTradeRun() || tradeIsPhantom(t) || t->Lots < 1)
     simulatedFill(t);
   else if (!liveFill(t, time, &partial))
     return 0;
@@ -357,7 +355,7 @@ int openTrade(TradeRecord* t, double price, double time) {
   printTradeLine(t, time, partial);
   printTradeDetails(t, commission);
   countOpenedTrade(t, commission, time);
-  if (liveTrading()) brokerHost().saveTradeStatus();
+  if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
 }
 

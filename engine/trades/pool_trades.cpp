@@ -19,7 +19,6 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kPartialClosing = 1;  // TradeMode: pool trades may close partly
 
 // The real open trades of the asset on one side, in list order.
 std::vector<TradeRecord*> poolSide(const AssetRecord* a, bool shortSide) {
@@ -58,9 +57,9 @@ void adjustOpenTrades(ComponentStatus* c, double price, double stop, double take
 }
 
 void updatePoolTrades(TradeRecord* trade, AssetRecord* a, double price, double time) {
-  if (trainingRun() || (g->RunState & kRunLookBack)) return;
+  if (isTrainRun() || isLookBack()) return;
   if (trade) {
-    const bool deferred = (g->DataFlags & kDataInRun) && (g->TradeMode & kPartialClosing) &&
+    const bool deferred = (g->DataFlags & kDataInRun) && (g->TradeMode & kTradeModePartialClose) &&
                           !(trade->Flags & (kTradeClosed | kTradeCancelled));
     if (deferred) return;  // the end of the bar brings the pool in line
     a = tradeAsset(trade);
@@ -79,7 +78,7 @@ void updatePoolTrades(TradeRecord* trade, AssetRecord* a, double price, double t
   const bool reduceShort = d > 0;  // more long is needed
   int need = std::abs(d);
   const uint32_t reason = kTradePool | (trade ? trade->Flags & kTradeClosed : 0);
-  const bool partly = (g->TradeMode & kPartialClosing) != 0;
+  const bool partly = (g->TradeMode & kTradeModePartialClose) != 0;
   std::vector<TradeRecord*> side = poolSide(a, reduceShort);
   if (partly) {
     for (TradeRecord* t : side)

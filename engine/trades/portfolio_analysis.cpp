@@ -27,10 +27,9 @@ namespace {
 constexpr double kMaxOptF = 0.999;
 constexpr int kMaxCycleMarks = 32;
 
-bool isLive() { return (g->RunState & kRunTrade) != 0; }
 // Parameter or rule training: no table (the factor phase writes it to its file).
 bool inParameterOrRuleTraining() {
-  return (g->RunState & kRunTrain) && (g->RunState & (kRunTrainRules | kRunTrainParameters));
+  return isTrainRun() && (g->RunState & (kRunTrainRules | kRunTrainParameters));
 }
 int wfoCycles() { return std::abs(g->NumWFOCycles); }
 
@@ -82,8 +81,8 @@ void computeOptF() {
 
 std::string tableHeader() {
   std::string text = "\nPortfolio analysis  OptF  ProF  Win/Loss";
-  text += isLive() ? "  Result" : "  Wgt%";
-  if (wfoCycles() > 1 && !isLive()) text += "  Cycles";
+  text += isTradeRun() ? "  Result" : "  Wgt%";
+  if (wfoCycles() > 1 && !isTradeRun()) text += "  Cycles";
   return text + "\n\n";
 }
 
@@ -176,13 +175,13 @@ std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
                 r->LossCount + (p ? p->LossCount : 0));
   row += text;
   padText(row, 40);
-  if (isLive()) {
+  if (isTradeRun()) {
     row += format(" %+5.0f ", win - loss);
   } else {
     const double total = g->Stats.GrossWin - g->Stats.GrossLoss;
     row += format(" %5.1f", total != 0 ? (win - loss) * 100 / total : 0.0);
   }
-  if (!inParameterOrRuleTraining() && wfoCycles() > 1 && !isLive()) {
+  if (!inParameterOrRuleTraining() && wfoCycles() > 1 && !isTradeRun()) {
     padText(row, 47);
     row += ' ';
     const uint32_t wins = r->WinMarks | (p ? p->WinMarks : 0);
@@ -198,7 +197,7 @@ std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
 
 void printPortfolioAnalysis(const PortfolioSink& sink) {
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nPortfolio");
-  if (!isLive() && ((g->RunState & kRunTrain) || g->Capital == 0)) computeOptF();
+  if (!isTradeRun() && (isTrainRun() || g->Capital == 0)) computeOptF();
   if (inParameterOrRuleTraining() || !sink) return;
   sink(tableHeader().c_str());
   summaryRows(componentAssetNames(), assetFilter, sink);

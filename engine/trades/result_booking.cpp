@@ -17,7 +17,6 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kOptLargestNotes = 0x4;  // OptionFlags: note every new largest value
-constexpr int kNoteMode = kPrintWindow | kPrintLog;
 constexpr int kResultSlots = 20;
 
 // An open value reduced by a closed result, never below 0.
@@ -103,18 +102,18 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
   s.RolloverSum += w * roll;
   s.SpreadCost -= w * v * t->Spread;
   if (r > s.LargestWin) {
-    if (notes) printMessage(kNoteMode, "\nMax Win %.2f -> %.2f", s.LargestWin, r);
+    if (notes) printMessage(kPrintWindowLog, "\nMax Win %.2f -> %.2f", s.LargestWin, r);
     s.LargestWin = r;
   }
   if (-r > s.LargestLoss) {
-    if (notes) printMessage(kNoteMode, "\nMax Loss %.2f -> %.2f", s.LargestLoss, -r);
+    if (notes) printMessage(kPrintWindowLog, "\nMax Loss %.2f -> %.2f", s.LargestLoss, -r);
     s.LargestLoss = -r;
   }
   s.TradeBars += bars;
   const AssetRecord* a = tradeAsset(t);
   if (a && a->PIP != 0 && v != 0) s.NetPips += r / v / a->PIP;
   if (bars > s.MaxTradeBars) {
-    if (notes) printMessage(kNoteMode, "\nMax Bars %i -> %i-%i", s.MaxTradeBars, t->ExitBar, t->EntryBar);
+    if (notes) printMessage(kPrintWindowLog, "\nMax Bars %i -> %i-%i", s.MaxTradeBars, t->ExitBar, t->EntryBar);
     s.MaxTradeBars = bars;
   }
   s.TradeVolume += static_cast<double>(t->EntryPrice) * v * w;

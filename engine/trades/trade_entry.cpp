@@ -33,14 +33,11 @@ namespace engine {
 
 namespace {
 
-constexpr int kSkipMode = 0x66;       // skip messages and trade lines
-constexpr int kInvalidMode = 0x125;   // "Error 010"
-constexpr int kWarningMode = kPrintWindow | kPrintLog;
+constexpr int kInvalidMode = kPrintWindowLogLastCycle | kPrintAlert;   // "Error 010"
 constexpr int kMarketLevel = 1;       // weekend level of the market-hours test of entries
 constexpr double kSecondsPerDay = 86400;
 constexpr double kCurrencyLotUnits = 100000;  // Amount of a currency pair counts standard lots
 constexpr double kMaxMargin = 999999;
-constexpr uint32_t kVirtualHedging = 4;  // TradeMode bit
 constexpr int kMostLots = 1000000000;    // sizing never goes beyond an asset's largest MaxLots
 
 double entryParameters[kEntryParameters];
@@ -113,9 +110,9 @@ std::string clockText(double time) { return strdate("%H:%M:%S", time); }
 // Step 1: the checks that skip an entry. False ends it.
 bool passesSkipChecks(Entry& e) {
   if (!e.asset) return false;
-  if (e.pool) return !(g->RunState & kRunLookBack);
-  if (!liveTrading() && (g->FillMode & kFillDelayed)) {
-    if (isStopped()) return false;
+  if (e.pool) return !isLookBack();
+  if (!isTradeRun() && (g->FillMode & kFillDelayed)) {
+    if (runStopped()) return false;
     if (e.time == 0) e.time = g->LastQuoteTime;
     return true;
   }
@@ -128,7 +125,7 @@ bool passesSkipChecks(Entry& e) {
   const char* reason = nullptr;
   if (isSkippedPeriod() || isInSample())
     reason = "in-sample";
-  else if (isStopped() || (g->RunState & kRunQuit))
+  else if (runStopped() || (g->RunState & kRunQuit))
     reason = "quit";
   else if (!frameBegins())
     reason = "frame";
@@ -164,7 +161,7 @@ void takeLevels(Entry& e) {
   e.slope = pick(4, g->TrailSlope);
   e.lock = pick(5, g->TrailLock);
   e.step = pick(6, g->TrailStep);
-  if (trainingRun() || !(verbosityLevel() > 2 || e.entry != 0 || g->OrderDelay != 0)) return;
+  if (isTrainRun() || !(verbosityLevel() > 2 || e.entry != 0 || g->OrderDelay != 0)) return;
   char text[kMessageSize];
   int used = std::snprintf(text, sizeof text, "\nEnter %.0f%s %s %s", e.lots,
                            e.contract ? optionTypeName(e.contract->type) : "",
@@ -179,7 +176,7 @@ void takeLevels(Entry& e) {
   if (e.trail != 0) add(" Trail %s", priceText(e.trail).c_str());
   if (e.takeProfit != 0) add(" TP %s", priceText(e.takeProfit).c_str());
   add(" at %s", clockText(e.time).c_str());
-  printMessage(kSkipMode, "%s", text);
+  printMessage(kPrintTradeLine, "%s", text);
 }
 
 // Step 6: the parameter checks; false after "Error 010".
@@ -260,7 +257,7 @@ void sizeFromMarginAndRisk(Entry& e) {
 
 // Step 9, the account check of live entries.
 void checkAccount(Entry& e) {
-  if (!liveTrading() || phantomSwitch() || e.phantom || e.n == 0) return;
+  if (!isTradeRun() || phantomSwitch() || e.phantom || e.n == 0) return;
   const double need = (e.asset->MarginCost + e.riskPerLot) * e.n;
   if (testFlag(static_cast<int>(kModeRiskLimit)) &&
       g->Balance - g->RiskTotal - g->MarginSum - need < 0) {
@@ -284,7 +281,7 @@ void sizeEntry(Entry& e) {
     if (e.entry == 0) skip(e, "Amount = 0");
     return;
   }
-  if (trainingRun() && !(g->TrainMode & kTrainTradeSizes))
+  if (isTrainRun() && !(g->TrainMode & kTrainTradeSizes))
     e.n = 1;
   else if (testFlag(static_cast<int>(kModeBinary)))
     e.n = static_cast<int>(std::min(std::max(std::fabs(e.lots), g->Margin), 1.0 * kMostLots));
@@ -299,7 +296,7 @@ void sizeEntry(Entry& e) {
 bool withinLimits(Entry& e) {
   const int maxSide = e.isShort ? g->MaxShort : g->MaxLong;
   const ComponentStatus* c = e.component;
-  const bool maxReached = !trainingRun() && !e.pool && maxSide != 0 &&
+  const bool maxReached = !isTrainRun() && !e.pool && maxSide != 0 &&
                           c->WinningOpen + c->LosingOpen + c->PendingCount >= std::abs(maxSide);
   const char* algo = g->AlgoName ? g->AlgoName : "";
   const bool wrongSide =
@@ -321,9 +318,9 @@ bool withinLimits(Entry& e) {
 // Step 12: phantom entries.
 bool isPhantomEntry(const Entry& e) {
   if (e.pool) return false;
-  if (liveTrading() && phantomSwitch()) return true;
+  if (isTradeRun() && phantomSwitch()) return true;
   const bool wanted = g->Lots < 0 || (g->EntryFlags & kEntryPhantom);
-  return wanted && (!trainingRun() || (g->TrainMode & kTrainPhantom));
+  return wanted && (!isTrainRun() || (g->TrainMode & kTrainPhantom));
 }
 
 // The component's waiting advise signals (count + 1 doubles) into a buffer
@@ -361,7 +358,7 @@ TradeRecord* createTrade(Entry& e) {
 
   if (e.phantom) {
     t->Flags |= kTradePhantom;
-  } else if (!e.pool && !trainingRun() && (g->TradeMode & kVirtualHedging) && g->Lots >= 0) {
+  } else if (!e.pool && !isTrainRun() && (g->TradeMode & kTradeModeVirtualHedging) && g->Lots >= 0) {
     t->Flags |= kTradeVirtual;
     g->PendingCount += 1;
   } else {
@@ -380,8 +377,8 @@ TradeRecord* createTrade(Entry& e) {
 // Step 14: the time of a delayed entry (0 = none).
 double delayedEntryTime(const Entry& e) {
   const double delay = std::fabs(g->OrderDelay) / kSecondsPerDay;
-  if (!liveTrading() && (g->FillMode & kFillDelayed)) return delay + g->LastQuoteTime;
-  const bool delayed = liveTrading() || testFlag(static_cast<int>(kModeTicks)) ||
+  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return delay + g->LastQuoteTime;
+  const bool delayed = isTradeRun() || testFlag(static_cast<int>(kModeTicks)) ||
                        std::fabs(g->OrderDelay) > g->BarPeriod * 60;
   if (!e.pool && g->OrderDelay != 0 && delayed) return e.time + delay;
   return 0;
@@ -405,7 +402,7 @@ void storeLevels(const Entry& e, TradeRecord* t) {
   if (e.entry == 0) return;
   if (e.entry > 0) t->Flags |= kTradeStopEntry;
   t->EntryLimit = static_cast<float>(levelFromDistance(e.isShort ? -e.entry : e.entry, e.price));
-  printMessage(kSkipMode, "\n%s %s %i@%s Entry %s", strtr(t), e.isShort ? "Short" : "Long", t->Lots,
+  printMessage(kPrintTradeLine, "\n%s %s %i@%s Entry %s", strtr(t), e.isShort ? "Short" : "Long", t->Lots,
                priceText(t->EntryLimit).c_str(), e.entry > 0 ? "stop" : "limit");
 }
 
@@ -426,7 +423,7 @@ void storeContract(const Entry& e, TradeRecord* t) {
   t->Units = static_cast<float>(t->Units * e.asset->ContractMultiplier);
   const bool unknown = e.isShort ? c->bid == 0 : c->ask == 0;
   if (unknown && verbosityLevel() >= 2)
-    printMessage(kWarningMode, "\nWarning 010: Unknown contract price for %s Exp %d Strk %s",
+    printMessage(kPrintWindowLog, "\nWarning 010: Unknown contract price for %s Exp %d Strk %s",
                  e.asset->Name, c->expiry, priceText(c->strike).c_str());
 }
 
@@ -457,7 +454,7 @@ TradeRecord* enterCore(Entry& e) {
   storeContract(e, t);
   if (g->StatusFlags & kStatusInTick) t->Flags2 |= kTrade2InTmf;
 
-  if (!liveTrading() && g->FillMode >= 3) return t;
+  if (!isTradeRun() && g->FillMode >= 3) return t;
   if (!checkEntryHit(t, e.time, e.price, e.price, e.price)) {
     if (diagnosticsMode()) printMessage(kPrintDiagOnly, " - pending");
     return t;

@@ -29,7 +29,6 @@ struct TradeLoop {
 
 TradeLoop loop;
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
 
 void endLoop() {
   g->CurrentAsset = loop.savedAsset;
@@ -82,7 +81,7 @@ int forTrade(int mode) {
   }
   if (!(mode & kLoopNext)) {
     if (loop.running) {
-      printMessage(kMessageMode, "\nWarning 048: trade loop recursion");
+      printMessage(kPrintWindowLog, "\nWarning 048: trade loop recursion");
       return 0;
     }
     startLoop(mode);

@@ -35,10 +35,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kExitLineMode = 0x66;
-constexpr int kDetailMode = 0x24;
-constexpr int kWarningMode = 4;
-constexpr int kInvalidMode = 0x40001;
+constexpr int kInvalidMode = kPrintWindow | kPrintClass2;
 constexpr int kMarketLevel = 3;  // weekend level of the market-hours test of exits
 constexpr double kSecondsPerDay = 86400;
 constexpr uintptr_t kSmallestText = 99999;  // smaller filter values are no text
@@ -83,7 +80,7 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
   if (id == 0) {
     if (retryOrderByTmf(t, time, 1)) return false;
     const int size = tradeIsOption(t) && a ? a->ContractMultiplier : 1;
-    printMessage(kExitLineMode, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,
+    printMessage(kPrintTradeLine, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,
                  priceText(*price).c_str(), clockText(time).c_str());
     g->FailedExits += 1;
     if (tradeIsOption(t)) t->Flags &= ~kTradeExitRequested;
@@ -93,7 +90,7 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
   if (filled != 0 && filled != *lots) *lots = filled;
   if (id != oldId) {
     t->Id = id;
-    if (verbosityLevel() >= 2) printMessage(kExitLineMode, "\n%s Id changed from %i", strtr(t), oldId);
+    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
   }
   if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
   t->Flags &= ~kTradeNotFilled;
@@ -144,19 +141,19 @@ void printExitLine(const TradeRecord* t, const char* word, bool partial, int lot
     add("\n%s %s%s %i@%s: %s", strtr(t), word, partial ? " %" : "", lots, priceText(price).c_str(),
         signedResult.c_str());
   }
-  const bool bid = verbosityLevel() >= 2 || (!liveTrading() && (g->FillMode & kFillDelayed));
+  const bool bid = verbosityLevel() >= 2 || (!isTradeRun() && (g->FillMode & kFillDelayed));
   if (bid && tradeIsLong(t)) {
     add(" Bid %s", priceText(price - t->Spread).c_str());
     if (tradeIsOption(t)) add(" Unl %s", priceText(a ? a->Price : 0).c_str());
   }
   add(" at %s", clockText(time).c_str());
-  printMessage(kExitLineMode, "%s", text);
+  printMessage(kPrintTradeLine, "%s", text);
   if (verbosityLevel() < 3) return;
   if (tradeIsOption(t))
-    printMessage(kDetailMode, "\nPrem %s Cls %.2f Spr %.4f Com %.2f", premiumText(t),
+    printMessage(kPrintLogLastCycle, "\nPrem %s Cls %.2f Spr %.4f Com %.2f", premiumText(t),
                  static_cast<double>(t->Price), static_cast<double>(t->Spread), tradeCommission(t));
   else
-    printMessage(kDetailMode, "\nOpn %s Cls %s Spr %s Slp %.2f Rol %.2f Com %.2f Net %d",
+    printMessage(kPrintLogLastCycle, "\nOpn %s Cls %s Spr %s Slp %.2f Rol %.2f Com %.2f Net %d",
                  priceText(t->EntryPrice).c_str(), priceText(t->Price).c_str(),
                  priceText(t->Spread).c_str(), static_cast<double>(t->Slippage),
                  static_cast<double>(t->Roll), tradeCommission(t), a ? a->NetPosition : 0);
@@ -197,14 +194,14 @@ void bookClosedResult(TradeRecord* t, double result, int lots, double roll, doub
     a->NetPosition += signedLots;
     if (t->Flags & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
   }
-  if (liveTrading()) runParts().playSound(result > 0 ? "win.wav" : "loss.wav");
+  if (isTradeRun()) runParts().playSound(result > 0 ? "win.wav" : "loss.wav");
 }
 
 // A trade's advise signals go to the training samples with its result, or
 // back to analysis. In live trading the trade's buffer is its order
 // identifier text, which lives as long as the trade.
 bool handOverSignals(TradeRecord* t, double result) {
-  if (!t->Extra || liveTrading()) return false;
+  if (!t->Extra || isTradeRun()) return false;
   double* signals = static_cast<double*>(t->Extra);
   t->Extra = nullptr;
   if (g->TrainPhase & kPhaseSamples) {
@@ -245,12 +242,12 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   bool partial = lots > 0 && lots < t->Lots && !binary;
   if (!partial) lots = t->Lots;
 
-  const bool liveRoad = liveTrading() && !tradeIsPhantom(t) && t->Lots > 0 &&
+  const bool liveRoad = isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0 &&
                         !(reason & (kTradeClosed | kTradeCancelled));
   if (liveRoad) {
     if (!liveExit(t, &lots, &price, time, !partial)) return 0;
     partial = lots < t->Lots;
-  } else if (!trainingRun() && (liveTrading() || !(g->FillMode & kFillDelayed))) {
+  } else if (!isTrainRun() && (isTradeRun() || !(g->FillMode & kFillDelayed))) {
     simulatedExit(t, reason, lots, &price);
   }
 
@@ -283,13 +280,13 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     runTradeFunction(t, price);
     t->Tmf = nullptr;
   }
-  if (liveTrading()) brokerHost().saveTradeStatus();
+  if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
 }
 
 void removePendingEntry(TradeRecord* t, const char* reason) {
   if (!t || !(t->Flags & kTradePending)) return;
-  printMessage(kDetailMode, "\n%s Entry %s removed (%s)", strtr(t), priceText(t->EntryLimit).c_str(),
+  printMessage(kPrintLogLastCycle, "\n%s Entry %s removed (%s)", strtr(t), priceText(t->EntryLimit).c_str(),
                reason);
   const bool phantom = tradeIsPhantom(t);
   t->Flags = (t->Flags & (kTradePhantom | kTradeShort)) | kTradeRemoved;
@@ -306,16 +303,16 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
   if (!t || !(t->Flags & (kTradeOpen | kTradePending))) return 0;
   if ((g->StatusFlags & kStatusInTradeExit) && (t->Flags & kTradeTmfEvent)) return 0;
   if ((reason & kTradeExercised) && !tradeIsOption(t)) return 0;
-  if (trainingRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
+  if (isTrainRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
   AssetRecord* a = tradeAsset(t);
   if (g->CurrentAsset) g->CurrentAsset->ExitLimit = g->OrderLimit;
   const double time = currentTickTime();
   const double price = tradeCurrentPrice(t);
 
   if (limit == 0) {
-    if ((liveTrading() || !(g->FillMode & kFillDelayed)) && isMarketClosed(time, 0, a, kMarketLevel)) {
+    if ((isTradeRun() || !(g->FillMode & kFillDelayed)) && isMarketClosed(time, 0, a, kMarketLevel)) {
       if (verbosityLevel() >= 3)
-        printMessage(kExitLineMode, "\nCan't exit %s outside market hours", strtr(t));
+        printMessage(kPrintTradeLine, "\nCan't exit %s outside market hours", strtr(t));
       return 0;
     }
   } else if (!tradeIsOption(t)) {
@@ -330,7 +327,7 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
       std::snprintf(part, sizeof part, " Limit %.4f -> %.4f", old, limit);
       text += part;
     }
-    printMessage(kExitLineMode, "%s", text.c_str());
+    printMessage(kPrintTradeLine, "%s", text.c_str());
   }
   if (limit < 0) {
     t->TakeProfit = static_cast<float>(-limit);
@@ -342,11 +339,11 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
       return 1;
     }
     t->Flags |= kTradeExitRequested;
-    if (!liveTrading() && (g->FillMode & kFillDelayed)) {
+    if (!isTradeRun() && (g->FillMode & kFillDelayed)) {
       t->ExitTime = std::fabs(g->OrderDelay) / kSecondsPerDay + time;
       return 1;
     }
-    if (liveTrading() || g->FillMode < 3) closeTrade(t, price, time, 0, reason, lots);
+    if (isTradeRun() || g->FillMode < 3) closeTrade(t, price, time, 0, reason, lots);
     return 1;
   }
   if (tradeIsLong(t))
@@ -362,7 +359,7 @@ int exitTradeN(const char* filter, double limit, int lots, int direction) {
     printMessage(kInvalidMode, "\nError 013: Invalid parameter %s (%s)", "exitTradeN", "filter");
     return 0;
   }
-  if (trainingRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
+  if (isTrainRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
   const int requested = lots;
   int left = lots;
   TradeRecord* last = nullptr;
@@ -382,7 +379,7 @@ int exitTradeN(const char* filter, double limit, int lots, int direction) {
   }
   if (requested > 0 && left > 0 && verbosityLevel() > 0) {
     const AssetRecord* a = g->CurrentAsset;
-    printMessage(kWarningMode, "\nWarning 073 (%s): Can't close %d lots of %d",
+    printMessage(kPrintLog, "\nWarning 073 (%s): Can't close %d lots of %d",
                  filter && *filter ? filter : (a ? a->Name : ""), left, a ? a->NetPosition : 0);
   }
   if (last) {
@@ -410,14 +407,14 @@ int cancelTrade(int id) {
 }
 
 int contractExercise(TradeRecord* t, double price) {
-  if (liveTrading()) return tradeParts().exerciseAtBroker(t);
+  if (isTradeRun()) return tradeParts().exerciseAtBroker(t);
   const int r = exitTrades(t, price, 0, kTradeExercised);
   if (r == 1 && !g->AssetLoop) purgeOpenList();
   return r;
 }
 
 void closeAllTrades() {
-  const bool live = liveTrading();
+  const bool live = isTradeRun();
   if (!live) {
     g->OrderDelay = 0;
     g->OrderLimit = 0;
@@ -442,8 +439,8 @@ void closeAllTrades() {
 
 void closeOppositeTrades(ComponentStatus* c, double price, double time, int closedFlag) {
   if (!c || g->TradeMode >= 2) return;
-  if (!trainingRun() && (g->TradeMode & 4) && g->Lots >= 0) return;
-  if (!liveTrading() && (g->FillMode & kFillDelayed)) return;
+  if (!isTrainRun() && (g->TradeMode & kTradeModeVirtualHedging) && g->Lots >= 0) return;
+  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return;
   const bool shortSide = (c->Flags & kComponentShort) != 0;
   const size_t n = openTrades().size();
   for (size_t i = 0; i < n && i < openTrades().size(); ++i) {

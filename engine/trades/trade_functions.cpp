@@ -25,8 +25,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kErrorMode = 0x40005;
-constexpr int kTradeLineMode = 0x66;
 constexpr double kSecondsPerDay = 86400;
 constexpr double kTrailPips = 2;  // smaller stop moves are neither printed nor sent
 
@@ -67,7 +65,7 @@ int runTradeFunction(TradeRecord* t, double price) {
   g->StatusFlags &= ~kStatusInTick;
   t->ExitBar = g->CurrentBar;
 
-  if (r < 0 || r >= kTmfLimit) printMessage(kErrorMode, "\nError 017: Bad return value %d in TMF", r);
+  if (r < 0 || r >= kTmfLimit) printMessage(kPrintWindowLogClass2, "\nError 017: Bad return value %d in TMF", r);
   t->Flags &= ~kTradeTmfEvent;
   if (r > 0 && (r & kTmfMark8))
     t->Flags |= kTradeTmfMark8;
@@ -139,16 +137,16 @@ void expireGtcOrder(TradeRecord* t, double time) {
 }
 
 void trailTrade(TradeRecord* t, double time) {
-  if (trainingRun()) return;
+  if (isTrainRun()) return;
   AssetRecord* a = tradeAsset(t);
   const double pip = a ? a->PIP : 0;
   if (!(std::fabs(static_cast<double>(t->StopLevel) - t->BrokerStop) > kTrailPips * pip)) return;
   AnalysisServices& f = analysisServices();
   const std::string entry = f.formatPrice(t->EntryPrice, 0);
   const std::string stop = f.formatPrice(t->StopLevel, 0);
-  printMessage(kTradeLineMode, "\n%s Trail %i@%s Stop %s at %s", strtr(t), t->Lots, entry.c_str(),
+  printMessage(kPrintTradeLine, "\n%s Trail %i@%s Stop %s at %s", strtr(t), t->Lots, entry.c_str(),
                stop.c_str(), strdate("%H:%M:%S", time));
-  const bool live = liveTrading() && !tradeIsPhantom(t) && t->Lots > 0;
+  const bool live = isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0;
   if (t->StopLevel > 0 && live && a) {
     runParts().playSound("trail.wav");
     if (!testFlag(static_cast<int>(kModeNfa)) && g->StopFactor > 0) {

@@ -17,6 +17,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/trade_exit.h"
@@ -32,10 +33,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kTradeLineMode = 0x24;
-constexpr int kMarginCallMode = 5;
-constexpr int kRemovedMode = 0x105;
-constexpr int kLevelNoteMode = 0x24;
+constexpr int kRemovedMode = kPrintWindowLog | kPrintAlert;
 constexpr uint32_t kOptTradeLog = 0x10;  // OptionFlags: note every stop and target hit
 constexpr int kEntryMarket = 1;          // weekend levels of the market-hours tests
 constexpr int kExitMarket = 3;
@@ -79,10 +77,10 @@ bool expirePendingEntry(TradeRecord* t, double time) {
   if (!(t->EntryBar + t->EntryBars < g->CurrentBar)) return false;
   if (t->EntryLimit == 0) {
     const double minutes = (barTimeAt(g->CurrentBar) - barTimeAt(t->EntryBar)) * kMinutesPerDay;
-    printMessage(kTradeLineMode, "\n%s Order expired after %s", strtr(t),
+    printMessage(kPrintLogLastCycle, "\n%s Order expired after %s", strtr(t),
                  analysisServices().formatDuration(static_cast<int>(std::lround(minutes))));
   } else {
-    printMessage(kTradeLineMode, "\n%s Missed entry %s after %i bar%s", strtr(t),
+    printMessage(kPrintLogLastCycle, "\n%s Missed entry %s after %i bar%s", strtr(t),
                  priceText(t->EntryLimit).c_str(), t->EntryBars, t->EntryBars >= 2 ? "s" : "");
   }
   t->Flags = (t->Flags & (kTradePhantom | kTradeShort)) | kTradeRemoved;
@@ -116,7 +114,7 @@ void walkTicks(TradeRecord* t, AssetRecord* a) {
   const int stride = std::max(g->HistoryStride, 1);
   saveBarPrices(a);
   for (; record && record < end && record < a->HistoryEnd; record += stride) {
-    if (isStopped() || !(t->Flags & (kTradeOpen | kTradePending))) break;
+    if (runStopped() || !(t->Flags & (kTradeOpen | kTradePending))) break;
     double tickTime;
     std::memcpy(&tickTime, record, sizeof tickTime);
     if (t->EntryLimit == 0 && (t->Flags & kTradePending) && tickTime < t->EntryTime) continue;
@@ -156,7 +154,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
     closeTrade(t, t->Price, time, closedFlag, kTradeClosed, 0);
     return;
   }
-  if (liveTrading() && !tradeIsPhantom(t) && t->Lots > 0 && (t->Flags & kTradeExitFailed)) {
+  if (isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0 && (t->Flags & kTradeExitFailed)) {
     retryFailedExit(t, time);
     return;
   }
@@ -167,7 +165,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
     return;
   }
   if (checkExitTime(t, time, closedFlag)) return;
-  if (!liveTrading() && a && g->CurrentBar >= a->EndPriceBar) {
+  if (!isTradeRun() && a && g->CurrentBar >= a->EndPriceBar) {
     if (g->ModeFlags & kModeKeepOpen) {
       t->Flags = (t->Flags & ~(kTradeOpen | kTradePending)) | kTradeExitFailed;
       removeFromOpenList(t);
@@ -184,7 +182,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 // The hourly save of the trade status file while trading.
 void hourlySave(double time, int closedFlag) {
   const int key = closedFlag == 0 ? platform::floorToInt(time * 24) : -platform::floorToInt(time);
-  const bool trading = (g->RunState & kRunTrade) && !(g->RunState & kRunLookBack);
+  const bool trading = isTradeRun() && !isLookBack();
   if (trading && key != lastHourKey) brokerHost().saveTradeStatus();
   lastHourKey = key;
 }
@@ -196,7 +194,7 @@ bool marginCall(TradeRecord* t, double high, double low, double time, int closed
   const double p0 = t->Profit;
   const double atLow = updateTradeValue(t, low, kValueNormal, time);
   const double atHigh = high != low ? updateTradeValue(t, high, kValueNormal, time) : atLow;
-  if (trainingRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) return false;
+  if (isTrainRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) return false;
   const double equity = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue +
                         std::min(atLow, atHigh) - p0;
   if (!(g->Capital > 0 && g->Capital - g->MarginSum + equity < 0)) return false;
@@ -204,7 +202,7 @@ bool marginCall(TradeRecord* t, double high, double low, double time, int closed
     AnalysisServices& f = analysisServices();
     const std::string amount = f.formatMoney(std::fabs(equity));
     const std::string margin = f.formatMoney(g->MarginSum);
-    printMessage(kMarginCallMode, "\nMargin call in %d (%s %s Margin %s)", ymdFromDate(time) / 10000,
+    printMessage(kPrintWindowLog, "\nMargin call in %d (%s %s Margin %s)", ymdFromDate(time) / 10000,
                  equity > 0 ? "Profit" : "Loss", amount.c_str(), margin.c_str());
     g->RunState |= kRunMarginCall;
   }
@@ -215,7 +213,7 @@ bool marginCall(TradeRecord* t, double high, double low, double time, int closed
 void noteHit(const char* what, double level, double time, double open, double high, double low,
              double close) {
   if (!(g->OptionFlags & kOptTradeLog)) return;
-  printMessage(kLevelNoteMode, "\n%s %.4f hit at %s %.4f/%.4f\\%.4f/%.4f", what, level,
+  printMessage(kPrintLogLastCycle, "\n%s %.4f hit at %s %.4f/%.4f\\%.4f/%.4f", what, level,
                strdate("%H:%M:%S", time), open, high, low, close);
 }
 
@@ -277,7 +275,7 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
 }  // namespace
 
 void handleTrades(double time, int closedFlag, uint32_t mode) {
-  if (isStopped()) return;
+  if (runStopped()) return;
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (anyOpen) diag("\nHandle:");
   g->StatusFlags |= kStatusInTradeLoop;
@@ -296,7 +294,7 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
       handleOpenTrade(t, time, closedFlag, mode);
     }
     saved.restore();
-    if (g->StatusFlags & kStatusStopped) break;
+    if (stopRequested()) break;
   }
   g->StatusFlags &= ~kStatusInTradeLoop;
   hourlySave(time, closedFlag);
@@ -325,14 +323,14 @@ void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {
 int checkTradeExits(TradeRecord* t, double close, double open, double high, double low,
                     double time, int closedFlag) {
   if (t->Flags & kTradeOpen) {
-    if (!liveTrading() && marginCall(t, high, low, time, closedFlag)) return 1;
+    if (!isTradeRun() && marginCall(t, high, low, time, closedFlag)) return 1;
     updateTradeValue(t, close, kValueNormal, time);
     if (t->ExitTime > 0 && t->ExitTime <= time) {
       const AssetRecord* a = tradeAsset(t);
       closeTrade(t, close, time, closedFlag, a && a->ExitLimit != 0 ? 0 : kTradeExpired, 0);
       return 1;
     }
-    if (liveTrading() && !tradeIsPhantom(t) && t->Lots > 0) {
+    if (isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0) {
       expireGtcOrder(t, time);
       diag(" limits");
     }
@@ -364,7 +362,7 @@ int checkExitTime(TradeRecord* t, double time, int closedFlag) {
 
 void fillDelayedOrders(double time) {
   purgeOpenList();
-  if (isStopped()) return;
+  if (runStopped()) return;
   g->StatusFlags |= kStatusInTradeLoop;
   const size_t n = openTrades().size();
   for (size_t i = 0; i < n && i < openTrades().size(); ++i) {

@@ -21,7 +21,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kSkipMessageMode = 0x66;
 constexpr double kNoStopRisk = 0.01;  // risk fraction of the price without a stop
 
 // The identifier counts of newSimTradeId.
@@ -37,8 +36,6 @@ double doubleAt(const uint8_t* p) {
 
 }  // namespace
 
-bool liveTrading() { return (g->RunState & kRunTrade) != 0; }
-bool trainingRun() { return (g->RunState & kRunTrain) != 0; }
 int verbosityLevel() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 bool diagnosticsMode() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
@@ -144,7 +141,7 @@ double tradeMarketPrice(const TradeRecord* t) {
   if (tradeIsOption(t) && t->ContractPrice > 0) return t->ContractPrice;
   AssetRecord* a = t ? tradeAsset(t) : g->CurrentAsset;
   if (!a) return 0;
-  if (liveTrading() || (g->FillMode & kFillDelayed) || assetTickIsCurrent(a)) return a->Price;
+  if (isTradeRun() || (g->FillMode & kFillDelayed) || assetTickIsCurrent(a)) return a->Price;
   const int n = g->CurrentBar;
   if (!a->CloseArray || n < 0 || n >= g->MaxBars) return a->Price;
   return a->CloseArray[n];
@@ -156,7 +153,7 @@ double tradeCurrentPrice(const TradeRecord* t) {
 }
 
 double tradeSlippage(const TradeRecord* t, int isExit) {
-  if (liveTrading() && !tradeIsPhantom(t)) return 0;
+  if (isTradeRun() && !tradeIsPhantom(t)) return 0;
   const AssetRecord* a = tradeAsset(t);
   if (g->Slippage == 0 || !a) return 0;
   double s = a->SlipMove * std::fabs(g->Slippage);
@@ -195,7 +192,7 @@ int cancelTradeRecord(TradeRecord* t, uint32_t flags) {
 }
 
 void printSkipped(const char* name, const char* reason) {
-  printMessage(kSkipMessageMode, "\n%s Skipped (%s)", name, reason);
+  printMessage(kPrintTradeLine, "\n%s Skipped (%s)", name, reason);
 }
 
 int newSimTradeId(int step) {
@@ -222,15 +219,15 @@ void enterTradeComponent(TradeRecord* t) {
 bool barInTradeRange() {
   const AssetRecord* a = g->CurrentAsset;
   if (!g->BarTimes || !a) return false;
-  if (g->RunState & kRunLookBack) return false;
-  if ((g->RunState & kRunEndOfBars) && !liveTrading()) return false;
+  if (isLookBack()) return false;
+  if ((g->RunState & kRunEndOfBars) && !isTradeRun()) return false;
   const int first = std::max(a->FirstPriceBar + g->LookBack, g->StartBar);
   const int end = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
   return first <= g->CurrentBar && g->CurrentBar < end;
 }
 
 bool isSkippedPeriod() {
-  if (liveTrading() || g->SkipPeriod <= 0) return false;
+  if (isTradeRun() || g->SkipPeriod <= 0) return false;
   const int skip = testFlag(static_cast<int>(kModeSkipModes));
   if (!skip) return false;
   const int phase = (g->CurrentBar / g->SkipPeriod) % 3;
@@ -238,7 +235,7 @@ bool isSkippedPeriod() {
 }
 
 bool isInSample() {
-  if (!(g->RunState & kRunTest) || g->WFOCycle == 0) return false;
+  if (!isTestRun() || g->WFOCycle == 0) return false;
   const int n = g->CurrentBar - g->CycleStartBar;
   return n >= 0 && n < g->InSampleBars;
 }

@@ -18,8 +18,8 @@ struct ComponentStatus;
 struct TradeRecord;
 
 // ---- the run
-bool liveTrading();  // RunState kRunTrade
-bool trainingRun();  // RunState kRunTrain
+bool isTradeRun();  // RunState kRunTrade
+bool isTrainRun();  // RunState kRunTrain
 int verbosityLevel();  // OptionFlags bits 0-2
 // The diagnostics switch of the window or OptionFlags kOptDiagnostics.
 bool diagnosticsMode();

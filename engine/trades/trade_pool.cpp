@@ -27,9 +27,6 @@ int reuseFloor = 0;
 // What `CurrentTrade` points to when its record went with the pool.
 TradeRecord standInTrade;
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
-
-// A slot among the last kTradeReuseWindow handed out whose trade was dropped
 // without an exit; null when there is none.
 TradeRecord* droppedSlot() {
   for (int i = std::max(handedOut - kTradeReuseWindow, reuseFloor); i < handedOut; ++i)
@@ -42,8 +39,8 @@ TradeRecord* droppedSlot() {
 int tradePoolCapacity() {
   int64_t n = 1;
   if (g->TradeMode >= 2) n = 2;
-  if ((g->TradeMode & 4) && !(g->RunState & kRunTrain) && g->Lots >= 0) n = 3;
-  if ((g->RunState & kRunTrain) || testFlag(static_cast<int>(kModeKeepTrades)))
+  if ((g->TradeMode & kTradeModeVirtualHedging) && !isTrainRun() && g->Lots >= 0) n = 3;
+  if (isTrainRun() || testFlag(static_cast<int>(kModeKeepTrades)))
     n *= std::max(g->SampleCycles, 1);
   n *= std::max(g->AssetCount, 1);
   if (g->SeriesFactor > 1) n = g->SeriesFactor;
@@ -62,7 +59,7 @@ TradeRecord* newTradeRecord() {
     reuseFloor = 0;
   }
   if (handedOut >= capacity) {
-    printMessage(kMessageMode, "\nError 049: Too many trades per bar (%i at bar %i)", capacity,
+    printMessage(kPrintWindowLog, "\nError 049: Too many trades per bar (%i at bar %i)", capacity,
                  g->CurrentBar);
     return nullptr;
   }

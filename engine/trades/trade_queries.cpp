@@ -20,6 +20,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -29,7 +30,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMessageMode = kPrintWindow | kPrintLog;
 constexpr int kNameLength = 15;
 constexpr int kOrphanTextSize = 128;
 constexpr double kMillisecondsPerDay = 86400000.0;
@@ -105,7 +105,7 @@ TradeRecord* findTradeById(int id) {
 int forAsset(int mode) {
   if (!(mode & kLoopNextAsset)) {
     if (g->AssetLoop) {
-      printMessage(kMessageMode, "\nWarning 048: asset loop recursion");
+      printMessage(kPrintWindowLog, "\nWarning 048: asset loop recursion");
       return 0;
     }
     g->AssetLoop = 1;
@@ -132,12 +132,12 @@ int suspended() {
   if (isSkippedPeriod() || isInSample()) bits |= 2;
   if (!frameBegins()) bits |= 4;
   if (a && g->BarTimes && isMarketClosed(barTimeAt(g->CurrentBar), 0, a, 1)) bits |= 8;
-  if (isStopped()) bits |= 16;
+  if (runStopped()) bits |= 16;
   return bits;
 }
 
 void tickCall(int mode) {
-  if (!entryPoints.tick || isStopped()) return;
+  if (!entryPoints.tick || runStopped()) return;
   g->StatusFlags |= kStatusInTick | kStatusTickLoop;
   AssetRecord* saved = g->CurrentAsset;
   for (auto& entry : assetMap()) {
@@ -150,23 +150,23 @@ void tickCall(int mode) {
       const uint8_t* end = n + 1 < g->MaxBars && a->BarTickArray[n + 1] ? a->BarTickArray[n + 1]
                                                                          : a->HistoryEnd;
       const int stride = std::max(g->HistoryStride, 1);
-      for (const uint8_t* r = a->BarTickArray[n]; r && r < end && !isStopped(); r += stride) {
+      for (const uint8_t* r = a->BarTickArray[n]; r && r < end && !runStopped(); r += stride) {
         setAssetTick(a, r);
         callTick();
       }
     } else {
       callTick();
     }
-    if (isStopped()) break;
+    if (runStopped()) break;
   }
   g->StatusFlags &= ~(kStatusInTick | kStatusTickLoop);
   g->CurrentAsset = saved;
 }
 
 void tockCall() {
-  if (g->RunState & kRunSetup) lastTock = -1;
-  if (!entryPoints.tock || isStopped()) return;
-  const bool trading = (g->RunState & kRunTrade) && !(g->RunState & kRunLookBack);
+  if (isSetupCall()) lastTock = -1;
+  if (!entryPoints.tock || runStopped()) return;
+  const bool trading = isTradeRun() && !isLookBack();
   const double now = trading ? nowUtc(0) : currentTickTime();
   if (lastTock >= 0 && now - lastTock <= g->TockInterval / kMillisecondsPerDay) return;
   if (diagnosticsMode()) printMessage(kPrintDiagOnly, "\nTock");
@@ -177,7 +177,7 @@ void tockCall() {
 }
 
 void reportOrphanedTrade(int lots, const char* a, const char* b) {
-  printMessage(kMessageMode, "\nWarning 070 - possibly orphaned trade\n%i %s %s", lots, a, b);
+  printMessage(kPrintWindowLog, "\nWarning 070 - possibly orphaned trade\n%i %s %s", lots, a, b);
   if (char* buffer = g->OrphanText) {
     char text[512];
     const int n = std::snprintf(text, sizeof text, "Last potential orphan: %i %s %s", lots, a, b);

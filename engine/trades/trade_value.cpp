@@ -25,9 +25,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kBadPriceMode = kPrintClass1 | kPrintLog | kPrintWindow;  // 0x20005
-constexpr int kLevelMode = 0x66;
-constexpr int kLateFillMode = 0x26;
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
 
@@ -35,7 +32,7 @@ bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
 // Whether the value comes from the broker (Trade mode, a live open trade).
 bool brokerRoad(const TradeRecord* t, int mode) {
-  if (!liveTrading() || tradeIsPhantom(t) || t->Lots < 1 || mode < 0) return false;
+  if (!isTradeRun() || tradeIsPhantom(t) || t->Lots < 1 || mode < 0) return false;
   if (phantomSwitch() && (g->RunState & kRunDemo)) return false;
   if (entryPoints.order) return false;
   return (t->Flags & kTradeOpen) && !(t->Flags & kTradeClosed);
@@ -138,7 +135,7 @@ int updateTradeFromBroker(TradeRecord* t) {
       t->Profit = static_cast<float>(profit - tradeCommission(t));
   }
   if (r <= t->LotsAtEntry && r > t->Lots) {
-    printMessage(kLateFillMode, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
+    printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
   }
   return r;
@@ -146,10 +143,10 @@ int updateTradeFromBroker(TradeRecord* t) {
 
 void setTradeExitPrice(TradeRecord* t, double price) {
   if (tradeIsOption(t)) return;
-  if (price <= 0) printMessage(kBadPriceMode, "\nError 015: trade %s bad exit price %.4f", strtr(t), price);
+  if (price <= 0) printMessage(kPrintWindowLogClass1, "\nError 015: trade %s bad exit price %.4f", strtr(t), price);
   t->Price = static_cast<float>(price);
   const AssetRecord* a = tradeAsset(t);
-  if (liveTrading() || !(t->Flags & kTradeDetrended) || !a || !a->CloseArray) return;
+  if (isTradeRun() || !(t->Flags & kTradeDetrended) || !a || !a->CloseArray) return;
   if (g->RunBars < 2 || g->CurrentBar < a->FirstPriceBar) return;
   const int last = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
   const int bars = last - g->StartBar;
@@ -176,14 +173,14 @@ int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
   AnalysisServices& f = analysisServices();
   const std::string levelText = f.formatPrice(level, 0);
   const std::string entryText = f.formatPrice(t->EntryPrice, 0);
-  printMessage(kLevelMode, "\n%s skipped: bad %s %s at entry %s", strtr(t), name, levelText.c_str(),
+  printMessage(kPrintTradeLine, "\n%s skipped: bad %s %s at entry %s", strtr(t), name, levelText.c_str(),
                entryText.c_str());
   cancelTradeRecord(t, kTradeRemoved);
   return 0;
 }
 
 void markToMarket() {
-  if (isStopped()) return;
+  if (runStopped()) return;
   g->LossValue = g->WinValue = 0;
   g->PhantomCount = g->PendingCount = g->ActiveTradeCount = 0;
   g->OpenLongCount = g->OpenShortCount = 0;

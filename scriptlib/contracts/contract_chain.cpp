@@ -42,7 +42,7 @@ using engine::TradeRecord;
 
 namespace {
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr int kDiagMode = engine::kPrintDiagOnly | kMessageMode;
 constexpr int kLastChainDataset = 1499;
 constexpr int kChainFields = 9;  // the time and nine words: a 40-byte row
@@ -270,7 +270,7 @@ double expiryDate(int ymd) {
 
 double currentBarDate() { return engine::currentTickTime(); }
 
-bool inLookBackPeriod() { return (g->RunState & engine::kRunLookBack) && g->LookBack != 0; }
+bool inLookBackPeriod() { return engine::isLookBack() && g->LookBack != 0; }
 
 double contractCommand(AssetRecord* a, int code, intptr_t argument) {
   return engine::brokerHost().command(a, code, argument);
@@ -294,14 +294,14 @@ int contractUpdate(const char* name, int handle, int kind) {
   clearCurrentContract();
   a->ContractCount = a->ContractIndex = a->ContractStartRow = 0;
   if (!chain) return 0;
-  if (engine::liveTrading()) return updateLive(a, chain, name, handle, kind);
+  if (engine::isTradeRun()) return updateLive(a, chain, name, handle, kind);
   return updateFromFile(a, chain, name, handle);
 }
 
 int contractRecord(const char* name, double minStrike, double maxStrike, int minDays,
                    int maxDays) {
   AssetRecord* a = g->CurrentAsset;
-  if (!engine::liveTrading() || !a || a->ContractCount <= 0 || !a->ContractChain) return 0;
+  if (!engine::isTradeRun() || !a || a->ContractCount <= 0 || !a->ContractChain) return 0;
   if (!name || !*name) return static_cast<int>(engine::reportInvalidParameter("contractRecord"));
   contractCommand(a, kBrokerSetMultiplier, a->ContractMultiplier);
   const double now = engine::nowUtc(0);
@@ -334,7 +334,7 @@ int orderUpdate(const char* name, int handle) {
   if (!g->CurrentAsset || !name || !*name)
     return static_cast<int>(engine::reportInvalidParameter("orderUpdate"));
   if (!handle) handle = kOrderBookDataset;
-  if (engine::liveTrading()) {
+  if (engine::isTradeRun()) {
     if (inLookBackPeriod()) return 0;
     g->OrderBookRow = 0;
     void* rows = dataNew(handle, kOrderBookRows, kBookFields);
@@ -419,7 +419,7 @@ const char* strcon(TradeRecord* t) {
   AssetRecord* a = t ? engine::tradeAsset(t) : nullptr;
   if (!t || !a) return "";
   if (!engine::tradeIsContract(t)) return a->OrderSymbol;
-  const bool live = engine::liveTrading();
+  const bool live = engine::isTradeRun();
   char root[40];
   cutAtDash(live ? a->OrderSymbol : a->Name, root, sizeof root);
   char cls[9] = "";
@@ -435,7 +435,7 @@ const char* strcon(TradeRecord* t) {
 const char* strcon(ContractEntry* c) {
   if (!c || c == engine::emptyContract() || (c->type == 0 && c->expiry == 0)) return "";
   char cls[9] = "";
-  if (engine::liveTrading()) classText(&c->time, cls);
+  if (engine::isTradeRun()) classText(&c->time, cls);
   const char* root = g->UnderlyingRoot ? g->UnderlyingRoot : "";
   return contractSymbolName(root, static_cast<int>(c->type), c->expiry, c->strike, cls);
 }

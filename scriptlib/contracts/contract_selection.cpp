@@ -35,7 +35,7 @@ using engine::TradeRecord;
 
 namespace {
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr uint32_t kTypeBits = 0xF;       // the type bits the searches compare
 constexpr double kEntryDelay = 5.787037037037037e-5;  // 5 seconds in days
 
@@ -79,7 +79,7 @@ bool searchable(int type, int days, double target) {
 double referenceDate() {
   double date = currentBarDate();
   if (date >= 1) return date;
-  if (engine::liveTrading()) return engine::nowUtc(0);
+  if (engine::isTradeRun()) return engine::nowUtc(0);
   const int start = g->StartDate;
   return start > 9999 ? expiryDate(start) : expiryDate(start * 10000 + 101);
 }
@@ -134,7 +134,7 @@ ContractEntry* findContract(int type, int days, double target, int field, bool q
   }
   if (!(bits & engine::kContractOption)) return select(a, &chain[at]);
   const int expiry = chain[at].expiry;
-  const bool live = engine::liveTrading();
+  const bool live = engine::isTradeRun();
   const bool quoteFirst =
       live && (field == kFieldAsk || field == kFieldBid || field == kFieldUnderlying);
   int best = -1;
@@ -255,7 +255,7 @@ ContractEntry* contract(TradeRecord* t) {
 double contractQuote(ContractEntry* c, double* spread, double* underlying) {
   if (isEmptyContract(c)) return 0;
   AssetRecord* a = g->CurrentAsset;
-  if (engine::liveTrading() && a) {
+  if (engine::isTradeRun() && a) {
     contractCommand(a, kBrokerSetMultiplier, a->ContractMultiplier);
     double price = 0, quoteSpread = 0, volume = 0;
     engine::brokerHost().asset(a, strcon(c), &price, &quoteSpread, &volume, nullptr, nullptr,
@@ -288,7 +288,7 @@ double contractQuote(ContractEntry* c, double* spread, double* underlying) {
 
 double contractPrice(ContractEntry* c) {
   if (isEmptyContract(c)) return 0;
-  if (engine::liveTrading()) contractQuote(c, nullptr, nullptr);
+  if (engine::isTradeRun()) contractQuote(c, nullptr, nullptr);
   const double ask = c->ask, bid = c->bid;
   if (bid == 0) return ask;
   if (ask == 0) return bid;
@@ -328,7 +328,7 @@ void refreshContractTrades() {
 int contractCheck(TradeRecord* t, int mode) {
   if (!t || !engine::tradeIsContract(t) || !(t->Flags & engine::kTradeOpen)) return 0;
   AssetRecord* a = engine::tradeAsset(t);
-  if (!engine::liveTrading() || !a || engine::nowUtc(0) < t->EntryTime + kEntryDelay)
+  if (!engine::isTradeRun() || !a || engine::nowUtc(0) < t->EntryTime + kEntryDelay)
     return signedLots(t);
   int position = brokerPosition(a, strcon(t));
   if (engine::tradeIsShort(t)) position = -position;
@@ -354,13 +354,13 @@ int contractCheck(TradeRecord* t, int mode) {
 }
 
 int contractPosition(ContractEntry* c) {
-  if (!engine::liveTrading() || isEmptyContract(c)) return 0;
+  if (!engine::isTradeRun() || isEmptyContract(c)) return 0;
   return brokerPosition(g->CurrentAsset, strcon(c));
 }
 
 int contractPosition(TradeRecord* t) {
   if (!t) return 0;
-  if (!engine::liveTrading()) return signedLots(t);
+  if (!engine::isTradeRun()) return signedLots(t);
   if (!(t->Flags & engine::kTradeOpen)) return 0;
   return brokerPosition(engine::tradeAsset(t), strcon(t));
 }
@@ -388,7 +388,7 @@ TradeRecord* comboLeg(int n) {
 }
 
 int exerciseAtBroker(TradeRecord* t) {
-  if (!engine::liveTrading() || !t || !engine::tradeIsOption(t) || !(t->Flags & engine::kTradeOpen))
+  if (!engine::isTradeRun() || !t || !engine::tradeIsOption(t) || !(t->Flags & engine::kTradeOpen))
     return 0;
   AssetRecord* a = engine::tradeAsset(t);
   if (!a) return 0;

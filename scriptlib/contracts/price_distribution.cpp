@@ -27,7 +27,7 @@ using engine::g;
 
 namespace {
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr double kMaxStep = 0.2;  // largest growth of the distribution between two strikes
 
 struct OrderRow {  // one quote of an order book
@@ -71,7 +71,7 @@ const ContractEntry* walkUp(const ContractEntry* first, int expiry) {
   for (int step = 0; step < kDistributionPoints && points < kDistributionPoints; ++step) {
     c = contractNext(1, expiry, c->strike);
     if (!c) break;
-    if (engine::liveTrading() && step % 10 == 9) engine::printMessage(engine::kPrintWindow, ".");
+    if (engine::isTradeRun() && step % 10 == 9) engine::printMessage(engine::kPrintWindow, ".");
     contractQuote(const_cast<ContractEntry*>(c), nullptr, nullptr);
     if (!quoted(c)) continue;
     const double d = mid(c) - mid(previous);

@@ -22,7 +22,7 @@ namespace {
 
 using engine::g;
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr int kPollMs = 50;
 constexpr int kCodeSize = 256;
 

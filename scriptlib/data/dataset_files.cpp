@@ -27,7 +27,7 @@ namespace {
 
 using engine::g;
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr int kMaxFormat = 256;
 
 int verbosity() { return static_cast<int>(g->OptionFlags & engine::kOptVerbosity); }

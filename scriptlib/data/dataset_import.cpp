@@ -26,7 +26,7 @@ namespace {
 
 using engine::g;
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr int kFormatSize = 1024;
 constexpr int kMaxFieldList = 256;
 constexpr int kMaxFilter = 99;

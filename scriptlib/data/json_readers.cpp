@@ -22,7 +22,7 @@ namespace scriptlib {
 
 namespace {
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr size_t kMinimumFile = 150;
 constexpr int kBarFields = 7;
 constexpr size_t kValueText = 64;

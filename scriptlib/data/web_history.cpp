@@ -25,7 +25,7 @@ namespace {
 
 using engine::g;
 
-constexpr int kMessageMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kMessageMode = engine::kPrintWindowLog;
 constexpr int kPollMs = 20;
 constexpr int kSet = kHistoryDataset;
 
@@ -192,7 +192,7 @@ int downloadWebHistory(const engine::WebHistoryRequest& r) {
   int mode = r.mode;
   int rows = 0;
   for (int attempt = 0; attempt < attempts && rows <= 0; ++attempt) {
-    if (g->StatusFlags & engine::kStatusStopped) return 0;
+    if (engine::stopRequested()) return 0;
     std::string body;
     const FetchResult result = fetchText(url, kPollMs, &body);
     if (result == FetchResult::kCancelled) return 0;

@@ -40,7 +40,7 @@ Session sessionOf(int zone, int day) {
 }  // namespace
 
 double dayHigh(int zone, int day) {
-  if (inSetupCall()) return 0.0;
+  if (engine::isSetupCall()) return 0.0;
   const Session s = sessionOf(zone, day);
   if (s.reversed) return engine::priceHigh(s.close);
   double highest = 0.0;
@@ -49,7 +49,7 @@ double dayHigh(int zone, int day) {
 }
 
 double dayLow(int zone, int day) {
-  if (inSetupCall()) return 0.0;
+  if (engine::isSetupCall()) return 0.0;
   const Session s = sessionOf(zone, day);
   if (s.reversed) return engine::priceLow(s.close);
   double lowest = 999999.0;
@@ -58,15 +58,15 @@ double dayLow(int zone, int day) {
 }
 
 double dayOpen(int zone, int day) {
-  return inSetupCall() ? 0.0 : engine::priceOpen(sessionOf(zone, day).open);
+  return engine::isSetupCall() ? 0.0 : engine::priceOpen(sessionOf(zone, day).open);
 }
 
 double dayClose(int zone, int day) {
-  return inSetupCall() ? 0.0 : engine::priceClose(sessionOf(zone, day).close);
+  return engine::isSetupCall() ? 0.0 : engine::priceClose(sessionOf(zone, day).close);
 }
 
 double dayPivot(int zone, int day) {
-  if (inSetupCall()) return 0.0;
+  if (engine::isSetupCall()) return 0.0;
   return (dayHigh(zone, day) + dayLow(zone, day) + dayClose(zone, day)) / 3;
 }
 

@@ -53,12 +53,10 @@ T* grow(T*& array, int& size, int n, const char* label) {
 
 int frameBars() { return g->TimeFrame > 1 ? g->TimeFrame : 1; }
 
-bool inSetupCall() { return (g->RunState & engine::kRunSetup) != 0; }
-
 bool isCheckedBar() { return g->CurrentBar == 0 || g->CurrentBar == g->LookBack; }
 
 bool seriesInput(const char* name, double* x, int need) {
-  if (need > 0 && inSetupCall()) engine::requireLookBack(need * frameBars(), "");
+  if (need > 0 && engine::isSetupCall()) engine::requireLookBack(need * frameBars(), "");
   if (!isSeries(x)) {
     if (isCheckedBar()) engine::reportInvalidParameter(name);
     return false;

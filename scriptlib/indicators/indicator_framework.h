@@ -20,9 +20,6 @@ inline bool isSeries(const double* x) { return reinterpret_cast<uintptr_t>(x) >=
 // max(1, TimeFrame): the bars of one time frame.
 int frameBars();
 
-// True during the set-up call of `run`.
-bool inSetupCall();
-
 // The bars on which arguments are checked and reported: the first bar of the
 // run and the bar that equals LookBack.
 bool isCheckedBar();

@@ -49,7 +49,7 @@ double realCells[kTaRealCells];
 int integerCells[kTaIntegerCells];
 
 constexpr int kErrorMode = engine::kPrintWindow | engine::kPrintLog | engine::kPrintClass3;
-constexpr int kWarningMode = engine::kPrintWindow | engine::kPrintLog;
+constexpr int kWarningMode = engine::kPrintWindowLog;
 
 // One report from the shared error budget: true while it lasts.
 bool takeFromErrorBudget() {
@@ -217,7 +217,7 @@ TaCall::TaCall(TaFunction function) : function_(function) {
   std::memset(integerCells, 0, sizeof integerCells);
   if (entry_ < 0) {
     failed_ = true;
-    if (!inSetupCall()) reportTaError(function, "failed");
+    if (!engine::isSetupCall()) reportTaError(function, "failed");
   }
 }
 
@@ -230,7 +230,7 @@ TaCall& TaCall::option(int number, int value) {
   if (failed_) return *this;
   if (value != 0) g->TimePeriod = value;
   TA_SetOptInputParamInteger(entries[entry_].params, number, value ? value : TA_INTEGER_DEFAULT);
-  if (inSetupCall()) {
+  if (engine::isSetupCall()) {
     setUnstablePeriod();
     engine::requireLookBack(rawLookBack(entry_) * frameBars(), entries[entry_].info->name);
   }
@@ -238,7 +238,7 @@ TaCall& TaCall::option(int number, int value) {
 }
 
 TaCall& TaCall::realOption(int number, double value) {
-  if (failed_ || inSetupCall()) return *this;
+  if (failed_ || engine::isSetupCall()) return *this;
   TA_SetOptInputParamReal(entries[entry_].params, number, value != 0.0 ? value : TA_REAL_DEFAULT);
   return *this;
 }
@@ -261,7 +261,7 @@ bool TaCall::series(double* x, double* y) { return fillSeries(x, y, true); }
 
 bool TaCall::fillSeries(double* x, double* y, bool two) {
   if (failed_) return false;
-  if (inSetupCall()) return true;
+  if (engine::isSetupCall()) return true;
   if (!isSeries(x) || (two && !isSeries(y))) {
     fail("no series");
     return false;
@@ -287,7 +287,7 @@ void TaCall::setupCall() {
 
 bool TaCall::onAssetPrices() {
   if (failed_) return false;
-  if (inSetupCall()) {
+  if (engine::isSetupCall()) {
     setupCall();
     return false;
   }
@@ -304,7 +304,7 @@ bool TaCall::onAssetPrices() {
 
 bool TaCall::onScriptPrices(double* open, double* high, double* low, double* close) {
   if (failed_) return false;
-  if (inSetupCall()) {
+  if (engine::isSetupCall()) {
     setupCall();
     return false;
   }

@@ -120,7 +120,7 @@ MatrixRecord* matScale(MatrixRecord* Dest, double Factor) {
 // ---- operations of the optimiser
 
 void reportVecMatError(const char* text) {
-  engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nVecMat error: %s", text);
+  engine::printMessage(engine::kPrintWindowLog, "\nVecMat error: %s", text);
 }
 
 bool setVector(Vector& x, int n) {
@@ -187,7 +187,7 @@ bool quadraticForm(const Vector& x, const MatrixRecord* m, double* out) {
 
 bool mixVectors(Vector& out, const Vector& x, const Vector& y, double t) {
   if (x.size != y.size || out.size != x.size) {
-    engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nVecMat error: sizes are %d and %d",
+    engine::printMessage(engine::kPrintWindowLog, "\nVecMat error: sizes are %d and %d",
                          x.size, x.size != y.size ? y.size : out.size);
     return false;
   }

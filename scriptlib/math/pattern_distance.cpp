@@ -11,6 +11,7 @@
 
 #include "engine/core/lookback.h"
 #include "engine/core/memory.h"
+#include "engine/run/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 
 namespace scriptlib {
@@ -65,7 +66,7 @@ double frechet(double* Data, int TimePeriod, double Factor, double* Pattern) {
   scanPattern(Pattern);
   const int n = fs.patternLength;
   const int m = std::max(TimePeriod ? TimePeriod : n, 3);
-  if (inSetupCall()) engine::requireLookBack(m * frameBars(), "");
+  if (engine::isSetupCall()) engine::requireLookBack(m * frameBars(), "");
   if (n < 2 || Factor == 0 || !std::isfinite(Factor) || !seriesInput("frechet", Data)) return -1;
   fs.seriesLength = m;
   fs.inverted = Factor < 0;

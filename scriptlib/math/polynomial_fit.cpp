@@ -116,7 +116,7 @@ double fitQuality(const double* y, int n, double f) {
 }  // namespace
 
 double polyfit(double* Coeff, double* Data, int TimePeriod, int Order, double Weight) {
-  if (inSetupCall()) {
+  if (engine::isSetupCall()) {
     engine::checkLookBack(TimePeriod);
     return 0;
   }
@@ -138,7 +138,7 @@ double polyfit(double* Coeff, double* Data, int TimePeriod, int Order, double We
 }
 
 double polynom(double* Coeff, double X) {
-  if (inSetupCall()) return 0;
+  if (engine::isSetupCall()) return 0;
   if (!isSeries(Coeff)) return evaluate(fit.c, fit.order, X);
   int order = kPolyMaxOrder;
   while (order > 0 && Coeff[order] == 0) order--;
@@ -148,7 +148,7 @@ double polynom(double* Coeff, double X) {
 int predict(int Mode, double* Data, int TimePeriod, double Threshold) {
   const int n = TimePeriod;
   fit = Fit{};
-  if (inSetupCall()) {
+  if (engine::isSetupCall()) {
     engine::checkLookBack(n);
     return -n;
   }

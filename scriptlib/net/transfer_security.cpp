@@ -39,7 +39,7 @@ bool prepareCaBundle(CURL* handle) {
   std::string name = platform::convertPath(settings.caFile);
   if (!readWhole(name, &extra)) {
     if (caFileReported != settings.caFile) {
-      engine::printMessage(5, "\nError 062: Can't open %s", settings.caFile.c_str());
+      engine::printMessage(engine::kPrintWindowLog, "\nError 062: Can't open %s", settings.caFile.c_str());
       caFileReported = settings.caFile;
     }
     return false;
@@ -126,7 +126,7 @@ bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls, bool who
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     if (usesTls)
-      engine::printMessage(5, "\nWarning: certificate check off for %s", urlHost(url).c_str());
+      engine::printMessage(engine::kPrintWindowLog, "\nWarning: certificate check off for %s", urlHost(url).c_str());
     return true;
   }
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);

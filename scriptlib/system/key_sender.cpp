@@ -310,7 +310,7 @@ void pumpWhenDue() {
 }
 
 bool report(const char* reason) {
-  engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nCan't send keys: %s", reason);
+  engine::printMessage(engine::kPrintWindowLog, "\nCan't send keys: %s", reason);
   return false;
 }
 

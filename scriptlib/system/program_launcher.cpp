@@ -234,12 +234,12 @@ int execProgram(const char* command, const char* parameters, int wait) {
   if (!launchProgram(command, parameters, "", &pid)) {
     const LaunchRoads roads = launchRoads(command, parameters);
     if (!roads.verb.empty())
-      engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nCan't %s %s", roads.verb.c_str(),
+      engine::printMessage(engine::kPrintWindowLog, "\nCan't %s %s", roads.verb.c_str(),
                            roads.file.c_str());
     else if (roads.process.empty() || roads.process[0].empty())
-      engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nCan't start: no program");
+      engine::printMessage(engine::kPrintWindowLog, "\nCan't start: no program");
     else
-      engine::printMessage(engine::kPrintWindow | engine::kPrintLog, "\nCan't start %s",
+      engine::printMessage(engine::kPrintWindowLog, "\nCan't start %s",
                            roads.process[0].c_str());
     return -1;
   }

@@ -49,11 +49,8 @@ bool diagnosticsOn() {
   return (mainWindow() && mainWindow()->diagnostics()) || (g->OptionFlags & engine::kOptDiagnostics);
 }
 
-// Stopped, or no run to go on with: there is no window.
-bool stopped() {
-  return (g->StatusFlags & engine::kStatusStopped) || !mainWindow() ||
-         mainWindow()->runMode() == engine::kRunModeIdle;
-}
+// The run is to stop, or there is no run to go on with: no window.
+bool stopped() { return !mainWindow() || engine::runStopped(); }
 
 // One argument of a variadic call, printed by its 3-bit type code.
 void appendValue(std::string* out, int type, va_list* values) {

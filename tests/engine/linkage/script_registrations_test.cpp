@@ -1,14 +1,17 @@
 // The registrations of the script functions: counts and overload numbers
-// against the list scripts and strategy libraries rely on, the words of the
-// runtime function table for a sample of functions, the hosts bound for
-// built functions, and the stand-ins of functions not built yet.
+// against the list scripts and strategy libraries rely on, the whole
+// registration order and the runtime function table word by word, the hosts
+// bound for built functions, and the stand-ins of functions not built yet.
 #include "engine/linkage/script_registrations.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/plot_functions.h"
 #include "engine/core/flags.h"
@@ -97,6 +100,111 @@ TEST_F(RegistrationTest, RuntimeTableWordsFollowTheRegistrationOrder) {
   }
   EXPECT_EQ(word(553), 0u);
   EXPECT_EQ(g->FunctionTable, &runtimeFunctionTable());
+}
+
+// The whole registration order, word by word: strategy libraries call the
+// first 553 registrations through the runtime function table by index, and
+// compiled scripts pair each further form with the key the compiler gives it,
+// so a moved, dropped or inserted row breaks them. A further form is written
+// as the name and its place among the name's further forms: "ltow (1)" is the
+// first further form of ltow, whatever number the compiler gives it.
+TEST_F(RegistrationTest, TheWholeRegistrationOrder) {
+  const std::string order =
+    "print, msg, window, keys, mouse, hit, progress, slider, sound, login, exec, quit, memory, "
+    "wait, timer, lock, unlock, version, is, is (1), set, set (1), reset, reset (1), mode, xtest, "
+    "ytest, checkLookBack, plot, plotBar, plotGraph, plotData, color, colorScale, price, "
+    "priceOpen, priceClose, priceHigh, priceLow, priceSet, priceQuote, marketVal, marketVol, "
+    "enterLong, enterShort, exitLong, exitShort, exitTrade, cancelTrade, forTrade, findTrade, "
+    "contract, contract (1), contract (2), contract (3), contractUpdate, contractDays, "
+    "contractDays (1), contractPrice, contractPrice (1), contractPosition, contractPosition (1), "
+    "contractCheck, contractExercise, algo, asset, assetType, assetAdd, assetList, assetHistory, "
+    "brokerAsset, brokerCommand, panel, panel (1), panelSet, panelGet, panelSave, panelLoad, "
+    "year, month, week, day, dom, tdm, tom, dow, ldow, hour, lhour, minute, second, dst, workday, "
+    "minutesAgo, minutesWithin, timeOffset, market, market (1), date, date (1), tod, tod (1), "
+    "ltod, ltod (1), tow, tow (1), ltow (1), ltow, wdate, wdate (1), wdateBar, wdatef, frame, "
+    "frameSync, loadStatus, saveStatus, getvar, putvar, strvar, strtext, strdate, strdate (1), "
+    "strf, strx, strxc, strmid, strcount, strw, file_content, file_read, file_append, file_append "
+    "(1), file_write, file_copy, file_delete, file_length, file_date, file_select, http_transfer, "
+    "http_send, http_post, http_proxy, http_status, http_result, http_free, ftp_download, "
+    "ftp_upload, ftp_getdate, ftp_stop, ftp_size, ftp_sent, ftp_timestamp, ftp_status, ftp_log, "
+    "dataDownload, dataParse, dataSave, dataSaveCSV, dataLoad, dataNew, dataSort, dataMerge, "
+    "dataAppend, dataFind, dataSet, dataSet (1), dataVar, dataInt, dataStr, optimize, loop, "
+    "adviseLong, adviseLong (1), adviseShort, adviseShort (1), series, shift, rev, sortData, "
+    "sortIdx, randomize, random, random (1), seed, roundto, cdf, qnorm, sign, sign (1), ifelse, "
+    "ifelse (1), ifelse (2), clamp, clamp (1), between, between (1), peak, valley, crossOver, "
+    "crossOver (1), crossUnder, crossUnder (1), rising, falling, concave, fuzzy, andF, orF, notF, "
+    "aboveF, belowF, equalF, eq, betweenF, peakF, valleyF, risingF, fallingF, crossOverF, "
+    "crossOverF (1), crossUnderF, crossUnderF (1), matrix, matTrans, matSet, matSet (1), matSet "
+    "(2), matAdd, matSub, matMul, matScale, center, compress, normalize, scale, zscore, diff, "
+    "predict, polyfit, polynom, frechet, verify, markowitz, markowitz (1), markowitzReturn, "
+    "markowitzVariance, Gauss, Median, Percentile, PercentRank, DominantPeriod, DominantPhase, "
+    "HighPass1, HighPass, LowPass, LowPass (1), BandPass, Spectrum, Spectrum (1), ADX, ADXR, "
+    "Amplitude, APO, Aroon, AroonOsc, ATR, ATR (1), AvgPrice, BBands, Beta, BOP, CCI, CMO, "
+    "Correlation, Covariance, DEMA, DX, EMA, EMA (1), HTDcPeriod, HTDcPhase, HTPhasor, HTSine, "
+    "HTTrendline, HTTrendMode, KAMA, LinearReg, LinearRegAngle, LinearRegIntercept, "
+    "LinearRegSlope, MovingAverage, MACD, MACDExt, MACDFix, MAMA, MovingAverageVariablePeriod, "
+    "MaxVal, MaxIndex, MedPrice, MidPoint, MidPrice, MinVal, MinIndex, MinMax, MinMaxIndex, "
+    "MinusDI, MinusDI (1), MinusDM, MinusDM (1), Mom, NATR, PlusDI, PlusDI (1), PlusDM, PlusDM "
+    "(1), PPO, ROC, ROCP, ROCR, ROCL, ROCR100, RSI, SMA, StdDev, Stoch, Stoch (1), StochF, "
+    "StochRSI, Sum, T3, TEMA, TrueRange, Trima, Trix, TSF, TypPrice, UltOsc, Variance, WCLPrice, "
+    "WillR, WMA, CDL2Crows, CDL3BlackCrows, CDL3Inside, CDL3LineStrike, CDL3Outside, "
+    "CDL3StarsInSouth, CDL3WhiteSoldiers, CDLAbandonedBaby, CDLAdvanceBlock, CDLBeltHold, "
+    "CDLBreakaway, CDLClosingMarubozu, CDLConcealBabysWall, CDLCounterAttack, CDLDarkCloudCover, "
+    "CDLDoji, CDLDojiStar, CDLDragonflyDoji, CDLEngulfing, CDLEveningDojiStar, CDLEveningStar, "
+    "CDLGapSideSideWhite, CDLGravestoneDoji, CDLHammer, CDLHangingMan, CDLHarami, CDLHaramiCross, "
+    "CDLHignWave, CDLHikkake, CDLHikkakeMod, CDLHomingPigeon, CDLIdentical3Crows, CDLInNeck, "
+    "CDLInvertedHammer, CDLKicking, CDLKickingByLength, CDLLadderBottom, CDLLongLeggedDoji, "
+    "CDLLongLine, CDLMarubozu, CDLMatchingLow, CDLMatHold, CDLMorningDojiStar, CDLMorningStar, "
+    "CDLOnNeck, CDLPiercing, CDLRickshawMan, CDLRiseFall3Methods, CDLSeperatingLines, "
+    "CDLShootingStar, CDLShortLine, CDLSpinningTop, CDLStalledPattern, CDLStickSandwhich, "
+    "CDLTakuri, CDLTasukiGap, CDLThrusting, CDLTristar, CDLUnique3River, CDLUpsideGap2Crows, "
+    "CDLXSideGap3Methods, AC, ADO, AGC, AGC (1), ALMA, ALMA (1), AO, ATRS, Alligator, BBOsc, "
+    "Butterworth, CGOsc, CI, ChandelierLong, ChandelierShort, Chikou, Coral, DCOsc, DChannel, "
+    "DPO, Decycle, FIR3, FIR4, FIR6, Fisher, FisherInv, FisherN, FractalDimension, FractalHigh, "
+    "FractalLow, HAClose, HAHigh, HALow, HAOpen, HH, HMA, HighPass2, Hurst, IBS, Ichimoku, "
+    "Keltner, LL, Laguerre, MMI, Moment, Normalize, NumInRange, NumRiseFall, NumWhiteBlack, "
+    "ProfitFactor, RVI, Roof, SAR, SIROC, SMom, ShannonEntropy, ShannonGain, Smooth, Spearman, "
+    "StochEhlers, TSI, UO, Volatility, VolatilityC, VolatilityMM, ZMA, ZigZag, ccyStrength, "
+    "ccySet, ccyReset, ccyMin, ccyMax, dayClose, dayHigh, dayLow, dayOpen, dayPivot, genNoise, "
+    "genSine, genSquare, move0, season0, stridx, strxid, dataParse (1), dataParse (2), dnorm, "
+    "strtr, CBI, panelMerge, dataCompress, strcon, strcon (1), NumUp, NumDn, dataAppendRow, dmy, "
+    "ymd, SumUp, SumDn, ConnorsRSI, contractNext, contractCPD, cpd, cpdv, findIdx, filter, "
+    "renorm, suspended, forAsset, forStatus, results, RSIS, enterLong (1), enterShort (1), "
+    "dataClip, sftoa, second (1), distribute, distribute (1), orderCVD, sortRank, utm, file_next, "
+    "orderUpdate, Mode, touch, touch (1), ndow, mapInit, mapPtr, panelFix, dataParseJSON, modf, "
+    "contractFind, SentimentLW, priceRecord, file_appendfront, predictSeason, predictMove, "
+    "SentimentG, assetSwitch, contractRecord, debuginfo, brokerAccount, contractDays (2), "
+    "comboLegs, comboLeg, ER, KAMA2, VWAV, abs, abs (1), max, max (1), min, min (1), watch, "
+    "compareStrings, paraNumber";
+  std::vector<std::pair<std::string, int>> expected;  // name, place among further forms
+  std::size_t at = 0;
+  while (at < order.size()) {
+    std::size_t end = order.find(", ", at);
+    if (end == std::string::npos) end = order.size();
+    const std::string item = order.substr(at, end - at);
+    const std::size_t open = item.find(" (");
+    expected.emplace_back(item.substr(0, open),
+                          open == std::string::npos ? 0 : std::stoi(item.substr(open + 2)));
+    at = end + 2;
+  }
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kScriptRegistrations));
+
+  std::map<std::string, std::set<int>> further;  // the compiler's numbers of each name's further forms
+  for (int i = 0; i < kScriptRegistrations; ++i)
+    if (scriptRegistration(i).overload) further[scriptRegistration(i).name].insert(scriptRegistration(i).overload);
+  for (int i = 0; i < kScriptRegistrations; ++i) {
+    const ScriptRegistration& r = scriptRegistration(i);
+    EXPECT_EQ(r.name, expected[i].first) << "registration " << i;
+    int place = 0;
+    if (r.overload) {
+      const std::set<int>& numbers = further[r.name];
+      place = 1 + static_cast<int>(std::distance(numbers.begin(), numbers.find(r.overload)));
+    }
+    EXPECT_EQ(place, expected[i].second) << "registration " << i << " " << r.name;
+    if (i < kRuntimeTableRegistrations)
+      EXPECT_EQ(word(i), wordOf(scriptFunctionHost(i))) << "word " << i << " " << r.name;
+  }
+  EXPECT_EQ(word(kRuntimeTableRegistrations), 0u);
 }
 
 TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
