@@ -1,0 +1,333 @@
+// The host side of TavroMT4: the broker plug-in exports that the program
+// binds. Every call runs on the host's GUI thread, one at a time; each
+// command goes through the exchange of bridge_exchange.h and fails (0) when
+// the terminal doesn't acknowledge it in time, never with the results of an
+// earlier command. Login maps the account's bridge file, waits for the
+// terminal's heartbeat and counts itself in; logout counts itself out and
+// unmaps.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "plugins/TavroMT4/bridge_exchange.h"
+#include "plugins/TavroMT4/bridge_file.h"
+#include "plugins/TavroMT4/plugin_exports.h"
+
+using namespace mt4;
+
+namespace {
+
+constexpr int kMessageSize = 4096;
+constexpr int kSubscribeWaitMs = 4000;
+constexpr double kHalfSecondDays = 0.5 / 86400.0;
+
+bool loggedIn = false;  // this instance counted itself into the mapped block
+
+// Reports a head and a detail through the host's message callback ("%s %s").
+void say(const char* head, const char* detail) {
+  BridgeState& s = state();
+  if (!s.message) return;
+  char text[kMessageSize];
+  std::snprintf(text, sizeof text, "%s %s", head, detail ? detail : "");
+  s.message(text);
+}
+
+// A result as an int, cut toward zero; 0 for what doesn't fit.
+int toInt(double value) {
+  if (!std::isfinite(value) || value >= 2147483648.0 || value <= -2147483649.0) return 0;
+  return static_cast<int>(value);
+}
+
+void put(double* out, double value) {
+  if (out) *out = value;
+}
+
+// The slot of an asset name, or -1; with free, the first empty slot when the
+// name isn't there (names are compared as the block holds them, 15 bytes).
+int assetSlot(const BridgeBlock* b, const char* asset, bool free) {
+  char name[kAssetNameSize];
+  for (int i = 0; i < kAssetSlots; ++i) {
+    readText(b->assetNames[i], kAssetNameSize, name, sizeof name);
+    if (!name[0]) return free ? i : -1;
+    if (std::strncmp(name, asset, kAssetNameSize - 1) == 0) return i;
+  }
+  return -1;
+}
+
+void logout() {
+  BridgeState& s = state();
+  if (s.block && loggedIn) increase(s.block->hostLogins, -1, std::memory_order_release);
+  loggedIn = false;
+  unmapBridge();
+}
+
+// The bar period that the terminal knows for a bar length in minutes.
+int terminalPeriod(int minutes) {
+  for (int period : {1440, 240, 60, 30, 15, 5})
+    if (minutes >= period) return period;
+  return 1;
+}
+
+// The number of doubles that a forwarded command carries behind its value.
+int forwardedDoubles(int code) {
+  if (code == 135) return 1;
+  if (code == 280) return 5;
+  if (code == 281) return 4;
+  if (code == 282) return 3;
+  if (code >= 283 && code <= 289) return 5;
+  if (code >= 3000 && code <= 3999) return 8;
+  return 0;
+}
+
+bool forwardedAsText(int code) {
+  return code == 131 || (code >= 181 && code <= 189) || (code >= 4000 && code <= 4999);
+}
+
+double forwardCommand(int code, intptr_t value) {
+  double parameters[kParameterCount] = {};
+  parameters[0] = code;
+  parameters[1] = static_cast<double>(static_cast<uint32_t>(value));
+  const int n = forwardedDoubles(code);
+  const double* values = reinterpret_cast<const double*>(value);
+  if (values)
+    for (int i = 0; i < n; ++i) parameters[1 + i] = values[i];
+  const char* text = forwardedAsText(code) ? reinterpret_cast<const char*>(value) : nullptr;
+  if (!runCommand(kCodeForward, text, parameters, 1 + std::max(n, 1))) return 0;
+  return result(0);
+}
+
+}  // namespace
+
+MT4_EXPORT int BrokerOpen(char* name, broker::MessageCallback message, broker::ProgressCallback progress) {
+  if (name) std::snprintf(name, 32, "%s", "MT4/5");
+  state().message = message;
+  state().progress = progress;
+  return 2;
+}
+
+MT4_EXPORT int BrokerTest() { return 2; }
+
+MT4_EXPORT int BrokerLogin(const char* user, const char* password, const char* type, char* accounts) {
+  (void)password, (void)accounts;
+  BridgeState& s = state();
+  if (!user) {
+    logout();
+    return 0;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(user[0]))) {
+    say("Enter MT4/5 account number!", "");
+    return 0;
+  }
+  const bool demo = type && strcasecmp(type, "Demo") == 0;
+  if (liveBlock() && loggedIn && s.demo == demo && s.account == user) return 1;
+  logout();
+  const std::string path = bridgePath(user, demo);
+  if (openBridge(path, user, demo) != 0) {
+    say("Can't open bridge at", path.empty() ? user : path.c_str());
+    return 0;
+  }
+  if (!liveBlock()) {
+    say("Can't initialize bridge!\nCheck account number", user);
+    unmapBridge();
+    return 0;
+  }
+  if (!waitHeartbeat(load(s.block->heartbeat, std::memory_order_acquire))) {
+    say("MT4/5 bridge timeout! Check Tavro EA setup", "");
+    unmapBridge();
+    return 0;
+  }
+  increase(s.block->hostLogins, 1, std::memory_order_release);
+  loggedIn = true;
+  char terminal[kTerminalNameSize];
+  readText(s.block->terminalName, kTerminalNameSize, terminal, sizeof terminal);
+  say(terminal, " connected");
+  return liveBlock() ? 1 : 0;
+}
+
+// Terminal time 0: 1 (connected, no time yet); else 2, the terminal knows no
+// closed market. A host clock a whole number of hours (from 45 minutes on)
+// away from the terminal's shifts the time offset by those hours; otherwise
+// the host's time becomes the terminal's.
+MT4_EXPORT int BrokerTime(double* time) {
+  BridgeState& s = state();
+  BridgeBlock* b = liveBlock();
+  if (!b) return 0;
+  const double seconds = load(b->terminalTime);
+  if (seconds == 0) return 1;
+  const int32_t offset = load(b->timeOffset);
+  const double t = oleFromTerminal(seconds, offset);
+  if (!time || t == s.lastTerminalTime || t <= 0) return 2;
+  // No estimate of the host's (the first calls after a login), or one a day
+  // or more away: nothing to compare, so no shift.
+  if (*time <= 0 || std::fabs(*time - t) >= 1.0) {
+    if (*time <= 0) *time = t;
+    return 2;
+  }
+  const double difference = *time - t + std::copysign(kHalfSecondDays, *time - t);
+  const int minutes = static_cast<int>(std::trunc(difference * 1440));
+  int hours = (std::abs(minutes) + 15) / 60;
+  if (hours == 0) {
+    *time = t;
+  } else {
+    if (hours > 12) hours -= 24;
+    if (minutes < 0) hours = -hours;
+    const int32_t shifted = offset + hours * 3600;
+    store(b->timeOffset, shifted);
+    if (!s.zoneShiftShown) {
+      s.zoneShiftShown = true;
+      char detail[32];
+      std::snprintf(detail, sizeof detail, "%i", shifted / 3600);
+      say("MT4/5 time zone shift", detail);
+    }
+  }
+  s.lastTerminalTime = t;
+  return 2;
+}
+
+MT4_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, double* volume, double* pip,
+                           double* pipCost, double* lotAmount, double* marginCost, double* rollLong,
+                           double* rollShort) {
+  BridgeState& s = state();
+  BridgeBlock* b = liveBlock();
+  if (!b || !asset || !*asset) return 0;
+  if (price) {
+    const int i = assetSlot(b, asset, false);
+    if (i < 0) return 0;
+    const double* row = b->assetRows[i];
+    const double p = load(row[kAssetPrice]);
+    if (!(p > 0)) return 0;
+    *price = p;
+    put(spread, load(row[kAssetSpread]));
+    put(pip, load(row[kAssetPip]));
+    put(pipCost, load(row[kAssetPipCost]));
+    put(lotAmount, load(row[kAssetLotAmount]));
+    put(marginCost, load(row[kAssetMarginCost]));
+    put(rollLong, load(row[kAssetRollLong]));
+    put(rollShort, load(row[kAssetRollShort]));
+    put(volume, load(row[kAssetVolume]));
+    return 1;
+  }
+  // Subscription: the name into its slot (or the first free one), the row
+  // cleared, then the terminal asked to quote it first.
+  const int i = assetSlot(b, asset, true);
+  if (i < 0) return 0;  // all names taken
+  double* row = b->assetRows[i];
+  for (int k = 0; k < kAssetVolume; ++k) store(row[k], 0.0);
+  writeText(b->assetNames[i], kAssetNameSize, asset);
+  store(b->subscribed, i, std::memory_order_release);
+  const int step = std::max(s.pollStepMs, 1);
+  for (int waited = 0; waited < kSubscribeWaitMs; waited += step) {
+    const double p = load(row[kAssetPrice]);
+    if (p != 0) return p > 0 ? 1 : 0;
+    platform::sleepMilliseconds(static_cast<uint32_t>(step));
+    if (s.progress && !s.progress(0)) break;
+    if (!liveBlock()) return 0;
+  }
+  return load(row[kAssetPrice]) > 0 ? 1 : 0;
+}
+
+MT4_EXPORT int BrokerAccount(const char* account, double* balance, double* tradeValue, double* margin) {
+  (void)account;
+  const BridgeBlock* b = liveBlock();
+  if (!b) return 0;
+  put(balance, load(b->balance));
+  put(tradeValue, load(b->tradeValue));
+  put(margin, load(b->margin));
+  return 1;
+}
+
+MT4_EXPORT int BrokerHistory2(const char* asset, double start, double end, int minutes, int count,
+                              engine::BarRecord* bars) {
+  BridgeBlock* b = liveBlock();
+  if (!b || !asset || !bars || count <= 0 || !(end > start)) return 0;
+  const int32_t offset = load(b->timeOffset);
+  const double parameters[4] = {static_cast<double>(terminalPeriod(minutes)), terminalFromOle(start, offset),
+                                terminalFromOle(end, offset), static_cast<double>(std::min(count, kMaxBars))};
+  if (!runCommand(kCodeHistory, asset, parameters, 4)) return 0;
+  int n = toInt(result(0));
+  if (n <= 0) return n;
+  n = std::min({n, count, kMaxBars, static_cast<int>(load(b->barCount))});
+  for (int i = 0; i < n; ++i) {
+    const engine::BarRecord& from = b->bars[i];
+    engine::BarRecord& to = bars[i];
+    to.time = load(from.time);
+    to.high = load(from.high);
+    to.low = load(from.low);
+    to.open = load(from.open);
+    to.close = load(from.close);
+    to.value = load(from.value);
+    to.volume = load(from.volume);
+  }
+  return std::max(n, 0);
+}
+
+MT4_EXPORT int BrokerBuy(const char* asset, int lots, double stopDistance, double* price) {
+  if (!liveBlock() || !asset) return 0;
+  const double parameters[3] = {static_cast<double>(lots), stopDistance < 0 ? 0.0 : stopDistance, 0.0};
+  if (!runCommand(kCodeBuy, asset, parameters, 3)) return 0;
+  put(price, result(1));
+  const int id = toInt(result(0));
+  return id > 0 ? id : 0;
+}
+
+// The open lots of a trade, negative when the terminal closed it; 0 unknown.
+MT4_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, double* profit) {
+  if (!liveBlock()) return 0;
+  const double parameters[1] = {static_cast<double>(id)};
+  if (!runCommand(kCodeTrade, nullptr, parameters, 1)) return 0;
+  const double lots = result(0);
+  const int n = toInt(lots + (lots > 0 ? 0.1 : -0.1));
+  if (n == 0) return 0;
+  put(open, result(1));
+  put(close, result(2));
+  put(cost, result(3));
+  put(profit, result(4));
+  return n;
+}
+
+MT4_EXPORT int BrokerSell(int id, int lots) {
+  if (!liveBlock()) return 0;
+  const double parameters[2] = {static_cast<double>(id), static_cast<double>(lots)};
+  if (!runCommand(kCodeSell, nullptr, parameters, 2)) return 0;
+  return toInt(result(0));
+}
+
+MT4_EXPORT int BrokerStop(int id, double level) {
+  if (!liveBlock()) return 0;
+  const double parameters[2] = {static_cast<double>(id), level};
+  return runCommand(kCodeStop, nullptr, parameters, 2) ? 1 : 0;
+}
+
+MT4_EXPORT double BrokerCommand(int code, intptr_t value) {
+  BridgeState& s = state();
+  BridgeBlock* b = liveBlock();
+  if (!b) return 0;
+  switch (code) {
+    case 41: return s.pollStepMs;
+    case 42: return s.timeoutMs;
+    case 169:
+      s.pollStepMs = std::max(static_cast<int>(value), 1);
+      return 1;
+    case 170:
+      s.timeoutMs = std::max(static_cast<int>(value), 0);
+      return 1;
+    case 171: {
+      if (value == 0) {
+        store(b->setOnce, 0);
+        return 0;
+      }
+      if (load(b->setOnce) >= 1) return 0;
+      store(b->setOnce, static_cast<int32_t>(value));
+      return static_cast<double>(value);
+    }
+    case 180:
+      return runCommand(kCodeText, reinterpret_cast<const char*>(value), nullptr, 0) ? 1 : 0;
+    default:
+      return forwardCommand(code, value);
+  }
+}

@@ -1,0 +1,79 @@
+// TavroMT4 reached from the program: "Tavro -run <script>" in a fresh
+// program folder with the built plug-in in Plugin/ and an account list whose
+// account is a terminal account number, while the terminal stand-in runs
+// beside it. A compiled script logs in, subscribes and asks prices, asks the
+// account, sends broker commands and logs out; the program's output and the
+// stand-in's log show what crossed the bridge.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFolder {
+ protected:
+  TerminalProgramTest() : ProgramFolder("tavro_mt4_run") {
+    fs::create_directories(app_ / "Plugin");
+    fs::copy_file(MT4_PLUGIN, app_ / "Plugin" / "TavroMT4.so");
+    std::ofstream(app_ / "History" / "Accounts.csv")
+        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+           "Terminal,MT4,0,5551234,0,AssetsFix,USD,0,0,TavroMT4\n";
+    // The stand-in finds the bridge file where the program's runs look.
+    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+  }
+  ~TerminalProgramTest() override { unsetenv("XDG_RUNTIME_DIR"); }
+
+  bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+};
+
+TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
+  mt4_test::StandIn terminal((root_ / "standin.log").string(), "5551234", {});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  writeScript("TerminalProbe",
+              "function main()\n"
+              "{\n"
+              "  NumYears = -1;\n"
+              "  printf(\"\\nlogin %i\", login(1));\n"
+              "  var price = 0, spread = 0;\n"
+              "  printf(\"\\nsubscribed %i\", brokerAsset(\"GBPUSD\", 0, 0, 0));\n"
+              "  int r = brokerAsset(\"GBPUSD\", &price, &spread, 0);\n"
+              "  printf(\"\\nasset %i %.5f %.5f\", r, price, spread);\n"
+              "  r = brokerAsset(\"XAUUSD\", 0, 0, 0) + brokerAsset(\"XAUUSD\", &price, &spread, 0);\n"
+              "  printf(\"\\nunquoted %i\", r);\n"
+              "  var balance = 0;\n"
+              "  r = brokerAccount(0, 0, &balance, 0, 0);\n"
+              "  printf(\"\\naccount %i %.2f\", r, balance);\n"
+              "  var values[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
+              "  printf(\"\\nsum %.0f\", brokerCommand(3000, values));\n"
+              "  printf(\"\\nlength %.0f\", brokerCommand(4000, \"four\"));\n"
+              "  login(2);\n"
+              "  printf(\"\\nafter logout %i\", login(0));\n"
+              "}\n"
+              "function run() {}\n");
+  const int status = runTavro("-run TerminalProbe", "timeout 120");
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("\n!Stand-in Terminal  connected")) << output_;
+  EXPECT_TRUE(shows("\nlogin 1")) << output_;
+  EXPECT_TRUE(shows("\nsubscribed 1")) << output_;
+  EXPECT_TRUE(shows("\nasset 1 1.25000 0.00030")) << output_;
+  EXPECT_TRUE(shows("\nunquoted 0")) << output_;
+  EXPECT_TRUE(shows("\naccount 1 10000.00")) << output_;
+  EXPECT_TRUE(shows("\nsum 36")) << output_;
+  EXPECT_TRUE(shows("\nlength 4")) << output_;
+  EXPECT_TRUE(shows("\nafter logout 0")) << output_;
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("text 160 Tavro Connected!")) << terminal.log();
+  EXPECT_TRUE(terminal.has("quote GBPUSD ok")) << terminal.log();
+  EXPECT_TRUE(terminal.has("text 160 Tavro Disconnected!")) << terminal.log();
+  EXPECT_TRUE(terminal.has("deinit 1")) << terminal.log();
+}
+
+}  // namespace

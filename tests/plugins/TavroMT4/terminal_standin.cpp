@@ -1,0 +1,287 @@
+// The terminal stand-in: a separate program that plays the trading terminal
+// and its expert advisor for the tests of TavroMT4. It loads the plug-in
+// library, calls MT4Init for an account, reports the account (the heartbeat)
+// every 50 ms, polls MT4Command and answers with MT4Respond the way a
+// terminal would: quotes of a small table of symbols (one of which it can't
+// quote), history bars, orders on an order book of its own, and forwarded
+// broker commands. It writes one line to stdout for every command it gets,
+// so that tests see what crossed the bridge. It ends at SIGTERM or after its
+// lifetime, calling MT4DeInit (which deletes the bridge file).
+//
+// usage: terminal_standin <library> <account> [--real] [--no-init]
+//          [--no-heartbeat] [--clock-minutes N] [--lifetime SECONDS]
+// --no-init never initialises the bridge, --no-heartbeat never reports the
+// account, --clock-minutes runs the terminal's clock N minutes off UTC. The
+// text command "standin:mute" (BrokerCommand 180) is answered, and from then
+// on the stand-in fetches commands but never acknowledges them.
+#include <dlfcn.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "plugins/TavroMT4/plugin_exports.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+void onTerm(int) { stopRequested = 1; }
+
+struct Quote {
+  double price, spread, pip, pipCost, lotAmount, marginCost, rollLong, rollShort, volume;
+};
+// The symbols the terminal knows; XAUUSD is listed but has no quotes.
+const std::map<std::string, Quote> quotes = {
+    {"EURUSD", {1.10000, 0.00020, 0.0001, 0.1, 1000, 30, -0.5, 0.2, 100}},
+    {"GBPUSD", {1.25000, 0.00030, 0.0001, 0.1, 1000, 40, -0.7, 0.1, 50}},
+    {"USDJPY", {150.000, 0.02000, 0.01, 0.067, 1000, 30, 0.9, -1.8, 75}},
+};
+const char* const kUnquotable = "XAUUSD";
+
+struct Order {
+  std::string symbol;
+  double lots = 0, open = 0, stop = 0;
+  bool closed = false;
+};
+
+double monotonicSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double realSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+void pause(int ms) {
+  timespec ts{0, ms * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+class Terminal {
+ public:
+  Terminal(void* library, double clockMinutes)
+      : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
+        respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
+        clockSeconds_(clockMinutes * 60) {}
+
+  bool bound() const { return command_ && respond_; }
+  double now() const { return realSeconds() + clockSeconds_; }
+
+  void reportAccount() {
+    double values[10] = {10000.0, 12.5, 250.0, std::floor(now()), 7.0, 4242.0};
+    respond_(171, 0, values);
+  }
+
+  // Polls MT4Command once; false when there was nothing to do.
+  bool poll() {
+    char text[256];
+    double v[10] = {};
+    const int code = command_(text, v);
+    if (code == 0) return false;
+    if (code == 170) {
+      quote(text);
+      return true;
+    }
+    if (muted_) {
+      std::printf("unanswered %i\n", code);
+      return true;
+    }
+    switch (code) {
+      case 160:
+      case 161: text_(code, text); break;
+      case 172: history(text, v); break;
+      case 174: buy(text, v); break;
+      case 175: trade(v); break;
+      case 176: sell(v); break;
+      case 178: stop(v); break;
+      case 179: forwarded(text, v); break;
+      default: std::printf("unknown %i\n", code); answer(code, {});
+    }
+    return true;
+  }
+
+ private:
+  void answer(int code, std::initializer_list<double> results) {
+    double values[10] = {};
+    int i = 0;
+    for (double r : results) values[i++] = r;
+    respond_(code, 0, values);
+  }
+
+  void quote(const char* symbol) {
+    double row[10] = {-1};
+    const auto q = quotes.find(symbol);
+    if (q != quotes.end()) {
+      const Quote& k = q->second;
+      const double values[10] = {k.price, k.spread, 0, k.pip, k.pipCost, k.lotAmount,
+                                 k.marginCost, k.rollLong, k.rollShort, k.volume};
+      std::memcpy(row, values, sizeof row);
+    }
+    const int n = ++quoted_[symbol];
+    if (n == 1) std::printf("quote %s %s\n", symbol, row[0] > 0 ? "ok" : "none");
+    if (n == 10) std::printf("quote %s 10\n", symbol);
+    respond_(170, 0, row);
+  }
+
+  void text_(int code, const char* text) {
+    std::printf("text %i %s\n", code, text);
+    answer(code, {});
+    if (std::strcmp(text, "standin:mute") == 0) muted_ = true;
+  }
+
+  // Bars of the period, newest first, from the end back to the start, at
+  // most the count asked for; prices a known function of the bar's number.
+  void history(const char* symbol, const double* v) {
+    const int period = static_cast<int>(v[0]);
+    const double start = v[1], end = v[2];
+    const int count = static_cast<int>(v[3]);
+    std::printf("history %s %i %.0f %.0f %i\n", symbol, period, start, end, count);
+    int n = 0;
+    if (quotes.count(symbol) && period > 0) {
+      const double step = period * 60.0;
+      const double newest = std::floor(end / step) * step;
+      for (; n < count && newest - n * step >= start; ++n) {
+        const double close = 1.1 + 0.0001 * (n % 50);
+        const double bar[10] = {close - 0.00005, close + 0.0002, close - 0.0002, close, newest - n * step,
+                                0.0002, 100.0 + n};
+        respond_(173, 0, bar);
+      }
+    }
+    answer(172, {static_cast<double>(n)});
+  }
+
+  void buy(const char* symbol, const double* v) {
+    std::printf("buy %s %.0f %.5f %.0f %.0f\n", symbol, v[0], v[1], v[2], v[3]);
+    const auto q = quotes.find(symbol);
+    if (q == quotes.end() || v[0] == 0 || v[3] != 42380) {
+      answer(174, {0});
+      return;
+    }
+    const double price = v[0] > 0 ? q->second.price : q->second.price - q->second.spread;
+    const int id = nextId_++;
+    orders_[id] = Order{symbol, v[0], price, 0, false};
+    answer(174, {static_cast<double>(id), price});
+  }
+
+  void trade(const double* v) {
+    const int id = static_cast<int>(v[0]);
+    std::printf("trade %i\n", id);
+    const auto o = orders_.find(id);
+    if (o == orders_.end()) {
+      answer(175, {0});
+      return;
+    }
+    const Order& k = o->second;
+    const Quote& q = quotes.at(k.symbol);
+    const double close = k.lots > 0 ? q.price - q.spread : q.price;
+    const double profit = (close - k.open) * k.lots * q.lotAmount;
+    answer(175, {k.closed ? -std::fabs(k.lots) : std::fabs(k.lots), k.open, close, -0.25, profit});
+  }
+
+  void sell(const double* v) {
+    const int id = static_cast<int>(v[0]);
+    std::printf("sell %i %.0f\n", id, v[1]);
+    const auto o = orders_.find(id);
+    if (o == orders_.end() || o->second.closed) {
+      answer(176, {0});
+      return;
+    }
+    o->second.closed = true;
+    answer(176, {static_cast<double>(id)});
+  }
+
+  void stop(const double* v) {
+    const int id = static_cast<int>(v[0]);
+    std::printf("stop %i %.5f\n", id, v[1]);
+    if (const auto o = orders_.find(id); o != orders_.end()) o->second.stop = v[1];
+    answer(178, {orders_.count(id) ? 1.0 : 0.0});
+  }
+
+  // Broker commands the terminal understands: 43 bars per history request,
+  // 3000-3999 the sum of their eight values, 4000-4999 the length of their
+  // text; any other is answered 0.
+  void forwarded(const char* text, const double* v) {
+    const int code = static_cast<int>(v[0]);
+    std::printf("command %i", code);
+    for (int i = 1; i < 10; ++i) std::printf(" %g", v[i]);
+    std::printf(" '%s'\n", text);
+    double result = 0;
+    if (code == 43) result = 300;
+    if (code >= 3000 && code <= 3999)
+      for (int i = 1; i <= 8; ++i) result += v[i];
+    if (code >= 4000 && code <= 4999) result = static_cast<double>(std::strlen(text));
+    answer(179, {result});
+  }
+
+  mt4::MT4CommandFunction command_;
+  mt4::MT4RespondFunction respond_;
+  double clockSeconds_;
+  bool muted_ = false;
+  int nextId_ = 1001;
+  std::map<int, Order> orders_;
+  std::map<std::string, int> quoted_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <library> <account> [options]\n", argv[0]);
+    return 2;
+  }
+  bool demo = true, init = true, heartbeat = true;
+  double clockMinutes = 0, lifetime = 60;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--real") demo = false;
+    else if (a == "--no-init") init = false;
+    else if (a == "--no-heartbeat") heartbeat = false;
+    else if (a == "--clock-minutes" && i + 1 < argc) clockMinutes = std::atof(argv[++i]);
+    else if (a == "--lifetime" && i + 1 < argc) lifetime = std::atof(argv[++i]);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGTERM, onTerm);
+  signal(SIGINT, onTerm);
+
+  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
+  auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
+  Terminal terminal(library, clockMinutes);
+  if (!mt4Init || !mt4DeInit || !terminal.bound()) {
+    std::fprintf(stderr, "terminal exports missing\n");
+    return 1;
+  }
+  int up = 0;
+  if (init) up = mt4Init(demo ? 1 : 0, "Stand-in Terminal", argv[2]);
+  std::printf("init %i\n", up);
+
+  const double begin = monotonicSeconds();
+  double lastReport = -1;
+  while (!stopRequested && monotonicSeconds() - begin < lifetime) {
+    if (up && heartbeat && monotonicSeconds() - lastReport >= 0.05) {
+      terminal.reportAccount();
+      lastReport = monotonicSeconds();
+    }
+    if (!up || !terminal.poll()) pause(2);
+  }
+  if (up) std::printf("deinit %i\n", mt4DeInit());
+  std::printf("end\n");
+  return 0;
+}
