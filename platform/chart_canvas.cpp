@@ -77,6 +77,21 @@ std::unique_ptr<ChartCanvas> ChartCanvas::loadPng(const std::string& path) {
   return std::unique_ptr<ChartCanvas>(new ChartCanvas(std::move(state)));
 }
 
+std::unique_ptr<ChartCanvas> ChartCanvas::fromPixels(int width, int height, const uint32_t* rgb) {
+  if (width < 1 || height < 1) return nullptr;
+  std::unique_ptr<ChartCanvas> canvas(new ChartCanvas(width, height, 0xFFFFFF));
+  cairo_surface_t* surface = canvas->s_->surface;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (rgb[static_cast<size_t>(y) * width + x] & 0xFFFFFF);
+  }
+  cairo_surface_mark_dirty(surface);
+  return canvas;
+}
+
 int ChartCanvas::width() const { return cairo_image_surface_get_width(s_->surface); }
 int ChartCanvas::height() const { return cairo_image_surface_get_height(s_->surface); }
 

@@ -24,6 +24,9 @@ class ChartCanvas {
   // A canvas holding the image of a PNG file; null when the file cannot be
   // read or is no PNG image.
   static std::unique_ptr<ChartCanvas> loadPng(const std::string& path);
+  // A canvas holding width x height pixels given row by row as 0x00RRGGBB
+  // (opaque); null for an empty size.
+  static std::unique_ptr<ChartCanvas> fromPixels(int width, int height, const uint32_t* rgb);
 
   int width() const;
   int height() const;

@@ -2,7 +2,8 @@
 // services, constructs the process-wide objects in their fixed order, with the
 // analysis and script libraries and the key sender attached to the engine in
 // their place there, binds the script functions to their hosts, then starts
-// the application and runs the main window. The engine's services are handed
+// the application and runs the main window: on the screen when a display can
+// be opened, else as the console stand-in. The engine's services are handed
 // to the window through the start-up hooks.
 #include "analysis/engine_services.h"
 #include "engine/broker/plugin_host.h"
@@ -13,6 +14,7 @@
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
 #include "ui/engine_hooks.h"
+#include "ui/wx/wx_view.h"
 
 int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
@@ -21,5 +23,5 @@ int main(int argc, char** argv) {
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});
   engine::attachScriptFunctions();
   engine::installPluginBrokerHost();
-  return ui::startApplication(argc, argv, ui::engineStartupHooks());
+  return ui::startApplication(argc, argv, ui::engineStartupHooks(), ui::wxview::makeWxView);
 }

@@ -6,16 +6,30 @@
 #include <thread>
 
 #include "platform/crash_guard.h"
+#include "platform/display.h"
 #include "platform/numerics.h"
 #include "ui/main_window.h"
 
 namespace ui {
 
-std::unique_ptr<platform::WindowLayer> makeWindowLayer() { return platform::makeConsoleWindow(); }
+bool hiddenRun(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i].compare(0, 2, "-h") == 0) return true;
+  return false;
+}
+
+std::unique_ptr<platform::WindowLayer> makeWindowLayer(const std::vector<std::string>& args,
+                                                       const WindowViewFactory& makeView) {
+  if (makeView && !hiddenRun(args) && platform::displayAvailable()) {
+    if (std::unique_ptr<WindowView> view = makeView()) return view;
+  }
+  return platform::makeConsoleWindow();
+}
 
 int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& args,
                   StartupHooks hooks) {
   MainWindow window(&layer, std::move(hooks));
+  if (auto* view = dynamic_cast<WindowView*>(&layer)) view->attach(window);
   window.setCommandLine(args);
   window.initMainWindow();
   if (!layer.isConsole()) {
@@ -25,12 +39,14 @@ int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& 
   return window.exitStatus();
 }
 
-int startApplication(int argc, char** argv, StartupHooks hooks) {
+int startApplication(int argc, char** argv, StartupHooks hooks, WindowViewFactory makeView) {
+  std::vector<std::string> args(argv, argv + argc);
+  // The window system's start sets the user's locale: numbers are set back
+  // to the C form after it.
+  std::unique_ptr<platform::WindowLayer> layer = makeWindowLayer(args, makeView);
   platform::useCLocaleForNumbers();
   platform::setDefaultFpuState();
   platform::installCrashGuard();
-  std::unique_ptr<platform::WindowLayer> layer = makeWindowLayer();
-  std::vector<std::string> args(argv, argv + argc);
   return runMainWindow(*layer, args, std::move(hooks));
 }
 

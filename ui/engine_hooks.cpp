@@ -2,16 +2,42 @@
 // not built yet (sliders, results) stay empty.
 #include "ui/engine_hooks.h"
 
+#include <cstring>
+
 #include "engine/assets/asset_list_file.h"
 #include "engine/assets/asset_services.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
+#include "platform/crash_guard.h"
 
 namespace ui {
+
+namespace {
+
+constexpr size_t kSelectedAssetSize = 64;  // the engine's asset buffer
+
+// The script's `click` entry told of an asset change: row -3, column 1.
+void clickAssetChange(void* entry) {
+  using Click = int (*)(int, int);
+  reinterpret_cast<Click>(entry)(-3, 1);
+}
+
+void tellAssetSelected(const std::string& asset) {
+  if (engine::g->SelectedAsset) {
+    std::strncpy(engine::g->SelectedAsset, asset.c_str(), kSelectedAssetSize - 1);
+    engine::g->SelectedAsset[kSelectedAssetSize - 1] = 0;
+  }
+  if (engine::entryPoints.click && platform::guardedCall(clickAssetChange, engine::entryPoints.click) != 0)
+    engine::reportCrash("click");
+}
+
+}  // namespace
 
 StartupHooks engineStartupHooks() {
   StartupHooks hooks;
@@ -28,6 +54,7 @@ StartupHooks engineStartupHooks() {
   hooks.runSession = [](int) { return engine::windowPort() ? engine::runSession() : 1; };
   hooks.stopRun = [] { engine::stopRunForClose(); };
   hooks.endOfRunCleanup = [] { engine::cleanupSession(); };
+  hooks.assetSelected = tellAssetSelected;
   return hooks;
 }
 

@@ -123,11 +123,31 @@ void MainWindow::printStartLines() {
 int MainWindow::runCommandRequest(int request) {
   runMode = request;
   if (request == engine::kRunModeTrade) updateButtons();
+  ++sessionDepth_;
   int status = hooks_.runSession ? hooks_.runSession(request) : 1;
+  --sessionDepth_;
   runMode = engine::kRunModeIdle;
   lastButton = request;
   updateButtons();
   return status;
+}
+
+void MainWindow::selectAsset(int index) {
+  if (!assetBox.select(index)) return;
+  assetName = assetBox.text();
+  call(hooks_.assetSelected, assetName);
+}
+
+void MainWindow::pressRunButton(int mode) {
+  if (sessionDepth_ > 0 || runMode != engine::kRunModeIdle) {
+    if (runActive) runMode = engine::kRunModeIdle;
+    updateButtons();
+    return;
+  }
+  if (mode < engine::kRunModeTrain || mode > engine::kRunModeTrade || closeRequested_) return;
+  runMode = mode;
+  updateButtons();  // the pressed button reads "Stop" while the run goes on
+  runCommandRequest(mode);
 }
 
 bool MainWindow::pumpMessages(bool update) {
@@ -191,20 +211,11 @@ void MainWindow::setStatusText(const std::string& text) {
 
 void MainWindow::setCaption(const std::string& text) { layer_->setTitle(text); }
 
-void MainWindow::fillProgressBar(unsigned colour) {
-  progress.position = progress.maximum;
-  progress.colour = colour;
-}
+void MainWindow::fillProgressBar(unsigned colour) { progress.fill(colour); }
 
-void MainWindow::setProgressRange(int minimum, int maximum) {
-  progress.minimum = minimum;
-  progress.maximum = maximum;
-}
+void MainWindow::setProgressRange(int minimum, int maximum) { progress.setRange(minimum, maximum); }
 
-void MainWindow::drawProgress(int position, unsigned colour) {
-  progress.position = position;
-  progress.colour = colour;
-}
+void MainWindow::drawProgress(int position, unsigned colour) { progress.draw(position, colour); }
 
 void MainWindow::updateButtons() {
   ButtonState& b = buttons;

@@ -16,19 +16,12 @@
 #include "platform/window_layer.h"
 #include "ui/account_list.h"
 #include "ui/choice_box.h"
+#include "ui/color_bar.h"
 #include "ui/startup_hooks.h"
 
 namespace ui {
 
 inline constexpr int kMaxActions = 20;
-
-// The progress bar under the buttons: its range, the filled part and colour.
-struct ProgressBar {
-  int minimum = 0;
-  int maximum = 100;
-  int position = 0;
-  unsigned colour = 0xFAFAFA;
-};
 
 // Texts and enabled state of the four run buttons (Test, Train, Trade, Result)
 // and of the selectors that a run locks.
@@ -119,9 +112,21 @@ class MainWindow {
   // from the program folder).
   std::string editorProgram();
 
+  // The asset selector's choice: the entry becomes the selected asset and the
+  // engine is told (assetSelected hook). An index outside the list is ignored.
+  void selectAsset(int index);
+
   // Presses a run button for a command-line request (1 Train, 2 Test, 3 Trade):
   // runs the session and returns its status.
   int runCommandRequest(int request);
+
+  // A run button pressed in the window (1 Train, 2 Test, 3 Trade). While idle
+  // it runs a session in that mode and returns when the run has ended. While a
+  // run is under way (the run loop pumps events, so the handler runs nested in
+  // it) it only asks the run to stop: run mode 0 while the run is active. A
+  // second run never starts inside the first.
+  void pressRunButton(int mode);
+  bool sessionRunning() const { return sessionDepth_ > 0; }
 
   // ---- the user's choice
   std::string assetName = "EUR/USD";  // selected asset; "Ass"; "-a"
@@ -221,7 +226,7 @@ class MainWindow {
   ChoiceBox brokerBox{true};
   ChoiceBox accountBox{false};
   ChoiceBox actionBox{false};
-  ProgressBar progress;
+  ColorBar progress;   // progress bar and profit/loss indicator (control 1026)
   ButtonState buttons;
 
   // The program's arguments joined by blanks; the banner shows it from its first blank on.
@@ -235,6 +240,7 @@ class MainWindow {
   StartupHooks hooks_;
   std::vector<std::string> commandWords_;
   int lastAccountIndex_ = 0;
+  int sessionDepth_ = 0;
   bool destroyed_ = false;
   bool closeRequested_ = false;
   int exitStatus_ = 0;

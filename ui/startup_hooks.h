@@ -45,6 +45,10 @@ struct StartupHooks {
   // Returns false when it could not be started. When empty, the platform's
   // process starter is used.
   std::function<bool(const std::vector<std::string>& args)> startProgram;
+  // The user chose another asset in the asset selector: the engine copies the
+  // name into its asset buffer and tells a loaded script through its `click`
+  // entry (row -3, column 1).
+  std::function<void(const std::string& asset)> assetSelected;
   // Live retraining: starts a separate "-train" process of the program for the
   // window's script and asset without waiting. When empty, the engine reports
   // that retraining is not available.

@@ -126,9 +126,10 @@ TEST_F(EngineLinksTest, StatusProgressAndQuitTextReachTheMainWindow) {
 
   g->LookBack = 2;
   engine::analysisServices().updateProgressBar(0);
-  EXPECT_EQ(window.progress.maximum, g->RunBars + 2);
-  EXPECT_EQ(window.progress.position, 5 - 2 + 2);
-  EXPECT_EQ(window.progress.colour, kProgressBlue);
+  EXPECT_EQ(window.progress.maximum(), g->RunBars + 2);
+  ASSERT_FALSE(window.progress.fills().empty());
+  EXPECT_EQ(window.progress.fills().back().position, 5 - 2 + 2);
+  EXPECT_EQ(window.progress.fills().back().colour, kProgressBlue);
 
   quit("Target reached");
   EXPECT_EQ(window.quitText, "Target reached");

@@ -142,23 +142,26 @@ TEST_F(SystemFunctionsTest, ProgressBarRepaints) {
       {0, 5, 0, 0x1414FF},
   };
   for (const Case& c : cases) {
-    window->progress.position = -1;
+    const unsigned before = window->progress.changes();
     EXPECT_EQ(progress(c.percent, c.second), 1);
-    EXPECT_EQ(window->progress.position, c.position) << c.percent << " " << c.second;
-    EXPECT_EQ(window->progress.colour, c.colour) << c.percent << " " << c.second;
-    EXPECT_EQ(window->progress.maximum, 100);
+    EXPECT_NE(window->progress.changes(), before) << c.percent << " " << c.second;
+    ASSERT_FALSE(window->progress.fills().empty()) << c.percent << " " << c.second;
+    EXPECT_EQ(window->progress.fills().back().position, c.position) << c.percent << " " << c.second;
+    EXPECT_EQ(window->progress.fills().back().colour, c.colour) << c.percent << " " << c.second;
+    EXPECT_EQ(window->progress.maximum(), 100);
     EXPECT_EQ(g->ProgressPercent, c.percent);
     EXPECT_EQ(g->ProgressSecond, c.second);
   }
   // The same percent again within a second: stored, but not repainted.
-  window->progress.position = -1;
+  unsigned before = window->progress.changes();
   EXPECT_EQ(progress(0, 7), 1);
-  EXPECT_EQ(window->progress.position, -1);
+  EXPECT_EQ(window->progress.changes(), before);
   EXPECT_EQ(g->ProgressSecond, 7);
   // During bar runs the bar belongs to the run loop.
   g->RunBars = 500;
+  before = window->progress.changes();
   EXPECT_EQ(progress(77, 0), 1);
-  EXPECT_EQ(window->progress.position, -1);
+  EXPECT_EQ(window->progress.changes(), before);
   g->RunBars = 0;
   g->StatusFlags |= engine::kStatusStop;
   EXPECT_EQ(progress(78, 0), 0) << "progress ends with wait(0)";

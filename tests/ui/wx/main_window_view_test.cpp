@@ -1,0 +1,253 @@
+// The main window on the screen, under Xvfb: every control of the template
+// with its text and tooltip, a layout whose controls lie inside the window
+// and don't overlap, texts that fit at the window's fonts, the size rules, and
+// buttons and keys pressed with simulated input (XTEST). A screenshot of the
+// started window is kept in Log/ beside the test binary.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/chart_canvas.h"
+#include "platform/screen_capture.h"
+#include "platform/settings_store.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
+
+using namespace ui;
+using namespace ui::wxview;
+
+namespace {
+
+std::string str(const wxString& s) { return std::string(s.utf8_str()); }
+
+class MainWindowViewTest : public ui_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
+    writeFile("Strategy/Trend.c", "");
+    writeFile("Strategy/Alpha.c", "");
+    view_ = makeWxView();
+    ASSERT_TRUE(view_);
+    model_ = std::make_unique<MainWindow>(view_.get(), hooks());
+    view_->attach(*model_);
+  }
+  void TearDown() override {
+    model_.reset();
+    view_.reset();
+    TempFolderTest::TearDown();
+  }
+
+  StartupHooks hooks() {
+    StartupHooks h;
+    h.enterProgramFolder = [this] { return folder(); };
+    h.runSession = [this](int mode) {
+      sessions.push_back(mode);
+      model_->runActive = true;
+      if (duringRun) duringRun();
+      model_->runActive = false;
+      return 0;
+    };
+    h.stopRun = [this] { ++stops; };
+    return h;
+  }
+
+  MainDialog* dialog() { return currentDialog(); }
+  template <typename T = wxWindow>
+  T* control(int id) {
+    wxWindow* w = dialog()->FindWindow(id);
+    return w ? dynamic_cast<T*>(w) : nullptr;
+  }
+
+  // Pumps the window until the condition holds; a bounded number of pumps.
+  bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      model_->pumpMessages();
+      wxMilliSleep(10);
+    }
+    return done();
+  }
+  void settle() {
+    for (int i = 0; i < 30; ++i) {
+      model_->pumpMessages();
+      wxMilliSleep(10);
+    }
+  }
+
+  // A left click in the middle of a control, through the X server.
+  void click(wxWindow* w) {
+    wxUIActionSimulator sim;
+    const wxRect r = w->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    settle();
+    sim.MouseClick();
+  }
+
+  std::unique_ptr<WindowView> view_;
+  std::unique_ptr<MainWindow> model_;
+  std::vector<int> sessions;
+  std::function<void()> duringRun;
+  int stops = 0;
+};
+
+TEST_F(MainWindowViewTest, EveryControlWithItsTextTooltipAndPlace) {
+  platform::writeSetting("Scr", "Trend");
+  model_->initMainWindow();
+  settle();
+  ASSERT_TRUE(dialog()->IsShown());
+  EXPECT_EQ(str(dialog()->GetTitle()), "Tavro 2.03 - Trend");
+
+  const std::map<int, std::string> labels = {
+      {kTestButton, "Test"},   {kTrainButton, "Train"}, {kTradeButton, "Trade"},
+      {kResultButton, "Result"}, {kHelpButton, "Help"}, {kEditButton, "Edit"},
+      {kSlider1Label, "Risk"}, {kSlider2Label, "Loss"}, {kSlider3Label, "Profit"}};
+  for (const auto& [id, label] : labels) {
+    ASSERT_TRUE(control(id)) << id;
+    EXPECT_EQ(str(control(id)->GetLabel()), label) << id;
+  }
+  const std::map<int, std::string> tips = {
+      {kAccountBox, "Account name"}, {kUserEdit, "User ID"}, {kPasswordEdit, "Password"},
+      {kScriptBox, "Select a strategy script"}, {kAssetBox, "Select asset for trading"},
+      {kPeriodSlider, "Bar period in minutes"}, {kSlider1, "Strategy parameter"},
+      {kSlider3Edit, "Strategy parameter"}, {kProgressBar, "Profit/Loss indicator"},
+      {kResultLine, "Simulation result"}, {kMessageList, "Tavro's messages"}};
+  for (const auto& [id, tip] : tips) EXPECT_EQ(str(control(id)->GetToolTipText()), tip) << id;
+
+  auto* accounts = control<wxChoice>(kAccountBox);
+  ASSERT_EQ(accounts->GetCount(), 2u);
+  EXPECT_EQ(str(accounts->GetString(0)), "Demo");
+  EXPECT_EQ(str(accounts->GetString(1)), "Real");
+  EXPECT_EQ(accounts->GetSelection(), 0);
+  auto* scripts = control<wxChoice>(kScriptBox);
+  std::vector<std::string> shown;
+  for (unsigned i = 0; i < scripts->GetCount(); ++i) shown.push_back(str(scripts->GetString(i)));
+  EXPECT_EQ(shown, model_->scriptBox.entries());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Alpha"), shown.end());
+  EXPECT_EQ(str(scripts->GetStringSelection()), "Trend");
+  EXPECT_TRUE(control<wxTextCtrl>(kPasswordEdit)->HasFlag(wxTE_PASSWORD));
+  EXPECT_EQ(str(control<wxTextCtrl>(kPeriodEdit)->GetValue()), "60");
+  auto* messages = control<wxListBox>(kMessageList);
+  ASSERT_GE(messages->GetCount(), 1u);
+  EXPECT_EQ(str(messages->GetString(0)), "Tavro 2.03.4");
+
+  // Structure: inside the client area, no two controls overlapping, labels
+  // wide and high enough for their text at the control's font.
+  const wxRect client(wxPoint(0, 0), dialog()->GetClientSize());
+  std::vector<std::pair<int, wxRect>> rects;
+  for (int id : controlIds()) {
+    wxWindow* w = control(id);
+    ASSERT_TRUE(w) << id;
+    EXPECT_TRUE(w->IsShown()) << id;
+    const wxRect r = w->GetRect();
+    EXPECT_TRUE(client.Contains(r)) << id << " " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    for (const auto& [other, o] : rects) EXPECT_FALSE(r.Intersects(o)) << id << " overlaps " << other;
+    rects.emplace_back(id, r);
+  }
+  for (const auto& [id, label] : labels) {
+    wxWindow* w = control(id);
+    const wxSize t = w->GetTextExtent(w->GetLabel());
+    EXPECT_LE(t.x, w->GetSize().x) << id;
+    EXPECT_LE(t.y, w->GetSize().y) << id;
+  }
+  wxWindow* result = control(kResultLine);
+  EXPECT_EQ(result->GetFont().GetPointSize(), 16);
+  EXPECT_LE(result->GetCharHeight(), result->GetSize().y);
+  EXPECT_EQ(messages->GetFont().GetPointSize(), 8);
+  EXPECT_GE(messages->GetCharHeight(), 8) << "the message list's font is readable";
+
+  const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
+  std::filesystem::create_directories(log);
+  const wxRect screen = dialog()->GetScreenRect();
+  const std::string shot = (log / "main_window.png").string();
+  ASSERT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot));
+  auto picture = platform::ChartCanvas::loadPng(shot);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), screen.width);
+}
+
+TEST_F(MainWindowViewTest, SizeRulesKeepTheListAndResultLineAtTheEdges) {
+  model_->initMainWindow();
+  settle();
+  EXPECT_EQ(dialog()->GetMinSize(), wxSize(318, 560));
+  EXPECT_EQ(dialog()->GetMaxSize().x, 954);
+  dialog()->SetSize(700, 800);
+  settle();
+  const wxSize client = dialog()->GetClientSize();
+  const wxRect list = control(kMessageList)->GetRect();
+  EXPECT_EQ(list.GetRight() + 1, client.x - 10);
+  EXPECT_EQ(list.GetBottom() + 1, client.y - 10);
+  EXPECT_EQ(control(kResultLine)->GetRect().GetRight() + 1, client.x - 10);
+}
+
+// Test runs one session; pressed again while its run pumps, it reads "Stop"
+// and stops the run; no button starts a second run inside the first.
+TEST_F(MainWindowViewTest, PressedButtonsRunOnceAndStop) {
+  model_->initMainWindow();
+  settle();
+  duringRun = [this] {
+    settle();
+    EXPECT_EQ(str(control(kTestButton)->GetLabel()), "Stop");
+    EXPECT_FALSE(control(kTrainButton)->IsEnabled());
+    click(control(kTestButton));
+    EXPECT_TRUE(pumpUntil([this] { return model_->runMode == engine::kRunModeIdle; }));
+    model_->pressRunButton(engine::kRunModeTrain);  // a nested press asks no second run
+    settle();
+  };
+  click(control(kTestButton));
+  ASSERT_TRUE(pumpUntil([this] { return !sessions.empty(); }));
+  settle();
+  EXPECT_EQ(sessions, std::vector<int>{engine::kRunModeTest});
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(str(control(kTestButton)->GetLabel()), "Test");
+}
+
+TEST_F(MainWindowViewTest, TypedLoginAndChosenAssetReachTheModel) {
+  model_->initMainWindow();
+  model_->assetBox.add("EUR/USD");
+  model_->assetBox.add("GER30");
+  settle();
+  click(control(kUserEdit));
+  settle();
+  wxUIActionSimulator().Text("trader7");
+  ASSERT_TRUE(pumpUntil([this] { return model_->user == "trader7"; })) << model_->user;
+
+  std::string told;
+  model_->hooks().assetSelected = [&](const std::string& name) { told = name; };
+  auto* assets = control<wxChoice>(kAssetBox);
+  assets->SetSelection(1);
+  wxCommandEvent chosen(wxEVT_CHOICE, kAssetBox);
+  chosen.SetInt(1);
+  chosen.SetEventObject(assets);
+  assets->GetEventHandler()->ProcessEvent(chosen);
+  EXPECT_EQ(model_->assetName, "GER30");
+  EXPECT_EQ(told, "GER30");
+}
+
+// Closing the window during a run stops the run through the close path.
+TEST_F(MainWindowViewTest, ClosingDuringARunStopsIt) {
+  model_->initMainWindow();
+  settle();
+  duringRun = [this] {
+    dialog()->Close();
+    EXPECT_TRUE(pumpUntil([this] { return stops > 0; }));
+    EXPECT_FALSE(model_->pumpMessages());
+  };
+  model_->pressRunButton(engine::kRunModeTest);
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(model_->closeRequested());
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The main window's dialog: controls, layout, size rules, accelerators,
+// tooltips, and the copy of the model into the controls.
+#include "ui/wx/main_dialog.h"
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/run/window_port.h"
+#include "ui/main_window.h"
+#include "ui/wx/color_static.h"
+#include "ui/wx/fonts.h"
+#include "ui/wx/icon.h"
+
+namespace ui::wxview {
+
+namespace {
+
+// Dialog units of the template: 201 x 363, controls 7 from the edges.
+constexpr int kTemplateWidth = 201;
+constexpr int kMargin = 7;
+constexpr int kGap = 4;           // pixels between rows
+constexpr int kEdgeDistance = 10; // pixels from the growing controls to the client edges
+const wxSize kMinimumSize(318, 560);
+constexpr int kMaximumWidth = 954;
+
+// Where a control sits in its row: left edge and width in dialog units.
+struct Place {
+  wxWindow* control;
+  int x, width;
+};
+
+wxString text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+std::string text(const wxString& s) { return std::string(s.utf8_str()); }
+
+std::string numberText(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+}  // namespace
+
+const std::vector<int>& controlIds() {
+  static const std::vector<int> ids = {
+      kBrokerBox,   kAccountBox,  kUserEdit,     kPasswordEdit, kStatusLine,  kConnectionIndicator,
+      kScriptBox,   kHelpButton,  kEditButton,   kAssetBox,     kActionBox,   kPeriodSlider,
+      kPeriodEdit,  kSlider1,     kSlider1Edit,  kSlider1Label, kSlider2,     kSlider2Edit,
+      kSlider2Label, kSlider3,    kSlider3Edit,  kSlider3Label, kTestButton,  kTrainButton,
+      kTradeButton, kResultButton, kProgressBar, kResultLine,   kMessageList};
+  return ids;
+}
+
+MainDialog::MainDialog(MainWindow& model)
+    : wxDialog(nullptr, wxID_ANY, "Tavro", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
+      model_(model) {
+  SetFont(dialogFont());
+  SetIcons(windowIcons());
+  createControls();
+  layOut();
+  Bind(wxEVT_SIZE, &MainDialog::onSize, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MainDialog::onClose, this);
+  // Escape closes a dialog through its cancel button; here it closes the window.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CANCEL);
+}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::createControls() {
+  auto choice = [this](int id, const char* tip) {
+    auto* c = new wxChoice(this, id);
+    if (*tip) c->SetToolTip(tip);
+    return c;
+  };
+  auto edit = [this](int id, long style, const char* tip) {
+    auto* e = new wxTextCtrl(this, id, "", wxDefaultPosition, wxDefaultSize, style);
+    if (*tip) e->SetToolTip(tip);
+    return e;
+  };
+  auto button = [this](int id, const char* label) { return new wxButton(this, id, label); };
+
+  broker_ = choice(kBrokerBox, "");
+  account_ = choice(kAccountBox, "Account name");
+  user_ = edit(kUserEdit, 0, "User ID");
+  password_ = edit(kPasswordEdit, wxTE_PASSWORD, "Password");
+  status_ = edit(kStatusLine, wxTE_READONLY, "");
+  indicator_ = new CColorStatic(this, kConnectionIndicator);
+  script_ = choice(kScriptBox, "Select a strategy script");
+  help_ = button(kHelpButton, "Help");
+  edit_ = button(kEditButton, "Edit");
+  asset_ = choice(kAssetBox, "Select asset for trading");
+  action_ = choice(kActionBox, "");
+  period_ = new wxSlider(this, kPeriodSlider, 0, 0, 100);
+  period_->SetToolTip("Bar period in minutes");
+  periodEdit_ = edit(kPeriodEdit, 0, "Bar period in minutes");
+  const int sliderIds[3] = {kSlider1, kSlider2, kSlider3};
+  const int editIds[3] = {kSlider1Edit, kSlider2Edit, kSlider3Edit};
+  const int labelIds[3] = {kSlider1Label, kSlider2Label, kSlider3Label};
+  const char* labels[3] = {"Risk", "Loss", "Profit"};
+  for (int i = 0; i < 3; ++i) {
+    slider_[i] = new wxSlider(this, sliderIds[i], 0, 0, 100);
+    slider_[i]->SetToolTip("Strategy parameter");
+    sliderEdit_[i] = edit(editIds[i], 0, "Strategy parameter");
+    sliderLabel_[i] = new wxStaticText(this, labelIds[i], labels[i]);
+  }
+  test_ = button(kTestButton, "Test");
+  test_->SetDefault();
+  train_ = button(kTrainButton, "Train");
+  trade_ = button(kTradeButton, "Trade");
+  resultButton_ = button(kResultButton, "Result");
+  progress_ = new CColorStatic(this, kProgressBar);
+  progress_->SetToolTip("Profit/Loss indicator");
+  result_ = edit(kResultLine, wxTE_READONLY, "Simulation result");
+  result_->SetFont(resultFont());
+  messages_ = new wxListBox(this, kMessageList, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                            wxLB_SINGLE | wxLB_HSCROLL);
+  messages_->SetFont(messageFont());
+  messages_->SetToolTip("Tavro's messages");
+
+  for (int id : {kTestButton, kTrainButton, kTradeButton})
+    Bind(wxEVT_BUTTON, &MainDialog::onRunButton, this, id);
+  Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kUserEdit);
+  Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kPasswordEdit);
+  for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox})
+    Bind(wxEVT_CHOICE, &MainDialog::onSelection, this, id);
+
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_NORMAL, WXK_F1, kHelpCommand);
+  keys[1].Set(wxACCEL_CTRL, 'C', kCopyCommand);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+}
+
+// Rows from the top, each as high as its highest control; columns in dialog
+// units. The result line and the message list take the width of the client
+// area less the edge distance, the message list also the rest of its height.
+void MainDialog::layOut() {
+  const std::vector<std::vector<Place>> rows = {
+      {{broker_, 7, 92}, {account_, 102, 92}},
+      {{user_, 7, 92}, {password_, 102, 92}},
+      {{status_, 7, 170}, {indicator_, 180, 14}},
+      {{script_, 7, 120}, {help_, 131, 30}, {edit_, 164, 30}},
+      {{asset_, 7, 120}, {action_, 131, 63}},
+      {{period_, 7, 120}, {periodEdit_, 131, 30}},
+      {{slider_[0], 7, 120}, {sliderEdit_[0], 131, 30}, {sliderLabel_[0], 164, 30}},
+      {{slider_[1], 7, 120}, {sliderEdit_[1], 131, 30}, {sliderLabel_[1], 164, 30}},
+      {{slider_[2], 7, 120}, {sliderEdit_[2], 131, 30}, {sliderLabel_[2], 164, 30}},
+      {{test_, 7, 44}, {train_, 54, 44}, {trade_, 101, 44}, {resultButton_, 148, 46}},
+  };
+  int y = ConvertDialogToPixels(wxPoint(0, kMargin)).y;
+  for (const std::vector<Place>& row : rows) {
+    int height = 0;
+    for (const Place& p : row) height = std::max(height, p.control->GetBestSize().y);
+    for (const Place& p : row) {
+      const wxPoint at = ConvertDialogToPixels(wxPoint(p.x, 0));
+      const int width = ConvertDialogToPixels(wxSize(p.width, 0)).x;
+      const int h = p.control == indicator_ ? height : p.control->GetBestSize().y;
+      p.control->SetSize(at.x, y + (height - h) / 2, width, h);
+    }
+    y += height + kGap;
+  }
+  const int left = ConvertDialogToPixels(wxPoint(kMargin, 0)).x;
+  const int width = ConvertDialogToPixels(wxSize(kTemplateWidth - 2 * kMargin, 0)).x;
+  progress_->SetSize(left, y, width, ConvertDialogToPixels(wxSize(0, 10)).y);
+  y += progress_->GetSize().y + kGap;
+  result_->SetSize(left, y, width, result_->GetBestSize().y);
+  y += result_->GetSize().y + kGap;
+  const int listHeight = std::max(messages_->GetCharHeight() * 12, 120);
+  messages_->SetSize(left, y, width, listHeight);
+
+  const wxSize client(left + width + kEdgeDistance, y + listHeight + kEdgeDistance);
+  SetClientSize(client);
+  wxSize size = GetSize();
+  size.x = std::max(size.x, kMinimumSize.x);
+  size.y = std::max(size.y, kMinimumSize.y);
+  SetSizeHints(kMinimumSize, wxSize(kMaximumWidth, -1));
+  SetSize(size);
+}
+
+void MainDialog::onSize(wxSizeEvent& event) {
+  event.Skip();
+  const wxSize client = GetClientSize();
+  const wxRect list = messages_->GetRect();
+  messages_->SetSize(list.x, list.y, std::max(client.x - kEdgeDistance - list.x, 20),
+                     std::max(client.y - kEdgeDistance - list.y, 20));
+  const wxRect line = result_->GetRect();
+  result_->SetSize(line.x, line.y, std::max(client.x - kEdgeDistance - line.x, 20), line.height);
+}
+
+void MainDialog::onClose(wxCloseEvent&) {
+  // The window stays until the view goes; the model runs its close path at
+  // its next pump (stopping a run that is under way).
+  closed_ = true;
+  Hide();
+}
+
+void MainDialog::onRunButton(wxCommandEvent& event) {
+  const int mode = event.GetId() == kTrainButton ? engine::kRunModeTrain
+                   : event.GetId() == kTradeButton ? engine::kRunModeTrade
+                                                   : engine::kRunModeTest;
+  model_.pressRunButton(mode);
+  showModel();
+}
+
+void MainDialog::onLoginChange(wxCommandEvent&) {
+  if (showing_) return;
+  model_.user = text(user_->GetValue());
+  model_.password = text(password_->GetValue());
+  model_.updateButtons();
+  showModel();
+}
+
+void MainDialog::onSelection(wxCommandEvent& event) {
+  if (showing_) return;
+  const int index = event.GetSelection();
+  switch (event.GetId()) {
+    case kBrokerBox:
+      model_.brokerBox.select(index);
+      model_.brokerName = model_.brokerBox.text();
+      break;
+    case kAccountBox:
+      model_.accountBox.select(index);
+      model_.applyAccountChoice();
+      break;
+    case kScriptBox:
+      model_.scriptBox.select(index);
+      model_.scriptName = model_.scriptBox.text();
+      model_.scriptChanged = true;
+      break;
+    case kAssetBox:
+      model_.selectAsset(index);
+      break;
+  }
+  showModel();
+}
+
+void MainDialog::showChoice(wxChoice* control, const ChoiceBox& box, std::vector<std::string>* shown) {
+  if (*shown != box.entries()) {
+    wxArrayString items;
+    for (const std::string& e : box.entries()) items.Add(text(e));
+    control->Set(items);
+    *shown = box.entries();
+  }
+  if (control->GetSelection() != box.selection()) control->SetSelection(box.selection());
+}
+
+void MainDialog::showText(wxTextCtrl* control, const std::string& value) {
+  const wxString v = text(value);
+  if (control->GetValue() != v) control->ChangeValue(v);
+}
+
+void MainDialog::showModel() {
+  showing_ = true;
+  const ButtonState& b = model_.buttons;
+  showChoice(broker_, model_.brokerBox, &shownBroker_);
+  showChoice(account_, model_.accountBox, &shownAccount_);
+  showChoice(script_, model_.scriptBox, &shownScript_);
+  showChoice(asset_, model_.assetBox, &shownAsset_);
+  showChoice(action_, model_.actionBox, &shownAction_);
+  showText(user_, model_.user);
+  showText(password_, model_.password);
+  showText(status_, model_.statusText);
+  showText(result_, model_.resultText);
+  showText(periodEdit_, numberText(model_.barPeriod));
+  for (int i = 0; i < 3; ++i) showText(sliderEdit_[i], numberText(model_.sliderValues[i]));
+  indicator_->showColour(b.indicatorColour);
+  progress_->showBar(model_.progress);
+
+  wxButton* runButtons[4] = {test_, train_, trade_, resultButton_};
+  for (int i = 0; i < 4; ++i) {
+    if (runButtons[i]->GetLabel() != text(b.text[i])) runButtons[i]->SetLabel(text(b.text[i]));
+    runButtons[i]->Enable(b.enabled[i]);
+  }
+  for (wxWindow* w : std::initializer_list<wxWindow*>{user_, password_, account_}) w->Enable(b.loginEnabled);
+  broker_->Enable(b.brokerScriptEnabled);
+  script_->Enable(b.brokerScriptEnabled);
+  asset_->Enable(b.assetEnabled);
+  period_->Enable(b.periodEnabled);
+  periodEdit_->Enable(b.periodEnabled);
+  showing_ = false;
+}
+
+}  // namespace ui::wxview
