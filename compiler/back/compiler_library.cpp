@@ -30,6 +30,9 @@ using compiler::NameTableEntry;
 std::string g_compileResult;
 CMachineCodeInfo* g_codeInfo = nullptr;
 std::string g_markerText;
+// The name and first line of the next CompileScript's text (SetSourceName).
+std::string g_sourceName;
+int32_t g_sourceFirstLine = 1;
 
 // The compiler object, made when the host did not reset before.
 CCompiler& compilerObject() {
@@ -111,8 +114,17 @@ void TAVRO_STDCALL DefineSymbol(const char* name, const char* value) {
 
 const char* TAVRO_STDCALL CompileScript(const char* source) {
   compilerObject();
-  g_compileResult = CompileToICode(source ? source : "", "");
+  const std::string name = g_sourceName;
+  const int32_t firstLine = g_sourceFirstLine;
+  g_sourceName.clear();
+  g_sourceFirstLine = 1;
+  g_compileResult = CompileToICode(source ? source : "", name, firstLine);
   return g_compileResult.c_str();
+}
+
+void TAVRO_STDCALL SetSourceName(const char* path, int32_t firstLine) {
+  g_sourceName = path ? path : "";
+  g_sourceFirstLine = firstLine;
 }
 
 const char* TAVRO_STDCALL CompileLoadedScript(const char* path) {

@@ -27,6 +27,11 @@ void TAVRO_STDCALL DefineSymbol(const char* name, const char* value);
 // empty string when the compile failed. Valid until the next compile or
 // ShutdownCompiler.
 const char* TAVRO_STDCALL CompileScript(const char* source);
+// Names the source text of the next CompileScript: the path of the script
+// file it was read from, and the line number of its first line (1, or less
+// when the host put lines of its own in front). Error messages then name the
+// file and count its own lines. Used once: the compile after it forgets it.
+void TAVRO_STDCALL SetSourceName(const char* path, int32_t firstLine);
 // The same for a script file the library reads itself.
 const char* TAVRO_STDCALL CompileLoadedScript(const char* path);
 

@@ -62,7 +62,7 @@ std::string lineOfFile(const mfc_rep::String& path, int n) {
 
 }  // namespace
 
-int FileManager::addFile(const mfc_rep::String& path, const mfc_rep::String& sourceText) {
+int FileManager::addFile(const mfc_rep::String& path, const mfc_rep::String& sourceText, int32_t firstLine) {
   for (size_t i = 0; i < m_files.size(); ++i) {
     const FileInfo& f = m_files[i];
     if (path.isEmpty() ? f.sourceText == sourceText : f._strPathName == path) return static_cast<int>(i);
@@ -70,6 +70,7 @@ int FileManager::addFile(const mfc_rep::String& path, const mfc_rep::String& sou
   FileInfo info;
   info._strPathName = path;
   info.sourceText = sourceText;
+  info.firstLine = firstLine;
   m_files.push_back(info);
   return static_cast<int>(m_files.size()) - 1;
 }
@@ -157,13 +158,14 @@ int FileManager::load(XmlDocument& doc) {
 
 void FormatErrorPosition(const FileInfo& file, int line, mfc_rep::String& position, mfc_rep::String& source) {
   std::string found;
-  if (file._strPathName.isEmpty()) {
+  if (file._strPathName.isEmpty())
     position.format("line %d: ", line);
-    found = lineOfText(file.sourceText.str(), line);
-  } else {
+  else
     position.format(" '%s' line %d: ", file._strPathName.c_str(), line);
+  if (!file.sourceText.isEmpty())
+    found = lineOfText(file.sourceText.str(), line - file.firstLine + 1);
+  else if (!file._strPathName.isEmpty())
     found = lineOfFile(file._strPathName, line);
-  }
   source.clear();
   if (!found.empty()) source = mfc_rep::String("< " + found + " >\n");
 }
@@ -173,10 +175,14 @@ int reportCompileError(const FileInfo& file, int line, const mfc_rep::String& me
   FormatErrorPosition(file, line, position, source);
   // Paths may be written either way; the name after the last separator is
   // what the user needs.
-  const size_t separator = position.str().find_last_of("\\/");
-  std::string shown = separator == std::string::npos ? position.str() : position.str().substr(separator + 1);
+  std::string shown = "line " + std::to_string(line) + ": ";
+  if (!file._strPathName.isEmpty()) {
+    const std::string& path = file._strPathName.str();
+    const size_t separator = path.find_last_of("\\/");
+    shown = "'" + (separator == std::string::npos ? path : path.substr(separator + 1)) + "' " + shown;
+  }
   if (shown.size() > static_cast<size_t>(kMaxPositionText)) shown.resize(kMaxPositionText);
-  WriteMessage(("Error in '" + shown).c_str());
+  WriteMessage(("Error in " + shown).c_str());
   WriteMessage(("\n" + message).c_str());
   if (!source.isEmpty()) WriteMessage(("\n" + source).c_str());
   return 0;

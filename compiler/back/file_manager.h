@@ -20,7 +20,11 @@ class XmlDocument;
 struct FileInfo {
   mfc_rep::String _strFileName;   // stored and saved; addFile leaves it empty
   mfc_rep::String _strPathName;   // empty for a text in memory
-  mfc_rep::String sourceText;     // the text of a source given in memory; not saved
+  mfc_rep::String sourceText;     // the text the main source was compiled from; not saved
+  // The line number of the text's first line: below 1 when the host put
+  // lines of its own in front of the script, so that line numbers stay
+  // those of the script. Not saved.
+  int32_t firstLine = 1;
 };
 
 class FileManager {
@@ -28,8 +32,8 @@ class FileManager {
   using SourcePosition = std::pair<int32_t, int32_t>;  // (file index, line)
 
   // Index of the source with this path (or, for an empty path, this exact
-  // text); a new entry when there is none.
-  int addFile(const mfc_rep::String& path, const mfc_rep::String& sourceText);
+  // text); a new entry when there is none, whose text starts at `firstLine`.
+  int addFile(const mfc_rep::String& path, const mfc_rep::String& sourceText, int32_t firstLine = 1);
   // A copy of entry `index`; an empty FileInfo for an index out of range.
   FileInfo getFileInfo(int index) const;
   int mapICodeToSource(int32_t position, int32_t fileIndex, int32_t line);
@@ -58,12 +62,14 @@ class FileManager {
 // The two texts of an error report at line `line` of `file`: the position
 // (" '" + path + "' line n: ", or "line n: " for a text in memory) and the
 // source line as "< " + line + " >\n" (empty when the line is empty or not
-// found).
+// found). The line is quoted from the compiled text when the file has one,
+// else read from the file at its path.
 void FormatErrorPosition(const FileInfo& file, int line, mfc_rep::String& position,
                          mfc_rep::String& source);
 
-// Writes "Error in '" + the position after its last path separator (at most
-// 80 characters), then "\n" + message, then "\n" + the source line when there
+// Writes "Error in '" + the file's name without its folder + "' line n: "
+// ("Error in line n: " for a text in memory; at most 80 characters after
+// "Error in "), then "\n" + message, then "\n" + the source line when there
 // is one. Returns 0.
 int reportCompileError(const FileInfo& file, int line, const mfc_rep::String& message);
 

@@ -43,6 +43,9 @@ int CCompiler::reset() {
 }
 
 int CCompiler::errorAtSource(const std::string& message) {
+  // Every reported error fails the compile at its end: a script with an
+  // error never loads.
+  errorFlag = 1;
   compiler::FileInfo file = frontlink::fileManager().getFileInfo(currentFileIndex);
   return compiler::reportCompileError(file, g_sourceLine, message);
 }

@@ -2,10 +2,12 @@
 // label check after the parse, and the frame of the intermediate-code text.
 #include "driver.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "backend_links.h"
+#include "compiler/back/file_manager.h"
 #include "compiler/back/host_callbacks.h"
 #include "compiler_object.h"
 #include "icode_text.h"
@@ -26,22 +28,35 @@ std::string scriptLabelName(const std::string& stored) {
   return stored;
 }
 
-// Reports every label that a goto names and nothing defines, in one message.
-// Returns false when there was one.
-bool checkUserLabels(CCompiler& compiler) {
-  std::string message;
-  for (const auto& [label, entry] : compiler.symbols.labelMap) {
-    if (entry.empty() || entry[0] != '#') continue;
-    if (!message.empty()) message += "\n";
-    message += "Label:" + scriptLabelName(label) + " not found!";
+// Position of the first goto of a label's pending chain (the head is the
+// newest; each goto's target field names the one before it).
+int32_t firstGotoOf(const CCompiler& compiler, const std::string& head) {
+  int32_t position = std::atoi(head.c_str());
+  for (int32_t steps = 0; steps < compiler.quadrupleCounter; ++steps) {
+    const std::string previous = compiler.quadrupleField(position, 3);
+    const int32_t older = std::atoi(previous.c_str());
+    if (previous.empty() || older <= 0 || older >= position) break;
+    position = older;
   }
-  if (message.empty()) return true;
-  compiler.errorAtSource(message);
-  return false;
+  return position;
 }
 
-int parse(CCompiler& compiler, const std::string& source) {
-  g_sourceLine = 1;
+// Reports every label that a goto names and nothing defines, each at the line
+// of its first goto. Returns false when there was one.
+bool checkUserLabels(CCompiler& compiler) {
+  bool found = false;
+  for (const auto& [label, entry] : compiler.symbols.labelMap) {
+    if (entry.empty() || entry[0] != '#') continue;
+    found = true;
+    const auto source = frontlink::fileManager().sourceOfICode(firstGotoOf(compiler, entry.substr(1)));
+    compiler::reportCompileError(frontlink::fileManager().getFileInfo(source.first), source.second,
+                                 "Label:" + scriptLabelName(label) + " not found!");
+  }
+  return !found;
+}
+
+int parse(CCompiler& compiler, const std::string& source, int32_t firstLine) {
+  g_sourceLine = firstLine;
   g_pragmaFlags = 0;
   compiler::abortFlag = 0;
   releaseScannerBuffers();
@@ -58,16 +73,16 @@ int parse(CCompiler& compiler, const std::string& source) {
 
 }  // namespace
 
-std::string CompileToICode(std::string source, std::string fileName) {
+std::string CompileToICode(std::string source, std::string fileName, int32_t firstLine) {
   CCompiler& compiler = *g_compiler;
   source += "\n";
   frontlink::clearCompileRecords();
   if (isICodeText(source)) return source;
   compiler.reset();
   frontlink::fileManager().clearFiles();
-  compiler.currentFileIndex = frontlink::fileManager().addFile(fileName, source);
+  compiler.currentFileIndex = frontlink::fileManager().addFile(fileName, source, firstLine);
 
-  int result = parse(compiler, source);
+  int result = parse(compiler, source, firstLine);
   if (result != 0 || parserErrorCount() > 0 || compiler.errorFlag || scannerStoppedByHost()) {
     compiler.reset();
     return "";

@@ -4,11 +4,14 @@
 // one working thread, one compilation at a time, on the process-wide compiler
 // object (createCompiler must have run).
 #pragma once
+#include <cstdint>
 #include <string>
 
 class CCompiler;
 
-std::string CompileToICode(std::string source, std::string fileName);
+// firstLine is the line number of the text's first line (below 1 when the
+// host put lines in front of the script).
+std::string CompileToICode(std::string source, std::string fileName, int32_t firstLine = 1);
 
 // The part after a successful parse: the check of goto labels, local calls,
 // the two blocks and the frame; the compiler object is reset. Returns the

@@ -2,6 +2,8 @@
 #include "grammar_actions.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -80,11 +82,34 @@ char* charConstant(CCompiler& compiler, const char* literal) {
   return compiler.keep(compiler.newConstant(std::string("LONG;") + code));
 }
 
+// True when an integer literal's value fits in 32 bits (its suffix letters
+// end the digits).
+static bool integerFits(const char* text) {
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  uint64_t value = 0;
+  for (const char* c = digits; std::isxdigit(static_cast<unsigned char>(*c)); ++c) {
+    const int digit = std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0' : std::tolower(*c) - 'a' + 10;
+    if (!hex && digit > 9) break;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  return true;
+}
+
+// True when a real literal is within the range of double.
+static bool realFits(const char* text) {
+  const double value = std::strtod(text, nullptr);
+  return std::isfinite(value);
+}
+
 char* integerConstant(CCompiler& compiler, const char* text) {
+  if (!integerFits(text)) compiler.errorAtSource(std::string("Integer constant too large: ") + text);
   return compiler.keep(compiler.newConstant(std::string("LONG;") + text));
 }
 
 char* floatConstant(CCompiler& compiler, const char* text) {
+  if (!realFits(text)) compiler.errorAtSource(std::string("Float constant too large: ") + text);
   return compiler.keep(compiler.newConstant(std::string("DOUBLE;") + text));
 }
 
@@ -100,6 +125,10 @@ char* sizeofConstant(CCompiler& compiler, const std::string& type) {
 
 char* listConstant(CCompiler& compiler, const char* text, bool negative) {
   std::string item = text;
+  const bool hex = item.compare(0, 2, "0x") == 0 || item.compare(0, 2, "0X") == 0;
+  const bool real = !hex && item.find_first_of(".eE") != std::string::npos;
+  if (item[0] != '\'' && !(real ? realFits(text) : integerFits(text)))
+    compiler.errorAtSource(std::string(real ? "Float" : "Integer") + " constant too large: " + item);
   if (item.size() >= 2 && item[0] == '\'') return compiler.keep(std::to_string(charCode(text)));
   if (negative && item.compare(0, 2, "0x") == 0)
     return compiler.keep(std::to_string(-static_cast<int64_t>(static_cast<uint32_t>(

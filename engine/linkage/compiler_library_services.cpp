@@ -21,6 +21,7 @@ class CompilerLibraryServices : public CompilerServices {
   void SetDebugFlag(int on) override { ::SetDebugFlag(on); }
   void DefineSymbol(const char* name, const char* value) override { ::DefineSymbol(name, value); }
   void ResetCompiler() override { ::ResetCompiler(); }
+  void SetSourceName(const char* path, int firstLine) override { ::SetSourceName(path, firstLine); }
   // The library answers a failed compile with an empty text; the engine
   // expects null.
   ICodeText* CompileScript(const char* source) override {

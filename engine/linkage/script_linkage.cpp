@@ -4,6 +4,7 @@
 // message printer.
 #include "engine/linkage/script_linkage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,8 @@ constexpr char kDefaultInclude[] = "#include <default.c>\n";
 RuntimeFunctionTable table;
 LinkageState state;
 char functionName[kFunctionNameSize];
+// Lines that addDefaultInclude put in front of the source.
+int prependedLines = 0;
 
 std::string shortName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -90,13 +93,16 @@ int codePositionOption() {
 }
 
 // Compiles and loads the source into the main image and keeps its copy.
-bool buildMainImage(const char* define) {
+// Messages name the script file and count its own lines.
+bool buildMainImage(const char* path, const char* define) {
   CompilerServices& c = compilerServices();
+  prependedLines = 0;
   addDefaultInclude(nullptr);
   if (define && define[0]) c.DefineSymbol(define, define);
   c.SetDebugFlag(0);
   c.CompilerOption(codePositionOption());
   printMessage(kPrintWindow, "compiling..");
+  if (state.source) c.SetSourceName(path ? path : "", 1 - prependedLines);
   ICodeText* code = state.source ? c.CompileScript(state.source) : nullptr;
   printMessage(kPrintWindow, ".");
   if (!code) return false;
@@ -188,6 +194,7 @@ void addDefaultInclude(const char* extraFile) {
     return;
   std::string front = kDefaultInclude;
   if (fileExists(extraFile)) front += std::string("#include \"") + extraFile + "\"\n";
+  prependedLines = static_cast<int>(std::count(front.begin(), front.end(), '\n'));
   const std::string text = front + std::string(state.source, state.sourceSize) + "\r\n";
   char* buffer = static_cast<char*>(allocMemory(text.size() + 1, "SRC"));
   if (!buffer) return;
@@ -212,7 +219,7 @@ CodeImage* compileMainScript(const char* path, const char* define, int sourceHan
         return nullptr;
       }
     }
-    if (!buildMainImage(define)) return nullptr;
+    if (!buildMainImage(path, define)) return nullptr;
   }
   CompilerServices& c = compilerServices();
   registerGlobalStateVariable(state.mainImage);
@@ -237,6 +244,7 @@ CodeImage* compileScriptFile(const char* path) {
     return nullptr;
   }
   CompilerServices& c = compilerServices();
+  c.SetSourceName(path, 1);
   ICodeText* code = c.CompileScript(text);
   freeMemory(text);
   if (!code) return nullptr;

@@ -51,6 +51,11 @@ class CompilerServices {
   virtual void DefineSymbol(const char* name, const char* value) { (void)name, (void)value; }
   // Discards the machine-code state; the option word becomes 0.
   virtual void ResetCompiler() { option_ = 0; }
+  // Names the next CompileScript's text: the script file's path and the line
+  // number of the text's first line (below 1 when lines were put in front),
+  // for the compiler's error messages. Without a compiler there is nothing
+  // to name.
+  virtual void SetSourceName(const char* path, int firstLine) { (void)path, (void)firstLine; }
   // The intermediate-code text of a script source, or null when compiling
   // failed (an implementation turns the compiler's empty text into null).
   virtual ICodeText* CompileScript(const char* source) {

@@ -366,7 +366,7 @@ TEST_F(CodeGenerationTest, QuadruplesWithoutCodeAreReportedAtTheirSourceLine) {
     EXPECT_FALSE(s.generate(symbols, {"BeginFunction;;;f", c.quadruple, "EndFunction;;;f"})) << c.name;
     EXPECT_EQ(s.failedPosition, 2) << c.name;
     EXPECT_EQ(host.joinedMessages(),
-              std::string("Error in 'line 3: \nSyntax error: ") + c.message + "\n<   bad(); >\n")
+              std::string("Error in line 3: \nSyntax error: ") + c.message + "\n<   bad(); >\n")
         << c.name;
   }
 }

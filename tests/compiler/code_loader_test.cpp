@@ -186,7 +186,7 @@ TEST_F(CodeLoaderTest, AQuadrupleThatCannotBeGeneratedStopsTheLoadAtItsLine) {
   EXPECT_EQ(load(text, &image, &size), 0);
   EXPECT_EQ(image, nullptr);
   EXPECT_EQ(CountingAllocator::calls, 0);
-  EXPECT_EQ(host.joinedMessages(), "Error in 'line 3: \nSyntax error: Wrong type EXIT:::\n<   exit; >\n");
+  EXPECT_EQ(host.joinedMessages(), "Error in line 3: \nSyntax error: Wrong type EXIT:::\n<   exit; >\n");
 }
 
 TEST_F(CodeLoaderTest, HostAbortStopsTheLoadWithoutAFurtherMessage) {

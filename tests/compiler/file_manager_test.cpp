@@ -28,6 +28,14 @@ FileInfo pathSource(const std::string& path) {
   return f;
 }
 
+// A script file's text as compiled, with lines the host put in front of it.
+FileInfo compiledText(const std::string& path, const char* text, int firstLine) {
+  FileInfo f = textSource(text);
+  f._strPathName = path;
+  f.firstLine = firstLine;
+  return f;
+}
+
 // A file in the test's build folder, removed at the end of the test.
 class SourceFile {
  public:
@@ -116,12 +124,16 @@ TEST(ErrorReport, WritesPositionMessageAndSourceLine) {
   const Case cases[] = {
       {pathSource("C:\\a\\b\\c.c"), 7, {"Error in 'c.c' line 7: ", "\nmissing ;"}},
       {pathSource("C:\\scripts\\test.c"), 12, {"Error in 'test.c' line 12: ", "\nmissing ;"}},
-      {pathSource("test.c"), 12, {"Error in ' 'test.c' line 12: ", "\nmissing ;"}},
-      {textSource("int a;\nint b c;\n"), 2, {"Error in 'line 2: ", "\nmissing ;", "\n< int b c; >\n"}},
-      {textSource("int a;\n"), 0, {"Error in 'line 0: ", "\nmissing ;"}},
-      {textSource("int a;\n"), 9, {"Error in 'line 9: ", "\nmissing ;"}},
+      {pathSource("test.c"), 12, {"Error in 'test.c' line 12: ", "\nmissing ;"}},
+      {textSource("int a;\nint b c;\n"), 2, {"Error in line 2: ", "\nmissing ;", "\n< int b c; >\n"}},
+      {textSource("int a;\n"), 0, {"Error in line 0: ", "\nmissing ;"}},
+      {textSource("int a;\n"), 9, {"Error in line 9: ", "\nmissing ;"}},
       {pathSource(file.path()), 3, {"Error in 'error_report_source.c' line 3: ", "\nmissing ;", "\n<   x = ; >\n"}},
-      {pathSource("C:\\x\\" + longName), 1, {"Error in '" + (longName + "' line 1: ").substr(0, 80), "\nmissing ;"}},
+      {pathSource("C:\\x\\" + longName), 1, {"Error in " + ("'" + longName + "' line 1: ").substr(0, 80), "\nmissing ;"}},
+      // The text compiled had a line put in front: the script's line 2 is
+      // quoted from the text, not read from a file that isn't there.
+      {compiledText("Strategy/gone.c", "#include <default.c>\nint a;\nint b c;\n", 0), 2,
+       {"Error in 'gone.c' line 2: ", "\nmissing ;", "\n< int b c; >\n"}},
   };
   for (const Case& c : cases) {
     RecordingHost host;

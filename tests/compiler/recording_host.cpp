@@ -19,6 +19,15 @@ std::string RecordingHost::joinedMessages() const {
   return all;
 }
 
+std::string RecordingHost::messagesWithoutSourceLines() const {
+  std::string all;
+  for (const std::string& m : messages) {
+    const bool quote = m.size() >= 6 && m.compare(0, 3, "\n< ") == 0 && m.compare(m.size() - 3, 3, " >\n") == 0;
+    if (!quote) all += m;
+  }
+  return all;
+}
+
 int RecordingHost::standInFunction() { return 0; }
 
 void RecordingHost::dropResolver() { SetHostCallbacks(&onMessage, nullptr, &onPrintf, &onPragma); }

@@ -20,6 +20,9 @@ class RecordingHost {
 
   // All message texts joined, as the host's message list would show them.
   std::string joinedMessages() const;
+  // The same without the quoted source lines ("\n< " + line + " >\n") of
+  // error reports: the position and the message only.
+  std::string messagesWithoutSourceLines() const;
 
   // What onUndefinedFunction hands back: a function that returns 0.
   static int standInFunction();

@@ -114,15 +114,13 @@ TEST_F(DriverTest, HandTracedScriptMatchesItsFixture) {
   }
 }
 
-TEST_F(DriverTest, MissingLabelsFailWithOneMessage) {
-  g_compiler->reset();
-  g_compiler->quadrupleCounter = 1;
-  g_compiler->symbols.labelMap["@again_00003"] = "#00004";
-  g_compiler->symbols.labelMap["@done_00001"] = "#00002";
-  g_compiler->symbols.labelMap["@here_00000"] = "00001";
-  EXPECT_EQ(buildICodeText(*g_compiler), "");
+TEST_F(DriverTest, MissingLabelsFailEachAtItsFirstGoto) {
+  EXPECT_EQ(CompileToICode("int main()\n{\n\tgoto again;\n\tgoto done;\n\tgoto again;\nhere:\n\treturn 0;\n}",
+                           "labels.c"),
+            "");
   EXPECT_EQ(host.joinedMessages(),
-            "Error in 'line 1: \nLabel:again not found!\nLabel:done not found!");
+            "Error in 'labels.c' line 3: \nLabel:again not found!\n< \tgoto again; >\n"
+            "Error in 'labels.c' line 4: \nLabel:done not found!\n< \tgoto done; >\n");
 }
 
 TEST_F(DriverTest, StructNamesGoToTheProgramDatabaseInverted) {
@@ -139,7 +137,7 @@ TEST_F(DriverTest, StructNamesGoToTheProgramDatabaseInverted) {
 
 TEST_F(DriverTest, FailedCompileGivesTheEmptyString) {
   EXPECT_EQ(CompileToICode("#define 5\nint x;", "bad.c"), "");
-  EXPECT_EQ(host.joinedMessages(), "Error in ' 'bad.c' line 1: \ndefine error");
+  EXPECT_EQ(host.joinedMessages(), "Error in 'bad.c' line 1: \ndefine error\n< #define 5 >\n");
 }
 
 TEST_F(DriverTest, UnreadableSourceFileIsAnError) {

@@ -75,7 +75,7 @@ TEST_P(Programs, GiveTheirIntermediateCode) {
   std::string path = programPath(name + ".c");
   std::string expected = withCrLf(readFile(programPath(name + ".icode")));
   EXPECT_EQ(CompileToICode(readFile(path), path), expected);
-  EXPECT_EQ(host.joinedMessages(), "");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs,
@@ -106,7 +106,7 @@ TEST_F(ProgramTest, InitialValuesReachTheDataBlockAsCComputesThem) {
       "short grid[2][2] = {1, -2, 3};\n"
       "char *text = \"a;b\";\n"
       "int counter()\n{\n\tstatic int calls = 10;\n\treturn calls;\n}");
-  ASSERT_NE(icode, "") << host.joinedMessages();
+  ASSERT_NE(icode, "") << host.messagesWithoutSourceLines();
   compiler::CMachineSymbolMap map;
   size_t begin = icode.find("#SYMBOLTABLE_BEGIN#\n") + 20;
   size_t end = icode.find("#SYMBOLTABLE_END#");
@@ -236,12 +236,17 @@ const FailingScript kSemanticErrors[] = {
     {"goto_at_file_level", "goto x;", "Error in 'errors.c' line 1: \nStatement outside of function"},
     // Missing labels are found after the parse: one report for all of them.
     {"missing_label", "int main()\n{\n\tgoto nowhere;\n\treturn 0;\n}",
-     "Error in 'errors.c' line 6: \nLabel:nowhere not found!"},
+     "Error in 'errors.c' line 3: \nLabel:nowhere not found!"},
     {"missing_labels", "int main()\n{\n\tgoto b;\n\tgoto a;\n\tgoto b;\n}",
-     "Error in 'errors.c' line 7: \nLabel:a not found!\nLabel:b not found!"},
+     "Error in 'errors.c' line 4: \nLabel:a not found!"
+     "Error in 'errors.c' line 3: \nLabel:b not found!"},
     {"label_of_another_function",
      "void f()\n{\nout:\n\treturn;\n}\nint main()\n{\n\tgoto out;\n}",
-     "Error in 'errors.c' line 10: \nLabel:out not found!"},
+     "Error in 'errors.c' line 8: \nLabel:out not found!"},
+    {"redeclared_with_another_type", "int x;\nint x;\ndouble x;\nint main()\n{\n\treturn x;\n}",
+     "Error in 'errors.c' line 3: \nRedefined with different type: x"},
+    {"constant_division_by_zero", "int main()\n{\n\tint n;\n\tn = 1 / 0;\n}",
+     "Error in 'errors.c' line 4: \nError in expression"},
     {"not_a_member", "typedef struct Tag { int a; } Name;\nName s;\nint main()\n{\n\treturn s.b;\n}",
      "Error in 'errors.c' line 5: \n'b' : is not a member of 'Name'"},
     {"not_a_member_through_pointer", "struct S { int a; } *p;\nint main()\n{\n\treturn p->b;\n}",
@@ -272,12 +277,12 @@ class SemanticErrors : public ProgramTest, public ::testing::WithParamInterface<
 
 TEST_P(SyntaxErrors, EndTheParseWithTheirMessage) {
   EXPECT_EQ(compile(GetParam().source), "");
-  EXPECT_EQ(host.joinedMessages(), GetParam().messages);
+  EXPECT_EQ(host.messagesWithoutSourceLines(), GetParam().messages);
 }
 
 TEST_P(SemanticErrors, FailTheCompileWithTheirMessage) {
   EXPECT_EQ(compile(GetParam().source), "");
-  EXPECT_EQ(host.joinedMessages(), GetParam().messages);
+  EXPECT_EQ(host.messagesWithoutSourceLines(), GetParam().messages);
 }
 
 auto caseName = [](const auto& info) { return std::string(info.param.name); };
@@ -414,18 +419,16 @@ const CodeCase kCodeCases[] = {
      "",
      "d;DOUBLE;15564444444436.5"},
     {"operations_folding_leaves_alone",
-     "int main()\n{\n\tint n;\n\tn = 2.5 > 1;\n\tn = _sizeof(double) * 2;\n\tn = 1 / 0;\n}",
+     "int main()\n{\n\tint n;\n\tn = 2.5 > 1;\n\tn = _sizeof(double) * 2;\n}",
      "BeginFunction;;;main\n"
      "CONV;@const_00002;;@temp_00003\n"
      "GT;@const_00001;@temp_00003;@temp_00004\n"
      "EQU;@temp_00004;;@n_00000\n"
      "MUL;@const_00005;@const_00006;@temp_00007\n"
      "EQU;@temp_00007;;@n_00000\n"
-     "DIV;@const_00002;@const_00008;@temp_00009\n"
-     "EQU;@temp_00009;;@n_00000\n"
      "EndFunction;;;main\n",
      "@const_00005;LONG;SIZEOF:DOUBLE",
-     "Error in 'errors.c' line 6: \nError in expression"},
+     ""},
     {"file_level_values_take_the_variable_type",
      "double d = 2, e = -1;\nint n = 2.9, m = -2.9;\nfixed f = 1.5, g = 3;\nchar *s = \"a;b\";",
      "",
@@ -480,10 +483,10 @@ const CodeCase kCodeCases[] = {
      "f;POINTER;0;Function,cdecl,LONG,LONG\nf@2;POINTER;0;Function,cdecl,DOUBLE,DOUBLE\n"
      "g;LONG\ng@1;POINTER;0;Function,cdecl,LONG,LONG"},
     {"redeclared_variables",
-     "int x;\nint x;\ndouble x;\nint main()\n{\n\treturn x;\n}",
+     "int x;\nint x;\nint main()\n{\n\treturn x;\n}",
      "",
-     "x;DOUBLE",
-     "Error in 'errors.c' line 3: \nRedefined with different type: x"},
+     "x;LONG",
+     ""},
     {"variadic_call_pads_fixed_parameters",
      "int f(double a, int b, ...);\nint main()\n{\n\tf(1);\n\treturn 0;\n}",
      "BeginFunction;;;main\n"
@@ -616,7 +619,7 @@ class CodeCases : public ProgramTest, public ::testing::WithParamInterface<CodeC
 TEST_P(CodeCases, WriteTheirCode) {
   const CodeCase& c = GetParam();
   std::string icode = compile(c.source);
-  ASSERT_NE(icode, "") << host.joinedMessages();
+  ASSERT_NE(icode, "") << host.messagesWithoutSourceLines();
   if (*c.code) EXPECT_EQ(codeOf(icode), c.code);
   std::string runs = c.symbols;
   for (size_t start = 0; start < runs.size();) {
@@ -625,7 +628,7 @@ TEST_P(CodeCases, WriteTheirCode) {
     EXPECT_NE(icode.find("\n" + run + "\n"), std::string::npos) << run << "\n" << icode;
     start = end == std::string::npos ? runs.size() : end + 2;
   }
-  EXPECT_EQ(host.joinedMessages(), c.messages);
+  EXPECT_EQ(host.messagesWithoutSourceLines(), c.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodeCases, ::testing::ValuesIn(kCodeCases), caseName);
@@ -637,9 +640,9 @@ TEST_F(ProgramTest, LoopsNestUpTo99Deep) {
     return source + "i--;\n}";
   };
   EXPECT_NE(compile(nested(99)), "");
-  EXPECT_EQ(host.joinedMessages(), "");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "");
   EXPECT_EQ(compile(nested(100)), "");
-  EXPECT_EQ(host.joinedMessages(), "Error in 'errors.c' line 4: \nLoops nested deeper than 99 levels");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "Error in 'errors.c' line 4: \nLoops nested deeper than 99 levels");
 }
 
 std::string text(const mfc_rep::String& value) { return value.c_str(); }
@@ -655,7 +658,7 @@ TEST_F(ProgramTest, CheckedVariablesLeaveTheirItems) {
       "Config* fromMembers = { size = -2; rate = 3; name = level; }\n"
       "int main()\n{\n\tstatic Config* inner = \"x\";\n\treturn fromMembers->size;\n}",
       ""));
-  ASSERT_NE(icode, "") << host.joinedMessages();
+  ASSERT_NE(icode, "") << host.messagesWithoutSourceLines();
   const auto& items = compiler::programDatabase().dataChecker.items();
   ASSERT_EQ(items.size(), 3u);
   const compiler::CheckerItem& fromText = items.at("fromText");
@@ -690,7 +693,7 @@ TEST_F(ProgramTest, BraceListsOfParsedStructuresAreKeptAsText) {
       "struct Plain* q = { a = 1; }\n"
       "struct Plain* none = { ^ }\n"
       "int main()\n{\n\treturn p->a + q->a;\n}");
-  ASSERT_NE(icode, "") << host.joinedMessages();
+  ASSERT_NE(icode, "") << host.messagesWithoutSourceLines();
   const auto& items = compiler::programDatabase().dataChecker.items();
   ASSERT_EQ(items.count("p"), 1u);
   EXPECT_EQ(text(items.at("p").strInitString), "{\n  first line   x;\n  second  \n  end }");
@@ -703,7 +706,8 @@ TEST_F(ProgramTest, BraceListsOfParsedStructuresAreKeptAsText) {
   host.messages.clear();
   // The input ends inside the list: no brace is made up for it.
   EXPECT_EQ(compile("typedef struct Parsed { int a; } Parsed;\nParsed* p = {\n  a b"), "");
-  EXPECT_EQ(host.joinedMessages(), "Error in 'errors.c' line 4: \nsyntax error");
+  // The list that the input ends in is reported where it opens.
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "Error in 'errors.c' line 2: \nsyntax error");
 }
 
 }  // namespace

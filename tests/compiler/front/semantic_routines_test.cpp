@@ -78,9 +78,9 @@ TEST_F(SemanticTest, ConversionsAreCheckedAndStoredEvenWhenRefused) {
     int32_t position = c().quadrupleCounter;
     c().emitQuadruple("CONV", "source", "", "target");
     std::string expected = *conversion.message
-                               ? std::string("Error in 'line 1: \n") + conversion.message
+                               ? std::string("Error in line 1: \n") + conversion.message
                                : "";
-    EXPECT_EQ(host.joinedMessages(), expected) << conversion.from << " to " << conversion.to;
+    EXPECT_EQ(host.messagesWithoutSourceLines(), expected) << conversion.from << " to " << conversion.to;
     EXPECT_EQ(c().errorFlag, *conversion.message ? 1 : 0);
     EXPECT_EQ(field(position, 0), "CONV");
   }
@@ -222,21 +222,21 @@ using ParserTest = FrontEndTest;
 TEST_F(ParserTest, TokensAreNotReadAheadOfTypedefsAndBraceLists) {
   std::string icode = CompileToICode("typedef double real;\nreal x;\nreal *y;", "Strategy/t.c");
   EXPECT_NE(icode.find("\r\nx;DOUBLE\r\ny;POINTER(DOUBLE)\r\n"), std::string::npos) << icode;
-  EXPECT_EQ(host.joinedMessages(), "");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "");
   CompileToICode("int v = { a = 1; };", "Strategy/t.c");
-  EXPECT_EQ(host.joinedMessages().find("read ahead"), std::string::npos) << host.joinedMessages();
+  EXPECT_EQ(host.messagesWithoutSourceLines().find("read ahead"), std::string::npos) << host.messagesWithoutSourceLines();
 }
 
 TEST_F(ParserTest, DeepNestingOverflowsTheStack) {
   std::string deep = "int main()\n{\n\treturn " + std::string(12000, '(') + "1" +
                      std::string(12000, ')') + ";\n}";
   EXPECT_EQ(CompileToICode(deep, "Strategy/deep.c"), "");
-  EXPECT_EQ(host.joinedMessages(), "Error in 'deep.c' line 3: \nparser stack overflow");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "Error in 'deep.c' line 3: \nparser stack overflow");
   host.messages.clear();
   std::string nested = "int main()\n{\n\treturn " + std::string(1000, '(') + "1" +
                        std::string(1000, ')') + ";\n}";
   EXPECT_NE(CompileToICode(nested, "Strategy/deep.c"), "");
-  EXPECT_EQ(host.joinedMessages(), "");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "");
 }
 
 // The parse then meets the end of the input in the middle of a declaration;
@@ -245,7 +245,7 @@ TEST_F(ParserTest, AHostThatAsksToStopEndsTheCompileQuietly) {
   host.messageAnswers = {0, 1};  // the first error's position, then its text
   EXPECT_EQ(CompileToICode("int x;\ndouble x, y;\nint main()\n{\n\treturn x;\n}", "Strategy/t.c"),
             "");
-  EXPECT_EQ(host.joinedMessages(), "Error in 't.c' line 2: \nRedefined with different type: x");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "Error in 't.c' line 2: \nRedefined with different type: x");
 }
 
 TEST_F(ParserTest, EverySixthFunctionBodyPrintsADot) {
@@ -253,10 +253,10 @@ TEST_F(ParserTest, EverySixthFunctionBodyPrintsADot) {
   std::string source;
   for (int i = 0; i < 13; ++i) source += "void f" + std::to_string(i) + "() { }\n";
   EXPECT_NE(CompileToICode(source, "Strategy/t.c"), "");
-  EXPECT_EQ(host.joinedMessages(), "..");
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "..");
   std::string five = "void a() { }\nvoid b() { }\nvoid c() { }\nvoid d() { }\nvoid e() { }";
   EXPECT_NE(CompileToICode(five, "t.c"), "");
-  EXPECT_EQ(host.joinedMessages(), "...");  // the count goes on: the 18th body
+  EXPECT_EQ(host.messagesWithoutSourceLines(), "...");  // the count goes on: the 18th body
 }
 
 }  // namespace
