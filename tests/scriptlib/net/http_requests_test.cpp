@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,25 +231,27 @@ TEST_F(HttpTest, RefusedConnectionAndStalledAnswer) {
   EXPECT_EQ(http_result(stalled, buffer, sizeof buffer), 0) << "a failed answer is released";
 }
 
-// A server that trickles two bytes a second is given up by the low-speed
-// limit or by the overall limit, whichever comes first, long before it ends
-// after 30 s; local files and other schemes are never fetched.
+// A server that trickles two bytes a second: a short answer comes whole
+// without limits, a 30-second one is given up by the low-speed limit or by
+// the overall limit, each on its own; local files and other schemes are
+// never fetched.
 TEST_F(HttpTest, TricklingServerAndSchemesOtherThanTheFour) {
-  auto secondsFor = [&](const TransferSecurity& limits) {
-    setTransferSecurity(limits);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(http_transfer(url("/trickle").c_str(), nullptr), nullptr);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  TransferSecurity lowSpeed = transferSecurity();
+  TransferSecurity none = transferSecurity();
+  none.stallTimeoutMs = none.totalTimeoutMs = 0;
+  setTransferSecurity(none);
+  const char* whole = http_transfer(url("/trickle?s=2").c_str(), nullptr);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_STREQ(whole, "abab");
+
+  TransferSecurity lowSpeed = none;
   lowSpeed.stallTimeoutMs = 2000;
   lowSpeed.lowSpeedBytes = 100;
-  lowSpeed.totalTimeoutMs = 0;
-  EXPECT_LT(secondsFor(lowSpeed), 20);
-  TransferSecurity whole = lowSpeed;
-  whole.stallTimeoutMs = 0;
-  whole.totalTimeoutMs = 2000;
-  EXPECT_LT(secondsFor(whole), 20);
+  setTransferSecurity(lowSpeed);
+  EXPECT_EQ(http_transfer(url("/trickle").c_str(), nullptr), nullptr);
+  TransferSecurity overall = none;
+  overall.totalTimeoutMs = 2000;
+  setTransferSecurity(overall);
+  EXPECT_EQ(http_transfer(url("/trickle").c_str(), nullptr), nullptr);
 
   EXPECT_EQ(http_transfer("file:///etc/hostname", nullptr), nullptr);
   for (const char* url : {"file:///etc/hostname", "dict://127.0.0.1:1/x", "gopher://127.0.0.1:1/"})

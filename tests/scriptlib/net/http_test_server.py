@@ -7,8 +7,8 @@
 #   /code?c=N    answers status N with the body "code N"
 #   /stall       sends the headers of a 100-byte answer, then waits 30 s
 #   /empty       answers 200 with no body
-#   /trickle     sends the headers of a 100000-byte answer, then 2 bytes a
-#                second for 30 s
+#   /trickle?s=N sends the headers of a 2N-byte answer, then the answer 2
+#                bytes a second (N = 30 when not given)
 import http.server
 import os
 import ssl
@@ -50,10 +50,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(30)
         elif url.path == "/trickle":
+            seconds = int(query.get("s", ["30"])[0])
             self.send_response(200)
-            self.send_header("Content-Length", "100000")
+            self.send_header("Content-Length", str(2 * seconds))
             self.end_headers()
-            for _ in range(30):
+            for _ in range(seconds):
                 self.wfile.write(b"ab")
                 self.wfile.flush()
                 time.sleep(1)
