@@ -15,6 +15,7 @@
 #include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/dates.h"
+#include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
@@ -114,8 +115,10 @@ int accountOnSlot(const char* account, double* balance, double* tradeValue, doub
   const double start = brokerClockMs();
   int result = 0;
   lockBrokerApi();
+  profileStart(kProfileBrokerAccount);
   if (!pluginCall([&] { result = call(account, balance, tradeValue, margin); }))
     printMessage(kFaultMessage, "\nBrokerAccount%s", kNoData);
+  profileStop(kProfileBrokerAccount);
   unlockBrokerApi();
   writeDiagnostics(" %i %.3f ms", result, brokerClockMs() - start);
   return result;
@@ -334,7 +337,9 @@ int callBrokerTime(double* time) {
   if (const auto call = s.BrokerTime) {
     result = 0;
     lockBrokerApi();
+    profileStart(kProfileBrokerTime);
     if (!pluginCall([&] { result = call(&answer); })) printMessage(kFaultMessage, "\nBrokerTime%s", kNoData);
+    profileStop(kProfileBrokerTime);
     unlockBrokerApi();
   }
   writeDiagnostics(": %s  %s%s", calendarText("%Y-%m-%d", answer).c_str(),
@@ -448,6 +453,7 @@ void PluginBrokerHost::unloadBroker() {
     if (s.module && s.loggedIn) {
       selectSlot(i);
       callBrokerLogin(nullptr, nullptr, nullptr, nullptr);
+      s.loggedIn = 0;
     }
     freeSlot(i);
   }

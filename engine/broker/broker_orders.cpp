@@ -13,6 +13,7 @@
 #include "engine/broker/broker_units.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/dates.h"
+#include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/window_port.h"
@@ -180,10 +181,12 @@ int callBrokerTrade(TradeRecord* t, double* open, double* close, double* cost, d
   const double start = brokerClockMs();
   int units = 0;
   lockBrokerApi();
+  profileStart(kProfileBrokerTrade);
   if (!pluginCall([&] { units = call(id, open, close, cost, profit); })) {
     printMessage(kFaultMessage, "\nBrokerTrade %i%s", id, kNoData);
     units = 0;
   }
+  profileStop(kProfileBrokerTrade);
   unlockBrokerApi();
   writeDiagnostics(" %i %f ms", units, brokerClockMs() - start);
   return lotsFromUnits(t, units);
@@ -198,6 +201,7 @@ int callBrokerStop(TradeRecord* t, double stop) {
   const auto call = currentSlot().BrokerStop;
   if ((g->ModeFlags & kModeNfa) || !call) return 0;
   const int id = tradeIdForBroker(t);
+  sendSmallLotAmount(a);
   const double start = brokerClockMs();
   int answer = 0;
   lockBrokerApi();

@@ -267,6 +267,17 @@ std::string pluginFileName(const std::string& name) {
 
 void freeSlot(int index) {
   BrokerSlot& s = brokerSlot(index);
+  if (s.module && s.loggedIn && s.BrokerLogin) {
+    // Logged out first: a plug-in ends the threads it started at its logout,
+    // and none of them may run once its library is gone.
+    writeDiagnostics("\nBrokerLogout");
+    const auto logout = s.BrokerLogin;
+    lockBrokerApi();
+    pluginCall([&] { logout(nullptr, nullptr, nullptr, nullptr); });
+    unlockBrokerApi();
+    if (index == 0 && windowPort()) windowPort()->brokerDisplay().loggedIn = false;
+    if (index == 0 && windowPort()) windowPort()->brokerDisplay().connected = false;
+  }
   void* module = s.module;
   const bool main = module && module == session.mainModule;
   s = BrokerSlot();

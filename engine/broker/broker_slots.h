@@ -61,11 +61,18 @@ std::string pluginFileName(const std::string& name);
 // private instance. 1 on success; 0 after "Error: Can't open" or "Error:
 // Wrong version" (mode 0x805).
 int bindBrokerPlugin(int slot, void* module, const char* file);
-// Logs nothing; frees the slot's module (after the running plug-in call, if
-// one runs) and clears the slot.
+// Prints nothing; logs a logged-in plug-in out (slot 0: the window's
+// logged-in flag is cleared), frees the slot's module (after the running
+// plug-in call, if one runs) and clears the slot.
 void freeSlot(int slot);
 // Frees every slot (end of the program, tests).
 void freeAllSlots();
+
+// Slots of the engine's profiling clock (engine/core/timer.h) that sum the
+// time spent in BrokerTime, BrokerAccount and BrokerTrade.
+inline constexpr int kProfileBrokerTime = 6;
+inline constexpr int kProfileBrokerAccount = 7;
+inline constexpr int kProfileBrokerTrade = 8;
 
 // The broker lock and the request limiter.
 void lockBrokerApi();

@@ -194,6 +194,24 @@ TEST_F(PluginHostTest, ScanListsThePluginsThatAnswerVersionTwo) {
   EXPECT_TRUE(printed("\nMockFull.dll => Mock Full plugin mounted"));
 }
 
+TEST_F(PluginHostTest, APluginIsLoggedOutBeforeItsLibraryGoes) {
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  setenv("MOCK_SAY", "1", 1);  // the mock says every call it gets
+  clearRecordedMessages();
+  scanBrokerPlugins("MockFull.so");  // a mount replaces the main connection
+  unsetenv("MOCK_SAY");
+  EXPECT_TRUE(printed("\n!BrokerLogin (null) (null) (null) (null)"));
+  EXPECT_FALSE(window->broker.loggedIn);
+  ASSERT_NE(brokerSlot(0).module, nullptr);
+  EXPECT_EQ(brokerSlot(0).loggedIn, 0);
+
+  clearRecordedMessages();
+  setenv("MOCK_SAY", "1", 1);
+  freeSlot(0);  // not logged in: nothing to say
+  unsetenv("MOCK_SAY");
+  EXPECT_EQ(texts(), std::vector<std::string>{});
+}
+
 // ---- the login sequence
 
 TEST_F(PluginHostTest, LoginAsksTheBrokersLimitsAndLogoutLogsOut) {
@@ -605,6 +623,14 @@ TEST_F(PluginHostTest, OrderCallSequences) {
        {"BrokerCommand 139 0.1", "BrokerCommand 157 0", "BrokerBuy2 EURUSD 2 0.00000 0.00000"}},
       {"poll", nullptr, [&] { return callBrokerTrade(&trade, &price, &price, &price, &price); }, 3,
        {"BrokerCommand 132 EURUSD", "BrokerTrade 4711"}},
+      {"poll, lot amount below 1", [&] { asset.LotAmount = 0.1; },
+       [&] { return callBrokerTrade(&trade, &price, &price, &price, &price); }, 3000,
+       {"BrokerCommand 132 EURUSD", "BrokerCommand 139 0.1", "BrokerTrade 4711"}},
+      {"stop, lot amount below 1", [&] { asset.LotAmount = 0.1; }, [&] { return callBrokerStop(&trade, 1.09); }, 1,
+       {"BrokerCommand 139 0.1", "BrokerStop 4711 1.09000"}},
+      {"close, lot amount below 1", [&] { asset.LotAmount = 0.1; },
+       [&] { return callBrokerSell(&trade, 2, 0, &price, &filled); }, 4711,
+       {"BrokerCommand 139 0.1", "BrokerCommand 157 0", "BrokerSell 4711 2"}},
       {"stop", nullptr, [&] { return callBrokerStop(&trade, 1.09004); }, 0, {"BrokerStop 4711 1.09000"}},
       {"stop in NFA mode", [&] { g->ModeFlags |= kModeNfa; }, [&] { return callBrokerStop(&trade, 1.09); }, 0, {}},
       {"partial close, the rest under a new id", [&] { trade.Lots = 3, set(0, "sell", 4712); },
