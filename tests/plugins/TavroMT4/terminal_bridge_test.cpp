@@ -239,6 +239,48 @@ TEST_F(TerminalBridgeTest, HistoryOfAThousandBarsAsksTheTerminalForThreeHundred)
   EXPECT_EQ(callBrokerHistory(&asset, end, end, 60, 10, bars.data()), 0) << "the end must be after the start";
 }
 
+TEST_F(TerminalBridgeTest, BarsBeyondTheRequestOrTheBlockAreNotTaken) {
+  // The terminal reports 120 bars more than it was asked for.
+  startTerminal({"--extra-bars", "120"});
+  ASSERT_TRUE(login()) << messages();
+  const double end = 45000.5;
+  std::vector<BarRecord> bars(1000);
+  bars[50].close = -1;
+  EXPECT_EQ(callBrokerHistory(&asset, end - 100, end, 60, 50, bars.data()), 50) << "the request";
+  EXPECT_EQ(bars[50].close, -1) << "nothing beyond the request";
+  EXPECT_EQ(callBrokerHistory(&asset, end - 100, end, 60, 1000, bars.data()), 300) << "the block";
+  EXPECT_NEAR(bars[299].time, end - 299 / 24.0, 1e-9);
+}
+
+TEST_F(TerminalBridgeTest, AFullNameTableRefusesAFurtherSubscription) {
+  startTerminal();
+  ASSERT_TRUE(login()) << messages();
+  EXPECT_EQ(callBrokerCommand(&asset, 169, 1), 1);  // a short poll step: 256 subscriptions ahead
+  for (int i = 0; i < 255; ++i) {
+    const std::string name = "NONE" + std::to_string(i);
+    ASSERT_EQ(callBrokerAsset(&asset, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr),
+              0)
+        << name;
+  }
+  EXPECT_EQ(callBrokerAsset(&asset, "EURUSD", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1)
+      << "the last name";
+  EXPECT_EQ(callBrokerAsset(&asset, "GBPUSD", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            0)
+      << "no name left";
+  double price = 0;
+  EXPECT_EQ(callBrokerAsset(&asset, "EURUSD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(price, 1.1);
+  double balance = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1) << "the block behind the table is whole";
+  EXPECT_EQ(balance, 10000);
+}
+
 // ---- orders
 
 TEST_F(TerminalBridgeTest, AnOrderIsOpenedPolledStoppedAndClosedByTheTerminal) {
@@ -323,8 +365,8 @@ TEST_F(TerminalBridgeTest, ACommandNotAcknowledgedInTimeFailsWithoutEarlierResul
   double open = 0, close = 0, cost = 0, profit = 0;
   ASSERT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), 2);
 
-  EXPECT_EQ(callBrokerCommand(&asset, 170, 300), 1);  // a short time-out
   EXPECT_EQ(callBrokerCommand(&asset, 180, reinterpret_cast<intptr_t>("standin:mute")), 1);
+  EXPECT_EQ(callBrokerCommand(&asset, 170, 300), 1);  // a short time-out
   open = close = cost = profit = -7;
   EXPECT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), 0) << "not the 2 lots of before";
   EXPECT_EQ(open, -7);
@@ -343,6 +385,7 @@ TEST_F(TerminalBridgeTest, ACommandTheTerminalNeverFetchedIsWithdrawnAtTheTimeOu
   double price = 0;
   EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, nullptr), 0);
   ASSERT_EQ(kill(t.pid(), SIGCONT), 0);
+  EXPECT_EQ(callBrokerCommand(&asset, 170, 25000), 1);
   EXPECT_EQ(callBrokerCommand(&asset, 2001, 5), 0);
   ASSERT_TRUE(t.waitFor("command 2001 5 0 0 0 0 0 0 0 0 ''")) << t.log();
   EXPECT_FALSE(t.has("buy EURUSD 2000 0.00000 0 42380")) << "the withdrawn order was carried out: " << t.log();

@@ -9,9 +9,11 @@
 // lifetime, calling MT4DeInit (which deletes the bridge file).
 //
 // usage: terminal_standin <library> <account> [--real] [--no-init]
-//          [--no-heartbeat] [--clock-minutes N] [--lifetime SECONDS]
+//          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
+//          [--lifetime SECONDS]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
-// account, --clock-minutes runs the terminal's clock N minutes off UTC. The
+// account, --clock-minutes runs the terminal's clock N minutes off UTC,
+// --extra-bars reports N bars more than a history request asked for. The
 // text command "standin:mute" (BrokerCommand 180) is answered, and from then
 // on the stand-in fetches commands but never acknowledges them.
 #include <dlfcn.h>
@@ -68,10 +70,11 @@ void pause(int ms) {
 
 class Terminal {
  public:
-  Terminal(void* library, double clockMinutes)
+  Terminal(void* library, double clockMinutes, int extraBars)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
-        clockSeconds_(clockMinutes * 60) {}
+        clockSeconds_(clockMinutes * 60),
+        extraBars_(extraBars) {}
 
   bool bound() const { return command_ && respond_; }
   double now() const { return realSeconds() + clockSeconds_; }
@@ -143,8 +146,8 @@ class Terminal {
   void history(const char* symbol, const double* v) {
     const int period = static_cast<int>(v[0]);
     const double start = v[1], end = v[2];
-    const int count = static_cast<int>(v[3]);
-    std::printf("history %s %i %.0f %.0f %i\n", symbol, period, start, end, count);
+    const int count = static_cast<int>(v[3]) + extraBars_;
+    std::printf("history %s %i %.0f %.0f %i\n", symbol, period, start, end, count - extraBars_);
     int n = 0;
     if (quotes.count(symbol) && period > 0) {
       const double step = period * 60.0;
@@ -225,6 +228,7 @@ class Terminal {
   mt4::MT4CommandFunction command_;
   mt4::MT4RespondFunction respond_;
   double clockSeconds_;
+  int extraBars_;
   bool muted_ = false;
   int nextId_ = 1001;
   std::map<int, Order> orders_;
@@ -240,12 +244,14 @@ int main(int argc, char** argv) {
   }
   bool demo = true, init = true, heartbeat = true;
   double clockMinutes = 0, lifetime = 60;
+  int extraBars = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--real") demo = false;
     else if (a == "--no-init") init = false;
     else if (a == "--no-heartbeat") heartbeat = false;
     else if (a == "--clock-minutes" && i + 1 < argc) clockMinutes = std::atof(argv[++i]);
+    else if (a == "--extra-bars" && i + 1 < argc) extraBars = std::atoi(argv[++i]);
     else if (a == "--lifetime" && i + 1 < argc) lifetime = std::atof(argv[++i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -263,7 +269,7 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes);
+  Terminal terminal(library, clockMinutes, extraBars);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
     std::fprintf(stderr, "terminal exports missing\n");
     return 1;
