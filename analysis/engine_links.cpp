@@ -6,6 +6,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/price_access.h"
 #include "engine/linkage/script_linkage.h"
+#include "engine/messages/script_texts.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
 
@@ -97,6 +98,10 @@ class EngineLinks final : public StandInLinks {
     engine::callScriptEntry(evaluate, stats, nullptr, "evaluate");
     return true;
   }
+
+  // What the script printed with `print` to the report and the page.
+  std::string scriptReportText() override { return engine::scriptReportText(); }
+  std::string scriptPageText() override { return engine::scriptPageText(); }
 
   std::string accountName() override { return window() ? window()->accountName() : ""; }
   std::string statusText() override { return window() ? window()->statusText() : ""; }

@@ -3,12 +3,34 @@
 #include "engine/assets/asset_services.h"
 
 #include "engine/assets/history_download.h"
+#include "engine/linkage/script_linkage.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
+#include "engine/trades/trade_handler.h"
+#include "engine/trades/trade_value.h"
+#include "platform/crash_guard.h"
 
 namespace engine {
 
 namespace {
+
+// The script's `bar` function: bar(open, high, low, close, mean, barTime, time)
+// in cdecl, a double in two argument words.
+using BarFunction = int (*)(double*, double*, double*, double*, double*, double, double);
+
+struct BarCall {
+  BarFunction function;
+  double* prices[5];
+  double barTime, time;
+  int result;
+};
+
+void callBar(void* argument) {
+  BarCall* c = static_cast<BarCall*>(argument);
+  c->result = c->function(c->prices[0], c->prices[1], c->prices[2], c->prices[3], c->prices[4],
+                          c->barTime, c->time);
+}
 
 AssetServices defaultServices;
 AssetServices* installed = nullptr;
@@ -66,6 +88,24 @@ class WindowAssetServices : public AssetServices {
 };
 
 }  // namespace
+
+bool AssetServices::hasBarFunction() const { return entryPoints.bar != nullptr; }
+
+int AssetServices::callBarFunction(double* open, double* high, double* low, double* close,
+                                   double* mean, double barTime, double time) {
+  if (!entryPoints.bar) return 0;
+  BarCall call{reinterpret_cast<BarFunction>(entryPoints.bar), {open, high, low, close, mean},
+               barTime, time, 0};
+  if (platform::guardedCall(callBar, &call) != 0) {
+    reportCrash("bar");
+    return 0;
+  }
+  return call.result;
+}
+
+void AssetServices::checkTradesAtQuote(double time) { fillDelayedOrders(time); }
+
+void AssetServices::markTradesAtQuote() { markToMarket(); }
 
 void setAssetServices(AssetServices* services) { installed = services; }
 

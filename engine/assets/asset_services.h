@@ -75,20 +75,19 @@ class AssetServices {
     return 0;
   }
 
-  // ---- the script and the trade engine
+  // ---- the script and the trade engine (the defaults are the engine's own)
   // True when the script has a `bar` function.
-  virtual bool hasBarFunction() const { return false; }
+  virtual bool hasBarFunction() const;
   // The script's `bar` function with the five prices of a bar, the bar's time
-  // and the given time; its result, or 0 when the script has none.
+  // and the given time, inside the crash guard; its result, or 0 when the
+  // script has none or it crashed (then reported as "Error 111" in "bar").
   virtual int callBarFunction(double* open, double* high, double* low, double* close,
-                              double* mean, double barTime, double time) {
-    (void)open, (void)high, (void)low, (void)close, (void)mean, (void)barTime, (void)time;
-    return 0;
-  }
+                              double* mean, double barTime, double time);
   // The trade engine's check of open trades at a quote, before and after the
-  // quote is taken (simulation with FillMode bit 8 only).
-  virtual void checkTradesAtQuote() {}
-  virtual void markTradesAtQuote() {}
+  // quote is taken (simulation with FillMode bit 8 only): delayed entries and
+  // exits whose time has come are filled, then the trades are marked to market.
+  virtual void checkTradesAtQuote(double time);
+  virtual void markTradesAtQuote();
 };
 
 // Installs the services (null: back to the defaults). Not owned.

@@ -322,7 +322,7 @@ int priceQuote(double time, double quote) {
       bar->tickOffset = time - bar->time;
   }
   const bool tradeCheck = !isTradeRun() && (g->FillMode & 8) && g->ActiveTradeCount != 0;
-  if (tradeCheck) host.checkTradesAtQuote();
+  if (tradeCheck) host.checkTradesAtQuote(time);
   if (verbosity() >= 3) {
     char clock[32];
     formatDate(clock, sizeof clock, "%H:%M:%S", time);

@@ -480,11 +480,12 @@ bool commonBarPart(bool* leave) {
   noteNewDay();
   statusAndBarLine();
   analysisServices().resetCycleState();
-  if (!(g->RunState & kRunEndOfBars) && !callRun()) return *leave = true, true;
+  // The pass that ends the bars calls `run` too: the script sees the end
+  // (is(EXITRUN)) and can print its report before the trades are closed.
+  if (!callRun()) return *leave = true, true;
   if (!isLookBack()) analysisServices().printPoolSummary();
   checkRetraining();
-  // The end-of-bars pass calls no `run`, so it creates no series to compare.
-  if (!(g->RunState & kRunEndOfBars)) checkSeriesConsistency();
+  checkSeriesConsistency();
   if (!checkConstantParams(0)) {
     printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
     return false;

@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
+#include "engine/messages/script_texts.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/bar_range.h"
 #include "engine/run/daily_arrays.h"
@@ -304,6 +305,7 @@ void resetForRun(WindowPort& w) {
   w.setRunActive(true);
   w.countRun();
   w.setQuitText("");
+  clearScriptTexts();
 }
 
 // A strategy library next to the missing source: "<script>.so" exporting

@@ -250,23 +250,23 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
 }
 
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
-  const int print = findScriptRegistration("print", 0);
-  const int panel = findScriptRegistration("panelSet", 0);
-  ASSERT_FALSE(scriptFunctionBuilt(print));
+  const int panel = findScriptRegistration("panel", 0);
+  const int panelSet = findScriptRegistration("panelSet", 0);
   ASSERT_FALSE(scriptFunctionBuilt(panel));
+  ASSERT_FALSE(scriptFunctionBuilt(panelSet));
   EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
 
-  auto printStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(print));
   auto panelStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(panel));
-  EXPECT_EQ(printStandIn(), 0);
-  EXPECT_EQ(printStandIn(), 0);
+  auto panelSetStandIn = reinterpret_cast<int (*)()>(scriptFunctionHost(panelSet));
   EXPECT_EQ(panelStandIn(), 0);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: print not available yet",
+  EXPECT_EQ(panelStandIn(), 0);
+  EXPECT_EQ(panelSetStandIn(), 0);
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: panel not available yet",
                                                    "Error 063: panelSet not available yet"}));
   // A new compile lets them report again.
   fillRuntimeFunctionTable(1);
-  printStandIn();
-  EXPECT_EQ(layer.lines.back(), "Error 063: print not available yet");
+  panelStandIn();
+  EXPECT_EQ(layer.lines.back(), "Error 063: panel not available yet");
   EXPECT_EQ(layer.lines.size(), 3u);
 }
 

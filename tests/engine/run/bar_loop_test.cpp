@@ -81,11 +81,12 @@ class BarLoopTest : public engine_test::SessionTest {
 };
 
 // LookBack 80 over 200 bars: StartBar 80, RunBars 120. The first pass runs
-// bar max(80 - 80, 0 + 1) = 1; bar 200 = StartBar + RunBars ends the loop.
+// bar max(80 - 80, 0 + 1) = 1; bar 200 = StartBar + RunBars ends the loop,
+// and its pass calls `run` too (the script sees the end of the bars).
 TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
   EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
   EXPECT_EQ(foldedCalls("Bars"),
-            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0"}));
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0"}));
   EXPECT_EQ(g->CurrentBar, 200);
   EXPECT_NE(readFile("Log/Bars_test.log").find("\nEnd of lookback period"), std::string::npos);
 }
@@ -95,8 +96,8 @@ TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
 TEST_F(BarLoopTest, SampleCyclesRepeatTheBarsWithASetupCallEach) {
   EXPECT_EQ(run("Samples"), 0) << layer.lines.back();
   EXPECT_EQ(foldedCalls("Samples"),
-            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0", "run setup",
-                                      "bars 1..199 w0", "run setup", "bars 1..199 w0"}));
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0", "run setup",
+                                      "bars 1..200 w0", "run setup", "bars 1..200 w0"}));
   EXPECT_EQ(g->SampleCycle, 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 3);
 }
@@ -111,7 +112,7 @@ TEST_F(BarLoopTest, WalkForwardTestWalksThroughTheTestWindowsInOnePass) {
   EXPECT_EQ(run("Walk"), 0) << layer.lines.back();
   EXPECT_EQ(foldedCalls("Walk"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 21..132 w1",
-                                      "bars 133..164 w2", "bars 165..196 w3"}));
+                                      "bars 133..164 w2", "bars 165..197 w3"}));
 }
 
 TEST_F(BarLoopTest, BarWithoutADateEndsTheTest) {
@@ -134,8 +135,8 @@ TEST_F(BarLoopTest, ChangedRunConstantsEndTheTest) {
 TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
   EXPECT_EQ(run("Total"), 0) << layer.lines.back();
   EXPECT_EQ(foldedCalls("Total"),
-            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..199 w0", "main",
-                                      "run setup", "bars 1..199 w0"}));
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0", "main",
+                                      "run setup", "bars 1..200 w0"}));
   const auto first = std::find(calls.begin(), calls.end(), "runBarLoop");
   ASSERT_NE(first, calls.end());
   const auto second = std::find(first + 1, calls.end(), "runBarLoop");
@@ -157,7 +158,7 @@ TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
   EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
   engine::setBrokerHost(nullptr);
   EXPECT_EQ(foldedCalls("Bars"),
-            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..80 w0"}));
   EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
 }
 

@@ -86,8 +86,8 @@ TEST_F(CommandLineRunTest, CrashInsideAScriptNamesTheFunction) {
 }
 
 // A script Test over a year of hourly bars of generated history: every bar
-// calls `run`, which creates the same three series each time; the pass that
-// ends the bars calls no `run` and so must not count as a series mismatch.
+// calls `run`, which creates the same three series each time, the pass that
+// ends the bars included, so no bar counts as a series mismatch.
 TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
   const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
                                "' EUR/USD 2022-2023 1 > /dev/null";

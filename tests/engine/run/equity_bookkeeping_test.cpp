@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, EquityCurveTest, ::testing::ValuesIn(kCurveCases
 // while they are open.
 TEST_F(EquityRunTest, MarginFollowsTheLeverageOnEveryBar) {
   run(kLeveredAssetList);
-  ASSERT_EQ(seen.size(), static_cast<size_t>(g->RunBars));
+  ASSERT_EQ(seen.size(), static_cast<size_t>(g->RunBars) + 1) << "the bars and the pass that ends them";
   for (int n = 0; n < kPlanBars; ++n)
     EXPECT_NEAR(seen[n].marginCost, 10 * (1.1000 + 0.0001 * kPips[n]), 1e-5) << "n " << n;
   const TradeRecord* first = allTrades()[0];

@@ -156,7 +156,8 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
 // TestWindow = (int)((109 - 54) / 1.5) = 36. The test skips the first training
 // window: StartBar = 6 + 36 = 42, RunBars = 109 - 36 = 73, lookback from
 // bar 36. Cycle 1 runs to bar 42 + 36 - 1 = 77, cycle 2 from 78 to
-// 42 + 2 x 36 - 1 = 113; bar 114 ends the last test window (no `run`).
+// 42 + 2 x 36 - 1 = 113; bar 114 ends the last test window (its `run` call
+// sees the end of the bars).
 // Each of the 2 sample cycles starts again with its own set-up call.
 TEST_F(MultiAssetRunTest, SampleAndWalkForwardCyclesRunTheirBars) {
   ASSERT_EQ(runSession(), 0) << messages();
@@ -166,8 +167,8 @@ TEST_F(MultiAssetRunTest, SampleAndWalkForwardCyclesRunTheirBars) {
   EXPECT_EQ(g->TrainWindow, 36);
   EXPECT_EQ(g->TestWindow, 36);
   EXPECT_EQ(foldedCalls(),
-            (std::vector<std::string>{"run setup s0", "bars 36..77 w1 s1", "bars 78..113 w2 s1",
-                                      "run setup s2", "bars 36..77 w1 s2", "bars 78..113 w2 s2"}));
+            (std::vector<std::string>{"run setup s0", "bars 36..77 w1 s1", "bars 78..114 w2 s1",
+                                      "run setup s2", "bars 36..77 w1 s2", "bars 78..114 w2 s2"}));
   // The lookback bars of both sample cycles are lookback bars: the library
   // trades only from bar 42 on, the engine refuses no entry, and the last
   // cycle says where its lookback ended.

@@ -84,7 +84,7 @@ TEST_F(ReplayTest, EachStepCommandAdvancesExactlyOneBar) {
   onViewerCommand(1);
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82, 83, 84, 85}));
   EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82, 83, 84, 85}));
-  EXPECT_EQ(ViewerPump::countBars(), 199) << "after the run-on command the run finished its bars";
+  EXPECT_EQ(ViewerPump::countBars(), 200) << "after the run-on command the run finished its bars and ended them";
   EXPECT_EQ(window->runMode, engine::kRunModeIdle) << "the replay run has ended";
   EXPECT_TRUE(g->ModeFlags & kModeSingleStep);
 }
