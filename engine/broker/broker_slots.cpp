@@ -145,19 +145,74 @@ bool credentialName(std::string name) {
   return false;
 }
 
+// A value that no output may show; blanks around it don't belong to it.
 void keepSecret(std::string value) {
   static std::set<std::string> known;
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
   while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-  const size_t blank = value.find(' ');
-  if (blank != std::string::npos) return keepSecret(value.substr(blank + 1));  // "Bearer <token>"
   if (value.size() < 3 || !known.insert(value).second) return;
   addSecretText(value);
 }
 
+// The value of a credential header line: the token after a scheme word
+// ("Bearer <token>"), else the whole value.
+void keepHeaderSecret(std::string value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+  const size_t blank = value.find(' ');
+  keepSecret(blank == std::string::npos ? value : value.substr(blank + 1));
+}
+
+// The values of "name=value" pairs (a query, a form body) whose name is a
+// credential become secrets.
+void keepPairSecrets(const std::string& pairs) {
+  for (size_t start = 0; start < pairs.size();) {
+    size_t end = pairs.find('&', start);
+    if (end == std::string::npos) end = pairs.size();
+    const std::string pair = pairs.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos && credentialName(pair.substr(0, eq))) keepSecret(pair.substr(eq + 1));
+    start = end + 1;
+  }
+}
+
+// The string values of a JSON body whose key is a credential become secrets
+// ("password": "...", "apiKey": "..."), at any depth.
+void keepJsonSecrets(const std::string& body) {
+  auto stringAt = [&](size_t quote, size_t* after) {
+    std::string text;
+    size_t i = quote + 1;
+    for (; i < body.size() && body[i] != '"'; ++i) {
+      if (body[i] == '\\' && i + 1 < body.size()) ++i;
+      text += body[i];
+    }
+    *after = i + 1;
+    return text;
+  };
+  for (size_t i = body.find('"'); i != std::string::npos && i < body.size(); i = body.find('"', i)) {
+    size_t after = 0;
+    const std::string key = stringAt(i, &after);
+    size_t colon = after;
+    while (colon < body.size() && std::isspace(static_cast<unsigned char>(body[colon]))) ++colon;
+    if (colon >= body.size() || body[colon] != ':') {
+      i = after;  // a value, not a key
+      continue;
+    }
+    size_t value = colon + 1;
+    while (value < body.size() && std::isspace(static_cast<unsigned char>(body[value]))) ++value;
+    if (value < body.size() && body[value] == '"') {
+      const std::string text = stringAt(value, &after);
+      if (credentialName(key)) keepSecret(text);
+      i = after;
+    } else {
+      i = value;
+    }
+  }
+}
+
 // http_send for plug-ins: the credentials a request carries in its header
-// lines or its query become secrets of the message printer, so that no log,
-// diagnostics line or message shows them; then the request goes out.
+// lines, its query or its body (a form or JSON) become secrets of the message
+// printer, so that no log, diagnostics line or message shows them; then the
+// request goes out.
 int pluginHttpSend(const char* url, const char* data, const char* header) {
   if (header) {
     std::string lines = header;
@@ -166,20 +221,18 @@ int pluginHttpSend(const char* url, const char* data, const char* header) {
       if (end == std::string::npos) end = lines.size();
       const std::string line = lines.substr(start, end - start);
       const size_t colon = line.find(':');
-      if (colon != std::string::npos && credentialName(line.substr(0, colon))) keepSecret(line.substr(colon + 1));
+      if (colon != std::string::npos && credentialName(line.substr(0, colon))) keepHeaderSecret(line.substr(colon + 1));
       start = end + 1;
     }
   }
-  if (const char* query = url ? std::strchr(url, '?') : nullptr) {
-    std::string q = query + 1;
-    for (size_t start = 0; start < q.size();) {
-      size_t end = q.find('&', start);
-      if (end == std::string::npos) end = q.size();
-      const std::string pair = q.substr(start, end - start);
-      const size_t eq = pair.find('=');
-      if (eq != std::string::npos && credentialName(pair.substr(0, eq))) keepSecret(pair.substr(eq + 1));
-      start = end + 1;
-    }
+  if (const char* query = url ? std::strchr(url, '?') : nullptr) keepPairSecrets(query + 1);
+  if (data && *data) {
+    const char* first = data;
+    while (std::isspace(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '{' || *first == '[')
+      keepJsonSecrets(first);
+    else
+      keepPairSecrets(first);
   }
   return session.httpSend ? session.httpSend(url, data, header) : 0;
 }

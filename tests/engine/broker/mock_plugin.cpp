@@ -117,6 +117,16 @@ EXPORT const char* MockHttpGet(const char* url, const char* header) {
   return body;
 }
 
+// A POST through the host's HTTP functions; its status.
+EXPORT int MockHttpPost(const char* url, const char* data, const char* header) {
+  if (!httpSend) return -1;
+  const int id = httpSend(url, data, header);
+  if (id <= 0) return -1;
+  const int status = httpStatus(id);
+  httpFree(id);
+  return status;
+}
+
 // ---- the plug-in interface
 
 // Answers given from outside, for runs of the program: the environment

@@ -754,6 +754,21 @@ TEST_F(PluginHostTest, PluginsReachTheWebThroughTheHostsHttpFunctionsAndTheirTok
   EXPECT_EQ(hideSecrets("Bearer expired"), "Bearer *****");
 }
 
+TEST_F(PluginHostTest, CredentialsInARequestBodyStaySecretToo) {
+  engine_test::FakeWebServer server("t0k3n-abc", 2);
+  ASSERT_NE(server.port(), 0);
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  auto post = control<int (*)(const char*, const char*, const char*)>(0, "MockHttpPost");
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/v3/session";
+  post(url.c_str(), "{\"user\": \"anna\", \"password\": \"pa ss \\\"word\", \"auth\": {\"apiKey\": \"k-123\"},"
+                    " \"note\": \"apiKey\", \"size\": 5}",
+       "Content-Type: application/json");
+  post(url.c_str(), "username=anna&passphrase=phr4se&amount=1000", nullptr);
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(hideSecrets("pa ss \"word k-123 phr4se"), "***** ***** *****");
+  EXPECT_EQ(hideSecrets("anna apiKey 1000"), "anna apiKey 1000") << "only the values of credentials";
+}
+
 // ---- quiet re-login and diagnostics
 
 TEST_F(PluginHostTest, ASilentReloginShowsNoPluginMessages) {
