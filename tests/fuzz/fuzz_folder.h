@@ -14,6 +14,7 @@
 #include "engine/core/checks.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "platform/folders.h"
 
 namespace fuzz {
 
@@ -41,8 +42,9 @@ inline void freshState() {
   engine::clearRecordedMessages();
 }
 
+// The name is the program's own ('\\' or '/' between folders).
 inline void writeFile(const std::string& name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name.c_str(), "wb");
+  FILE* f = std::fopen(platform::convertPath(name).c_str(), "wb");
   if (!f) return;
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
