@@ -4,8 +4,7 @@
 // and type checked, mode 0600 in a folder closed to others).
 #include "plugins/TavroMT4/bridge_file.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 
 #include "platform/shared_file_map.h"
@@ -91,7 +90,7 @@ void unmapBridge() {
 bool deleteBridge() {
   const std::string path = instanceState.path;
   unmapBridge();
-  return !path.empty() && unlink(path.c_str()) == 0;
+  return !path.empty() && std::remove(path.c_str()) == 0;
 }
 
 }  // namespace mt4
