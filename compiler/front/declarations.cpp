@@ -86,7 +86,7 @@ void CCompiler::beginFunction(const std::string& name) {
   g_function.name = name;
   std::vector<std::string> names = splitToVector(g_headerParameterNames, ";");
   if (!names.empty() && names.back().empty()) names.pop_back();
-  for (size_t i = 0; i < names.size() && i < 32; ++i) {
+  for (size_t i = 0; i < names.size(); ++i) {
     std::string definition = signatureType(name, static_cast<int>(i) + 1);
     std::string stored;
     if (names[i].empty()) {

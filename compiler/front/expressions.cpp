@@ -247,7 +247,7 @@ std::string CCompiler::foldConstants(const std::string& op, const std::string& a
     uint32_t value = 0;
     bool fault = false;
     if (!foldInteger(op, values[0].integer, values[1].integer, value, fault)) {
-      if (fault) errorAtSource("Error in expression");
+      errorAtSource(fault ? "Error in expression" : "Unsupported constant operation");
       return "";
     }
     valueText = hexText(value);
@@ -255,7 +255,17 @@ std::string CCompiler::foldConstants(const std::string& op, const std::string& a
     double value = 0;
     // A result that is not finite is left to the run time, which computes it
     // the same way; its text would not read back as a number.
-    if (!foldReal(op, values[0].real, values[1].real, value) || !std::isfinite(value)) return "";
+    if (!foldReal(op, values[0].real, values[1].real, value)) {
+      // Comparisons and logical operations of real constants are left to
+      // the run time, which computes them as C does. A remainder, shift or
+      // bit operation has no meaning for reals: the compile fails rather
+      // than go on with a made-up value.
+      if (op == "MOD" || op == "RIGHT" || op == "LEFT" || op == "AND" || op == "OR" || op == "XOR" ||
+          op == "BITNOT")
+        errorAtSource("Unsupported constant operation");
+      return "";
+    }
+    if (!std::isfinite(value)) return "";
     valueText = realNumberText(value);
   }
   if (valueText.empty()) return "";

@@ -319,6 +319,7 @@ declaration
 struct_definition
   : STRUCT IDENTIFIER '{' struct_open member_list '}' {
                                                   $$ = cc.keep(cc.symbols.findStructTag($2));
+                                                  grammar::checkSelfContainment(cc, $$, $5);
                                                   cc.symbols.storeStructDefinition($$, $5);
                                                 }
   ;

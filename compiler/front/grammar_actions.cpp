@@ -184,4 +184,22 @@ char* joined(CCompiler& compiler, const char* first, const char* separator, cons
   return compiler.keep(std::string(first) + separator + second);
 }
 
+void checkSelfContainment(CCompiler& compiler, const std::string& structName, const char* memberList) {
+  if (structName.empty() || !memberList) return;
+  std::string list = memberList;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find('|', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string member = list.substr(start, end - start);
+    const size_t semicolon = member.find(';');
+    if (semicolon != std::string::npos) {
+      std::string type = member.substr(semicolon + 1);
+      type = type.substr(0, type.find(';'));
+      if (type == structName || type == "ARRAY(" + structName + ")")
+        compiler.errorAtSource("'" + member.substr(0, semicolon) + "' : struct contains itself");
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace grammar

@@ -52,4 +52,8 @@ char* memberFunction(CCompiler& compiler, const char* result, const char* conven
 
 char* joined(CCompiler& compiler, const char* first, const char* separator, const char* second);
 
+// Reports every member of a structure that holds the structure itself by
+// value (alone or as an array): such a structure would have no size.
+void checkSelfContainment(CCompiler& compiler, const std::string& structName, const char* memberList);
+
 }  // namespace grammar

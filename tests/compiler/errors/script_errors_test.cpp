@@ -33,6 +33,8 @@ const ErrorCase kCases[] = {
     {"missing_label", "missing_label.c", 8, "Label:done not found!"},
     {"integer_too_large", "integer_too_large.c", 5, "Integer constant too large: 4294967296"},
     {"float_too_large", "float_too_large.c", 5, "Float constant too large: 1e309"},
+    {"struct_contains_itself", "struct_contains_itself.c", 5, "'next' : struct contains itself"},
+    {"unsupported_constant_operation", "unsupported_constant_operation.c", 5, "Unsupported constant operation"},
 };
 
 std::string casesFolder() { return std::string(TAVRO_TEST_SRC_DIR) + "/cases"; }

@@ -136,12 +136,23 @@ TEST_F(ScannerTest, LineTextStartsAgainOnEveryLine) {
   EXPECT_EQ(scannerColumn(), 7);
 }
 
-TEST_F(ScannerTest, LongTokensAreKeptWhole) {
-  std::string literal = "\"" + std::string(20000, 'a') + "\"";
-  auto tokens = scanTokens(literal + " x");
+// A token of YYLMAX (8192) characters or more is reported and still kept
+// whole; one character less is quiet.
+TEST_F(ScannerTest, LongTokensAreReportedAndKeptWhole) {
+  const std::string quiet = "\"" + std::string(8189, 'a') + "\"";
+  auto tokens = scanTokens(quiet + " x");
   ASSERT_EQ(tokens.size(), 2u);
-  EXPECT_EQ(tokens[0].text, literal);
+  EXPECT_EQ(tokens[0].text, quiet);
   EXPECT_TRUE(host.messages.empty());
+  for (const std::string& text : {"\"" + std::string(8190, 'a') + "\"", "\"" + std::string(20000, 'a') + "\"",
+                                  std::string(9000, 'n'), std::string(9000, '7')}) {
+    host.messages.clear();
+    tokens = scanTokens(text + " x");
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, text);
+    EXPECT_NE(host.joinedMessages().find("\ntoken too large, exceeds YYLMAX"), std::string::npos)
+        << text.size() << ": " << host.joinedMessages();
+  }
 }
 
 TEST_F(ScannerTest, StopsWhenTheHostAsksToStop) {

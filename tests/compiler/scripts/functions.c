@@ -1,7 +1,8 @@
 // Script functions in both calling conventions, recursion, prototypes before
 // definitions, argument conversions, overloads, a local function pointer,
-// host functions in both conventions, the variadic printf, and a static
-// local that keeps its value from call to call.
+// host functions in both conventions, the variadic printf, a static local
+// that keeps its value from call to call and a function of 40
+// parameters.
 // expect: fib 55 fact 3628800
 // expect: stdcall 21 cdecl 2.500
 // expect: convert 7 3.750 4
@@ -9,6 +10,7 @@
 // expect: pointer 12 35
 // expect: host 15 7.000 3 5
 // expect: static 1 2 3
+// expect: many 106
 // returns: 103
 int __stdcall weighted(int a, int b, double w);
 double average(double a, double b);
@@ -28,6 +30,10 @@ int add(int a, int b) { return a + b; }
 int mul(int a, int b) { return a * b; }
 int truncated(double x) { return x; }
 void nothing(int n) { if (n) return; n = 1; }
+int many(int p0, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9, int p10, int p11, int p12, int p13, int p14, int p15, int p16, int p17, int p18, int p19, int p20, int p21, int p22, int p23, int p24, int p25, int p26, int p27, int p28, int p29, int p30, int p31, int p32, int p33, int p34, int p35, int p36, int p37, int p38, int p39)
+{
+	return p0 + p31 + p32 + p39;
+}
 int ticks()
 {
 	static int count = 0;
@@ -55,6 +61,7 @@ int main()
 	printf(" %d", n);
 	n = ticks();
 	printf(" %d\n", n);
+	printf("many %d\n", many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40));
 	return fib(10) + twice(24);
 }
 int __stdcall weighted(int a, int b, double w)
