@@ -71,6 +71,9 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
   } else if (m_nReaderState == 1) {
     m_SymbolMap.ReadSymbolTable(line);
   } else if (m_nReaderState == 2) {
+    // "EQU;value;;name": the script assigns the slot of a function name.
+    if (line.str().compare(0, 4, "EQU;") == 0)
+      m_SymbolMap.markAssignedFunctionSlot(line.str().substr(line.str().rfind(';') + 1));
     m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
     if (!GenerateFunctionCode(line)) m_nReaderState = -1;
     ++m_nICodePos;

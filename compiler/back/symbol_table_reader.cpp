@@ -77,6 +77,13 @@ void CMachineSymbolMap::readSectionWord(const mfc_rep::String& word) {
   }
 }
 
+void CMachineSymbolMap::markAssignedFunctionSlot(const mfc_rep::String& name) {
+  auto import = m_ImportMap.find(name);
+  if (import == m_ImportMap.end()) return;
+  m_VariableMap[name] = import->second;
+  m_ImportMap.erase(import);
+}
+
 void CMachineSymbolMap::readSymbolLine(const mfc_rep::String& line) {
   CMachineSymbol symbol(line);
   if (symbol.strName.isEmpty()) return;

@@ -40,6 +40,10 @@ class CMachineSymbolMap {
   // Reads one line of the symbol-table section (without its line end).
   // Returns 1.
   int ReadSymbolTable(const mfc_rep::String& line);
+  // A function slot that the script's own code assigns is a function
+  // pointer: it moves from the imports (which the linker fills, reporting
+  // names it can't resolve) to the variables, and starts as 0.
+  void markAssignedFunctionSlot(const mfc_rep::String& name);
 
   // Allocates the data block (zero-filled, `malloc` family; the caller frees
   // it with `free`), writes every initial value and turns the relocations

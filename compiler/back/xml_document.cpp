@@ -4,6 +4,7 @@
 // with NUL bytes or cut anywhere are read without running past their end.
 #include "compiler/back/xml_document.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -227,6 +228,7 @@ bool XmlDocument::parse(bool keepMessage) {
   const mfc_rep::String before = keepMessage ? m_strMessage : mfc_rep::String();
   m_strMessage.clear();
   m_elements.clear();
+  m_lastStartKnown = false;
   const int length = m_strDoc.length();
   m_elements.reserve(static_cast<size_t>(length / 64 + 8));
   m_elements.emplace_back();
@@ -622,8 +624,17 @@ int XmlDocument::contentEnd(int element) const {
 }
 
 void XmlDocument::shiftAfter(int offset, int delta, int except) {
-  for (size_t r = 1; r < m_elements.size(); ++r)
+  if (!m_lastStartKnown) {
+    m_lastStart = -1;
+    for (size_t r = 1; r < m_elements.size(); ++r) m_lastStart = std::max(m_lastStart, m_elements[r].start);
+    m_lastStartKnown = true;
+  }
+  if (offset > m_lastStart) return;
+  m_lastStart = -1;
+  for (size_t r = 1; r < m_elements.size(); ++r) {
     if (static_cast<int>(r) != except && m_elements[r].start >= offset) m_elements[r].start += delta;
+    m_lastStart = std::max(m_lastStart, m_elements[r].start);
+  }
 }
 
 void XmlDocument::growAncestors(int from, int delta) {
@@ -711,6 +722,7 @@ bool XmlDocument::addElement(const char* name, const char* value, uint32_t nodeF
   shiftAfter(at, static_cast<int>(inserted.size()), index);
   ElementRecord& e = m_elements.back();
   e.start = at + (prefix ? 2 : 0);
+  if (m_lastStartKnown) m_lastStart = std::max(m_lastStart, e.start);
   e.length = static_cast<int>(element.size());
   e.startTagLength = startTagLength;
   e.endTagLength = endTagLength;

@@ -144,6 +144,10 @@ class XmlDocument {
   mfc_rep::String m_strMessage;
   uint32_t m_docFlags = 0;
   std::vector<ElementRecord> m_elements;  // record 0 is the document
+  // The largest start of any element record, once known: an edit after it
+  // moves no record, so appending to a document stays linear.
+  int m_lastStart = -1;
+  bool m_lastStartKnown = false;
   int m_iPosParent = 0;
   int m_iPos = 0;
   int m_iPosChild = 0;

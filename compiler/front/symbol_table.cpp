@@ -83,15 +83,19 @@ std::string CSymbolTable::makeUniqueName(const std::string& base) {
 std::string CSymbolTable::makeConstant(const std::string& base, const std::string& definition,
                                        int kind) {
   if (inFunction && kind == 2) {
-    for (const auto& [name, existing] : statics)
-      if (existing == definition && name.compare(0, 7, "@const_") == 0) return name;
+    auto shared = staticConstants.find(definition);
+    if (shared != staticConstants.end()) return shared->second;
   }
   std::string name = makeUniqueName(base);
-  if (!inFunction)
+  if (!inFunction) {
     globals[name] = definition;
-  else if (kind != 0)
+  } else if (kind != 0) {
     statics[name] = definition;
-  else
+    if (name.compare(0, 7, "@const_") == 0) {
+      std::string& first = staticConstants[definition];
+      if (first.empty() || name < first) first = name;
+    }
+  } else
     locals[name] = definition;
   return name;
 }
@@ -242,6 +246,7 @@ void CSymbolTable::endFunction(const std::string& name, const std::string& param
   inFunction = 0;
   for (const auto& [stored, definition] : statics) staticText += symbolLine(stored, definition);
   statics.clear();
+  staticConstants.clear();
   functionBlocks += "#" + name + kCrLf;
   // Every parameter keeps its place, however many there are: the back end
   // takes the order of these lines as the order of the arguments.
@@ -280,6 +285,7 @@ int CSymbolTable::clear() {
                        &globals, &locals, &statics, &typedefs, &structTags})
     map->clear();
   dimensionMap.clear();
+  staticConstants.clear();
   structs.clear();
   scopes.clear();
   return 1;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Ordered by bytes (std::string compares like memcmp), which gives the writer
@@ -40,6 +41,9 @@ class CSymbolTable {
   NameMap globals;
   NameMap locals;   // automatic variables and parameters of the current function
   NameMap statics;  // statics of the current function
+  // Constants among the statics, by definition -> the first of their names
+  // in name order (makeConstant shares a constant of equal definition).
+  std::unordered_map<std::string, std::string> staticConstants;
   std::deque<std::unique_ptr<NameMap>> scopes;  // innermost block last
 
   std::map<int32_t, std::string> structs;  // structure number -> field list

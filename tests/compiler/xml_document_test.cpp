@@ -140,6 +140,29 @@ TEST(XmlWriter, InsertingBetweenSiblingsKeepsOneElementPerLine) {
   EXPECT_EQ(doc.getOuterText().str(), text(doc));
 }
 
+// A document written by appending (where no record lies after an insertion)
+// and then edited in its middle: every later record still finds its text.
+TEST(XmlWriter, InsertingAfterAppendsMovesTheLaterRecords) {
+  XmlDocument doc;
+  doc.addElement("R");
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(doc.addChildElement(("e" + std::to_string(i)).c_str(), std::to_string(i).c_str()));
+  doc.resetPosition();
+  ASSERT_TRUE(doc.findElement("R"));
+  ASSERT_TRUE(doc.intoElement());
+  ASSERT_TRUE(doc.findElement("e0"));
+  ASSERT_TRUE(doc.addElement("inserted", "x"));
+  for (int i = 1; i < 50; ++i) {
+    ASSERT_TRUE(doc.findElement(("e" + std::to_string(i)).c_str())) << i;
+    EXPECT_EQ(doc.getData().str(), std::to_string(i));
+  }
+  ASSERT_TRUE(doc.addElement("last", "y"));
+  doc.outOfElement();
+  EXPECT_EQ(doc.getOuterText().str() + "\r\n", text(doc));
+  XmlDocument again;
+  ASSERT_TRUE(again.setDocument(mfc_rep::String(text(doc))));
+  EXPECT_EQ(text(again), text(doc));
+}
+
 TEST(XmlEscaping, ElementTextKeepsQuotesAttributeValuesEscapeThem) {
   struct Case {
     const char* value;

@@ -131,6 +131,7 @@ Compiled compileAndLoad(const std::string& source, int runs) {
     result.ok = loaded;
     if (!loaded) break;
     result.seconds = std::min(result.seconds, seconds);
+    if (seconds > 1.0) break;  // a slow compile is timed once
   }
   return result;
 }
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
   bool allCompiled = true;
   for (const Case& c : cases) {
     const int lines = lineCount(c.source);
-    const int runs = lines > 50000 ? 1 : 3;
+    const int runs = 3;
     const Compiled ours = compileAndLoad(c.source, runs);
     allCompiled = allCompiled && ours.ok;
     digests[c.name] = ours.digest;

@@ -1,8 +1,8 @@
 // Script functions in both calling conventions, recursion, prototypes before
 // definitions, argument conversions, overloads, a local function pointer,
 // host functions in both conventions, the variadic printf, a static local
-// that keeps its value from call to call and a function of 40
-// parameters.
+// that keeps its value from call to call, a function of 40
+// parameters and a global function pointer.
 // expect: fib 55 fact 3628800
 // expect: stdcall 21 cdecl 2.500
 // expect: convert 7 3.750 4
@@ -10,7 +10,7 @@
 // expect: pointer 12 35
 // expect: host 15 7.000 3 5
 // expect: static 1 2 3
-// expect: many 106
+// expect: many 106 global 5
 // returns: 103
 int __stdcall weighted(int a, int b, double w);
 double average(double a, double b);
@@ -34,6 +34,7 @@ int many(int p0, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8,
 {
 	return p0 + p31 + p32 + p39;
 }
+int (*globalOp)(int, int);
 int ticks()
 {
 	static int count = 0;
@@ -61,7 +62,8 @@ int main()
 	printf(" %d", n);
 	n = ticks();
 	printf(" %d\n", n);
-	printf("many %d\n", many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40));
+	globalOp = add;
+	printf("many %d global %d\n", many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40), globalOp(2, 3));
 	return fib(10) + twice(24);
 }
 int __stdcall weighted(int a, int b, double w)
