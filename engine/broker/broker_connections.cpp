@@ -359,9 +359,24 @@ int callBrokerAsset(AssetRecord* a, const char* symbol, double* price, double* s
                      rollShort);
 }
 
+namespace {
+
+// The account text of BrokerAccount is the plug-in's (an account identifier,
+// or a currency for an exchange); it selects a further connection only when
+// it names another entry of the account list. The run's own account, by its
+// identifier as the account state asks for it, is the main connection.
+bool namesFurtherAccount(const char* account) {
+  if (accountIsNumber(account) || !*account) return false;
+  if (std::strncmp(account, brokerSlot(0).name, sizeof brokerSlot(0).name - 1) == 0) return false;
+  BrokerAccount entry;
+  return windowPort() && windowPort()->accountEntry(account, &entry);
+}
+
+}  // namespace
+
 int callBrokerAccount(const char* account, double* balance, double* tradeValue, double* margin) {
   writeDiagnostics("\nBrokerAccount: ");
-  if (!connectBroker(nullptr, account)) return 0;
+  if (!connectBroker(nullptr, namesFurtherAccount(account) ? account : nullptr)) return 0;
   if (!currentSlot().module) return 0;
   return accountOnSlot(account, balance, tradeValue, margin);
 }

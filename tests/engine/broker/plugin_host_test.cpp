@@ -423,6 +423,26 @@ TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
   EXPECT_NE(brokerSlot(0).module, nullptr) << "the main connection stays";
 }
 
+TEST_F(PluginHostTest, TheRunsAccountStateComesFromTheMainConnection) {
+  addAccount("Second", "MockFull", "pass-2");
+  window->accountId = "ACC-7";
+  ASSERT_TRUE(loginWith("MockFull.so"));
+  clearCalls(0);
+  double balance = 0;
+  // The account state asks by the run's account identifier, an exchange by a
+  // currency: both are texts for the plug-in, not account list entries.
+  EXPECT_EQ(callBrokerAccount("ACC-7", &balance, nullptr, nullptr), 1);
+  EXPECT_EQ(callBrokerAccount("BTC", &balance, nullptr, nullptr), 1);
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1);
+  EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerAccount ACC-7", "BrokerAccount BTC", "BrokerAccount (null)"}));
+  EXPECT_EQ(brokerSlot(1).module, nullptr);
+  for (const std::string& t : texts()) EXPECT_EQ(t.find("Error"), std::string::npos) << t;
+  // An entry of the account list has a connection of its own.
+  EXPECT_EQ(callBrokerAccount("Second", &balance, nullptr, nullptr), 1);
+  EXPECT_EQ(currentSlotIndex(), 1);
+  EXPECT_EQ(calls(1).back(), "BrokerAccount Second");
+}
+
 TEST_F(PluginHostTest, AConnectionThatCantBeMadeIsReportedAndLeavesTheMainOneSelected) {
   addAccount("NoPlugin", "Missing", "pass");
   addAccount("Refused", "MockFull", "wrong");  // the mock refuses this password
