@@ -42,6 +42,10 @@ constexpr uint32_t kSymbolBits = 0xF00000;
 constexpr int kCurveAlpha = 0x40000000;
 constexpr int kBandAlpha = int(0x80000000u);
 constexpr int kTradeSymbol = charts::kSymbolCircle;
+// Percent of the main chart's height that the equity and drawdown bars take
+// at its bottom, and the pixels between them and the prices.
+constexpr int kCurveShare = 30;
+constexpr int kBandGap = 6;
 
 VisibleRange range;
 
@@ -132,22 +136,37 @@ void addPrices(FinanceChart& chart, const engine::AssetRecord* a, uint32_t flags
 
 // ---- step 7: equity and drawdown
 
-void addCurve(FinanceChart& chart, const double* curve, int colour, const char* name, int mode, int slot) {
-  if (!curve || !colour) return;
+// Adds a curve as a bar layer on the second y axis; its layer number, or -1.
+int addCurve(FinanceChart& chart, const double* curve, int colour, const char* name, int mode, int slot) {
+  if (!curve || !colour) return -1;
   const int n = range.candles;
   const double* data = aggregateCandles(curve, g->MaxBars, newChartArray(chartArrays[slot], n), mode);
-  if (!data) return;
+  if (!data) return -1;
   const int layer = chart.addBarLayer(charts::kMainPanel, data, n, opaque() ? colour : colour | kCurveAlpha, name);
   chart.setUseYAxis2(layer, 0, true);
   if (mode == 2) chart.setBarWidth(layer, 2);
+  return layer;
 }
 
-void addEquity(FinanceChart& chart) {
+// The price keeps the upper part of the main chart and the equity and
+// drawdown bars the lower part, so that no bar covers a candle.
+void splitMainChart(FinanceChart& chart, int mainHeight) {
+  const int curves = mainHeight * kCurveShare / 100;
+  chart.setAxisMargin(charts::kMainPanel, AxisId::Y, 0, curves + kBandGap);
+  chart.setAxisMargin(charts::kMainPanel, AxisId::Y2, mainHeight - curves, 0);
+  chart.setLabelUnit(charts::kMainPanel, AxisId::Y2, "$");
+}
+
+void addEquity(FinanceChart& chart, int mainHeight) {
   if (engine::allTrades().empty() && g->Stats.GrossWin - g->Stats.GrossLoss == 0) return;
   const bool thin = !opaque() && range.candleWidth <= g->PlotScale + 2;
   const int mode = thin ? 2 : 0;
-  addCurve(chart, g->ProfitCurve, g->ColorEquity, "Equity", mode, kArrayEquity);
-  addCurve(chart, g->DrawdownCurve, g->ColorDD, "DD", mode, kArrayDrawdown);
+  const int equity = addCurve(chart, g->ProfitCurve, g->ColorEquity, "Equity", mode, kArrayEquity);
+  const int drawdown = addCurve(chart, g->DrawdownCurve, g->ColorDD, "DD", mode, kArrayDrawdown);
+  // The drawdown lies in front: it never exceeds the equity, and behind a
+  // negative equity it would not be seen at all.
+  if (drawdown >= 0) chart.moveFront(drawdown);
+  if (equity >= 0 || drawdown >= 0) splitMainChart(chart, mainHeight);
 }
 
 // ---- step 8: trades
@@ -429,7 +448,7 @@ int fillChart(charts::FinanceChart& chart, uint32_t flags, int height, int width
     chart.setYAxisOnRight(main, false);
     chart.setLabelStyle(main, AxisId::X, "normal", 8, charts::kTextColour);
   }
-  if (!(flags & kChartNoEquity)) addEquity(chart);
+  if (!(flags & kChartNoEquity)) addEquity(chart, mainHeight);
   if (!(flags & kChartNoTrades)) addTrades(chart, asset);
   addPlots(chart, panelHeight);
   return 1;

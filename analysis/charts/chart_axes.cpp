@@ -74,19 +74,29 @@ std::string dayText(const ChartDate& d) {
   return text;
 }
 
+// The label of a unit's first entry. The first label of the axis and every
+// label in a new year carry the year, so that a date is never left without it.
 std::string labelText(const UnitStep& u, double t, double previous, bool first) {
   const ChartDate d = chartDate(t);
-  char text[16];
+  const bool newYear = first || chartDate(previous).year != d.year;
+  char text[32];
   switch (u.unit) {
     case Unit::Minute:
     case Unit::Hour:
-      if (first || std::floor(t / 86400.0) != std::floor(previous / 86400.0)) return dayText(d);
-      snprintf(text, sizeof text, "%02d:%02d", d.hour, d.minute);
+      if (!first && std::floor(t / 86400.0) == std::floor(previous / 86400.0)) {
+        snprintf(text, sizeof text, "%02d:%02d", d.hour, d.minute);
+        return text;
+      }
+      [[fallthrough]];
+    case Unit::Day:
+      if (!newYear) return dayText(d);
+      snprintf(text, sizeof text, "%s %d", dayText(d).c_str(), d.year);
       return text;
-    case Unit::Day: return dayText(d);
     case Unit::Month:
       if (d.month == 1) break;
-      return kMonths[(d.month + 11) % 12];
+      if (!newYear) return kMonths[(d.month + 11) % 12];
+      snprintf(text, sizeof text, "%s %d", kMonths[(d.month + 11) % 12], d.year);
+      return text;
     case Unit::Year: break;
   }
   snprintf(text, sizeof text, "%d", d.year);

@@ -13,6 +13,9 @@ struct AxisScale {
   bool log = false;
   std::vector<double> ticks;
   int decimals = 0;         // of the tick labels; -1: chosen per label
+  // Where the painter lays the axis out: the pixel row of max and the pixels
+  // from max to min.
+  double top = 0, length = 1;
   // Position 0..1 of a value along the axis (0 at min).
   double fraction(double v) const;
 };

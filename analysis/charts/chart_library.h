@@ -95,6 +95,11 @@ class FinanceChart {
   virtual void setTickDensity(int panel, AxisId axis, int spacing) = 0;
   virtual void setTickLength(int panel, AxisId axis, int length) = 0;
   virtual void setLogScale(int panel, AxisId axis, bool on) = 0;
+  // Pixels of the panel's height that a y axis leaves free above and below
+  // its range, so that two axes can share a panel in bands of their own.
+  virtual void setAxisMargin(int panel, AxisId axis, int top, int bottom) = 0;
+  // A unit written behind every tick label of the axis ("$").
+  virtual void setLabelUnit(int panel, AxisId axis, const std::string& unit) = 0;
 
   // ---- layers and their data sets (a layer of this chart holds one data set, number 0)
   // The layer is drawn over all others (the layers added first lie on top).

@@ -46,6 +46,8 @@ struct Axis {
   int density = 0;
   int tickLength = 3;
   bool log = false;
+  int marginTop = 0, marginBottom = 0;  // pixels left free above and below the range
+  std::string unit;                     // behind every tick label
 };
 
 struct Panel {

@@ -27,6 +27,16 @@ uint32_t resolve(int colour) { return colour == kTextColour ? kBlack : uint32_t(
 
 bool visible(int colour) { return colour == kTextColour || (uint32_t(colour) >> 24) != 0xFF; }
 
+// Lightness 0..1 of a colour, and the colour half way between two.
+double lightness(uint32_t c) {
+  return (0.30 * ((c >> 16) & 0xFF) + 0.59 * ((c >> 8) & 0xFF) + 0.11 * (c & 0xFF)) / 255.0;
+}
+uint32_t mix(uint32_t a, uint32_t b) {
+  uint32_t out = a & 0xFF000000u;
+  for (int shift : {0, 8, 16}) out |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+  return out;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (char c : text) {
@@ -141,13 +151,20 @@ class Painter {
     s.used = used;
     if (!used) lo = 0, hi = 1;
     const double density = a.density > 0 ? a.density : kDefaultYDensity;
-    s.axis = a.log ? logScale(lo, hi, length, density) : linearScale(lo, hi, length, density);
+    // The margins shrink the range to a band of the panel, never below a few pixels.
+    const double free = std::max(length - 8, 0.0);
+    const double top = std::min(double(a.marginTop), free);
+    const double bottom = std::min(double(a.marginBottom), free - top);
+    const double span = std::max(length - top - bottom, 1.0);
+    s.axis = a.log ? logScale(lo, hi, span, density) : linearScale(lo, hi, span, density);
+    s.axis.top = plotTop_ + topPad_ + top;
+    s.axis.length = span;
     return s;
   }
 
   double yOf(const AxisScale& s, double v) const {
     if (s.log && v <= 0) return plotTop_ + plotHeight_ + 1e4;
-    return plotTop_ + topPad_ + (1 - s.fraction(v)) * (plotHeight_ - topPad_ - kAxisPad);
+    return s.top + (1 - s.fraction(v)) * s.length;
   }
 
   const AxisScale& scaleFor(const Layer& l) const {
@@ -184,8 +201,17 @@ class Painter {
 
     const bool yRight = panel.yOnRight;
     if (y_.used || !y2_.used) paintYLabels(canvas, panel.axes[1], y_.axis, yRight);
+    if (y_.used && y2_.used) paintBandEdge(canvas);
     if (y2_.used) paintYLabels(canvas, panel.axes[2], y2_.axis, !yRight);
     paintLegend(canvas, p);
+  }
+
+  // A line between the bands of the two y axes when they lie apart.
+  void paintBandEdge(platform::ChartCanvas& canvas) {
+    const double priceBottom = y_.axis.top + y_.axis.length, curvesTop = y2_.axis.top;
+    if (curvesTop - priceBottom < 2) return;
+    const double y = std::floor((priceBottom + curvesTop) / 2) + 0.5;
+    canvas.line(left_, y, left_ + plotWidth_, y, 1, kPlotBorder);
   }
 
   void paintYLabels(platform::ChartCanvas& canvas, const Axis& a, const AxisScale& s, bool onRight) {
@@ -195,7 +221,7 @@ class Painter {
       const double y = std::floor(yOf(s, t)) + 0.5;
       const double tick = onRight ? edge + a.tickLength : edge - a.tickLength;
       canvas.line(edge, y, tick, y, 1, kPlotBorder);
-      const std::string text = tickLabel(t, s.decimals);
+      const std::string text = tickLabel(t, s.decimals) + a.unit;
       const auto size = canvas.measureText(text, px, a.font == "bold");
       const double x = onRight ? tick + 2 : tick - 2 - size.width;
       canvas.drawText(x, y - size.height / 2, text, px, a.font == "bold", resolve(a.colour));
@@ -258,9 +284,15 @@ class Painter {
       const double yTop = std::floor(yOf(s, std::max(o, cl)));
       const double yBottom = std::max(std::floor(yOf(s, std::min(o, cl))), yTop + 1);
       const double xl = std::floor(x - body / 2);
-      const uint32_t fill = uint32_t(cl >= o ? l.upColour : l.downColour);
+      uint32_t fill = uint32_t(cl >= o ? l.upColour : l.downColour);
+      // A body too narrow for its outline would vanish on the white
+      // background in a light colour: it is drawn half way to the edge colour.
+      if (body < 3 && lightness(fill) > 0.75) fill = mix(fill, kCandleEdge);
       canvas.fillRect(xl, yTop, body, yBottom - yTop, fill);
-      if (body >= 3) canvas.strokeRect(xl + 0.5, yTop + 0.5, body - 1, yBottom - yTop - 1, 1, kCandleEdge);
+      // The outline: always around a wide body, around a narrower one only in
+      // a light colour, where the fill alone would not stand out.
+      if (body >= 5 || (body >= 3 && lightness(fill) > 0.75))
+        canvas.strokeRect(xl + 0.5, yTop + 0.5, body - 1, yBottom - yTop - 1, 1, kCandleEdge);
     }
   }
 
@@ -384,12 +416,13 @@ class Painter {
   struct LegendEntry {
     std::string name;
     int colour;
+    bool line;
   };
   std::vector<LegendEntry> legendEntries(int p) const {
     std::vector<LegendEntry> entries;
     for (const Layer& l : m_.layers)
       if (l.panel == p && !l.data.name.empty() && l.kind != LayerKind::Band)
-        entries.push_back({l.data.name, l.data.colour});
+        entries.push_back({l.data.name, l.data.colour, l.kind == LayerKind::Line});
     return entries;
   }
 
@@ -400,26 +433,37 @@ class Painter {
     return canvas.measureText("Ag", px, false).height + 8;
   }
 
+  // The legend: a line layer shows a short line (with its dot when it has
+  // symbols), a bar layer a box in its colour with its transparency, so that
+  // a line and bars of one colour stay told apart.
   void paintLegend(platform::ChartCanvas& canvas, int p) {
     const std::vector<LegendEntry> entries = legendEntries(p);
     if (entries.empty()) return;
     const Axis& a = m_.panels[p].axes[0];
     const double px = a.size * kPointsToPixels;
+    constexpr double kKey = 14;  // width of a key
     double width = 4;
     std::vector<double> widths;
     for (const LegendEntry& e : entries) {
       widths.push_back(canvas.measureText(e.name, px, false).width);
-      width += 12 + widths.back() + 8;
+      width += kKey + 4 + widths.back() + 8;
     }
     const double lineHeight = canvas.measureText("Ag", px, false).height;
     const double x0 = left_ + 4, y0 = plotTop_ + 3;
     canvas.fillRect(x0, y0, width, lineHeight + 4, kLegendBack);
     double x = x0 + 4;
     for (size_t i = 0; i < entries.size(); i++) {
-      const double box = std::floor(y0 + 2 + (lineHeight - 8) / 2);
-      canvas.fillRect(x, box, 8, 8, uint32_t(entries[i].colour) & 0xFFFFFFu);
-      canvas.drawText(x + 12, y0 + 2, entries[i].name, px, false, kBlack);
-      x += 12 + widths[i] + 8;
+      const double middle = std::floor(y0 + 2 + lineHeight / 2) + 0.5;
+      const uint32_t colour = uint32_t(entries[i].colour);
+      if (entries[i].line) {
+        canvas.line(x, middle, x + kKey, middle, 2, colour);
+        canvas.fillCircle(x + kKey / 2, middle, 2.5, colour);
+      } else {
+        canvas.fillRect(x + 1, middle - 4.5, kKey - 2, 9, colour);
+        canvas.strokeRect(x + 1.5, middle - 4, kKey - 3, 8, 1, colour & 0xFFFFFFu);
+      }
+      canvas.drawText(x + kKey + 4, y0 + 2, entries[i].name, px, false, kBlack);
+      x += kKey + 4 + widths[i] + 8;
     }
   }
 
@@ -457,8 +501,15 @@ class Painter {
     }
     const double minSpacing = canvas.measureText("May 30", px, false).width + gap;
     if (m_.times.size() >= 2) {
-      for (const DateLabel& d : dateLabels(m_.times.data(), int(m_.times.size()), spacing_, minSpacing))
-        xLabels_.push_back({std::floor(xOf(d.index)) + 0.5, d.text});
+      // Labels with a year are wider: one that would touch the previous is left out.
+      double lastRight = -1e300;
+      for (const DateLabel& d : dateLabels(m_.times.data(), int(m_.times.size()), spacing_, minSpacing)) {
+        const double x = std::floor(xOf(d.index)) + 0.5;
+        const double w = canvas.measureText(d.text, px, style.font == "bold").width;
+        if (x - w / 2 < lastRight + gap / 2) continue;
+        xLabels_.push_back({x, d.text});
+        lastRight = x + w / 2;
+      }
       return;
     }
     const double raw = std::max(1.0, minSpacing / std::max(spacing_, 1e-9));

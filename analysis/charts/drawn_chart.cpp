@@ -110,6 +110,15 @@ class DrawnChart : public FinanceChart {
   void setLogScale(int panel, AxisId axis, bool on) override {
     if (Axis* a = axisOf(panel, axis)) a->log = on;
   }
+  void setAxisMargin(int panel, AxisId axis, int top, int bottom) override {
+    if (Axis* a = axisOf(panel, axis)) {
+      a->marginTop = std::max(top, 0);
+      a->marginBottom = std::max(bottom, 0);
+    }
+  }
+  void setLabelUnit(int panel, AxisId axis, const std::string& unit) override {
+    if (Axis* a = axisOf(panel, axis)) a->unit = unit;
+  }
 
   void moveFront(int layer) override {
     auto it = std::find(m_.order.begin(), m_.order.end(), layer);

@@ -117,6 +117,17 @@ TEST_F(ChartBuildingTest, DemoRunImage) {
     ASSERT_EQ(l->data.size(), 261u);
     for (int i : {0, 11, 150, 260}) EXPECT_EQ(l->data[i], curve[39 + i]) << name << i;
   }
+  // They keep the lowest 30% of the main chart, labelled in money; the
+  // prices keep the rest.
+  const charts::RecordedAxis& prices = c.panels[0].axes[int(AxisId::Y)];
+  const charts::RecordedAxis& money = c.panels[0].axes[int(AxisId::Y2)];
+  EXPECT_EQ(money.marginTop, 444 - 133);
+  EXPECT_EQ(money.marginBottom, 0);
+  EXPECT_EQ(prices.marginTop, 0);
+  EXPECT_EQ(prices.marginBottom, 133 + 6);
+  EXPECT_EQ(money.unit, "$");
+  EXPECT_TRUE(c.named("DD")->front) << "a drawdown behind a negative equity would be hidden";
+  EXPECT_FALSE(c.named("Equity")->front);
 
   // Plot elements by their type bits.
   const RecordedLayer* sma = c.named("SMA");

@@ -83,6 +83,36 @@ TEST_F(ChartImageTest, DemoRunImage) {
     std::filesystem::copy_file("Log/Demo.png", out, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The equity and drawdown bars keep to a band of their own below the prices:
+// no candle pixel lies in the rows of the drawdown fill, in any column, and
+// both are drawn. The second y axis is labelled in money.
+TEST_F(ChartImageTest, PricesStayClearOfEquityAndDrawdown) {
+  results(500, 200, 3, 2);
+  trade(60, 80, 1.16f, 1.20f, 40);
+  trade(100, 120, 1.25f, 1.22f, -20);
+  for (int i = g->StartBar; i < kBars; i++) drawdown[i] = -300 * std::fabs(std::sin(i / 30.0));
+  g->ColorUp = 0x00C000;
+  g->ColorDown = 0xC00000;
+  g->ColorDD = 0x0000FF;     // drawn at the curves' transparency: 0x4040FF on white
+  g->ColorEquity = 0xFFC000;
+  ASSERT_EQ(plotChart("Log/Bands.png"), 1);
+  const auto image = ChartCanvas::loadPng("Log/Bands.png");
+  ASSERT_NE(image, nullptr);
+  const int top = 4 + 24, bottom = 4 + 444;  // below the legend
+  int lowestCandle = -1, highestDrawdown = bottom, columnsWithBoth = 0;
+  for (int x = 41; x < image->width() - 41; x++) {
+    std::vector<int> candle = rowsOf(*image, x, top, bottom, 0x00C000);
+    for (int y : rowsOf(*image, x, top, bottom, 0xC00000)) candle.push_back(y);
+    const std::vector<int> fill = rowsOf(*image, x, top, bottom, 0x4040FF, 4);
+    for (int y : candle) lowestCandle = std::max(lowestCandle, y);
+    if (!fill.empty()) highestDrawdown = std::min(highestDrawdown, fill.front());
+    if (!candle.empty() && !fill.empty()) columnsWithBoth++;
+  }
+  EXPECT_GT(columnsWithBoth, 200) << "candles and drawdown are both drawn";
+  EXPECT_LT(lowestCandle, highestDrawdown) << "a drawdown bar reaches into the prices";
+  EXPECT_GT(highestDrawdown - top, 444 / 2) << "the drawdown keeps to the lower part";
+}
+
 // A small chart with known places: a rising and a falling candle, a line
 // above them and a band between them and the line.
 class ChartPixelTest : public ChartFixture {

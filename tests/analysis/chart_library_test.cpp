@@ -132,28 +132,29 @@ std::vector<std::string> texts(const std::vector<DateLabel>& labels) {
   return out;
 }
 
-// The unit of the labels follows the visible span; labels never crowd.
+// The unit of the labels follows the visible span; labels never crowd. The
+// first label and the first of a new year carry the year.
 TEST(DateLabelTest, UnitByVisibleSpan) {
   // 300 days on 1500 pixels: months.
   std::vector<double> days = series(chartTime(2021, 1, 4), 300, 86400);
   std::vector<DateLabel> labels = dateLabels(days.data(), 300, 5, 50);
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels[0].index, 28);  // 2021-02-01
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct"}));
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Feb 2021", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct"}));
 
   // Across a new year the year stands at January.
   days = series(chartTime(2020, 10, 1), 182, 86400);
   EXPECT_EQ(texts(dateLabels(days.data(), 182, 5, 50)),
-            (std::vector<std::string>{"Nov", "Dec", "2021", "Feb", "Mar"}));
+            (std::vector<std::string>{"Nov 2020", "Dec", "2021", "Feb", "Mar"}));
 
   // Three days of hours: every twelve hours on 720 pixels, every six hours on
   // 1080; the date at each new day.
   std::vector<double> hours = series(chartTime(2021, 1, 4), 72, 3600);
   labels = dateLabels(hours.data(), 72, 10, 50);
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04", "Jan 05", "12:00", "Jan 06", "12:00"}));
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04 2021", "Jan 05", "12:00", "Jan 06", "12:00"}));
   EXPECT_EQ(labels[1].index, 24);
   labels = dateLabels(hours.data(), 72, 15, 50);
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04", "12:00", "18:00", "Jan 05", "06:00", "12:00", "18:00",
+  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04 2021", "12:00", "18:00", "Jan 05", "06:00", "12:00", "18:00",
                                                      "Jan 06", "06:00", "12:00", "18:00"}));
   EXPECT_EQ(labels[1].index, 12);
 
@@ -172,7 +173,10 @@ TEST(DateLabelTest, UnitByVisibleSpan) {
   days = series(chartTime(2021, 3, 1), 20, 86400);
   labels = dateLabels(days.data(), 20, 100, 50);
   EXPECT_EQ(labels.size(), 19u);
-  EXPECT_EQ(labels[0].text, "Mar 02");
+  EXPECT_EQ(labels[0].text, "Mar 02 2021");
+  days = series(chartTime(2020, 12, 29), 6, 86400);
+  EXPECT_EQ(texts(dateLabels(days.data(), 6, 100, 50)),
+            (std::vector<std::string>{"Dec 30 2020", "Dec 31", "Jan 01 2021", "Jan 02", "Jan 03"}));
 }
 
 TEST(DateLabelTest, LabelsKeepTheirDistance) {

@@ -19,6 +19,8 @@ struct RecordedAxis {
   std::vector<std::string> labels;
   int density = 0, tickLength = -1;
   bool log = false;
+  int marginTop = 0, marginBottom = 0;
+  std::string unit;
 };
 
 struct RecordedPanel {
@@ -161,6 +163,15 @@ class RecordingChart : public FinanceChart {
   void setLogScale(int panel, AxisId axis, bool on) override {
     call("setLogScale");
     axisOf(panel, axis).log = on;
+  }
+  void setAxisMargin(int panel, AxisId axis, int top, int bottom) override {
+    call("setAxisMargin");
+    RecordedAxis& a = axisOf(panel, axis);
+    a.marginTop = top, a.marginBottom = bottom;
+  }
+  void setLabelUnit(int panel, AxisId axis, const std::string& unit) override {
+    call("setLabelUnit");
+    axisOf(panel, axis).unit = unit;
   }
   void moveFront(int l) override {
     call("moveFront");
