@@ -252,7 +252,41 @@ struct PlotPanels {
   int height = 0;          // of a new panel
   int previousLayer = -1;  // line layer of the previous element
   uint32_t previousType = 0;
+  // Bar-plot mode: the bar elements of each panel stand side by side.
+  std::vector<int> barsOfPanel;  // by panel number
+  std::vector<int> barsPlaced;
 };
+
+bool drawnAsBars(uint32_t type) { return (type & kBars) && !(type & (kBand | kSymbols | kPlotGraph)); }
+
+// The panel number that each element of the plot set is drawn on, as the
+// elements open their panels one after the other.
+void countBarsPerPanel(PlotPanels& p, bool barPlot) {
+  int panels = 1, current = charts::kMainPanel;
+  for (PlotElement* e : currentPlotSet()) {
+    if (!e->values || !e->colour) continue;
+    const bool suits = barPlot ? (e->type & (kPlotFreeIndex | kPlotGraph)) != 0 : !(e->type & kPlotFreeIndex);
+    if (!suits) continue;
+    if (!(e->type & kPlotGraph) && (e->type & kNewPanel) && !(e->type & kBand)) current = panels++;
+    const int panel = (e->type & kOnMain) ? charts::kMainPanel : current;
+    if (int(p.barsOfPanel.size()) < panels) p.barsOfPanel.resize(panels, 0);
+    if (drawnAsBars(e->type)) p.barsOfPanel[panel]++;
+  }
+  p.barsPlaced.assign(p.barsOfPanel.size(), 0);
+}
+
+// In bar-plot mode several bar series of a panel share each slot: each gets
+// its part of 80% of the slot, so that none hides another.
+void placeBesideOthers(FinanceChart& chart, PlotElement* e, PlotPanels& p, int panel, int layer) {
+  if (!barPlotMode() || panel >= int(p.barsOfPanel.size()) || p.barsOfPanel[panel] < 2) return;
+  const int m = p.barsOfPanel[panel], j = p.barsPlaced[panel]++;
+  double* x = newChartArray(e->chartPositions, range.candles);
+  if (!x) return;
+  const double offset = (j - (m - 1) / 2.0) * 0.8 / m;
+  for (int i = 0; i < range.candles; i++) x[i] = i + offset;
+  chart.setXData(layer, x, range.candles);
+  chart.setBarWidth(layer, std::max(1, int(range.candleWidth * 0.8 / m)));
+}
 
 int symbolKind(uint32_t type) {
   const int kind = int((type & kSymbolBits) >> 20);
@@ -330,6 +364,7 @@ void addValues(FinanceChart& chart, PlotElement* e, PlotPanels& p, const std::st
   } else if (type & kBars) {
     layer = chart.addBarLayer(panel, data, range.candles, e->colour, name);
     if (type & kSecondAxis) chart.setUseYAxis2(layer, 0, true);
+    placeBesideOthers(chart, e, p, panel, layer);
   } else {
     layer = lineLayer(chart, panel, data, e, name);
     if (!(type & kNewPanel)) {
@@ -354,6 +389,7 @@ void addPlots(FinanceChart& chart, int panelHeight) {
   const bool barPlot = barPlotMode();
   PlotPanels p;
   p.height = panelHeight;
+  countBarsPerPanel(p, barPlot);
   bool sparse = false;
   for (PlotElement* e : currentPlotSet()) {
     if (!e->values || !e->colour) continue;

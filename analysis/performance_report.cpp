@@ -261,6 +261,10 @@ void writePerformanceReport(FILE* file) {
     std::fwrite(text.data(), 1, text.size(), file);
     return;
   }
+  // A training cycle without trade results would replace the last Test's
+  // report with one of set-up lines alone.
+  const PerformanceStats& s = g->Stats;
+  if (isTrainRun() && s.WinCount + s.LossCount == 0 && s.GrossWin + s.GrossLoss <= 0) return;
   engine::FileRewrite report(runLinks().logFileName() + ".txt");
   if (report.write(text)) report.commit();
 }

@@ -65,7 +65,8 @@ struct Optimizer {
   char algo[16] = "";
   LoopSlot loops[2];
   long parameterDate = 0, rulesDate = 0;
-  double readPrintedSession = -1;  // the session whose "Read" line was printed
+  double readPrintedSession = -1;  // the session and walk-forward cycle whose "Read" line was printed
+  int readPrintedCycle = -1;
   Optimizer() { std::fill(std::begin(table), std::end(table), kParameterUnset); }
 };
 Optimizer opt;
@@ -421,9 +422,12 @@ int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   if (more) engine::printMessage(kLine, "\nError 064: %s truncated", name);
   if (date) *date = engine::file_date(name);
   if (!isTrainRun() && g->WFOCycle <= 2) {
-    if (opt.readPrintedSession != g->SessionStart) {
+    // A line of its own per cycle: the second cycle's files are read after
+    // the first cycle's bar lines.
+    if (opt.readPrintedSession != g->SessionStart || opt.readPrintedCycle != g->WFOCycle) {
       engine::printMessage(kLine, "\nRead");
       opt.readPrintedSession = g->SessionStart;
+      opt.readPrintedCycle = g->WFOCycle;
     }
     engine::printMessage(kLine, " %s", engine::stripFolder(name));
   }

@@ -31,7 +31,21 @@ std::string withoutSlash(const std::string& name) {
   return out;
 }
 
-// One parameter's chart: three bar series per step, then the image.
+// The fewest decimals (up to 4) that write every value exactly.
+int commonDecimals(const std::vector<ParameterStep>& steps) {
+  for (int decimals = 0; decimals < 4; ++decimals) {
+    const double unit = std::pow(10.0, decimals);
+    bool exact = true;
+    for (const ParameterStep& s : steps)
+      if (std::fabs(s.value * unit - std::round(s.value * unit)) > 1e-3 * std::max(1.0, std::fabs(s.value * unit)))
+        exact = false;
+    if (exact) return decimals;
+  }
+  return 4;
+}
+
+// One parameter's chart: three bar series per step, each labelled with the
+// step's value, all values with the same decimals; then the image.
 void drawChart(const ParameterChart& p, const std::string& file) {
   constexpr int kBars = 0x2, kSecondAxis = 0x20;  // plot type bits of the chart
   constexpr int kStepPixels = 40;
@@ -40,8 +54,13 @@ void drawChart(const ParameterChart& p, const std::string& file) {
   for (int k = 0; k < n; ++k) {
     const ParameterStep& s = p.steps[k];
     plotBar("Obj", k, s.value, s.objective / runs, kBars, g->ParChartColors[0]);
-    plotBar(n < 6 ? "#Win" : "Win", k, 0, s.wins / runs, kBars | kSecondAxis, g->ParChartColors[1]);
-    plotBar(n < 11 ? "#Loss" : "Loss", k, 0, s.losses / runs, kBars | kSecondAxis, g->ParChartColors[2]);
+    plotBar(n < 6 ? "#Win" : "Win", k, s.value, s.wins / runs, kBars | kSecondAxis, g->ParChartColors[1]);
+    plotBar(n < 11 ? "#Loss" : "Loss", k, s.value, s.losses / runs, kBars | kSecondAxis, g->ParChartColors[2]);
+  }
+  const int decimals = commonDecimals(p.steps);
+  for (int k = 0; k < n; ++k) {
+    char* label = slotLabel(k + kPlotSlots / 2);  // the slot plotBar used for step k
+    if (label) std::snprintf(label, kSlotLabelSize, " %.*f", decimals, double(p.steps[k].value));
   }
   const int scale = g->PlotScale;
   g->PlotScale = std::max(scale, kStepPixels);
@@ -59,13 +78,14 @@ std::string trainingPageText(const std::string& head, const std::string& script,
   if (body != std::string::npos) page.resize(body + 6);
   page += "\n<h1>" + script + " Parameter Charts " + std::to_string(run) + "</h1>";
   page += charts;
+  page += "\n</body>\n</html>\n";
   return page;
 }
 
 void writeTrainingPage() {
   const auto& components = parameterCharts();
   if (components.empty()) return;
-  const char* head = copyStyleSheet("Log\\train.htm");
+  const char* head = copyStyleSheet("Log\\train");  // the template "Source/train.htm"
   const std::string script = g->ScriptName ? g->ScriptName : "";
   std::string paragraphs;
   int drawn = 0;
@@ -88,7 +108,8 @@ void writeTrainingPage() {
     }
   }
   const int run = engine::windowPort() ? engine::windowPort()->runCounter() : 1;
-  const std::string page = trainingPageText(head ? head : "<html><body>", script, run, paragraphs);
+  const std::string page = trainingPageText(
+      head ? head : "<html><head><link rel=\"stylesheet\" href=\"tavro.css\"></head><body>", script, run, paragraphs);
   const std::string path = platform::convertPath("Log\\train.htm");
   engine::FileRewrite file("Log\\train.htm");
   if (!file.write(page) || !file.commit()) return;

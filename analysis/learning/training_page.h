@@ -14,8 +14,8 @@ namespace analysis {
 void writeTrainingPage();
 
 // The page text for the chart file names and headings given (test support
-// and the writer's own use): the template up to "<body>", the title line and
-// one paragraph per chart.
+// and the writer's own use): the template up to "<body>", the title line, one
+// paragraph per chart and the closing tags.
 std::string trainingPageText(const std::string& head, const std::string& script, int run,
                              const std::string& charts);
 

@@ -355,7 +355,9 @@ TEST_F(BundledStrategiesTest, MeanRevertTestsWithItsTrainedParameters) {
 
   ASSERT_EQ(runTavro("-run MeanRevert"), 0) << output_;
   EXPECT_TRUE(errorLines().empty()) << output_;
-  EXPECT_NE(output_.find("Read MeanRevert_EURUSD_1.par"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nRead MeanRevert_EURUSD_1.par"), std::string::npos) << output_;
+  // The second cycle's file on a line of its own, not behind a bar line of the log.
+  EXPECT_NE(folder_->file("Log/MeanRevert_test.log").find("\nRead MeanRevert_EURUSD_2.par"), std::string::npos);
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
   const std::vector<ListedTrade> after = parseTradeList(folder_->file("Log/testtrades.csv"));
   ASSERT_GT(after.size(), 50u) << output_;
@@ -368,7 +370,7 @@ TEST_F(BundledStrategiesTest, MeanRevertTestsWithItsTrainedParameters) {
 }
 
 // Advise before and after Train: without a rules file every breakout is
-// advised. Train stores the perceptron rules of EUR/USD without an error; the
+// advised. Training leaves the Test's report as it was. Train stores the perceptron rules of EUR/USD without an error; the
 // Test then reads them and takes only the breakouts they advise, so its
 // entries are not those of the untrained Test.
 TEST_F(BundledStrategiesTest, AdviseTradesByItsTrainedRules) {
@@ -378,8 +380,11 @@ TEST_F(BundledStrategiesTest, AdviseTradesByItsTrainedRules) {
   EXPECT_EQ(output_.find("Read "), std::string::npos) << output_;
   const std::vector<ListedTrade> before = parseTradeList(folder_->file("Log/testtrades.csv"));
   ASSERT_GT(before.size(), 50u) << output_;
+  const std::string report = folder_->file("Log/Advise_EURUSD.txt");
+  ASSERT_NE(report.find("Number of trades"), std::string::npos) << report;
 
   ASSERT_EQ(runTavro("-train Advise"), 0) << output_;
+  EXPECT_EQ(folder_->file("Log/Advise_EURUSD.txt"), report) << "rule training keeps the Test's report";
   EXPECT_TRUE(errorLines().empty()) << output_;
   EXPECT_NE(output_.find("Rules stored in Advise_EURUSD.c"), std::string::npos) << output_;
   EXPECT_GT(folder_->file("Data/Advise_EURUSD.c").find("int EURUSD_L(double* sig)"), 0u);

@@ -159,6 +159,8 @@ TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile
   EXPECT_NE(page.find("<h1>Walk Parameter Charts "), std::string::npos) << page;
   EXPECT_NE(page.find("\n<p> Walk EUR/USD Parameter 2 (3 Cycles Average: "), std::string::npos) << page;
   EXPECT_NE(page.find("<img src=\"Walk_EURUSD__p1.png\"></p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"tavro.css\">"), std::string::npos) << page;
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n") << page;
   EXPECT_TRUE(exists("Log/Walk_EURUSD__p2.png"));
 
   ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
