@@ -77,13 +77,18 @@ void takeFileName(MainWindow& w, std::string word, ParseState& s) {
     return;  // some other file: passed over
   }
   s.lastSelectionOk = ok;
-  if (!ok) s.request = kRequestNone;
+  if (!ok) {
+    s.request = kRequestNone;
+    w.missingScript = word;
+  }
 }
 
 }  // namespace
 
 int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
   ParseState s;
+  w.unknownOptions.clear();
+  w.missingScript.clear();
   for (int i = 0; i < 4; ++i) w.commandNumbers[i] = 0;
   std::string account;
   auto next = [&](size_t& i) { return i + 1 < words.size() ? words[++i] : std::string(); };
@@ -93,7 +98,10 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     if (word.empty()) continue;
     const OptionRow* row = findOption(word);
     if (!row) {
-      if (word[0] != '-') takeFileName(w, word, s);
+      if (word[0] != '-')
+        takeFileName(w, word, s);
+      else
+        w.unknownOptions.push_back(word);
       continue;
     }
     switch (row->opt) {
@@ -164,6 +172,11 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     w.applyAccountChoice();
   }
   return result;
+}
+
+std::string commandOptionList() {
+  return "-run, -train, -trade <script>, -a <asset>, -c <account>, -diag, -quiet, -stay, -x (compile only), "
+         "-s (select only), -e (edit), -d <text>, -i <number>, -w, -dt, -h (hidden), -core <n>, -cycle <n>";
 }
 
 int parseCommandLine(MainWindow& w, const std::string& text) {

@@ -22,4 +22,9 @@ int parseCommandLine(MainWindow& w, const std::string& text);
 // program and is passed over), so that a name with blanks stays one word.
 int parseCommandWords(MainWindow& w, const std::vector<std::string>& words);
 
+// The options of the grammar with their arguments, for the report of a word
+// that begins with "-" and is none of them (the parsers pass such words over
+// and list them in the window's unknownOptions).
+std::string commandOptionList();
+
 }  // namespace ui

@@ -78,6 +78,12 @@ bool MainWindow::initMainWindow() {
   call(hooks_.loadAssetList, assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
+  // A mistyped option must not start a run that was not meant (a Test for a
+  // Train): the run is called off and the options are listed.
+  const bool badOption = !unknownOptions.empty() && commandRunRequest >= engine::kRunModeTrain &&
+                         commandRunRequest <= engine::kRunModeTrade;
+  if (badOption) commandRunRequest = 0;
+  if (badOption || (!unknownOptions.empty() && layer_->isConsole())) commandRunCancelled = true;
 
   title = std::string(commandRunRequest ? "T Client " : "Tavro ") + engine::kVersionText;
   setCaption(title + " - " + scriptName);
@@ -85,6 +91,15 @@ bool MainWindow::initMainWindow() {
   printStartLines();
   updateButtons();
 
+  for (const std::string& option : unknownOptions)
+    print("\nUnknown option " + option + " - the options are: " + commandOptionList());
+  const bool scriptMissing = buildScriptPath().empty();
+  if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade && scriptMissing) {
+    // "-run" without a script name and none chosen before.
+    print("\nNo script found! Name one of " + programFolder + strategyFolder + "/: Tavro -run <script>");
+    commandRunRequest = 0;
+    commandRunCancelled = true;
+  }
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade) {
     exitStatus_ = runCommandRequest(commandRunRequest);
     if (!stay) {
@@ -100,7 +115,8 @@ bool MainWindow::initMainWindow() {
     }
   } else if (commandRunCancelled && layer_->isConsole()) {
     // A window would stay open for the user; the console can only end.
-    print("\nNo script found!");
+    if (!missingScript.empty())
+      print("\nNo script found! \"" + missingScript + "\" is not in " + programFolder + strategyFolder + "/");
     exitStatus_ = 1;
     closeRequested_ = true;
   }

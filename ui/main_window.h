@@ -212,6 +212,8 @@ class MainWindow {
   int runMode = engine::kRunModeIdle;
   int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
   bool commandRunCancelled = false;  // a run was asked for, but its script was not found
+  std::string missingScript;                // the name that selected no script
+  std::vector<std::string> unknownOptions;  // words with "-" that are no option
   int coreNumber = 0;         // "-core"; 0 in the main process
   int cycleNumber = 0;        // "-cycle"
   int selectedAccountIndex = 0;  // "AcctNo"

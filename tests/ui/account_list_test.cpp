@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/assets/asset_list_file.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -14,6 +17,23 @@ using ui_test::RecordingLayer;
 namespace {
 
 const char* kHeader = "Name,Broker,Account,User,Pass,Assets,CCY,Real,NFA,Plugin,Source\n";
+
+// The sample account list of the program folder: demo accounts only, no
+// login in it ("0" keeps what is typed in the window).
+TEST(AccountListParse, SampleListHoldsDemoAccountsWithoutLogins) {
+  std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Samples/Accounts.csv");
+  const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AccountListResult r = parseAccountList(sample);
+  EXPECT_FALSE(r.wrongFormat);
+  ASSERT_EQ(r.names, (std::vector<std::string>{"Demo", "Practice"}));
+  for (const auto& [name, account] : r.accounts) {
+    EXPECT_EQ(account.mode & 1, 0) << name;
+    EXPECT_STREQ(account.user, "0") << name;
+    EXPECT_STREQ(account.password, "0") << name;
+    EXPECT_STREQ(account.assetList, "AssetsFix") << name;
+  }
+  EXPECT_STREQ(r.accounts["Practice"].plugin, "Mirel");
+}
 
 TEST(AccountListParse, FullAndNineFieldRows) {
   std::string text = std::string(kHeader) +

@@ -80,6 +80,20 @@ TEST_F(CommandLineTest, RunRequestsAndScriptSelection) {
   }
 }
 
+// Words with "-" that are no option are passed over by the grammar and listed
+// for the start to report; so is the name that selected no script.
+TEST_F(CommandLineTest, UnknownOptionsAndMissingNamesAreKept) {
+  newWindow();
+  parseCommandLine(*window, "Tavro -tr -xyz -help -runner -run Nothing Trend");
+  EXPECT_EQ(window->unknownOptions, (std::vector<std::string>{"-tr", "-xyz"}));  // -help is -h
+  EXPECT_TRUE(window->minimized);
+  EXPECT_EQ(window->missingScript, "Nothing");
+  newWindow();
+  parseCommandLine(*window, "Tavro -run Trend");
+  EXPECT_TRUE(window->unknownOptions.empty());
+  EXPECT_TRUE(window->missingScript.empty());
+}
+
 TEST_F(CommandLineTest, FlagsNumbersAndTexts) {
   window->commandNumbers[4] = 99;
   int request = parseCommandLine(

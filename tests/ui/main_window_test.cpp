@@ -115,10 +115,28 @@ TEST_F(MainWindowTest, ExitStatusOfTheRun) {
   EXPECT_FALSE(std::filesystem::exists(storeFile()));  // a command run does not save
 }
 
+// A run that can't start says why and ends with status 1: a script name that
+// selects nothing (named, with the folder looked in), "-run" without a script
+// and none chosen before, a word with "-" that is no option (listed with the
+// options, so that a mistyped "-tarin" never runs a Test instead).
 TEST_F(MainWindowTest, RunThatCannotStart) {
-  EXPECT_NE(run({"Tavro", "-run", "Missing"}), 0);
-  EXPECT_EQ(layer.lines.back(), "No script found!");
-  for (const std::string& c : calls) EXPECT_NE(c.rfind("runSession", 0), 0u);
+  const struct {
+    std::vector<std::string> args;
+    std::string line;  // the beginning of the last line printed
+  } cases[] = {
+      {{"Tavro", "-run", "Missing"}, "No script found! \"Missing\" is not in " + folder() + "Strategy/"},
+      {{"Tavro", "-run"}, "No script found! Name one of " + folder() + "Strategy/: Tavro -run <script>"},
+      {{"Tavro", "-tarin", "Trend"}, "Unknown option -tarin - the options are: -run, -train, -trade <script>, -a"},
+      {{"Tavro", "-foo"}, "Unknown option -foo - the options are: "},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    layer.lines.clear();
+    EXPECT_EQ(run(c.args), 1) << c.line;
+    ASSERT_FALSE(layer.lines.empty());
+    EXPECT_EQ(layer.lines.back().substr(0, c.line.size()), c.line);
+    for (const std::string& call : calls) EXPECT_NE(call.rfind("runSession", 0), 0u) << c.line;
+  }
 
   calls.clear();
   layer.lines.clear();

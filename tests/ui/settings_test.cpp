@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "platform/settings_file.h"
 #include "platform/settings_store.h"
 #include "ui/main_window.h"
@@ -164,6 +168,43 @@ TEST_F(SettingsTest, NoSettingsFileKeepsDefaults) {
   EXPECT_EQ(w.CleanLogs, 30);
   EXPECT_EQ(w.HistoryFolder, "History");
   EXPECT_EQ(w.assetName, "EUR/USD");  // nothing stored yet: the defaults stay
+}
+
+// The sample settings file of the program folder: as shipped it gives the
+// values Tavro takes without a file (its comments never set a key), and each
+// line that it ships switched off ("#Name = value") sets its value once the
+// "#" is taken away.
+TEST_F(SettingsTest, SampleFileGivesTheDefaultsAndItsSwitchedOffLinesWork) {
+  std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Samples/Tavro.ini");
+  const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sample.empty());
+  MainWindow defaults(&layer), shipped(&layer);
+  writeFile("Tavro.ini", sample);
+  ASSERT_TRUE(loadSettingsFile(shipped));
+  EXPECT_EQ(shipped.CleanLogs, defaults.CleanLogs);
+  EXPECT_EQ(shipped.CleanData, defaults.CleanData);
+  EXPECT_EQ(shipped.Security, defaults.Security);
+  EXPECT_EQ(shipped.Mute, defaults.Mute);
+  EXPECT_EQ(shipped.Comma, defaults.Comma);
+  EXPECT_EQ(shipped.AutoCompile, defaults.AutoCompile);
+  EXPECT_EQ(shipped.HistoryFolder, "History");
+  EXPECT_EQ(shipped.EditorPath, "Notepad++/Notepad++.exe");
+  EXPECT_EQ(shipped.QuandlKey, "");
+  EXPECT_EQ(shipped.AVApiKey, "");
+  EXPECT_TRUE(shipped.actionBox.entries().empty());
+
+  std::string on;
+  std::istringstream lines(sample);
+  for (std::string line; std::getline(lines, line);) on += (line.rfind("#", 0) == 0 ? line.substr(1) : line) + "\n";
+  writeFile("Tavro.ini", on);
+  MainWindow switched(&layer);
+  ASSERT_TRUE(loadSettingsFile(switched));
+  EXPECT_TRUE(switched.Comma);
+  EXPECT_TRUE(switched.AutoCompile);
+  EXPECT_EQ(switched.EditorPath, "/usr/bin/gedit");
+  EXPECT_EQ(switched.QuandlKey, "your-key");
+  EXPECT_EQ(switched.actionBox.entries(), (std::vector<std::string>{"Train MeanRevert", "Test Trend"}));
+  EXPECT_EQ(switched.CleanLogs, 30);
 }
 
 // A run saved while the asset box was empty must not leave later runs
