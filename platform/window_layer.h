@@ -44,4 +44,10 @@ class WindowLayer {
 // The console stand-in: message lines go to standard output as they are completed.
 std::unique_ptr<WindowLayer> makeConsoleWindow();
 
+// The console's progress line of a run, on a terminal only: the text is
+// written in place below the messages and the next message line replaces it.
+// Nothing when standard output is no terminal (a file or a pipe keeps only
+// the messages).
+void showConsoleProgress(const std::string& text);
+
 }  // namespace platform

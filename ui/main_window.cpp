@@ -3,15 +3,19 @@
 // goes only through the window layer; other subsystems only through the hooks.
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "engine/assets/asset_list_file.h"
+#include "engine/core/bar_time_record.h"
+#include "engine/run/global_state.h"
 #include "engine/run/version.h"
 #include "platform/clock.h"
 #include "platform/file_status.h"
@@ -231,7 +235,34 @@ void MainWindow::fillProgressBar(unsigned colour) { progress.fill(colour); }
 
 void MainWindow::setProgressRange(int minimum, int maximum) { progress.setRange(minimum, maximum); }
 
-void MainWindow::drawProgress(int position, unsigned colour) { progress.draw(position, colour); }
+void MainWindow::drawProgress(int position, unsigned colour) {
+  progress.draw(position, colour);
+  if (layer_->isConsole()) showProgressLine(position);
+}
+
+// The console has no progress bar: a line with the run, the date of the
+// current bar and the share of the bars done stands in for it, at most four
+// times a second.
+void MainWindow::showProgressLine(int position) {
+  constexpr uint32_t kProgressLineMs = 250;
+  const uint32_t now = platform::millisecondsSinceStart();
+  if (now - progressLineTime_ < kProgressLineMs && progressLineTime_ != 0) return;
+  if (runMode != engine::kRunModeTest && runMode != engine::kRunModeTrain) return;
+  const engine::GlobalState* g = engine::g;
+  if (!g || progress.maximum() <= progress.minimum()) return;
+  progressLineTime_ = now;
+  std::string text = runMode == engine::kRunModeTest ? "Test " : "Train ";
+  if (g->BarTimes && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars) {
+    struct tm t = {};
+    platform::tmFromOle(g->BarTimes[g->CurrentBar].time, &t);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d ", &t);
+    text += date;
+  }
+  const long done = long(position - progress.minimum()) * 100 / (progress.maximum() - progress.minimum());
+  text += std::to_string(std::clamp(done, 0L, 100L)) + "%";
+  platform::showConsoleProgress(text);
+}
 
 void MainWindow::updateButtons() {
   ButtonState& b = buttons;

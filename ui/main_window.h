@@ -82,6 +82,7 @@ class MainWindow {
   void setProgressRange(int minimum, int maximum);
   void drawProgress(int position, unsigned colour);
   void drawProgressDefault(int position) { drawProgress(position, engine::kProgressDefault); }
+  void showProgressLine(int position);
 
   // Button texts and enabled state from the run mode and login state.
   void updateButtons();
@@ -241,6 +242,7 @@ class MainWindow {
   platform::WindowLayer* layer_;
   StartupHooks hooks_;
   std::vector<std::string> commandWords_;
+  uint32_t progressLineTime_ = 0;  // when the console's progress line was written last
   int lastAccountIndex_ = 0;
   int sessionDepth_ = 0;
   bool destroyed_ = false;
