@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,7 @@
 #include "platform/crash_guard.h"
 #include "platform/dynamic_library.h"
 #include "platform/folders.h"
+#include "platform/named_lock.h"
 #include "platform/process.h"
 
 namespace engine {
@@ -65,6 +67,10 @@ bool sessionRunning = false;  // runSession is under way (a pumped event may ask
 long long cachedSourceDate = 0;
 int previousRunMode = -1;
 char tradeListName[64];
+// Held while a Test of this process writes the program folder's test trade
+// list: a second Test in the same folder finds it taken and warns that the
+// trades of both runs go into one list.
+std::unique_ptr<platform::NamedLock> testTradeListLock;
 
 // The window of the run; runSession does not start without one.
 WindowPort& win() { return *windowPort(); }
@@ -483,7 +489,21 @@ void chooseTradeList() {
     return;
   }
   std::snprintf(tradeListName, sizeof tradeListName, "%s", platform::convertPath(name).c_str());
-  if (!isTradeRun()) deleteFile(name);
+  if (!isTradeRun()) {
+    // The other run's list is left alone: this run writes none.
+    std::string path = platform::programFolder();
+    if (path.empty() || path.back() != '/') path += '/';
+    path += tradeListName;
+    if (!testTradeListLock) testTradeListLock = std::make_unique<platform::NamedLock>(("TAVRO_LIST_" + path).c_str());
+    if (testTradeListLock->depth() == 0 && !testTradeListLock->acquire(0)) {
+      if (g->RunState & kRunFirstCycle)
+        printMessage(kPrintWindowLog, "\nWarning: %s is being written by another Tavro run in this folder - "
+                     "this run writes no trade list", tradeListName);
+      g->TradeListFile = nullptr;
+      return;
+    }
+    deleteFile(name);
+  }
   g->TradeListFile = tradeListName;
 }
 
@@ -724,6 +744,7 @@ int runSession() {
   if (!window || sessionRunning) return 1;
   sessionRunning = true;
   const int status = runOneSession(*window);
+  if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   sessionRunning = false;
   return status;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/named_lock.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -423,6 +424,25 @@ TEST_F(BundledStrategiesTest, TrendWritesReportChartTradesAndLog) {
   char magic[8] = {};
   png.read(magic, 8);
   EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+// A Test that finds the folder's trade list being written by another run (its
+// lock held) warns and writes no list of its own, so the other run's list
+// stays whole; once the lock is free the list is written again.
+TEST_F(BundledStrategiesTest, SecondRunInTheFolderLeavesTheTradeListAlone) {
+  setenv("XDG_RUNTIME_DIR", folder_->app().parent_path().c_str(), 1);  // the runs' lock folder
+  platform::NamedLock other(("TAVRO_LIST_" + folder_->app().string() + "/Log/testtrades.csv").c_str());
+  ASSERT_TRUE(other.acquire(0));
+  fs::remove(app("Log/testtrades.csv"));
+  std::ofstream(app("Log/testtrades.csv")) << "the other run's list";
+  ASSERT_EQ(runTavro("-run Trend"), 0) << output_;
+  EXPECT_NE(output_.find("\nWarning: Log/testtrades.csv is being written by another Tavro run in this folder"),
+            std::string::npos) << output_;
+  EXPECT_EQ(folder_->file("Log/testtrades.csv"), "the other run's list");
+  other.release();
+  ASSERT_EQ(runTavro("-run Trend"), 0) << output_;
+  EXPECT_EQ(output_.find("Warning"), std::string::npos) << output_;
+  EXPECT_GT(parseTradeList(folder_->file("Log/testtrades.csv")).size(), 100u);
 }
 
 struct Bar {
