@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "analysis/learning/optimize.h"
@@ -13,6 +16,7 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_progress.h"
 #include "engine/assets/file_functions.h"
+#include "engine/assets/file_names.h"
 #include "engine/run/global_state.h"
 #include "engine/run/window_port.h"
 #include "platform/display.h"
@@ -69,6 +73,42 @@ void drawChart(const ParameterChart& p, const std::string& file) {
   resetPlots();
 }
 
+// The value of parameter `index` in the component's line of a parameter
+// file ("EUR/USD:ALGO 60.2 +2.5=> 1.027"); false without that line or value.
+bool parameterFromFile(const std::string& file, const std::string& component, int index, double& value) {
+  std::ifstream in(platform::convertPath(file));
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, component.size() + 1, component + " ") != 0) continue;
+    std::istringstream values(line.substr(component.size(), line.find("=>") - component.size()));
+    std::string word;
+    for (int i = 0; values >> word; ++i) {
+      if (i != index) continue;
+      if (!word.empty() && word[0] == '+') word.erase(0, 1);
+      value = std::atof(word.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// The mean of a parameter over every walk-forward cycle. Training processes
+// hand their cycles back only through their parameter files, so the mean is
+// taken from the files when this process did not train them all and each
+// cycle has one; else from the selections this process made.
+double cycleAverage(const ComponentCharts& c, int index, const ParameterChart& p) {
+  const int cycles = std::abs(g->NumWFOCycles);
+  if (p.selections >= cycles) return p.valueSum / p.selections;  // all trained here
+  const std::string component = c.algo.empty() ? c.asset : c.asset + ":" + c.algo;
+  double sum = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    double value = 0;
+    if (!parameterFromFile(engine::scriptDataFileName("par", cycle < cycles ? cycle : 0), component, index, value))
+      return p.valueSum / (p.selections > 0 ? p.selections : 1);
+    sum += value;
+  }
+  return sum / cycles;
+}
+
 }  // namespace
 
 std::string trainingPageText(const std::string& head, const std::string& script, int run,
@@ -97,11 +137,11 @@ void writeTrainingPage() {
       std::snprintf(file, sizeof file, "%s_%s_%s_p%d.png", script.c_str(), withoutSlash(c.asset).c_str(),
                     c.algo.c_str(), i + 1);
       std::string heading = script + " " + c.asset + " Parameter " + std::to_string(i + 1);
-      const double mean = p.valueSum / (p.selections > 0 ? p.selections : 1);
       if (std::abs(g->NumWFOCycles) > 1)
-        heading += " (" + std::to_string(std::abs(g->NumWFOCycles)) + " Cycles Average: " + formatNumber(mean) + ")";
+        heading += " (" + std::to_string(std::abs(g->NumWFOCycles)) +
+                   " Cycles Average: " + formatNumber(cycleAverage(c, i, p)) + ")";
       else
-        heading += std::string(" => ") + formatNumber(mean);
+        heading += std::string(" => ") + formatNumber(p.valueSum / (p.selections > 0 ? p.selections : 1));
       drawChart(p, std::string("Log/") + file);
       paragraphs += "\n<p> " + heading + "<br> <br><img src=\"" + file + "\"></p>";
       ++drawn;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <ctime>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "engine/run/version.h"
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/assets/file_names.h"
 #include "platform/clock.h"
 #include "platform/crash_guard.h"
 #include "platform/dynamic_library.h"
@@ -688,6 +690,25 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
 
 SessionLocals& sessionLocals() { return locals; }
 
+namespace {
+
+// The cycles that the other training processes trained, from the parameter
+// files they stored: their lines, so that the console lists every cycle as a
+// run on one core does. The main process trains cycle 1 and every cores-th
+// after it; the last cycle's file carries no number.
+void reportCoreCycles(int cores) {
+  const int cycles = std::abs(g->NumWFOCycles);
+  for (int cycle = 2; cycle <= cycles; ++cycle) {
+    if ((cycle - 1) % cores == 0) continue;
+    const std::string name = platform::convertPath(scriptDataFileName("par", cycle < cycles ? cycle : 0));
+    std::ifstream in(name);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) printMessage(0x15, "\nWalk[%i] %s", cycle, line.c_str());
+  }
+}
+
+}  // namespace
+
 bool waitForTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return true;
   writeDiagnostics("\nCores..");
@@ -703,6 +724,7 @@ bool waitForTrainingProcesses() {
     pid = 0;
   }
   writeDiagnostics(" closed");
+  reportCoreCycles(locals.cores);
   locals.cores = 0;
   return true;
 }

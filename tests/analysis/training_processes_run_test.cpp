@@ -5,8 +5,11 @@
 // cycle's file whichever process wrote it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +59,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
   for (int cores = 1; cores <= 3; ++cores) {
     SCOPED_TRACE("cores " + std::to_string(cores));
     folder.removeDataFiles(".par");
-    folder.writeScript("Cross", crossScript(cores, kCycles, 20221231));
+    folder.writeScript("Cross", crossScript(cores, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS"));
     ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
     EXPECT_EQ(cyclesTrainedHere(folder.output()), ownCycles.at(cores)) << folder.output();
     if (cores > 1)
@@ -65,6 +68,32 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
     const std::map<std::string, std::string> files = folder.dataFiles(".par");
     for (int cycle = 1; cycle < kCycles; ++cycle)
       EXPECT_EQ(files.count("Cross_EURUSD_" + std::to_string(cycle) + ".par"), 1u) << cycle;
+    // Every cycle shows on the console: those of the other processes with the
+    // parameter line they stored. The training page averages all cycles.
+    double sum[2] = {0, 0};
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      const std::string name = cycle < kCycles ? "Cross_EURUSD_" + std::to_string(cycle) + ".par" : "Cross_EURUSD.par";
+      ASSERT_EQ(files.count(name), 1u) << name;
+      std::string line = files.at(name);
+      while (!line.empty() && line.back() == '\n') line.pop_back();
+      std::istringstream values(line.substr(8));  // behind "EUR/USD "
+      for (double& s : sum) {
+        std::string word;
+        values >> word;
+        s += std::atof(word.c_str() + (word[0] == '+'));
+      }
+      const std::vector<int>& own = ownCycles.at(cores);
+      if (std::find(own.begin(), own.end(), cycle) == own.end())
+        EXPECT_NE(folder.output().find("\nWalk[" + std::to_string(cycle) + "] " + line), std::string::npos)
+            << cycle << folder.output();
+    }
+    const std::string page = folder.file("Log/train.htm");
+    for (int p = 0; p < 2; ++p) {
+      const std::string heading = "Parameter " + std::to_string(p + 1) + " (4 Cycles Average: ";
+      const size_t at = page.find(heading);
+      ASSERT_NE(at, std::string::npos) << page;
+      EXPECT_NEAR(std::atof(page.c_str() + at + heading.size()), sum[p] / kCycles, 0.01 * sum[p] / kCycles) << page;
+    }
 
     ASSERT_EQ(folder.runTavro("-run Cross"), 0) << folder.output();
     const std::map<int, std::string> values = valuesSeen(folder.output());
