@@ -144,7 +144,17 @@ int addCurve(FinanceChart& chart, const double* curve, int colour, const char* n
   if (!data) return -1;
   const int layer = chart.addBarLayer(charts::kMainPanel, data, n, opaque() ? colour : colour | kCurveAlpha, name);
   chart.setUseYAxis2(layer, 0, true);
-  if (mode == 2) chart.setBarWidth(layer, 2);
+  if (mode == 2) {
+    // Thin bars stand side by side, the equity's left of the drawdown's, so
+    // that neither hides the other.
+    chart.setBarWidth(layer, 2);
+    double* x = newChartArray(chartArrays[slot == kArrayEquity ? kArrayEquityX : kArrayDrawdownX], n);
+    if (x) {
+      const double shift = (slot == kArrayEquity ? -1.0 : 1.0) / std::max(range.candleWidth, 1);
+      for (int i = 0; i < n; i++) x[i] = i + shift;
+      chart.setXData(layer, x, n);
+    }
+  }
   return layer;
 }
 
@@ -164,7 +174,7 @@ void addEquity(FinanceChart& chart, int mainHeight) {
   const int equity = addCurve(chart, g->ProfitCurve, g->ColorEquity, "Equity", mode, kArrayEquity);
   const int drawdown = addCurve(chart, g->DrawdownCurve, g->ColorDD, "DD", mode, kArrayDrawdown);
   // The drawdown lies in front: it never exceeds the equity, and behind a
-  // negative equity it would not be seen at all.
+  // negative equity full-width bars of it would not be seen at all.
   if (drawdown >= 0) chart.moveFront(drawdown);
   if (equity >= 0 || drawdown >= 0) splitMainChart(chart, mainHeight);
 }

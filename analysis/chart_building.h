@@ -29,7 +29,8 @@ enum ChartArray {
   kArrayTimeAxis = 0,  // chart time of every bar up to the last plot bar (image output)
   kArrayTimes, kArrayHigh, kArrayLow, kArrayOpen, kArrayClose,
   kArrayEquity, kArrayDrawdown,
-  kArrayTradeX, kArrayTradeY  // winners' points, then the losers'
+  kArrayTradeX, kArrayTradeY,  // winners' points, then the losers'
+  kArrayEquityX, kArrayDrawdownX  // positions of thin equity and drawdown bars
 };
 
 // The visible range of the last filled chart.

@@ -25,7 +25,7 @@ inline constexpr int kPlotSlots = 8192;
 // Label texts of the bar-plot slots hold up to 27 characters.
 inline constexpr int kSlotLabelSize = 28;
 // Global chart arrays of chart building, freed by freePlotBuffers.
-inline constexpr int kChartArrayCount = 10;
+inline constexpr int kChartArrayCount = 12;
 
 // Type flags of a plot call, as the store treats them.
 constexpr uint32_t kPlotMixedColours = 0x2;  // set when graph points of several colours were added

@@ -127,6 +127,11 @@ TEST_F(ChartBuildingTest, DemoRunImage) {
   EXPECT_EQ(prices.marginBottom, 133 + 6);
   EXPECT_EQ(money.unit, "$");
   EXPECT_TRUE(c.named("DD")->front) << "a drawdown behind a negative equity would be hidden";
+  // Thin bars stand side by side: the equity's a pixel left of the slot's middle, the drawdown's right of it.
+  ASSERT_EQ(c.named("Equity")->x.size(), 261u);
+  ASSERT_EQ(c.named("DD")->x.size(), 261u);
+  EXPECT_DOUBLE_EQ(c.named("Equity")->x[10], 10 - 1.0 / 5);
+  EXPECT_DOUBLE_EQ(c.named("DD")->x[10], 10 + 1.0 / 5);
   EXPECT_FALSE(c.named("Equity")->front);
 
   // Plot elements by their type bits.
