@@ -8,6 +8,10 @@
 // once it has trained.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -443,6 +447,49 @@ TEST_F(BundledStrategiesTest, SecondRunInTheFolderLeavesTheTradeListAlone) {
   ASSERT_EQ(runTavro("-run Trend"), 0) << output_;
   EXPECT_EQ(output_.find("Warning"), std::string::npos) << output_;
   EXPECT_GT(parseTradeList(folder_->file("Log/testtrades.csv")).size(), 100u);
+}
+
+// The output of a run whose standard output is a terminal (a pseudo-terminal
+// of the test), as the terminal received it.
+std::string runOnTerminal(const fs::path& app, const std::vector<std::string>& arguments) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return "";
+  if (pid == 0) {
+    if (chdir(app.c_str()) != 0) _exit(127);
+    unsetenv("DISPLAY");
+    setenv("XDG_CONFIG_HOME", (app.parent_path() / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", app.parent_path().c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>("./Tavro")};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("./Tavro", argv.data());
+    _exit(127);
+  }
+  std::string output;
+  char buffer[512];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return output;
+}
+
+// On a terminal a Test shows a progress line (the run, the bar's date and
+// the share done) that is rewritten in place and cleared before the next
+// message; output to a pipe holds none of it.
+TEST_F(BundledStrategiesTest, ProgressLineOnATerminalOnly) {
+  const std::string terminal = runOnTerminal(folder_->app(), {"-run", "Trend"});
+  const size_t progress = terminal.find("\rTest 20");
+  ASSERT_NE(progress, std::string::npos) << terminal;
+  const size_t percent = terminal.find("%\033[K", progress);
+  EXPECT_NE(percent, std::string::npos) << terminal;
+  const size_t cleared = terminal.find("\r\033[K", percent);
+  ASSERT_NE(cleared, std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("Trades ", cleared), std::string::npos) << "the summary follows the cleared line";
+  ASSERT_EQ(runTavro("-run Trend"), 0) << output_;
+  EXPECT_EQ(output_.find('\r'), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\033"), std::string::npos) << output_;
 }
 
 struct Bar {
