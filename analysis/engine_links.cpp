@@ -1,6 +1,11 @@
 // The run links on the engine's records and the window port.
 #include "analysis/engine_links.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/file_names.h"
 #include "engine/core/bar_time.h"
@@ -8,12 +13,19 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/script_texts.h"
 #include "engine/run/run_session.h"
+#include "engine/core/flags.h"
 #include "engine/run/window_port.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
 
 namespace analysis {
 namespace {
 
 using engine::g;
+
+CbiFunction cbiFunction = nullptr;
 
 engine::WindowPort* window() { return engine::windowPort(); }
 
@@ -49,6 +61,39 @@ class EngineLinks final : public StandInLinks {
 
   double currentBarTime() override { return engine::barTime(engine::currentBarRecord()); }
 
+  // The open trades of the open list, in list order (pending entries left out).
+  std::vector<OpenTradeLine> openTrades() override {
+    std::vector<OpenTradeLine> lines;
+    for (const engine::TradeRecord* t : engine::openTrades()) {
+      if (!t || !(t->Flags & engine::kTradeOpen)) continue;
+      lines.push_back({engine::strtr(t), t->Profit, t->StopLevel, t->Price, t->EntryPrice, 0});
+    }
+    return lines;
+  }
+
+  // Virtual hedging: the assets with prices whose pool check is due.
+  std::vector<std::string> poolCheckAssets() override {
+    std::vector<std::string> names;
+    for (auto& [name, a] : engine::assetMap())
+      if (a.CloseArray && (a.AssetFlags & engine::kAssetPoolCheck)) names.push_back(name);
+    return names;
+  }
+  void updatePoolTrades(const std::string& asset) override {
+    if (engine::AssetRecord* a = engine::findAsset(asset.c_str()))
+      engine::updatePoolTrades(nullptr, a, a->Price, engine::barTime(engine::currentBarRecord()));
+  }
+  int poolLots(const std::string& asset) override {
+    const engine::AssetRecord* a = engine::findAsset(asset.c_str());
+    return a ? a->PoolPosition : 0;
+  }
+  int virtualLots(const std::string& asset) override {
+    const engine::AssetRecord* a = engine::findAsset(asset.c_str());
+    return a ? a->VirtualPosition : 0;
+  }
+  void clearPoolCheck(const std::string& asset) override {
+    if (engine::AssetRecord* a = engine::findAsset(asset.c_str())) a->AssetFlags &= ~engine::kAssetPoolCheck;
+  }
+
   // Tick mode: tick simulation on (the tick bit without the ticks-off bit).
   // Walk-forward test: a Test run inside a walk-forward cycle, as the run
   // loop's title shows it. The other flags belong to the bar loop and the
@@ -57,6 +102,9 @@ class EngineLinks final : public StandInLinks {
     RunLoopFlags f;
     f.tickMode = (g->ModeFlags & engine::kModeTicks) && !(g->ModeFlags & engine::kModeTicksOff);
     f.walkForwardTest = engine::isTestRun() && g->WFOCycle != 0;
+    f.trainingLogs = engine::isTrainRun() && engine::testFlag(static_cast<int>(engine::kModeLogs));
+    f.tickData = (g->DataFlags & engine::kDataT1) != 0;
+    f.virtualHedging = (g->TradeMode & engine::kTradeModeVirtualHedging) != 0 && !engine::isTrainRun();
     return f;
   }
 
@@ -89,6 +137,44 @@ class EngineLinks final : public StandInLinks {
     out.commission = a->Commission;
     out.lotAmount = a->LotAmount;
     return true;
+  }
+
+  // The open and pending trades of the open list, in list order.
+  std::vector<StatusTrade> statusTrades() override {
+    std::vector<StatusTrade> rows;
+    for (const engine::TradeRecord* t : engine::openTrades()) {
+      if (!t || !(t->Flags & (engine::kTradeOpen | engine::kTradePending))) continue;
+      const engine::AssetRecord* a = engine::tradeAsset(t);
+      StatusTrade r;
+      r.name = engine::strtr(t);
+      r.id = t->Id;
+      r.lots = t->Lots;
+      r.pool = (t->Flags & engine::kTradePool) != 0;
+      if (r.pool && a) r.extraPoolLots = std::max(std::abs(a->PoolPosition) - t->Lots, 0);
+      r.pending = (t->Flags & engine::kTradePending) != 0;
+      r.phantom = (t->Flags & engine::kTradePhantom) != 0;
+      r.entryTime = t->EntryTime;
+      r.entryLimit = t->EntryLimit;
+      r.entryPrice = t->EntryPrice;
+      r.price = t->Price;
+      r.stop = t->StopLevel;
+      r.trail = t->TrailLevel;
+      r.target = t->TakeProfit;
+      const double side = engine::tradeIsLong(t) ? 1 : -1;
+      if (t->TakeProfit != 0) r.targetProfit = side * (t->TakeProfit - t->EntryPrice) * t->Units * t->Lots;
+      r.profit = t->Profit;
+      r.unitsFactor = t->Units;
+      r.pip = a ? a->PIP : 0;
+      rows.push_back(r);
+    }
+    return rows;
+  }
+
+  std::string portfolioAnalysis() override { return engine::portfolioAnalysisText(); }
+
+  double cbi(const double* curve, int length, int mode, double drawdown, double days) override {
+    if (!cbiFunction) return 0;
+    return cbiFunction(const_cast<double*>(curve), length, mode, drawdown, static_cast<int>(days), 0);
   }
 
   // The `evaluate` found at the run start, inside the crash guard.
@@ -138,6 +224,8 @@ class EngineLinks final : public StandInLinks {
 };
 
 }  // namespace
+
+void setCbiFunction(CbiFunction function) { cbiFunction = function; }
 
 RunLinks& engineLinks() {
   static EngineLinks links;

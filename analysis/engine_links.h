@@ -1,14 +1,16 @@
 // The run links backed by the engine's own records: GlobalState, the current
-// asset and its per-bar prices, the bar times, the run's file names, the
-// script's `evaluate` entry point and the window (engine/run/window_port.h)
-// with its chart viewer setting. The trade lists, virtual hedging, the
-// component status, the script's collected report and page texts, the script
-// library's CBI and the chart window are not reached from here yet: those
-// methods keep the stand-in's answers (no chart window, so charts become
-// images), and of the run loop's flags only tick mode and the walk-forward
-// test are known. Without a window the window methods answer as the stand-in
-// does. Registered at start-up by attachToEngine
-// (analysis/engine_services.h). GUI thread only.
+// asset and its per-bar prices, the bar times, the open trade list (open
+// trades, the status page's rows, the pool check of virtual hedging), the
+// portfolio analysis, the run's file names, the script's `evaluate` entry
+// point, the texts the script printed for the report and the page, and the
+// window (engine/run/window_port.h) with its chart viewer setting. The script
+// library's CBI is handed in by the binding of the script functions, which
+// sees both libraries (setCbiFunction). Of the run loop's flags the engine
+// keeps no hidden bars, no blank-line request, no fast mode and no per-bar
+// tick counts: those stay false (as the stand-in answers). The main window
+// has no chart window here, so charts become images. Without a window the
+// window methods answer as the stand-in does. Registered at start-up by
+// attachToEngine (analysis/engine_services.h). GUI thread only.
 #pragma once
 
 #include "analysis/run_links.h"
@@ -17,5 +19,10 @@ namespace analysis {
 
 // The one instance, for the registration and for tests.
 RunLinks& engineLinks();
+
+// The script library's CBI (series, length, runs, threshold, distance 1,
+// distance 2); until it is set the links' cbi answers 0.
+using CbiFunction = double (*)(double*, int, int, double, int, int);
+void setCbiFunction(CbiFunction function);
 
 }  // namespace analysis

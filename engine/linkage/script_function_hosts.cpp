@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "analysis/engine_links.h"
 #include "engine/linkage/script_function_host_headers.h"
 
 namespace engine {
@@ -48,6 +49,7 @@ void attachScriptFunctions() {
     return takeCallSignature(count, signature);
   };
   scriptlib::systemHooks().pauseUntilStep = [] { pauseUntilStep(); };
+  analysis::setCbiFunction(&scriptlib::CBI);
 }
 
 }  // namespace engine

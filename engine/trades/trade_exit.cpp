@@ -11,6 +11,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
+#include "engine/core/checks.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/market_hours.h"
@@ -35,7 +36,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kInvalidMode = kPrintWindow | kPrintClass2;
 constexpr int kMarketLevel = 3;  // weekend level of the market-hours test of exits
 constexpr double kSecondsPerDay = 86400;
 constexpr uintptr_t kSmallestText = 99999;  // smaller filter values are no text
@@ -122,8 +122,8 @@ void simulatedExit(TradeRecord* t, uint32_t reason, int lots, double* price) {
   *price += s;
 }
 
-void printExitLine(const TradeRecord* t, const char* word, bool partial, int lots, double price,
-                   double result, double time) {
+void printExitLine(const TradeRecord* t, const char* word, uint32_t reason, bool partial, int lots,
+                   double price, double result, double time) {
   AnalysisServices& f = analysisServices();
   const AssetRecord* a = tradeAsset(t);
   char text[kMessageSize];
@@ -134,6 +134,8 @@ void printExitLine(const TradeRecord* t, const char* word, bool partial, int lot
   const std::string signedResult = f.formatSignedAmount(result);
   if (tradeIsOption(t)) {
     const int multiplier = a ? a->ContractMultiplier : 1;
+    // An option closed outside the program, neither exercised nor expired, lapsed.
+    if ((reason & kTradeClosed) && !(reason & (kTradeExercised | kTradeExpired))) word = "Lapsed";
     add("\n%s %s %i %s %d %s %i@%s: %s", strtr(t), word, lots, optionTypeName(t->ContractKind),
         ymdFromDate(t->ExitTime), priceText(t->Strike).c_str(), multiplier * lots,
         priceText(t->Price).c_str(), signedResult.c_str());
@@ -273,7 +275,7 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   }
 
   if (!handOverSignals(t, result)) {
-    printExitLine(t, word, partial, lots, price, result, time);
+    printExitLine(t, word, reason, partial, lots, price, result, time);
     bookClosedResult(t, result, lots, roll, risk, partial, reason, price, time);
   }
   if (!partial) {
@@ -355,10 +357,7 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
 }
 
 int exitTradeN(const char* filter, double limit, int lots, int direction) {
-  if (!validFilter(filter)) {
-    printMessage(kInvalidMode, "\nError 013: Invalid parameter %s (%s)", "exitTradeN", "filter");
-    return 0;
-  }
+  if (!validFilter(filter)) return static_cast<int>(std::lround(reportInvalidParameter("exitTradeN")));
   if (isTrainRun() && !(g->TrainMode & kTrainTradeSizes) && lots != 0) lots = 1;
   const int requested = lots;
   int left = lots;

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/run/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
+
 namespace engine {
 
 struct AssetRecord;
@@ -18,8 +20,6 @@ struct ComponentStatus;
 struct TradeRecord;
 
 // ---- the run
-bool isTradeRun();  // RunState kRunTrade
-bool isTrainRun();  // RunState kRunTrain
 int verbosityLevel();  // OptionFlags bits 0-2
 // The diagnostics switch of the window or OptionFlags kOptDiagnostics.
 bool diagnosticsMode();

@@ -123,6 +123,12 @@ void reportVecMatError(const char* text) {
   engine::printMessage(engine::kPrintWindowLog, "\nVecMat error: %s", text);
 }
 
+void failVecMat(const char* text) {
+  reportVecMatError(text);
+  engine::closeSessionLog();
+  std::exit(1);
+}
+
 bool setVector(Vector& x, int n) {
   freeVector(x);
   if (n < 1) return true;
@@ -165,8 +171,7 @@ bool copyMatrix(MatrixRecord* dst, const MatrixRecord* src) {
 
 bool dot(const Vector& x, const Vector& y, double* out) {
   if (x.size != y.size) {
-    reportVecMatError("vectors not of same size");
-    return false;
+    failVecMat("vectors not of same size");
   }
   double sum = 0.0;
   for (int i = 0; i < x.size; i++) sum += x.v[i] * y.v[i];
@@ -176,8 +181,7 @@ bool dot(const Vector& x, const Vector& y, double* out) {
 
 bool quadraticForm(const Vector& x, const MatrixRecord* m, double* out) {
   if (!m || m->rows != x.size || m->cols != x.size) {
-    reportVecMatError("vectors and matrix not of same size");
-    return false;
+    failVecMat("vectors and matrix not of same size");
   }
   double sum = 0.0;
   for (int r = 0; r < x.size; r++) sum += x.v[r] * rowDot(m, r, x.v);
@@ -187,9 +191,9 @@ bool quadraticForm(const Vector& x, const MatrixRecord* m, double* out) {
 
 bool mixVectors(Vector& out, const Vector& x, const Vector& y, double t) {
   if (x.size != y.size || out.size != x.size) {
-    engine::printMessage(engine::kPrintWindowLog, "\nVecMat error: sizes are %d and %d",
-                         x.size, x.size != y.size ? y.size : out.size);
-    return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "sizes are %d and %d", x.size, x.size != y.size ? y.size : out.size);
+    failVecMat(text);
   }
   for (int i = 0; i < x.size; i++) out.v[i] = t * x.v[i] + (1 - t) * y.v[i];
   return true;

@@ -42,6 +42,9 @@ MatrixRecord* matScale(MatrixRecord* Dest, double Factor);
 
 // "VecMat error: <text>".
 void reportVecMatError(const char* text);
+// The same for a size fault of the optimiser's vectors, which is fatal: the
+// session log is closed and the program ends with exit status 1.
+[[noreturn]] void failVecMat(const char* text);
 
 // A vector of doubles; `owned` vectors hold a block of their own, others are
 // windows on memory that belongs to someone else (a matrix row, say).
@@ -67,13 +70,14 @@ void fillDiagonal(MatrixRecord* m, double value);
 // Copies src into dst; false (nothing copied) unless both have one size.
 bool copyMatrix(MatrixRecord* dst, const MatrixRecord* src);
 
-// x . y; false after "VecMat error: vectors not of same size".
+// x . y; vectors of different sizes end the program ("VecMat error: vectors
+// not of same size", failVecMat). True.
 bool dot(const Vector& x, const Vector& y, double* out);
-// x' m x for a square m; false after "VecMat error: vectors and matrix not of
-// same size".
+// x' m x for a square m; another size ends the program ("VecMat error:
+// vectors and matrix not of same size"). True.
 bool quadraticForm(const Vector& x, const MatrixRecord* m, double* out);
-// out = t x + (1 - t) y; false after "VecMat error: sizes are <a> and <b>"
-// when x, y and out differ in size.
+// out = t x + (1 - t) y; x, y and out of different sizes end the program
+// ("VecMat error: sizes are <a> and <b>"). True.
 bool mixVectors(Vector& out, const Vector& x, const Vector& y, double t);
 // Row r of m times the first m->cols elements of v.
 double rowDot(const MatrixRecord* m, int r, const double* v);

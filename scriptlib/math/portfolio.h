@@ -6,8 +6,9 @@
 // Owns the optimiser state: one per program, replaced by every `markowitz`
 // call; its matrices are MatrixRecords and its blocks come from the run-time
 // heap. Covariances are annualised (x 252) on entry, so every variance here is
-// annual. Faults never end the program: a size or memory fault prints
-// "VecMat error: <text>" and the call returns 0. Session thread only.
+// annual. A memory fault prints "VecMat error: out of memory" and the call
+// returns 0; a size fault of the optimiser's vectors cannot come from a
+// script's input and ends the program (failVecMat, matrices.h). Session thread only.
 #pragma once
 
 namespace scriptlib {

@@ -23,13 +23,14 @@ double lnFactorial(int n) {
   return sum;
 }
 
-// How many of the differences x[i] - x[i + d] over the first |length|
-// elements are at or below -|t|; negated differences for a negative length.
+// How many of the differences x[i] - x[i + d], i = 0 .. |length| - d, are at
+// or below -|t|; negated differences for a negative length. The last one
+// reads x[|length|]: the series holds |length| + 1 values.
 int exceedances(const double* x, int length, double t, int d) {
   const int n = std::abs(length);
   const double limit = -std::fabs(t);
   int k = 0;
-  for (int i = 0; i + d < n; i++) {
+  for (int i = 0; i + d <= n; i++) {
     const double difference = length < 0 ? x[i + d] - x[i] : x[i] - x[i + d];
     if (difference <= limit) k++;
   }
@@ -45,7 +46,7 @@ struct Window {
 bool window(double* data, int length, int dist1, int dist2, Window* w) {
   if (!isSeries(data) || dist1 < 1 || length == INT32_MIN) return false;
   const int d2 = dist2 ? dist2 : dist1;
-  w->n = std::abs(length) - dist1;
+  w->n = std::abs(length) + 1 - dist1;
   w->m = d2 - dist1 + 1;
   return w->m >= 1 && w->n > w->m;
 }
@@ -75,7 +76,7 @@ double CBI(double* Data, int Length, int Runs, double Threshold, int Dist1, int 
   if (!window(Data, Length, Dist1, Dist2, &w)) return 0;
   int k = exceedances(Data, Length, Threshold, Dist1);
   if (Runs > 1) {
-    const int n = std::abs(Length);
+    const int n = std::abs(Length) + 1;  // the values the count reads
     auto* shuffled = static_cast<double*>(engine::allocMemory(static_cast<uint64_t>(n) * sizeof(double), "TMP"));
     if (!shuffled) return 0;
     double total = k;

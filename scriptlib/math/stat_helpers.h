@@ -10,9 +10,9 @@ namespace scriptlib {
 
 // The probability, in percent, that a move of at least |Threshold| happens
 // within the distances Dist1..Dist2 (Dist2 0: Dist1 alone): k of the
-// N = |Length| - Dist1 differences Data[i] - Data[i + Dist1] over the newest
-// |Length| elements are at or below -|Threshold| (a negative Length counts
-// rises: the differences are negated). With M = Dist2 - Dist1 + 1 window
+// N = |Length| + 1 - Dist1 differences Data[i] - Data[i + Dist1],
+// i = 0 .. |Length| - Dist1, are at or below -|Threshold| (a negative Length
+// counts rises: the differences are negated). Data holds |Length| + 1 values. With M = Dist2 - Dist1 + 1 window
 // positions the result is 100 x (1 - C(N - k, M) / C(N, M)), which is
 // 100 x k / N for one position. 0 for bad input (no series, Dist1 below 1,
 // M below 1, N not above M) and when the probability is not above 0.

@@ -151,6 +151,51 @@ TEST_F(EngineLinksTest, RunLoopFlagsFromTheModeFlagsAndTheWalkForwardCycle) {
   EXPECT_STREQ(engine::analysisServices().sessionModeName(), "WFA Test");
   g->RunState = (g->RunState & ~engine::kRunTest) | engine::kRunTrain;
   EXPECT_FALSE(links.runLoopFlags().walkForwardTest) << "a training cycle is no test";
+
+  // Training logs: a training run whose script asks for log files.
+  EXPECT_FALSE(links.runLoopFlags().trainingLogs);
+  g->ModeFlags |= engine::kModeLogs;
+  EXPECT_TRUE(links.runLoopFlags().trainingLogs);
+  // Tick data and virtual hedging (outside training only).
+  EXPECT_FALSE(links.runLoopFlags().tickData);
+  g->DataFlags |= engine::kDataT1;
+  EXPECT_TRUE(links.runLoopFlags().tickData);
+  g->TradeMode = engine::kTradeModeVirtualHedging;
+  EXPECT_FALSE(links.runLoopFlags().virtualHedging) << "training";
+  g->RunState = (g->RunState & ~engine::kRunTrain) | engine::kRunTest;
+  EXPECT_TRUE(links.runLoopFlags().virtualHedging);
+}
+
+// The drawdown analysis's CBI is the script library's, handed in by the
+// binding of the script functions; without it the links answer 0.
+double (*const noCbi)(double*, int, int, double, int, int) = nullptr;
+struct CbiCall {
+  double* curve;
+  int length, runs;
+  double threshold;
+  int dist1, dist2;
+};
+std::vector<CbiCall> cbiCalls;
+double recordingCbi(double* curve, int length, int runs, double threshold, int dist1, int dist2) {
+  cbiCalls.push_back({curve, length, runs, threshold, dist1, dist2});
+  return 0;
+}
+
+TEST_F(EngineLinksTest, CbiGoesToTheScriptLibrarysFunction) {
+  double curve[3] = {1, 2, 3};
+  setCbiFunction(noCbi);
+  EXPECT_EQ(engineLinks().cbi(curve, -3, 10, 2.5, 4), 0.0);
+  setCbiFunction(recordingCbi);
+  cbiCalls.clear();
+  engineLinks().cbi(curve, -3, 10, 2.5, 4);
+  setCbiFunction(noCbi);
+  ASSERT_EQ(cbiCalls.size(), 1u);
+  EXPECT_EQ(cbiCalls[0].curve, curve);
+  EXPECT_EQ(cbiCalls[0].length, -3);
+  EXPECT_EQ(cbiCalls[0].runs, 10);
+  EXPECT_EQ(cbiCalls[0].threshold, 2.5);
+  EXPECT_EQ(cbiCalls[0].dist1, 4) << "the drawdown's days";
+  EXPECT_EQ(cbiCalls[0].dist2, 0) << "one distance";
 }
 
 // The run's chart becomes an image under the engine's log name (the main

@@ -289,6 +289,40 @@ TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {
   EXPECT_EQ(cancelTrade(501), 0);  // no longer open
 }
 
+// exitLong with a number where the filter text belongs: an invalid
+// parameter (Error 011 from verbosity 2 on, nothing below), 0, nothing closed.
+TEST_F(ExitRulesTest, NumericFilterIsAnInvalidParameter) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  for (int verbosity : {1, 2}) {
+    clearRecordedMessages();
+    g->OptionFlags = verbosity;
+    EXPECT_EQ(exitLong(reinterpret_cast<const char*>(uintptr_t{12}), 0, 0), 0);
+    EXPECT_EQ(printedPart("Error 011: exitTradeN invalid parameters"), verbosity >= 2) << verbosity;
+    EXPECT_FALSE(printedPart("Error 013")) << verbosity;
+    EXPECT_TRUE(t->Flags & kTradeOpen);
+  }
+}
+
+// An option closed outside the program lapsed unless it was exercised or
+// expired; other trades closed outside say "Closed".
+TEST_F(ExitRulesTest, OptionClosedOutsideLapsed) {
+  const struct {
+    uint32_t kind, reason;
+    const char* word;
+  } cases[] = {{kContractCall, kTradeClosed, "Lapsed"},
+               {kContractPut, kTradeClosed | kTradeExpired, "Closed"},
+               {0, kTradeClosed, "Closed"}};
+  for (const auto& c : cases) {
+    clearRecordedMessages();
+    TradeRecord* t = enterLong(1);
+    ASSERT_NE(t, nullptr);
+    t->ContractKind = c.kind;
+    EXPECT_EQ(closeTrade(t, 1.1, currentTickTime(), 0, c.reason, 0), 1);
+    EXPECT_TRUE(printedPart(std::string("] ") + c.word + " ")) << c.word;
+  }
+}
+
 TEST_F(ExitRulesTest, FindTradeByNameAndIdentifier) {
   TradeRecord* t = enterLong(1);
   ASSERT_NE(t, nullptr);

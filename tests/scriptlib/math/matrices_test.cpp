@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/matrix_record.h"
 #include "tests/scriptlib/math/math_fixture.h"
 
@@ -170,15 +172,25 @@ TEST_F(MatricesTest, VectorChecksReportAndFail) {
   ASSERT_TRUE(mixVectors(mix, vectorAt(xs, 3), vectorAt(ys, 3), 0.25));
   EXPECT_EQ(std::vector<double>(mix.v, mix.v + 3), (std::vector<double>{3.25, 4.25, 5.25}));
   EXPECT_TRUE(texts().empty());
+  freeVector(mix);
+}
 
-  out = -1;
-  EXPECT_FALSE(dot(vectorAt(xs, 3), vectorAt(ys, 2), &out));
-  EXPECT_FALSE(quadraticForm(vectorAt(xs, 2), m.get(), &out));
-  EXPECT_FALSE(mixVectors(mix, vectorAt(xs, 3), vectorAt(ys, 2), 0.5));
-  EXPECT_EQ(out, -1.0);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"\nVecMat error: vectors not of same size",
-                                               "\nVecMat error: vectors and matrix not of same size",
-                                               "\nVecMat error: sizes are 3 and 2"}));
+// A size fault of the optimiser's vectors is fatal: the text is printed and
+// the program ends with exit status 1.
+TEST_F(MatricesTest, VectorSizeFaultsEndTheProgram) {
+  double xs[3] = {1, 2, 3}, ys[3] = {4, 5, 6};
+  Matrix m = make(3, 3, {2, 0, 0, 0, 3, 0, 0, 0, 4});
+  Vector mix;
+  ASSERT_TRUE(setVector(mix, 3));
+  double out = 0;
+  // Without a window the printer writes to standard output; the death test
+  // reads standard error, so the dying child sends the one into the other.
+  EXPECT_EXIT((dup2(2, 1), dot(vectorAt(xs, 3), vectorAt(ys, 2), &out)), ::testing::ExitedWithCode(1),
+              "VecMat error: vectors not of same size");
+  EXPECT_EXIT((dup2(2, 1), quadraticForm(vectorAt(xs, 2), m.get(), &out)), ::testing::ExitedWithCode(1),
+              "VecMat error: vectors and matrix not of same size");
+  EXPECT_EXIT((dup2(2, 1), mixVectors(mix, vectorAt(xs, 3), vectorAt(ys, 2), 0.5)),
+              ::testing::ExitedWithCode(1), "VecMat error: sizes are 3 and 2");
   freeVector(mix);
 }
 

@@ -15,11 +15,11 @@ namespace {
 
 using namespace scriptlib;
 
-// Differences x[i] - x[i + d] (negated for rises) over the first n values
-// that are at or below -|t|.
+// Differences x[i] - x[i + d], i = 0 .. n - d (negated for rises), that are
+// at or below -|t|: n + 1 values are read.
 int count(const std::vector<double>& x, int n, double t, int d, bool rises) {
   int k = 0;
-  for (int i = 0; i + d < n; i++) {
+  for (int i = 0; i + d <= n; i++) {
     const double diff = rises ? x[i + d] - x[i] : x[i] - x[i + d];
     k += diff <= -std::fabs(t);
   }
@@ -44,7 +44,7 @@ std::vector<double> randomSeries(int n, uint64_t seed) {
 class StatHelpersTest : public MathTest {};
 
 TEST_F(StatHelpersTest, VerifyAgainstCountsAndTheChanceFormula) {
-  std::vector<double> x = randomSeries(300, 3);
+  std::vector<double> x = randomSeries(301, 3);
   struct Case {
     int length;
     double threshold;
@@ -52,7 +52,7 @@ TEST_F(StatHelpersTest, VerifyAgainstCountsAndTheChanceFormula) {
   };
   for (const Case& c : {Case{300, 1.5, 3, 0}, Case{300, -1.5, 3, 3}, Case{200, 2.0, 5, 12}, Case{-250, 1.0, 2, 9},
                         Case{100, 0.5, 1, 40}}) {
-    const int n = std::abs(c.length) - c.d1;
+    const int n = std::abs(c.length) + 1 - c.d1;
     const int d2 = c.d2 ? c.d2 : c.d1;
     const int m = d2 - c.d1 + 1;
     const int k = count(x, std::abs(c.length), c.threshold, c.d1, c.length < 0);
@@ -65,28 +65,35 @@ TEST_F(StatHelpersTest, VerifyAgainstCountsAndTheChanceFormula) {
 
 TEST_F(StatHelpersTest, VerifyEdges) {
   // A steady fall of 1 a bar (newest first: rising values going back).
-  std::vector<double> fall(50);
-  for (int i = 0; i < 50; i++) fall[i] = i;
+  std::vector<double> fall(51);
+  for (int i = 0; i < 51; i++) fall[i] = i;
   EXPECT_EQ(verify(fall.data(), 50, 2.0, 2, 0), 100.0);   // every difference is -2
   EXPECT_EQ(verify(fall.data(), -50, 2.0, 2, 0), 0.0);    // no rises
   EXPECT_EQ(verify(fall.data(), 50, 2.5, 2, 0), 0.0);     // no drop reaches 2.5
   EXPECT_EQ(verify(fall.data(), 50, 2.0, 2, 10), 100.0);  // more drops than the window can avoid
 
-  // Only the first |Length| values are read.
-  std::vector<double> x = randomSeries(41, 5);
+  // The first |Length| + 1 values are read, no more.
+  std::vector<double> x = randomSeries(42, 5);
   const double full = verify(x.data(), 40, 1.0, 4, 8);
-  x[40] = 1e9;
+  x[41] = 1e9;
   EXPECT_EQ(verify(x.data(), 40, 1.0, 4, 8), full);
+  // One window position by hand: length 4 at distance 2 gives N = 4 + 1 - 2
+  // = 3 differences x[0] - x[2], x[1] - x[3], x[2] - x[4]; for 1, 2, 3, 4, 5
+  // (newest first) all are drops of 2.
+  std::vector<double> down = {1, 2, 3, 4, 5};
+  EXPECT_EQ(verify(down.data(), 4, 2.0, 2, 0), 100.0);
+  std::vector<double> mixed = {1, 2, 1, 4, 5};  // 1-1 = 0, 2-4 = -2, 1-5 = -4: k = 2 of N = 3
+  EXPECT_NEAR(verify(mixed.data(), 4, 2.0, 2, 0), 100.0 * 2 / 3, 1e-12);
 
   EXPECT_EQ(verify(nullptr, 40, 1.0, 4, 0), 0.0);
   EXPECT_EQ(verify(x.data(), 40, 1.0, 0, 0), 0.0);   // no distance
   EXPECT_EQ(verify(x.data(), 40, 1.0, 5, 4), 0.0);   // no window
-  EXPECT_EQ(verify(x.data(), 10, 1.0, 4, 9), 0.0);   // 6 differences for 6 positions
+  EXPECT_EQ(verify(x.data(), 9, 1.0, 4, 9), 0.0);    // 6 differences for 6 positions
   EXPECT_EQ(verify(x.data(), 40, 1e6, 4, 8), 0.0);  // nothing to count
 }
 
 TEST_F(StatHelpersTest, CbiAveragesTheCountsOfShuffledCopies) {
-  std::vector<double> x = randomSeries(120, 11);
+  std::vector<double> x = randomSeries(121, 11);
   g->RoundStep = 0.25;
   EXPECT_EQ(CBI(x.data(), 120, 1, 1.0, 3, 7), verify(x.data(), 120, 1.0, 3, 7));
 
@@ -94,19 +101,19 @@ TEST_F(StatHelpersTest, CbiAveragesTheCountsOfShuffledCopies) {
   const int runs = 6;
   platform::seedRandom15(1234);
   int total = count(x, 120, 1.0, 3, false);
-  std::vector<double> copy(120);
+  std::vector<double> copy(121);
   for (int r = 1; r < runs; r++) {
-    randomize(32, copy.data(), x.data(), 120);
+    randomize(32, copy.data(), x.data(), 121);
     total += count(copy, 120, 1.0, 3, false);
   }
   const int k = static_cast<int>(std::floor(static_cast<double>(total) / runs + 0.499999999));
   platform::seedRandom15(1234);
-  EXPECT_NEAR(CBI(x.data(), 120, runs, 1.0, 3, 7), chance(117, 5, k), 1e-9);
+  EXPECT_NEAR(CBI(x.data(), 120, runs, 1.0, 3, 7), chance(118, 5, k), 1e-9);
   EXPECT_EQ(g->RoundStep, 0.25) << "the script's rounding step stays";
 
   // A shuffle keeps the steps, so at distance 1 every copy counts alike: the
   // chance of many runs is that of one.
-  std::vector<double> y = randomSeries(80, 13);
+  std::vector<double> y = randomSeries(81, 13);
   const double one = verify(y.data(), 80, 0.8, 1, 5);
   ASSERT_GT(one, 0);
   ASSERT_LT(one, 100);
