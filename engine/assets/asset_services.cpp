@@ -9,7 +9,6 @@
 #include "engine/run/window_port.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_value.h"
-#include "platform/crash_guard.h"
 
 namespace engine {
 
@@ -96,7 +95,7 @@ int AssetServices::callBarFunction(double* open, double* high, double* low, doub
   if (!entryPoints.bar) return 0;
   BarCall call{reinterpret_cast<BarFunction>(entryPoints.bar), {open, high, low, close, mean},
                barTime, time, 0};
-  if (platform::guardedCall(callBar, &call) != 0) {
+  if (guardedScriptCall(callBar, &call) != 0) {
     reportCrash("bar");
     return 0;
   }

@@ -24,6 +24,7 @@
 #include "platform/executable_memory.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/script_stack.h"
 
 namespace engine {
 
@@ -267,7 +268,7 @@ int registerScriptVariable(CodeImage* image, const char* name, const void* addre
   return 1;
 }
 
-int registerGlobalStateVariable(CodeImage* image) { return registerScriptVariable(image, "g", &g); }
+int registerGlobalStateVariable(CodeImage* image) { return registerScriptVariable(image, "g", &scriptState); }
 
 CodeImage* compiledScript() { return state.mainImage; }
 CodeImage* compiledRules() { return state.secondImage; }
@@ -288,6 +289,36 @@ const char* scriptFunctionName(const void* address) {
   return functionName;
 }
 
+GlobalState* scriptState = &globalState;
+
+namespace {
+
+struct StackCall {
+  void (*fn)(void*);
+  void* argument;
+};
+
+void callOnStack(void* p) {
+  auto* c = static_cast<StackCall*>(p);
+  platform::callOnScriptStack(c->fn, c->argument);
+}
+
+}  // namespace
+
+int guardedScriptCall(void (*fn)(void*), void* argument) {
+  const bool outermost = !platform::onScriptStack();
+  scriptState = g;
+  StackCall call{fn, argument};
+  int signal = platform::guardedCall(callOnStack, &call);
+  if (signal != 0 && outermost) platform::leaveScriptStack();
+  if (scriptState != g) {
+    scriptState = g;
+    printMessage(kPrintWindowLog | kPrintError, "\nError 111: the script changed g at bar %i", g->CurrentBar);
+    if (signal == 0) signal = kStateChanged;
+  }
+  return signal;
+}
+
 void reportCrash(const char* name) {
   char text[kCrashTextSize];
   std::snprintf(text, sizeof text, "\nError 111: Crash in %s", name ? name : "function");
@@ -304,7 +335,7 @@ void reportCrash(const char* name) {
 int callScriptEntry(void* entry, const char* name) {
   if (!entry) return 1;
   EntryCall call{entry, nullptr, 0};
-  if (platform::guardedCall(callVoid, &call) == 0) return 1;
+  if (guardedScriptCall(callVoid, &call) == 0) return 1;
   reportCrash(name);
   return 0;
 }
@@ -313,7 +344,7 @@ int callScriptEntry(void* entry, void* argument, int* result, const char* name) 
   EntryCall call{entry, argument, 0};
   if (result) *result = 0;
   if (!entry) return 1;
-  if (platform::guardedCall(callWithPointer, &call) != 0) {
+  if (guardedScriptCall(callWithPointer, &call) != 0) {
     reportCrash(name);
     return 0;
   }

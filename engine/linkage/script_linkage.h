@@ -13,6 +13,7 @@
 namespace engine {
 
 struct CodeImage;
+struct GlobalState;
 
 // The engine's functions for strategy libraries, by index in registration
 // order; the last word is 0. Published at GlobalState +1800. Libraries call
@@ -62,7 +63,7 @@ void addDefaultInclude(const char* extraFile);
 // Asks the compiler for the image's slot of the variable and stores address
 // in it: 1, or 0 when the image has no such variable.
 int registerScriptVariable(CodeImage* image, const char* name, const void* address);
-// `g`: the address of the engine's GlobalState pointer word.
+// `g`: the address of scriptState, the script's copy of the engine's pointer.
 int registerGlobalStateVariable(CodeImage* image);
 
 // The main image, the rule image, or null.
@@ -82,6 +83,20 @@ const char* scriptFunctionName(const void* address);
 // The crash report: "\nError 111: Crash in <name or "function">", with the
 // script function and bar (mode 0x1105); sets the stop bit.
 void reportCrash(const char* name);
+
+// The word that compiled scripts see as the variable `g`. Scripts may write
+// it (a local named g is this variable); the engine's own pointer `g` is never
+// theirs to change, and guardedScriptCall restores this one before each call.
+extern GlobalState* scriptState;
+
+// The one road into script code: fn(argument) on the script stack
+// (platform/script_stack.h) inside the crash guard, with the script's `g` set
+// to the engine's. Returns 0 when fn returned, else the signal that ended it;
+// kStateChanged when it returned but had changed `g` (then reported as
+// "Error 111: the script changed g" and set back). The caller reports a
+// non-zero result with reportCrash, which stops the run.
+constexpr int kStateChanged = -1;
+int guardedScriptCall(void (*fn)(void*), void* argument);
 
 // Calls a void() entry of a script or strategy library inside the crash
 // guard. Returns 1 when it returned, 0 when it crashed (then reported under

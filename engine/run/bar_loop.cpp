@@ -41,7 +41,6 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
-#include "platform/crash_guard.h"
 #include "platform/numerics.h"
 
 namespace engine {
@@ -93,7 +92,7 @@ void objectiveTrampoline(void* p) {
 // The script's `objective` inside the crash guard; 0 after a crash.
 double callObjective() {
   ObjectiveCall call{entryPoints.objective, 0};
-  if (platform::guardedCall(objectiveTrampoline, &call) != 0) {
+  if (guardedScriptCall(objectiveTrampoline, &call) != 0) {
     reportCrash("objective");
     return 0;
   }
@@ -117,7 +116,7 @@ void neuralTrampoline(void* p) {
 void callNeural(int mode) {
   if (!entryPoints.neural) return;
   NeuralCall call{entryPoints.neural, mode, analysisServices().mlDataFileName(), 0};
-  if (platform::guardedCall(neuralTrampoline, &call) != 0) reportCrash("neural");
+  if (guardedScriptCall(neuralTrampoline, &call) != 0) reportCrash("neural");
 }
 
 // The script's `neural` is initialised once per run, before the first bar
@@ -126,7 +125,7 @@ bool initNeural() {
   SessionLocals& s = sessionLocals();
   if (s.neuralInitialised || !(g->StatusFlags & kStatusNeural) || !entryPoints.neural) return true;
   NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
-  if (platform::guardedCall(neuralTrampoline, &call) != 0) {
+  if (guardedScriptCall(neuralTrampoline, &call) != 0) {
     reportCrash("neural");
     return false;
   }

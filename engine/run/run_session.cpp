@@ -38,7 +38,6 @@
 #include "engine/run/window_state_sources.h"
 #include "engine/assets/file_names.h"
 #include "platform/clock.h"
-#include "platform/crash_guard.h"
 #include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "platform/named_lock.h"
@@ -122,7 +121,7 @@ void neuralTrampoline(void* p) {
 void callNeural(int mode) {
   if (!entryPoints.neural) return;
   NeuralCall call{entryPoints.neural, mode};
-  if (platform::guardedCall(neuralTrampoline, &call) != 0) reportCrash(nullptr);
+  if (guardedScriptCall(neuralTrampoline, &call) != 0) reportCrash(nullptr);
 }
 
 // The run's end marks: an error end, printed before.

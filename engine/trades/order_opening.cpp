@@ -25,7 +25,6 @@
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
-#include "platform/crash_guard.h"
 
 namespace engine {
 
@@ -53,7 +52,7 @@ void orderTrampoline(void* p) {
 
 int callOrderFunction(int mode, TradeRecord* trade) {
   OrderCall call{entryPoints.order, mode, trade, 0};
-  if (platform::guardedCall(orderTrampoline, &call) != 0) {
+  if (guardedScriptCall(orderTrampoline, &call) != 0) {
     reportCrash("order");
     return 0;
   }

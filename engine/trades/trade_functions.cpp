@@ -19,7 +19,6 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
-#include "platform/crash_guard.h"
 
 namespace engine {
 
@@ -42,7 +41,7 @@ void tmfTrampoline(void* data) {
 // The trade function inside the crash guard; 0 after a crash (reported).
 int callGuarded(TradeRecord* t) {
   TmfCall call{t->Tmf, t->TmfParameters, 0};
-  if (platform::guardedCall(tmfTrampoline, &call) != 0) {
+  if (guardedScriptCall(tmfTrampoline, &call) != 0) {
     reportCrash("trade function");
     return 0;
   }

@@ -42,8 +42,10 @@ TEST_F(ScriptLinkageTest, CompileLoadRegisterAndLinkInOrder) {
                                       "LoadCompiledCode 1048576", "RegisterApiVariable g",
                                       "LinkImage loaded"}));
   EXPECT_EQ(compiler.registrations.size(), 562u);
-  // g's slot receives the address of the engine's GlobalState pointer word.
-  EXPECT_EQ(compiler.gSlot, static_cast<void*>(&g));
+  // g's slot receives the address of the script's copy of the engine's
+  // GlobalState pointer, never of the engine's own pointer word.
+  EXPECT_EQ(compiler.gSlot, static_cast<void*>(&scriptState));
+  EXPECT_NE(compiler.gSlot, static_cast<void*>(&g));
   EXPECT_EQ(layer.lines, std::vector<std::string>{"compiling......"});
   EXPECT_EQ(compiledScript(), image);
   EXPECT_EQ(findScriptExport("run"), nullptr);
