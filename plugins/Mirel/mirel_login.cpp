@@ -1,0 +1,131 @@
+// Exports of the Mirel plug-in for loading, login, time, account and broker
+// commands.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "plugins/Mirel/mirel_session.h"
+
+using namespace mirel;
+
+namespace {
+
+// An account id goes into every request path: letters, digits, '-', '_'
+// and '.' only.
+bool validAccountId(const char* id) {
+  if (!*id) return false;
+  for (const char* c = id; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '-' && *c != '_' && *c != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+MIREL_EXPORT int BrokerOpen(char* name, broker::MessageCallback message, broker::ProgressCallback progress) {
+  if (name) copyText(name, 32, "Mirel V20");
+  session.message = message;
+  session.progress = progress;
+  return 2;
+}
+
+MIREL_EXPORT int BrokerHTTP(broker::HttpSend send, broker::HttpStatus status, broker::HttpResult result,
+                            broker::HttpFree free) {
+  session.httpSend = send;
+  session.httpStatus = status;
+  session.httpResult = result;
+  session.httpFree = free;
+  return 1;
+}
+
+MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char* type, char* accounts) {
+  (void)accounts;
+  if (!user) {
+    if (session.keptRequest && session.httpFree) session.httpFree(session.keptRequest);
+    session.keptRequest = 0;
+    return 0;
+  }
+  const bool demo = type && strcasecmp(type, "Demo") == 0;
+  session.accountId[0] = '\0';
+  session.historyFailures = 0;
+  session.failureShown = false;
+  // The token ends at a line break: the host would take what follows as
+  // another header line.
+  const char* token = password ? password : "";
+  std::snprintf(session.authHeader, sizeof session.authHeader, "Authorization: Bearer %.*s",
+                static_cast<int>(std::strcspn(token, "\r\n")), token);
+  readEndpoint(demo);
+
+  char* r = restRequest("v3/accounts", nullptr, nullptr);
+  if (!r) {
+    brokerMessage("Invalid access token?", "");
+    return 0;
+  }
+  char id[32];
+  copyText(id, sizeof id, std::isdigit(static_cast<unsigned char>(user[0])) ? user : jsonValue(r, "id"));
+  if (!validAccountId(id)) {
+    brokerMessage("No valid account!", "");
+    return 0;
+  }
+  std::snprintf(session.accountPath, sizeof session.accountPath, "v3/accounts/%s", id);
+  brokerMessage("Account", id);
+
+  r = restRequest(session.accountPath, "/summary", nullptr);
+  if (!r) {
+    brokerMessage("No valid account!", "");
+    return 0;
+  }
+  copyText(session.accountCurrency, sizeof session.accountCurrency, jsonValue(r, "currency"));
+  if (!session.accountCurrency[0]) {  // an error reply, not a summary
+    brokerMessage("No valid account!", "");
+    return 0;
+  }
+  const long long last = std::strtoll(jsonValue(nullptr, "lastTransactionID"), nullptr, 10);
+  session.idSegment = last - last % 1000000000LL;
+  char segment[32];
+  std::snprintf(segment, sizeof segment, "%lld", static_cast<long long>(session.idSegment));
+  brokerMessage("ID segment", segment);
+  copyText(session.accountId, sizeof session.accountId, id);
+  return 1;
+}
+
+MIREL_EXPORT int BrokerTime(double* time) {
+  (void)time;
+  return loggedIn() ? 2 : 0;
+}
+
+// Balance, unrealized profit (with its sign) and margin of the account.
+MIREL_EXPORT int BrokerAccount(const char* account, double* balance, double* tradeValue, double* margin) {
+  (void)account;
+  if (!loggedIn()) return 0;
+  char* r = restRequest(session.accountPath, "/summary", nullptr);
+  if (!r) return 0;
+  const double b = number(jsonValue(r, "balance"));
+  const double open = number(jsonValue(r, "unrealizedPL"));
+  const double used = number(jsonValue(r, "marginUsed"));
+  if (balance && b > 0) *balance = b;
+  if (tradeValue) *tradeValue = open;
+  if (margin && used >= 0) *margin = used;
+  return b > 0 ? 1 : 0;
+}
+
+MIREL_EXPORT double BrokerCommand(int code, intptr_t value) {
+  switch (code) {
+    case 45: return 30;
+    case 51: return 2;
+    case 169: session.stored169 = static_cast<int>(value); return session.stored169;
+    case 41: return session.stored169;
+    case 170: session.stored170 = static_cast<int>(value); return session.stored170;
+    case 42: return session.stored170;
+    default: return 0;
+  }
+}
+
+static_assert(std::is_same_v<decltype(&BrokerOpen), broker::BrokerOpenFunction>);
+static_assert(std::is_same_v<decltype(&BrokerLogin), broker::BrokerLoginFunction>);
+static_assert(std::is_same_v<decltype(&BrokerTime), broker::BrokerTimeFunction>);
+static_assert(std::is_same_v<decltype(&BrokerAccount), broker::BrokerAccountFunction>);
+static_assert(std::is_same_v<decltype(&BrokerCommand), broker::BrokerCommandFunction>);

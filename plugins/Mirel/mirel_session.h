@@ -1,0 +1,86 @@
+// The module state of the Mirel plug-in and its internal routines: the one
+// login, the reply buffer that every request is built and answered in, the
+// JSON reader over it, the host's callbacks and HTTP functions. One instance
+// per loaded library; called only on the host's GUI thread, one call at a
+// time, and not re-entrant.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/broker/broker_plugin.h"
+#include "plugins/common/json_tokenizer.h"
+
+#define MIREL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace mirel {
+
+inline constexpr int kReplySize = 153600;
+inline constexpr int kMaxCandles = 300;
+inline constexpr int kMessageSize = 4096;
+inline constexpr double kPriceStep = 0.0001;
+
+struct Session {
+  char baseUrl[256] = {};
+  char authHeader[256] = {};
+  char accountId[32] = {};        // empty while logged out
+  char accountPath[256] = {};     // "v3/accounts/<id>"
+  char accountCurrency[16] = {};
+  int64_t idSegment = 0;          // last transaction id rounded down to 1e9
+  char counterCurrency[16] = {};  // of the last converted asset name
+  int keptRequest = 0;            // last GET that returned data
+  int historyFailures = 0;
+  int stored169 = 0;
+  int stored170 = 0;
+  bool failureShown = false;      // a failed request was reported; reset by a reply
+  broker::MessageCallback message = nullptr;
+  broker::ProgressCallback progress = nullptr;
+  broker::HttpSend httpSend = nullptr;
+  broker::HttpStatus httpStatus = nullptr;
+  broker::HttpResult httpResult = nullptr;
+  broker::HttpFree httpFree = nullptr;
+};
+
+extern Session session;
+extern char reply[kReplySize];
+extern plugin_json::JsonReader json;
+
+inline bool loggedIn() { return session.accountId[0] != '\0'; }
+
+// "%s %s" of head and detail to the host's message callback, unless the text
+// holds a fragment of the service's transient complaints (rate limit,
+// internal server error, unavailable, forwarding, not ready).
+void brokerMessage(const char* head, const char* detail);
+
+// GET (data null) or another request (data as http_send takes it) of base
+// URL + path + suffix, with the auth header. The reply in the reply buffer
+// (marked new for the JSON reader), or null when none came. A request that
+// could not be made, failed or had no answer within the time-out is
+// reported once until a request succeeds again.
+char* restRequest(const char* path, const char* suffix, const char* data);
+
+// The value of the next key beginning with name (plugins/common), with the
+// error branch that reports an error reply's value.
+inline const char* jsonValue(char* text, const char* name) { return json.jsonValue(text, name); }
+
+// Base URL of the practice (demo) or live endpoint, and the request
+// time-out, from the environment, else the plug-in's settings file, else the
+// defaults.
+void readEndpoint(bool demo);
+
+// The broker's instrument name of an asset ("EUR/USD" -> "EUR_USD") in a
+// static buffer; sets the counter currency ("USD" without a '/').
+const char* instrumentName(const char* asset);
+// OLE date of a time text: seconds since 1970, or "YYYY-MM-DDThh:mm:ss"; 0
+// when it has fewer than six fields.
+double parseTime(const char* text);
+// The UTC fields of an OLE date, rounded to the second.
+void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second);
+// A price for an order text: 4 decimals below 30, 2 below 300, else none.
+void formatPrice(char* out, size_t size, double price);
+// A number out of a reply text; 0 for an empty text.
+double number(const char* text);
+
+// Bounded copy; the target always ends in NUL.
+void copyText(char* target, size_t size, const char* source);
+
+}  // namespace mirel

@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""A fake forex REST service for the tests of the Mirel plug-in.
+
+Usage: fake_forex_server.py PORT_FILE --cert PEM --key PEM --token TOKEN
+       [--account ID] [--last-id N] [--now 2026-12-10T12:00:00Z]
+       [--max-requests N] [--max-seconds S] [--slow-seconds S]
+       [--fault KIND:PATH_PART[:COUNT[:SKIP]]]... [--log FILE]
+
+Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
+to PORT_FILE, serves at most --max-requests requests and ends by itself after
+--max-seconds. It keeps an account in USD with a few instruments at fixed
+prices, opens, reduces and closes trades, and checks what the real service
+would: the bearer token (401 otherwise), the account id in the path, the
+query parameters, JSON bodies of orders and closes with their content type.
+Candles before --now are made from their start time (see candle_prices);
+a later "to" is answered with the service's "time is in the future" error.
+
+Faults, for requests whose path contains PATH_PART (COUNT times, default
+every time, after the first SKIP such requests): slow (answer after --slow-seconds), cut (half of the body),
+big (the body padded beyond 153,600 bytes), drop (close without an
+answer), 500, 502, 503 (error answers).
+Every request is appended to --log as a JSON line: method, path, whether
+the token was right, body, status.
+"""
+import argparse
+import calendar
+import json
+import os
+import re
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, unquote, urlsplit
+
+CURRENCY = "USD"
+# instrument: bid, ask, closeoutBid, closeoutAsk, pipLocation, minimumTradeSize, marginRate
+INSTRUMENTS = {
+    "EUR_USD": ("1.10010", "1.10025", "1.09995", "1.10040", -4, "1", "0.0333"),
+    "GBP_USD": ("1.25000", "1.25020", "1.24990", "1.25030", -4, "1", "0.05"),
+    "EUR_GBP": ("0.85000", "0.85020", "0.84990", "0.85030", -4, "1", "0.05"),
+    "USD_JPY": ("150.100", "150.115", "150.085", "150.130", -2, "1", "0.04"),
+    "XAU_USD": ("2650.10", "2650.60", "2649.90", "2650.80", -2, "1", "0.05"),
+}
+GRANULARITY = {"S5": 5, "M1": 60, "M5": 300, "M15": 900, "M30": 1800, "H1": 3600, "H4": 14400, "D": 86400}
+CANDLE_SPREAD = 0.00015
+BIG = 160000
+
+
+def candle_prices(start, seconds):
+    """Bid open, high, low, close and volume of the candle that starts at
+    start (Unix seconds) with this length; the ask is the bid plus
+    CANDLE_SPREAD."""
+    index = start // seconds
+    base = 1.1 + (index % 100) * 0.0001
+    return base, base + 0.0005, base - 0.0005, base + 0.0002, index % 50
+
+
+def price_text(value):
+    return "%.5f" % value
+
+
+def rfc3339(seconds):
+    return time.strftime("%Y-%m-%dT%H:%M:%S.000000000Z", time.gmtime(seconds))
+
+
+class Market:
+    def __init__(self, account, last_id):
+        self.lock = threading.Lock()
+        self.account = account
+        self.last_id = last_id
+        self.balance = 10000.0
+        self.trades = {}   # id -> dict(instrument, price, units, initial, state, realized)
+        self.order = []    # ids of open trades, oldest first
+
+    def next_id(self):
+        self.last_id += 1
+        return self.last_id
+
+    def unrealized(self, trade):
+        bid, ask = (float(p) for p in INSTRUMENTS[trade["instrument"]][:2])
+        units = trade["units"]
+        return (bid - trade["price"]) * units if units > 0 else (trade["price"] - ask) * -units
+
+    def summary(self):
+        open_trades = [self.trades[i] for i in self.order]
+        unrealized = sum(self.unrealized(t) for t in open_trades)
+        margin = sum(abs(t["units"]) * t["price"] * float(INSTRUMENTS[t["instrument"]][6]) for t in open_trades)
+        return {"account": {
+            "id": self.account, "alias": "Primary", "currency": CURRENCY,
+            "balance": "%.4f" % self.balance, "createdByUserID": 7,
+            "NAV": "%.4f" % (self.balance + unrealized), "unrealizedPL": "%.4f" % unrealized,
+            "marginRate": "0.02", "marginUsed": "%.4f" % margin,
+            "marginAvailable": "%.4f" % (self.balance + unrealized - margin),
+            "openTradeCount": len(open_trades), "pendingOrderCount": 0,
+            "lastTransactionID": str(self.last_id)},
+            "lastTransactionID": str(self.last_id)}
+
+    def trade_view(self, trade_id):
+        t = self.trades[trade_id]
+        view = {"id": str(trade_id), "instrument": t["instrument"], "price": price_text(t["price"]),
+                "openTime": rfc3339(1765368000), "initialUnits": str(t["initial"]),
+                "state": t["state"], "currentUnits": str(t["units"]),
+                "realizedPL": "%.4f" % t["realized"]}
+        if t["state"] == "OPEN":
+            view["unrealizedPL"] = "%.4f" % self.unrealized(t)
+        return view
+
+    def close_units(self, trade_id, units):
+        """Closes units (positive) of an open trade; the fill entry."""
+        t = self.trades[trade_id]
+        bid, ask = (float(p) for p in INSTRUMENTS[t["instrument"]][:2])
+        sign = 1 if t["units"] > 0 else -1
+        price = bid if sign > 0 else ask
+        pl = (price - t["price"]) * units * sign
+        t["units"] -= sign * units
+        t["realized"] += pl
+        self.balance += pl
+        if t["units"] == 0:
+            t["state"] = "CLOSED"
+            self.order.remove(trade_id)
+        return {"tradeID": str(trade_id), "units": str(-sign * units), "price": price_text(price),
+                "realizedPL": "%.4f" % pl}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    timeout = 10
+
+    def log_message(self, *args):
+        pass
+
+    # ---- plumbing
+
+    def fault_for(self, path):
+        """The fault for this request; every matching fault counts it
+        against its SKIP first."""
+        chosen = None
+        with self.server.lock:
+            for fault in self.server.faults:
+                if fault["part"] not in path:
+                    continue
+                if fault["skip"] > 0:
+                    fault["skip"] -= 1
+                elif fault["count"] != 0 and chosen is None:
+                    fault["count"] -= 1
+                    chosen = fault["kind"]
+        return chosen
+
+    def note(self, body, status):
+        server = self.server
+        if not server.log_file:
+            return
+        line = json.dumps({"method": self.command, "path": self.path, "auth": self.authorized,
+                           "body": body, "status": status})
+        with server.lock:
+            with open(server.log_file, "a") as f:
+                f.write(line + "\n")
+
+    def send(self, status, payload, fault):
+        body = json.dumps(payload).encode()
+        if fault == "cut":
+            body = body[:len(body) // 2]
+        elif fault == "big":
+            payload = dict(payload)
+            payload["padding"] = "x" * BIG
+            body = json.dumps(payload).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        server = self.server
+        with server.lock:
+            server.served += 1
+            over = server.served > server.max_requests
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(min(length, 65536)).decode("utf-8", "replace") if length else ""
+        self.authorized = self.headers.get("Authorization") == "Bearer " + server.token
+        if over:
+            self.note(body, 503)
+            self.send(503, {"errorMessage": "request limit of the test server reached"}, None)
+            threading.Thread(target=server.shutdown, daemon=True).start()
+            return
+        fault = self.fault_for(self.path)
+        if fault == "slow":
+            time.sleep(server.slow_seconds)
+        if fault == "drop":
+            self.note(body, 0)
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if fault in ("500", "502", "503"):
+            messages = {"500": "An internal server error occurred", "502": "Bad gateway: no upstream answer",
+                        "503": "Service Unavailable"}
+            self.note(body, int(fault))
+            self.send(int(fault), {"errorMessage": messages[fault]}, None)
+            return
+        status, payload = self.route(body)
+        self.note(body, status)
+        self.send(status, payload, fault)
+
+    do_GET = do_POST = do_PUT = do_DELETE = handle_any
+
+    # ---- the service
+
+    def route(self, body):
+        if not self.authorized:
+            return 401, {"errorMessage": "Insufficient authorization to perform request."}
+        url = urlsplit(self.path)
+        query = parse_qs(url.query, keep_blank_values=True)
+        parts = url.path.strip("/").split("/")
+        market = self.server.market
+        with market.lock:
+            if parts[:2] != ["v3", "accounts"] and parts[:2] != ["v3", "instruments"]:
+                return 404, {"errorMessage": "The requested resource does not exist"}
+            if parts == ["v3", "accounts"] and self.command == "GET":
+                return 200, {"accounts": [{"id": market.account, "tags": []}]}
+            if parts[1] == "instruments":
+                if len(parts) == 4 and parts[3] == "candles" and self.command == "GET":
+                    return self.candles(parts[2], query)
+                return 404, {"errorMessage": "The requested resource does not exist"}
+            if len(parts) < 4:
+                return 404, {"errorMessage": "The requested resource does not exist"}
+            if parts[2] != market.account:
+                return 400, {"errorMessage": "Invalid value specified for 'accountID'"}
+            rest, method = parts[3:], self.command
+            if rest == ["summary"] and method == "GET":
+                return 200, market.summary()
+            if rest == ["pricing"] and method == "GET":
+                return self.pricing(query)
+            if rest == ["instruments"] and method == "GET":
+                return self.instruments(query)
+            if rest == ["orders"] and method == "POST":
+                return self.order(body)
+            if len(rest) == 2 and rest[0] == "trades" and method == "GET":
+                return self.trade(rest[1])
+            if len(rest) == 3 and rest[0] == "trades" and rest[2] == "close" and method == "PUT":
+                return self.close(rest[1], body)
+            return 405 if rest and rest[0] in ("orders", "trades") else 404, \
+                {"errorMessage": "The requested resource does not exist"}
+
+    def known_instrument(self, query):
+        names = query.get("instruments", [""])
+        if len(names) != 1 or names[0] not in INSTRUMENTS:
+            return None
+        return names[0]
+
+    def pricing(self, query):
+        name = self.known_instrument(query)
+        if not name:
+            return 400, {"errorMessage": "Invalid value specified for 'instruments'"}
+        bid, ask, cbid, cask = INSTRUMENTS[name][:4]
+        return 200, {"time": rfc3339(self.server.now), "prices": [{
+            "type": "PRICE", "time": rfc3339(self.server.now),
+            "bids": [{"price": bid, "liquidity": 1000000}],
+            "asks": [{"price": ask, "liquidity": 1000000}],
+            "closeoutBid": cbid, "closeoutAsk": cask, "status": "tradeable", "tradeable": True,
+            "instrument": name}]}
+
+    def instruments(self, query):
+        name = self.known_instrument(query)
+        if not name:
+            return 400, {"errorMessage": "Invalid value specified for 'instruments'"}
+        info = INSTRUMENTS[name]
+        return 200, {"instruments": [{
+            "name": name, "type": "CURRENCY", "displayName": name.replace("_", "/"),
+            "pipLocation": info[4], "displayPrecision": 5, "tradeUnitsPrecision": 0,
+            "minimumTradeSize": info[5], "maximumTrailingStopDistance": "1.00000",
+            "maximumOrderUnits": "100000000", "marginRate": info[6]}],
+            "lastTransactionID": str(self.server.market.last_id)}
+
+    def candles(self, name, query):
+        if name not in INSTRUMENTS:
+            return 400, {"errorMessage": "Invalid value specified for 'instrument'"}
+        expected = {"price", "count", "granularity", "dailyAlignment", "alignmentTimezone", "to"}
+        if set(query) != expected or any(len(v) != 1 for v in query.values()):
+            return 400, {"errorMessage": "Invalid query parameters"}
+        q = {k: v[0] for k, v in query.items()}
+        if q["price"] != "BA" or q["dailyAlignment"] != "0" or q["alignmentTimezone"] != "UTC":
+            return 400, {"errorMessage": "Invalid value specified for 'price'"}
+        if q["granularity"] not in GRANULARITY:
+            return 400, {"errorMessage": "Invalid value specified for 'granularity'"}
+        if not re.fullmatch(r"\d+", q["count"]) or not 1 <= int(q["count"]) <= 5000:
+            return 400, {"errorMessage": "Invalid value specified for 'count'"}
+        try:
+            to = calendar.timegm(time.strptime(unquote(q["to"]), "%Y-%m-%dT%H:%M:%SZ"))
+        except ValueError:
+            return 400, {"errorMessage": "Invalid value specified for 'to'"}
+        if to > self.server.now:
+            return 400, {"errorMessage": "Invalid value specified for 'to'. Time is in the future"}
+        seconds = GRANULARITY[q["granularity"]]
+        count = int(q["count"])
+        last = (to - 1) // seconds * seconds
+        candles = []
+        for k in range(count):
+            start = last - (count - 1 - k) * seconds
+            o, h, l, c, volume = candle_prices(start, seconds)
+            candles.append({
+                "complete": start + seconds <= self.server.now, "volume": volume, "time": rfc3339(start),
+                "bid": {"o": price_text(o), "h": price_text(h), "l": price_text(l), "c": price_text(c)},
+                "ask": {key: price_text(v + CANDLE_SPREAD) for key, v in
+                        (("o", o), ("h", h), ("l", l), ("c", c))}})
+        return 200, {"instrument": name, "granularity": q["granularity"], "candles": candles}
+
+    def json_body(self, body):
+        if "application/json" not in (self.headers.get("Content-Type") or ""):
+            return None, (415, {"errorMessage": "Unsupported content type"})
+        try:
+            return json.loads(body), None
+        except ValueError:
+            return None, (400, {"errorMessage": "Invalid JSON in the request body"})
+
+    def order(self, body):
+        data, failure = self.json_body(body)
+        if failure:
+            return failure
+        order = data.get("order") if isinstance(data, dict) else None
+        if not isinstance(order, dict) or set(data) != {"order"}:
+            return 400, {"errorMessage": "Invalid value specified for 'order'"}
+        allowed = {"units", "instrument", "timeInForce", "type", "positionFill", "stopLossOnFill"}
+        units = order.get("units")
+        if set(order) - allowed or not isinstance(units, str) or not re.fullmatch(r"-?[1-9]\d*", units):
+            return 400, {"errorMessage": "Invalid value specified for 'units'"}
+        name = order.get("instrument")
+        if name not in INSTRUMENTS:
+            return 400, {"errorMessage": "Invalid value specified for 'instrument'"}
+        if (order.get("timeInForce"), order.get("type"), order.get("positionFill")) != ("FOK", "MARKET", "DEFAULT"):
+            return 400, {"errorMessage": "Invalid value specified for 'timeInForce', 'type' or 'positionFill'"}
+        units = int(units)
+        bid, ask = (float(p) for p in INSTRUMENTS[name][:2])
+        price = ask if units > 0 else bid
+        market = self.server.market
+        stop = order.get("stopLossOnFill")
+        if stop is not None:
+            if (not isinstance(stop, dict) or set(stop) != {"timeInForce", "price"} or stop["timeInForce"] != "GTC"
+                    or not isinstance(stop["price"], str) or not re.fullmatch(r"\d+(\.\d+)?", stop["price"])):
+                return 400, {"errorMessage": "Invalid value specified for 'stopLossOnFill'"}
+            level = float(stop["price"])
+            if (units > 0 and level >= bid) or (units < 0 and level <= ask):
+                reject = market.next_id()
+                return 400, {"orderRejectTransaction": {"id": str(reject), "type": "MARKET_ORDER_REJECT",
+                                                        "rejectReason": "STOP_LOSS_ON_FILL_LOSS"},
+                             "errorCode": "STOP_LOSS_ON_FILL_LOSS",
+                             "errorMessage": "The Stop Loss on fill specified would close the trade at a loss at once",
+                             "lastTransactionID": str(market.last_id)}
+        create_id = market.next_id()
+        fill_id = market.next_id()
+        fill = {"id": str(fill_id), "type": "ORDER_FILL", "orderID": str(create_id), "instrument": name,
+                "units": str(units), "price": price_text(price)}
+        remaining = units
+        closed, reduced = [], None
+        for trade_id in list(market.order):
+            t = market.trades[trade_id]
+            if t["instrument"] != name or (t["units"] > 0) == (remaining > 0) or remaining == 0:
+                continue
+            amount = min(abs(t["units"]), abs(remaining))
+            entry = market.close_units(trade_id, amount)
+            remaining += amount if remaining < 0 else -amount
+            if t["state"] == "CLOSED":
+                closed.append(entry)
+            else:
+                reduced = entry
+        if remaining:
+            trade_id = market.next_id()
+            market.trades[trade_id] = {"instrument": name, "price": price, "units": remaining,
+                                       "initial": remaining, "state": "OPEN", "realized": 0.0}
+            market.order.append(trade_id)
+            fill["tradeOpened"] = {"tradeID": str(trade_id), "units": str(remaining), "price": price_text(price)}
+        if closed:
+            fill["tradesClosed"] = closed
+        if reduced:
+            fill["tradeReduced"] = reduced
+        return 201, {"orderCreateTransaction": {"id": str(create_id), "type": "MARKET_ORDER", "instrument": name,
+                                                "units": str(units), "timeInForce": "FOK",
+                                                "positionFill": "DEFAULT", "reason": "CLIENT_ORDER"},
+                     "orderFillTransaction": fill, "lastTransactionID": str(market.last_id)}
+
+    def known_trade(self, text):
+        market = self.server.market
+        return int(text) if re.fullmatch(r"\d+", text) and int(text) in market.trades else None
+
+    def trade(self, text):
+        trade_id = self.known_trade(text)
+        if trade_id is None:
+            return 404, {"errorMessage": "The Trade ID specified does not exist", "errorCode": "NO_SUCH_TRADE"}
+        market = self.server.market
+        return 200, {"trade": market.trade_view(trade_id), "lastTransactionID": str(market.last_id)}
+
+    def close(self, text, body):
+        data, failure = self.json_body(body)
+        if failure:
+            return failure
+        trade_id = self.known_trade(text)
+        if trade_id is None:
+            return 404, {"errorMessage": "The Trade ID specified does not exist", "errorCode": "NO_SUCH_TRADE"}
+        market = self.server.market
+        t = market.trades[trade_id]
+        if t["state"] != "OPEN":
+            return 400, {"errorMessage": "The Trade specified is not open", "errorCode": "TRADE_NOT_OPEN"}
+        units = data.get("units") if isinstance(data, dict) and set(data) == {"units"} else None
+        if units == "ALL":
+            units = str(abs(t["units"]))
+        if not isinstance(units, str) or not re.fullmatch(r"[1-9]\d*", units):
+            return 400, {"errorMessage": "Invalid value specified for 'units'"}
+        if int(units) > abs(t["units"]):
+            return 400, {"errorMessage": "The units specified exceed the size of the trade",
+                         "errorCode": "CLOSE_TRADE_UNITS_EXCEED_TRADE_SIZE"}
+        create_id = market.next_id()
+        fill_id = market.next_id()
+        entry = market.close_units(trade_id, int(units))
+        fill = {"id": str(fill_id), "type": "ORDER_FILL", "orderID": str(create_id), "instrument": t["instrument"],
+                "units": entry["units"], "price": entry["price"]}
+        fill["tradesClosed" if t["state"] == "CLOSED" else "tradeReduced"] = \
+            [entry] if t["state"] == "CLOSED" else entry
+        return 200, {"orderCreateTransaction": {"id": str(create_id), "type": "MARKET_ORDER",
+                                                "tradeClose": {"tradeID": str(trade_id), "units": units}},
+                     "orderFillTransaction": fill, "lastTransactionID": str(market.last_id)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("port_file")
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--token", required=True)
+    parser.add_argument("--account", default="101-004-7654321-001")
+    parser.add_argument("--last-id", type=int, default=6000000100)
+    parser.add_argument("--now", default="2026-12-10T12:00:00Z")
+    parser.add_argument("--max-requests", type=int, default=100)
+    parser.add_argument("--max-seconds", type=float, default=60)
+    parser.add_argument("--slow-seconds", type=float, default=3)
+    parser.add_argument("--fault", action="append", default=[])
+    parser.add_argument("--log")
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.lock = threading.Lock()
+    server.token = args.token
+    server.market = Market(args.account, args.last_id)
+    server.now = calendar.timegm(time.strptime(args.now, "%Y-%m-%dT%H:%M:%SZ"))
+    server.max_requests = args.max_requests
+    server.served = 0
+    server.slow_seconds = args.slow_seconds
+    server.log_file = args.log
+    server.faults = []
+    for spec in args.fault:
+        kind, part, *numbers = spec.split(":")
+        server.faults.append({"kind": kind, "part": part, "count": int(numbers[0]) if numbers else -1,
+                              "skip": int(numbers[1]) if len(numbers) > 1 else 0})
+
+    # Ends by itself: a timer stops the process after --max-seconds.
+    timer = threading.Timer(args.max_seconds, lambda: os._exit(0))
+    timer.daemon = True
+    timer.start()
+    with open(args.port_file + ".part", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(args.port_file + ".part", args.port_file)
+    server.serve_forever(poll_interval=0.1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,557 @@
+// The Mirel plug-in through the real broker host, against the fake forex
+// service of fake_forex_server.py on 127.0.0.1 (HTTPS with a certificate made
+// for the test and trusted through "HttpsCAFile"). Each test copies
+// Plugin/Mirel.so into a program folder of its own, points the plug-in at the
+// fake through its settings file or the environment, and reads what the
+// fake saw from its request log.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_record.h"
+#include "engine/broker/broker_slots.h"
+#include "engine/broker/plugin_host.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_record.h"
+#include "scriptlib/net/http_requests.h"
+#include "scriptlib/net/transfer_security.h"
+#include "tests/scriptlib/net/server_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "mirel-test-token-7";
+constexpr const char* kAccount = "101-004-7654321-001";
+constexpr double kUnixEpoch = 25569.0;
+
+double oleDate(int y, int mo, int d, int h, int mi, int s) {
+  // Days from 1970-01-01, proleptic Gregorian (y >= 1970).
+  static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  long days = 365L * (y - 1970) + (y - 1969) / 4 - (y - 1901) / 100 + (y - 1601) / 400 + before[mo - 1] + d - 1;
+  if (mo > 2 && (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) ++days;
+  return kUnixEpoch + days + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+// JSON string escaping as Python's json.dumps writes it (ASCII texts).
+std::string jsonEscaped(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += c;
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+class MirelTest : public ui_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    const std::string lockDir = std::string(TAVRO_TEST_BIN_DIR) + "/mirel_locks";
+    fs::create_directories(lockDir);
+    setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
+    unsetenv("MIREL_PRACTICE_URL");
+    unsetenv("MIREL_LIVE_URL");
+    unsetenv("MIREL_TIMEOUT");
+
+    window = std::make_unique<ui::MainWindow>(&layer);
+    ui::attachMainWindow(window.get());
+    window->accountName = "Demo";
+    window->demo = true;
+    window->user = "trader";
+    window->password = kToken;
+    initGlobalState(0);
+    g->OptionFlags = 1;
+    resetMessagePrinter();
+    recordMessages(true);
+    clearRecordedMessages();
+
+    fs::create_directories("Plugin");
+    fs::copy_file(MIREL_PLUGIN, "Plugin/Mirel.so");
+    setPluginFolder(folder() + "Plugin");
+    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
+                           scriptlib::http_free);
+    installPluginBrokerHost();
+
+    ASSERT_EQ(nettest::makeCertificate(folder() + "cert.pem", folder() + "key.pem", "IP:127.0.0.1"), "");
+    writeFile("Tavro.ini", "HttpsCAFile = " + folder() + "cert.pem\n");
+    scriptlib::loadTransferSecurity();
+
+    for (AssetRecord* a : {&asset, &other}) a->LotAmount = 1;
+    asset.PIP = 0.0001;
+    other.PIP = 0.01;
+    name(asset, "EUR/USD");
+    name(other, "XAU/USD");
+    component.Asset = &asset;
+    trade.Component = &component;
+  }
+
+  void TearDown() override {
+    uninstallPluginBrokerHost();
+    setPluginFolder("");
+    server.stop();
+    recordMessages(false);
+    clearRecordedMessages();
+    resetMessagePrinter();
+    ui::attachMainWindow(nullptr);
+    window.reset();
+    initGlobalState(0);
+    scriptlib::setTransferSecurity(scriptlib::TransferSecurity{});
+    TempFolderTest::TearDown();
+  }
+
+  static void name(AssetRecord& a, const char* text) {
+    std::strcpy(a.Name, text);
+    std::strcpy(a.OrderSymbol, text);
+    std::strcpy(a.PriceSymbol, text);
+    std::strcpy(a.HistorySymbol, text);
+  }
+
+  // Starts the fake with the extra arguments and writes the plug-in's
+  // settings file for it.
+  void startServer(std::vector<std::string> arguments = {}) {
+    std::vector<std::string> args = {"--cert", folder() + "cert.pem", "--key", folder() + "key.pem",
+                                     "--token", kToken, "--log", folder() + "requests.log",
+                                     "--max-requests", "60", "--max-seconds", "60"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, folder()), "");
+    writeFile("Plugin/Mirel.ini", "// the fake service\nPracticeURL = \"" + server.url("https", "/") + "\"\n");
+  }
+
+  bool login() {
+    window->pluginFiles["Mirel"] = "Mirel.so";
+    window->brokerName = "Mirel";
+    brokerLoginSequence(kBrokerLogin);
+    return window->broker.loggedIn;
+  }
+
+  // The request log: one line per request, JSON from the fake.
+  std::vector<std::string> requests() const {
+    std::vector<std::string> lines;
+    std::ifstream in(folder() + "requests.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The request lines whose text contains all the parts.
+  int countRequests(std::initializer_list<std::string> parts) const {
+    int n = 0;
+    for (const std::string& line : requests()) {
+      bool all = true;
+      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+  std::string requestText() const {
+    std::string all;
+    for (const std::string& line : requests()) all += line.substr(0, 300) + "\n";
+    return all;
+  }
+  static std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const PrintedMessage& m : recordedMessages()) out.push_back(m.text);
+    return out;
+  }
+  static bool shown(const std::string& text) {
+    for (const PrintedMessage& m : recordedMessages())
+      if (m.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static std::string allTexts() {
+    std::string all;
+    for (const std::string& t : texts()) all += t;
+    return all;
+  }
+  template <class F>
+  static F exported(const char* name) {
+    return reinterpret_cast<F>(dlsym(brokerSlot(0).module, name));
+  }
+
+  ui_test::RecordingLayer layer;
+  std::unique_ptr<ui::MainWindow> window;
+  nettest::LocalServer server;
+  AssetRecord asset{};
+  AssetRecord other{};
+  ComponentStatus component{};
+  TradeRecord trade{};
+};
+
+// ---- login, account, assets
+
+TEST_F(MirelTest, LogsInAndReadsAccountAndAssets) {
+  startServer();
+  // The plug-in scan lists it by its display name.
+  scanBrokerPlugins(nullptr);
+  EXPECT_EQ(window->pluginFiles["Mirel V20"], "Mirel.so");
+  ASSERT_TRUE(login()) << allTexts();
+  EXPECT_TRUE(shown(std::string("Account ") + kAccount)) << allTexts();
+  EXPECT_TRUE(shown("ID segment 6000000000")) << allTexts();
+  EXPECT_EQ(countRequests({"\"GET\"", "\"/v3/accounts\"", "\"auth\": true"}), 1);
+  EXPECT_EQ(countRequests({"\"/v3/accounts/101-004-7654321-001/summary\"", "\"auth\": true"}), 1);
+
+  double balance = 0, value = 99, margin = 99;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, &value, &margin), 1);
+  EXPECT_DOUBLE_EQ(balance, 10000);
+  EXPECT_DOUBLE_EQ(value, 0);
+  EXPECT_DOUBLE_EQ(margin, 0);
+
+  // Pip cost in the account currency: USD counter, GBP over GBP_USD, JPY over
+  // the inverse of USD_JPY because JPY_USD is unknown.
+  struct Case {
+    const char* symbol;
+    double ask, spread, pip, marginCost, pipCost;
+  } cases[] = {
+      {"EUR/USD", 1.10025, 0.00015, 0.0001, -1 / 0.0333, 0.0001},
+      {"EUR/GBP", 0.85020, 0.00020, 0.0001, -1 / 0.05, 0.0001 * 1.24990},
+      {"USD/JPY", 150.115, 0.015, 0.01, -1 / 0.04, 0.01 / 150.085},
+      {"XAU/USD", 2650.60, 0.50, 0.01, -1 / 0.05, 0.01},
+  };
+  for (const Case& c : cases) {
+    double price = 0, spread = 0, pip = 0, pipCost = 0, lotAmount = 0, marginCost = 0;
+    ASSERT_EQ(callBrokerAsset(nullptr, c.symbol, &price, &spread, nullptr, &pip, &pipCost, &lotAmount,
+                              &marginCost, nullptr, nullptr),
+              1)
+        << c.symbol << allTexts();
+    EXPECT_NEAR(price, c.ask, 1e-9) << c.symbol;
+    EXPECT_NEAR(spread, c.spread, 1e-9) << c.symbol;
+    EXPECT_NEAR(pip, c.pip, 1e-12) << c.symbol;
+    EXPECT_DOUBLE_EQ(lotAmount, 1) << c.symbol;
+    EXPECT_NEAR(marginCost, c.marginCost, 1e-9) << c.symbol;
+    EXPECT_NEAR(pipCost, c.pipCost, 1e-12) << c.symbol;
+  }
+  EXPECT_EQ(countRequests({"pricing?instruments=JPY_USD", "\"status\": 400"}), 1);
+  EXPECT_EQ(countRequests({"pricing?instruments=USD_JPY", "\"status\": 200"}), 2);
+  EXPECT_EQ(countRequests({"pricing?instruments=USD_USD"}), 0);
+
+  // A price poll asks for prices only.
+  const int before = static_cast<int>(requests().size());
+  double price = 0;
+  EXPECT_EQ(callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(static_cast<int>(requests().size()), before + 1);
+
+  // A name without '/' goes unchanged; the service doesn't know it and says so.
+  clearRecordedMessages();
+  EXPECT_EQ(callBrokerAsset(nullptr, "EURUSD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            0);
+  EXPECT_EQ(countRequests({"pricing?instruments=EURUSD\""}), 1);
+  EXPECT_TRUE(shown("Invalid value specified for 'instruments'")) << allTexts();
+
+  double serverTime = 0;
+  EXPECT_EQ(exported<broker::BrokerTimeFunction>("BrokerTime")(&serverTime), 2);
+  EXPECT_EQ(serverTime, 0) << "the time is not touched";
+}
+
+TEST_F(MirelTest, WrongTokenIsReportedFromTheErrorReply) {
+  startServer();
+  window->password = "expired-token";
+  EXPECT_FALSE(login());
+  EXPECT_TRUE(shown("Insufficient authorization to perform request. ")) << allTexts();
+  EXPECT_TRUE(shown("No valid account!")) << allTexts();
+  EXPECT_EQ(countRequests({"\"auth\": false", "\"status\": 401"}), 1);
+  EXPECT_EQ(allTexts().find("expired-token"), std::string::npos);
+  // While logged out every data function answers 0 without a request.
+  double price = 0;
+  auto asset = exported<broker::BrokerAssetFunction>("BrokerAsset");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset("EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(requests().size(), 1u);
+}
+
+TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
+  startServer();
+  writeFile("Plugin/Mirel.ini", "PracticeURL = https://127.0.0.1:1/\n");  // nobody there
+  setenv("MIREL_PRACTICE_URL", server.url("https", "").c_str(), 1);       // without the '/'
+  window->user = kAccount;
+  EXPECT_TRUE(login()) << allTexts();
+  unsetenv("MIREL_PRACTICE_URL");
+  EXPECT_EQ(countRequests({"/v3/accounts/101-004-7654321-001/summary"}), 1);
+
+  // A live account goes to the live endpoint; one without TLS is refused
+  // and nothing is sent.
+  window->demo = false;
+  window->broker.loggedIn = false;
+  setenv("MIREL_LIVE_URL", "http://127.0.0.1:1", 1);
+  clearRecordedMessages();
+  EXPECT_FALSE(login());
+  unsetenv("MIREL_LIVE_URL");
+  EXPECT_TRUE(shown("Not an https URL: http://127.0.0.1:1/")) << allTexts();
+  EXPECT_TRUE(shown("No base URL - v3/accounts")) << allTexts();
+  EXPECT_TRUE(shown("Invalid access token?")) << allTexts();
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+// ---- history
+
+TEST_F(MirelTest, HistoryStepsBackFromTheFutureAndArrivesNewestFirst) {
+  startServer({"--now", "2026-12-10T12:00:30Z"});
+  ASSERT_TRUE(login()) << allTexts();
+  const double end = oleDate(2026, 12, 10, 12, 3, 0);
+  std::vector<BarRecord> bars(320);
+  ASSERT_EQ(callBrokerHistory(&asset, end - 1, end, 5, 10, bars.data()), 10) << allTexts();
+  for (const char* to : {"12%3A03%3A00Z", "12%3A02%3A00Z", "12%3A01%3A00Z", "12%3A00%3A00Z"})
+    EXPECT_EQ(countRequests({"/v3/instruments/EUR_USD/candles?price=BA&count=10&granularity=M5"
+                             "&dailyAlignment=0&alignmentTimezone=UTC&to=2026-12-10T",
+                             to}),
+              1)
+        << to;
+  for (int i = 0; i < 10; ++i) {
+    // Bar i ends 5 i minutes before 12:00; its candle started 5 minutes earlier.
+    const double barEnd = oleDate(2026, 12, 10, 12, 0, 0) - i * 5 / 1440.0;
+    EXPECT_NEAR(bars[i].time, barEnd, 1e-9) << i;
+    const long start = std::lround((barEnd - kUnixEpoch) * 86400) - 300;
+    const long index = start / 300;
+    const double base = 1.1 + (index % 100) * 0.0001;  // the fake's bid open
+    EXPECT_NEAR(bars[i].open, base + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].high, base + 0.0005 + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].low, base - 0.0005 + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].close, base + 0.0002 + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].value, 0.00015, 1e-6) << i;
+    EXPECT_EQ(bars[i].volume, std::max(1L, index % 50)) << i;
+  }
+
+  // More than 300 bars are asked as 300.
+  const double earlier = oleDate(2026, 12, 9, 0, 0, 0);
+  EXPECT_EQ(callBrokerHistory(&asset, earlier - 10, earlier, 1, 500, bars.data()), 300);
+  EXPECT_EQ(countRequests({"count=300&granularity=M1", "to=2026-12-09T00%3A00%3A00Z"}), 1);
+  EXPECT_NEAR(bars[0].time, earlier, 1e-9);
+  EXPECT_NEAR(bars[299].time, earlier - 299 / 1440.0, 1e-9);
+
+  // A future end that reaches the start fails; the first two failures say so.
+  clearRecordedMessages();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(callBrokerHistory(&asset, end - 2.5 / 1440, end, 60, 5, bars.data()), 0);
+  EXPECT_EQ(countRequests({"granularity=H1"}), 9);
+  int noData = 0;
+  for (const std::string& t : texts()) noData += t.find("EUR/USD no data") != std::string::npos;
+  EXPECT_EQ(noData, 2) << allTexts();
+}
+
+// ---- orders and trades
+
+TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
+  startServer();
+  ASSERT_TRUE(login()) << allTexts();
+  double price = 0;
+  int filled = 0;
+  trade.Lots = 2000;
+  // Long: the stop lies the distance below the bid, on the 0.0001 grid.
+  const int id = callBrokerBuy(&trade, 0.0050, 0, &price, &filled);
+  ASSERT_EQ(id, 103) << allTexts();  // broker trade 6000000103 less the ID segment
+  EXPECT_DOUBLE_EQ(price, 1.10025);
+  const std::string order =
+      "{\n\"order\":\n { \n\"units\": \"2000\",\n\"instrument\": \"EUR_USD\", \n\"timeInForce\": \"FOK\","
+      "\n\"type\": \"MARKET\",\n\"positionFill\": \"DEFAULT\",\n\"stopLossOnFill\": {\n\"timeInForce\": \"GTC\","
+      "\n\"price\": \"1.0951\"\n }\n }\n}";
+  EXPECT_EQ(countRequests({"\"POST\"", "/orders\"", "\"body\": " + jsonEscaped(order), "\"status\": 201"}), 1)
+      << requests().back();
+  trade.Id = id;
+
+  double open = 0, close = 0, cost = 0, profit = 0;
+  EXPECT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), 2000);
+  EXPECT_DOUBLE_EQ(open, 1.10025);
+  EXPECT_NEAR(profit, (1.10010 - 1.10025) * 2000, 1e-4);
+  EXPECT_EQ(countRequests({"/trades/6000000103\""}), 1);
+
+  // The summary shows the open loss with its sign and the margin in use.
+  double balance = 0, value = 0, margin = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, &value, &margin), 1);
+  EXPECT_NEAR(value, -0.3, 1e-4);
+  EXPECT_NEAR(margin, 2000 * 1.10025 * 0.0333, 1e-3);
+
+  // A short order of 500 only reduces the long trade: no new trade.
+  TradeRecord shortTrade = trade;
+  shortTrade.Flags |= kTradeShort;
+  shortTrade.Lots = 500;
+  clearRecordedMessages();
+  EXPECT_EQ(callBrokerBuy(&shortTrade, 0, 0, &price, &filled), 0);
+  EXPECT_TRUE(shown("Position closed by reversal")) << allTexts();
+  EXPECT_EQ(countRequests({"\\\"units\\\": \\\"-500\\\",", "\"status\": 201"}), 1);
+  EXPECT_EQ(countRequests({"stopLossOnFill"}), 1) << "no stop without a distance";
+  EXPECT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), 1500);
+
+  // Short with a stop: the distance above the ask, in whole units from 300 up.
+  ComponentStatus gold{};
+  gold.Asset = &other;
+  TradeRecord goldTrade{};
+  goldTrade.Component = &gold;
+  goldTrade.Flags = kTradeShort;
+  goldTrade.Lots = 3;
+  EXPECT_EQ(callBrokerBuy(&goldTrade, 2.0, 0, &price, &filled), 108) << allTexts();
+  EXPECT_DOUBLE_EQ(price, 2650.10);
+  EXPECT_EQ(countRequests({"\\\"units\\\": \\\"-3\\\",", "\\\"price\\\": \\\"2653\\\"", "\"status\": 201"}), 1)
+      << requests().back();
+
+  // Closing sends the amount alone, never offset by the segment.
+  EXPECT_EQ(callBrokerSell(&trade, 1500, 0, &price, &filled), id) << allTexts();
+  EXPECT_EQ(countRequests({"\"PUT\"", "/trades/6000000103/close\"", "\"body\": \"{ \\\"units\\\": \\\"1500\\\" }\"",
+                           "\"status\": 200"}),
+            1);
+  auto tradeCall = exported<broker::BrokerTradeFunction>("BrokerTrade");
+  EXPECT_EQ(tradeCall(id, &open, nullptr, nullptr, &profit), -1);
+  clearRecordedMessages();
+  EXPECT_EQ(exported<broker::BrokerSellFunction>("BrokerSell")(id, 1500), id);
+  EXPECT_TRUE(shown("Already closed - 6000000103")) << allTexts();
+
+  // An unknown trade: the error reply's message, then what the plug-in saw.
+  clearRecordedMessages();
+  EXPECT_EQ(tradeCall(999, &open, nullptr, nullptr, &profit), 0);
+  EXPECT_TRUE(shown("The Trade ID specified does not exist ")) << allTexts();
+  EXPECT_TRUE(shown("Trade not open - 6000000999")) << allTexts();
+  EXPECT_TRUE(shown("Result: {")) << allTexts();
+
+  // An order the service refuses.
+  clearRecordedMessages();
+  auto buy = exported<broker::BrokerBuyFunction>("BrokerBuy");
+  EXPECT_EQ(buy("ABC/USD", 10, 0, &price), 0);
+  EXPECT_TRUE(shown("Order: {\"errorMessage\": \"Invalid value specified for 'instrument'\"}")) << allTexts();
+}
+
+// ---- faults of the service
+
+TEST_F(MirelTest, TransientComplaintsAreQuietAndOthersShown) {
+  startServer({"--fault", "503:/summary:1:1", "--fault", "500:/summary:1:2", "--fault", "502:/summary:1:3"});
+  ASSERT_TRUE(login()) << allTexts();
+  clearRecordedMessages();
+  double balance = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 0);  // 503
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 0);  // 500
+  EXPECT_FALSE(shown("Unavailable")) << allTexts();
+  EXPECT_FALSE(shown("internal server error")) << allTexts();
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 0);  // 502
+  EXPECT_TRUE(shown("Bad gateway: no upstream answer ")) << allTexts();
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 10000);
+  EXPECT_EQ(countRequests({"/summary\"", "\"status\": 50"}), 3);
+}
+
+TEST_F(MirelTest, ALoginWhoseAccountSummaryFailsFails) {
+  startServer({"--fault", "503:/summary:1"});
+  EXPECT_FALSE(login());
+  EXPECT_TRUE(shown("No valid account!")) << allTexts();
+  EXPECT_FALSE(shown("Unavailable")) << allTexts();
+  double price = 0;
+  auto asset = exported<broker::BrokerAssetFunction>("BrokerAsset");
+  EXPECT_EQ(asset("EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(MirelTest, FaultyRepliesFailTheCallWithAMessageAndTheNextCallWorks) {
+  startServer({"--fault", "slow:/summary:1:1", "--slow-seconds", "4", "--fault", "drop:/pricing:1", "--fault",
+               "cut:/pricing:1:1", "--fault", "big:/pricing:1:2"});
+  ASSERT_TRUE(login()) << allTexts();
+
+  // Slow: the host's transfer limit ends the request; the plug-in says which.
+  scriptlib::TransferSecurity quick = scriptlib::transferSecurity();
+  quick.totalTimeoutMs = 1000;
+  scriptlib::setTransferSecurity(quick);
+  clearRecordedMessages();
+  double balance = 0, price = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 0);
+  EXPECT_TRUE(shown("Request failed - v3/accounts/101-004-7654321-001/summary")) << allTexts();
+  quick.totalTimeoutMs = 30000;
+  scriptlib::setTransferSecurity(quick);
+
+  // Dropped, cut and oversized replies: no price and no crash; the failed
+  // request of the streak was reported already.
+  auto poll = [&] {
+    return callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr);
+  };
+  EXPECT_EQ(poll(), 0);  // dropped
+  EXPECT_EQ(poll(), 0);  // cut in half
+  EXPECT_EQ(poll(), 0);  // beyond the reply buffer
+  EXPECT_EQ(countRequests({"pricing?instruments=EUR_USD"}), 3) << requestText();
+  int failures = 0;
+  for (const std::string& t : texts()) failures += t.find("Request failed") != std::string::npos;
+  EXPECT_EQ(failures, 1) << allTexts();
+  EXPECT_EQ(poll(), 1);
+  EXPECT_DOUBLE_EQ(price, 1.10025);
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 10000);
+}
+
+// ---- the request loop without the host
+
+struct PendingHttp {
+  static inline std::vector<std::string> calls;
+  static int send(const char* url, const char*, const char*) {
+    calls.push_back(std::string("send ") + url);
+    return 3;
+  }
+  static int status(int) { return 0; }  // never done
+  static int result(int, char*, int) { return 0; }
+  static int free(int id) {
+    calls.push_back("free " + std::to_string(id));
+    return 1;
+  }
+};
+
+std::vector<std::string> pluginMessages;
+int collectMessage(const char* text) {
+  pluginMessages.push_back(text);
+  return 1;
+}
+int progressCalls = 0;
+int countProgress(int) {
+  ++progressCalls;
+  return 1;
+}
+
+TEST(MirelRequestLoop, ARequestThatNeverEndsTimesOutWithAMessage) {
+  void* module = dlopen(MIREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto open = reinterpret_cast<broker::BrokerOpenFunction>(dlsym(module, "BrokerOpen"));
+  auto http = reinterpret_cast<int (*)(broker::HttpSend, broker::HttpStatus, broker::HttpResult, broker::HttpFree)>(
+      dlsym(module, "BrokerHTTP"));
+  auto loginCall = reinterpret_cast<broker::BrokerLoginFunction>(dlsym(module, "BrokerLogin"));
+  auto command = reinterpret_cast<broker::BrokerCommandFunction>(dlsym(module, "BrokerCommand"));
+  ASSERT_TRUE(open && http && loginCall && command);
+  char name[40];
+  EXPECT_EQ(open(name, collectMessage, countProgress), 2);
+  EXPECT_EQ(http(PendingHttp::send, PendingHttp::status, PendingHttp::result, PendingHttp::free), 1);
+
+  setenv("MIREL_TIMEOUT", "1", 1);
+  setenv("MIREL_PRACTICE_URL", "https://127.0.0.1:9/", 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(loginCall("trader", "token", "demo", nullptr), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  unsetenv("MIREL_TIMEOUT");
+  unsetenv("MIREL_PRACTICE_URL");
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_EQ(PendingHttp::calls, (std::vector<std::string>{"send https://127.0.0.1:9/v3/accounts", "free 3"}));
+  EXPECT_EQ(pluginMessages,
+            (std::vector<std::string>{"No reply within 1 s - v3/accounts", "Invalid access token? "}));
+  EXPECT_GT(progressCalls, 10);
+
+  // The broker commands it answers.
+  struct Case {
+    int code;
+    intptr_t value;
+    double result;
+  } cases[] = {{45, 0, 30}, {51, 0, 2},  {169, 7, 7},  {41, 0, 7},  {170, -3, -3},
+               {42, 0, -3}, {138, 5, 0}, {43, 0, 0},   {41, 9, 7}};
+  for (const Case& c : cases) EXPECT_EQ(command(c.code, c.value), c.result) << c.code;
+  EXPECT_EQ(loginCall(nullptr, nullptr, nullptr, nullptr), 0);
+  dlclose(module);
+}
+
+}  // namespace
