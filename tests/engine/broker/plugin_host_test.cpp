@@ -551,6 +551,16 @@ TEST_F(PluginHostTest, TheRequestLimiterWaitsForTheEndOfTheWindow) {
     }
     EXPECT_EQ(waits, c.waits) << "MaxRequests " << c.maxRequests;
   }
+  // The diagnostics tell each wait.
+  g->OptionFlags |= kOptDiagnostics;
+  g->MaxRequests = 1;
+  fakeNow += 100000;
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  fakeNow += 250;
+  callBrokerAccount(nullptr, &balance, nullptr, nullptr);
+  g->OptionFlags &= ~kOptDiagnostics;
+  writeDiagnostics("\n");  // closes the file
+  EXPECT_NE(readFile("diag.txt").find("\nRequests 2 Max 1.0 => Wait 750"), std::string::npos);
 }
 
 // ---- the broker lock
