@@ -1,0 +1,254 @@
+// The grid window on the screen, under Xvfb: a small demo grid with
+// headings, own background colours, a merged range, a hidden column and a
+// button cell, pressed with simulated input (XTEST). Pixels of a screenshot
+// show the colours, the merged range and the background; clicks and keys
+// show the owner's notifications, the script's click, the in-place editor
+// and the focus moves. Screenshots are kept in Log/ beside the test binary.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/screen_capture.h"
+#include "ui/wx/grid/grid_paint.h"
+#include "ui/wx/grid/grid_view.h"
+#include "ui/wx/grid/in_place_edit.h"
+
+using namespace ui;
+using namespace ui::wxview;
+
+namespace {
+
+// The window system for the whole test program, with one active event loop.
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "grid_view_test";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    wxInitAllImageHandlers();
+    loop_ = std::make_unique<wxGUIEventLoop>();
+    wxEventLoopBase::SetActive(loop_.get());
+  }
+  void TearDown() override {
+    wxEventLoopBase::SetActive(nullptr);
+    loop_.reset();
+    wxEntryCleanup();
+  }
+  static void pump(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
+      while (loop_->Pending()) loop_->Dispatch();
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+      wxMilliSleep(10);
+    }
+  }
+
+ private:
+  static std::unique_ptr<wxGUIEventLoop> loop_;
+};
+std::unique_ptr<wxGUIEventLoop> WxEnvironment::loop_;
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+constexpr int kWidth = 70;
+constexpr int kHeight = 24;
+constexpr GridColour kRed = 0x0000FF;
+constexpr GridColour kGreen = 0x00FF00;
+constexpr GridColour kGridBack = 0x404040;
+
+struct Notice {
+  int code, row, col;
+  friend bool operator==(const Notice&, const Notice&) = default;
+};
+
+// A 6 x 6 grid with one heading row and column in a 420 x 200 window: cell
+// (1,1) red, (1,2) editable, (2,1)-(3,2) merged and green, column 4 hidden,
+// (4,3) a button.
+class GridViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Grid", wxPoint(20, 20), wxSize(440, 220));
+    grid_ = std::make_unique<CGridCtrl>(6, 6, 1, 1, screenGridSystemInfo());
+    view_ = new GridView(frame_, 77, *grid_, wxPoint(0, 0), wxSize(420, 200));
+    frame_->SetClientSize(420, 200);
+    for (int c = 0; c < 6; ++c) grid_->SetColumnWidth(c, c == 4 ? 0 : kWidth);
+    for (int r = 0; r < 6; ++r) grid_->SetRowHeight(r, kHeight);
+    const char* headings[] = {"", "A", "B", "C", "D", "E"};
+    for (int c = 0; c < 6; ++c) grid_->SetCellText(0, c, headings[c]);
+    for (int r = 1; r < 6; ++r) grid_->SetCellText(r, 0, std::to_string(r));
+    grid_->SetCellText(1, 2, "alpha");
+    grid_->SetCellState(1, 2, grid_->GetItemState(1, 2) & ~gridstate::kReadOnly);  // cells start read-only
+    grid_->SetCellBackColour(1, 1, kRed);
+    grid_->SetCellText(2, 1, "merged");
+    grid_->SetCellBackColour(2, 1, kGreen);
+    grid_->MergeCells({2, 1, 3, 2});
+    grid_->SetCellText(4, 3, "Go");
+    grid_->SetCellState(4, 3, grid_->GetItemState(4, 3) | gridstate::kClickable);
+    grid_->SetCellBackColour(4, 3, 0x808000);
+    grid_->SetGridBkColor(kGridBack);
+    grid_->SetCellText(5, 5, "a text far too long for its cell");
+    view_->owner().notify = [this](int code, int row, int col) {
+      if (code != gridnotify::kCacheHint) notices.push_back({code, row, col});
+      return 0L;
+    };
+    view_->owner().click = [this](int row, int col) { clicks.push_back({row, col}); };
+    view_->owner().command = [this](int id) { commands.push_back(id); };
+    grid_->ResetScrollBars();
+    frame_->Show();
+    frame_->Raise();
+    WxEnvironment::pump(30);
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    WxEnvironment::pump(5);
+    grid_.reset();
+  }
+
+  // The middle of a cell in screen coordinates.
+  wxPoint cellCentre(int row, int col) {
+    GridRect r;
+    EXPECT_TRUE(grid_->GetCellRect(row, col, &r));
+    return view_->ClientToScreen(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+  void click(int row, int col) {
+    wxUIActionSimulator sim;
+    const wxPoint p = cellCentre(row, col);
+    sim.MouseMove(p.x, p.y);
+    WxEnvironment::pump();
+    sim.MouseClick();
+    WxEnvironment::pump();
+  }
+  void key(int code, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(code, modifiers);
+    WxEnvironment::pump();
+  }
+  bool noticed(int code, int row, int col) const {
+    return std::find(notices.begin(), notices.end(), Notice{code, row, col}) != notices.end();
+  }
+  // The window as a picture, kept as Log/<name>.png.
+  wxImage screenshot(const std::string& name) {
+    WxEnvironment::pump(10);
+    const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
+    std::filesystem::create_directories(log);
+    const std::string file = (log / (name + ".png")).string();
+    const wxRect screen = view_->GetScreenRect();
+    EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, file));
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+    return image;
+  }
+  static GridColour pixel(const wxImage& image, int x, int y) {
+    return MakeColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+  }
+  static GridColour sys(int index) {
+    const wxColour c = systemColour(index);
+    return MakeColour(c.Red(), c.Green(), c.Blue());
+  }
+
+  wxFrame* frame_ = nullptr;
+  std::unique_ptr<CGridCtrl> grid_;
+  GridView* view_ = nullptr;
+  std::vector<Notice> notices;
+  std::vector<std::pair<int, int>> clicks;
+  std::vector<int> commands;
+};
+
+TEST_F(GridViewTest, DrawsColoursMergedRangeGridLinesAndBackground) {
+  const wxImage image = screenshot("grid_window");
+  ASSERT_TRUE(image.IsOk());
+  const int lineX = 2 * kWidth - 1;  // the grid line right of column 1
+  const int lineY = 3 * kHeight - 1; // the grid line below row 2
+  const struct {
+    const char* what;
+    int x, y;
+    GridColour colour;
+  } cases[] = {
+      {"own background of (1,1)", kWidth + 10, kHeight + 5, kRed},
+      {"merged range in its first cell's colour", kWidth + 10, 2 * kHeight + 5, kGreen},
+      {"merged range over the column line", lineX, 2 * kHeight + 5, kGreen},
+      {"merged range over the row line", 2 * kWidth + 50, lineY, kGreen},
+      {"merged range's second column and row", 2 * kWidth + 60, 3 * kHeight + 20, kGreen},
+      {"column line outside merged ranges", lineX, 4 * kHeight + 5, 0xC0C0C0},
+      {"row line outside merged ranges", 3 * kWidth + 10, 2 * kHeight - 1, 0xC0C0C0},
+      {"plain body cell", 3 * kWidth + 10, kHeight + 5, grid_->GetDefaultCell(false, false)->GetBackColour()},
+      {"heading cell", 2 * kWidth + 5, 5, sys(15)},
+      {"right of the last column", 5 * kWidth + 20, 40, kGridBack},
+      {"below the last row", 100, 6 * kHeight + 10, kGridBack},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pixel(image, c.x, c.y), c.colour) << c.what;
+}
+
+TEST_F(GridViewTest, ButtonCellCallsTheScriptAndNotifiesTheOwner) {
+  click(4, 3);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], std::make_pair(4, 3));
+  EXPECT_TRUE(noticed(gridnotify::kClick, 4, 3));
+  EXPECT_EQ(commands, std::vector<int>{77});
+  EXPECT_TRUE(grid_->GetModified(4, 3));
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID()) << "a button cell takes no focus";
+  EXPECT_EQ(grid_->GetSelectedCount(), 0);
+}
+
+TEST_F(GridViewTest, ClickFocusesTypingEditsEscapeRestoresEnterStores) {
+  click(1, 2);
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID(1, 2));
+  EXPECT_TRUE(noticed(gridnotify::kSelectionChanging, 1, 2));
+  EXPECT_TRUE(noticed(gridnotify::kClick, 1, 2));
+  EXPECT_TRUE(grid_->IsCellSelected(1, 2));
+  EXPECT_TRUE(clicks.empty());
+
+  key('x');
+  ASSERT_TRUE(view_->editor()) << "typing starts the editor";
+  EXPECT_EQ(std::string(view_->editor()->GetValue().utf8_str()), "x") << "the letter replaces the text";
+  EXPECT_TRUE(noticed(gridnotify::kBeginEdit, 1, 2));
+  screenshot("grid_editing");
+  key(WXK_ESCAPE);
+  EXPECT_FALSE(view_->editor());
+  EXPECT_EQ(grid_->GetCellText(1, 2), "alpha");
+  EXPECT_FALSE(noticed(gridnotify::kEndEdit, 1, 2)) << "an unchanged text is not an edit";
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{1, 2}})) << "the script hears the edited cell";
+
+  notices.clear();
+  key('4');
+  key('2');
+  key(WXK_RETURN);
+  EXPECT_FALSE(view_->editor());
+  EXPECT_EQ(grid_->GetCellText(1, 2), "42");
+  EXPECT_TRUE(noticed(gridnotify::kEndEdit, 1, 2));
+  EXPECT_TRUE(grid_->GetModified(1, 2));
+  EXPECT_EQ(clicks.back(), std::make_pair(1, 2));
+}
+
+TEST_F(GridViewTest, ArrowsAndTabMoveTheFocusPastHiddenColumns) {
+  click(1, 2);
+  const struct {
+    int key;
+    CCellID focus;
+  } steps[] = {
+      {WXK_RIGHT, {1, 3}}, {WXK_RIGHT, {1, 5}},  // column 4 is hidden
+      {WXK_RIGHT, {1, 5}}, {WXK_DOWN, {2, 5}},  {WXK_LEFT, {2, 3}},
+      {WXK_UP, {1, 3}},    {WXK_UP, {1, 3}},     // not into the headings
+      {WXK_TAB, {1, 5}},   {WXK_TAB, {2, 1}},   // Tab wraps to the next row
+  };
+  for (const auto& s : steps) {
+    key(s.key);
+    EXPECT_EQ(grid_->GetFocusCell(), s.focus) << "key " << s.key;
+    EXPECT_TRUE(grid_->IsCellSelected(s.focus.row, s.focus.col));
+  }
+  EXPECT_FALSE(view_->editor());
+}
+
+}  // namespace
