@@ -2,10 +2,13 @@
 #include "grammar_actions.h"
 
 #include <cctype>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "compiler_object.h"
@@ -97,10 +100,17 @@ static bool integerFits(const char* text) {
   return true;
 }
 
-// True when a real literal is within the range of double.
+// True when a real literal is within the range of double (a value too small
+// for it reads as 0 and is no error). Read without the process locale, as
+// the loader reads it.
 static bool realFits(const char* text) {
-  const double value = std::strtod(text, nullptr);
-  return std::isfinite(value);
+  const char* end = text + std::strlen(text);
+  double value = 0;
+  if (std::from_chars(text, end, value).ec != std::errc::result_out_of_range) return true;
+  long double wide = 0;
+  if (std::from_chars(text, end, wide).ec == std::errc()) return std::fabs(wide) <= DBL_MAX;
+  const char* exponent = std::strpbrk(text, "eE");
+  return exponent && exponent[1] == '-';
 }
 
 char* integerConstant(CCompiler& compiler, const char* text) {

@@ -135,6 +135,42 @@ TEST_F(DriverTest, StructNamesGoToTheProgramDatabaseInverted) {
   EXPECT_EQ(names.at("STRUCT@1").str(), "other");
 }
 
+// Literals at the edges of their ranges: what fits in 32 bits or in a double
+// compiles quietly (a real too small for a double reads as 0), one step
+// beyond is an error that fails the compile.
+TEST_F(DriverTest, LiteralsBeyondTheirRangeFailTheCompile) {
+  struct Case {
+    const char* literal;
+    const char* message;  // empty: compiles
+  };
+  const Case cases[] = {
+      {"4294967295", ""},
+      {"0xFFFFFFFF", ""},
+      {"0x00000000FFFFFFFF", ""},
+      {"4294967296", "Integer constant too large: 4294967296"},
+      {"0x100000000", "Integer constant too large: 0x100000000"},
+      {"99999999999999999999999", "Integer constant too large: 99999999999999999999999"},
+      {"1.7e308", ""},
+      {"1e-400", ""},
+      {"1e309", "Float constant too large: 1e309"},
+      {"1.5e+400", "Float constant too large: 1.5e+400"},
+  };
+  for (const Case& c : cases) {
+    host.messages.clear();
+    const std::string script = std::string("int main()\n{\n\tdouble x;\n\tx = ") + c.literal + ";\n\treturn 0;\n}";
+    const std::string icode = CompileToICode(script, "range.c");
+    if (*c.message) {
+      EXPECT_EQ(icode, "") << c.literal;
+      // (A progress dot may come first: the counter of function bodies runs on.)
+      EXPECT_NE(host.messagesWithoutSourceLines().find(std::string("Error in 'range.c' line 4: \n") + c.message),
+                std::string::npos)
+          << host.joinedMessages();
+    } else {
+      EXPECT_NE(icode, "") << c.literal << ": " << host.joinedMessages();
+    }
+  }
+}
+
 TEST_F(DriverTest, FailedCompileGivesTheEmptyString) {
   EXPECT_EQ(CompileToICode("#define 5\nint x;", "bad.c"), "");
   EXPECT_EQ(host.joinedMessages(), "Error in 'bad.c' line 1: \ndefine error\n< #define 5 >\n");

@@ -2,7 +2,8 @@
 // Besides not crashing or hanging, a compile must keep the promises of the
 // intermediate-code text: it is empty or a whole frame, every code line has
 // its four fields, every jump has a target position inside the code, and the
-// same text compiles to the same result again.
+// same text compiles to the same result again, whatever its first line's
+// number.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,5 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string first = CompileToICode(source, "fuzz.c");
   if (!first.empty()) checkCode(first);
   check(CompileToICode(source, "fuzz.c") == first);
+  // Line numbers only move messages: a text whose first line is numbered 0
+  // (a line put in front by the host) compiles to the same code.
+  check(CompileToICode(source, "fuzz.c", 0) == first);
   return 0;
 }
