@@ -241,8 +241,8 @@ void MainWindow::drawProgress(int position, unsigned colour) {
 }
 
 // The console has no progress bar: a line with the run, the date of the
-// current bar and the share of the bars done stands in for it, at most four
-// times a second.
+// current bar and the share of the bars done (of the steps in training)
+// stands in for it, at most four times a second.
 void MainWindow::showProgressLine(int position) {
   constexpr uint32_t kProgressLineMs = 250;
   const uint32_t now = platform::millisecondsSinceStart();
@@ -252,7 +252,9 @@ void MainWindow::showProgressLine(int position) {
   if (!g || progress.maximum() <= progress.minimum()) return;
   progressLineTime_ = now;
   std::string text = runMode == engine::kRunModeTest ? "Test " : "Train ";
-  if (g->BarTimes && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars) {
+  // Training shows the share of its steps; the bar date there would only
+  // repeat the end of the cycle.
+  if (runMode == engine::kRunModeTest && g->BarTimes && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars) {
     struct tm t = {};
     platform::tmFromOle(g->BarTimes[g->CurrentBar].time, &t);
     char date[32];
