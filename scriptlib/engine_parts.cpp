@@ -10,6 +10,7 @@
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 #include "scriptlib/net/http_requests.h"
+#include "scriptlib/system/system_functions.h"
 
 namespace scriptlib {
 
@@ -23,6 +24,7 @@ class ScriptLibraryParts : public engine::RunParts {
   void shutdownTaLib() override { taExit(); }
   void resetDataSets() override { resetDatasets(); }
   void freeDataSets() override { freeDatasets(); }
+  void keepAwake(bool on) override { scriptlib::keepAwake(on); }
 };
 
 ScriptLibraryParts parts;
