@@ -16,6 +16,7 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_progress.h"
 #include "analysis_fixture.h"
+#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
@@ -164,6 +165,30 @@ TEST_F(EngineLinksTest, RunLoopFlagsFromTheModeFlagsAndTheWalkForwardCycle) {
   EXPECT_FALSE(links.runLoopFlags().virtualHedging) << "training";
   g->RunState = (g->RunState & ~engine::kRunTrain) | engine::kRunTest;
   EXPECT_TRUE(links.runLoopFlags().virtualHedging);
+}
+
+// The pool check of virtual hedging on the engine's asset map: an asset whose
+// pool and virtual lots agree loses its check flag, one whose lots differ is
+// printed and keeps it. In the lookback the pool update changes nothing.
+TEST_F(EngineLinksTest, PoolSummaryReadsTheAssetMap) {
+  g->RunState |= engine::kRunLookBack;
+  engine::AssetRecord& even = engine::assetMap()["AUD/USD"];
+  engine::AssetRecord& uneven = engine::assetMap()["NZD/USD"];
+  for (engine::AssetRecord* a : {&even, &uneven}) {
+    a->CloseArray = close;
+    a->AssetFlags |= engine::kAssetPoolCheck;
+  }
+  std::snprintf(even.Name, sizeof even.Name, "AUD/USD");
+  std::snprintf(uneven.Name, sizeof uneven.Name, "NZD/USD");
+  even.PoolPosition = even.VirtualPosition = 2;
+  uneven.PoolPosition = 1;
+  uneven.VirtualPosition = 3;
+  printed();
+  engine::analysisServices().printPoolSummary();
+  EXPECT_EQ(printed(), "\nNZD/USD Pool: 1  Virtual: 3");
+  EXPECT_FALSE(even.AssetFlags & engine::kAssetPoolCheck);
+  EXPECT_TRUE(uneven.AssetFlags & engine::kAssetPoolCheck);
+  engine::clearAssetMap();
 }
 
 // The drawdown analysis's CBI is the script library's, handed in by the
