@@ -3,9 +3,11 @@
 // channel puts it: the message list (standard output without a display), the
 // session log only, the run's CSV file (a header once, then lines, started
 // anew by the next run), the report text at the end of the bars (inside the
-// performance report), and nothing on a channel whose condition fails.
+// performance report), the status page text on the last bar (on the page),
+// and nothing on a channel whose condition fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/program_folder.h"
@@ -19,6 +21,25 @@ class PrintScriptTest : public ::testing::Test, public tavro_test::ProgramFolder
     copyAssetList();
   }
 };
+
+// The status page text: print(5, ...) adds only from the last bar of a test on
+// (or while trading or stepping); the page written at the end of the bars
+// shows it as a paragraph.
+TEST_F(PrintScriptTest, PageTextReachesTheStatusPage) {
+  std::filesystem::copy(std::string(TAVRO_APP_DIR) + "/Source", app_ / "Source",
+                        std::filesystem::copy_options::recursive);
+  writeScript("Paged",
+              "int Added = 0;\n"
+              "function run()\n{\n"
+              "  BarPeriod = 60;\n  StartDate = 20230102;\n  EndDate = 20230105;\n  LookBack = 0;\n"
+              "  if(RunState & RUN_SETUP) return;\n"
+              "  Added += print(5, \"Note %i \", Added);\n}\n"
+              "function cleanup() { printf(\"\\nAdded %i\", Added); }\n");
+  ASSERT_EQ(runTavro("-run Paged"), 0) << output_;
+  const std::string page = file("Log/Paged_EURUSD.htm");
+  EXPECT_NE(page.find("<p>Note 0 "), std::string::npos) << page;
+  EXPECT_EQ(page.find("<p>Note 0 Note 1 Note 2"), std::string::npos) << "not on every bar";
+}
 
 const char* const kScript =
     "int Bars = 0;\n"
