@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 
 #include "ui/wx/grid/grid_paint.h"
+#include "ui/wx/grid/grid_printout.h"
 #include "ui/wx/grid/in_place_edit.h"
 #include "ui/wx/grid/title_tip.h"
 
@@ -287,6 +288,8 @@ void GridView::OnEditorGone(InPlaceEdit* editor) {
 void GridView::HideTitleTip() {
   if (titleTip_) titleTip_->Hide();
 }
+
+bool GridView::Print() { return printGrid(grid_, this); }
 
 // ---- Clipboard commands -------------------------------------------------------
 

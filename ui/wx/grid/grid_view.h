@@ -52,6 +52,9 @@ class GridView : public wxWindow, public GridWindow, public GridTextMeasurer {
   TitleTip* titleTip() const { return titleTip_.get(); }
   wxScrollBar* scrollBar(GridScrollBar bar) const { return bar == kVerticalBar ? vbar_ : hbar_; }
 
+  // Prints the grid with the print dialog; false when nothing was printed.
+  bool Print();
+
   // The clipboard commands (Cut, Copy, Paste, Select All) and whether each
   // is available now.
   enum class Command { kCut, kCopy, kPaste, kSelectAll };

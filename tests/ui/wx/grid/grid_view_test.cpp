@@ -5,8 +5,6 @@
 // show the owner's notifications, the script's click, the in-place editor
 // and the focus moves. Screenshots are kept in Log/ beside the test binary.
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "platform/screen_capture.h"
+#include "tests/ui/wx/grid/wx_grid_test_support.h"
 #include "ui/wx/grid/grid_paint.h"
 #include "ui/wx/grid/grid_view.h"
 #include "ui/wx/grid/in_place_edit.h"
@@ -28,39 +27,6 @@ using namespace ui::wxview;
 
 namespace {
 
-// The window system for the whole test program, with one active event loop.
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "grid_view_test";
-    static char* argv[] = {name, nullptr};
-    ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    ASSERT_TRUE(wxTheApp->CallOnInit());
-    wxInitAllImageHandlers();
-    loop_ = std::make_unique<wxGUIEventLoop>();
-    wxEventLoopBase::SetActive(loop_.get());
-  }
-  void TearDown() override {
-    wxEventLoopBase::SetActive(nullptr);
-    loop_.reset();
-    wxEntryCleanup();
-  }
-  static void pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-      while (loop_->Pending()) loop_->Dispatch();
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-      wxMilliSleep(10);
-    }
-  }
-
- private:
-  static std::unique_ptr<wxGUIEventLoop> loop_;
-};
-std::unique_ptr<wxGUIEventLoop> WxEnvironment::loop_;
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 constexpr int kWidth = 70;
