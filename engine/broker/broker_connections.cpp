@@ -21,6 +21,7 @@
 #include "engine/run/run_parts.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_status_file.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -515,5 +516,9 @@ int PluginBrokerHost::history(const char* symbol, double start, double end, int 
 double PluginBrokerHost::command(AssetRecord* a, int code, intptr_t argument) {
   return callBrokerCommand(a, code, argument);
 }
+
+void PluginBrokerHost::saveTradeStatus() { writeTradeStatus(nullptr); }
+
+void PluginBrokerHost::readTradeStatus(int mode) { engine::readTradeStatus(nullptr, static_cast<uint32_t>(mode)); }
 
 }  // namespace engine

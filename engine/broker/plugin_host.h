@@ -9,8 +9,8 @@
 // lacks and a diagnostics line per call.
 //
 // The program registers it at start (installPluginBrokerHost); the trade
-// status file of a live session is not its business yet and keeps the
-// stand-in's answer. GUI thread only; nothing here throws.
+// status file of a live session is written and read through it
+// (engine/trades/trade_status_file.h). GUI thread only; nothing here throws.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +39,8 @@ class PluginBrokerHost : public BrokerHost {
   int sell(TradeRecord* trade, int lots, double limit, double* price, int* filledLots) override;
   int stop(TradeRecord* trade, double level) override;
   double command(AssetRecord* asset, int code, intptr_t argument) override;
+  void saveTradeStatus() override;
+  void readTradeStatus(int mode) override;
 };
 
 // Registers the plug-in host as the engine's broker host (null-safe to call

@@ -35,6 +35,7 @@
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_status_file.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_reports.h"
 #include "scriptlib/contracts/contract_chain.h"

@@ -1,0 +1,280 @@
+// The trade status file: writing the snapshot of open trades, component
+// values and sliders, and resuming from it with a broker check per trade.
+#include "engine/trades/trade_status_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_map.h"
+#include "engine/assets/asset_record.h"
+#include "engine/assets/file_functions.h"
+#include "engine/assets/file_names.h"
+#include "engine/broker/broker_host.h"
+#include "engine/core/bar_time.h"
+#include "engine/core/dates.h"
+#include "engine/core/file_lock.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/analysis_services.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_functions.h"
+#include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
+#include "platform/clock.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kPrintStatus = kPrintWindowLogLastCycle;
+constexpr int kBrokerAsks = 5;          // asks of a trade the broker answers 0 for
+constexpr uint32_t kBrokerAskWaitMs = 20;
+
+// Holds the file-access lock for a scope.
+struct FileAccess {
+  FileAccess() { lockFileAccess(); }
+  ~FileAccess() { unlockFileAccess(); }
+  FileAccess(const FileAccess&) = delete;
+  FileAccess& operator=(const FileAccess&) = delete;
+};
+
+void append(std::vector<uint8_t>* out, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+
+// Copies a name into a fixed field, zero-padded and cut to leave a zero.
+void putName(char* field, size_t size, const char* name) {
+  std::memset(field, 0, size);
+  if (name) std::strncpy(field, name, size - 1);
+}
+
+// A name read from the file, always NUL-terminated.
+std::string takeName(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+bool isStored(const TradeRecord* t) { return (t->Flags & kTradeOpen) && !(t->Flags & kTradePending); }
+
+std::vector<uint8_t> buildStatusImage(uint32_t mode) {
+  std::vector<uint8_t> out;
+  TradeStatusHeader h = {{'T', 'R', 'D', '3'}, 0, 0, 0};
+  h.SliderMarker = (mode & kStatusSaveSliders) ? 4 : 0;
+  std::vector<const ComponentStatus*> components;
+  if (mode & kStatusSaveComponents)
+    for (const auto& entry : componentMap())
+      if (entry.second.Asset) components.push_back(&entry.second);
+  std::vector<const TradeRecord*> trades;
+  if (mode & kStatusSaveTrades)
+    for (const TradeRecord* t : openTrades())
+      if (isStored(t)) trades.push_back(t);
+  h.Components = static_cast<int32_t>(components.size());
+  h.Trades = static_cast<int32_t>(trades.size());
+  append(&out, &h, sizeof h);
+  if (mode & kStatusSaveSliders) append(&out, g->SliderBlock, kSliderBlockSize);
+  for (const ComponentStatus* c : components) {
+    TradeStatusComponent e = {};
+    std::memcpy(e.Status, c, sizeof e.Status);
+    putName(e.AssetName, sizeof e.AssetName, c->Asset->Name);
+    append(&out, &e, sizeof e);
+  }
+  for (const TradeRecord* t : trades) {
+    TradeStatusTrade e = {};
+    std::memcpy(e.Trade, t, sizeof e.Trade);
+    const AssetRecord* a = tradeAsset(t);
+    putName(e.AssetName, sizeof e.AssetName, a ? a->Name : "");
+    putName(e.AlgoName, sizeof e.AlgoName, t->Component ? t->Component->AlgoName : "");
+    if (t->Tmf) putName(e.TmfName, sizeof e.TmfName, scriptFunctionName(reinterpret_cast<const void*>(t->Tmf)));
+    append(&out, &e, sizeof e);
+  }
+  return out;
+}
+
+// The broker's answer for a stored trade: lots open (> 0), lots closed
+// externally (< 0), 0 unknown. A 0 is asked again a few times, as a transient
+// answer must not leave a live position unmanaged.
+int askBroker(TradeRecord* t) {
+  double open = 0, close = 0, roll = 0, profit = 0;
+  int r = brokerHost().trade(t, &open, &close, &roll, &profit);
+  for (int i = 1; r == 0 && i < kBrokerAsks; i++) {
+    pumpRunMessages();
+    platform::sleepMilliseconds(kBrokerAskWaitMs);
+    r = brokerHost().trade(t, &open, &close, &roll, &profit);
+  }
+  return r;
+}
+
+bool checkedWithBroker(const TradeRecord* t) {
+  if (!isTradeRun() || tradeIsPhantom(t) || (g->ModeFlags & kModeNfa)) return false;
+  const WindowPort* w = windowPort();
+  return !(w && w->phantomTrading() && (g->RunState & kRunDemo));
+}
+
+void resume(TradeRecord* t, AssetRecord* a) {
+  t->BrokerStop = t->StopLevel;
+  g->RunState |= kRunNoStatusFile;
+  if (tradeIsShort(t)) g->RunState |= kRunShortTrades;
+  openTrades().push_back(t);
+  const int lots = tradeIsShort(t) ? -t->Lots : t->Lots;
+  if ((t->Flags & kTradeVirtual) == kTradeVirtual)
+    a->PoolPosition += lots;
+  else if (!tradeIsPhantom(t) && !tradeIsOption(t))
+    a->NetPosition += lots;
+  printMessage(kPrintStatus, " - resumed (%i lots)", t->Lots);
+}
+
+// One stored trade: false when no record is left (reading stops).
+bool restoreTrade(const TradeStatusTrade& e, int index) {
+  TradeRecord* t = newTradeRecord();
+  if (!t) return false;
+  std::memcpy(t, e.Trade, sizeof e.Trade);
+  t->EntryBar = std::max(barAtTime(t->EntryTime), 1);
+  const std::string assetName = takeName(e.AssetName, sizeof e.AssetName);
+  const std::string algoName = takeName(e.AlgoName, sizeof e.AlgoName);
+  const std::string tmfName = takeName(e.TmfName, sizeof e.TmfName);
+  if (t->Id == 0) {
+    printMessage(kPrintStatus, "\n%s Trade %d no ID", assetName.c_str(), index);
+    t->Flags = 0;
+    return true;
+  }
+  t->Component = findComponentStatus(assetName.c_str(), algoName.c_str(), tradeIsShort(t) ? 1 : 0);
+  t->Tmf = nullptr;
+  printMessage(kPrintStatus, "\n%s", strtr(t));
+  if (t->ContractKind & kContractAny) printMessage(kPrintStatus, " %d", ymdFromDate(t->ExitTime));
+  AssetRecord* a = t->Component ? t->Component->Asset : nullptr;
+  if (isTradeRun() && a && a->Price == 0) asset(a->Name);
+  if (!a || (isTradeRun() && a->Price == 0)) {
+    writeDiagnostics("\nTrade status %s %i", t->Component ? statusKey(t->Component) : "", t->Flags);
+    printMessage(kPrintStatus, " - %s not available", assetName.c_str());
+    t->Flags = 0;
+    return true;
+  }
+  if (!tmfName.empty()) {
+    t->Tmf = reinterpret_cast<TradeFunction>(findScriptExport(tmfName.c_str()));
+    if (!t->Tmf) printMessage(kPrintStatus, " (%s suspended)", tmfName.c_str());
+  }
+  if (checkedWithBroker(t)) {
+    const int r = askBroker(t);
+    if (r < 0) {
+      a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;
+      t->Flags = kTradeClosed;
+      printMessage(kPrintStatus, " - closed (%i lots)", -r);
+      return true;
+    }
+    if (r == 0) {
+      t->Flags = kTradeClosed;
+      printMessage(kPrintStatus, " - not found (%i lots)", t->Lots);
+      return true;
+    }
+  }
+  resume(t, a);
+  return true;
+}
+
+void readSliders(FILE* f, uint32_t mode) {
+  if (!(mode & kStatusSaveSliders)) {
+    std::fseek(f, kSliderBlockSize, SEEK_CUR);
+    return;
+  }
+  if (std::fread(g->SliderBlock, 1, kSliderBlockSize, f) != kSliderBlockSize) return;
+  if (WindowPort* w = windowPort())
+    for (int n = 1; n <= 3; n++) {
+      double v = 0;
+      std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
+      w->setSliderValue(n, v);
+    }
+  g->StatusFlags &= ~kStatusRestartRun;
+}
+
+void readComponents(FILE* f, int count, uint32_t mode) {
+  for (int i = 0; i < count; i++) {
+    TradeStatusComponent e;
+    if (std::fread(&e, sizeof e, 1, f) != 1) return;
+    if (!(mode & kStatusSaveComponents)) continue;
+    uint32_t flags = 0;
+    std::memcpy(&flags, e.Status + offsetof(ComponentStatus, Flags), sizeof flags);
+    char algo[sizeof(ComponentStatus::AlgoName)];
+    std::memcpy(algo, e.Status + offsetof(ComponentStatus, AlgoName), sizeof algo);
+    const std::string assetName = takeName(e.AssetName, sizeof e.AssetName);
+    const std::string algoName = takeName(algo, sizeof algo);
+    const bool isShort = (flags & kComponentShort) != 0;
+    ComponentStatus* c = findComponentStatus(assetName.c_str(), algoName.c_str(), isShort ? 1 : 0);
+    if (c && isShort)
+      std::memcpy(reinterpret_cast<uint8_t*>(c) + kComponentSavedValues, e.Status + kComponentSavedValues,
+                  kComponentSavedValuesSize);
+  }
+}
+
+void copyToBackup(const std::string& name) {
+  FILE* f = openFile(("#" + name).c_str(), "rb");
+  if (!f) return;
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  rewriteFile(("#" + name + ".bak").c_str(), bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+const char* tradeStatusFileName() {
+  static std::string name;
+  name = std::string(dataFileName()) + ((g->RunState & kRunDemo) ? "_d" : "") + ".trd";
+  return name.c_str();
+}
+
+void writeTradeStatus(const char* name) {
+  const uint32_t mode = static_cast<uint32_t>(g->StatusSaveMode);
+  if (mode == 0) return;
+  const std::string file = (name && *name) ? name : tradeStatusFileName();
+  const std::vector<uint8_t> image = buildStatusImage(mode);
+  FileAccess lock;
+  if (!rewriteFile(("#" + file).c_str(), image.data(), image.size()))
+    printMessage(kPrintStatus, "\nError 050: Can't open %s", file.c_str());
+}
+
+void readTradeStatus(const char* name, uint32_t mode) {
+  if (mode == 0) return;
+  const std::string file = (name && *name) ? name : tradeStatusFileName();
+  FileAccess lock;
+  FILE* f = openFile(("#" + file).c_str(), "rb");
+  if (!f) return;
+  TradeStatusHeader h;
+  const size_t got = std::fread(&h, 1, sizeof h, f);
+  if (got == 0) return (void)std::fclose(f);
+  if (got < 4 || std::memcmp(h.Magic, "TRD3", 4) != 0) {
+    printMessage(kPrintStatus, "\nError 051: Can't load %s - old version?", file.c_str());
+    return (void)std::fclose(f);
+  }
+  if (got == sizeof h && h.Components >= 0 && h.Trades >= 0) {
+    if (h.SliderMarker == 4) readSliders(f, mode);
+    readComponents(f, h.Components, mode);
+    for (int i = 0; i < h.Trades; i++) {
+      TradeStatusTrade e;
+      if (std::fread(&e, sizeof e, 1, f) != 1) break;
+      if (!(mode & kStatusSaveTrades)) continue;
+      if (!restoreTrade(e, i)) break;
+    }
+    if (isTradeRun()) markToMarket();
+  }
+  std::fclose(f);
+  if (mode & kStatusSaveBackup) copyToBackup(file);
+}
+
+int saveStatus(const char* name) {
+  writeTradeStatus(name);
+  return 0;
+}
+
+int loadStatus(const char* name) {
+  readTradeStatus(name, static_cast<uint32_t>(g->StatusSaveMode));
+  if (g->StatusSaveMode & kStatusSaveStatusPage) analysisServices().writeStatusPage("status");
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+// The trade status file: its byte layout as written, the resume of stored
+// trades with the broker's answers (open, closed externally, unknown, a
+// transient 0), and the files it refuses or leaves alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/run/global_state.h"
+#include "engine/trades/trade_status_file.h"
+#include "tests/engine/broker/recording_broker.h"
+#include "tests/engine/trades/trade_fixture.h"
+
+namespace engine {
+namespace {
+
+// Answers BrokerTrade per trade identifier from a queue; the last answer of
+// a queue repeats.
+class AnsweringBroker : public engine_test::RecordingBroker {
+ public:
+  std::map<int, std::vector<int>> answers;
+  std::map<int, int> asks;
+  int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
+    RecordingBroker::trade(t, open, close, roll, profit);
+    std::vector<int>& q = answers[t->Id];
+    const int n = asks[t->Id]++;
+    if (q.empty()) return 0;
+    return q[std::min<size_t>(n, q.size() - 1)];
+  }
+};
+
+std::vector<uint8_t> fileBytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t wordAt(const std::vector<uint8_t>& b, size_t off) {
+  int32_t v = 0;
+  std::memcpy(&v, b.data() + off, 4);
+  return v;
+}
+
+std::string textAt(const std::vector<uint8_t>& b, size_t off) {
+  return std::string(reinterpret_cast<const char*>(b.data() + off));
+}
+
+bool printedPart(const std::string& part) {
+  for (const PrintedMessage& m : recordedMessages())
+    if (m.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class TradeStatusFileTest : public TradeTest {
+ protected:
+  void SetUp() override {
+    TradeTest::SetUp();
+    std::remove(kFile);
+    std::remove((std::string(kFile) + ".bak").c_str());
+    g->RunState |= kRunTrade;
+    asset("EUR/USD")->Price = 1.1;
+    asset("GBP/USD")->Price = 1.3;
+    setBrokerHost(&broker);
+  }
+  void TearDown() override {
+    setBrokerHost(nullptr);
+    TradeTest::TearDown();
+  }
+
+  // Stores open trades (ids 11, 12, 13; the second short, 3 lots) and one
+  // pending trade, then empties the lists as a restarted program has them.
+  void storeTrades(uint32_t mode) {
+    trade("EUR/USD", "TRND", kTradeOpen, 0, 11)->Lots = 2;
+    TradeRecord* s = trade("GBP/USD", "", kTradeOpen | kTradeShort, 0, 12);
+    s->Lots = 3;
+    s->StopLevel = 1.35f;
+    trade("EUR/USD", "TRND", kTradeOpen, 0, 13);
+    trade("EUR/USD", "TRND", kTradePending, 0, 14);
+    g->StatusSaveMode = static_cast<int32_t>(mode);
+    writeTradeStatus(kFile);
+    clearTradeLists(0);
+    clearRecordedMessages();
+  }
+
+  static constexpr const char* kFile = "status_test.trd";
+  AnsweringBroker broker;
+};
+
+TEST_F(TradeStatusFileTest, WritesTheLayoutWithOpenTradesOnly) {
+  double slider = 42.5;
+  std::memcpy(g->SliderBlock + 8, &slider, sizeof slider);
+  storeTrades(kStatusSaveTrades | kStatusSaveSliders | kStatusSaveComponents);
+  const std::vector<uint8_t> b = fileBytes(kFile);
+  ASSERT_GE(b.size(), 16u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "TRD3");
+  EXPECT_EQ(wordAt(b, 4), 4);
+  const int n = wordAt(b, 8), m = wordAt(b, 12);
+  EXPECT_EQ(m, 3);  // the pending trade is not stored
+  EXPECT_EQ(n, static_cast<int>(componentMap().size()));
+  ASSERT_EQ(b.size(), 16u + 32 + 432u * n + 308u * m);
+  double stored = 0;
+  std::memcpy(&stored, b.data() + 16 + 8, sizeof stored);
+  EXPECT_EQ(stored, 42.5);
+  const size_t trades = 16 + 32 + 432u * n;
+  EXPECT_EQ(wordAt(b, trades + 96), 11);  // Id of the first trade in list order
+  EXPECT_EQ(textAt(b, trades + 244), "EUR/USD");
+  EXPECT_EQ(textAt(b, trades + 260), "TRND");
+  EXPECT_EQ(wordAt(b, trades + 308 + 96), 12);
+  EXPECT_EQ(textAt(b, trades + 308 + 244), "GBP/USD");
+  for (int i = 0; i < n; i++) EXPECT_FALSE(textAt(b, 16 + 32 + 432u * i + 416).empty());
+}
+
+TEST_F(TradeStatusFileTest, ResumesWhatTheBrokerStillHolds) {
+  storeTrades(kStatusSaveTrades);
+  broker.answers = {{11, {2}}, {12, {-3}}, {13, {0}}};
+  readTradeStatus(kFile, kStatusSaveTrades);
+  ASSERT_EQ(openTrades().size(), 1u);
+  const TradeRecord* t = openTrades()[0];
+  EXPECT_EQ(t->Id, 11);
+  EXPECT_EQ(asset("EUR/USD")->NetPosition, 2);
+  EXPECT_EQ(asset("GBP/USD")->ClosedExternally, -3);
+  EXPECT_TRUE(printedPart(" - resumed (2 lots)"));
+  EXPECT_TRUE(printedPart(" - closed (3 lots)"));
+  EXPECT_TRUE(printedPart(" - not found (1 lots)"));
+  EXPECT_GT(broker.asks[13], 1);  // an answer of 0 is asked again before giving up
+  EXPECT_TRUE(g->RunState & kRunNoStatusFile);
+}
+
+TEST_F(TradeStatusFileTest, TransientZeroThenOpenResumes) {
+  storeTrades(kStatusSaveTrades);
+  broker.answers = {{11, {0, 0, 2}}, {12, {3}}, {13, {1}}};
+  readTradeStatus(kFile, kStatusSaveTrades);
+  EXPECT_EQ(openTrades().size(), 3u);
+  EXPECT_EQ(asset("EUR/USD")->NetPosition, 3);
+  EXPECT_EQ(asset("GBP/USD")->NetPosition, -3);
+  EXPECT_TRUE(g->RunState & kRunShortTrades);
+  for (const TradeRecord* t : openTrades())
+    if (t->Id == 12) EXPECT_FLOAT_EQ(t->BrokerStop, 1.35f);
+}
+
+TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {
+  // Mode 0 writes nothing.
+  g->StatusSaveMode = 0;
+  trade("EUR/USD", "", kTradeOpen, 0, 11);
+  writeTradeStatus(kFile);
+  EXPECT_TRUE(fileBytes(kFile).empty());
+  clearTradeLists(0);
+  // A file without the magic is refused.
+  { std::ofstream(kFile, std::ios::binary) << "TRD2xxxxxxxxxxxxxxxx"; }
+  readTradeStatus(kFile, kStatusSaveTrades);
+  EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - old version?"));
+  EXPECT_TRUE(openTrades().empty());
+  // Without the trade bit the stored trades are skipped; the backup bit copies the file.
+  broker.answers = {{11, {2}}, {12, {3}}, {13, {1}}};
+  storeTrades(kStatusSaveTrades);
+  readTradeStatus(kFile, kStatusSaveBackup);
+  EXPECT_TRUE(openTrades().empty());
+  EXPECT_EQ(fileBytes((std::string(kFile) + ".bak").c_str()), fileBytes(kFile));
+  // A stored trade without an identifier is reported and dropped.
+  trade("EUR/USD", "", kTradeOpen, 0, 0);
+  g->StatusSaveMode = kStatusSaveTrades;
+  writeTradeStatus(kFile);
+  clearTradeLists(0);
+  readTradeStatus(kFile, kStatusSaveTrades);
+  EXPECT_TRUE(printedPart("EUR/USD Trade 0 no ID"));
+  EXPECT_TRUE(openTrades().empty());
+}
+
+TEST_F(TradeStatusFileTest, FileNameHasTheAccountType) {
+  g->ScriptName = "Resume";
+  g->RunState &= ~kRunDemo;
+  const std::string real = tradeStatusFileName();
+  g->RunState |= kRunDemo;
+  const std::string demo = tradeStatusFileName();
+  EXPECT_EQ(real.substr(real.size() - 4), ".trd");
+  EXPECT_EQ(demo, real.substr(0, real.size() - 4) + "_d.trd");
+  EXPECT_EQ(real.rfind("Data\\Resume", 0), 0u);
+}
+
+}  // namespace
+}  // namespace engine
