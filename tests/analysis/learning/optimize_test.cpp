@@ -3,11 +3,16 @@
 // a test run (also at the end of the table), and the loop slots.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/learning/optimize.h"
+#include "analysis/learning/training_page.h"
+#include "tests/analysis/analysis_fixture.h"
+#include "tests/analysis/recording_chart.h"
 #include "learning_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
@@ -151,6 +156,45 @@ TEST_F(OptimizeTest, BestStepWeighsItsNeighbours) {
     selectBestParameter();
     EXPECT_EQ(printed(), std::string(c.selected) + "\n");
   }
+}
+
+// The training page's chart of a parameter stepped over 1, 1.25 .. 2: every
+// step is labelled with its value in one format (the first one too), and the
+// objective, win and loss bars of a step stand side by side.
+TEST_F(OptimizeTest, TrainingPageChartLabelsEveryStepAlike) {
+  std::filesystem::create_directories("Log");
+  parameterTraining();
+  g->ModeFlags |= engine::kModeLogs;
+  for (int k = 1; k <= 5; ++k) {
+    setupCall();
+    optimize(1.5, 1, 2, 0.25, 0);
+    finishStep(k, 2, 1);
+    if (g->MoreSteps) g->StepCycle += 1;
+  }
+  selectBestParameter();
+  RecordingRunLinks links;  // the run's asset, which the chart selects
+  links.assetName = "EUR/USD";
+  links.logName = "Log/Opt";
+  setRunLinks(&links);
+  charts::RecordingCharts recorder;
+  writeTrainingPage();
+  setRunLinks(nullptr);
+  ASSERT_EQ(recorder.charts().size(), 1u) << printed();
+  const charts::RecordedChart& c = *recorder.charts()[0];
+  const std::vector<std::string>& labels = c.panels.at(0).axes[int(charts::AxisId::X)].labels;
+  ASSERT_GE(labels.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 5),
+            (std::vector<std::string>{" 1.00", " 1.25", " 1.50", " 1.75", " 2.00"}));
+  const std::vector<const charts::RecordedLayer*> bars = c.layersOf("bars");
+  ASSERT_EQ(bars.size(), 3u);
+  for (size_t i = 1; i < bars.size(); ++i) {
+    ASSERT_FALSE(bars[i]->x.empty());
+    EXPECT_LT(bars[i - 1]->x[0], bars[i]->x[0]) << "side by side";
+    EXPECT_GT(bars[i]->barWidth, 0);
+  }
+  std::ifstream page("Log/train.htm");
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("</body>\n</html>\n"), std::string::npos) << text;
 }
 
 TEST_F(OptimizeTest, WithoutTradesTheCurrentValueStays) {
