@@ -251,7 +251,13 @@ void GridView::onLeftUp(GridPoint p) {
 void GridView::onLeftDouble(GridPoint p) {
   const CCellID cell = grid_.GetCellFromPt(p, true);
   if (!grid_.IsValid(cell)) return;
-  const int mode = grid_.GetMouseMode();
+  // The toolkit sends no move between the clicks of a double click, and its
+  // second press already started a resize: the border is found again here.
+  int mode = grid_.GetMouseMode();
+  if (mode == kMouseNothing || mode == kMouseSizingCol || mode == kMouseSizingRow) {
+    if (grid_.GetColumnResize() && grid_.MouseOverColumnResizeArea(p)) mode = kMouseOverColDivide;
+    else if (grid_.GetRowResize() && grid_.MouseOverRowResizeArea(p)) mode = kMouseOverRowDivide;
+  }
   GridRect rect;
   grid_.GetCellRect(cell.row, cell.col, &rect);
   if (mode == kMouseOverColDivide) {
@@ -333,6 +339,7 @@ void GridView::onMouseMove(GridPoint p, bool leftDown, bool rightDown) {
     if (c) c->OnMouseOver();
     const CCellID hover = grid_.GetHoverCell();
     if (!(cell == hover)) {
+      HideTitleTip();
       if ((c = grid_.IsValid(cell) ? grid_.CellAt(cell.row, cell.col) : nullptr)) {
         c->OnMouseEnter();
         grid_.RepaintCell(cell.row, cell.col);

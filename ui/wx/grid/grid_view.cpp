@@ -64,6 +64,18 @@ bool clipboardHasText() {
 
 GridColour colourRef(const wxColour& c) { return MakeColour(c.Red(), c.Green(), c.Blue()); }
 
+GridLogFont logFontOf(const wxFont& font) {
+  GridLogFont f;
+  const int pixels = font.GetPixelSize().GetHeight();
+  f.height = -(pixels > 0 ? pixels : font.GetPointSize() * 96 / 72);
+  f.weight = font.GetNumericWeight();
+  f.italic = font.GetStyle() != wxFONTSTYLE_NORMAL;
+  f.underline = font.GetUnderlined();
+  f.strikeOut = font.GetStrikethrough();
+  f.SetFaceName(font.GetFaceName().utf8_str());
+  return f;
+}
+
 }  // namespace
 
 GridSystemInfo screenGridSystemInfo() {
@@ -111,6 +123,7 @@ GridView::GridView(wxWindow* parent, wxWindowID id, CGridCtrl& grid, const wxPoi
   Bind(wxEVT_CHAR, &GridView::onChar, this);
   Bind(wxEVT_TIMER, &GridView::onTimer, this, kAutoScrollTimer);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &GridView::onCaptureLost, this);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, &GridView::onSysColourChanged, this);
   const wxSize inside = GetClientSize();
   grid_.OnSize(inside.x, inside.y);
 }
@@ -121,6 +134,20 @@ GridView::~GridView() {
   if (editor_) editor_->Abandon();
   grid_.AttachWindow(nullptr);
   grid_.SetTextMeasurer(nullptr);
+}
+
+bool GridView::SetFont(const wxFont& font) {
+  if (!wxWindow::SetFont(font)) return false;
+  grid_.SetFont(logFontOf(font));
+  Refresh(false);
+  return true;
+}
+
+// Default colours that followed the desktop follow its new colours.
+void GridView::onSysColourChanged(wxSysColourChangedEvent& event) {
+  event.Skip();
+  grid_.OnSysColourChange(screenGridSystemInfo().colours);
+  Refresh(false);
 }
 
 // ---- Painting ------------------------------------------------------------

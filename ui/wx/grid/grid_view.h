@@ -52,6 +52,9 @@ class GridView : public wxWindow, public GridWindow, public GridTextMeasurer {
   TitleTip* titleTip() const { return titleTip_.get(); }
   wxScrollBar* scrollBar(GridScrollBar bar) const { return bar == kVerticalBar ? vbar_ : hbar_; }
 
+  // The window's font becomes the default cells' font.
+  bool SetFont(const wxFont& font) override;
+
   // Prints the grid with the print dialog; false when nothing was printed.
   bool Print();
 
@@ -104,6 +107,7 @@ class GridView : public wxWindow, public GridWindow, public GridTextMeasurer {
   void onChar(wxKeyEvent& event);
   void onTimer(wxTimerEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
+  void onSysColourChanged(wxSysColourChangedEvent& event);
   void placeScrollBars();
 
   // The mouse machine (grid_input.cpp).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "ui/wx/grid/grid_paint.h"
 #include "ui/wx/grid/grid_view.h"
 #include "ui/wx/grid/in_place_edit.h"
+#include "ui/wx/grid/title_tip.h"
 
 using namespace ui;
 using namespace ui::wxview;
@@ -215,6 +217,133 @@ TEST_F(GridViewTest, ArrowsAndTabMoveTheFocusPastHiddenColumns) {
     EXPECT_TRUE(grid_->IsCellSelected(s.focus.row, s.focus.col));
   }
   EXPECT_FALSE(view_->editor());
+}
+
+TEST_F(GridViewTest, SelectedCellsInHighlightColoursAndShiftExtends) {
+  click(1, 2);
+  key(WXK_RIGHT, wxMOD_SHIFT);
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID(1, 3));
+  EXPECT_TRUE(grid_->IsCellSelected(1, 2)) << "Shift keeps the selection start";
+  EXPECT_TRUE(grid_->IsCellSelected(1, 3));
+  const wxImage image = screenshot("grid_selection");
+  EXPECT_EQ(pixel(image, 2 * kWidth + 50, kHeight + 3), sys(13)) << "selected, not focused";
+}
+
+TEST_F(GridViewTest, RightClickOutsideTheCellsAndInsideThem) {
+  wxUIActionSimulator sim;
+  const wxPoint outside = view_->ClientToScreen(wxPoint(400, 180));
+  sim.MouseMove(outside.x, outside.y);
+  WxEnvironment::pump();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  WxEnvironment::pump();
+  EXPECT_TRUE(noticed(gridnotify::kRightClick, -1, -1));
+  const wxPoint inside = cellCentre(3, 4 + 1);
+  sim.MouseMove(inside.x, inside.y);
+  WxEnvironment::pump();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  WxEnvironment::pump();
+  EXPECT_TRUE(noticed(gridnotify::kRightClick, 3, 5));
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID(3, 5));
+}
+
+TEST_F(GridViewTest, ColumnBorderDragResizesAndDoubleClickFits) {
+  wxUIActionSimulator sim;
+  // The right border of column 1 in the heading row, dragged 40 pixels left.
+  const wxPoint border = view_->ClientToScreen(wxPoint(2 * kWidth - 1, kHeight / 2));
+  sim.MouseMove(border.x, border.y);
+  WxEnvironment::pump();
+  EXPECT_EQ(grid_->GetMouseMode(), kMouseOverColDivide);
+  sim.MouseDown();
+  WxEnvironment::pump();
+  sim.MouseMove(border.x - 40, border.y);
+  WxEnvironment::pump();
+  sim.MouseUp();
+  WxEnvironment::pump();
+  EXPECT_EQ(grid_->GetColumnWidth(1), kWidth - 1 - 40) << "the distance from the column's left edge";
+
+  // The right border of column 5 (the long text), double-clicked.
+  GridRect last;
+  ASSERT_TRUE(grid_->GetCellRect(0, 5, &last));
+  const wxPoint edge = view_->ClientToScreen(wxPoint(last.right, kHeight / 2));
+  sim.MouseMove(edge.x, edge.y);
+  WxEnvironment::pump();
+  sim.MouseDblClick();
+  WxEnvironment::pump();
+  const GridSize text = view_->TextExtent(grid_->GetCellText(5, 5), grid_->GetFont());
+  EXPECT_GE(grid_->GetColumnWidth(5), text.cx) << "the column fits its longest text";
+}
+
+TEST_F(GridViewTest, TitleTipShowsTheTextThatDoesNotFit) {
+  wxUIActionSimulator sim;
+  const wxPoint p = cellCentre(5, 5);
+  sim.MouseMove(p.x - 5, p.y);
+  WxEnvironment::pump();
+  sim.MouseMove(p.x, p.y);
+  WxEnvironment::pump();
+  ASSERT_TRUE(view_->titleTip());
+  EXPECT_TRUE(view_->titleTip()->IsShown());
+  EXPECT_EQ(view_->titleTip()->text(), " a text far too long for its cell ");
+  const wxImage image = screenshot("grid_title_tip");
+  const wxPoint fitting = cellCentre(1, 2);
+  sim.MouseMove(fitting.x, fitting.y);
+  WxEnvironment::pump();
+  EXPECT_FALSE(view_->titleTip()->IsShown()) << "hidden when the mouse leaves the cell";
+}
+
+TEST_F(GridViewTest, ScrollBarsAndPageKeysOnATallGrid) {
+  grid_->SetRowCount(40);
+  for (int r = 6; r < 40; ++r) grid_->SetRowHeight(r, kHeight);
+  grid_->ResetScrollBars();
+  WxEnvironment::pump();
+  ASSERT_TRUE(view_->scrollBar(kVerticalBar)->IsShown());
+  EXPECT_FALSE(view_->scrollBar(kHorizontalBar)->IsShown());
+  click(1, 1);
+  key(WXK_PAGEDOWN);
+  EXPECT_GT(grid_->GetScrollPos32(kVerticalBar), 0);
+  EXPECT_EQ(view_->scrollBar(kVerticalBar)->GetThumbPosition(), grid_->GetScrollPos32(kVerticalBar));
+  EXPECT_GT(grid_->GetFocusCell().row, 1);
+  key(WXK_END, wxMOD_CONTROL);
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID(39, 5));
+  EXPECT_TRUE(grid_->IsCellVisible(39, 5));
+  screenshot("grid_scrolled");
+  key(WXK_HOME, wxMOD_CONTROL);
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID(1, 1));
+  EXPECT_EQ(grid_->GetScrollPos32(kVerticalBar), 0);
+}
+
+TEST_F(GridViewTest, TextDroppedOnAnEditableCell) {
+  grid_->EnableDragAndDrop(true);
+  GridRect editable, readOnly;
+  ASSERT_TRUE(grid_->GetCellRect(1, 2, &editable));
+  ASSERT_TRUE(grid_->GetCellRect(1, 3, &readOnly));
+  const GridPoint onEditable{editable.left + 5, editable.top + 5};
+  EXPECT_EQ(view_->OnDragEnter(true, true, onEditable), 1) << "Control asks for a copy";
+  EXPECT_EQ(view_->OnDragOver(true, false, onEditable), 2) << "else a move";
+  EXPECT_TRUE(grid_->GetItemState(1, 2) & gridstate::kDropHighlighted);
+  EXPECT_EQ(view_->OnDragOver(true, false, {readOnly.left + 5, readOnly.top + 5}), 0);
+  EXPECT_FALSE(grid_->GetItemState(1, 2) & gridstate::kDropHighlighted);
+  EXPECT_EQ(view_->OnDragOver(true, false, onEditable), 2);
+  EXPECT_TRUE(view_->OnDrop("dropped", onEditable));
+  EXPECT_EQ(grid_->GetCellText(1, 2), "dropped");
+  EXPECT_FALSE(grid_->GetItemState(1, 2) & gridstate::kDropHighlighted);
+}
+
+TEST_F(GridViewTest, ClipboardCommandsAndTheirAvailability) {
+  EXPECT_FALSE(view_->CanRun(GridView::Command::kCopy)) << "nothing selected";
+  EXPECT_TRUE(view_->CanRun(GridView::Command::kSelectAll));
+  click(1, 2);
+  EXPECT_TRUE(view_->CanRun(GridView::Command::kCopy));
+  EXPECT_TRUE(view_->CanRun(GridView::Command::kCut));
+  key('C', wxMOD_CONTROL);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject data;
+  EXPECT_TRUE(wxTheClipboard->GetData(data));
+  wxTheClipboard->Close();
+  EXPECT_EQ(std::string(data.GetText().utf8_str()), "alpha");
+  EXPECT_TRUE(view_->CanRun(GridView::Command::kPaste));
+  grid_->SetEditable(false);
+  EXPECT_FALSE(view_->CanRun(GridView::Command::kCut));
+  EXPECT_FALSE(view_->CanRun(GridView::Command::kPaste));
 }
 
 }  // namespace
