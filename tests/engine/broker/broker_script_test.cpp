@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/program_folder.h"
@@ -91,6 +92,31 @@ TEST_F(BrokerScriptTest, ACrashInsideThePluginIsReportedAndTheScriptGoesOn) {
   // result back to the plug-in.
   EXPECT_TRUE(shows("\ncallback 100000\nprogress 5\nstill running")) << output_;
   EXPECT_TRUE(shows("\nLogout..")) << output_;
+}
+
+// A Trade run from the command line: login, the lookback from the plug-in's
+// history, and the trade status file read at the start of trading and
+// written at the end of the cycle.
+TEST_F(BrokerScriptTest, ATradeRunReadsAndWritesItsStatusFile) {
+  copyAssetList();
+  writeScript("LiveStatus",
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1;\n"
+              "  LookBack = 3;\n"
+              "  StatusSaveMode = 1;\n"
+              "}\n");
+  const fs::path file = app_ / "Data" / "LiveStatus_EURUSD_d.trd";
+  std::ofstream(file, std::ios::binary) << "TRD2 from an older version";
+  EXPECT_EQ(runTavro("-trade LiveStatus"), 0) << output_;
+  EXPECT_TRUE(shows("\nLogin 0 Mock Full..")) << output_;
+  EXPECT_TRUE(shows("\n!BrokerHistory2 EURUSD 1 ")) << output_;
+  EXPECT_TRUE(shows("\nError 051: Can't load Data\\LiveStatus_EURUSD_d.trd - old version?")) << output_;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 16u) << "the header, no sliders, components or trades";
+  EXPECT_EQ(bytes.substr(0, 4), "TRD3");
+  EXPECT_EQ(output_.find("Error 063"), std::string::npos) << output_;
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ EXPORT int BrokerHistory2(const char* symbol, double start, double end, int minu
   for (int i = 0; i < n; ++i) {
     bars[i] = engine::BarRecord{};
     bars[i].time = end - i * minutes / 1440.0;
-    bars[i].close = 1.1f;
+    bars[i].open = bars[i].close = bars[i].high = bars[i].low = 1.1f;
   }
   (void)start;
   return n;
