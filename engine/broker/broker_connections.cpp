@@ -517,8 +517,12 @@ double PluginBrokerHost::command(AssetRecord* a, int code, intptr_t argument) {
   return callBrokerCommand(a, code, argument);
 }
 
-void PluginBrokerHost::saveTradeStatus() { writeTradeStatus(nullptr); }
+void PluginBrokerHost::saveTradeStatus() {
+  if (claimTradeStatusFile()) writeTradeStatus(nullptr);
+}
 
-void PluginBrokerHost::readTradeStatus(int mode) { engine::readTradeStatus(nullptr, static_cast<uint32_t>(mode)); }
+void PluginBrokerHost::readTradeStatus(int mode) {
+  if (claimTradeStatusFile()) engine::readTradeStatus(nullptr, static_cast<uint32_t>(mode));
+}
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/clock.h"
+#include "platform/named_lock.h"
 
 namespace engine {
 
@@ -264,6 +266,26 @@ void readTradeStatus(const char* name, uint32_t mode) {
   }
   std::fclose(f);
   if (mode & kStatusSaveBackup) copyToBackup(file);
+}
+
+bool claimTradeStatusFile() {
+  static std::unique_ptr<platform::NamedLock> claim;
+  std::string lockName = std::string("TAVRO_TRD_") + tradeStatusFileName();
+  for (char& c : lockName)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  if (claim && lockName == claim->name()) return true;
+  auto next = std::make_unique<platform::NamedLock>(lockName.c_str());
+  static std::string refused;  // reported once
+  if (!next->acquire(0)) {
+    if (refused == lockName) return false;
+    refused = lockName;
+    printMessage(kPrintWindowLog | kPrintStopAlways, "\nError 050: Can't open %s - in use by another instance",
+                 tradeStatusFileName());
+    return false;
+  }
+  if (claim) claim->release();
+  claim = std::move(next);
+  return true;
 }
 
 int saveStatus(const char* name) {

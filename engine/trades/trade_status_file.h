@@ -74,6 +74,14 @@ void writeTradeStatus(const char* name);
 // missing or empty file is no error; one without "TRD3" prints "Error 051".
 void readTradeStatus(const char* name, uint32_t mode);
 
+// Claims the default file for this program instance at the start of
+// trading: another instance that trades the same script on the same account
+// type holds it. true when claimed (or held already); false, after
+// "Error 050: Can't open <file> - in use by another instance" that stops the
+// run (once per file), when another instance holds it. The claim lasts until
+// the program ends.
+bool claimTradeStatusFile();
+
 // Script functions.
 int saveStatus(const char* name);
 int loadStatus(const char* name);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/named_lock.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,30 @@ TEST_F(BrokerScriptTest, ATradeRunReadsAndWritesItsStatusFile) {
   ASSERT_EQ(bytes.size(), 16u) << "the header, no sliders, components or trades";
   EXPECT_EQ(bytes.substr(0, 4), "TRD3");
   EXPECT_EQ(output_.find("Error 063"), std::string::npos) << output_;
+}
+
+// A second instance that trades the same script on the same account type is
+// refused instead of sharing the status file.
+TEST_F(BrokerScriptTest, ASecondInstanceOfATradeRunIsRefused) {
+  copyAssetList();
+  writeScript("LiveTwice",
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1;\n"
+              "  LookBack = 3;\n"
+              "  StatusSaveMode = 1;\n"
+              "}\n");
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+  platform::NamedLock first("TAVRO_TRD_Data_LiveTwice_EURUSD_d.trd");
+  ASSERT_TRUE(first.acquire(0));
+  EXPECT_NE(runTavro("-trade LiveTwice"), 0) << output_;
+  first.release();
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(shows("\nError 050: Can't open Data\\LiveTwice_EURUSD_d.trd - in use by another instance"))
+      << output_;
+  EXPECT_FALSE(fs::exists(app_ / "Data" / "LiveTwice_EURUSD_d.trd")) << output_;
 }
 
 }  // namespace
