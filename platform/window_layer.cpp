@@ -89,6 +89,8 @@ class ConsoleWindow : public WindowLayer {
     return true;
   }
 
+  bool copyText(const std::string&) override { return false; }
+
   bool isConsole() const override { return true; }
 
  private:

@@ -38,6 +38,10 @@ class WindowLayer {
   // Dispatches pending window events once; returns false when the window closed.
   virtual bool pumpMessages() = 0;
 
+  // Puts the text on the desktop's clipboard; false when it could not (the
+  // console has no clipboard).
+  virtual bool copyText(const std::string& text) = 0;
+
   virtual bool isConsole() const = 0;
 };
 

@@ -55,6 +55,14 @@ StartupHooks engineStartupHooks() {
   hooks.stopRun = [] { engine::stopRunForClose(); };
   hooks.endOfRunCleanup = [] { engine::cleanupSession(); };
   hooks.assetSelected = tellAssetSelected;
+  hooks.alertAnswered = [](int answer) {
+    engine::g->AlertResult = answer;
+    if (answer == 1)
+      engine::g->RunState |= engine::kRunAlertOk;
+    else
+      engine::g->RunState &= ~engine::kRunAlertOk;
+    engine::g->StatusFlags &= ~engine::kStatusDiagnosticsOff;
+  };
   return hooks;
 }
 

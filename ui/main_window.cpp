@@ -266,6 +266,33 @@ void MainWindow::showProgressLine(int position) {
   platform::showConsoleProgress(text);
 }
 
+void MainWindow::showAlertBox(bool show, const std::string& text) {
+  if (layer_->isConsole()) {
+    if (show) print("\n" + text);
+    return;
+  }
+  alert.shown = show;
+  if (show) alert.text = text;
+}
+
+void MainWindow::answerAlert(bool ok) {
+  call(hooks_.alertAnswered, ok ? 1 : -1);
+  alert.shown = false;
+}
+
+std::string MainWindow::lastMessagesText() const {
+  const int count = layer_->messageLineCount();
+  std::string text;
+  for (int i = std::max(0, count - kCopiedMessageLines); i < count; ++i) text += layer_->messageLine(i) + "\r\n";
+  return text;
+}
+
+bool MainWindow::copyMessagesToClipboard() {
+  if (!layer_->copyText(lastMessagesText())) return false;
+  print("\nCopied to Clipboard!");
+  return true;
+}
+
 void MainWindow::updateButtons() {
   ButtonState& b = buttons;
   bool interactive = stay || commandRunRequest == 0;

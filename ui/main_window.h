@@ -35,6 +35,16 @@ struct ButtonState {
   unsigned indicatorColour = 0xFFC8C8;  // connection indicator, 0x00BBGGRR
 };
 
+// The modeless alert box: shown or hidden, and its text. A view makes its box
+// on the first show and only hides it afterwards.
+struct AlertBoxState {
+  bool shown = false;
+  std::string text;
+};
+
+// The number of message lines that a copy to the clipboard takes.
+inline constexpr int kCopiedMessageLines = 12;
+
 class MainWindow {
  public:
   // The layer must outlive the window.
@@ -83,6 +93,20 @@ class MainWindow {
   void drawProgress(int position, unsigned colour);
   void drawProgressDefault(int position) { drawProgress(position, engine::kProgressDefault); }
   void showProgressLine(int position);
+
+  // The alert box: show 1 puts the text in and shows it, 0 hides it. The
+  // console has no box and prints the text instead.
+  void showAlertBox(bool show, const std::string& text);
+  // The user answered the alert box: OK (true) or Cancel, Escape or its close
+  // box (false). The engine gets the answer (alertAnswered hook), the box hides.
+  void answerAlert(bool ok);
+
+  // The last 12 lines of the message list, each ended by CR LF, to the
+  // clipboard; prints "\nCopied to Clipboard!" only when the copy worked.
+  // Returns whether it did.
+  bool copyMessagesToClipboard();
+  // The text that copyMessagesToClipboard copies.
+  std::string lastMessagesText() const;
 
   // Button texts and enabled state from the run mode and login state.
   void updateButtons();
@@ -230,6 +254,7 @@ class MainWindow {
   ChoiceBox accountBox{false};
   ChoiceBox actionBox{false};
   ColorBar progress;   // progress bar and profit/loss indicator (control 1026)
+  AlertBoxState alert;
   ButtonState buttons;
 
   // The program's arguments joined by blanks; the banner shows it from its first blank on.

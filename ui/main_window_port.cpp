@@ -21,6 +21,7 @@ int MainWindowPort::ask(const std::string& question, int defaultAnswer) {
   return w_.ask(question, defaultAnswer);
 }
 bool MainWindowPort::isConsole() const { return w_.layer().isConsole(); }
+void MainWindowPort::showAlertBox(bool show, const std::string& text) { w_.showAlertBox(show, text); }
 
 void MainWindowPort::appendMessageLine(const std::string& text) { w_.layer().appendMessageLine(text); }
 void MainWindowPort::extendMessageLine(const std::string& text) { w_.layer().extendMessageLine(text); }

@@ -18,6 +18,7 @@ class MainWindowPort final : public engine::WindowPort {
   bool pumpMessages(bool update) override;
   int ask(const std::string& question, int defaultAnswer) override;
   bool isConsole() const override;
+  void showAlertBox(bool show, const std::string& text) override;
 
   void appendMessageLine(const std::string& text) override;
   void extendMessageLine(const std::string& text) override;

@@ -49,6 +49,9 @@ struct StartupHooks {
   // name into its asset buffer and tells a loaded script through its `click`
   // entry (row -3, column 1).
   std::function<void(const std::string& asset)> assetSelected;
+  // The alert box was answered: 1 OK, -1 Cancel. The engine keeps the answer
+  // for the script's `msg`.
+  std::function<void(int answer)> alertAnswered;
   // Live retraining: starts a separate "-train" process of the program for the
   // window's script and asset without waiting. When empty, the engine reports
   // that retraining is not available.

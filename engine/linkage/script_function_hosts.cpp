@@ -7,6 +7,7 @@
 
 #include "analysis/engine_links.h"
 #include "engine/linkage/script_function_host_headers.h"
+#include "engine/run/window_port.h"
 
 namespace engine {
 
@@ -50,6 +51,12 @@ void attachScriptFunctions() {
   };
   scriptlib::systemHooks().pauseUntilStep = [] { pauseUntilStep(); };
   analysis::setCbiFunction(&scriptlib::CBI);
+  scriptlib::systemHooks().showAlertBox = [](int show, const char* text) {
+    if (WindowPort* window = windowPort())
+      window->showAlertBox(show != 0, text ? text : "");
+    else if (show)
+      printMessage(kPrintWindow, "\n%s", text ? text : "");
+  };
 }
 
 }  // namespace engine

@@ -194,7 +194,7 @@ void showAlert(int mode, const std::string& text) {
   const double now = kept > 0 ? kept : platform::utcNowOle();
   const std::string alert = text + calendarText("\nat UTC %m-%d %H:%M:%S", now);
   if (window() && !window()->isConsole())
-    window()->ask(alert, 1);
+    window()->showAlertBox(true, alert);
   else if (!(mode & kPrintWindow))
     showInList(alert);  // the console shows what the alert box would
   if (diagnosticsOn() && mainProcess()) g->StatusFlags |= kStatusDiagnosticsOff;

@@ -80,6 +80,10 @@ class WindowPort {
   virtual int ask(const std::string& question, int defaultAnswer) = 0;
   // True for the console stand-in: nobody can press a button there.
   virtual bool isConsole() const = 0;
+  // The modeless alert box: show puts the text into it (made on first use),
+  // hide hides it. It never blocks: the user's OK or Cancel arrives through
+  // pumping, as GlobalState's alert answer. The console prints the text.
+  virtual void showAlertBox(bool show, const std::string& text) = 0;
 
   // ---- the message list (written by the message printer only)
   // Each appended text is a new line; extend adds to the last line.

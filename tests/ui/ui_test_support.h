@@ -34,9 +34,14 @@ class RecordingLayer : public platform::WindowLayer {
     ++pumps;
     return open;
   }
+  bool copyText(const std::string& text) override {
+    copied.push_back(text);
+    return clipboard;
+  }
   bool isConsole() const override { return console; }
 
-  std::vector<std::string> lines, questions;
+  std::vector<std::string> lines, questions, copied;
+  bool clipboard = true;
   std::string status, title;
   int pumps = 0;
   bool open = true;

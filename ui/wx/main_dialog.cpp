@@ -15,6 +15,7 @@
 
 #include "engine/run/window_port.h"
 #include "ui/main_window.h"
+#include "ui/wx/alert_box.h"
 #include "ui/wx/color_static.h"
 #include "ui/wx/fonts.h"
 #include "ui/wx/icon.h"
@@ -131,6 +132,13 @@ void MainDialog::createControls() {
   Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kPasswordEdit);
   for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox})
     Bind(wxEVT_CHOICE, &MainDialog::onSelection, this, id);
+
+  auto copy = [this](wxCommandEvent&) {
+    model_.copyMessagesToClipboard();
+    showModel();
+  };
+  Bind(wxEVT_LISTBOX_DCLICK, copy, kMessageList);
+  Bind(wxEVT_MENU, copy, kCopyCommand);
 
   wxAcceleratorEntry keys[2];
   keys[0].Set(wxACCEL_NORMAL, WXK_F1, kHelpCommand);
@@ -256,6 +264,16 @@ void MainDialog::showText(wxTextCtrl* control, const std::string& value) {
   if (control->GetValue() != v) control->ChangeValue(v);
 }
 
+void MainDialog::showAlertBox() {
+  if (model_.alert.shown) {
+    if (!alertBox_) alertBox_ = new AlertBox(this, model_);
+    alertBox_->showText(model_.alert.text);
+    if (!alertBox_->IsShown()) alertBox_->Show();
+  } else if (alertBox_ && alertBox_->IsShown()) {
+    alertBox_->Hide();
+  }
+}
+
 void MainDialog::showModel() {
   showing_ = true;
   const ButtonState& b = model_.buttons;
@@ -272,6 +290,7 @@ void MainDialog::showModel() {
   for (int i = 0; i < 3; ++i) showText(sliderEdit_[i], numberText(model_.sliderValues[i]));
   indicator_->showColour(b.indicatorColour);
   progress_->showBar(model_.progress);
+  showAlertBox();
 
   wxButton* runButtons[4] = {test_, train_, trade_, resultButton_};
   for (int i = 0; i < 4; ++i) {

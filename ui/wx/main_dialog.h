@@ -25,6 +25,7 @@ class MainWindow;
 
 namespace ui::wxview {
 
+class AlertBox;
 class CColorStatic;
 
 // Identifiers of the controls (the template's numbers).
@@ -76,6 +77,8 @@ class MainDialog : public wxDialog {
   bool closed() const { return closed_; }
 
   wxListBox* messageList() const { return messages_; }
+  // The alert box, null until the model first showed it.
+  AlertBox* alertBox() const { return alertBox_; }
 
  private:
   void createControls();
@@ -85,6 +88,7 @@ class MainDialog : public wxDialog {
   void onRunButton(wxCommandEvent& event);
   void onLoginChange(wxCommandEvent& event);
   void onSelection(wxCommandEvent& event);
+  void showAlertBox();
   void showChoice(wxChoice* control, const ChoiceBox& box, std::vector<std::string>* shown);
   void showText(wxTextCtrl* control, const std::string& text);
 
@@ -101,6 +105,7 @@ class MainDialog : public wxDialog {
   wxButton *help_, *edit_, *test_, *train_, *trade_, *resultButton_;
   CColorStatic *indicator_, *progress_;
   wxListBox* messages_;
+  AlertBox* alertBox_ = nullptr;
   std::vector<std::string> shownBroker_, shownAccount_, shownScript_, shownAsset_, shownAction_;
 };
 

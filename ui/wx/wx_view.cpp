@@ -2,6 +2,7 @@
 #include "ui/wx/wx_view.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
@@ -116,6 +117,13 @@ class WxView : public WindowView {
     }
     dispatch();
     return !dialog_->closed();
+  }
+
+  bool copyText(const std::string& text) override {
+    if (!wxTheClipboard->Open()) return false;
+    const bool ok = wxTheClipboard->SetData(new wxTextDataObject(wxText(text)));
+    wxTheClipboard->Close();
+    return ok;
   }
 
   bool isConsole() const override { return false; }

@@ -315,12 +315,14 @@ TEST_F(PrinterTest, AlertInDiagnosticsModeEndsTheDiagnostics) {
   EXPECT_TRUE(layer.questions.empty()) << "the console shows the alert in its list";
 }
 
-TEST_F(PrinterTest, AlertInAWindowAsksWithTheTime) {
+// The alert box is modeless: the run goes on while it shows.
+TEST_F(PrinterTest, AlertInAWindowShowsTheAlertBoxWithTheTime) {
   layer.console = false;
   g->OptionFlags |= kOptAlerts;
   printMessage(kPrintWindow | kPrintAlert, "\nAlarm");
-  ASSERT_EQ(layer.questions.size(), 1u);
-  EXPECT_EQ(layer.questions[0].rfind("\nAlarm\nat UTC ", 0), 0u);
+  EXPECT_TRUE(layer.questions.empty());
+  ASSERT_TRUE(window->alert.shown);
+  EXPECT_EQ(window->alert.text.rfind("\nAlarm\nat UTC ", 0), 0u);
 }
 
 // ---- system errors

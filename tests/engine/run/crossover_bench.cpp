@@ -43,6 +43,7 @@ class QuietLayer : public platform::WindowLayer {
   void setTitle(const std::string&) override {}
   int ask(const std::string&, int defaultAnswer) override { return defaultAnswer; }
   bool pumpMessages() override { return true; }
+  bool copyText(const std::string&) override { return false; }
   bool isConsole() const override { return false; }
 
  private:

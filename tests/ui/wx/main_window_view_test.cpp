@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -23,6 +24,7 @@
 #include "platform/settings_store.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
+#include "ui/wx/alert_box.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
 
@@ -62,6 +64,7 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
       return 0;
     };
     h.stopRun = [this] { ++stops; };
+    h.alertAnswered = [this](int answer) { answers.push_back(answer); };
     return h;
   }
 
@@ -101,6 +104,7 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
   std::vector<int> sessions;
   std::function<void()> duringRun;
   int stops = 0;
+  std::vector<int> answers;
 };
 
 TEST_F(MainWindowViewTest, EveryControlWithItsTextTooltipAndPlace) {
@@ -248,6 +252,89 @@ TEST_F(MainWindowViewTest, ClosingDuringARunStopsIt) {
   model_->pressRunButton(engine::kRunModeTest);
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(model_->closeRequested());
+}
+
+// The alert box is modeless: shown with a text, answered with OK or Cancel
+// (the answer goes to the engine), shown again as the same window.
+TEST_F(MainWindowViewTest, AlertBoxAnswersWithOkAndCancel) {
+  model_->initMainWindow();
+  model_->showAlertBox(true, "Close all trades?");
+  settle();
+  AlertBox* box = dialog()->alertBox();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->IsShown());
+  EXPECT_EQ(str(box->GetTitle()), "Tavro Alert");
+  EXPECT_EQ(box->text(), "Close all trades?");
+  EXPECT_EQ(str(box->FindWindow(wxID_OK)->GetLabel()), "OK");
+  EXPECT_EQ(str(box->FindWindow(wxID_CANCEL)->GetLabel()), "Cancel");
+  EXPECT_TRUE(answers.empty()) << "nothing answered until a button is pressed";
+  const wxRect shown = box->GetScreenRect();
+  std::filesystem::create_directories(std::string(TAVRO_TEST_BIN_DIR) + "/Log");
+  EXPECT_TRUE(platform::captureScreenRect(shown.x, shown.y, shown.width, shown.height,
+                                          std::string(TAVRO_TEST_BIN_DIR) + "/Log/alert_box.png"));
+  click(box->FindWindow(wxID_OK));
+  ASSERT_TRUE(pumpUntil([this] { return !answers.empty(); }));
+  EXPECT_EQ(answers, std::vector<int>{1});
+  settle();
+  EXPECT_FALSE(box->IsShown());
+
+  model_->showAlertBox(true, "Second alert");
+  settle();
+  EXPECT_EQ(dialog()->alertBox(), box) << "one box, shown again";
+  EXPECT_TRUE(box->IsShown());
+  EXPECT_EQ(box->text(), "Second alert");
+  click(box->FindWindow(wxID_CANCEL));
+  ASSERT_TRUE(pumpUntil([this] { return answers.size() == 2; }));
+  EXPECT_EQ(answers[1], -1);
+}
+
+// A double click in the message list puts its last 12 lines on the clipboard
+// and says so in the list.
+TEST_F(MainWindowViewTest, DoubleClickCopiesTheLastMessages) {
+  model_->initMainWindow();
+  for (int i = 0; i < 30; ++i) model_->print("\nline " + std::to_string(i));
+  settle();
+  auto* list = control<wxListBox>(kMessageList);
+  std::string expected;
+  for (int i = list->GetCount() - 12; i < static_cast<int>(list->GetCount()); ++i)
+    expected += str(list->GetString(static_cast<unsigned>(i))) + "\r\n";
+  EXPECT_EQ(expected.rfind("line 18\r\n", 0), 0u) << expected;
+  wxUIActionSimulator sim;
+  const wxRect r = list->GetScreenRect();
+  sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  settle();
+  sim.MouseDblClick();
+  ASSERT_TRUE(pumpUntil([list] {
+    return str(list->GetString(list->GetCount() - 1)) == "Copied to Clipboard!";
+  }));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject data;
+  EXPECT_TRUE(wxTheClipboard->GetData(data));
+  wxTheClipboard->Close();
+  EXPECT_EQ(str(data.GetText()), expected);
+}
+
+// The progress bar shows each fill from its left edge to the position, over
+// what earlier fills left: pixels of the bar on the screen.
+TEST_F(MainWindowViewTest, ProgressBarPaintsItsFills) {
+  model_->initMainWindow();
+  model_->fillProgressBar(0xFAFAFA);
+  model_->setProgressRange(0, 100);
+  model_->drawProgress(50, 0x00C800);  // green (0x00BBGGRR) to the middle
+  model_->drawProgress(25, 0x0000FF);  // red over its first half
+  settle();
+  wxWindow* bar = control(kProgressBar);
+  const wxSize size = bar->GetClientSize();
+  const wxPoint origin = bar->ClientToScreen(wxPoint(0, 0));
+  const std::string shot = std::string(TAVRO_TEST_BIN_DIR) + "/Log/progress_bar.png";
+  std::filesystem::create_directories(std::string(TAVRO_TEST_BIN_DIR) + "/Log");
+  ASSERT_TRUE(platform::captureScreenRect(origin.x, origin.y, size.x, size.y, shot));
+  auto picture = platform::ChartCanvas::loadPng(shot);
+  ASSERT_TRUE(picture);
+  const int y = size.y / 2;
+  EXPECT_EQ(picture->pixel(size.x / 8, y) & 0xFFFFFF, 0xFF0000u) << "red, 0xRRGGBB";
+  EXPECT_EQ(picture->pixel(size.x * 3 / 8, y) & 0xFFFFFF, 0x00C800u) << "green";
+  EXPECT_EQ(picture->pixel(size.x * 3 / 4, y) & 0xFFFFFF, 0xFAFAFAu) << "background";
 }
 
 }  // namespace
