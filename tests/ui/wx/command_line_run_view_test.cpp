@@ -1,0 +1,120 @@
+// A command-line Test of a bundled script in the window, under Xvfb: the
+// program's own start-up objects and engine hooks, the bundled Trend strategy
+// over synthetic history. The run fills the window's message list and result
+// line, the window closes after it as without a display, and the exit status
+// is the run's. A screenshot after the run is kept in Log/ beside the test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analysis/engine_services.h"
+#include "engine/broker/plugin_host.h"
+#include "engine/linkage/compiler_library_services.h"
+#include "engine/linkage/script_function_hosts.h"
+#include "engine/run/startup_objects.h"
+#include "platform/screen_capture.h"
+#include "scriptlib/engine_parts.h"
+#include "scriptlib/system/key_sender.h"
+#include "ui/engine_hooks.h"
+#include "ui/main_window.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+using namespace ui::wxview;
+
+namespace {
+
+std::string str(const wxString& s) { return std::string(s.utf8_str()); }
+
+class CommandLineRunViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/tavro_wx_run_XXXXXX";
+    root_ = mkdtemp(pattern);
+    app_ = root_ / "app";
+    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
+    fs::create_directories(root_ / "config");
+    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
+    fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
+    fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
+    for (int year = 2019; year <= 2024; ++year) {
+      const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                                  "' EURUSD " + std::to_string(year) + " 1 > /dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    fs::current_path(app_);
+
+    // The program's start, as main() makes it.
+    engine::attachCompilerLibrary();
+    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
+                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
+                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
+    engine::attachScriptFunctions();
+    engine::installPluginBrokerHost();
+  }
+  static void TearDownTestSuite() {
+    delete startup_;
+    fs::current_path("/");
+    fs::remove_all(root_);
+  }
+
+  static fs::path root_, app_;
+  static engine::StartupObjects* startup_;
+};
+
+fs::path CommandLineRunViewTest::root_;
+fs::path CommandLineRunViewTest::app_;
+engine::StartupObjects* CommandLineRunViewTest::startup_ = nullptr;
+
+TEST_F(CommandLineRunViewTest, RunFillsTheWindowAndClosesAfterIt) {
+  ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
+  std::unique_ptr<WindowView> view = makeWxView();
+  ASSERT_TRUE(view);
+  StartupHooks hooks = engineStartupHooks();
+  hooks.enterProgramFolder = [] { return app_.string(); };
+  auto model = std::make_unique<MainWindow>(view.get(), hooks);
+  view->attach(*model);
+  model->setCommandLine({"Tavro", "-run", "Trend"});
+  model->initMainWindow();  // runs the Test, shows its end for a moment, then asks to close
+
+  EXPECT_EQ(model->exitStatus(), 0);
+  EXPECT_TRUE(model->closeRequested()) << "a command-line run without -stay closes the window";
+  MainDialog* dialog = currentDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(str(dialog->GetTitle()), "T Client 2.03 - Trend");
+  auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(kMessageList));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(static_cast<int>(list->GetCount()), view->messageLineCount());
+  std::string lines;
+  for (unsigned i = 0; i < list->GetCount(); ++i) lines += str(list->GetString(i)) + "\n";
+  EXPECT_NE(lines.find("Tavro -run Trend\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Test: Trend EUR/USD 2019..2024\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nTrades "), std::string::npos) << lines;
+  auto* result = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(kResultLine));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->GetValue().IsEmpty()) << "the run's result line";
+  EXPECT_EQ(str(result->GetValue()), model->resultText);
+
+  const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
+  fs::create_directories(log);
+  const wxRect r = dialog->GetScreenRect();
+  EXPECT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, (log / "command_line_run.png").string()));
+
+  EXPECT_FALSE(model->pumpMessages()) << "the window is closing";
+  model->destroyWindow();
+  model.reset();
+  view.reset();
+  EXPECT_TRUE(fs::exists(app_ / "Log" / "Trend_test.log"));
+}
+
+}  // namespace
