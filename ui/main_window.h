@@ -200,6 +200,7 @@ class MainWindow {
   int CleanLogs = 30;
   int CleanData = 0;
   int Security = 0;
+  bool StorePasswords = false;  // the user opted in to keeping passwords between starts
   bool Mute = false;
   bool Comma = false;
   bool AutoCompile = false;
@@ -244,7 +245,8 @@ class MainWindow {
   int selectedAccountIndex = 0;  // "AcctNo"
   int commandNumbers[5] = {};    // "-i" values in order
   int runCounter = 0;
-  int windowRect[4] = {};     // normal position: left, top, right, bottom ("Winpos")
+  int windowRect[4] = {};     // normal position: left, top, right, bottom ("Winpos"); the view keeps it
+  bool placeWindow = false;   // a stored position was loaded: the view moves the window there once
 
   // ---- maps and controls
   std::map<std::string, AccountRecord> accounts;

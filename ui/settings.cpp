@@ -59,14 +59,23 @@ bool decodeInts(const std::string& text, int* values, int count) {
   return true;
 }
 
-std::string unscramble(const char* name) {
-  return scrambleCredential(readStored(name), -kCredentialOffset);
+// A stored password: the clear value under its own name (written only when
+// the user opted in, in the store that only its owner can read), else an old
+// scrambled value under the earlier name.
+std::string storedPassword(const char* name, const char* oldName) {
+  std::string value;
+  if (platform::readSetting(name, &value)) return value;
+  return scrambleCredential(readStored(oldName), -kCredentialOffset);
 }
+std::string demoPassword() { return storedPassword("Password1", "Pwd1"); }
+std::string realPassword() { return storedPassword("PasswordR1", "PwdR1"); }
 
 void loadStoredValues(MainWindow& w) {
   int rect[4];
-  if (decodeInts(readStored("Winpos"), rect, 4))
+  if (decodeInts(readStored("Winpos"), rect, 4)) {
     for (int i = 0; i < 4; ++i) w.windowRect[i] = rect[i];
+    w.placeWindow = true;
+  }
 
   w.scriptName = readStored("Scr", w.scriptName);
   w.scriptBox.selectPrefix(w.scriptName);
@@ -81,23 +90,23 @@ void loadStoredValues(MainWindow& w) {
 
   if (w.accountListLoaded) {
     w.user = readStored("Usr");
-    w.password = unscramble("Pwd1");
+    w.password = demoPassword();
     w.applyAccountChoice();
   } else if (w.selectedAccountIndex == 0) {
     w.accountName = "Demo";
     w.demo = true;
     w.user = readStored("Usr");
     w.otherUser = readStored("UsrR");
-    w.password = unscramble("Pwd1");
-    w.otherPassword = unscramble("PwdR1");
+    w.password = demoPassword();
+    w.otherPassword = realPassword();
     w.rememberAccountIndex(0);
   } else {
     w.accountName = "Real";
     w.demo = false;
     w.user = readStored("UsrR");
     w.otherUser = readStored("Usr");
-    w.password = unscramble("PwdR1");
-    w.otherPassword = unscramble("Pwd1");
+    w.password = realPassword();
+    w.otherPassword = demoPassword();
     w.rememberAccountIndex(w.selectedAccountIndex);
   }
 }
@@ -129,6 +138,7 @@ bool loadSettingsFile(MainWindow& w) {
   w.CleanLogs = numberAsInt(settingsNumber(t, "CleanLogs", 30));
   w.CleanData = numberAsInt(settingsNumber(t, "CleanData", 0));
   w.Security = numberAsInt(settingsNumber(t, "Security", 0));
+  w.StorePasswords = settingsNumber(t, "StorePasswords", 0) > 0;
   w.Mute = settingsNumber(t, "Mute", 0) > 0;
   w.Comma = settingsNumber(t, "Comma", 0) > 0;
   w.AutoCompile = settingsNumber(t, "AutoCompile", 0) > 0;
@@ -174,21 +184,25 @@ bool saveSettings(MainWindow& w) {
   if (!w.brokerName.empty()) ok = platform::writeSetting("Acct", w.brokerName) && ok;
 
   bool keepUsers = !(w.Security & 2);
-  bool keepPasswords = !(w.Security & 3);
+  bool keepPasswords = w.StorePasswords && !(w.Security & 3);
   auto user = [&](const std::string& u) { return keepUsers ? u : std::string(); };
-  auto pass = [&](const std::string& p) {
-    return keepPasswords ? scrambleCredential(p, kCredentialOffset) : std::string();
+  // Passwords stay in memory only, unless the user opted in; old scrambled
+  // values are dropped once the new form is written.
+  auto password = [&](const char* name, const std::string& p) {
+    bool written = keepPasswords ? platform::writeSetting(name, p) : (platform::deleteSetting(name), true);
+    platform::deleteSetting(std::string(name) == "Password1" ? "Pwd1" : "PwdR1");
+    return written;
   };
   int index = w.accountBox.selection() >= 0 ? w.accountBox.selection() : w.selectedAccountIndex;
   if (w.accountListLoaded) {
     ok = platform::writeSetting("Usr", user(w.user)) && ok;
-    ok = platform::writeSetting("Pwd1", pass(w.password)) && ok;
+    ok = password("Password1", w.password) && ok;
   } else {
     const bool demoChoice = index == 0;
     ok = platform::writeSetting(demoChoice ? "Usr" : "UsrR", user(w.user)) && ok;
     ok = platform::writeSetting(demoChoice ? "UsrR" : "Usr", user(w.otherUser)) && ok;
-    ok = platform::writeSetting(demoChoice ? "Pwd1" : "PwdR1", pass(w.password)) && ok;
-    ok = platform::writeSetting(demoChoice ? "PwdR1" : "Pwd1", pass(w.otherPassword)) && ok;
+    ok = password(demoChoice ? "Password1" : "PasswordR1", w.password) && ok;
+    ok = password(demoChoice ? "PasswordR1" : "Password1", w.otherPassword) && ok;
   }
   ok = platform::writeSetting("AcctNo", encodeInts(&index, 1)) && ok;
   return ok;

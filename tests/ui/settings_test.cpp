@@ -4,6 +4,7 @@
 #include "ui/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -225,9 +226,35 @@ TEST_F(SettingsTest, EmptyAssetChoiceKeepsTheDefault) {
   EXPECT_EQ(w.assetName, "EUR/USD");
 }
 
-TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
+// Without the opt-in no password is stored; the rest of the login is.
+TEST_F(SettingsTest, StoredValuesRoundTripWithoutPasswords) {
   {
     MainWindow w(&layer);
+    w.accountBox.add("Demo");
+    w.accountBox.select(0);
+    w.user = "demoUser";
+    w.password = "demo pass!";
+    w.otherPassword = "realSecret";
+    ASSERT_TRUE(saveSettings(w));
+  }
+  const std::string stored = readFile(storeFile());
+  EXPECT_EQ(stored.find("demo pass!"), std::string::npos);
+  EXPECT_EQ(stored.find("realSecret"), std::string::npos);
+  EXPECT_EQ(stored.find("Pwd"), std::string::npos);
+  EXPECT_EQ(stored.find("Password"), std::string::npos);
+  MainWindow w(&layer);
+  loadSettings(w);
+  EXPECT_EQ(w.user, "demoUser");
+  EXPECT_EQ(w.password, "");
+  EXPECT_EQ(w.otherPassword, "");
+}
+
+// With "StorePasswords" on, the passwords are kept in the store, which only
+// its owner can read.
+TEST_F(SettingsTest, StoredValuesRoundTripWithOptedInPasswords) {
+  {
+    MainWindow w(&layer);
+    w.StorePasswords = true;
     w.scriptName = "Trend";
     w.assetBox.add("GBP/USD");
     w.assetBox.selectPrefix("GBP");
@@ -244,9 +271,9 @@ TEST_F(SettingsTest, StoredValuesRoundTripWithoutClearPasswords) {
     w.windowRect[3] = 700;
     ASSERT_TRUE(saveSettings(w));
   }
-  std::string stored = readFile(storeFile());
-  EXPECT_EQ(stored.find("demo pass!"), std::string::npos);
-  EXPECT_EQ(stored.find("realSecret"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat(storeFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   MainWindow w(&layer);
   w.fillScriptList();
@@ -270,6 +297,7 @@ TEST_F(SettingsTest, RealChoiceStoresItsLoginUnderTheRealNames) {
     w.accountBox.add("Demo");
     w.accountBox.add("Real");
     w.accountBox.select(1);
+    w.StorePasswords = true;
     w.user = "realUser";
     w.password = "realPw";
     w.otherUser = "demoUser";
@@ -299,7 +327,7 @@ TEST_F(SettingsTest, SecurityMasksStoredLogins) {
     bool userKept, passwordKept;
   };
   for (Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, false}}) {
-    writeFile("Tavro.ini", "Security = " + std::to_string(c.security) + "\n");
+    writeFile("Tavro.ini", "Security = " + std::to_string(c.security) + "\nStorePasswords = 1\n");
     MainWindow w(&layer);
     loadSettingsFile(w);
     w.accountBox.add("Demo");
@@ -309,10 +337,29 @@ TEST_F(SettingsTest, SecurityMasksStoredLogins) {
     ASSERT_TRUE(saveSettings(w));
     std::string usr, pwd;
     platform::readSetting("Usr", &usr);
-    platform::readSetting("Pwd1", &pwd);
+    platform::readSetting("Password1", &pwd);
     EXPECT_EQ(usr.empty(), !c.userKept) << c.security;
     EXPECT_EQ(pwd.empty(), !c.passwordKept) << c.security;
   }
+}
+
+// Passwords that earlier versions stored scrambled are read back, and
+// replaced by the new form (or dropped) at the next save.
+TEST_F(SettingsTest, OldScrambledPasswordsAreReadThenReplaced) {
+  ASSERT_TRUE(platform::writeSetting("AcctNo", "00000000"));
+  ASSERT_TRUE(platform::writeSetting("Pwd1", scrambleCredential("old demo", kCredentialOffset)));
+  ASSERT_TRUE(platform::writeSetting("PwdR1", scrambleCredential("old-real", kCredentialOffset)));
+  MainWindow w(&layer);
+  w.accountBox.add("Demo");
+  w.accountBox.add("Real");
+  loadSettings(w);
+  EXPECT_EQ(w.password, "old demo");
+  EXPECT_EQ(w.otherPassword, "old-real");
+  ASSERT_TRUE(saveSettings(w));
+  std::string value;
+  EXPECT_FALSE(platform::readSetting("Pwd1", &value));
+  EXPECT_FALSE(platform::readSetting("PwdR1", &value));
+  EXPECT_FALSE(platform::readSetting("Password1", &value)) << "not opted in";
 }
 
 }  // namespace

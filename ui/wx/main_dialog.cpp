@@ -5,6 +5,7 @@
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/gdicmn.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -274,8 +275,32 @@ void MainDialog::showAlertBox() {
   }
 }
 
+// A stored position moves the window there once, its size kept, no further
+// right or down than the screen allows; "-w" then moves it right by its own
+// width. Afterwards the window's place is what the settings store keeps.
+void MainDialog::showPlacement() {
+  const wxRect now = GetScreenRect();
+  if (model_.placeWindow) {
+    model_.placeWindow = false;
+    const wxSize screen = wxGetDisplaySize();
+    const int left = std::min(model_.windowRect[0], screen.x - now.width);
+    const int top = std::min(model_.windowRect[1], screen.y - now.height);
+    Move(left, top);
+  }
+  if (model_.shiftedWindow && !shifted_ && !model_.title.empty()) {
+    shifted_ = true;
+    Move(GetScreenRect().x + now.width, GetScreenRect().y);
+  }
+  if (IsShown() && !IsIconized()) {
+    const wxRect r = GetScreenRect();
+    const int rect[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
+    std::copy(rect, rect + 4, model_.windowRect);
+  }
+}
+
 void MainDialog::showModel() {
   showing_ = true;
+  showPlacement();
   const ButtonState& b = model_.buttons;
   showChoice(broker_, model_.brokerBox, &shownBroker_);
   showChoice(account_, model_.accountBox, &shownAccount_);

@@ -89,12 +89,14 @@ class MainDialog : public wxDialog {
   void onLoginChange(wxCommandEvent& event);
   void onSelection(wxCommandEvent& event);
   void showAlertBox();
+  void showPlacement();
   void showChoice(wxChoice* control, const ChoiceBox& box, std::vector<std::string>* shown);
   void showText(wxTextCtrl* control, const std::string& text);
 
   MainWindow& model_;
   bool closed_ = false;
   bool showing_ = false;  // set while the model is copied into the controls
+  bool shifted_ = false;  // "-w" moved the window right once
 
   wxChoice *broker_, *account_, *script_, *asset_, *action_;
   wxTextCtrl *user_, *password_, *status_, *result_, *periodEdit_;

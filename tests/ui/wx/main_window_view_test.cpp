@@ -99,6 +99,18 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
     sim.MouseClick();
   }
 
+  // A selection in a drop-down list, as the user makes it.
+  void choose(int id, const std::string& entry) {
+    auto* box = control<wxChoice>(id);
+    const int index = box->FindString(wxString::FromUTF8(entry.c_str()));
+    ASSERT_GE(index, 0) << entry;
+    box->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, id);
+    chosen.SetInt(index);
+    chosen.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(chosen);
+  }
+
   std::unique_ptr<WindowView> view_;
   std::unique_ptr<MainWindow> model_;
   std::vector<int> sessions;
@@ -230,12 +242,7 @@ TEST_F(MainWindowViewTest, TypedLoginAndChosenAssetReachTheModel) {
 
   std::string told;
   model_->hooks().assetSelected = [&](const std::string& name) { told = name; };
-  auto* assets = control<wxChoice>(kAssetBox);
-  assets->SetSelection(1);
-  wxCommandEvent chosen(wxEVT_CHOICE, kAssetBox);
-  chosen.SetInt(1);
-  chosen.SetEventObject(assets);
-  assets->GetEventHandler()->ProcessEvent(chosen);
+  choose(kAssetBox, "GER30");
   EXPECT_EQ(model_->assetName, "GER30");
   EXPECT_EQ(told, "GER30");
 }
@@ -335,6 +342,45 @@ TEST_F(MainWindowViewTest, ProgressBarPaintsItsFills) {
   EXPECT_EQ(picture->pixel(size.x / 8, y) & 0xFFFFFF, 0xFF0000u) << "red, 0xRRGGBB";
   EXPECT_EQ(picture->pixel(size.x * 3 / 8, y) & 0xFFFFFF, 0x00C800u) << "green";
   EXPECT_EQ(picture->pixel(size.x * 3 / 4, y) & 0xFFFFFF, 0xFAFAFAu) << "background";
+}
+
+// The choices, the login and the window's place survive a restart: closing
+// the window saves them, the next start reads them back.
+TEST_F(MainWindowViewTest, SettingsSurviveARestart) {
+  writeFile("Tavro.ini", "StorePasswords = 1\n");
+  model_->initMainWindow();
+  settle();
+  choose(kScriptBox, "Trend");
+  choose(kAccountBox, "Real");
+  control<wxTextCtrl>(kUserEdit)->SetValue("trader7");
+  control<wxTextCtrl>(kPasswordEdit)->SetValue("s3cret");
+  dialog()->Move(40, 30);
+  settle();
+  EXPECT_EQ(model_->user, "trader7");
+  model_->destroyWindow();
+
+  model_ = std::make_unique<MainWindow>(view_.get(), hooks());
+  view_->attach(*model_);
+  model_->initMainWindow();
+  settle();
+  EXPECT_EQ(str(control<wxChoice>(kScriptBox)->GetStringSelection()), "Trend");
+  EXPECT_EQ(str(control<wxChoice>(kAccountBox)->GetStringSelection()), "Real");
+  EXPECT_EQ(str(control<wxTextCtrl>(kUserEdit)->GetValue()), "trader7");
+  EXPECT_EQ(str(control<wxTextCtrl>(kPasswordEdit)->GetValue()), "s3cret");
+  EXPECT_EQ(str(dialog()->GetTitle()), "Tavro 2.03 - Trend");
+  EXPECT_EQ(dialog()->GetScreenPosition(), wxPoint(40, 30));
+}
+
+// "-w" moves the window right by its own width, and its close saves nothing.
+TEST_F(MainWindowViewTest, ShiftedWindowMovesRightAndSavesNothing) {
+  settle();
+  const wxRect before = dialog()->GetScreenRect();
+  model_->setCommandLine({"Tavro", "-w"});
+  model_->initMainWindow();
+  settle();
+  EXPECT_EQ(dialog()->GetScreenPosition(), wxPoint(before.x + before.width, before.y));
+  model_->destroyWindow();
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));
 }
 
 }  // namespace
