@@ -23,7 +23,13 @@ inline void enterProgramFolder() {
   if (done) return;
   done = true;
   char pattern[] = "/tmp/tavro_fuzz_XXXXXX";
-  const std::filesystem::path root = mkdtemp(pattern);
+  static const std::filesystem::path root = mkdtemp(pattern);
+  // A run that ends normally takes its folder along; a crash leaves it to
+  // look at.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  });
   for (const char* dir : {"prog/History", "prog/Log", "prog/Data", "locks"})
     std::filesystem::create_directories(root / dir);
   std::filesystem::current_path(root / "prog");
