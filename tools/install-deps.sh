@@ -19,7 +19,7 @@ sudo_cmd=()
 
 packages=(
   g++-multilib binutils cmake make bison flex pkg-config
-  libcurl4-openssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
+  libcurl4-openssl-dev:i386 libssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
   xvfb xauth fonts-dejavu-core fonts-liberation2 googletest python3-pyftpdlib openssl
   clang libclang-rt-dev
 )

@@ -1,0 +1,228 @@
+// Requests of the Lastova plug-in: the module state, messages to the host,
+// the signed REST request over the host's HTTP functions, the endpoint
+// settings and the texts of requests (symbols, numbers, times). The only
+// code of the plug-in that calls the host's HTTP functions and reads the
+// environment or the settings file. The secret key is used only as the key
+// of the signature; the API key only in the request header.
+#include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "plugins/Lastova/lastova_session.h"
+
+namespace lastova {
+
+namespace {
+
+// The exchange's host is the user's to set (settings file or environment);
+// this name never resolves.
+constexpr const char* kDefaultUrl = "https://api.lastova.invalid/api/";
+constexpr int kDefaultTimeoutSeconds = 30;
+constexpr int kPollMs = 20;
+constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as an OLE date
+
+int maxPolls = kDefaultTimeoutSeconds * 1000 / kPollMs;
+
+// "Lastova.ini" beside the plug-in's library file.
+std::string settingsFile() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&readEndpoint), &info) || !info.dli_fname) return "Lastova.ini";
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "Lastova.ini";
+}
+
+// The value of "key = value" on a line of its own, blanks and quotes around
+// the value removed; empty when missing.
+std::string settingsValue(const std::string& text, const char* key) {
+  const size_t keyLength = std::strlen(key);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line.compare(p, keyLength, key) != 0) continue;
+    p = line.find_first_not_of(" \t", p + keyLength);
+    if (p == std::string::npos || line[p] != '=') continue;
+    std::string value = line.substr(p + 1);
+    const size_t first = value.find_first_not_of(" \t\"");
+    const size_t last = value.find_last_not_of(" \t\r\"");
+    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+  }
+  return std::string();
+}
+
+std::string readFile(const std::string& name) {
+  std::string text;
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 65536;) text.append(chunk, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void forget(int id) {
+  session.httpFree(id);
+  if (session.keptRequest == id) session.keptRequest = 0;
+}
+
+// Appends "?recvWindow=...&timestamp=..." and the parameters to the URL,
+// then "&signature=" with the signature of everything after the '?'.
+void appendSignedQuery(const char* parameters) {
+  char* query = session.url + std::strlen(session.url);
+  const size_t room = sizeof session.url - (query - session.url);
+  std::snprintf(query, room, "?recvWindow=50000&timestamp=%lld%s", static_cast<long long>(unixSeconds() * 1000),
+                parameters ? parameters : "");
+  char signature[65];
+  signQuery(session.secretKey, query + 1, signature);
+  const size_t used = std::strlen(session.url);
+  std::snprintf(session.url + used, sizeof session.url - used, "&signature=%s", signature);
+}
+
+}  // namespace
+
+Session session;
+char reply[kReplySize];
+plugin_json::JsonReader json;
+
+void brokerMessage(const char* head, const char* detail) {
+  char text[kMessageSize];
+  std::snprintf(text, sizeof text, "%s %s", head ? head : "", detail ? detail : "");
+  if (session.message) session.message(text);
+}
+
+void readEndpoint() {
+  const std::string text = readFile(settingsFile());
+  const char* variable = std::getenv("LASTOVA_URL");
+  std::string url = variable ? variable : settingsValue(text, "BaseURL");
+  if (url.empty()) url = kDefaultUrl;
+  if (url.back() != '/') url += '/';
+  // The API key goes with every signed request: only over TLS.
+  session.baseUrl[0] = '\0';
+  if (url.compare(0, 8, "https://") != 0 || url.size() >= sizeof session.baseUrl)
+    brokerMessage("Not an https URL:", url.c_str());
+  else
+    copyText(session.baseUrl, sizeof session.baseUrl, url.c_str());
+
+  const char* seconds = std::getenv("LASTOVA_TIMEOUT");
+  const std::string fromFile = settingsValue(text, "Timeout");
+  const int value = std::atoi(seconds ? seconds : fromFile.c_str());
+  maxPolls = (value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds) * 1000 / kPollMs;
+}
+
+char* signedRestRequest(const char* path, const char* parameters, int kind) {
+  if (!session.httpSend || !session.httpStatus || !session.httpResult || !session.httpFree) return nullptr;
+  if (!session.baseUrl[0]) return nullptr;
+  std::snprintf(session.url, sizeof session.url, "%s%s", session.baseUrl, path);
+  char header[300] = {};
+  const char* data = nullptr;
+  if (kind == kUnsignedGet) {
+    const size_t used = std::strlen(session.url);
+    std::snprintf(session.url + used, sizeof session.url - used, "%s", parameters ? parameters : "");
+  } else {
+    appendSignedQuery(parameters);
+    std::snprintf(header, sizeof header, "X-MBX-APIKEY: %s", session.apiKey);
+    data = kind == kSignedDelete ? "#DELETE" : kind == kSignedPost ? "#POST" : nullptr;
+    if (kind != kSignedGet && session.diagnostics > 1) brokerMessage("Send:", session.url);
+  }
+  const int id = session.httpSend(session.url, data, header[0] ? header : nullptr);
+  if (!id) return nullptr;
+  json.setNewReply();
+  reply[0] = '\0';
+
+  int status = 0;
+  for (int polls = 0; (status = session.httpStatus(id)) == 0; ++polls) {
+    if (polls >= maxPolls) {
+      forget(id);
+      return nullptr;
+    }
+    usleep(kPollMs * 1000);
+    if (session.progress) session.progress(0);
+  }
+  if (status < 0) {
+    forget(id);
+    return nullptr;
+  }
+  const int received = session.httpResult(id, reply, kReplySize);
+  reply[kReplySize - 1] = '\0';
+  const bool arrived = received > 0 && reply[0] != '\0';
+  if (kind == kUnsignedGet && arrived) {
+    // Only the last kept request stays open with the host.
+    if (session.keptRequest && session.keptRequest != id) session.httpFree(session.keptRequest);
+    session.keptRequest = id;
+  } else {
+    forget(id);
+  }
+  if (arrived && kind >= kSignedPost && session.diagnostics > 1) brokerMessage("Result:", reply);
+  return arrived ? reply : nullptr;
+}
+
+// ---- texts
+
+void copyText(char* target, size_t size, const char* source) {
+  if (!size) return;
+  std::snprintf(target, size, "%s", source ? source : "");
+}
+
+double number(const char* text) { return text && *text ? std::strtod(text, nullptr) : 0; }
+
+const char* exchangeSymbol(const char* asset) {
+  static char symbol[32];
+  const char* name = asset ? asset : "";
+  const char* dash = std::strchr(name, '-');
+  if (dash) {
+    std::snprintf(symbol, sizeof symbol, "%s%.*s", dash + 1, static_cast<int>(dash - name), name);
+    return symbol;
+  }
+  const char* slash = std::strchr(name, '/');
+  if (slash)
+    std::snprintf(symbol, sizeof symbol, "%.*s%s", static_cast<int>(slash - name), name, slash + 1);
+  else
+    copyText(symbol, sizeof symbol, name);
+  return symbol;
+}
+
+// Quotes of four letters; any other quote of a joined symbol has three.
+const char* baseAsset(const char* asset) {
+  static const char* const kLongQuotes[] = {"USDT", "USDC", "BUSD", "TUSD", "USDP", "EURI"};
+  static char base[32];
+  const char* name = asset ? asset : "";
+  if (const char* dash = std::strchr(name, '-')) {
+    copyText(base, sizeof base, dash + 1);
+    return base;
+  }
+  if (const char* slash = std::strchr(name, '/')) {
+    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(slash - name), name);
+    return base;
+  }
+  copyText(base, sizeof base, name);
+  const size_t length = std::strlen(base);
+  if (length <= 5) return base;
+  size_t cut = 3;
+  for (const char* quote : kLongQuotes)
+    if (std::strcmp(base + length - 4, quote) == 0) cut = 4;
+  base[length - cut] = '\0';
+  return base;
+}
+
+void formatNumber(char* out, size_t size, double value) {
+  const char* format = value < 1 ? "%.8f" : value < 30 ? "%.4f" : value < 300 ? "%.2f" : "%.0f";
+  std::snprintf(out, size, format, value);
+}
+
+int64_t oleToMs(double date) { return static_cast<int64_t>((date - kUnixEpoch) * 24 * 60 * 60) * 1000; }
+
+double msToOle(int64_t ms) { return static_cast<double>(ms / 1000) / 86400.0 + kUnixEpoch; }
+
+int64_t unixSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+}  // namespace lastova
