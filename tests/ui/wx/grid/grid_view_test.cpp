@@ -10,6 +10,7 @@
 #include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/messages/message_printer.h"
+#include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
 #include "platform/screen_capture.h"
 #include "tests/ui/wx/grid/wx_grid_test_support.h"
 #include "ui/wx/grid/grid_paint.h"
@@ -344,6 +348,46 @@ TEST_F(GridViewTest, ClipboardCommandsAndTheirAvailability) {
   grid_->SetEditable(false);
   EXPECT_FALSE(view_->CanRun(GridView::Command::kCut));
   EXPECT_FALSE(view_->CanRun(GridView::Command::kPaste));
+}
+
+// The loaded script's click entry, as the program calls it.
+std::vector<std::pair<int, int>> scriptClicks;
+int recordingClick(int row, int col) {
+  scriptClicks.push_back({row, col});
+  return 0;
+}
+int crashingClick(int, int) {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+  return 0;
+}
+
+TEST_F(GridViewTest, ButtonCellCallsTheLoadedScriptAndSurvivesACrashInIt) {
+  view_->owner().click = scriptClick;  // the program's own
+  scriptClicks.clear();
+  engine::entryPoints.click = reinterpret_cast<void*>(&recordingClick);
+  click(4, 3);
+  EXPECT_EQ(scriptClicks, (std::vector<std::pair<int, int>>{{4, 3}}));
+
+  engine::recordMessages(true);
+  engine::entryPoints.click = reinterpret_cast<void*>(&crashingClick);
+  click(4, 3);
+  engine::entryPoints.click = nullptr;
+  bool reported = false;
+  for (const engine::PrintedMessage& m : engine::recordedMessages())
+    reported = reported || m.text.find("Error 111: Crash in click") != std::string::npos;
+  engine::recordMessages(false);
+  engine::clearRecordedMessages();
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(engine::g->StatusFlags & engine::kStatusStop) << "the crash stops the run";
+  engine::g->StatusFlags &= ~engine::kStatusStop;
+  EXPECT_EQ(grid_->GetMouseMode(), kMouseNothing) << "the grid is not left half pressed";
+  EXPECT_EQ(grid_->GetFocusCell(), CCellID());
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice{gridnotify::kClick, 4, 3}), 2);
+
+  click(4, 3);  // without a script only the cell is marked
+  EXPECT_EQ(scriptClicks.size(), 1u);
+  EXPECT_TRUE(grid_->GetModified(4, 3));
 }
 
 }  // namespace
