@@ -165,8 +165,13 @@ void logWriteFailed(FILE*& f, int error) {
                platform::errorText(error ? error : EIO).c_str());
 }
 
+// A Test or Train log is written by the main process alone (child processes
+// write none) and is started afresh by the run, so it is private to the run and
+// takes no cross-process lock per line; a trading log, appended to by every
+// session, keeps the lock.
 void writeLog(const char* text) {
-  lockFileAccess();
+  const bool shared = isTradeRun();
+  if (shared) lockFileAccess();
   if (!sessionLog) openLog();
   FILE*& f = sessionLog;
   if (f) {
@@ -183,7 +188,7 @@ void writeLog(const char* text) {
       }
     }
   }
-  unlockFileAccess();
+  if (shared) unlockFileAccess();
 }
 
 // ---- alert

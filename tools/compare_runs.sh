@@ -1,0 +1,51 @@
+#!/bin/bash
+# Times two builds of the program on the bundled Trend over 1-minute bars, with
+# and without its log, and compares what the runs wrote byte for byte: the
+# printed summary, the log, the trade list and the report. A speed change must
+# leave them the same (the log's second line, the version and start time of
+# the run, is left out of the comparison).
+#   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR]
+# Needs a built tree (build/tools/synthetic_history, build/app/include).
+set -euo pipefail
+before=$(realpath "$1"); after=$(realpath "$2"); first=${3:-2024}
+src=$(cd "$(dirname "$0")/.." && pwd)
+root=$(mktemp -d /tmp/tavro_compare_XXXXXX)
+trap 'rm -rf "$root"' EXIT
+app=$root/app
+mkdir -p "$app"/{Strategy,Log,Data,History,Source} "$root/config"
+cp -r "$src/build/app/include" "$app/include"
+cp "$src/runtime/History/AssetsFix.csv" "$app/History/"
+"$src/build/tools/synthetic_history" "$app/History" EUR/USD "$first-2024" 1 > /dev/null
+sed -e 's/  BarPeriod =.*/  BarPeriod = 1;/' -e "s/  StartDate =.*/  StartDate = $first;/" \
+    -e '/PlotBars/d' -e '/plot("/d' "$src/runtime/Strategy/Trend.c" > "$app/Strategy/TrendLog.c"
+sed -e '/MODE_LOGS/d' "$app/Strategy/TrendLog.c" > "$app/Strategy/TrendNoLog.c"
+status=0
+for script in TrendNoLog TrendLog; do
+  for which in before after; do
+    bin=$before; [ $which = after ] && bin=$after
+    cp "$bin" "$app/Tavro"
+    rm -rf "$app/Log"/*
+    best=999999
+    for i in 1 2 3; do
+      start=$(date +%s.%N)
+      (cd "$app" && env -u DISPLAY XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root" \
+        ./Tavro -run $script -a EUR/USD > "$root/$which.out" 2>&1)
+      t=$(echo "$(date +%s.%N) - $start" | bc)
+      best=$(echo "if ($t < $best) $t else $best" | bc)
+    done
+    printf '%-10s %-6s best of 3: %6.2f s\n' $script $which "$best"
+    mkdir -p "$root/$which"
+    for f in "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv; do
+      [ -e "$f" ] || continue
+      if [[ $f == *.log ]]; then sed 2d "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
+    done
+    grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
+  done
+  if diff -r "$root/before" "$root/after" > /dev/null; then
+    echo "$script: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
+  else
+    echo "$script: OUTPUTS DIFFER"; diff -r "$root/before" "$root/after" | head -20; status=1
+  fi
+  rm -rf "$root/before" "$root/after"
+done
+exit $status
