@@ -131,7 +131,11 @@ GridView::GridView(wxWindow* parent, wxWindowID id, CGridCtrl& grid, const wxPoi
 GridView::~GridView() {
   autoScroll_.Stop();
   if (HasCapture()) ReleaseMouse();
-  if (editor_) editor_->Abandon();
+  if (editor_) {  // the edit is dropped: its cell stops editing, nothing is stored
+    editor_->Abandon();
+    if (CGridCellBase* cell = grid_.CellAt(editor_->row(), editor_->col())) cell->OnEndEdit();
+    editor_ = nullptr;
+  }
   grid_.AttachWindow(nullptr);
   grid_.SetTextMeasurer(nullptr);
 }

@@ -390,4 +390,17 @@ TEST_F(GridViewTest, ButtonCellCallsTheLoadedScriptAndSurvivesACrashInIt) {
   EXPECT_TRUE(grid_->GetModified(4, 3));
 }
 
+
+TEST_F(GridViewTest, AWindowClosedDuringAnEditLeavesTheCellNotEditing) {
+  click(1, 2);
+  key('z');
+  ASSERT_TRUE(view_->editor());
+  EXPECT_TRUE(grid_->CellEditingFlag(1, 2));
+  view_->Destroy();
+  WxEnvironment::pump();
+  EXPECT_FALSE(grid_->CellEditingFlag(1, 2));
+  EXPECT_EQ(grid_->GetCellText(1, 2), "alpha");
+  EXPECT_FALSE(grid_->HasWindow());
+}
+
 }  // namespace
