@@ -404,16 +404,23 @@ void addSecretText(const std::string& secret) {
 
 void clearSecretTexts() { extraSecrets.clear(); }
 
-std::string hideSecrets(const std::string& text) {
-  std::vector<std::string> secrets = extraSecrets;
-  if (window())
-    for (const std::string& s : window()->secretTexts()) secrets.push_back(s);
-  std::string out = text;
+namespace {
+
+void maskSecrets(std::string& out, const std::vector<std::string>& secrets) {
   for (const std::string& s : secrets) {
     if (s.size() < kMinSecretLength) continue;
     for (size_t at = out.find(s); at != std::string::npos; at = out.find(s, at + 5))
       out.replace(at, s.size(), kSecretMask);
   }
+}
+
+}  // namespace
+
+// Masks the added secrets first, then the window's; copies no list.
+std::string hideSecrets(const std::string& text) {
+  std::string out = text;
+  maskSecrets(out, extraSecrets);
+  if (window()) maskSecrets(out, window()->secretTexts());
   return out;
 }
 
