@@ -26,6 +26,7 @@ namespace {
 using engine::g;
 
 CbiFunction cbiFunction = nullptr;
+ChartWindowOpener chartWindowOpener = nullptr;
 
 engine::WindowPort* window() { return engine::windowPort(); }
 
@@ -218,14 +219,17 @@ class EngineLinks final : public StandInLinks {
     if (window()) window()->drawProgress(position, colour);
   }
 
-  // The main window has no chart window yet: every chart becomes an image.
-  bool showChartWindow(double, double, int, uint32_t, const std::string&) override { return false; }
+  // Without an installed chart window every chart becomes an image.
+  bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override {
+    return chartWindowOpener && chartWindowOpener(x0, x1, bars, flags, title);
+  }
   std::string viewerPath() override { return window() ? window()->viewerPath() : StandInLinks::viewerPath(); }
 };
 
 }  // namespace
 
 void setCbiFunction(CbiFunction function) { cbiFunction = function; }
+void setChartWindowOpener(ChartWindowOpener opener) { chartWindowOpener = opener; }
 
 RunLinks& engineLinks() {
   static EngineLinks links;

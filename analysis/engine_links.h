@@ -7,11 +7,15 @@
 // library's CBI is handed in by the binding of the script functions, which
 // sees both libraries (setCbiFunction). Of the run loop's flags the engine
 // keeps no hidden bars, no blank-line request, no fast mode and no per-bar
-// tick counts: those stay false (as the stand-in answers). The main window
-// has no chart window here, so charts become images. Without a window the
+// tick counts: those stay false (as the stand-in answers). Charts go to the
+// chart window that the window's view installs (setChartWindowOpener) and
+// become images while none is installed. Without a window the
 // window methods answer as the stand-in does. Registered at start-up by
 // attachToEngine (analysis/engine_services.h). GUI thread only.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "analysis/run_links.h"
 
@@ -24,5 +28,11 @@ RunLinks& engineLinks();
 // distance 2); until it is set the links' cbi answers 0.
 using CbiFunction = double (*)(double*, int, int, double, int, int);
 void setCbiFunction(CbiFunction function);
+
+// Opens (or refreshes) the chart window with a chart of the full x range, the
+// number of bars, the chart kind flags and the title; false when it can't.
+using ChartWindowOpener = bool (*)(double x0, double x1, int bars, uint32_t flags, const std::string& title);
+// Installs the opener of the view (null: charts become images).
+void setChartWindowOpener(ChartWindowOpener opener);
 
 }  // namespace analysis

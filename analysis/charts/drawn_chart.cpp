@@ -87,6 +87,7 @@ class DrawnChart : public FinanceChart {
     m_.textSmooth = textMode != kAntiAliasOff;
   }
   bool makeChart(const std::string& fileName) override;
+  std::unique_ptr<platform::ChartCanvas> paint();
 
   void setYAxisOnRight(int panel, bool onRight) override {
     if (isPanel(panel)) m_.panels[panel].yOnRight = onRight;
@@ -182,6 +183,12 @@ class DrawnChart : public FinanceChart {
   ChartModel m_;
 };
 
+std::unique_ptr<platform::ChartCanvas> DrawnChart::paint() {
+  auto canvas = std::make_unique<platform::ChartCanvas>(m_.width, chartImageHeight(m_), kBackground);
+  paintChart(m_, *canvas);
+  return canvas;
+}
+
 bool DrawnChart::makeChart(const std::string& fileName) {
   if (!hasPngExtension(fileName)) return false;
   platform::ChartCanvas canvas(m_.width, chartImageHeight(m_), kBackground);
@@ -192,5 +199,11 @@ bool DrawnChart::makeChart(const std::string& fileName) {
 }  // namespace
 
 std::unique_ptr<FinanceChart> createDrawnChart(int width) { return std::make_unique<DrawnChart>(width); }
+
+std::unique_ptr<platform::ChartCanvas> paintDrawnChart(FinanceChart& chart) {
+  auto* drawn = dynamic_cast<DrawnChart*>(&chart);
+  if (!drawn) return nullptr;
+  return drawn->paint();
+}
 
 }  // namespace analysis::charts

@@ -14,3 +14,15 @@ namespace analysis::charts {
 std::unique_ptr<FinanceChart> createDrawnChart(int width);
 
 }  // namespace analysis::charts
+
+namespace platform {
+class ChartCanvas;
+}
+
+namespace analysis::charts {
+
+// Paints a chart made by createDrawnChart on a new canvas of the chart's
+// size (what makeChart writes as the image); null for any other chart.
+std::unique_ptr<platform::ChartCanvas> paintDrawnChart(FinanceChart& chart);
+
+}  // namespace analysis::charts

@@ -1,6 +1,8 @@
 // The wx view: application object, event loop, dialog and message list.
 #include "ui/wx/wx_view.h"
 
+#include "ui/wx/chart_window.h"
+
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/evtloop.h>
@@ -163,6 +165,7 @@ std::unique_ptr<WindowView> makeWxView() {
       return nullptr;
     }
     started = true;
+    installChartWindow();
   }
   return std::make_unique<WxView>();
 }

@@ -1,0 +1,34 @@
+// The chart window on wxWidgets: the chart of a run, drawn by the chart layer
+// on a Cairo canvas exactly as its image would be, with zoom and scroll over
+// the bars. One window for the process; a new chart replaces the shown one
+// (a refresh of the same bars keeps the zoom). Keys: '+' or '=' zooms in,
+// '-' zooms out, Left and Right (or the mouse wheel with Shift) scroll, the
+// mouse wheel zooms. Uses the chart arrays of the plot store, copied when the
+// chart is handed over. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class wxFrame;
+
+namespace ui::wxview {
+
+// Opens the chart window, or refreshes it, with a chart of the full x range
+// x0..x1 (chart times, or indexes with the no-time-axis flag), the number of
+// bars, the chart kind flags and the title. False when no chart can be shown.
+bool openChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title);
+
+// Hands charts of runs to the chart window from now on (the window system
+// must be started).
+void installChartWindow();
+
+// The open chart window (null when none) and its visible bar range: indexes
+// from the first plot bar, both ends included.
+wxFrame* chartWindow();
+struct ChartBarRange {
+  int first = 0, last = 0;
+};
+ChartBarRange chartWindowRange();
+
+}  // namespace ui::wxview
