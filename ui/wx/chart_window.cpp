@@ -3,12 +3,16 @@
 // changes.
 #include "ui/wx/chart_window.h"
 
+#include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -24,6 +28,7 @@ namespace {
 
 constexpr int kChartMargin = 96;  // the chart is this much wider than its candles
 constexpr int kMinimumBars = 4;   // zooming in stops at this many visible bars
+constexpr size_t kTitlePrefix = 14;  // "Tavro Chart - " before the chart name
 
 class ChartFrame;
 ChartFrame* shown = nullptr;
@@ -47,6 +52,14 @@ class ChartFrame : public wxFrame {
  public:
   ChartFrame() : wxFrame(nullptr, wxID_ANY, "Tavro Chart", wxDefaultPosition, wxSize(900, 640)) {
     panel_ = new wxPanel(this, wxID_ANY);
+    auto* exportButton = new wxButton(this, wxID_ANY, "Export");
+    exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportChartImage(); });
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(exportButton, 0, wxALL, 2);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(panel_, 1, wxEXPAND);
+    column->Add(buttons, 0);
+    SetSizer(column);
     panel_->SetBackgroundStyle(wxBG_STYLE_PAINT);
     panel_->Bind(wxEVT_PAINT, &ChartFrame::onPaint, this);
     panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
@@ -82,6 +95,31 @@ class ChartFrame : public wxFrame {
   }
 
   ChartBarRange range() const { return range_; }
+  wxSize pictureSize() const { return picture_.IsOk() ? picture_.GetSize() : wxSize(0, 0); }
+
+  // The chart name behind "Tavro Chart - " followed by ".png".
+  std::string exportFileName() const {
+    const std::string title(GetTitle().utf8_str());
+    return (title.size() > kTitlePrefix ? title.substr(kTitlePrefix) : std::string()) + ".png";
+  }
+
+  // Writes the shown chart to the file; false when no chart is shown or the
+  // file cannot be written.
+  bool exportTo(const std::string& fileName) {
+    if (stale_ && bars_ > 0) redraw();
+    return chart_ && chart_->makeChart(fileName);
+  }
+
+  // The "Export" command: asks for the file (in "Log", the chart name
+  // proposed) and writes the shown chart there. The working folder stays.
+  void exportChartImage() {
+    wxFileDialog dialog(this, "Export to image", "Log", exportFileName(), "Image (*.png)|*.png",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    std::string path(dialog.GetPath().utf8_str());
+    if (std::filesystem::path(path).extension().empty()) path += ".png";
+    exportTo(path);
+  }
 
   // Visible bars scaled by factor around the middle, inside the full range.
   void zoom(double factor) {
@@ -116,6 +154,7 @@ class ChartFrame : public wxFrame {
       return;
     std::unique_ptr<platform::ChartCanvas> canvas = analysis::charts::paintDrawnChart(*chart);
     if (canvas) picture_ = toBitmap(*canvas);
+    chart_ = std::move(chart);
   }
 
   void onPaint(wxPaintEvent&) {
@@ -146,6 +185,7 @@ class ChartFrame : public wxFrame {
 
   wxPanel* panel_ = nullptr;
   wxBitmap picture_;
+  std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
   std::vector<double> times_;
   uint32_t flags_ = 0;
   int bars_ = 0;
@@ -167,5 +207,15 @@ void installChartWindow() { analysis::setChartWindowOpener(openChartWindow); }
 wxFrame* chartWindow() { return shown; }
 
 ChartBarRange chartWindowRange() { return shown ? shown->range() : ChartBarRange{}; }
+
+std::string chartExportFileName() { return shown ? shown->exportFileName() : std::string(); }
+
+bool exportChartWindowImage(const std::string& fileName) { return shown && shown->exportTo(fileName); }
+
+ChartPictureSize chartWindowPictureSize() {
+  if (!shown) return {};
+  const wxSize size = shown->pictureSize();
+  return {size.x, size.y};
+}
 
 }  // namespace ui::wxview

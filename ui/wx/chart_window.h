@@ -3,8 +3,8 @@
 // the bars. One window for the process; a new chart replaces the shown one
 // (a refresh of the same bars keeps the zoom). Keys: '+' or '=' zooms in,
 // '-' zooms out, Left and Right (or the mouse wheel with Shift) scroll, the
-// mouse wheel zooms. Uses the chart arrays of the plot store, copied when the
-// chart is handed over. GUI thread only.
+// mouse wheel zooms; "Export" writes the shown chart to a PNG file. Uses the
+// chart arrays of the plot store, copied when the chart is handed over. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,17 @@ struct ChartBarRange {
   int first = 0, last = 0;
 };
 ChartBarRange chartWindowRange();
+
+// The file name the "Export" button proposes: the chart name (the title
+// behind "Tavro Chart - ") followed by ".png"; empty without a window.
+std::string chartExportFileName();
+// What "Export" does once the file is chosen: writes the window's chart, as
+// shown, to the PNG file. False without a chart or when nothing was written.
+bool exportChartWindowImage(const std::string& fileName);
+// Size in pixels of the chart the window shows (0 x 0 when none).
+struct ChartPictureSize {
+  int width = 0, height = 0;
+};
+ChartPictureSize chartWindowPictureSize();
 
 }  // namespace ui::wxview

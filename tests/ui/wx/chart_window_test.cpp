@@ -134,6 +134,45 @@ TEST_F(ChartWindowTest, ZoomAndScrollByKeys) {
   settle();
 }
 
+// "Export" proposes the chart name and writes the chart as the window shows
+// it: a PNG of the same size, of the zoomed range.
+TEST_F(ChartWindowTest, ExportWritesTheShownChart) {
+  openDemoChart();
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
+  settle();
+  EXPECT_EQ(ui::wxview::chartExportFileName(), "Demo.png");
+
+  wxUIActionSimulator sim;
+  const wxRect r = frame->GetScreenRect();
+  sim.MouseMove(r.x + r.width / 2, r.y + r.height / 3);
+  settle();
+  sim.MouseClick();
+  settle();
+  sim.Char('=');
+  ASSERT_TRUE(pumpUntil([] { return ui::wxview::chartWindowRange().first == 64; }));
+  settle();
+  const ui::wxview::ChartPictureSize shown = ui::wxview::chartWindowPictureSize();
+  ASSERT_GT(shown.width, 0);
+  ASSERT_GT(shown.height, 0);
+
+  const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
+  std::filesystem::create_directories(log);
+  const std::string file = (log / "chart_window_export.png").string();
+  std::filesystem::remove(file);
+  ASSERT_TRUE(ui::wxview::exportChartWindowImage(file));
+  auto picture = platform::ChartCanvas::loadPng(file);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), shown.width);
+  EXPECT_EQ(picture->height(), shown.height);
+  EXPECT_NEAR(visibleRange().first, 64, 1);  // the zoomed range, not the whole run
+  EXPECT_NEAR(visibleRange().last, 194, 1);
+  frame->Destroy();
+  settle();
+  EXPECT_FALSE(ui::wxview::exportChartWindowImage(file));  // no window, no chart
+}
+
 // Once the window's view is started, the run links hand charts to the chart
 // window instead of writing images.
 TEST_F(ChartWindowTest, ViewInstallsTheChartWindow) {
