@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "analysis/chart_building.h"
@@ -21,6 +22,7 @@
 #include "analysis/charts/drawn_chart.h"
 #include "analysis/engine_links.h"
 #include "analysis/plot_store.h"
+#include "engine/run/run_functions.h"
 #include "platform/chart_canvas.h"
 
 namespace ui::wxview {
@@ -56,6 +58,12 @@ class ChartFrame : public wxFrame {
     exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportChartImage(); });
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(exportButton, 0, wxALL, 2);
+    // The replay buttons go back to the run loop through its viewer command.
+    for (const auto& [caption, command] : {std::pair{"Step", 1}, std::pair{"Skip", 2}}) {
+      auto* button = new wxButton(this, wxID_ANY, caption);
+      button->Bind(wxEVT_BUTTON, [command = command](wxCommandEvent&) { engine::onViewerCommand(command); });
+      buttons->Add(button, 0, wxALL, 2);
+    }
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(panel_, 1, wxEXPAND);
     column->Add(buttons, 0);

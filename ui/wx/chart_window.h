@@ -3,8 +3,10 @@
 // the bars. One window for the process; a new chart replaces the shown one
 // (a refresh of the same bars keeps the zoom). Keys: '+' or '=' zooms in,
 // '-' zooms out, Left and Right (or the mouse wheel with Shift) scroll, the
-// mouse wheel zooms; "Export" writes the shown chart to a PNG file. Uses the
-// chart arrays of the plot store, copied when the chart is handed over. GUI thread only.
+// mouse wheel zooms; "Export" writes the shown chart to a PNG file; "Step"
+// lets a replay run one bar on and "Skip" lets it run on. Uses the chart
+// arrays of the plot store, copied when the chart is handed over. GUI thread
+// only.
 #pragma once
 
 #include <cstdint>
