@@ -393,6 +393,11 @@ int loadAssetHistory(const char* name, int year, int minutes) {
   }
   const int keptCount = static_cast<int>(kept.size() / recordSize);
   const double wantedStart = keptNewest > start ? keptNewest : start;
+  // A lookback with nothing kept takes the newest bars the broker has, also
+  // those before the lookback window: after a weekend or a market break they
+  // all are, and a plug-in that answers by count sends them anyway.
+  const bool byCount = lookback && keptCount == 0;
+  const double dropFrom = byCount ? 0 : wantedStart;
 
   // Download loop, newest first.
   const int requestSize = g->HistoryRequestSize > 0 ? g->HistoryRequestSize : kDefaultRequestSize;
@@ -401,7 +406,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
   double currentEnd = end;
   int failures = 0;
   bool first = true;
-  while (currentEnd > wantedStart) {
+  while (currentEnd > wantedStart || (byCount && failures == 0)) {
     if (confirmStop()) break;
     int count = requestSize;
     if (needed > 0) count = std::min(count, needed - static_cast<int>(received.size()));
@@ -426,6 +431,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
       first = false;
     }
     double oldest = currentEnd;
+    const size_t before = received.size();
     for (int i = 0; i < k; ++i) {
       BarRecord r = buffer[static_cast<size_t>(i)];
       if (r.close == 0 || r.time == 0) {
@@ -433,7 +439,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
                      static_cast<int>(received.size()));
         break;
       }
-      if (r.time > currentEnd || r.time <= wantedStart) continue;
+      if (r.time > currentEnd || r.time <= dropFrom) continue;
       if (!received.empty()) {
         // The file stays newest first: an overlapping bar (or one that
         // repeats its neighbour's time) is dropped, an overlapping tick takes
@@ -449,6 +455,7 @@ int loadAssetHistory(const char* name, int year, int minutes) {
     showLoading(oldest, minutes);
     const double next = oldest - (period > 0 ? period / 2 : kSecond / 2000);
     if (!(next < currentEnd)) break;  // no progress
+    if (received.size() == before && next <= wantedStart) break;  // nothing usable before the window
     currentEnd = next;
   }
 

@@ -1,6 +1,7 @@
 // The broker side of the history download against a fake BrokerHistory2 that
 // serves a list of records: batches newest first and oldest first give the
-// same file, failed calls are retried, the live lookback is padded, invalid
+// same file, failed calls are retried, the live lookback is padded or, after
+// a market break, taken from the bars before its window, invalid
 // records end a batch, a plug-in without a history call writes nothing,
 // complete and empty years are left alone, a single file is extended, ticks
 // become bid and ask records; then assetHistory's choice of years and the
@@ -48,7 +49,8 @@ class FakeBroker : public assets_test::RecordingServices::AssetBroker {
     }
     int n = 0;
     for (const BarRecord& r : records)
-      if (r.time <= end && r.time >= start && n < count) buffer[n++] = r;
+      if (r.time <= end && (r.time >= start || ignoresStart) && n < std::min(count, maxPerCall))
+        buffer[n++] = r;
     if (oldestFirst) std::reverse(buffer, buffer + n);
     return n;
   }
@@ -56,7 +58,8 @@ class FakeBroker : public assets_test::RecordingServices::AssetBroker {
   std::vector<BarRecord> records;
   std::vector<Call> calls;
   bool connected = true, oldestFirst = false, noHistoryCall = false;
-  int failuresLeft = 0;
+  bool ignoresStart = false;  // answers by count, like a plug-in that sends only the end
+  int failuresLeft = 0, maxPerCall = 1 << 30;
 };
 
 // Hourly bars ending one hour apart before `newest + 1 h`, newest first.
@@ -159,6 +162,23 @@ TEST_F(HistoryDownloadTest, LookbackIsPaddedWithTheOldestBar) {
   EXPECT_EQ(broker.calls[1].count, 30);
   EXPECT_NE(messages().find("\nPreload EUR/USD prices.."), std::string::npos);
   EXPECT_NE(messages().find(" 0+20 h"), std::string::npos);
+}
+
+// Trading starts on a weekend: the broker's newest bars all lie before the
+// lookback window. They are the lookback, fetched in batches until enough
+// arrived, not dropped as too old.
+TEST_F(HistoryDownloadTest, LookbackAfterAMarketBreakTakesTheNewestBarsBeforeIt) {
+  g->LookBack = 30;  // 50 bars needed
+  g->DataFlags |= kDataSingleFile;
+  const std::vector<BarRecord> bars = hourlyBars(g->NowTime - 3, 80);
+  broker.records = bars;
+  broker.ignoresStart = true;
+  broker.maxPerCall = 20;
+  EXPECT_EQ(loadAssetHistory("EUR/USD", 0, 60), 1);
+  EXPECT_EQ(readText("History/EURUSD.t6"), bytesOf({bars.begin(), bars.begin() + 50}));
+  ASSERT_EQ(broker.calls.size(), 3u);
+  EXPECT_EQ(broker.calls[2].count, 10);
+  EXPECT_NE(messages().find(" 0+50 h"), std::string::npos) << messages();
 }
 
 TEST_F(HistoryDownloadTest, PluginWithoutHistoryCallWritesNothing) {
