@@ -1,6 +1,7 @@
 // The main window's answers to the engine's window port. Each call reads or
 // writes the model's fields, or calls the model, the window layer or a
-// start-up hook; nothing here keeps state of its own.
+// start-up hook; nothing here keeps state of its own but the list of secret
+// texts, kept so that printing a line builds no list.
 #include "ui/main_window_port.h"
 
 #include <memory>
@@ -29,10 +30,25 @@ int MainWindowPort::messageLineCount() const { return w_.layer().messageLineCoun
 std::string MainWindowPort::messageLine(int index) const { return w_.layer().messageLine(index); }
 void MainWindowPort::deleteMessageLine(int index) { w_.layer().deleteMessageLine(index); }
 
-std::vector<std::string> MainWindowPort::secretTexts() const {
-  std::vector<std::string> out = {w_.password, w_.otherPassword, w_.QuandlKey, w_.AVApiKey};
-  for (const auto& account : w_.accounts) out.push_back(account.second.password);
-  return out;
+// The logins' passwords, the web-service keys, then each account's password
+// in the list's order. The fields are written in many places, so the kept
+// list is compared with them (no allocation) and rebuilt when any differs.
+const std::vector<std::string>& MainWindowPort::secretTexts() const {
+  if (secretsCurrent()) return secrets_;
+  secrets_ = {w_.password, w_.otherPassword, w_.QuandlKey, w_.AVApiKey};
+  for (const auto& account : w_.accounts) secrets_.push_back(account.second.password);
+  return secrets_;
+}
+
+bool MainWindowPort::secretsCurrent() const {
+  if (secrets_.size() != 4 + w_.accounts.size()) return false;
+  if (secrets_[0] != w_.password || secrets_[1] != w_.otherPassword || secrets_[2] != w_.QuandlKey ||
+      secrets_[3] != w_.AVApiKey)
+    return false;
+  size_t i = 4;
+  for (const auto& account : w_.accounts)
+    if (secrets_[i++] != account.second.password) return false;
+  return true;
 }
 
 std::string MainWindowPort::title() const { return w_.title; }

@@ -25,7 +25,7 @@ class MainWindowPort final : public engine::WindowPort {
   int messageLineCount() const override;
   std::string messageLine(int index) const override;
   void deleteMessageLine(int index) override;
-  std::vector<std::string> secretTexts() const override;
+  const std::vector<std::string>& secretTexts() const override;
 
   std::string title() const override;
   void setCaption(const std::string& text) override;
@@ -111,7 +111,12 @@ class MainWindowPort final : public engine::WindowPort {
   std::string editorProgram() override;
 
  private:
+  bool secretsCurrent() const;
+
   MainWindow& w_;
+  // The secret texts as of the last call, in secretTexts' order; renewed
+  // only when one of the window's passwords, keys or accounts differs.
+  mutable std::vector<std::string> secrets_;
 };
 
 // Makes the window the main window and installs its port with the engine;

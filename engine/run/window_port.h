@@ -93,8 +93,9 @@ class WindowPort {
   virtual std::string messageLine(int index) const = 0;
   virtual void deleteMessageLine(int index) = 0;
   // Every text that must never be shown or logged: the login passwords, the
-  // web-service keys and the passwords of the account list.
-  virtual std::vector<std::string> secretTexts() const = 0;
+  // web-service keys and the passwords of the account list. The list stays
+  // valid until the next call; it follows every change of those texts.
+  virtual const std::vector<std::string>& secretTexts() const = 0;
 
   // ---- texts and bars
   // The title ("Tavro 2.03"); a run shows title + " - " + script in the caption.

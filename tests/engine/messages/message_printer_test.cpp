@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/core/file_lock.h"
@@ -368,6 +369,42 @@ TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   EXPECT_NE(all.find("login ***** ***** ***** ***** ***** *****"), std::string::npos) << all;
   EXPECT_NE(all.find("refused *****"), std::string::npos) << all;
+}
+
+// The window's secrets are kept between lines: each change of a password, key
+// or account is masked from the very next line on, and a replaced text is no
+// longer a secret.
+TEST_F(PrinterTest, AChangedSecretIsMaskedInTheNextLine) {
+  ui::AccountRecord paper;
+  std::strcpy(paper.name, "Paper");
+  std::strcpy(paper.password, "acctold1");
+  window->accounts["Paper"] = paper;
+  auto& w = *window;
+  struct Change {
+    const char* what;
+    std::function<void(const char*)> set;
+  };
+  const std::vector<Change> changes = {
+      {"password", [&](const char* s) { w.password = s; }},
+      {"other password", [&](const char* s) { w.otherPassword = s; }},
+      {"web key", [&](const char* s) { w.QuandlKey = s; }},
+      {"other web key", [&](const char* s) { w.AVApiKey = s; }},
+      {"account password", [&](const char* s) { std::strcpy(w.accounts["Paper"].password, s); }},
+      {"added account", [&](const char* s) { std::strcpy(w.accounts["Added"].password, s); }},
+  };
+  for (const Change& c : changes) {
+    c.set("before-1");
+    printMessage(kPrintWindow, "\nA before-1");
+    EXPECT_EQ(lastLine(), "A *****") << c.what;
+    c.set("after-22");
+    printMessage(kPrintWindow, "\nB after-22 before-1");
+    EXPECT_EQ(lastLine(), "B ***** before-1") << c.what;
+    c.set("");
+  }
+  w.accounts.erase("Added");
+  std::strcpy(w.accounts["Paper"].password, "acctnew2");
+  printMessage(kPrintWindow, "\nC acctnew2 before-1");
+  EXPECT_EQ(lastLine(), "C ***** before-1");
 }
 
 }  // namespace
