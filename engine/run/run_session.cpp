@@ -198,7 +198,9 @@ int endRun() {
   if (locals.neuralInitialised) callNeural(kNeuralExit);
   callScriptEntry(entryPoints.cleanup, nullptr);
   runParts().closeRBridge();
-  if (w.brokerOption()) brokerHost().login(kBrokerLogout);
+  // A Trade run logged in at its start, so its end logs out, also without
+  // the window's broker option (a run from the command line has none).
+  if (w.brokerOption() || isTradeRun()) brokerHost().login(kBrokerLogout);
   if (isTradeRun()) brokerHost().unloadBroker();
   writeDiagnostics("\nClose files");
 

@@ -118,6 +118,7 @@ TEST_F(BrokerScriptTest, ATradeRunReadsAndWritesItsStatusFile) {
   ASSERT_EQ(bytes.size(), 16u) << "the header, no sliders, components or trades";
   EXPECT_EQ(bytes.substr(0, 4), "TRD3");
   EXPECT_EQ(output_.find("Error 063"), std::string::npos) << output_;
+  EXPECT_TRUE(shows("\nLogout..\n!BrokerLogin")) << "the end of the run logs out\n" << output_;
 }
 
 // A second instance that trades the same script on the same account type is
