@@ -4,7 +4,6 @@
 // code of the plug-in that calls the host's HTTP functions and reads the
 // environment or the settings file. The secret key is used only as the key
 // of the signature; the API key only in the request header.
-#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugins/common/plugin_settings.h"
 #include "plugins/Lastova/lastova_session.h"
 
 namespace lastova {
@@ -28,47 +28,6 @@ constexpr int kPollMs = 20;
 constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as an OLE date
 
 int maxPolls = kDefaultTimeoutSeconds * 1000 / kPollMs;
-
-// "Lastova.ini" beside the plug-in's library file.
-std::string settingsFile() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&readEndpoint), &info) || !info.dli_fname) return "Lastova.ini";
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "Lastova.ini";
-}
-
-// The value of "key = value" on a line of its own, blanks and quotes around
-// the value removed; empty when missing.
-std::string settingsValue(const std::string& text, const char* key) {
-  const size_t keyLength = std::strlen(key);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    size_t p = line.find_first_not_of(" \t");
-    if (p == std::string::npos || line.compare(p, keyLength, key) != 0) continue;
-    p = line.find_first_not_of(" \t", p + keyLength);
-    if (p == std::string::npos || line[p] != '=') continue;
-    std::string value = line.substr(p + 1);
-    const size_t first = value.find_first_not_of(" \t\"");
-    const size_t last = value.find_last_not_of(" \t\r\"");
-    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-  }
-  return std::string();
-}
-
-std::string readFile(const std::string& name) {
-  std::string text;
-  if (FILE* f = std::fopen(name.c_str(), "rb")) {
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 65536;) text.append(chunk, n);
-    std::fclose(f);
-  }
-  return text;
-}
 
 void forget(int id) {
   session.httpFree(id);
@@ -101,9 +60,9 @@ void brokerMessage(const char* head, const char* detail) {
 }
 
 void readEndpoint() {
-  const std::string text = readFile(settingsFile());
+  const std::string text = plugin_settings::readSettingsText("Lastova.ini", reinterpret_cast<const void*>(&readEndpoint));
   const char* variable = std::getenv("LASTOVA_URL");
-  std::string url = variable ? variable : settingsValue(text, "BaseURL");
+  std::string url = variable ? variable : plugin_settings::settingsValue(text, "BaseURL");
   if (url.empty()) url = kDefaultUrl;
   if (url.back() != '/') url += '/';
   // The API key goes with every signed request: only over TLS.
@@ -114,7 +73,7 @@ void readEndpoint() {
     copyText(session.baseUrl, sizeof session.baseUrl, url.c_str());
 
   const char* seconds = std::getenv("LASTOVA_TIMEOUT");
-  const std::string fromFile = settingsValue(text, "Timeout");
+  const std::string fromFile = plugin_settings::settingsValue(text, "Timeout");
   const int value = std::atoi(seconds ? seconds : fromFile.c_str());
   maxPolls = (value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds) * 1000 / kPollMs;
 }

@@ -2,7 +2,6 @@
 // REST request loop over the host's HTTP functions, and the endpoint
 // settings. The only code of the plug-in that calls the host's HTTP functions
 // and reads the environment or the settings file.
-#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugins/common/plugin_settings.h"
 #include "plugins/Mirel/mirel_session.h"
 
 namespace mirel {
@@ -32,47 +32,6 @@ double clockMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-// "Mirel.ini" beside the plug-in's library file.
-std::string settingsFile() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&readEndpoint), &info) || !info.dli_fname) return "Mirel.ini";
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "Mirel.ini";
-}
-
-// The value of "key = value" on a line of its own in the settings text,
-// blanks and quotes around the value removed; empty when missing.
-std::string settingsValue(const std::string& text, const char* key) {
-  const size_t keyLength = std::strlen(key);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    size_t p = line.find_first_not_of(" \t");
-    if (p == std::string::npos || line.compare(p, keyLength, key) != 0) continue;
-    p = line.find_first_not_of(" \t", p + keyLength);
-    if (p == std::string::npos || line[p] != '=') continue;
-    std::string value = line.substr(p + 1);
-    const size_t first = value.find_first_not_of(" \t\"");
-    const size_t last = value.find_last_not_of(" \t\r\"");
-    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-  }
-  return std::string();
-}
-
-std::string readFile(const std::string& name) {
-  std::string text;
-  if (FILE* f = std::fopen(name.c_str(), "rb")) {
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 65536;) text.append(chunk, n);
-    std::fclose(f);
-  }
-  return text;
 }
 
 // Reports a failed request once until a request succeeds again.
@@ -98,9 +57,9 @@ void brokerMessage(const char* head, const char* detail) {
 }
 
 void readEndpoint(bool demo) {
-  const std::string text = readFile(settingsFile());
+  const std::string text = plugin_settings::readSettingsText("Mirel.ini", reinterpret_cast<const void*>(&readEndpoint));
   const char* variable = demo ? "MIREL_PRACTICE_URL" : "MIREL_LIVE_URL";
-  std::string url = std::getenv(variable) ? std::getenv(variable) : settingsValue(text, demo ? "PracticeURL" : "LiveURL");
+  std::string url = std::getenv(variable) ? std::getenv(variable) : plugin_settings::settingsValue(text, demo ? "PracticeURL" : "LiveURL");
   if (url.empty()) url = demo ? kPracticeDefault : kLiveDefault;
   if (!url.empty() && url.back() != '/') url += '/';
   // The access token goes with every request: only over TLS.
@@ -111,7 +70,7 @@ void readEndpoint(bool demo) {
     copyText(session.baseUrl, sizeof session.baseUrl, url.c_str());
 
   const char* seconds = std::getenv("MIREL_TIMEOUT");
-  const std::string fromFile = settingsValue(text, "Timeout");
+  const std::string fromFile = plugin_settings::settingsValue(text, "Timeout");
   const int value = std::atoi(seconds ? seconds : fromFile.c_str());
   timeoutSeconds = value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds;
 }
