@@ -470,6 +470,7 @@ class CGridCtrl {
   void InvalidateBelowFixedRows();
   void InvalidateRightOfFixedColumns();
   bool StepScroll(GridScrollBar bar, int newPos);
+  bool ScrollByPage(GridScrollBar bar, GridScrollCode code, int thumb, int page, const CCellID& topLeft);
   void LineRight();
   void LineLeft();
   bool MergedRangeRect(const CCellRange& range, GridRect* rect) const;

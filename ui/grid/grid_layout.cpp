@@ -510,6 +510,32 @@ void CGridCtrl::ResetScrollBars() {
 
 bool CGridCtrl::StepScroll(GridScrollBar bar, int newPos) { return SetScrollPos32(bar, newPos); }
 
+// The requests that both bars answer alike: a page, the thumb, the top and
+// the bottom. True when the first cell in view moved by a page or the thumb
+// (the caller repaints below the fixed cells); top and bottom repaint all.
+bool CGridCtrl::ScrollByPage(GridScrollBar bar, GridScrollCode code, int thumb, int page, const CCellID& topLeft) {
+  const int pos = scrollPos_[bar];
+  const int highest = scrollMax_[bar];
+  switch (code) {
+    case kScrollPageDown:
+      return pos < highest && StepScroll(bar, std::min(highest, pos + page));
+    case kScrollPageUp:
+      return pos > 0 && StepScroll(bar, std::max(0, pos - page));
+    case kScrollThumbPosition:
+    case kScrollThumbTrack:
+      StepScroll(bar, thumb);
+      return GetTopleftNonFixedCell(true) != topLeft;
+    case kScrollTop:
+      if (pos > 0 && StepScroll(bar, 0)) Invalidate();
+      return false;
+    case kScrollBottom:
+      if (pos < highest && StepScroll(bar, highest)) Invalidate();
+      return false;
+    default:
+      return false;
+  }
+}
+
 void CGridCtrl::OnVScroll(GridScrollCode code, int thumb) {
   EndCellEdit();
   if (window_) window_->HideTitleTip();
@@ -534,24 +560,8 @@ void CGridCtrl::OnVScroll(GridScrollCode code, int thumb) {
         moved = StepScroll(kVerticalBar, std::max(0, pos - GetRowHeight(r)));
       }
       break;
-    case kScrollPageDown:
-      if (pos < highest) moved = StepScroll(kVerticalBar, std::min(highest, pos + page));
-      break;
-    case kScrollPageUp:
-      if (pos > 0) moved = StepScroll(kVerticalBar, std::max(0, pos - page));
-      break;
-    case kScrollThumbPosition:
-    case kScrollThumbTrack:
-      StepScroll(kVerticalBar, thumb);
-      moved = GetTopleftNonFixedCell(true) != topLeft;
-      break;
-    case kScrollTop:
-      if (pos > 0 && StepScroll(kVerticalBar, 0)) Invalidate();
-      break;
-    case kScrollBottom:
-      if (pos < highest && StepScroll(kVerticalBar, highest)) Invalidate();
-      break;
     default:
+      moved = ScrollByPage(kVerticalBar, code, thumb, page, topLeft);
       break;
   }
   if (moved) InvalidateBelowFixedRows();
@@ -587,8 +597,6 @@ void CGridCtrl::LineLeft() {
 void CGridCtrl::OnHScroll(GridScrollCode code, int thumb) {
   EndCellEdit();
   if (window_) window_->HideTitleTip();
-  const int pos = scrollPos_[kHorizontalBar];
-  const int highest = scrollMax_[kHorizontalBar];
   const CCellID topLeft = GetTopleftNonFixedCell();
   const int page = GetClientRect().right - GetFixedColumnWidth(true);
   bool moved = false;
@@ -599,24 +607,8 @@ void CGridCtrl::OnHScroll(GridScrollCode code, int thumb) {
     case kScrollLineUp:
       LineLeft();
       break;
-    case kScrollPageDown:
-      if (pos < highest) moved = StepScroll(kHorizontalBar, std::min(highest, pos + page));
-      break;
-    case kScrollPageUp:
-      if (pos > 0) moved = StepScroll(kHorizontalBar, std::max(0, pos - page));
-      break;
-    case kScrollThumbPosition:
-    case kScrollThumbTrack:
-      StepScroll(kHorizontalBar, thumb);
-      moved = GetTopleftNonFixedCell(true) != topLeft;
-      break;
-    case kScrollTop:
-      if (pos > 0 && StepScroll(kHorizontalBar, 0)) Invalidate();
-      break;
-    case kScrollBottom:
-      if (pos < highest && StepScroll(kHorizontalBar, highest)) Invalidate();
-      break;
     default:
+      moved = ScrollByPage(kHorizontalBar, code, thumb, page, topLeft);
       break;
   }
   if (moved) InvalidateRightOfFixedColumns();
