@@ -15,6 +15,7 @@
 #include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/dates.h"
+#include "engine/core/engine_clock.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
@@ -22,7 +23,6 @@
 #include "engine/run/window_port.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_status_file.h"
-#include "platform/clock.h"
 
 namespace engine {
 
@@ -293,7 +293,7 @@ void brokerLoginSequence(int mode) {
       if (lock > 0) g->ModeFlags &= ~kModeNoLock;
       if (lock < 0) g->ModeFlags |= kModeNoLock;
       brokerCommandRaw(broker::kCommandWindow, reinterpret_cast<intptr_t>(g->WindowHandle));
-      printMessage(kMessage, " at UTC %s", calendarText("%m-%d %H:%M", platform::utcNowOle()).c_str());
+      printMessage(kMessage, " at UTC %s", calendarText("%m-%d %H:%M", engineClock().utcNow()).c_str());
       runParts().playSound("login.wav");
     }
     pumpBrokerMessages();
@@ -332,7 +332,7 @@ int callBrokerTime(double* time) {
   connectBroker(nullptr, nullptr);
   const BrokerSlot& s = currentSlot();
   if (!s.module) return 0;
-  const double now = platform::utcNowOle();
+  const double now = engineClock().utcNow();
   double answer = now;
   int result = 2;
   if (const auto call = s.BrokerTime) {

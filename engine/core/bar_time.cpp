@@ -1,10 +1,10 @@
 // Bar times, bar lookups and the current time.
 #include "engine/core/bar_time.h"
 
+#include "engine/core/engine_clock.h"
 #include "engine/core/lookback.h"
 #include "engine/core/time_zones.h"
 #include "engine/run/global_state.h"
-#include "platform/clock.h"
 
 namespace engine {
 
@@ -93,7 +93,10 @@ double barTimeAt(int n) {
 }
 
 double nowUtc(int raw) {
-  double now = platform::utcNowOle();
+  // A newly installed clock (a test's) starts its own "never decreases".
+  static unsigned clockGeneration = 0;
+  if (engineClockGeneration() != clockGeneration) latestNow = 0.0, clockGeneration = engineClockGeneration();
+  double now = engineClock().utcNow();
   if (raw == 0) now += g->NowOffset;
   if (now > latestNow) latestNow = now;
   return latestNow;

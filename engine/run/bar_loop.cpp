@@ -5,7 +5,7 @@
 // next: another sample cycle, parameter step, training or walk-forward cycle,
 // the switch from Train to Test, another total cycle, or the end. Statistics,
 // reports and training steps are reached through the analysis interface.
-// Live bars (the wait for the next bar while trading) are not run here.
+// A live bar is the wait of engine/run/live_loop.h in place of the simulated bar.
 // GUI thread only; reached only from runSession through runParts().
 #include "engine/run/bar_loop.h"
 
@@ -30,6 +30,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/daily_arrays.h"
 #include "engine/run/global_state.h"
+#include "engine/run/live_loop.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
@@ -523,7 +524,7 @@ bool onePass(bool* leave) {
   else if (!isTradeRun())
     simulatedBar();
   else
-    g->RunState |= kRunEndOfBars;  // live bars come from the live wait loop
+    liveBar();
   return commonBarPart(leave);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
+#include "engine/core/engine_clock.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/price_access.h"
 #include "engine/linkage/script_linkage.h"
@@ -263,7 +264,7 @@ int checkRunContinues() {
   w.pumpMessages(true);
   if (isTrainRun()) {
     if (!stopRequested() && w.runMode() != kRunModeIdle) return 1;
-    const double minutes = std::round((platform::utcNowOle() - g->SessionStart) * kMinutesPerDay);
+    const double minutes = std::round((engineClock().utcNow() - g->SessionStart) * kMinutesPerDay);
     if (minutes < kStopQuestionMinutes) return 0;
     if (w.ask("Stop training?", 1) != 0) return 0;
     w.setRunMode(kRunModeTrain);

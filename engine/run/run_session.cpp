@@ -21,6 +21,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
+#include "engine/core/engine_clock.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/core/random.h"
@@ -30,6 +31,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/bar_range.h"
 #include "engine/run/daily_arrays.h"
+#include "engine/run/live_loop.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
@@ -220,7 +222,7 @@ int endRun() {
     cleanupSession();
     return status;
   }
-  const double elapsed = platform::utcNowOle() - g->SessionStart;
+  const double elapsed = engineClock().utcNow() - g->SessionStart;
   printElapsedTime(elapsed);
   playEndSound(elapsed, muted);
   return status;
@@ -408,7 +410,7 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   findEntryPoints();
 
   if (isTradeRun() && brokerHost().login(kBrokerLogin) == 0) return markError(), false;
-  g->SessionStart = platform::utcNowOle();
+  g->SessionStart = engineClock().utcNow();
   writeDiagnostics(" ok\n");
   return true;
 }
@@ -628,6 +630,8 @@ void printBanner(WindowPort& w) {
     printYears();
   } else {
     if (g->ModeFlags & kModeNfa) printMessage(kPrintWindowLog, "(NFA) ");
+    // The login forgets the server time; the first poll brings it.
+    if (w.brokerDisplay().serverTime == 0) updateServerStatus();
     printMessage(kPrintWindowLog, "%s", calendarText("%Y-%m-%d", w.brokerDisplay().serverTime).c_str());
     if (!(g->RunState & kRunNoStatusFile)) brokerHost().readTradeStatus(g->StatusSaveMode);
     a.writeStatusPage("status");

@@ -106,6 +106,7 @@ TEST_F(BrokerScriptTest, ATradeRunReadsAndWritesItsStatusFile) {
               "  BarPeriod = 1;\n"
               "  LookBack = 3;\n"
               "  StatusSaveMode = 1;\n"
+              "  if(!(RunState & RUN_SETUP)) quit(\"!lookback done\");\n"
               "}\n");
   const fs::path file = app_ / "Data" / "LiveStatus_EURUSD_d.trd";
   std::ofstream(file, std::ios::binary) << "TRD2 from an older version";
@@ -118,6 +119,8 @@ TEST_F(BrokerScriptTest, ATradeRunReadsAndWritesItsStatusFile) {
   ASSERT_EQ(bytes.size(), 16u) << "the header, no sliders, components or trades";
   EXPECT_EQ(bytes.substr(0, 4), "TRD3");
   EXPECT_EQ(output_.find("Error 063"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Error 047"), std::string::npos) << "the lookback bars lie in the trading week\n" << output_;
+  EXPECT_EQ(output_.find("1899-12-30"), std::string::npos) << "the banner shows the server's date\n" << output_;
   EXPECT_TRUE(shows("\nLogout..\n!BrokerLogin")) << "the end of the run logs out\n" << output_;
 }
 

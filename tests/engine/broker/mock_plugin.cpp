@@ -1,7 +1,8 @@
 // A broker plug-in for the tests of the broker host. It keeps a record of
 // every call it gets (one line each: the export and its inputs) and answers
 // from a table that the test fills through its control exports (MockSet,
-// MockSetText, or MOCK_ANSWERS in the environment); it has no market of its own. Compiled once per variant:
+// MockSetText, or MOCK_ANSWERS in the environment); it has no market of its own beyond
+// history bars in its trading week. Compiled once per variant:
 //   MOCK_NAME        the display name BrokerOpen writes
 //   MOCK_VERSION     the interface version BrokerOpen answers (default 2)
 //   MOCK_BARE        only BrokerOpen and BrokerLogin
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +91,20 @@ std::string text(const char* s) { return s ? s : "(null)"; }
 // A command of this mock only: it calls the progress callback with the
 // argument and answers with the callback's result.
 constexpr int kCommandReportProgress = 2001;
+
+// The mock's market keeps the engine's default trading week: it closes on
+// Friday 20:00 and opens on Sunday 23:00 UTC. History asked for a time in
+// between ends at the close, as a real broker's does (no weekend bars).
+double lastTradingTime(double t) {
+  const double day = std::floor(t);
+  const int weekday = (static_cast<int>(day) + 6) % 7;  // 0 Sunday; OLE day 0 was a Saturday
+  const double hours = (t - day) * 24;
+  constexpr double kClose = 20.0 / 24;
+  if (weekday == 5 && hours >= 20) return day + kClose;
+  if (weekday == 6) return day - 1 + kClose;
+  if (weekday == 0 && hours < 23) return day - 2 + kClose;
+  return t;
+}
 
 }  // namespace
 
@@ -256,6 +272,7 @@ EXPORT int BrokerHistory(const char* symbol, double start, double end, int minut
                          broker::BrokerHistoryTick* ticks) {
   note("BrokerHistory %s %d %d", text(symbol).c_str(), minutes, count);
   const int n = std::min(count, 3);
+  end = lastTradingTime(end);
   for (int i = 0; i < n; ++i)
     ticks[i] = broker::BrokerHistoryTick{end - i * minutes / 1440.0, 1.1f + i, 1.2f + i, 1.3f + i, 1.0f + i};
   (void)start;
@@ -289,6 +306,7 @@ EXPORT int BrokerHistory2(const char* symbol, double start, double end, int minu
                           engine::BarRecord* bars) {
   note("BrokerHistory2 %s %d %d", text(symbol).c_str(), minutes, count);
   const int n = std::min(count, 3);
+  end = lastTradingTime(end);
   for (int i = 0; i < n; ++i) {
     bars[i] = engine::BarRecord{};
     bars[i].time = end - i * minutes / 1440.0;

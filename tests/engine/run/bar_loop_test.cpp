@@ -14,6 +14,7 @@
 
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time_record.h"
+#include "engine/core/engine_clock.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
@@ -149,16 +150,25 @@ TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
 
 // A live run works through its lookback bars before it waits for live bars;
 // it shows that it does: one header line, then a dot at most every 10 seconds.
+// Stop pressed during the wait for the first live bar (80) ends the run
+// before that bar's `run`.
 TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
   window->runMode = engine::kRunModeTrade;
   struct LoggedIn : engine_test::RecordingBroker {
     int login(int mode) override { return RecordingBroker::login(mode), 1; }
   } broker;
+  struct StopOnWait : engine::EngineClock {
+    explicit StopOnWait(ui::MainWindow& w) : window(w) {}
+    void waitForInput(int) override { window.runMode = engine::kRunModeIdle; }
+    ui::MainWindow& window;
+  } clock{*window};
   engine::setBrokerHost(&broker);
-  EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  engine::setEngineClock(&clock);
+  EXPECT_EQ(run("Bars"), 1) << "a stopped run\n" << layer.lines.back();
+  engine::setEngineClock(nullptr);
   engine::setBrokerHost(nullptr);
   EXPECT_EQ(foldedCalls("Bars"),
-            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..80 w0"}));
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
   EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
 }
 
