@@ -1,12 +1,54 @@
 // The script stack: an mmap'd region with inaccessible guard pages above its
-// top and below its bottom, entered with swapcontext.
+// top and below its bottom. A call is moved onto it by a few instructions of
+// our own (runOnStack below) that switch the stack pointer, call, and switch
+// back: no context object and no signal-mask system call, so the switch costs
+// no more than a function call on every guarded script call.
 #include "platform/script_stack.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 
 #include <cstddef>
 #include <cstdint>
+
+// Calls fn(arg) with the stack pointer at `top` (aligned down to 16 bytes) and
+// returns on the caller's stack. Only ebp is used (it keeps the caller's stack
+// pointer); fn keeps ebx, esi, edi and ebp itself as the calling convention
+// asks. As ebp holds the caller's frame during the call, unwinding (debugger,
+// profiler, the call frame information below) crosses the switch. A fault
+// inside fn leaves through the crash guard's jump, whose target lies on the
+// caller's stack, never through this function's return.
+extern "C" void tavro_run_on_stack(void (*fn)(void*), void* arg, char* top);
+
+#if defined(__i386__)
+__asm__(
+    ".text\n"
+    ".globl tavro_run_on_stack\n"
+    ".hidden tavro_run_on_stack\n"
+    ".type tavro_run_on_stack, @function\n"
+    ".p2align 4\n"
+    "tavro_run_on_stack:\n"
+    "  .cfi_startproc\n"
+    "  pushl %ebp\n"
+    "  .cfi_def_cfa_offset 8\n"
+    "  .cfi_offset %ebp, -8\n"
+    "  movl %esp, %ebp\n"
+    "  .cfi_def_cfa_register %ebp\n"
+    "  movl 8(%ebp), %eax\n"    // fn
+    "  movl 12(%ebp), %edx\n"   // arg
+    "  movl 16(%ebp), %ecx\n"   // top
+    "  andl $-16, %ecx\n"
+    "  leal -12(%ecx), %esp\n"  // on the script stack; 16-byte aligned at the call
+    "  pushl %edx\n"
+    "  call *%eax\n"
+    "  movl %ebp, %esp\n"       // back on the caller's stack
+    "  popl %ebp\n"
+    "  .cfi_def_cfa %esp, 4\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    ".size tavro_run_on_stack, .-tavro_run_on_stack\n");
+#else
+#error "the script stack switch is written for i386"
+#endif
 
 namespace platform {
 namespace {
@@ -17,10 +59,6 @@ constexpr size_t kGuardSize = 64u << 10;
 struct ScriptStack {
   char* base = nullptr;  // the usable stack, between the two guard regions
   bool active = false;
-  ucontext_t host;
-  ucontext_t script;
-  void (*fn)(void*) = nullptr;
-  void* arg = nullptr;
   ~ScriptStack() {
     if (base) munmap(base - kGuardSize, kStackSize + 2 * kGuardSize);
   }
@@ -41,11 +79,6 @@ bool makeStack() {
   return true;
 }
 
-void entry() {
-  stack.fn(stack.arg);
-  // Returning resumes the host context through uc_link.
-}
-
 }  // namespace
 
 bool onScriptStack() { return stack.active; }
@@ -55,18 +88,8 @@ void callOnScriptStack(void (*fn)(void*), void* arg) {
     fn(arg);
     return;
   }
-  if (getcontext(&stack.script) != 0) {
-    fn(arg);
-    return;
-  }
-  stack.script.uc_stack.ss_sp = stack.base;
-  stack.script.uc_stack.ss_size = kStackSize;
-  stack.script.uc_link = &stack.host;
-  stack.fn = fn;
-  stack.arg = arg;
-  makecontext(&stack.script, entry, 0);
   stack.active = true;
-  swapcontext(&stack.host, &stack.script);
+  tavro_run_on_stack(fn, arg, stack.base + kStackSize);
   stack.active = false;
 }
 
