@@ -22,6 +22,7 @@
 #include "platform/folders.h"
 #include "ui/command_line.h"
 #include "ui/main_window_port.h"
+#include "ui/run_control.h"
 #include "ui/settings.h"
 
 namespace ui {
@@ -105,6 +106,7 @@ bool MainWindow::initMainWindow() {
     commandRunCancelled = true;
   }
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade) {
+    if (commandRunRequest == engine::kRunModeTest) purgeBeforeTest(*this);  // as the Test button does
     exitStatus_ = runCommandRequest(commandRunRequest);
     if (!stay) {
       // A window stays on screen for a moment so that the result can be read;
@@ -156,18 +158,6 @@ void MainWindow::selectAsset(int index) {
   if (!assetBox.select(index)) return;
   assetName = assetBox.text();
   call(hooks_.assetSelected, assetName);
-}
-
-void MainWindow::pressRunButton(int mode) {
-  if (sessionDepth_ > 0 || runMode != engine::kRunModeIdle) {
-    if (runActive) runMode = engine::kRunModeIdle;
-    updateButtons();
-    return;
-  }
-  if (mode < engine::kRunModeTrain || mode > engine::kRunModeTrade || closeRequested_) return;
-  runMode = mode;
-  updateButtons();  // the pressed button reads "Stop" while the run goes on
-  runCommandRequest(mode);
 }
 
 bool MainWindow::pumpMessages(bool update) {
@@ -331,7 +321,7 @@ void MainWindow::updateButtons() {
       b.text[Train] = "Train";
       b.text[Trade] = "Trade";
       b.enabled[Test] = b.enabled[Train] = b.enabled[Trade] = true;
-      b.enabled[Result] = hooks_.hasResults && hooks_.hasResults();
+      b.enabled[Result] = runServices().hasResults();
       break;
   }
   if (runMode == engine::kRunModeIdle) b.text[Result] = "Result";

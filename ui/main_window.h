@@ -145,13 +145,28 @@ class MainWindow {
   // runs the session and returns its status.
   int runCommandRequest(int request);
 
-  // A run button pressed in the window (1 Train, 2 Test, 3 Trade). While idle
-  // it runs a session in that mode and returns when the run has ended. While a
-  // run is under way (the run loop pumps events, so the handler runs nested in
-  // it) it only asks the run to stop: run mode 0 while the run is active. A
-  // second run never starts inside the first.
+  // A run button pressed in the window (1 Train, 2 Test, 3 Trade): the
+  // button's handler below. While idle it runs a session in that mode and
+  // returns when the run has ended; nested in a run (the run loop pumps
+  // events) the handlers only set requests. A second run never starts inside
+  // the first.
   void pressRunButton(int mode);
   bool sessionRunning() const { return sessionDepth_ > 0; }
+
+  // ---- run control (ui/run_control.cpp)
+  void onTestButton();
+  void onTrainButton();
+  void onTradeButton();
+  void onResultButton();
+  // The Action list's entry at index (as the list shows it) was chosen.
+  void onActionSelect(int index);
+  // Starts the program again with the arguments (the program's own path is
+  // put in front) without waiting; the process id, 0 when it did not start.
+  int startNewInstance(const std::vector<std::string>& args);
+  // Retraining beside a live run: the settings are saved, then a new instance
+  // "-train <script> -w -a <asset>" starts. Nothing starts for a script
+  // outside the default strategy folder. The process id, or 0.
+  int startTrainProcess();
 
   // ---- the user's choice
   std::string assetName = "EUR/USD";  // selected asset; "Ass"; "-a"

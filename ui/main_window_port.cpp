@@ -198,9 +198,9 @@ void MainWindowPort::saveSettings() { ui::saveSettings(w_); }
 void MainWindowPort::loadAssetList(const std::string& listName, int flags) {
   if (w_.hooks().loadAssetList) w_.hooks().loadAssetList(listName, flags);
 }
+// The window can always try; an instance that does not start gives no message.
 bool MainWindowPort::startTrainProcess() {
-  if (!w_.hooks().startTrainProcess) return false;
-  w_.hooks().startTrainProcess(w_);
+  w_.startTrainProcess();
   return true;
 }
 std::string MainWindowPort::editorProgram() { return w_.editorProgram(); }

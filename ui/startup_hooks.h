@@ -39,11 +39,10 @@ struct StartupHooks {
   // broker lock. Closing while idle: the engine's end-of-run clean-up.
   std::function<void()> stopRun;
   std::function<void()> endOfRunCleanup;
-  // True when the engine holds results of a run (enables the Result button).
-  std::function<bool()> hasResults;
-  // Starts a program (args[0]) with its arguments without waiting: the editor.
-  // Returns false when it could not be started. When empty, the platform's
-  // process starter is used.
+  // Starts a program (args[0]) with its arguments without waiting: the editor,
+  // an Action entry's program, a further instance of this program. Returns
+  // false when it could not be started. When empty, the platform's process
+  // starter is used.
   std::function<bool(const std::vector<std::string>& args)> startProgram;
   // The user chose another asset in the asset selector: the engine copies the
   // name into its asset buffer and tells a loaded script through its `click`
@@ -52,10 +51,6 @@ struct StartupHooks {
   // The alert box was answered: 1 OK, -1 Cancel. The engine keeps the answer
   // for the script's `msg`.
   std::function<void(int answer)> alertAnswered;
-  // Live retraining: starts a separate "-train" process of the program for the
-  // window's script and asset without waiting. When empty, the engine reports
-  // that retraining is not available.
-  std::function<void(MainWindow&)> startTrainProcess;
 };
 
 }  // namespace ui

@@ -131,8 +131,12 @@ void MainDialog::createControls() {
     Bind(wxEVT_BUTTON, &MainDialog::onRunButton, this, id);
   Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kUserEdit);
   Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kPasswordEdit);
-  for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox})
+  for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox, kActionBox})
     Bind(wxEVT_CHOICE, &MainDialog::onSelection, this, id);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    model_.onResultButton();
+    showModel();
+  }, kResultButton);
 
   auto copy = [this](wxCommandEvent&) {
     model_.copyMessagesToClipboard();
@@ -245,6 +249,10 @@ void MainDialog::onSelection(wxCommandEvent& event) {
       break;
     case kAssetBox:
       model_.selectAsset(index);
+      break;
+    case kActionBox:
+      model_.actionBox.select(index);
+      model_.onActionSelect(index);
       break;
   }
   showModel();

@@ -1,0 +1,274 @@
+// The run buttons in the window, under Xvfb, with the program's own engine
+// hooks over synthetic history: Test (pressed with simulated input) runs the
+// bundled Trend script, the buttons follow the run mode while it runs and
+// after it, and Result writes the report, hands it to the editor and opens
+// the chart window; Stop pressed during a long run ends it before its last
+// bar. Screenshots of the window and the chart are kept in Log/ beside the test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/engine_services.h"
+#include "engine/broker/plugin_host.h"
+#include "engine/linkage/compiler_library_services.h"
+#include "engine/linkage/script_function_hosts.h"
+#include "engine/run/global_state.h"
+#include "engine/run/startup_objects.h"
+#include "platform/screen_capture.h"
+#include "scriptlib/engine_parts.h"
+#include "scriptlib/system/key_sender.h"
+#include "ui/engine_hooks.h"
+#include "ui/main_window.h"
+#include "ui/wx/chart_window.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+using namespace ui::wxview;
+
+namespace {
+
+std::string str(const wxString& s) { return std::string(s.utf8_str()); }
+
+// A script of one-minute bars over six years: a run long enough to be stopped.
+const char* kMinutesScript =
+    "function run()\n"
+    "{\n"
+    "  BarPeriod = 1;\n"
+    "  StartDate = 2019;\n"
+    "  EndDate = 2024;\n"
+    "  LookBack = 10;\n"
+    "  vars Price = series(priceClose(0), 0);\n"
+    "  plot(\"Price\", Price[0], 0, 0x0000C0);\n"
+    "}\n";
+
+// The four run buttons as the window shows them.
+struct Buttons {
+  std::string text[4];
+  bool enabled[4] = {};
+  bool operator==(const Buttons& o) const {
+    for (int i = 0; i < 4; ++i)
+      if (text[i] != o.text[i] || enabled[i] != o.enabled[i]) return false;
+    return true;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Buttons& b) {
+  for (int i = 0; i < 4; ++i) os << b.text[i] << (b.enabled[i] ? "+ " : "- ");
+  return os;
+}
+
+class RunButtonsViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/tavro_wx_buttons_XXXXXX";
+    root_ = mkdtemp(pattern);
+    app_ = root_ / "app";
+    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
+    fs::create_directories(root_ / "config");
+    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
+    fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
+    fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
+    std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
+    for (int year = 2019; year <= 2024; ++year) {
+      const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                                  "' EURUSD " + std::to_string(year) + " 1 > /dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    fs::current_path(app_);
+
+    engine::attachCompilerLibrary();
+    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
+                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
+                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
+    engine::attachScriptFunctions();
+    engine::installPluginBrokerHost();
+  }
+  static void TearDownTestSuite() {
+    delete startup_;
+    fs::current_path("/");
+    fs::remove_all(root_);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
+    view_ = makeWxView();
+    ASSERT_TRUE(view_);
+    StartupHooks hooks = engineStartupHooks();
+    hooks.enterProgramFolder = [] { return app_.string(); };
+    hooks.startProgram = [this](const std::vector<std::string>& args) {
+      started.push_back(args);
+      return true;
+    };
+    model_ = std::make_unique<MainWindow>(view_.get(), hooks);
+    view_->attach(*model_);
+    model_->setCommandLine({"Tavro"});
+    model_->initMainWindow();
+    settle();
+  }
+  void TearDown() override {
+    if (wxFrame* chart = chartWindow()) chart->Destroy();
+    model_->destroyWindow();
+    model_.reset();
+    view_.reset();
+  }
+
+  template <typename T = wxWindow>
+  T* control(int id) {
+    wxWindow* w = currentDialog()->FindWindow(id);
+    return w ? dynamic_cast<T*>(w) : nullptr;
+  }
+  Buttons shownButtons() {
+    Buttons b;
+    const int ids[4] = {kTestButton, kTrainButton, kTradeButton, kResultButton};
+    for (int i = 0; i < 4; ++i) {
+      b.text[i] = str(control(ids[i])->GetLabel());
+      b.enabled[i] = control(ids[i])->IsEnabled();
+    }
+    return b;
+  }
+  void chooseScript(const std::string& name) {
+    model_->scriptBox.selectPrefix(name);
+    model_->scriptName = name;
+    model_->scriptChanged = true;
+    settle();
+  }
+  bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      model_->pumpMessages();
+      wxMilliSleep(10);
+    }
+    return done();
+  }
+  void settle() {
+    for (int i = 0; i < 30; ++i) {
+      model_->pumpMessages();
+      wxMilliSleep(10);
+    }
+  }
+  static void click(wxWindow* w) {
+    wxUIActionSimulator sim;
+    const wxRect r = w->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    sim.MouseClick();
+  }
+  // Presses Test and pumps until its run has ended; during the run, a timer
+  // calls duringRun once while the run is active.
+  void runTest(const std::function<void()>& duringRun) {
+    bool seen = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (seen || !model_->runActive || model_->runMode != engine::kRunModeTest) return;
+      seen = true;
+      timer.Stop();
+      duringRun();
+    });
+    timer.Start(20);
+    const int runs = model_->runCounter;
+    click(control(kTestButton));
+    ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+    timer.Stop();
+    settle();
+    EXPECT_TRUE(seen) << "the timer saw the run";
+  }
+  void screenshot(wxWindow* w, const std::string& name) {
+    const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
+    fs::create_directories(log);
+    const wxRect r = w->GetScreenRect();
+    EXPECT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, (log / name).string()));
+  }
+
+  static fs::path root_, app_;
+  static engine::StartupObjects* startup_;
+  std::unique_ptr<WindowView> view_;
+  std::unique_ptr<MainWindow> model_;
+  std::vector<std::vector<std::string>> started;
+};
+
+fs::path RunButtonsViewTest::root_;
+fs::path RunButtonsViewTest::app_;
+engine::StartupObjects* RunButtonsViewTest::startup_ = nullptr;
+
+TEST_F(RunButtonsViewTest, TestRunsTrendAndResultOpensReportAndChart) {
+  chooseScript("Trend");
+  Buttons during;
+  runTest([&] {
+    model_->pumpMessages(true);
+    during = shownButtons();
+  });
+  Buttons expected;
+  expected = {{"Stop", "Train", "Trade", "Result"}, {true, false, false, true}};
+  EXPECT_EQ(during, expected) << "while the Test runs";
+  expected = {{"Test", "Train", "Trade", "Result"}, {true, true, true, true}};
+  EXPECT_EQ(shownButtons(), expected) << "after the run, with its results";
+  EXPECT_EQ(model_->lastButton, engine::kRunModeTest);
+
+  // The run showed its chart; closed, Result opens it again with the report.
+  if (wxFrame* chart = chartWindow()) chart->Destroy();
+  settle();
+  ASSERT_FALSE(chartWindow());
+  const fs::path report = app_ / "Log" / "Trend_EURUSD.txt";
+  fs::remove(report);
+  click(control(kResultButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4; }));
+  settle();
+  EXPECT_TRUE(fs::exists(report)) << "Result writes the report";
+  ASSERT_EQ(started.size(), 1u);
+  ASSERT_GE(started[0].size(), 2u);
+  EXPECT_EQ(started[0].back(), report.string()) << "the report goes to the editor";
+  EXPECT_NE(std::find(started[0].begin(), started[0].end(), (app_ / "Log" / "Trend_test.log").string()),
+            started[0].end())
+      << "with the log, as the script writes logs";
+  ASSERT_TRUE(chartWindow());
+  EXPECT_TRUE(chartWindow()->IsShown());
+  EXPECT_NE(str(chartWindow()->GetTitle()).find("Trend"), std::string::npos);
+  screenshot(currentDialog(), "run_buttons_after_result.png");
+  screenshot(chartWindow(), "run_buttons_chart.png");
+
+  // Pressed again: the report is open already; the chart is shown again.
+  click(control(kResultButton));
+  settle();
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_TRUE(chartWindow());
+}
+
+TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
+  chooseScript("Minutes");
+  Buttons during;
+  int barAtStop = 0;
+  runTest([&] {
+    model_->pumpMessages(true);
+    during = shownButtons();
+    barAtStop = engine::g->CurrentBar;
+    click(control(kTestButton));  // reads "Stop"
+  });
+  EXPECT_EQ(during.text[0], "Stop");
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  EXPECT_GT(engine::g->NumBars, 0);
+  EXPECT_LT(engine::g->CurrentBar, engine::g->NumBars - 1) << "stopped before the last bar (stop seen at bar "
+                                                          << barAtStop << ")";
+  const Buttons after = shownButtons();
+  EXPECT_EQ(after.text[0], "Test");
+  EXPECT_TRUE(after.enabled[0] && after.enabled[1] && after.enabled[2]);
+  screenshot(currentDialog(), "run_buttons_stopped.png");
+}
+
+}  // namespace
