@@ -171,12 +171,13 @@ class RunButtonsViewTest : public ::testing::Test {
     sim.MouseClick();
   }
   // Presses Test and pumps until its run has ended; during the run, a timer
-  // calls duringRun once while the run is active.
-  void runTest(const std::function<void()>& duringRun) {
+  // calls duringRun once while the run is in its bars (past the given bar).
+  void runTest(const std::function<void()>& duringRun, int pastBar = 0) {
     bool seen = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       if (seen || !model_->runActive || model_->runMode != engine::kRunModeTest) return;
+      if (engine::g->NumBars <= 0 || engine::g->CurrentBar <= pastBar) return;
       seen = true;
       timer.Stop();
       duringRun();
@@ -240,8 +241,10 @@ TEST_F(RunButtonsViewTest, TestRunsTrendAndResultOpensReportAndChart) {
   ASSERT_TRUE(chartWindow());
   EXPECT_TRUE(chartWindow()->IsShown());
   EXPECT_NE(str(chartWindow()->GetTitle()).find("Trend"), std::string::npos);
-  screenshot(currentDialog(), "run_buttons_after_result.png");
   screenshot(chartWindow(), "run_buttons_chart.png");
+  currentDialog()->Raise();
+  settle();
+  screenshot(currentDialog(), "run_buttons_after_result.png");
 
   // Pressed again: the report is open already; the chart is shown again.
   click(control(kResultButton));
@@ -259,7 +262,7 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
     during = shownButtons();
     barAtStop = engine::g->CurrentBar;
     click(control(kTestButton));  // reads "Stop"
-  });
+  }, 1000);
   EXPECT_EQ(during.text[0], "Stop");
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_GT(engine::g->NumBars, 0);
