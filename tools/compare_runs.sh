@@ -2,8 +2,10 @@
 # Times two builds of the program on the bundled Trend over 1-minute bars, with
 # and without its log, and compares what the runs wrote byte for byte: the
 # printed summary, the log, the trade list and the report. A speed change must
-# leave them the same (the log's second line, the version and start time of
-# the run, is left out of the comparison).
+# leave them the same (the log's line with the version and start time of the
+# run is left out of the comparison). Then runs each bundled strategy as
+# it ships, and tools/TaFamily.c (the TA-Lib family on every bar, its values
+# written to a file), once with each build, and compares their outputs too.
 #   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR]
 # Needs a built tree (build/tools/synthetic_history, build/app/include).
 set -euo pipefail
@@ -37,14 +39,40 @@ for script in TrendNoLog TrendLog; do
     mkdir -p "$root/$which"
     for f in "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv; do
       [ -e "$f" ] || continue
-      if [[ $f == *.log ]]; then sed 2d "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
+      if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
     done
     grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
   done
   if diff -r "$root/before" "$root/after" > /dev/null; then
     echo "$script: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
   else
-    echo "$script: OUTPUTS DIFFER"; diff -r "$root/before" "$root/after" | head -20; status=1
+    echo "$script: OUTPUTS DIFFER"; { diff -r "$root/before" "$root/after" | head -20 || true; }; status=1
+  fi
+  rm -rf "$root/before" "$root/after"
+done
+
+# The bundled strategies as they ship, and the TA-Lib family, on the bundled
+# years of the three assets: one run each, outputs compared.
+"$src/build/tools/synthetic_history" "$app/History" EUR/USD,GBP/USD,GER40 2019-2024 1 > /dev/null
+cp "$src"/runtime/Strategy/*.c "$src/tools/TaFamily.c" "$app/Strategy/"
+for script in Trend MeanRevert Portfolio Advise TaFamily; do
+  for which in before after; do
+    bin=$before; [ $which = after ] && bin=$after
+    cp "$bin" "$app/Tavro"
+    rm -rf "$app/Log"/* "$app/Data"/*
+    (cd "$app" && env -u DISPLAY XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root" \
+      ./Tavro -run $script -a EUR/USD > "$root/$which.out" 2>&1) || true
+    mkdir -p "$root/$which"
+    for f in "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv "$app/Data"/*.csv; do
+      [ -e "$f" ] || continue
+      if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
+    done
+    grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
+  done
+  if diff -r "$root/before" "$root/after" > /dev/null; then
+    echo "$script: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
+  else
+    echo "$script: OUTPUTS DIFFER"; { diff -r "$root/before" "$root/after" | head -20 || true; }; status=1
   fi
   rm -rf "$root/before" "$root/after"
 done

@@ -1,5 +1,7 @@
 // The TA-Lib binding: the function table, the input buffers and output cells,
-// and the one-value call. Only TA-Lib's abstract interface is used here.
+// and the one-value call. TA-Lib's abstract interface describes the functions
+// (names, inputs, options and their defaults) once at program start; calls and
+// look-back queries go to the entry points of talib_direct.cpp.
 #include "scriptlib/indicators/talib_binding.h"
 
 #include <ta_libc.h>
@@ -13,6 +15,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
+#include "scriptlib/indicators/talib_direct.h"
 
 namespace scriptlib {
 
@@ -20,10 +23,21 @@ using engine::g;
 
 namespace {
 
+// The most options of an accepted function (SAREXT has eight).
+constexpr int kTaMaxOptions = 8;
+
 struct TaEntry {
   const TA_FuncInfo* info;
-  TA_ParamHolder* params;
   bool priceInput;  // the first input is of price type
+  // The options as TA-Lib's parameter holder would keep them: its defaults at
+  // first, then the last value set, also across calls and runs.
+  TaOption options[kTaMaxOptions];
+  unsigned char optionType[kTaMaxOptions];  // TA_OptInputParameterType
+  // Bound functions only: the entry point, and the four price arrays that a
+  // price input hands over (open, high, low, close), in the entry point's
+  // order; the count is direct->inputs.
+  const TaDirect* direct;
+  unsigned char priceArrays[4];
 };
 
 TaEntry entries[kTaMaxEntries];
@@ -66,37 +80,29 @@ void setUnstablePeriod() {
   TA_SetUnstablePeriod(TA_FUNC_UNST_ALL, static_cast<unsigned>(g->UnstablePeriod > 0 ? g->UnstablePeriod : 0));
 }
 
-int rawLookBack(int entry) {
-  TA_Integer lookBack = 0;
-  if (TA_GetLookback(entries[entry].params, &lookBack) != TA_SUCCESS) return 0;
-  return lookBack;
+int rawLookBack(int entry) { return entries[entry].direct->lookBack(entries[entry].options); }
+
+// The price arrays that the first input of a price-input function asks for, in
+// TA-Lib's order; false when they are not what the entry point takes.
+bool bindPriceArrays(TaEntry& e) {
+  const TA_InputParameterInfo* input = nullptr;
+  if (TA_GetInputParameterInfo(e.info->handle, 0, &input) != TA_SUCCESS || !input) return false;
+  const int flags[] = {TA_IN_PRICE_OPEN, TA_IN_PRICE_HIGH, TA_IN_PRICE_LOW, TA_IN_PRICE_CLOSE};
+  int n = 0;
+  for (unsigned char k = 0; k < 4; k++)
+    if (input->flags & flags[k]) e.priceArrays[n++] = k;
+  return n == e.direct->inputs && e.info->nbInput == 1;
 }
 
-// Binds the real inputs of every entry to the current buffers.
-void bindInputs() {
-  for (int i = 0; i < entryCount; i++) {
-    if (entries[i].priceInput) continue;
-    TA_SetInputParamRealPtr(entries[i].params, 0, buffers[kReal1]);
-    if (entries[i].info->nbInput < 2) continue;
-    const TA_InputParameterInfo* second = nullptr;
-    TA_GetInputParameterInfo(entries[i].info->handle, 1, &second);
-    if (second && second->type == TA_Input_Real)
-      TA_SetInputParamRealPtr(entries[i].params, 1, buffers[kReal2]);
-  }
-}
-
-void bindOutputs() {
-  for (int i = 0; i < entryCount; i++) {
-    const unsigned outputs = entries[i].info->nbOutput;
-    for (unsigned j = 0; j < outputs && j < kTaRealCells; j++) {
-      const TA_OutputParameterInfo* out = nullptr;
-      TA_GetOutputParameterInfo(entries[i].info->handle, j, &out);
-      if (out && out->type == TA_Output_Integer)
-        TA_SetOutputParamIntegerPtr(entries[i].params, j, &integerCells[j]);
-      else
-        TA_SetOutputParamRealPtr(entries[i].params, j, &realCells[j]);
-    }
-  }
+// True when the entry point takes what TA-Lib's function table describes:
+// the same number of array inputs, options and outputs.
+bool bindDirect(TaEntry& e, const TaDirect& direct) {
+  e.direct = &direct;
+  if (static_cast<int>(e.info->nbOptInput) != direct.options ||
+      static_cast<int>(e.info->nbOutput) != direct.outputs || direct.outputs > kTaRealCells)
+    return false;
+  if (e.priceInput) return bindPriceArrays(e);
+  return static_cast<int>(e.info->nbInput) == direct.inputs;
 }
 
 void freeBuffers() {
@@ -122,19 +128,16 @@ bool allocBuffers(int n) {
   freeBuffers();
   for (int k = 0; k < kBufferCount; k++) buffers[k] = fresh[k];
   bufferSize = n;
-  bindInputs();
   return true;
 }
 
-// Buffers with room for n values; the first allocation also binds the outputs.
+// Buffers with room for n values; the first allocation also sets the
+// unstable period.
 bool ensureBuffers(int n) {
   if (bufferSize >= n) return true;
   const bool first = bufferSize == 0;
   if (!allocBuffers(first && n < g->LookBack + 1 ? g->LookBack + 1 : n)) return false;
-  if (first) {
-    bindOutputs();
-    setUnstablePeriod();
-  }
+  if (first) setUnstablePeriod();
   return true;
 }
 
@@ -154,9 +157,20 @@ void taDescribeFunction(const TA_FuncInfo* info, void* opaque) {
   if (first->type == TA_Input_Integer) return;
   if (first->flags & (TA_IN_PRICE_VOLUME | TA_IN_PRICE_OPENINTEREST | TA_IN_PRICE_TIMESTAMP))
     return;
-  TA_ParamHolder* params = nullptr;
-  if (TA_ParamHolderAlloc(info->handle, &params) != TA_SUCCESS || !params) return;
-  entries[entryCount++] = {info, params, first->type == TA_Input_Price};
+  TaEntry& e = entries[entryCount++];
+  e = TaEntry{};
+  e.info = info;
+  e.priceInput = first->type == TA_Input_Price;
+  // TA-Lib's defaults, as its parameter holder starts with them.
+  for (unsigned k = 0; k < info->nbOptInput && k < kTaMaxOptions; k++) {
+    const TA_OptInputParameterInfo* option = nullptr;
+    if (TA_GetOptInputParameterInfo(info->handle, k, &option) != TA_SUCCESS || !option) continue;
+    e.optionType[k] = static_cast<unsigned char>(option->type);
+    if (option->type == TA_OptInput_RealRange)
+      e.options[k].real = option->defaultValue;
+    else
+      e.options[k].integer = static_cast<int>(option->defaultValue);
+  }
 }
 
 void taInit() {
@@ -167,7 +181,9 @@ void taInit() {
   for (int f = 0; f < kTaFunctionCount; f++) {
     entryOf[f] = -1;
     for (int i = 0; i < entryCount; i++)
-      if (std::strcmp(entries[i].info->name, functionNames[f]) == 0) entryOf[f] = i;
+      if (std::strcmp(entries[i].info->name, functionNames[f]) == 0 &&
+          bindDirect(entries[i], taDirect(static_cast<TaFunction>(f))))
+        entryOf[f] = i;
   }
   initialised = true;
 }
@@ -184,7 +200,6 @@ void taFreeBuffers() { freeBuffers(); }
 void taExit() {
   freeBuffers();
   if (!initialised) return;
-  for (int i = entryCount - 1; i >= 0; i--) TA_ParamHolderFree(entries[i].params);
   entryCount = 0;
   TA_Shutdown();
   initialised = false;
@@ -229,7 +244,10 @@ void TaCall::fail(const char* reason) {
 TaCall& TaCall::option(int number, int value) {
   if (failed_) return *this;
   if (value != 0) g->TimePeriod = value;
-  TA_SetOptInputParamInteger(entries[entry_].params, number, value ? value : TA_INTEGER_DEFAULT);
+  TaEntry& e = entries[entry_];
+  if (number >= 0 && number < static_cast<int>(e.info->nbOptInput) && number < kTaMaxOptions &&
+      (e.optionType[number] == TA_OptInput_IntegerRange || e.optionType[number] == TA_OptInput_IntegerList))
+    e.options[number].integer = value ? value : TA_INTEGER_DEFAULT;
   if (engine::isSetupCall()) {
     setUnstablePeriod();
     engine::requireLookBack(rawLookBack(entry_) * frameBars(), entries[entry_].info->name);
@@ -239,7 +257,10 @@ TaCall& TaCall::option(int number, int value) {
 
 TaCall& TaCall::realOption(int number, double value) {
   if (failed_ || engine::isSetupCall()) return *this;
-  TA_SetOptInputParamReal(entries[entry_].params, number, value != 0.0 ? value : TA_REAL_DEFAULT);
+  TaEntry& e = entries[entry_];
+  if (number >= 0 && number < static_cast<int>(e.info->nbOptInput) && number < kTaMaxOptions &&
+      (e.optionType[number] == TA_OptInput_RealRange || e.optionType[number] == TA_OptInput_RealList))
+    e.options[number].real = value != 0.0 ? value : TA_REAL_DEFAULT;
   return *this;
 }
 
@@ -328,16 +349,20 @@ bool TaCall::call(const double* open, const double* high, const double* low,
                   const double* close) {
   const TaEntry& e = entries[entry_];
   const int lb = lookBack();
+  TaDirectArgs args{{buffers[kReal1], buffers[kReal2], nullptr, nullptr}, e.options, realCells,
+                    integerCells};
   if (e.priceInput) {
     if (!g->CurrentAsset) return false;
-    TA_SetInputParamPricePtr(e.params, 0, open, high, low, close, nullptr, nullptr);
+    const double* const prices[4] = {open, high, low, close};
+    for (int k = 0; k < e.direct->inputs; k++) args.inputs[k] = prices[e.priceArrays[k]];
   }
   if (!ensureBuffers(lb + 1)) {
     fail("failed");
     return false;
   }
-  TA_Integer begin = 0, count = 0;
-  const TA_RetCode rc = TA_CallFunc(e.params, lb, lb, &begin, &count);
+  if (!e.priceInput) args.inputs[0] = buffers[kReal1], args.inputs[1] = buffers[kReal2];
+  int begin = 0, count = 0;
+  const int rc = e.direct->call(args, lb, lb, &begin, &count);
   if (rc == TA_SUCCESS && count > 0) {
     engine::writeDiagnostics(" TA %s %.5f ", e.info->name, realCells[0]);
     return true;

@@ -1,11 +1,13 @@
-// The binding of the TA-Lib indicator family. TA-Lib is reached only through
-// its abstract interface: its functions are enumerated once into a table of
-// parameter holders, and each script function finds its TA-Lib function by
-// name, so that functions added by a newer TA-Lib change nothing. One script
-// call computes exactly one value, for the current bar: options are set on the
-// preallocated holder, series are copied (reversed) into preallocated input
-// buffers, the asset's prices are handed over by pointer, and the results are
-// read from fixed output cells.
+// The binding of the TA-Lib indicator family. TA-Lib's functions are
+// enumerated once through its abstract interface into a table that keeps each
+// function's options (TA-Lib's defaults at first), and each script function
+// finds its TA-Lib function by name, so that functions added by a newer TA-Lib
+// change nothing; the script functions' TA-Lib functions are bound once, by
+// the same names, to their entry points (talib_direct.h), which every call and
+// look-back query uses. One script call computes exactly one value, for the
+// current bar: options are set in the table, series are copied (reversed) into
+// preallocated input buffers, the asset's prices are handed over by pointer,
+// and the results are read from fixed output cells.
 //
 // Owns the function table, the input buffers ("TA1", "TA2" and four price
 // buffers) and the output cells. Session thread only; the buffers and cells are
@@ -78,27 +80,27 @@ constexpr int kTaIntegerCells = 8;
 // ---- life cycle
 
 // Program start: initialises TA-Lib and enumerates its functions into the
-// table (taDescribeFunction), then finds each bound function by name. Does
-// nothing when the table exists.
+// table (taDescribeFunction), then finds each bound function by name and binds
+// it to its entry point; a function whose entry point does not take what the
+// table describes stays unbound. Does nothing when the table exists.
 void taInit();
 
 // The enumeration callback: accepts a function with at most 2 inputs whose hint
 // does not begin with "Vec", whose first input is a price or real input and
 // does not ask for volume, open interest or timestamps; an accepted function
-// gets a parameter holder and the next table entry.
+// gets the next table entry, with TA-Lib's defaults of its options.
 void taDescribeFunction(const TA_FuncInfo* info, void* opaque);
 
 // Session start: allocates the input buffers (LookBack + 1 values each), sets
 // the error budget to 2 and the unstable period of all functions to
-// UnstablePeriod, and binds the real inputs and the outputs of every entry.
+// UnstablePeriod.
 // Does nothing when the buffers exist.
 void taAllocBuffers();
 
 // Frees the six input buffers and clears the allocated mark (freeTaBuffers).
 void taFreeBuffers();
 
-// Program exit: frees every parameter holder, last entry first, and shuts
-// TA-Lib down.
+// Program exit: empties the table and shuts TA-Lib down.
 void taExit();
 
 // ---- the table, for the wrappers and tests

@@ -1,10 +1,10 @@
 // Benchmark, not a test: the cost per bar of SMA, EMA, RSI and ATR through the
 // script library's wrappers (options, look-back, the reversed copy of the
-// series and the abstract call), next to a plain TA-Lib call that computes
-// the same one value from the same window. Run with `make bench`; it prints a
-// table and always succeeds. The cost of the same calls made from a compiled
-// script (adding the call through the code image) is measured once the
-// compiler is in place.
+// series and the call of the bound entry point), next to a plain TA-Lib call
+// that computes the same one value from the same window. Run with `make
+// bench`; it prints a table and always succeeds. The cost of the same calls
+// made from a compiled script (adding the call through the code image) is
+// measured once the compiler is in place.
 #include <ta_libc.h>
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // Every TA-Lib script function against a direct call of its TA-Lib function
-// (TA_xxx from ta_func.h, not the abstract interface that the binding uses) on
+// (TA_xxx from ta_func.h, called here with its own arguments) on
 // the same window of the fixture: for a bar b and the look-back lb that TA-Lib
 // states for the same options, the window is bars b - lb .. b, and the direct
 // call computes the one element at index lb. The wrappers get the bars as
