@@ -97,6 +97,9 @@ void crashHandler(int sig, siginfo_t* si, void* context) {
 }  // namespace
 
 void installCrashGuard() {
+  // Every guarded call comes here: once both are in place, nothing to do.
+  thread_local bool ready = false;
+  if (ready) return;
   static std::once_flag once;
   std::call_once(once, [] {
     struct sigaction sa;
@@ -107,6 +110,7 @@ void installCrashGuard() {
     for (int sig : kGuardedSignals) sigaction(sig, &sa, nullptr);
   });
   ensureAltStack();
+  ready = altStack.memory != nullptr;
 }
 
 // A fault skips the destructors of whatever fn had on its stack; the callers

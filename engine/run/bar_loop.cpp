@@ -53,8 +53,18 @@ constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a li
 constexpr int kNeuralInit = 0x100000;
 constexpr int kOptimizeUnknown = -1;
 
+// The progress clock is read every `progressStride` passes: the stride
+// doubles (up to kMaxProgressStride) while that many passes take less than a
+// tenth of the repaint interval and falls back to 1 when they take longer, so
+// a fast loop reads the clock rarely and a slow script is still shown (and
+// can still be stopped) in time.
+constexpr int kMaxProgressStride = 1024;
+
 struct BarLoopLocals {
   double lastProgress = 0;
+  double lastClockRead = 0;
+  int progressStride = 1;
+  int passesToClock = 0;  // passes left before the next clock read
   int firstOptimizeCalls = kOptimizeUnknown;
   int firstOptimizeBar = 0;
   uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
@@ -326,7 +336,6 @@ void simulatedBar() {
     if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
     g->RunState &= ~kRunLookBack;
   }
-  profileStart(0);
   analysisServices().readDialogSliders();
   runParts().updateAssetPrices();
   runParts().tockCall();
@@ -450,8 +459,15 @@ void equityBookkeeping() {
 
 void progress() {
   if (isTradeRun() && !isLookBack()) return;
-  const double now = readTimer(kTimerReal);
   const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
+  if (!step && --loop.passesToClock > 0) return;
+  const double now = readTimer(kTimerReal);
+  if (now - loop.lastClockRead < kProgressInterval / 10)
+    loop.progressStride = std::min(2 * loop.progressStride, kMaxProgressStride);
+  else
+    loop.progressStride = 1;
+  loop.passesToClock = loop.progressStride;
+  loop.lastClockRead = now;
   if (!step && now - loop.lastProgress <= kProgressInterval) return;
   loop.lastProgress = now;
   analysisServices().statusInfoText();
@@ -859,6 +875,9 @@ const double* sampleCycleRatios() { return cycleRatios; }
 
 RunStep runBarLoop() {
   loop.lastProgress = 0;
+  loop.lastClockRead = 0;
+  loop.progressStride = 1;
+  loop.passesToClock = 0;
   loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
   checkConstantParams(1);
