@@ -4,7 +4,7 @@
 Usage: fake_forex_server.py PORT_FILE --cert PEM --key PEM --token TOKEN
        [--account ID] [--last-id N] [--now 2026-12-10T12:00:00Z]
        [--max-requests N] [--max-seconds S] [--slow-seconds S]
-       [--fault KIND:PATH_PART[:COUNT[:SKIP]]]... [--log FILE]
+       [--fault KIND:PATH_PART[:COUNT[:SKIP]]]... [--log FILE] [--clock FILE]
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
@@ -14,6 +14,8 @@ would: the bearer token (401 otherwise), the account id in the path, the
 query parameters, JSON bodies of orders and closes with their content type.
 Candles before --now are made from their start time (see candle_prices);
 a later "to" is answered with the service's "time is in the future" error.
+With --clock the service's clock is the real clock plus the offset in
+seconds that FILE holds, read at every request: the test sets and moves it.
 
 Faults, for requests whose path contains PATH_PART (COUNT times, default
 every time, after the first SKIP such requests): slow (answer after --slow-seconds), cut (half of the body),
@@ -122,6 +124,19 @@ class Market:
             self.order.remove(trade_id)
         return {"tradeID": str(trade_id), "units": str(-sign * units), "price": price_text(price),
                 "realizedPL": "%.4f" % pl}
+
+
+def server_now(server):
+    """The service's current time in Unix seconds: --now, or with --clock the
+    real clock plus the offset that the clock file holds."""
+    if not server.clock_file:
+        return server.fixed_now
+    try:
+        with open(server.clock_file) as f:
+            offset = float(f.read().strip() or 0)
+    except (OSError, ValueError):
+        offset = 0.0
+    return int(time.time() + offset)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -254,8 +269,9 @@ class Handler(BaseHTTPRequestHandler):
         if not name:
             return 400, {"errorMessage": "Invalid value specified for 'instruments'"}
         bid, ask, cbid, cask = INSTRUMENTS[name][:4]
-        return 200, {"time": rfc3339(self.server.now), "prices": [{
-            "type": "PRICE", "time": rfc3339(self.server.now),
+        now = server_now(self.server)
+        return 200, {"time": rfc3339(now), "prices": [{
+            "type": "PRICE", "time": rfc3339(now),
             "bids": [{"price": bid, "liquidity": 1000000}],
             "asks": [{"price": ask, "liquidity": 1000000}],
             "closeoutBid": cbid, "closeoutAsk": cask, "status": "tradeable", "tradeable": True,
@@ -290,7 +306,8 @@ class Handler(BaseHTTPRequestHandler):
             to = calendar.timegm(time.strptime(unquote(q["to"]), "%Y-%m-%dT%H:%M:%SZ"))
         except ValueError:
             return 400, {"errorMessage": "Invalid value specified for 'to'"}
-        if to > self.server.now:
+        now = server_now(self.server)
+        if to > now:
             return 400, {"errorMessage": "Invalid value specified for 'to'. Time is in the future"}
         seconds = GRANULARITY[q["granularity"]]
         count = int(q["count"])
@@ -300,7 +317,7 @@ class Handler(BaseHTTPRequestHandler):
             start = last - (count - 1 - k) * seconds
             o, h, l, c, volume = candle_prices(start, seconds)
             candles.append({
-                "complete": start + seconds <= self.server.now, "volume": volume, "time": rfc3339(start),
+                "complete": start + seconds <= now, "volume": volume, "time": rfc3339(start),
                 "bid": {"o": price_text(o), "h": price_text(h), "l": price_text(l), "c": price_text(c)},
                 "ask": {key: price_text(v + CANDLE_SPREAD) for key, v in
                         (("o", o), ("h", h), ("l", l), ("c", c))}})
@@ -435,6 +452,7 @@ def main():
     parser.add_argument("--slow-seconds", type=float, default=3)
     parser.add_argument("--fault", action="append", default=[])
     parser.add_argument("--log")
+    parser.add_argument("--clock")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -445,7 +463,8 @@ def main():
     server.lock = threading.Lock()
     server.token = args.token
     server.market = Market(args.account, args.last_id)
-    server.now = calendar.timegm(time.strptime(args.now, "%Y-%m-%dT%H:%M:%SZ"))
+    server.fixed_now = calendar.timegm(time.strptime(args.now, "%Y-%m-%dT%H:%M:%SZ"))
+    server.clock_file = args.clock
     server.max_requests = args.max_requests
     server.served = 0
     server.slow_seconds = args.slow_seconds

@@ -1,0 +1,207 @@
+// A live Trade run through Plugin/Mirel.so against the fake forex service of
+// fake_forex_server.py, whose clock the test sets (the real clock plus an
+// offset in a file): "Tavro -trade" with a script of 5-second bars enters a
+// long trade on each of its first three live bars and is killed with SIGKILL
+// once the trade status file holds all three. One trade is then closed at
+// the service behind the program's back. The restarted program resumes the
+// two open trades from the status file and reports the closed one; no order
+// is sent twice and none is lost.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/program_folder.h"
+#include "tests/scriptlib/net/server_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kToken = "mirel-trading-token-5";
+constexpr int64_t kIdSegment = 6000000000;  // the fake's transaction ids start above it
+constexpr size_t kHeaderSize = 16, kTradeEntrySize = 308, kTradeIdOffset = 96, kTradeLotsOffset = 84;
+
+// The script: 5-second bars, no weekend, open trades kept in the status
+// file; one long trade per live bar until three were entered. The restarted
+// run ends at its first live bar, before it could enter anything.
+std::string script(bool restarted) {
+  return std::string(
+             "int Entered = 0;\n"
+             "function run()\n"
+             "{\n"
+             "  BarPeriod = 1./12;\n"
+             "  LookBack = 3;\n"
+             "  WeekendMode = 0;\n"
+             "  StatusSaveMode = 1;\n"
+             "  if(RunState & RUN_LOOK_BACK) return;\n") +
+         (restarted ? "  quit(\"!restarted run ends\");\n  return;\n" : "") +
+         "  if(Entered < 3) {\n"
+         "    enterLong(1);\n"
+         "    Entered = Entered + 1;\n"
+         "  }\n"
+         "}\n";
+}
+
+struct StoredTrade {
+  int64_t id;
+  int lots;
+};
+
+class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolder {
+ protected:
+  MirelTradingTest() : ProgramFolder("tavro_mirel_trading") {}
+
+  void SetUp() override {
+    fs::create_directories(app_ / "Plugin");
+    fs::copy_file(MIREL_PLUGIN, app_ / "Plugin" / "Mirel.so");
+    cert_ = (root_ / "cert.pem").string();
+    const std::string key = (root_ / "key.pem").string();
+    ASSERT_EQ(nettest::makeCertificate(cert_, key, "IP:127.0.0.1"), "");
+    clockFile_ = (root_ / "clock.txt").string();
+    std::ofstream(clockFile_) << "0\n";  // the service's clock runs with the real one
+    ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py",
+                           {"--cert", cert_, "--key", key, "--token", kToken, "--log", log(), "--clock", clockFile_,
+                            "--max-requests", "3000", "--max-seconds", "240"},
+                           root_.string()),
+              "");
+    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
+    std::ofstream(app_ / "Plugin" / "Mirel.ini") << "PracticeURL = " << server.url("https", "/") << "\n";
+    std::ofstream(app_ / "History" / "Accounts.csv")
+        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+           "Practice,Mirel,0,trader,"
+        << kToken << ",AssetsFix,USD,0,0,Mirel\n";
+    // The service names its instruments "EUR_USD": the plug-in makes that of
+    // the symbol "EUR/USD".
+    std::ofstream(app_ / "History" / "AssetsFix.csv")
+        << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+           "EUR/USD,1.10000,0.00015,0,0,0.0001,0.0001,0,30,1,0,EUR/USD\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  std::string log() const { return (root_ / "requests.log").string(); }
+  std::string statusFile() const { return file("Data/MirelLive_EURUSD_d.trd"); }
+
+  // The program trading in the background, its output into a file.
+  void startTrading() {
+    const std::string out = (root_ / "first_run.txt").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(app_.c_str()) != 0) _exit(127);
+      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+      unsetenv("DISPLAY");
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      execl("./Tavro", "./Tavro", "-trade", "MirelLive", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // Waits (at most 120 s) until the status file holds n trades or the
+  // program ended by itself.
+  bool waitForStoredTrades(size_t n) {
+    for (int i = 0; i < 1200; ++i) {
+      if (statusFile().size() >= kHeaderSize + n * kTradeEntrySize) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void killProgram() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+
+  static std::vector<StoredTrade> storedTrades(const std::string& bytes) {
+    std::vector<StoredTrade> trades;
+    if (bytes.size() < kHeaderSize || bytes.compare(0, 4, "TRD3") != 0) return trades;
+    int32_t m = 0;
+    std::memcpy(&m, bytes.data() + 12, 4);
+    for (int i = 0; i < m && kHeaderSize + (i + 1) * kTradeEntrySize <= bytes.size(); ++i) {
+      const char* entry = bytes.data() + kHeaderSize + i * kTradeEntrySize;
+      int32_t id = 0, lots = 0;
+      std::memcpy(&id, entry + kTradeIdOffset, 4);
+      std::memcpy(&lots, entry + kTradeLotsOffset, 4);
+      trades.push_back({kIdSegment + id, lots});
+    }
+    return trades;
+  }
+
+  // Closes a trade at the service as another client would.
+  int closeAtTheService(int64_t id) {
+    const std::string url = server.url("https", "/v3/accounts/101-004-7654321-001/trades/" + std::to_string(id) + "/close");
+    const std::string command =
+        "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + cert_ +
+        "'); r=u.Request('" + url + "', data=b'{\\\"units\\\": \\\"ALL\\\"}', method='PUT', headers={'Authorization': 'Bearer " +
+        kToken + "', 'Content-Type': 'application/json'}); sys.exit(0 if u.urlopen(r, context=c, timeout=10).status == 200 else 1)\"";
+    return std::system(command.c_str());
+  }
+
+  size_t count(const std::string& text, const std::string& what) const {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  nettest::LocalServer server;
+  std::string cert_, clockFile_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
+  writeScript("MirelLive", script(false));
+  startTrading();
+  ASSERT_TRUE(waitForStoredTrades(3)) << nettest::readFile((root_ / "first_run.txt").string());
+  killProgram();
+  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  const std::vector<StoredTrade> stored = storedTrades(statusFile());
+  ASSERT_EQ(stored.size(), 3u) << first;
+  for (const StoredTrade& t : stored) EXPECT_EQ(t.lots, 1) << first;
+  EXPECT_EQ(count(first, "] Long 1@"), 3u) << first;
+  EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\", \"path\": \"/v3/accounts/101-004-7654321-001/orders\""),
+            3u)
+      << "one order per entry";
+
+  ASSERT_EQ(closeAtTheService(stored[1].id), 0);
+
+  writeScript("MirelLive", script(true));
+  EXPECT_EQ(runTavro("-trade MirelLive"), 0) << output_;
+  EXPECT_EQ(count(output_, " - resumed (1 lots)"), 2u) << output_;
+  EXPECT_EQ(count(output_, " - closed (1 lots)"), 1u) << output_;
+  EXPECT_EQ(count(output_, " - not found"), 0u) << output_;
+  const std::string requests = nettest::readFile(log());
+  EXPECT_EQ(count(requests, "\"method\": \"POST\""), 3u) << "the restart sends no order";
+  for (const StoredTrade& t : stored)
+    EXPECT_NE(requests.find("/trades/" + std::to_string(t.id) + "\", \"auth\": true"), std::string::npos)
+        << "every stored trade is asked at the service: " << t.id;
+
+  const std::vector<StoredTrade> after = storedTrades(statusFile());
+  ASSERT_EQ(after.size(), 2u) << output_;
+  EXPECT_EQ(after[0].id, stored[0].id);
+  EXPECT_EQ(after[1].id, stored[2].id);
+}
+
+}  // namespace
