@@ -26,7 +26,6 @@ using engine::g;
 
 // Pixels of PlotHeight1 and PlotHeight2 that an image keeps for the x labels.
 constexpr int kLabelMargin = 36;
-constexpr int kMarginLeft = 40, kMarginRight = 40, kMarginTop = 4, kMarginBottom = 36;
 // Type bits of plot elements as the chart reads them.
 constexpr uint32_t kNewPanel = 0x1;
 constexpr uint32_t kBars = 0x2;
@@ -485,7 +484,7 @@ int fillChart(charts::FinanceChart& chart, uint32_t flags, int height, int width
     range.candleWidth = width / std::max(range.last - range.first + 1, 1);
   }
 
-  chart.setPlotAreaMargins(kMarginLeft, kMarginRight, kMarginTop, kMarginBottom);
+  chart.setPlotAreaMargins(kChartMarginLeft, kChartMarginRight, kChartMarginTop, kChartMarginBottom);
   chart.setAntiAlias(false, charts::kAntiAliasAuto);
   if (!(flags & kChartNoTimeAxis)) {
     addPrices(chart, asset, flags, mainHeight);

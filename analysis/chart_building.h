@@ -24,6 +24,10 @@ inline constexpr uint32_t kChartRefresh = 0x10;     // chart window refresh: kee
 inline constexpr uint32_t kChartNoCandles = 0x20;   // no price candles
 inline constexpr uint32_t kChartBarPlot = 0x27;     // bar-plot mode and runs without bar times
 
+// Margins of a filled chart around its plot areas, in pixels: the y axis
+// labels stand in the left and right ones, the x labels in the bottom one.
+inline constexpr int kChartMarginLeft = 40, kChartMarginRight = 40, kChartMarginTop = 4, kChartMarginBottom = 36;
+
 // The global chart arrays of the plot store, by use.
 enum ChartArray {
   kArrayTimeAxis = 0,  // chart time of every bar up to the last plot bar (image output)

@@ -1,36 +1,47 @@
 // The chart window: a frame whose panel shows the chart layer's picture of the
-// visible bars, rebuilt through chart building whenever the range or the size
-// changes.
+// viewport, rebuilt through chart building whenever the viewport, the size or
+// a curve toggle changes; the controls hand their events to the window's
+// state (analysis/chart_window_state) and show it.
 #include "ui/wx/chart_window.h"
 
 #include <wx/button.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
+#include <wx/scrolbar.h>
+#include <wx/settings.h>
+#include <wx/tglbtn.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "analysis/chart_building.h"
+#include "analysis/chart_window_state.h"
 #include "analysis/charts/chart_library.h"
 #include "analysis/charts/drawn_chart.h"
 #include "analysis/engine_links.h"
 #include "analysis/plot_store.h"
-#include "engine/run/run_functions.h"
 #include "platform/chart_canvas.h"
+#include "ui/wx/icon.h"
 
 namespace ui::wxview {
 namespace {
 
-constexpr int kChartMargin = 96;  // the chart is this much wider than its candles
-constexpr int kMinimumBars = 4;   // zooming in stops at this many visible bars
+using analysis::ChartWindowState;
+using analysis::kChartWindowMarginX;
+using analysis::kChartWindowMarginY;
+
 constexpr size_t kTitlePrefix = 14;  // "Tavro Chart - " before the chart name
+constexpr int kColumnGap = 2;        // pixels between the chart and the control column
+constexpr int kScrollBarLeft = 100, kScrollBarBottom = 20, kScrollBarHeight = 18;
 
 class ChartFrame;
 ChartFrame* shown = nullptr;
@@ -53,56 +64,74 @@ wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
 class ChartFrame : public wxFrame {
  public:
   ChartFrame() : wxFrame(nullptr, wxID_ANY, "Tavro Chart", wxDefaultPosition, wxSize(900, 640)) {
-    panel_ = new wxPanel(this, wxID_ANY);
-    auto* exportButton = new wxButton(this, wxID_ANY, "Export");
-    exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportChartImage(); });
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(exportButton, 0, wxALL, 2);
-    // The replay buttons go back to the run loop through its viewer command.
-    for (const auto& [caption, command] : {std::pair{"Step", 1}, std::pair{"Skip", 2}}) {
-      auto* button = new wxButton(this, wxID_ANY, caption);
-      button->Bind(wxEVT_BUTTON, [command = command](wxCommandEvent&) { engine::onViewerCommand(command); });
-      buttons->Add(button, 0, wxALL, 2);
-    }
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(panel_, 1, wxEXPAND);
-    column->Add(buttons, 0);
-    SetSizer(column);
+    SetIcons(windowIcons());
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "chart");
     panel_->SetBackgroundStyle(wxBG_STYLE_PAINT);
     panel_->Bind(wxEVT_PAINT, &ChartFrame::onPaint, this);
-    panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-      stale_ = true;
-      panel_->Refresh();
-      e.Skip();
-    });
-    panel_->Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
-    Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
     panel_->Bind(wxEVT_MOUSEWHEEL, &ChartFrame::onWheel, this);
+    panel_->Bind(wxEVT_LEFT_DOWN, &ChartFrame::onMouseDown, this);
+    panel_->Bind(wxEVT_MOTION, &ChartFrame::onMouseMove, this);
+    panel_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+      if (panel_->HasCapture()) panel_->ReleaseMouse();
+    });
+    panel_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layOut(); });
+
+    move_ = toggle("Move", [this](bool) { setMouseMode(ChartWindowState::MouseMode::Move); });
+    zoomIn_ = toggle("Zoom +", [this](bool) { setMouseMode(ChartWindowState::MouseMode::ZoomIn); });
+    button("Zoom Out", [this] {
+      state_.zoomOut();
+      viewportChanged();
+    });
+    equity_ = toggle("Equity", [this](bool on) { curvesChanged(state_.equity = on); });
+    trades_ = toggle("Trades", [this](bool on) { curvesChanged(state_.trades = on); });
+    candles_ = toggle("Candles", [this](bool on) { curvesChanged(state_.candles = on); });
+    button("Export", [this] { exportChartImage(); });
+    button("Step", [this] {
+      state_.step();
+      replay_->SetValue(state_.replay());
+    });
+    button("Skip", [this] { state_.skip(); });
+    replay_ = toggle("Replay", [this](bool on) { state_.setReplay(on); });
+    date_ = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
+                                 wxDP_DROPDOWN, wxDefaultValidator, "chartDate");
+    date_->SetFont(date_->GetFont().Smaller());  // the whole date in the column's width
+    date_->Bind(wxEVT_DATE_CHANGED, &ChartFrame::onDate, this);
+    scrollBar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
+                                 wxDefaultValidator, "chartScroll");
+    scrollBar_->Bind(wxEVT_SCROLL_LINEUP, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::LineLeft); });
+    scrollBar_->Bind(wxEVT_SCROLL_LINEDOWN, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::LineRight); });
+    scrollBar_->Bind(wxEVT_SCROLL_PAGEUP, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::PageLeft); });
+    scrollBar_->Bind(wxEVT_SCROLL_PAGEDOWN, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::PageRight); });
+    scrollBar_->Bind(wxEVT_SCROLL_TOP, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::LeftEnd); });
+    scrollBar_->Bind(wxEVT_SCROLL_BOTTOM, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::RightEnd); });
+    for (auto type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE})
+      scrollBar_->Bind(type, [this](wxScrollEvent& e) { scroll(ChartWindowState::ScrollRequest::Thumb, e.GetPosition()); });
+    layOut();
   }
   ~ChartFrame() override {
     if (shown == this) shown = nullptr;
   }
 
-  // Takes a new chart; a refresh of as many bars keeps the visible range.
+  // Takes a new chart or a refresh of the shown one (setChartRange).
   void show(double x0, double x1, int bars, uint32_t flags, const std::string& title) {
-    const bool keep = (flags & analysis::kChartRefresh) && bars == bars_;
-    flags_ = flags & ~analysis::kChartRefresh;
-    bars_ = bars;
-    times_.assign(size_t(bars) + 1, 0.0);
+    std::vector<double> times(size_t(bars) + 1);
     const double* axis = analysis::chartArrays[analysis::kArrayTimeAxis];
     const int first = analysis::firstPlotBar();
     for (int i = 0; i <= bars; ++i)
-      times_[i] = (flags & analysis::kChartNoTimeAxis) || !axis ? x0 + (x1 - x0) * i / std::max(bars, 1)
-                                                                : axis[first + i];
-    if (!keep) range_ = {0, bars};
+      times[i] = (flags & analysis::kChartNoTimeAxis) || !axis ? x0 + (x1 - x0) * i / std::max(bars, 1)
+                                                               : axis[first + i];
+    state_.setChartRange(x0, x1, bars, flags, std::move(times));
     SetTitle(title);
-    stale_ = true;
     Show();
     Raise();
-    panel_->Refresh();
+    showChecks();
+    viewportChanged();
   }
 
-  ChartBarRange range() const { return range_; }
+  const ChartWindowState& state() const { return state_; }
   wxSize pictureSize() const { return picture_.IsOk() ? picture_.GetSize() : wxSize(0, 0); }
 
   // The chart name behind "Tavro Chart - " followed by ".png".
@@ -114,7 +143,7 @@ class ChartFrame : public wxFrame {
   // Writes the shown chart to the file; false when no chart is shown or the
   // file cannot be written.
   bool exportTo(const std::string& fileName) {
-    if (stale_ && bars_ > 0) redraw();
+    if (stale_ && state_.hasChart()) drawChart();
     return chart_ && chart_->makeChart(fileName);
   }
 
@@ -129,75 +158,179 @@ class ChartFrame : public wxFrame {
     exportTo(path);
   }
 
-  // Visible bars scaled by factor around the middle, inside the full range.
-  void zoom(double factor) {
-    const int count = range_.last - range_.first;
-    const int wanted = std::clamp(int(count * factor + 0.5), std::min(kMinimumBars, bars_), bars_);
-    const int middle = (range_.first + range_.last) / 2;
-    setRange(middle - wanted / 2, middle - wanted / 2 + wanted);
+ private:
+  wxToggleButton* toggle(const char* caption, std::function<void(bool)> act) {
+    auto* t = new wxToggleButton(this, wxID_ANY, caption);
+    t->Bind(wxEVT_TOGGLEBUTTON, [act = std::move(act)](wxCommandEvent& e) { act(e.IsChecked()); });
+    column_.push_back(t);
+    return t;
   }
-  // The visible bars moved by a quarter of their count per step.
-  void scroll(int steps) {
-    const int shift = std::max((range_.last - range_.first) / 4, 1) * steps;
-    setRange(range_.first + shift, range_.last + shift);
+  void button(const char* caption, std::function<void()> act) {
+    auto* b = new wxButton(this, wxID_ANY, caption);
+    b->Bind(wxEVT_BUTTON, [act = std::move(act)](wxCommandEvent&) { act(); });
+    column_.push_back(b);
   }
 
- private:
-  void setRange(int first, int last) {
-    const int count = last - first;
-    first = std::clamp(first, 0, bars_ - count);
-    range_ = {first, first + count};
+  // The chart fills the client area but a column of controls at the right
+  // and the scroll bar's strip at the bottom; the picture is exactly as large
+  // as the chart that drawChart builds.
+  void layOut() {
+    const wxSize client = GetClientSize();
+    const int chartWidth = std::max(client.x - kChartWindowMarginX, 1);
+    const int pictureHeight = std::max(client.y - kChartWindowMarginY + analysis::kChartMarginTop +
+                                           analysis::kChartMarginBottom, 1);
+    panel_->SetSize(0, 0, chartWidth, pictureHeight);
+    const int columnX = chartWidth + kColumnGap, columnWidth = kChartWindowMarginX - 2 * kColumnGap;
+    int y = kColumnGap;
+    for (wxWindow* w : column_) {
+      const int h = w->GetBestSize().y;
+      w->SetSize(columnX, y, columnWidth, h);
+      y += h + kColumnGap;
+    }
+    date_->SetSize(columnX, y, columnWidth, date_->GetBestSize().y);
+    scrollBar_->SetSize(kScrollBarLeft, client.y - kScrollBarBottom, std::max(client.x - kScrollBarLeft, 1),
+                        kScrollBarHeight);
     stale_ = true;
     panel_->Refresh();
   }
 
-  void redraw() {
+  void showChecks() {
+    equity_->SetValue(state_.equity);
+    trades_->SetValue(state_.trades);
+    candles_->SetValue(state_.candles);
+    replay_->SetValue(state_.replay());
+    move_->SetValue(state_.mouseMode == ChartWindowState::MouseMode::Move);
+    zoomIn_->SetValue(state_.mouseMode == ChartWindowState::MouseMode::ZoomIn);
+  }
+
+  void setMouseMode(ChartWindowState::MouseMode mode) {
+    state_.mouseMode = mode;
+    showChecks();
+  }
+
+  void curvesChanged(bool) {
+    stale_ = true;
+    panel_->Refresh();
+  }
+
+  // After every viewport change: the scroll bar and the date picker follow
+  // the view, and the chart is built anew.
+  void viewportChanged() {
+    const ChartWindowState::ScrollBar bar = state_.scrollBar();
+    scrollBar_->Enable(bar.enabled);
+    if (bar.enabled) scrollBar_->SetScrollbar(bar.position, bar.page, bar.range, bar.page);
+    date_->Enable(state_.hasTimeAxis());
+    if (state_.hasChart() && state_.hasTimeAxis()) {
+      const analysis::charts::ChartDate d = analysis::charts::chartDate(state_.leftTime());
+      date_->SetValue(wxDateTime(wxDateTime::wxDateTime_t(d.day), wxDateTime::Month(d.month - 1), d.year,
+                                 wxDateTime::wxDateTime_t(d.hour), wxDateTime::wxDateTime_t(d.minute),
+                                 wxDateTime::wxDateTime_t(d.second)));
+    }
+    stale_ = true;
+    panel_->Refresh();
+  }
+
+  void scroll(ChartWindowState::ScrollRequest request, int thumb = 0) {
+    if (state_.scroll(request, thumb)) viewportChanged();
+  }
+
+  void onDate(wxDateEvent& e) {
+    const wxDateTime d = e.GetDate();
+    if (d.IsValid() && state_.pickDate(d.GetYear(), int(d.GetMonth()) + 1, d.GetDay())) viewportChanged();
+  }
+
+  // drawChart: the chart of the viewport, client width − 96 wide, its panels
+  // client height − 64 high. A chart that cannot be filled closes the window.
+  void drawChart() {
     stale_ = false;
-    const wxSize size = panel_->GetClientSize();
-    const int width = std::max(size.x, kChartMargin + 1);
+    if (!state_.hasChart()) return;
+    const wxSize client = GetClientSize();
+    const int width = std::max(client.x - kChartWindowMarginX, 1);
+    const int height = std::max(client.y - kChartWindowMarginY, 1);
     auto chart = analysis::charts::createFinanceChart(width);
-    if (!chart) return;
-    if (!analysis::fillChart(*chart, flags_, analysis::mainChartHeight(), width - kChartMargin,
-                             times_[range_.first], times_[range_.last]))
+    if (!chart || !analysis::fillChart(*chart, state_.drawFlags(), height, width, state_.visibleX0(),
+                                       state_.visibleX1())) {
+      chart_.reset();
+      Destroy();
+      if (shown == this) shown = nullptr;
       return;
+    }
     std::unique_ptr<platform::ChartCanvas> canvas = analysis::charts::paintDrawnChart(*chart);
-    if (canvas) picture_ = toBitmap(*canvas);
+    if (canvas) {
+      picture_ = toBitmap(*canvas);
+      state_.setPlotArea(analysis::kChartMarginLeft, analysis::kChartMarginTop,
+                         canvas->width() - analysis::kChartMarginLeft - analysis::kChartMarginRight,
+                         canvas->height() - analysis::kChartMarginTop - analysis::kChartMarginBottom);
+    }
     chart_ = std::move(chart);
   }
 
   void onPaint(wxPaintEvent&) {
-    if (stale_ && bars_ > 0) redraw();
+    if (stale_) drawChart();
     wxAutoBufferedPaintDC dc(panel_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
   }
 
+  // Keys: '+' or '=' shows half the bars around the middle, '-' twice as
+  // many, Left and Right move the view by a quarter of its bars.
   void onKey(wxKeyEvent& e) {
+    const int first = state_.firstVisibleBar(), last = state_.lastVisibleBar(), count = last - first;
     switch (e.GetKeyCode()) {
-      case '+': case '=': case WXK_NUMPAD_ADD: zoom(0.5); break;
-      case '-': case WXK_NUMPAD_SUBTRACT: zoom(2.0); break;
-      case WXK_LEFT: scroll(-1); break;
-      case WXK_RIGHT: scroll(1); break;
+      case '+': case '=': case WXK_NUMPAD_ADD: zoomBars(0.5); break;
+      case '-': case WXK_NUMPAD_SUBTRACT: zoomBars(2.0); break;
+      case WXK_LEFT: moveBars(-std::max(count / 4, 1)); break;
+      case WXK_RIGHT: moveBars(std::max(count / 4, 1)); break;
       default: e.Skip(); return;
     }
   }
-
-  void onWheel(wxMouseEvent& e) {
-    const int steps = e.GetWheelRotation() > 0 ? 1 : -1;
-    if (e.ShiftDown())
-      scroll(-steps);
-    else
-      zoom(steps > 0 ? 0.5 : 2.0);
+  void zoomBars(double factor) {
+    const int first = state_.firstVisibleBar(), last = state_.lastVisibleBar(), bars = state_.bars();
+    const int wanted = std::clamp(int((last - first) * factor + 0.5), std::min(10, bars), bars);
+    const int middle = (first + last) / 2;
+    const int from = std::clamp(middle - wanted / 2, 0, bars - wanted);
+    state_.showBars(from, from + wanted);
+    viewportChanged();
+  }
+  void moveBars(int shift) {
+    const int first = state_.firstVisibleBar(), count = state_.lastVisibleBar() - first;
+    const int from = std::clamp(first + shift, 0, state_.bars() - count);
+    state_.showBars(from, from + count);
+    viewportChanged();
   }
 
+  void onWheel(wxMouseEvent& e) {
+    if (state_.wheel(e.GetWheelRotation() > 0, e.GetX(), e.GetY())) viewportChanged();
+  }
+
+  // "Move": a drag scrolls; "Zoom +": a click zooms in around the point.
+  void onMouseDown(wxMouseEvent& e) {
+    panel_->SetFocus();
+    if (state_.mouseMode == ChartWindowState::MouseMode::ZoomIn) {
+      if (state_.clickZoom(e.GetX(), e.GetY())) viewportChanged();
+      return;
+    }
+    dragX_ = e.GetX();
+    if (!panel_->HasCapture()) panel_->CaptureMouse();
+  }
+  void onMouseMove(wxMouseEvent& e) {
+    if (!e.LeftIsDown() || !panel_->HasCapture() || state_.mouseMode != ChartWindowState::MouseMode::Move) return;
+    const int dx = e.GetX() - dragX_;
+    dragX_ = e.GetX();
+    if (dx != 0 && state_.drag(dx)) viewportChanged();
+  }
+
+  ChartWindowState state_;
   wxPanel* panel_ = nullptr;
+  std::vector<wxWindow*> column_;
+  wxToggleButton *move_ = nullptr, *zoomIn_ = nullptr, *equity_ = nullptr, *trades_ = nullptr,
+                 *candles_ = nullptr, *replay_ = nullptr;
+  wxDatePickerCtrl* date_ = nullptr;
+  wxScrollBar* scrollBar_ = nullptr;
   wxBitmap picture_;
   std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
-  std::vector<double> times_;
-  uint32_t flags_ = 0;
-  int bars_ = 0;
-  ChartBarRange range_;
+  int dragX_ = 0;
   bool stale_ = true;
 };
 
@@ -214,7 +347,12 @@ void installChartWindow() { analysis::setChartWindowOpener(openChartWindow); }
 
 wxFrame* chartWindow() { return shown; }
 
-ChartBarRange chartWindowRange() { return shown ? shown->range() : ChartBarRange{}; }
+const analysis::ChartWindowState* chartWindowState() { return shown ? &shown->state() : nullptr; }
+
+ChartBarRange chartWindowRange() {
+  if (!shown) return {};
+  return {shown->state().firstVisibleBar(), shown->state().lastVisibleBar()};
+}
 
 std::string chartExportFileName() { return shown ? shown->exportFileName() : std::string(); }
 

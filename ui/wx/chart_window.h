@@ -1,18 +1,24 @@
 // The chart window on wxWidgets: the chart of a run, drawn by the chart layer
-// on a Cairo canvas exactly as its image would be, with zoom and scroll over
-// the bars. One window for the process; a new chart replaces the shown one
-// (a refresh of the same bars keeps the zoom). Keys: '+' or '=' zooms in,
-// '-' zooms out, Left and Right (or the mouse wheel with Shift) scroll, the
-// mouse wheel zooms; "Export" writes the shown chart to a PNG file; "Step"
-// lets a replay run one bar on and "Skip" lets it run on. Uses the chart
-// arrays of the plot store, copied when the chart is handed over. GUI thread
-// only.
+// on a Cairo canvas exactly as its image would be, over a viewport of the
+// bars. One window for the process; a new chart replaces the shown one, a
+// refresh keeps the check boxes and as many bars in view. A column of
+// controls beside the chart: "Move" (drag scrolls) and "Zoom +" (a click
+// zooms in), "Zoom Out", the curve toggles "Equity", "Trades" and "Candles",
+// "Export" (the shown chart to a PNG file), the replay controls "Step",
+// "Skip" and "Replay", and a date picker for the left edge; a scroll bar
+// under the chart. The mouse wheel zooms around the mouse; keys '+' or '=',
+// '-', Left and Right zoom and scroll by bars. What the controls do lives in
+// the window's state (analysis/chart_window_state.h). Uses the chart arrays
+// of the plot store, copied when the chart is handed over. GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 class wxFrame;
+namespace analysis {
+class ChartWindowState;
+}
 
 namespace ui::wxview {
 
@@ -28,6 +34,8 @@ void installChartWindow();
 // The open chart window (null when none) and its visible bar range: indexes
 // from the first plot bar, both ends included.
 wxFrame* chartWindow();
+// The open window's state: check boxes, viewport, chart flags (null when none).
+const analysis::ChartWindowState* chartWindowState();
 struct ChartBarRange {
   int first = 0, last = 0;
 };

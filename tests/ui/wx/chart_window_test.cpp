@@ -2,13 +2,20 @@
 // handed over as the chart rendering hands it, drawn through the chart layer,
 // then zoomed and scrolled with keys pressed through the X server (XTEST); the
 // visible bar range follows each key, and the chart building draws that range.
-// A screenshot of the zoomed chart is kept in Log/ beside the test binary.
+// The controls beside the chart are pressed the same way: the wheel, "Zoom +"
+// clicks, drags, "Zoom Out", the scroll bar and the date picker move the
+// viewport as the window's state says; the curve toggles change what the next
+// chart holds; the replay controls send their commands (recorded here).
+// Screenshots are kept in Log/ beside the test binary.
 #include "ui/wx/chart_window.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/datectrl.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/scrolbar.h>
+#include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -16,13 +23,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/chart_building.h"
 #include "analysis/chart_rendering.h"
+#include "analysis/chart_window_state.h"
 #include "analysis/engine_links.h"
 #include "platform/chart_canvas.h"
+#include "platform/key_input.h"
 #include "platform/screen_capture.h"
 #include "tests/analysis/chart_fixture.h"
+#include "tests/analysis/recording_chart.h"
 #include "ui/wx/wx_view.h"
 
 namespace analysis {
@@ -38,6 +49,10 @@ class ChartWindowTest : public ChartFixture {
     setenv("DISPLAY", display_.c_str(), 1);
     static auto view = ui::wxview::makeWxView();  // starts the window system once
     ASSERT_TRUE(view);
+    if (ui::wxview::chartWindow()) {  // left by a failed test: each test starts without a window
+      ui::wxview::chartWindow()->Destroy();
+      settle();
+    }
   }
 
   // Dispatches window events until the condition holds; bounded.
@@ -73,9 +88,52 @@ class ChartWindowTest : public ChartFixture {
     bars_ = bars;
   }
 
+  // Clicks the middle of a control of the chart window through XTEST.
+  void click(const char* caption) {
+    wxWindow* w = wxWindow::FindWindowByLabel(caption, ui::wxview::chartWindow());
+    ASSERT_TRUE(w) << caption;
+    clickAt(w->GetScreenRect().GetLeft() + w->GetSize().x / 2, w->GetScreenRect().GetTop() + w->GetSize().y / 2);
+  }
+  void clickAt(int x, int y) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(x, y);
+    settle();
+    sim.MouseClick();
+    settle();
+  }
+  // A wheel step (forward or backward) at a point of the screen.
+  void wheelAt(int x, int y, bool forward) {
+    wxUIActionSimulator().MouseMove(x, y);
+    settle();
+    ASSERT_TRUE(platform::sendVirtualKey(forward ? 0x9F : 0x9E, true));
+    platform::endSyntheticInput();
+    settle();
+  }
+  // A point of the chart's plot area on the screen, as fractions of it.
+  wxPoint plotPoint(double fx, double fy) {
+    const analysis::charts::ViewPortManager& v = ui::wxview::chartWindowState()->viewport();
+    const wxPoint panel = wxWindow::FindWindowByName("chart", ui::wxview::chartWindow())->GetScreenPosition();
+    return {panel.x + v.getPlotAreaLeft() + int(fx * v.getPlotAreaWidth()),
+            panel.y + v.getPlotAreaTop() + int(fy * v.getPlotAreaHeight())};
+  }
+  void shoot(const char* name) {
+    const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
+    std::filesystem::create_directories(log);
+    const wxRect screen = ui::wxview::chartWindow()->GetScreenRect();
+    EXPECT_TRUE(
+        platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, (log / name).string()));
+  }
+
   std::string display_;
   int bars_ = 0;
 };
+
+std::vector<int> commands;
+void recordCommand(int command) { commands.push_back(command); }
+
+const analysis::ChartWindowState& state() { return *ui::wxview::chartWindowState(); }
+double viewLeft() { return state().viewport().getViewPortLeft(); }
+double viewWidth() { return state().viewport().getViewPortWidth(); }
 
 // Zoom and scroll by keys: each key moves the visible bars as the table says,
 // inside the run's bars, and the chart is drawn over the visible bars.
@@ -122,14 +180,11 @@ TEST_F(ChartWindowTest, ZoomAndScrollByKeys) {
     EXPECT_NEAR(visibleRange().last, s.last, 1) << "key " << s.key;
   }
 
-  const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
-  std::filesystem::create_directories(log);
-  const std::string shot = (log / "chart_window.png").string();
-  const wxRect screen = frame->GetScreenRect();
-  ASSERT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot));
-  auto picture = platform::ChartCanvas::loadPng(shot);
+  shoot("chart_window.png");
+  auto picture =
+      platform::ChartCanvas::loadPng((std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log/chart_window.png").string());
   ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->width(), screen.width);
+  EXPECT_EQ(picture->width(), frame->GetScreenRect().width);
   frame->Destroy();
   settle();
 }
@@ -171,6 +226,222 @@ TEST_F(ChartWindowTest, ExportWritesTheShownChart) {
   frame->Destroy();
   settle();
   EXPECT_FALSE(ui::wxview::exportChartWindowImage(file));  // no window, no chart
+}
+
+// The wheel over the plot area zooms around the mouse by 0.9; "Zoom +" makes
+// a click zoom in to half the view around it and "Move" makes a drag scroll;
+// the scroll bar follows the view and moves it; the date picker shows the
+// left edge's date and moves the left edge to a typed date; "Zoom Out" shows
+// everything and disables the scroll bar.
+TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
+  openDemoChart();
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
+  settle();
+  ASSERT_TRUE(platform::loadSyntheticInput());
+  ASSERT_EQ(platform::beginSyntheticInput(), platform::SyntheticInput::kReady);
+  auto* scrollBar = dynamic_cast<wxScrollBar*>(wxWindow::FindWindowByName("chartScroll", frame));
+  auto* date = dynamic_cast<wxDatePickerCtrl*>(wxWindow::FindWindowByName("chartDate", frame));
+  ASSERT_TRUE(scrollBar && date);
+  auto* move = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Move", frame));
+  auto* zoomIn = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Zoom +", frame));
+  ASSERT_TRUE(move && zoomIn);
+  EXPECT_DOUBLE_EQ(viewWidth(), 1);
+  EXPECT_FALSE(scrollBar->IsEnabled());
+  EXPECT_TRUE(move->GetValue());
+  EXPECT_FALSE(zoomIn->GetValue());
+
+  // The x value under the mouse, a quarter into the plot area.
+  auto valueAtQuarter = [] { return state().viewport().getValueAtViewPort("x", viewLeft() + 0.25 * viewWidth()); };
+  const double under = valueAtQuarter();
+  const wxPoint quarter = plotPoint(0.25, 0.5);
+  wheelAt(quarter.x, quarter.y, true);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
+  EXPECT_NEAR(viewWidth(), 0.9, 1e-9);
+  EXPECT_NEAR(valueAtQuarter(), under, 86400 * 0.5);  // within half a bar of a day: a pixel's rounding
+  EXPECT_TRUE(scrollBar->IsEnabled());
+  wheelAt(quarter.x, quarter.y, false);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() == 1; }));
+  const wxPoint axis = plotPoint(0, 0.5);
+  wheelAt(axis.x - 20, axis.y, true);  // over the left axis labels: nothing
+  EXPECT_DOUBLE_EQ(viewWidth(), 1);
+
+  // "Zoom +": a click in the middle of the plot shows its middle half.
+  click("Zoom +");
+  EXPECT_TRUE(zoomIn->GetValue());
+  EXPECT_FALSE(move->GetValue());
+  const wxPoint middle = plotPoint(0.5, 0.5);
+  clickAt(middle.x, middle.y);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
+  EXPECT_NEAR(viewWidth(), 0.5, 1e-9);
+  EXPECT_NEAR(viewLeft(), 0.25, 0.01);
+  EXPECT_NEAR(ui::wxview::chartWindowRange().last - ui::wxview::chartWindowRange().first, 130, 1);
+  EXPECT_NEAR(visibleRange().first, ui::wxview::chartWindowRange().first, 1);  // the chart drawn shows it
+
+  // The scroll bar: its thumb is the view; a click at its left end moves the
+  // view there (to within a pixel of the bar).
+  EXPECT_TRUE(scrollBar->IsEnabled());
+  EXPECT_EQ(scrollBar->GetThumbPosition(), state().scrollBar().position);
+  EXPECT_EQ(scrollBar->GetThumbSize(), state().scrollBar().page);
+  const wxRect bar = scrollBar->GetScreenRect();
+  clickAt(bar.x + 3, bar.y + bar.height / 2);
+  ASSERT_TRUE(pumpUntil([&] { return viewLeft() < 2.0 / bar.width; })) << viewLeft();
+  EXPECT_EQ(scrollBar->GetThumbPosition(), state().scrollBar().position);
+  EXPECT_EQ(ui::wxview::chartWindowRange().first, 0);
+  EXPECT_EQ(visibleRange().first, 0);
+
+  // "Move": a click no longer zooms; a drag to the left by 80 pixels moves
+  // the view right by as much of the plot's width.
+  click("Move");
+  EXPECT_TRUE(move->GetValue());
+  EXPECT_FALSE(zoomIn->GetValue());
+  clickAt(middle.x, middle.y);
+  EXPECT_NEAR(viewWidth(), 0.5, 1e-9);
+  const double leftBeforeDrag = viewLeft();
+  {
+    wxUIActionSimulator sim;
+    sim.MouseMove(middle.x, middle.y);
+    settle();
+    sim.MouseDown();
+    for (int dx = 10; dx <= 80; dx += 10) {
+      sim.MouseMove(middle.x - dx, middle.y);
+      settle();
+    }
+    sim.MouseUp();
+    settle();
+  }
+  const int plotWidth = state().viewport().getPlotAreaWidth();
+  EXPECT_NEAR(viewLeft(), leftBeforeDrag + 80.0 / plotWidth * 0.5, 1e-9);
+  EXPECT_EQ(scrollBar->GetThumbPosition(), state().scrollBar().position);
+
+  // The date picker shows the left edge's day; typing a day moves the view there.
+  const analysis::charts::ChartDate left = analysis::charts::chartDate(state().leftTime());
+  EXPECT_EQ(date->GetValue().GetYear(), left.year);
+  EXPECT_EQ(int(date->GetValue().GetMonth()) + 1, left.month);
+  EXPECT_EQ(date->GetValue().GetDay(), left.day);
+  {
+    const wxRect r = date->GetScreenRect();
+    clickAt(r.x + 10, r.y + r.height / 2);
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_END);
+    sim.KeyUp(WXK_END);
+    for (int i = 0; i < 14; ++i) sim.Char(WXK_BACK);
+    const wxString typed = wxDateTime(1, wxDateTime::May, 2021).Format("%x");  // the picker's format
+    sim.Text(typed.utf8_str());
+    settle();
+  }
+  ASSERT_TRUE(pumpUntil([] { return std::fabs(state().leftTime() - analysis::charts::chartTime(2021, 5, 1)) < 1; }))
+      << analysis::charts::getChartYMD(state().leftTime());
+  shoot("chart_window_controls.png");
+
+  // "Zoom Out": everything, the scroll bar off.
+  click("Zoom Out");
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() == 1; }));
+  EXPECT_DOUBLE_EQ(viewLeft(), 0);
+  EXPECT_FALSE(scrollBar->IsEnabled());
+  frame->Destroy();
+  settle();
+}
+
+// The curve toggles: each unchecked box leaves its curves out of the next
+// chart and the zoom stays; the check boxes of a new chart come from its flags.
+TEST_F(ChartWindowTest, CurveTogglesRedrawWithoutTheirCurves) {
+  trade(120, 140, 1.2f, 1.25f, 50);
+  trade(150, 160, 1.25f, 1.22f, -30);
+  openDemoChart();
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
+  settle();
+  wxUIActionSimulator sim;
+  const wxPoint middle = plotPoint(0.5, 0.5);
+  sim.MouseMove(middle.x, middle.y);
+  sim.MouseClick();
+  sim.Char('=');
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
+  settle();
+  const double left = viewLeft(), width = viewWidth();
+
+  analysis::charts::RecordingCharts recorded;
+  struct Toggle {
+    const char* caption;
+    uint32_t flags;        // of the chart drawn after the click
+    const char* missing;   // a layer the chart no longer holds
+  } toggles[] = {
+      {"Trades", kChartNoTrades, "Loss"},
+      {"Equity", kChartNoTrades | kChartNoEquity, "Equity"},
+      {"Candles", kChartNoTrades | kChartNoEquity | kChartNoCandles, "candles"},
+  };
+  for (const Toggle& t : toggles) {
+    const size_t before = recorded.charts().size();
+    click(t.caption);
+    ASSERT_TRUE(pumpUntil([&] { return recorded.charts().size() > before; })) << t.caption;
+    EXPECT_EQ(state().drawFlags(), t.flags) << t.caption;
+    const auto& chart = *recorded.charts().back();
+    EXPECT_FALSE(chart.named(t.missing) || !chart.layersOf(t.missing).empty()) << t.caption;
+    EXPECT_DOUBLE_EQ(viewLeft(), left) << t.caption;
+    EXPECT_DOUBLE_EQ(viewWidth(), width) << t.caption;
+  }
+  // Checked again, the trade lines come back.
+  const size_t before = recorded.charts().size();
+  click("Trades");
+  ASSERT_TRUE(pumpUntil([&] { return recorded.charts().size() > before; }));
+  EXPECT_TRUE(recorded.charts().back()->named("Loss"));
+  frame->Destroy();
+  settle();
+}
+
+// "Replay" sends 3 when pressed and 4 when released; "Step" releases it and
+// sends 1; "Skip" sends 2; a refreshed chart while it is pressed sends 5 and
+// keeps as many bars in view; a new chart releases it.
+TEST_F(ChartWindowTest, ReplayControlsSendTheirCommands) {
+  commands.clear();
+  analysis::setViewerCommandSender(recordCommand);
+  ASSERT_TRUE(ui::wxview::openChartWindow(0, 1000, 1000, kChartNoTimeAxis, "Tavro Chart - Index"));
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
+  settle();
+  auto* replay = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Replay", frame));
+  ASSERT_TRUE(replay);
+  struct Press {
+    const char* caption;
+    std::vector<int> sent;  // all commands so far
+    bool replayOn;
+  } presses[] = {
+      {"Replay", {3}, true},
+      {"Replay", {3, 4}, false},
+      {"Replay", {3, 4, 3}, true},
+      {"Step", {3, 4, 3, 1}, false},
+      {"Skip", {3, 4, 3, 1, 2}, false},
+      {"Replay", {3, 4, 3, 1, 2, 3}, true},
+  };
+  for (const Press& p : presses) {
+    click(p.caption);
+    ASSERT_TRUE(pumpUntil([&] { return commands == p.sent; })) << p.caption << " " << commands.size();
+    EXPECT_EQ(replay->GetValue(), p.replayOn) << p.caption;
+    EXPECT_EQ(state().replay(), p.replayOn) << p.caption;
+  }
+
+  // Half of the 1000 bars in view, then a refresh of 2000 bars: 500 of them.
+  click("Zoom +");
+  const wxPoint middle = plotPoint(0.5, 0.5);
+  clickAt(middle.x, middle.y);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
+  ASSERT_TRUE(ui::wxview::openChartWindow(0, 2000, 2000, kChartNoTimeAxis | kChartRefresh, "Tavro Chart - Index"));
+  settle();
+  EXPECT_EQ(commands.back(), 5);
+  EXPECT_TRUE(replay->GetValue());
+  EXPECT_EQ(ui::wxview::chartWindowRange().first, 1500);
+  EXPECT_EQ(ui::wxview::chartWindowRange().last, 2000);
+
+  ASSERT_TRUE(ui::wxview::openChartWindow(0, 300, 300, kChartNoTimeAxis, "Tavro Chart - Index"));
+  settle();
+  EXPECT_FALSE(replay->GetValue());
+  EXPECT_EQ(commands.size(), 7u);
+  EXPECT_DOUBLE_EQ(viewWidth(), 1);
+  analysis::setViewerCommandSender(nullptr);
+  frame->Destroy();
+  settle();
 }
 
 // Once the window's view is started, the run links hand charts to the chart
