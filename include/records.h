@@ -417,7 +417,7 @@ typedef struct GlobalState {
   float _FitWeight;                  // +1048
   int _FrameFactor;                  // +1052
   int _WFOPeriod;                    // +1056
-  char _reserved1060[4];             // +1060
+  char _pad1060[4];                  // +1060  used by the host only
   int _DayCounter;                   // +1064
   int _RunDays;                      // +1068  length of the two daily arrays
   int _RetrainDays;                  // +1072

@@ -10,6 +10,7 @@
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 #include "scriptlib/net/http_requests.h"
+#include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/system_functions.h"
 
 namespace scriptlib {
@@ -25,6 +26,7 @@ class ScriptLibraryParts : public engine::RunParts {
   void resetDataSets() override { resetDatasets(); }
   void freeDataSets() override { freeDatasets(); }
   void keepAwake(bool on) override { scriptlib::keepAwake(on); }
+  void closeControlPanel() override { createPanelWindow(0, 0, 0, 0); }
 };
 
 ScriptLibraryParts parts;

@@ -14,6 +14,7 @@
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
 #include "ui/engine_hooks.h"
+#include "ui/wx/grid/panel_window.h"
 #include "ui/wx/wx_view.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,11 @@ int main(int argc, char** argv) {
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});
   engine::attachScriptFunctions();
   engine::installPluginBrokerHost();
-  return ui::startApplication(argc, argv, ui::engineStartupHooks(), ui::wxview::makeWxView);
+  // The control panel gets its window once the window system runs.
+  auto makeView = [] {
+    std::unique_ptr<ui::WindowView> view = ui::wxview::makeWxView();
+    if (view) ui::wxview::installPanelWindow();
+    return view;
+  };
+  return ui::startApplication(argc, argv, ui::engineStartupHooks(), makeView);
 }

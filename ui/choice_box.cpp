@@ -67,6 +67,15 @@ int ChoiceBox::selectPrefix(const std::string& prefix) {
   return index;
 }
 
+bool ChoiceBox::replace(int index, const std::string& text) {
+  if (index < 0 || index > count()) return false;
+  if (index == count())
+    entries_.push_back(text);
+  else
+    entries_[static_cast<size_t>(index)] = text;
+  return true;
+}
+
 bool ChoiceBox::select(int index) {
   if (index < -1 || index >= count()) return false;
   selection_ = index;

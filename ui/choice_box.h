@@ -29,6 +29,9 @@ class ChoiceBox {
   // its index; an empty prefix never matches. On failure the selection stays
   // and the result is -1.
   int selectPrefix(const std::string& prefix);
+  // Puts text in the place of the entry at index (an unsorted box's delete and
+  // insert there); an index one past the end appends. False for other indexes.
+  bool replace(int index, const std::string& text);
   // Selects by index; -1 clears the selection. An index out of range fails.
   bool select(int index);
 

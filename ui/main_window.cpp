@@ -324,7 +324,10 @@ void MainWindow::updateButtons() {
       b.enabled[Result] = runServices().hasResults();
       break;
   }
-  if (runMode == engine::kRunModeIdle) b.text[Result] = "Result";
+  if (runMode == engine::kRunModeIdle)
+    b.text[Result] = "Result";
+  else if (engine::g->ResultButtonLabel)
+    b.text[Result] = engine::g->ResultButtonLabel;  // the script's label (control panel)
 }
 
 void MainWindow::fillActionCombo() {
@@ -333,6 +336,12 @@ void MainWindow::fillActionCombo() {
     size_t colon = entry.find(':');
     if (colon != std::string::npos && colon > 0) actionBox.add(entry.substr(0, colon));
   }
+}
+
+void MainWindow::setScriptAction(int index, const std::string& text) {
+  if (index < 0 || index >= kMaxActions) return;
+  scriptActionLabels[index] = text;
+  actionBox.replace(index, text);
 }
 
 // Reads the account list; without the file the selector keeps its entries. A

@@ -113,6 +113,10 @@ class MainWindow {
   // Refills the Action list from the Action entries that hold a ":" after
   // their first character (the text before the first ":").
   void fillActionCombo();
+  // The script replaces Action list entry index (0..19): its label is kept
+  // and takes the entry's place in the Action list (appended when the list
+  // ends just before it; nothing for other indexes).
+  void setScriptAction(int index, const std::string& text);
 
   // Account list: reads "History\Accounts.csv" into the map and the account
   // selector; applies the selector's choice.

@@ -191,6 +191,10 @@ void MainWindowPort::setQuitText(const std::string& text) { w_.quitText = text; 
 
 void MainWindowPort::updateButtons() { w_.updateButtons(); }
 void MainWindowPort::fillActionCombo() { w_.fillActionCombo(); }
+void MainWindowPort::setScriptAction(int index, const std::string& text) { w_.setScriptAction(index, text); }
+std::string MainWindowPort::scriptAction(int index) const {
+  return index >= 0 && index < kMaxActions ? w_.scriptActionLabels[index] : std::string();
+}
 void MainWindowPort::initSliders() {
   if (w_.hooks().initSliders) w_.hooks().initSliders(w_);
 }

@@ -103,6 +103,8 @@ class MainWindowPort final : public engine::WindowPort {
 
   void updateButtons() override;
   void fillActionCombo() override;
+  void setScriptAction(int index, const std::string& text) override;
+  std::string scriptAction(int index) const override;
   void initSliders() override;
   void saveSettings() override;
   void loadAssetList(const std::string& listName, int flags) override;

@@ -67,6 +67,7 @@
 #include "scriptlib/math/stat_helpers.h"
 #include "scriptlib/net/ftp_transfers.h"
 #include "scriptlib/net/http_requests.h"
+#include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/script_print.h"
 #include "scriptlib/system/system_functions.h"
 #include "scriptlib/system/system_hooks.h"

@@ -30,8 +30,8 @@
 // The stored test profit curve ("_pnl.dbl", StoredCurve and its length) is
 // kept by the live drawdown analysis itself, not in this record.
 // Fields that analysis and the user interface name but whose offsets are not
-// fixed yet (ResultButtonLabel) are placed by the code that introduces them,
-// in a reserved gap, here.
+// fixed yet are placed by the code that introduces them, in a reserved gap,
+// here.
 //
 // A field whose comment starts with "(host)" after its offset has no script
 // name: the engine and the window use it, and the script headers show its bytes
@@ -277,7 +277,7 @@ struct GlobalState {
   float FitWeight;               // 1048
   int32_t FrameFactor;           // 1052
   int32_t WFOPeriod;             // 1056
-  uint8_t reserved1060[4];       // 1060
+  char* ResultButtonLabel;        // 1060  (host) the Result button's label from the control panel; null after the reset
   int32_t DayCounter;            // 1064
   int32_t RunDays;               // 1068  length of the two daily arrays
   int32_t RetrainDays;           // 1072
@@ -594,6 +594,7 @@ TAVRO_STATE_AT(OptFRatio, 1040);
 TAVRO_STATE_AT(FitWeight, 1048);
 TAVRO_STATE_AT(FrameFactor, 1052);
 TAVRO_STATE_AT(WFOPeriod, 1056);
+TAVRO_STATE_AT(ResultButtonLabel, 1060);
 TAVRO_STATE_AT(DayCounter, 1064);
 TAVRO_STATE_AT(RunDays, 1068);
 TAVRO_STATE_AT(RetrainDays, 1072);

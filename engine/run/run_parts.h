@@ -74,6 +74,11 @@ class RunParts {
   // (engine/linkage).
   virtual int saveCompiledScript(const char* fileName);
 
+  // ---- the control panel (scriptlib/system/control_panel.h)
+  // Closes the script's control panel; without the script library there is
+  // none to close.
+  virtual void closeControlPanel() {}
+
   // ---- system functions
   virtual void keepAwake(bool on) { (void)on; }
   virtual void playSound(const char* wavFile);

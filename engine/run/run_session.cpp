@@ -267,6 +267,7 @@ void setModeAndTitle(WindowPort& w) {
 // would race the main process for the store), not with "-w".
 void reloadAfterRestartRequest(WindowPort& w) {
   if (!w.scriptChanged()) return;
+  runParts().closeControlPanel();
   w.initSliders();
   const bool commandRunEnds = w.commandRunRequest() != 0 && !w.stay();
   if (!commandRunEnds && w.coreNumber() <= 1 && !w.shiftedWindow()) w.saveSettings();

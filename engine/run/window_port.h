@@ -219,6 +219,11 @@ class WindowPort {
   virtual void updateButtons() = 0;
   // Refills the Action list at the end of a run.
   virtual void fillActionCombo() = 0;
+  // The script's own Action list entries (0..19, from its control panel
+  // functions): setting one keeps the text and shows it in the Action list at
+  // that index; reading gives the kept text.
+  virtual void setScriptAction(int index, const std::string& text) = 0;
+  virtual std::string scriptAction(int index) const = 0;
   // A restart of the script: sliders back to their start, the settings saved.
   virtual void initSliders() = 0;
   virtual void saveSettings() = 0;

@@ -12,6 +12,7 @@
 #include "engine/messages/script_texts.h"
 #include "engine/run/global_state.h"
 #include "engine/trades/trade_operations.h"
+#include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/system_functions.h"
 
 namespace scriptlib {
@@ -85,6 +86,7 @@ int print(int channel, const char* format, ...) {
       else
         setStatusText(nullptr);
       return 1;
+    case kToPanel: setPanelTitle(text); return 1;
     default: return 0;
   }
 }

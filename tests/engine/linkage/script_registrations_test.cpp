@@ -252,6 +252,14 @@ TEST_F(RegistrationTest, BuiltFunctionsReachTheirHosts) {
 TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   const int panel = findScriptRegistration("panel", 0);
   const int panelSet = findScriptRegistration("panelSet", 0);
+  // Every row has its host now: two are taken back to their stand-ins here,
+  // as hosts that are not built would be, and all come back at the end.
+  std::vector<void*> scriptHosts(kScriptRegistrations);
+  std::vector<void*> ruleHosts(kRuleFunctions);
+  for (int i = 0; i < kScriptRegistrations; ++i) scriptHosts[i] = scriptFunctionHost(i);
+  for (int i = 0; i < kRuleFunctions; ++i) ruleHosts[i] = ruleFunctionHost(i);
+  scriptHosts[panel] = scriptHosts[panelSet] = nullptr;
+  attachScriptFunctionHosts(scriptHosts.data(), ruleHosts.data());
   ASSERT_FALSE(scriptFunctionBuilt(panel));
   ASSERT_FALSE(scriptFunctionBuilt(panelSet));
   EXPECT_TRUE(scriptFunctionBuilt(findScriptRegistration("msg", 0)));
@@ -268,6 +276,8 @@ TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   panelStandIn();
   EXPECT_EQ(layer.lines.back(), "Error 063: panel not available yet");
   EXPECT_EQ(layer.lines.size(), 3u);
+  attachScriptFunctions();
+  EXPECT_TRUE(scriptFunctionBuilt(panel));
 }
 
 TEST_F(RegistrationTest, RegistrationWithTheCompiler) {

@@ -136,8 +136,12 @@ GridView::~GridView() {
     if (CGridCellBase* cell = grid_.CellAt(editor_->row(), editor_->col())) cell->OnEndEdit();
     editor_ = nullptr;
   }
-  grid_.AttachWindow(nullptr);
-  grid_.SetTextMeasurer(nullptr);
+  // A model shown again by a newer window (the control panel's grid outlives
+  // its windows) stays with that one.
+  if (grid_.GetWindow() == this) {
+    grid_.AttachWindow(nullptr);
+    grid_.SetTextMeasurer(nullptr);
+  }
 }
 
 bool GridView::SetFont(const wxFont& font) {

@@ -1,0 +1,101 @@
+// The control panel's frame: screen measures, placement beside the main
+// window, the grid window inside, the caption.
+#include "ui/wx/grid/panel_window.h"
+
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+#include "scriptlib/system/control_panel.h"
+#include "ui/wx/grid/grid_view.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
+
+namespace ui::wxview {
+
+namespace {
+
+// A system measure, or a fallback where the toolkit knows none (GTK answers
+// -1 for frame parts that the window manager draws).
+int metric(wxSystemMetric which, int fallback) {
+  const int value = wxSystemSettings::GetMetric(which);
+  return value > 0 ? value : fallback;
+}
+
+class WxPanelWindow : public scriptlib::PanelWindow {
+ public:
+  scriptlib::PanelScreen screen() override {
+    scriptlib::PanelScreen s;
+    s.captionHeight = metric(wxSYS_CAPTION_Y, 23);
+    s.borderHeight = metric(wxSYS_BORDER_Y, 1);
+    s.dialogFrameHeight = metric(wxSYS_FRAMESIZE_Y, 3);
+    const int display = std::max(0, wxDisplay::GetFromWindow(currentDialog()));
+    const wxRect work = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    s.fullScreenWidth = work.width;
+    s.fullScreenHeight = work.height;
+    wxRect all;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+    s.virtualScreenWidth = all.GetRight() + 1;
+    return s;
+  }
+
+  scriptlib::PanelPlace mainWindowPlace() override {
+    MainDialog* dialog = currentDialog();
+    if (!dialog) return {};
+    const wxRect r = dialog->GetScreenRect();
+    return {r.x, r.y, r.width, r.height};
+  }
+
+  // The frame's inside is the grid's window, sized as asked: without a window
+  // manager (or with one that draws its caption elsewhere) the cells get the
+  // room they were measured for.
+  bool create(CGridCtrl& grid, const scriptlib::PanelPlace& place, int clientWidth, int clientHeight) override {
+    destroy();
+    frame_ = new wxFrame(currentDialog(), wxID_ANY, wxString(), wxPoint(place.left, place.top), wxDefaultSize,
+                         wxCAPTION | wxFRAME_TOOL_WINDOW | (currentDialog() ? wxFRAME_FLOAT_ON_PARENT : 0));
+    frame_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+      if (event.CanVeto()) event.Veto();  // only the script and the program close the panel
+    });
+    view_ = new GridView(frame_, 0, grid, wxPoint(0, 0), wxSize(clientWidth, clientHeight));
+    frame_->SetClientSize(clientWidth, clientHeight);
+    frame_->Move(place.left, place.top);
+    frame_->Show();
+    grid.OnSize(clientWidth, clientHeight);
+    return true;
+  }
+
+  void destroy() override {
+    if (!frame_) return;
+    frame_->Hide();
+    frame_->Destroy();  // deleted when idle: a click handler of its grid may still run
+    frame_ = nullptr;
+    view_ = nullptr;
+  }
+
+  void setCaption(const std::string& text) override {
+    if (frame_) frame_->SetTitle(wxString::FromUTF8(text.c_str()));
+  }
+
+  wxFrame* frame() const { return frame_; }
+  GridView* view() const { return view_; }
+
+ private:
+  wxFrame* frame_ = nullptr;
+  GridView* view_ = nullptr;
+};
+
+WxPanelWindow& panelWindow() {
+  static WxPanelWindow window;
+  return window;
+}
+
+}  // namespace
+
+void installPanelWindow() { scriptlib::setPanelWindow(&panelWindow()); }
+
+wxFrame* panelFrame() { return panelWindow().frame(); }
+GridView* panelView() { return panelWindow().view(); }
+
+}  // namespace ui::wxview
