@@ -24,11 +24,13 @@
 #include <vector>
 
 #include "analysis/engine_services.h"
+#include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/global_state.h"
 #include "engine/run/startup_objects.h"
+#include "platform/folders.h"
 #include "platform/screen_capture.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
@@ -56,6 +58,14 @@ const char* kMinutesScript =
     "  LookBack = 10;\n"
     "  vars Price = series(priceClose(0), 0);\n"
     "  plot(\"Price\", Price[0], 0, 0x0000C0);\n"
+    "}\n";
+
+// A script that trades one-minute bars live: its run stays in the live wait.
+const char* kLiveScript =
+    "function run()\n"
+    "{\n"
+    "  BarPeriod = 1;\n"
+    "  LookBack = 3;\n"
     "}\n";
 
 // The four run buttons as the window shows them.
@@ -86,6 +96,10 @@ class RunButtonsViewTest : public ::testing::Test {
     fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
     fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
+    std::ofstream(app_ / "Strategy" / "Live.c") << kLiveScript;
+    fs::create_directories(app_ / "Plugin");
+    fs::copy_file(std::string(MOCK_PLUGIN_DIR) + "/MockFull.so", app_ / "Plugin" / "MockFull.so");
+    engine::setPluginFolder((app_ / "Plugin").string());  // the program folder's, for the test binary
     for (int year = 2019; year <= 2024; ++year) {
       const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
                                   "' EURUSD " + std::to_string(year) + " 1 > /dev/null";
@@ -104,6 +118,7 @@ class RunButtonsViewTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete startup_;
+    engine::setPluginFolder("");
     fs::current_path("/");
     fs::remove_all(root_);
   }
@@ -272,6 +287,77 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   EXPECT_EQ(after.text[0], "Test");
   EXPECT_TRUE(after.enabled[0] && after.enabled[1] && after.enabled[2]);
   screenshot(currentDialog(), "run_buttons_stopped.png");
+}
+
+// A live run with the mock plug-in: while it trades, Test and Train start
+// new instances of the program (a Test of the traded script and a
+// retraining), and Trade reads "Stop"; pressed, it asks "Stop trading?",
+// whose default Yes ends the run.
+TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
+  std::ofstream(app_ / "History" / "Accounts.csv")
+      << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+         "Main,MockServer,ID1,user1,secret-1,AssetsFix,USD,0,0,MockFull\n";
+  model_->reloadAccountList();
+  ASSERT_GE(model_->accountBox.selectPrefix("Main"), 0);
+  model_->applyAccountChoice();
+  ASSERT_EQ(model_->brokerName, "Mock Full");
+  chooseScript("Live");
+
+  Buttons trading;
+  bool loginLocked = false;
+  int step = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!model_->runActive || model_->runMode != engine::kRunModeTrade || engine::isLookBack()) return;
+    if (step == 0) {
+      model_->pumpMessages(true);
+      trading = shownButtons();
+      click(control(kTestButton));
+      step = 1;
+    } else if (step == 1 && started.size() == 1) {
+      screenshot(currentDialog(), "run_buttons_trading.png");  // painted since the last tick
+      loginLocked = !control(kUserEdit)->IsEnabled() && !control(kAccountBox)->IsEnabled() &&
+                    !control(kScriptBox)->IsEnabled() && control(kAssetBox)->IsEnabled();
+      click(control(kTrainButton));
+      step = 2;
+    } else if (step == 2 && started.size() == 2) {
+      step = 3;
+      click(control(kTradeButton));  // asks; the timer goes on inside the question
+    } else if (step >= 3) {
+      // The question lies over the window; keys go where the pointer is.
+      ++step;
+      wxUIActionSimulator sim;
+      const wxRect r = currentDialog()->GetScreenRect();
+      sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+      if (step % 10 == 0) sim.Char(WXK_RETURN);
+    }
+  });
+  timer.Start(50);
+  const int runs = model_->runCounter;
+  click(control(kTradeButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  timer.Stop();
+  settle();
+
+  Buttons expected = {{"Test", "Train", "Stop", "Result"}, {true, true, true, true}};
+  EXPECT_EQ(trading, expected) << "while trading";
+  EXPECT_TRUE(loginLocked) << "logged in: login, account and script locked, asset free";
+  const std::string program = platform::programPath();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0][0], program);
+  EXPECT_EQ(std::vector<std::string>(started[0].begin() + 1, started[0].begin() + 4),
+            (std::vector<std::string>{"-run", "Live", "-w"}));
+  EXPECT_EQ(started[0].back(), "EUR/USD");
+  EXPECT_EQ(started[1], (std::vector<std::string>{program, "-train", "Live", "-w", "-a", "EUR/USD"}));
+  EXPECT_GE(step, 3);
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(model_->lastButton, engine::kRunModeTrade);
+  EXPECT_EQ(shownButtons().text[2], "Trade");
+  std::string lines;
+  for (int i = 0; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_NE(lines.find("[Stop] at "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("secret-1"), std::string::npos) << lines;
+  fs::remove(app_ / "History" / "Accounts.csv");
 }
 
 }  // namespace
