@@ -33,18 +33,13 @@ double barTime(const BarTimeRecord* record) {
   return applyBarOffset(record->time);
 }
 
-// The bar loop asks for the current bar's time several times per bar, so the
-// last answer is kept with what it depends on.
-double applyBarOffset(double t) {
-  struct Kept {
-    bool valid = false;
-    double t = 0, utc = 0;
-    int32_t offset = 0, zone = 0;
-  };
-  thread_local Kept kept;
-  if (kept.valid && kept.t == t && kept.offset == g->BarOffset && kept.zone == g->BarZone) return kept.utc;
+thread_local KeptBarOffsets keptBarOffsets;
+
+double computeBarOffset(double t) {
   const double utc = localToUtc(t + g->BarOffset / 1440.0);
-  kept = Kept{true, t, utc, g->BarOffset, g->BarZone};
+  KeptBarOffsets& kept = keptBarOffsets;
+  kept.entry[kept.older] = KeptBarOffset{t, utc, g->BarOffset, g->BarZone, true};
+  kept.older ^= 1;
   return utc;
 }
 

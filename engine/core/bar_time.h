@@ -5,7 +5,10 @@
 // (days since 1899-12-30, UTC). GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/bar_time_record.h"
+#include "engine/run/global_state.h"
 
 namespace engine {
 
@@ -18,7 +21,7 @@ constexpr int kNowArgument = -999999;
 // applyBarOffset(stored time).
 double barTime(const BarTimeRecord* record);
 // localToUtc(t + BarOffset minutes).
-double applyBarOffset(double t);
+inline double applyBarOffset(double t);
 // t minus / plus the offset of BarZone at t.
 double localToUtc(double t);
 double utcToLocal(double t);
@@ -52,5 +55,27 @@ double nowUtc(int raw);
 // Bar index n bars back: CurrentBar - n, at least 0, at most NumBars (at most
 // CurrentBar while trading). n != 0 asks requireLookBack(n, "IDX").
 int barIndexBack(int n);
+
+// The bar loop asks for the times of the current and the previous bar over
+// and over, so the last two answers are kept (per thread) with what they
+// depend on; applyBarOffset answers from them inline and computes the rest.
+struct KeptBarOffset {
+  double t = 0, utc = 0;
+  int32_t offset = 0, zone = 0;
+  bool valid = false;
+};
+struct KeptBarOffsets {
+  KeptBarOffset entry[2];
+  int older = 0;  // the entry that the next computed answer replaces
+};
+extern thread_local KeptBarOffsets keptBarOffsets;
+double computeBarOffset(double t);
+
+inline double applyBarOffset(double t) {
+  const int32_t offset = g->BarOffset, zone = g->BarZone;
+  for (const KeptBarOffset& e : keptBarOffsets.entry)
+    if (e.valid && e.t == t && e.offset == offset && e.zone == zone) return e.utc;
+  return computeBarOffset(t);
+}
 
 }  // namespace engine

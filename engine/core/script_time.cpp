@@ -2,6 +2,7 @@
 #include "engine/core/script_time.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 
@@ -40,10 +41,26 @@ int minuteOfDate(double t) {
 
 int weekdayOf(const struct tm& fields) { return fields.tm_wday == 0 ? 7 : fields.tm_wday; }
 
+// Asked on every bar for every asset (its trading-day count). Within a
+// calendar date the answer depends on the zone and the UTC hour of t (rounded
+// to the millisecond, as the calendar reads it) only, so the last one is kept.
 int localHourOf(int zone, double t) {
+  struct Kept {
+    bool valid = false;
+    int zone = 0;
+    int32_t day = 0, hour = 0;
+    int answer = 0;
+  };
+  thread_local Kept kept;
+  int32_t day = 0, ms = 0;
+  const bool split = platform::splitOle(t, &day, &ms);
+  const int32_t hour = ms / 3600000;
+  if (split && kept.valid && kept.zone == zone && kept.day == day && kept.hour == hour) return kept.answer;
   struct tm fields;
-  calendarOf(t, &fields);
-  return ((zoneOffset(zone, t) + fields.tm_hour) % 24 + 24) % 24;
+  const bool calendarDate = calendarOf(t, &fields);
+  const int answer = ((zoneOffset(zone, t) + fields.tm_hour) % 24 + 24) % 24;
+  if (split && calendarDate) kept = Kept{true, zone, day, hour, answer};
+  return answer;
 }
 
 int localWeekdayOf(int zone, double t) {

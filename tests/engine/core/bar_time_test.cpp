@@ -161,6 +161,54 @@ TEST_F(BarTimeTest, LocalTimesByZone) {
   }
 }
 
+// Shifted bar times are kept between calls: asked for two bars in turn while
+// the script changes BarOffset and BarZone, each answer is the stored time
+// plus the offset minus the zone's hours (January: no daylight saving).
+TEST_F(BarTimeTest, ShiftedTimesFollowOffsetAndZoneChanges) {
+  const struct {
+    int offset, zone, zoneHours;
+  } cases[] = {{0, 24, 0}, {15, 24, 0}, {15, 1, 1}, {-1, 1, 1}, {-1, 24, 0}, {0, 24, 0}, {0, -5, -5}};
+  for (const auto& c : cases) {
+    g->BarOffset = c.offset;
+    g->BarZone = c.zone;
+    for (int pass = 0; pass < 2; pass++)
+      for (int bar : {59, 60, 59}) {
+        const double expected = kMonday + bar * kHour + c.offset / 1440.0 - c.zoneHours * kHour;
+        EXPECT_NEAR(barTimeOf(bar), expected, 1e-9) << "offset " << c.offset << " zone " << c.zone;
+      }
+  }
+}
+
+// The local hour is kept between calls of the same zone and hour: walked
+// minute by minute over two days around the spring change of the European
+// and the American zones, with the zones asked in turn and times just below
+// a full hour (which the calendar rounds up), it stays the UTC hour plus the
+// zone plus its daylight saving of that day, also when the same hour of the
+// next day is asked in between.
+TEST_F(BarTimeTest, LocalHourMinuteByMinuteAcrossHoursDaysAndZones) {
+  const double kMarch27 = 44282.0;  // 2021-03-27, the day before the European change
+  const double kMinute = 1.0 / 1440;
+  const double kNearlyHour = kHour - 0.0001 / 86400;  // 0.1 ms before the full hour
+  auto check = [](double t, int zone) {
+    g->NowTime = t;
+    const int expected = ((hour(kNowArgument) + zone + dst(zone, kNowArgument)) % 24 + 24) % 24;
+    EXPECT_EQ(lhour(zone, kNowArgument), expected) << "time " << t << " zone " << zone;
+    return lhour(zone, kNowArgument) == expected;
+  };
+  for (double start : {kMarch27, kMarch27 - 14}) {  // 14 days earlier: the American change
+    for (int m = 0; m < 2 * 1440; m++) {
+      const double t0 = start + m * kMinute;
+      const double nearlyFull = start + std::floor(m / 60.0) * kHour + kNearlyHour;
+      // One zone asked over and over: the same minute a day later (the same
+      // UTC hour on another day) and a time just below the end of the hour.
+      for (int zone : {1, -5, 9})
+        for (double t : {t0, t0 + 1, t0, nearlyFull}) ASSERT_TRUE(check(t, zone));
+      // The zones in turn.
+      for (int zone : {1, 0, -5, 1, 9}) ASSERT_TRUE(check(t0, zone));
+    }
+  }
+}
+
 TEST_F(BarTimeTest, MarketHours) {
   struct Case {
     int startMarket, endMarket, hour, minute, inside;
