@@ -340,19 +340,22 @@ bool setupRunWindow(AssetRecord* a, double* gridStart) {
 }
 
 // The per-bar arrays of the asset: the prices 0 but entry 0 = Price, market
-// value and volume 0.
+// value and volume 0. New arrays come zeroed from the allocator, so their
+// slots beyond the bars that are built take no memory; arrays of an earlier
+// run are cleared.
 bool allocBarArrays(AssetRecord* a) {
   const uint64_t bytes = static_cast<uint64_t>(g->MaxBars) * sizeof(double);
-  if (!a->MeanArray) {
+  const bool fresh = !a->MeanArray;
+  if (fresh) {
     diagnostics("\nAlloc %s prices", a->Name);
     if (tickReplay())
       a->BarTickArray = static_cast<uint8_t**>(
           allocZeroed(static_cast<uint64_t>(g->MaxBars) * sizeof(uint8_t*), "BAR"));
     double** arrays[] = {&a->MeanArray, &a->OpenArray, &a->CloseArray, &a->HighArray, &a->LowArray};
-    for (double** p : arrays) *p = static_cast<double*>(allocMemory(bytes, "BAR"));
+    for (double** p : arrays) *p = static_cast<double*>(allocZeroed(bytes, "BAR"));
     if (!(g->ModeFlags & kModeSinglePrice)) {
-      a->ValueArray = static_cast<double*>(allocMemory(bytes, "BAR"));
-      if (!(g->DataFlags & kDataT1)) a->VolumeArray = static_cast<double*>(allocMemory(bytes, "BAR"));
+      a->ValueArray = static_cast<double*>(allocZeroed(bytes, "BAR"));
+      if (!(g->DataFlags & kDataT1)) a->VolumeArray = static_cast<double*>(allocZeroed(bytes, "BAR"));
     }
     if (!a->MeanArray || !a->OpenArray || !a->CloseArray || !a->HighArray || !a->LowArray ||
         (tickReplay() && !a->BarTickArray))
@@ -360,9 +363,10 @@ bool allocBarArrays(AssetRecord* a) {
   }
   double* prices[] = {a->MeanArray, a->OpenArray, a->CloseArray, a->HighArray, a->LowArray};
   for (double* p : prices) {
-    std::memset(p, 0, bytes);
+    if (!fresh) std::memset(p, 0, bytes);
     p[0] = a->Price;
   }
+  if (fresh) return true;
   for (double* p : {a->ValueArray, a->VolumeArray})
     if (p) std::memset(p, 0, bytes);
   if (a->BarTickArray)

@@ -44,7 +44,10 @@ void freeSlot(int slot) {
 
 }  // namespace
 
-void* allocMemory(uint64_t size, const char* name) {
+namespace {
+
+// allocMemory and allocZeroed: a block from malloc, or zeroed from calloc.
+void* allocBlock(uint64_t size, const char* name, bool zeroed) {
   const uint64_t n = blockSize(size);
   if (n >= kMemoryLimit) {
     reportSystemError("Error 060: %s memory limit exceeded (%d MB)", name, megabytes(n));
@@ -52,7 +55,7 @@ void* allocMemory(uint64_t size, const char* name) {
   }
   if ((g->OptionFlags & 4) && n > kLargeBlock)
     printMessage(kPrintLog, "\n%s: %i MB allocated", name, megabytes(n));
-  void* block = std::malloc(static_cast<size_t>(n));
+  void* block = zeroed ? std::calloc(1, static_cast<size_t>(n)) : std::malloc(static_cast<size_t>(n));
   if (block == nullptr) {
     if (failures == 0)
       reportSystemError(
@@ -67,11 +70,11 @@ void* allocMemory(uint64_t size, const char* name) {
   return block;
 }
 
-void* allocZeroed(uint64_t size, const char* name) {
-  void* block = allocMemory(size, name);
-  if (block) std::memset(block, 0, static_cast<size_t>(blockSize(size)));
-  return block;
-}
+}  // namespace
+
+void* allocMemory(uint64_t size, const char* name) { return allocBlock(size, name, false); }
+
+void* allocZeroed(uint64_t size, const char* name) { return allocBlock(size, name, true); }
 
 void freeMemory(void* block) {
   if (block == nullptr) return;

@@ -18,7 +18,8 @@ constexpr int kTempBufferSlots = 24;
 // the first time in the process (after initMemoryTables). Returns null on
 // refusal or failure. name is a short label ("SER", "BAR", "EQ", "TMP").
 void* allocMemory(uint64_t size, const char* name);
-// allocMemory, then zero-filled.
+// allocMemory, zero-filled. Pages that the system hands out fresh are not
+// written, so a large block takes memory only for the part that is used.
 void* allocZeroed(uint64_t size, const char* name);
 // Null is ignored.
 void freeMemory(void* block);
