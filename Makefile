@@ -38,8 +38,10 @@ $(DEMO_HISTORY): $(BUILD)/app/History/%.t6: | build
 demo: build $(DEMO_HISTORY)
 	@bash tools/run_demo.sh $(BUILD)/app
 
+# The benchmarks print their figures (and the goals with their ratios), so
+# their output is shown; a benchmark fails only when compared outputs differ.
 bench: build
-	ctest --test-dir $(BUILD) --output-on-failure -L bench
+	ctest --test-dir $(BUILD) --output-on-failure --verbose -L bench
 
 # Long fuzz runs: every fuzz target for FUZZ_SECONDS (default 600) seconds,
 # FUZZ_JOBS (default 2) at a time; results in build/fuzz/.

@@ -12,12 +12,27 @@
 //     generated script;
 //   - the time per call of SMA, EMA, RSI and ATR called from a script, from
 //     runs over one year of 1-minute bars with 20 calls a bar against a run
-//     without the calls.
+//     without the calls;
+//   - the figures that the program's speed and memory goals name, each with
+//     its ratio to the goal: the engine alone, Trend against a fair C++
+//     program (the same files read, the same TA-Lib functions called per bar
+//     over the same windows), the cost of Trend's log, and the peak memory
+//     of a run against the history it reads.
 // Script runs are timed from outside as whole runs of the program (start,
-// compile, history load, bars, report); the best of a few runs counts.
-//   strategy_bench [--quick]   (--quick: one year instead of ten)
+// compile, history load, bars, report); the best of a few runs counts, and
+// the peak resident memory of each run is read from the kernel.
+//
+// The benchmark also compares outputs byte for byte and fails when they
+// differ: Trend on one year with and without its log must write the same
+// summary, trade list, report and profit curve.
+//   strategy_bench [--quick] [--program PATH]
+//     --quick: one year instead of ten; --program: runs that build of the
+//     program instead of this tree's (figures of an older build).
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <ta_libc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,9 +85,37 @@ const int kLastYear = 2024;
 struct RunResult {
   double seconds = 0;  // best wall time
   long bars = 0;       // NumBars as the script printed it
+  long peakKiB = 0;    // the largest peak resident memory of the runs
   std::string output;  // of the last run
   bool ok = false;
 };
+
+// Runs a shell command whose last step execs the program; its output and
+// exit status, and the program's peak resident memory (wait4).
+int runCommand(const std::string& command, std::string* output, long* peakKiB) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  *peakKiB = usage.ru_maxrss;
+  return status;
+}
 
 // Runs "Tavro -run <name>" `times` times; the script prints "Bars <n>" in its
 // cleanup. A run that prints "not available yet" is not repeated.
@@ -81,19 +125,16 @@ RunResult runScript(const std::string& name, const std::string& source, int time
   r.seconds = 1e30;
   for (int i = 0; i < times; ++i) {
     // Settings of its own: what other runs of the user stored can't change the asset.
-    const std::string command = "cd '" + app.string() + "' && env -u DISPLAY XDG_CONFIG_HOME='" +
+    const std::string command = "cd '" + app.string() + "' && exec env -u DISPLAY XDG_CONFIG_HOME='" +
                                 (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                app.parent_path().string() + "' ./Tavro -run " + name + " -a EUR/USD 2>&1";
+                                app.parent_path().string() + "' ./Tavro -run " + name + " -a EUR/USD";
     const Clock::time_point start = Clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
     r.output.clear();
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
+    long peak = 0;
+    const int status = runCommand(command, &r.output, &peak);
     r.seconds = std::min(r.seconds, secondsSince(start));
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.peakKiB = std::max(r.peakKiB, peak);
+    r.ok = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const size_t at = r.output.find("\nBars ");
     r.bars = at == std::string::npos ? 0 : std::atol(r.output.c_str() + at + 6);
     if (r.output.find("not available yet") != std::string::npos) break;
@@ -136,6 +177,20 @@ std::string trendOnMinutes() {
 std::string settings(int first, int last) {
   return "  BarPeriod = 1;\n  StartDate = " + std::to_string(first) + ";\n  EndDate = " + std::to_string(last) +
          ";\n  LookBack = 100;\n";
+}
+
+// Trend as it ships on 1-minute bars of one year, with its log or without it,
+// without chart and plots.
+std::string trendOfYear(bool withLog) {
+  std::string s = readFile(fs::path(TAVRO_RUNTIME_DIR) / "Strategy" / "Trend.c");
+  replaceLine(s, "  BarPeriod =", "  BarPeriod = 1;");
+  replaceLine(s, "  StartDate =", "  StartDate = " + std::to_string(kLastYear) + ";");
+  replaceLine(s, "  EndDate =", "  EndDate = " + std::to_string(kLastYear) + ";");
+  replaceLine(s, "  set(MODE_LOGS", withLog ? "  set(MODE_LOGS);" : "");
+  replaceLine(s, "  PlotBars", "");
+  replaceLine(s, "  plot(\"Fast\"", "");
+  replaceLine(s, "  plot(\"Slow\"", "");
+  return s + kBarsLine;
 }
 
 // The engine and the history without a strategy: the same settings, one series.
@@ -279,6 +334,106 @@ LoopResult cppTrend(const std::vector<std::string>& assets) {
   return result;
 }
 
+// The fair C++ program: Trend's rules as a C++ program that reads the same
+// history files and calls the same TA-Lib functions per bar as the script
+// does, over the same windows (the function's look-back with TA-Lib's
+// unstable period of 40, as the script's settings leave it): EMA(15) and
+// EMA(60) of the closes, ATR(30) of the bars. Timed whole, reading included.
+struct FairResult {
+  double seconds = 0;
+  long bars = 0, trades = 0;
+};
+
+FairResult fairTrend(const std::string& asset) {
+  const Clock::time_point start = Clock::now();
+  const std::vector<Record> records = loadRecords(asset);
+  const size_t n = records.size();
+  std::vector<double> high(n), low(n), close(n);
+  for (size_t i = 0; i < n; ++i) high[i] = records[i].high, low[i] = records[i].low, close[i] = records[i].close;
+  TA_SetUnstablePeriod(TA_FUNC_UNST_ALL, 40);
+  const int fastLb = TA_EMA_Lookback(15), slowLb = TA_EMA_Lookback(60), rangeLb = TA_ATR_Lookback(30);
+  const int first = std::max({fastLb, slowLb, rangeLb, 100});
+  FairResult result;
+  double fast = 0, slow = 0, previousFast = 0, previousSlow = 0;
+  int direction = 0;
+  double stop = 0, distance = 0, trailLevel = 0;
+  for (int b = first; b < static_cast<int>(n); ++b) {
+    int begin, count;
+    double range = 0;
+    previousFast = fast;
+    previousSlow = slow;
+    TA_EMA(fastLb, fastLb, close.data() + b - fastLb, 15, &begin, &count, &fast);
+    TA_EMA(slowLb, slowLb, close.data() + b - slowLb, 60, &begin, &count, &slow);
+    TA_ATR(rangeLb, rangeLb, high.data() + b - rangeLb, low.data() + b - rangeLb, close.data() + b - rangeLb, 30,
+           &begin, &count, &range);
+    const double c = close[b];
+    if (direction == 1 && low[b] <= stop) direction = 0;
+    else if (direction == -1 && high[b] >= stop) direction = 0;
+    else if (direction == 1 && high[b] > trailLevel) stop = std::max(stop, high[b] - distance);
+    else if (direction == -1 && low[b] < trailLevel) stop = std::min(stop, low[b] + distance);
+    const int side = previousFast <= previousSlow && fast > slow && c > slow    ? 1
+                     : previousFast >= previousSlow && fast < slow && c < slow ? -1
+                                                                               : 0;
+    if (side != 0 && side != direction) {
+      direction = side;
+      distance = 3 * range;
+      stop = c - side * distance;
+      trailLevel = c + side * 2 * range;
+      result.trades++;
+    }
+  }
+  result.bars = static_cast<long>(n);
+  result.seconds = secondsSince(start);
+  return result;
+}
+
+// ---- outputs compared byte for byte
+
+// What a run left in the Log folder and printed, for comparison: the printed
+// lines but the chart's, and the named files of the folder; the folder is
+// emptied for the next run.
+std::map<std::string, std::string> runOutputs(const RunResult& r, const std::vector<std::string>& files) {
+  std::map<std::string, std::string> out;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Chart", 0) != 0) out["printed lines"] += line + "\n";
+  for (const std::string& f : files) out[f] = readFile(app / "Log" / f);
+  for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
+  return out;
+}
+
+// Compares two sets of outputs; prints and returns the differing ones.
+int differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  int n = 0;
+  for (const auto& [name, text] : a) {
+    const auto other = b.find(name);
+    if (other != b.end() && other->second == text) continue;
+    std::printf("  OUTPUTS DIFFER: %s\n", name.c_str());
+    ++n;
+  }
+  return n;
+}
+
+// ---- the goals
+
+// One goal: the figure, the goal and their ratio (figure / goal where more is
+// better, goal / figure where less is); 1 or more meets the goal.
+void printGoal(const char* what, double figure, double goal, bool moreIsBetter, const char* unit) {
+  const double ratio = figure > 0 ? (moreIsBetter ? figure / goal : goal / figure) : 0;
+  const int digits = goal >= 1000 ? 0 : 2;
+  std::printf("  %-40s %12.*f %-7s goal %10.*f  ratio %5.2f  %s\n", what, digits, figure, unit, digits, goal,
+              ratio, ratio >= 1 ? "met" : "not met");
+}
+
+long fileBytes(const std::string& asset, int first, int last) {
+  long bytes = 0;
+  for (int year = first; year <= last; ++year) {
+    const fs::path file = app / "History" / (asset + "_" + std::to_string(year) + ".t6");
+    if (fs::exists(file)) bytes += static_cast<long>(fs::file_size(file));
+  }
+  return bytes;
+}
+
 // ---- compile times through the compiler library
 
 int32_t TAVRO_STDCALL quiet(const char*) { return 0; }
@@ -342,7 +497,11 @@ void printRate(const char* what, long bars, double seconds) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
-  if (argc > 1 && std::strcmp(argv[1], "--quick") == 0) firstYear = kLastYear;
+  std::string program = TAVRO_BINARY;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) firstYear = kLastYear;
+    else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) program = argv[++i];
+  }
   std::printf("Machine: %s, %u cores (nproc)\n", cpuModel().c_str(), std::thread::hardware_concurrency());
   std::printf("History: synthetic 1-minute bars %d-%d, seed 1\n\n", firstYear, kLastYear);
 
@@ -352,7 +511,7 @@ int main(int argc, char** argv) {
   app = root / "app";
   for (const char* folder : {"Strategy", "Log", "Data", "History", "Source"}) fs::create_directories(app / folder);
   fs::create_directories(root / "config");
-  fs::copy_file(TAVRO_BINARY, app / "Tavro");
+  fs::copy_file(program, app / "Tavro");
   fs::copy(fs::path(TAVRO_APP_DIR) / "include", app / "include", fs::copy_options::recursive);
   fs::copy_file(fs::path(TAVRO_RUNTIME_DIR) / "History" / "AssetsFix.csv", app / "History" / "AssetsFix.csv");
   const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app / "History").string() +
@@ -380,8 +539,17 @@ int main(int argc, char** argv) {
     std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / logic));
-  std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n\n",
+  std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n",
               tradeCount(trend), cpp.trades);
+  FairResult fair;
+  fair.seconds = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    const FairResult r = fairTrend("EURUSD");
+    if (r.seconds < fair.seconds) fair = r;
+  }
+  printRate("fair C++ (files read, TA-Lib calls per bar)", fair.bars, fair.seconds);
+  std::printf("  %-44s %9.0f MiB peak resident, history files %.0f MiB\n\n", "script, whole run",
+              trend.peakKiB / 1024.0, fileBytes("EURUSD", firstYear, kLastYear) / 1048576.0);
 
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
@@ -436,6 +604,41 @@ int main(int argc, char** argv) {
                 error.empty() ? "" : "  ", error.c_str());
   }
 
+  // ---- the log, and outputs compared byte for byte
+  std::printf("\nTrend with and without its log, 1-minute bars %d (outputs compared byte for byte)\n", kLastYear);
+  const std::vector<std::string> reportFiles = {"BenchYear.txt"};
+  for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
+  const RunResult withoutLog = runScript("BenchYear", trendOfYear(false), 2);
+  const auto withoutLogOutputs = runOutputs(withoutLog, reportFiles);
+  const RunResult withLog = runScript("BenchYear", trendOfYear(true), 2);
+  const auto withLogOutputs = runOutputs(withLog, reportFiles);
+  printRate("without log", withoutLog.bars, withoutLog.seconds);
+  printRate("with log", withLog.bars, withLog.seconds);
+  const int differing = differences(withoutLogOutputs, withLogOutputs);
+  if (differing == 0)
+    std::printf("  summary and report the same byte for byte (%ld trades)\n", tradeCount(withLog));
+
+  // ---- the goals
+  std::printf("\nGoals (ratio 1 or more meets the goal; three assets: half the 32-bit address space)\n");
+  printGoal("engine alone, 1-minute bars (bars/s)", bare.seconds > 0 ? bare.bars / bare.seconds : 0, 5e6, true,
+            "bars/s");
+  printGoal("Trend on 1-minute bars, whole run", trend.seconds > 0 ? trend.bars / trend.seconds : 0, 1.2e6, true,
+            "bars/s");
+  printGoal("Trend script : fair C++ (times)", fair.seconds > 0 ? trend.seconds / fair.seconds : 0, 1.5, false,
+            ": 1");
+  printGoal("Trend with log : without (times)", withoutLog.seconds > 0 ? withLog.seconds / withoutLog.seconds : 0,
+            1.3, false, "x");
+  const double history = static_cast<double>(fileBytes("EURUSD", firstYear, kLastYear));
+  printGoal("memory: Trend's peak : history read", history > 0 ? trend.peakKiB * 1024.0 / history : 0, 2.0, false,
+            "x");
+  if (!unavailable(portfolio))
+    printGoal("memory: three assets' peak resident", portfolio.peakKiB / 1024.0, 4096 / 2.0, false, "MiB");
+  std::printf("  (compile time against tcc and gcc -O0: script_scaling_bench)\n");
+
   fs::remove_all(root);
+  if (differing > 0) {
+    std::printf("\nOUTPUTS DIFFER: the benchmark fails\n");
+    return 1;
+  }
   return 0;
 }

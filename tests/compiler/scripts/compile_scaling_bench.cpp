@@ -5,7 +5,9 @@
 // expression, 30,000 initialised globals, 20,000 strings and 20,000
 // constants in one function), compiles and loads each through the library's
 // entries and prints the time per line, beside `tcc` and `gcc -O0` compiling
-// the same text when they are installed.
+// the same text when they are installed. At 1k, 10k and 40k lines it prints
+// lines per second of each and the compile-time goals with their ratios: 40k
+// lines within a second, and at most 50 times tcc's time at every size.
 //
 // Each case also prints a digest of its intermediate-code text and of its
 // code image (before linking, so no address of this process is in it):
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
   const std::vector<Case> cases = {
       {"functions, 1k lines", functionsScript(1000)},
       {"functions, 10k lines", functionsScript(10000)},
+      {"functions, 40k lines", functionsScript(40000)},
       {"functions, 100k lines", functionsScript(100000)},
       {"one line of 50,000 constant terms", longExpression(50000)},
       {"30,000 initialised globals", manyGlobals(30000)},
@@ -188,6 +191,12 @@ int main(int argc, char** argv) {
   std::printf("%-36s %7s  %-26s %-26s %-26s\n", "script", "lines", "Tavro (compile and load)",
               tcc ? "tcc -c" : "tcc -c (not installed)", gcc ? "gcc -O0 -c" : "gcc (not installed)");
   std::map<std::string, std::string> digests;
+  // The cases timed against the goals: lines, Tavro, tcc and gcc seconds.
+  struct Timed {
+    int lines;
+    double ours, tcc, gcc;
+  };
+  std::vector<Timed> timed;
   bool allCompiled = true;
   for (const Case& c : cases) {
     const int lines = lineCount(c.source);
@@ -197,15 +206,37 @@ int main(int argc, char** argv) {
     digests[c.name] = ours.digest;
     const std::string file = std::string(folder) + "/script.c";
     std::ofstream(file) << c.source;
-    const std::string tccTime = tcc ? perLine(commandSeconds("tcc -c " + file + " -o " + file + ".o", runs), lines) : "";
-    const std::string gccTime =
-        gcc ? perLine(commandSeconds("gcc -m32 -O0 -w -c " + file + " -o " + file + ".o", runs), lines) : "";
+    const double tccSeconds = tcc ? commandSeconds("tcc -c " + file + " -o " + file + ".o", runs) : -1;
+    const double gccSeconds = gcc ? commandSeconds("gcc -m32 -O0 -w -c " + file + " -o " + file + ".o", runs) : -1;
+    const std::string tccTime = tcc ? perLine(tccSeconds, lines) : "";
+    const std::string gccTime = gcc ? perLine(gccSeconds, lines) : "";
+    if (c.name.rfind("functions", 0) == 0 && lines < 50000)
+      timed.push_back({lines, ours.ok ? ours.seconds : -1, tccSeconds, gccSeconds});
     std::printf("%-36s %7d  %-26s %-26s %-26s\n", c.name.c_str(), lines,
                 ours.ok ? perLine(ours.seconds, lines).c_str() : "did not compile", tccTime.c_str(),
                 gccTime.c_str());
     std::fflush(stdout);
   }
   std::system(("rm -rf " + std::string(folder)).c_str());
+
+  // Lines per second, and the goals: the ratio is goal / figure, 1 or more
+  // meets the goal.
+  std::printf("\n%-8s %14s %14s %14s\n", "lines", "Tavro lines/s", "tcc lines/s", "gcc -O0 lines/s");
+  auto rate = [](int lines, double seconds) { return seconds > 0 ? lines / seconds : 0.0; };
+  for (const Timed& t : timed)
+    std::printf("%-8d %14.0f %14.0f %14.0f\n", t.lines, rate(t.lines, t.ours), rate(t.lines, t.tcc),
+                rate(t.lines, t.gcc));
+  std::printf("\nGoals (ratio 1 or more meets the goal)\n");
+  for (const Timed& t : timed) {
+    if (t.lines > 30000 && t.ours > 0)
+      std::printf("  %-40s %8.3f s   goal 1 s     ratio %5.2f  %s\n", "compile time of 40k lines", t.ours,
+                  1.0 / t.ours, t.ours <= 1.0 ? "met" : "not met");
+    if (t.tcc > 0 && t.ours > 0) {
+      const double times = t.ours / t.tcc;
+      std::printf("  Tavro : tcc at %6d lines %19.1f : 1  goal 50 : 1  ratio %5.2f  %s\n", t.lines, times,
+                  50.0 / times, times <= 50.0 ? "met" : "not met");
+    }
+  }
 
   if (!writeDigests.empty()) {
     std::ofstream out(writeDigests);
