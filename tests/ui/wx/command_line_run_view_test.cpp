@@ -2,9 +2,13 @@
 // program's own start-up objects and engine hooks, the bundled Trend strategy
 // over synthetic history. The run fills the window's message list and result
 // line, the window closes after it as without a display, and the exit status
-// is the run's. A screenshot after the run is kept in Log/ beside the test.
+// is the run's. The chart that the script asks for at its end opens in the
+// chart window (no image is written). Screenshots after the run are kept in
+// Log/ beside the test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -13,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "analysis/chart_rendering.h"
+#include "analysis/chart_window_state.h"
 #include "analysis/engine_services.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/linkage/compiler_library_services.h"
@@ -23,6 +29,7 @@
 #include "scriptlib/system/key_sender.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
+#include "ui/wx/chart_window.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
 
@@ -109,6 +116,23 @@ TEST_F(CommandLineRunViewTest, RunFillsTheWindowAndClosesAfterIt) {
   fs::create_directories(log);
   const wxRect r = dialog->GetScreenRect();
   EXPECT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, (log / "command_line_run.png").string()));
+
+  // Trend asks for its chart at the end (MODE_SHOW_CHART): it opens in the
+  // chart window with its 500 plotted bars in view and its trades checked.
+  wxFrame* chart = chartWindow();
+  ASSERT_TRUE(chart) << "the run's chart opens in the chart window";
+  EXPECT_EQ(str(chart->GetTitle()), "Tavro Chart - Trend_EURUSD");
+  EXPECT_FALSE(analysis::lastChartWasImage());
+  const analysis::ChartWindowState* state = chartWindowState();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->bars(), 500);
+  EXPECT_DOUBLE_EQ(state->viewport().getViewPortWidth(), 1);
+  EXPECT_TRUE(state->trades && state->candles);
+  for (int i = 0; i < 100 && chartWindowPictureSize().width == 0; ++i) wxTheApp->Yield(true), wxMilliSleep(10);
+  EXPECT_GT(chartWindowPictureSize().width, 0) << "the chart is drawn";
+  const wxRect c = chart->GetScreenRect();
+  EXPECT_TRUE(platform::captureScreenRect(c.x, c.y, c.width, c.height, (log / "command_line_run_chart.png").string()));
+  chart->Destroy();
 
   EXPECT_FALSE(model->pumpMessages()) << "the window is closing";
   model->destroyWindow();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/chart_window_state.h"
 #include "analysis/engine_services.h"
 #include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
@@ -361,3 +362,44 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
 }
 
 }  // namespace
+
+// Result while the run's chart is open and zoomed: the chart comes again as a
+// refresh, so the window keeps its mouse mode and its share of the bars'
+// time span (as many bars, but for weekends and gaps), now ending at the
+// newest bar.
+TEST_F(RunButtonsViewTest, ResultRefreshesTheOpenChartKeepingItsZoom) {
+  chooseScript("Trend");
+  runTest([] {});
+  wxFrame* chart = chartWindow();
+  ASSERT_TRUE(chart) << "the run showed its chart";
+  ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));
+  const analysis::ChartWindowState& state = *chartWindowState();
+  const int bars = state.bars();
+
+  // "Zoom +", then a click at the first quarter of the plot: half the bars,
+  // the older ones.
+  click(wxWindow::FindWindowByLabel("Zoom +", chart));
+  settle();
+  const analysis::charts::ViewPortManager& v = state.viewport();
+  const wxPoint panel = wxWindow::FindWindowByName("chart", chart)->GetScreenPosition();
+  wxUIActionSimulator sim;
+  sim.MouseMove(panel.x + v.getPlotAreaLeft() + v.getPlotAreaWidth() / 4,
+                panel.y + v.getPlotAreaTop() + v.getPlotAreaHeight() / 2);
+  settle();
+  sim.MouseClick();
+  ASSERT_TRUE(pumpUntil([&] { return v.getViewPortWidth() < 1; }));
+  const int shown = state.lastVisibleBar() - state.firstVisibleBar();
+  EXPECT_DOUBLE_EQ(v.getViewPortWidth(), 0.5);
+  EXPECT_LT(state.lastVisibleBar(), bars);
+
+  currentDialog()->Raise();  // the chart window may cover the button
+  settle();
+  click(control(kResultButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4 && state.lastVisibleBar() == bars; }))
+      << state.firstVisibleBar() << ".." << state.lastVisibleBar();
+  EXPECT_EQ(chartWindow(), chart) << "the same window";
+  EXPECT_EQ(state.bars(), bars);
+  EXPECT_DOUBLE_EQ(v.getViewPortWidth(), 0.5);
+  EXPECT_NEAR(state.lastVisibleBar() - state.firstVisibleBar(), shown, shown / 20);
+  EXPECT_EQ(state.mouseMode, analysis::ChartWindowState::MouseMode::ZoomIn);
+}
