@@ -39,27 +39,35 @@ using namespace ui::wxview;
 namespace {
 
 // Row 0: a label, the click count, the Add button; row 1: a label, an
-// editable cell, the Copy button that copies the edited text into the label.
+// editable cell, the Copy button that copies the edited text into the label;
+// row 2: the Rebuild button, which opens the panel anew from inside click.
 const char* const kScript =
     "int Bars = 0;\n"
     "int Clicks = 0;\n"
-    "function click(int row, int col)\n{\n"
-    "  if(row == 0 && col == 2) { Clicks++; panelSet(0,1,strf(\"%i\",Clicks),0,0,0); }\n"
-    "  if(row == 1 && col == 1) printf(\"\\nEdited %s\", panelGet(1,1));\n"
-    "  if(row == 1 && col == 2) panelSet(1,0,panelGet(1,1),0,0,0);\n"
-    "}\n"
-    "function run()\n{\n"
-    "  BarPeriod = 60;\n  StartDate = 20230102;\n  EndDate = 20230104;\n  LookBack = 0;\n"
-    "  if(RunState & RUN_SETUP) return;\n"
-    "  if(++Bars != 2) return;\n"
-    "  panel(2,3,0xC0C0C0,90);\n"
+    "void makePanel()\n{\n"
+    "  Clicks = 0;\n"
+    "  panel(3,3,0xC0C0C0,90);\n"
     "  panelSet(0,0,\"Clicks\",0xE0E0E0,8,1);\n"
     "  panelSet(0,1,\"0\",0xE6B8B7,4,1);\n"
     "  panelSet(0,2,\"Add\",0xC8D8E8,12,4);\n"
     "  panelSet(1,0,\"Label\",0xE0E0E0,8,1);\n"
     "  panelSet(1,1,\"5\",0xFCFDFF,4,2);\n"
     "  panelSet(1,2,\"Copy\",0xFFD8A0,14,4);\n"
+    "  panelSet(2,2,\"Rebuild\",0xC8D8E8,12,4);\n"
+    "  panelMerge(2,0,1,2);\n"
+    "  panelSet(2,0,\"Merged label\",0xE0E0E0,8,1);\n"
     "  print(18, \"Clicker panel\");\n"
+    "}\n"
+    "function click(int row, int col)\n{\n"
+    "  if(row == 0 && col == 2) { Clicks++; panelSet(0,1,strf(\"%i\",Clicks),0,0,0); }\n"
+    "  if(row == 1 && col == 1) printf(\"\\nEdited %s\", panelGet(1,1));\n"
+    "  if(row == 1 && col == 2) panelSet(1,0,panelGet(1,1),0,0,0);\n"
+    "  if(row == 2 && col == 2) makePanel();\n"
+    "}\n"
+    "function run()\n{\n"
+    "  BarPeriod = 60;\n  StartDate = 20230102;\n  EndDate = 20230104;\n  LookBack = 0;\n"
+    "  if(RunState & RUN_SETUP) return;\n"
+    "  if(++Bars == 2) makePanel();\n"
     "}\n";
 
 std::string str(const wxString& s) { return std::string(s.utf8_str()); }
@@ -151,7 +159,7 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   MainDialog* dialog = currentDialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(frame->GetPosition().y, dialog->GetScreenRect().y + 4);
-  EXPECT_EQ(frame->GetClientSize(), wxSize(3 * 90, 2 * 22)) << "the cells' room";
+  EXPECT_EQ(frame->GetClientSize(), wxSize(3 * 90, 3 * 22)) << "the cells' room";
   CGridCtrl& grid = panelView()->grid();
   EXPECT_EQ(grid.GetColumnWidth(0) + grid.GetColumnWidth(1) + grid.GetColumnWidth(2), 270);
 
@@ -180,6 +188,21 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   pump(*model, 10);
   const wxRect r = frame->GetScreenRect();
   EXPECT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, (log / "control_panel.png").string()));
+
+  // Rebuild: the script closes and opens its panel inside click, so the
+  // clicked window goes while its click runs; a new one shows the grid.
+  pump(*model, 60);
+  click(*model, 2, 2);
+  pump(*model, 20);
+  ASSERT_TRUE(panelFrame());
+  EXPECT_NE(panelFrame(), frame);
+  EXPECT_TRUE(panelFrame()->IsShown());
+  EXPECT_EQ(&panelView()->grid(), &grid) << "the one grid model";
+  EXPECT_EQ(grid.GetCellText(0, 1), "0");
+  EXPECT_EQ(grid.GetCellText(1, 1), "5");
+  frame = panelFrame();
+  click(*model, 0, 2);
+  EXPECT_EQ(grid.GetCellText(0, 1), "1") << "the new window's buttons work";
 
   // Closing the panel takes its window away.
   EXPECT_EQ(scriptlib::panel(0, 0, 0, 0), 0);
