@@ -204,10 +204,18 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   click(*model, 0, 2);
   EXPECT_EQ(grid.GetCellText(0, 1), "1") << "the new window's buttons work";
 
-  // Closing the panel takes its window away.
-  EXPECT_EQ(scriptlib::panel(0, 0, 0, 0), 0);
+  // Closing the panel takes its window away; an edit open then is dropped
+  // without telling the script.
+  pump(*model, 60);
+  click(*model, 1, 1);
+  keys.Text("99");
   pump(*model, 5);
+  ASSERT_TRUE(panelView()->editor()) << "editing";
+  EXPECT_EQ(scriptlib::panel(0, 0, 0, 0), 0);
+  pump(*model, 20);
   EXPECT_FALSE(panelFrame());
+  const std::string lines = messages(*view);
+  EXPECT_EQ(lines.find("Edited", lines.find("Edited 42") + 1), std::string::npos) << "no click after the close\n" << lines;
   EXPECT_FALSE(engine::g->DataFlags & engine::kDataPanelOpen);
   model->destroyWindow();
   model.reset();

@@ -131,11 +131,7 @@ GridView::GridView(wxWindow* parent, wxWindowID id, CGridCtrl& grid, const wxPoi
 GridView::~GridView() {
   autoScroll_.Stop();
   if (HasCapture()) ReleaseMouse();
-  if (editor_) {  // the edit is dropped: its cell stops editing, nothing is stored
-    editor_->Abandon();
-    if (CGridCellBase* cell = grid_.CellAt(editor_->row(), editor_->col())) cell->OnEndEdit();
-    editor_ = nullptr;
-  }
+  DropEdit();
   // A model shown again by a newer window (the control panel's grid outlives
   // its windows) stays with that one.
   if (grid_.GetWindow() == this) {
@@ -314,6 +310,13 @@ GridCellEditor* GridView::CreateCellEditor(const GridEditorRequest& request) {
   if (editor_) return nullptr;
   editor_ = new InPlaceEdit(this, request);
   return editor_;
+}
+
+void GridView::DropEdit() {
+  if (!editor_) return;
+  editor_->Abandon();
+  if (CGridCellBase* cell = grid_.CellAt(editor_->row(), editor_->col())) cell->OnEndEdit();
+  editor_ = nullptr;
 }
 
 void GridView::OnEditorGone(InPlaceEdit* editor) {

@@ -85,6 +85,9 @@ class GridView : public wxWindow, public GridWindow, public GridTextMeasurer {
   // navigation keys.
   void OnEndInPlaceEdit(int row, int col, const std::string& text, int lastKey);
   void OnEditorGone(InPlaceEdit* editor);
+  // Drops a running edit: its cell stops editing, nothing is stored and the
+  // script hears nothing (the window is going away).
+  void DropEdit();
 
   // Drag and drop of text onto the grid (the drop target's hooks); effects
   // 0 none, 1 copy, 2 move.

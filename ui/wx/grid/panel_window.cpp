@@ -68,6 +68,7 @@ class WxPanelWindow : public scriptlib::PanelWindow {
 
   void destroy() override {
     if (!frame_) return;
+    view_->DropEdit();  // an edit open when the script closes its panel is dropped
     frame_->Hide();
     frame_->Destroy();  // deleted when idle: a click handler of its grid may still run
     frame_ = nullptr;
