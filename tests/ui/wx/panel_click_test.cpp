@@ -217,9 +217,17 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   const std::string lines = messages(*view);
   EXPECT_EQ(lines.find("Edited", lines.find("Edited 42") + 1), std::string::npos) << "no click after the close\n" << lines;
   EXPECT_FALSE(engine::g->DataFlags & engine::kDataPanelOpen);
+
+  // A panel open when the main window goes goes with it; the panel stays on
+  // its model and closes later without its window.
+  ASSERT_EQ(scriptlib::panel(2, 2, 0, 60), 1);
+  ASSERT_TRUE(panelFrame());
   model->destroyWindow();
   model.reset();
   view.reset();
+  EXPECT_FALSE(panelFrame());
+  EXPECT_EQ(scriptlib::panelSet(1, 1, "still here", 0, 0, 0), 1);
+  EXPECT_EQ(scriptlib::panel(0, 0, 0, 0), 0);
 }
 
 }  // namespace

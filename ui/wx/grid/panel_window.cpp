@@ -58,6 +58,12 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     frame_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
       if (event.CanVeto()) event.Veto();  // only the script and the program close the panel
     });
+    // The main window takes the frame with it when it goes; the panel then
+    // lives on its model alone.
+    frame_->Bind(wxEVT_DESTROY, [this, frame = frame_](wxWindowDestroyEvent& event) {
+      event.Skip();
+      if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr, view_ = nullptr;
+    });
     view_ = new GridView(frame_, 0, grid, wxPoint(0, 0), wxSize(clientWidth, clientHeight));
     frame_->SetClientSize(clientWidth, clientHeight);
     frame_->Move(place.left, place.top);

@@ -2,7 +2,6 @@
 // the grid window reaches the engine.
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/run_session.h"
-#include "platform/crash_guard.h"
 #include "ui/wx/grid/grid_view.h"
 
 namespace ui::wxview {
@@ -26,7 +25,8 @@ void callClick(void* arg) {
 void scriptClick(int row, int col) {
   if (!engine::entryPoints.click) return;
   ClickCall call{engine::entryPoints.click, row, col};
-  if (platform::guardedCall(callClick, &call) != 0) engine::reportCrash("click");
+  // The engine's road into script code: its own stack, the crash guard, `g`.
+  if (engine::guardedScriptCall(callClick, &call) != 0) engine::reportCrash("click");
 }
 
 }  // namespace ui::wxview
