@@ -31,7 +31,8 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     s.captionHeight = metric(wxSYS_CAPTION_Y, 23);
     s.borderHeight = metric(wxSYS_BORDER_Y, 1);
     s.dialogFrameHeight = metric(wxSYS_FRAMESIZE_Y, 3);
-    const int display = std::max(0, wxDisplay::GetFromWindow(currentDialog()));
+    MainDialog* dialog = currentDialog();
+    const int display = dialog ? std::max(0, wxDisplay::GetFromWindow(dialog)) : 0;
     const wxRect work = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
     s.fullScreenWidth = work.width;
     s.fullScreenHeight = work.height;
