@@ -278,7 +278,6 @@ void setPanelTitle(const char* text) {
 
 CGridCtrl* panelGrid() { return state().open ? &state().grid : nullptr; }
 const std::string& panelCaption() { return state().caption; }
-const char* panelButtonLabel() { return state().buttonLabel; }
 
 int panel(int rows, int columns, int colour, int cellWidth) {
   return createPanelWindow(rows, columns, colour, cellWidth);

@@ -66,8 +66,6 @@ void setPanelTitle(const char* text);
 ui::CGridCtrl* panelGrid();
 // The panel window's caption as last set (empty before any panel).
 const std::string& panelCaption();
-// The Result button label of panelSet(-1, ...), at most 15 characters.
-const char* panelButtonLabel();
 
 // The script functions.
 int panel(int rows, int columns, int colour, int cellWidth);
