@@ -30,6 +30,7 @@
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
 #include "engine/run/startup_objects.h"
 #include "platform/folders.h"
 #include "platform/screen_capture.h"
@@ -309,7 +310,10 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
   int step = 0;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!model_->runActive || model_->runMode != engine::kRunModeTrade || engine::isLookBack()) return;
+    // Acts once the run waits for live bars: its lookback is done.
+    if (!model_->runActive || model_->runMode != engine::kRunModeTrade) return;
+    if (!engine::sessionLocals().tradingStarted || engine::isLookBack() || engine::g->CurrentBar < engine::g->LookBack)
+      return;
     if (step == 0) {
       model_->pumpMessages(true);
       trading = shownButtons();
@@ -356,6 +360,7 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
   EXPECT_EQ(shownButtons().text[2], "Trade");
   std::string lines;
   for (int i = 0; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_NE(lines.find("\nTrade: Live EUR/USD "), std::string::npos) << lines;
   EXPECT_NE(lines.find("[Stop] at "), std::string::npos) << lines;
   EXPECT_EQ(lines.find("secret-1"), std::string::npos) << lines;
   fs::remove(app_ / "History" / "Accounts.csv");
