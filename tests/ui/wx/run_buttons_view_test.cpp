@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/timer.h>
@@ -38,6 +39,7 @@
 #include "scriptlib/system/key_sender.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
+#include "ui/settings.h"
 #include "ui/wx/chart_window.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
@@ -364,6 +366,44 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
   EXPECT_NE(lines.find("[Stop] at "), std::string::npos) << lines;
   EXPECT_EQ(lines.find("secret-1"), std::string::npos) << lines;
   fs::remove(app_ / "History" / "Accounts.csv");
+}
+
+// The Action list from the settings file: a command entry runs a Test of the
+// script it names, a program entry starts the program from its words.
+TEST_F(RunButtonsViewTest, ActionEntriesFromTheSettingsFile) {
+  std::ofstream(app_ / "Tavro.ini") << "Action = \"Test Trend: -run Trend\"\n"
+                                       "Action = \"Listing: ls ! -l  Log\"\n"
+                                       "Action = NoColon\n";
+  loadSettingsFile(*model_);
+  fs::remove(app_ / "Tavro.ini");
+  chooseScript("Minutes");
+  auto* actions = control<wxChoice>(kActionBox);
+  ASSERT_EQ(actions->GetCount(), 2u);
+  EXPECT_EQ(str(actions->GetString(0)), "Test Trend");
+  EXPECT_EQ(str(actions->GetString(1)), "Listing");
+
+  auto choose = [&](int index) {
+    actions->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, kActionBox);
+    chosen.SetInt(index);
+    chosen.SetEventObject(actions);
+    actions->GetEventHandler()->ProcessEvent(chosen);
+    settle();
+  };
+  const int runs = model_->runCounter;
+  choose(0);  // returns when the run has ended
+  EXPECT_EQ(model_->runCounter, runs + 1);
+  EXPECT_EQ(model_->scriptName, "Trend");
+  EXPECT_EQ(model_->lastButton, engine::kRunModeTest);
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  std::string lines;
+  for (int i = 0; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_NE(lines.find("Test: Trend EUR/USD"), std::string::npos) << lines;
+
+  choose(1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{"ls", "-l", "Log"}));
+  EXPECT_EQ(model_->runCounter, runs + 1);
 }
 
 }  // namespace
