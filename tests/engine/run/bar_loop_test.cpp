@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/engine/broker/recording_broker.h"
+#include "platform/folders.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 
@@ -170,6 +172,48 @@ TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
   EXPECT_EQ(foldedCalls("Bars"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
   EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
+}
+
+// RetrainDays 1 while trading: the first live bar lies more than a day after
+// the last lookback bar, so it prints "Retraining..." and starts a training
+// instance of the program for the script and the asset. The live bars run on
+// a test clock; the run is stopped in the wait for the next bar.
+TEST_F(BarLoopTest, LiveBarStartsRetrainingAfterRetrainDays) {
+  window->runMode = engine::kRunModeTrade;
+  struct OpenMarket : engine_test::RecordingBroker {
+    int login(int mode) override { return RecordingBroker::login(mode), 1; }
+    int time(double*) override { return 2; }  // the server time is the host's clock
+  } broker;
+  std::vector<std::vector<std::string>> started;
+  window->hooks().startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command);
+    return true;
+  };
+  struct Clock : engine::EngineClock {
+    double utcNow() override { return now; }
+    double milliseconds() override { return ms; }
+    void waitForInput(int wait) override {
+      ms += wait;
+      now += wait / 86400000.0;
+      if (onWait) onWait();
+    }
+    double now = 43840 + 10 / 24.0 + 30 / 86400.0;  // Friday 2020-01-10 10:00:30, a day after the lookback
+    double ms = 0;
+    std::function<void()> onWait;
+  } clock;
+  clock.onWait = [&] {
+    if (!started.empty()) window->runMode = engine::kRunModeIdle;
+  };
+  engine::setBrokerHost(&broker);
+  engine::setEngineClock(&clock);
+  EXPECT_EQ(run("Retrain"), 1) << "stopped\n" << layer.lines.back();
+  engine::setEngineClock(nullptr);
+  engine::setBrokerHost(nullptr);
+  EXPECT_EQ(foldedCalls("Retrain"),
+            (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..80 w0"}));
+  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Retraining..."), 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{platform::programPath(), "-train", "Retrain", "-w", "-a", "EUR/USD"}));
 }
 
 // A script whose `neural` refuses its start ends the run before its first bar.

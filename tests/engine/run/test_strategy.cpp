@@ -16,6 +16,8 @@
 //                     unloaded between them (ModeFlags 0x10)
 //   NEURAL_FAILS      `main` marks `neural` as used; `neural` notes
 //                     "neural <mode>" and refuses (0)
+//   RETRAIN_DAILY     the set-up call asks for retraining every day while
+//                     trading, with no weekend (WeekendMode 0)
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +101,12 @@ void run() {
 #endif
 #ifdef NO_HISTORY
   if (setup) field<int32_t>(kNumYears) = -1;
+#endif
+#ifdef RETRAIN_DAILY
+  if (setup) {
+    field<int32_t>(kRetrainDays) = 1;
+    field<uint32_t>(kWeekendMode) = 0;
+  }
 #endif
 #ifdef CRASH_IN_RUN
   volatile int* nowhere = nullptr;
