@@ -274,10 +274,12 @@ class ChartFrame : public wxFrame {
   }
 
   // Keys: '+' or '=' shows half the bars around the middle, '-' twice as
-  // many, Left and Right move the view by a quarter of its bars.
+  // many, Left and Right move the view by a quarter of its bars; Escape
+  // closes the window (the next chart opens it again).
   void onKey(wxKeyEvent& e) {
     const int first = state_.firstVisibleBar(), last = state_.lastVisibleBar(), count = last - first;
     switch (e.GetKeyCode()) {
+      case WXK_ESCAPE: Close(); break;
       case '+': case '=': case WXK_NUMPAD_ADD: zoomBars(0.5); break;
       case '-': case WXK_NUMPAD_SUBTRACT: zoomBars(2.0); break;
       case WXK_LEFT: moveBars(-std::max(count / 4, 1)); break;

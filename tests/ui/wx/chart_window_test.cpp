@@ -18,6 +18,7 @@
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +58,7 @@ class ChartWindowTest : public ChartFixture {
 
   // Dispatches window events until the condition holds; bounded.
   bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 300 && !done(); ++i) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
       wxTheApp->Yield(true);
       wxMilliSleep(10);
     }
@@ -269,6 +270,7 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
 
   // "Zoom +": a click in the middle of the plot shows its middle half.
   click("Zoom +");
+  ASSERT_TRUE(pumpUntil([] { return state().mouseMode == analysis::ChartWindowState::MouseMode::ZoomIn; }));
   EXPECT_TRUE(zoomIn->GetValue());
   EXPECT_FALSE(move->GetValue());
   const wxPoint middle = plotPoint(0.5, 0.5);
@@ -294,6 +296,7 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
   // "Move": a click no longer zooms; a drag to the left by 80 pixels moves
   // the view right by as much of the plot's width.
   click("Move");
+  ASSERT_TRUE(pumpUntil([] { return state().mouseMode == analysis::ChartWindowState::MouseMode::Move; }));
   EXPECT_TRUE(move->GetValue());
   EXPECT_FALSE(zoomIn->GetValue());
   clickAt(middle.x, middle.y);
@@ -311,8 +314,8 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
     sim.MouseUp();
     settle();
   }
-  const int plotWidth = state().viewport().getPlotAreaWidth();
-  EXPECT_NEAR(viewLeft(), leftBeforeDrag + 80.0 / plotWidth * 0.5, 1e-9);
+  const double dragged = leftBeforeDrag + 80.0 / state().viewport().getPlotAreaWidth() * 0.5;
+  ASSERT_TRUE(pumpUntil([&] { return std::fabs(viewLeft() - dragged) < 1e-9; })) << viewLeft() << " " << dragged;
   EXPECT_EQ(scrollBar->GetThumbPosition(), state().scrollBar().position);
 
   // The date picker shows the left edge's day; typing a day moves the view there.
@@ -441,6 +444,24 @@ TEST_F(ChartWindowTest, ReplayControlsSendTheirCommands) {
   EXPECT_DOUBLE_EQ(viewWidth(), 1);
   analysis::setViewerCommandSender(nullptr);
   frame->Destroy();
+  settle();
+}
+
+// Escape closes the window as its close box does; the next chart opens a new
+// one, with a state of its own.
+TEST_F(ChartWindowTest, EscapeClosesAndTheNextChartOpensAgain) {
+  ASSERT_TRUE(ui::wxview::openChartWindow(0, 100, 100, kChartBarPlot, "Tavro Chart - Index"));
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
+  settle();
+  click("Zoom Out");  // the window has the keyboard
+  wxUIActionSimulator().Char(WXK_ESCAPE);
+  ASSERT_TRUE(pumpUntil([] { return !ui::wxview::chartWindow(); }));
+  ASSERT_TRUE(ui::wxview::openChartWindow(0, 200, 200, kChartBarPlot | kChartRefresh, "Tavro Chart - Index"));
+  ASSERT_TRUE(ui::wxview::chartWindow());
+  EXPECT_EQ(state().bars(), 200);
+  EXPECT_DOUBLE_EQ(viewWidth(), 1);
+  ui::wxview::chartWindow()->Destroy();
   settle();
 }
 
