@@ -39,7 +39,7 @@ constexpr int kStyleRight = 4, kStyleLeft = 8, kStyleCentre = 12;
 // The panel on the model alone: a fixed screen and a grid window that shows
 // nothing, so that sizes and scroll bars follow as they would on a screen.
 // Messages of the grid (a failed save) go to the message list.
-class ModelOnlyWindow : public PanelWindow, public ui::GridWindow {
+class ModelOnlyWindow : public PanelWindow, public ui::BlankGridWindow {
  public:
   PanelScreen screen() override { return {23, 1, 3, 1280, 984, 1280}; }
   PanelPlace mainWindowPlace() override { return {}; }
@@ -56,15 +56,6 @@ class ModelOnlyWindow : public PanelWindow, public ui::GridWindow {
   }
   void setCaption(const std::string&) override {}
 
-  void InvalidateRect(const ui::GridRect&, bool) override {}
-  void InvalidateAll() override {}
-  void UpdateNow() override {}
-  void ScrollBarsChanged() override {}
-  long Notify(int, int, int) override { return 0; }
-  void CacheHint(const ui::CCellRange&) override {}
-  void RequestDisplayInfo(ui::GridDisplayInfo*) override {}
-  ui::GridCellEditor* CreateCellEditor(const ui::GridEditorRequest&) override { return nullptr; }
-  void HideTitleTip() override {}
   void ShowMessage(const std::string& text) override {
     engine::printMessage(engine::kPrintWindowLog, "\n%s", text.c_str());
   }

@@ -110,6 +110,23 @@ class GridWindow {
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// A window that shows nothing: a grid with it lays itself out from its size
+// (row and column sizes, scroll bars) as on a screen, but nothing is painted,
+// the owner hears nothing (every answer 0) and no editor opens. For grids
+// that live without a display; the message box is left to the user.
+class BlankGridWindow : public GridWindow {
+ public:
+  void InvalidateRect(const GridRect&, bool) override {}
+  void InvalidateAll() override {}
+  void UpdateNow() override {}
+  void ScrollBarsChanged() override {}
+  long Notify(int, int, int) override { return 0; }
+  void CacheHint(const CCellRange&) override {}
+  void RequestDisplayInfo(GridDisplayInfo*) override {}
+  GridCellEditor* CreateCellEditor(const GridEditorRequest&) override { return nullptr; }
+  void HideTitleTip() override {}
+};
+
 // Where a grid reports failures that are not shown in a message box.
 class GridReporter {
  public:

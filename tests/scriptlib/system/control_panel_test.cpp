@@ -30,7 +30,7 @@ namespace gridfmt = ui::gridfmt;
 
 // Records what the panel asks of its window; the grid gets its client size
 // and a grid window that shows nothing, as a window would give them.
-class RecordingPanelWindow : public PanelWindow, public ui::GridWindow {
+class RecordingPanelWindow : public PanelWindow, public ui::BlankGridWindow {
  public:
   PanelScreen screen() override { return measures; }
   PanelPlace mainWindowPlace() override { return main; }
@@ -51,15 +51,6 @@ class RecordingPanelWindow : public PanelWindow, public ui::GridWindow {
   }
   void setCaption(const std::string& text) override { captions.push_back(text); }
 
-  void InvalidateRect(const ui::GridRect&, bool) override {}
-  void InvalidateAll() override {}
-  void UpdateNow() override {}
-  void ScrollBarsChanged() override {}
-  long Notify(int, int, int) override { return 0; }
-  void CacheHint(const ui::CCellRange&) override {}
-  void RequestDisplayInfo(ui::GridDisplayInfo*) override {}
-  ui::GridCellEditor* CreateCellEditor(const ui::GridEditorRequest&) override { return nullptr; }
-  void HideTitleTip() override {}
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
   // Frame height 20 + 1 + 3 + 4 = 28; (1000 - 40) / width columns and
