@@ -110,6 +110,11 @@ class PanelClickTest : public ::testing::Test {
       wxMilliSleep(10);
     }
   }
+  // Pumps until the cell shows the text, at most 3 seconds (a loaded machine
+  // may be slow to deliver the simulated input); the caller checks the text.
+  void pumpUntilText(MainWindow& model, CGridCtrl& grid, int row, int col, const std::string& text) {
+    for (int i = 0; i < 300 && grid.GetCellText(row, col) != text; ++i) pump(model, 1);
+  }
   wxPoint cellCentre(int row, int col) {
     GridRect r;
     EXPECT_TRUE(panelView()->grid().GetCellRect(row, col, &r));
@@ -164,9 +169,11 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   EXPECT_EQ(grid.GetColumnWidth(0) + grid.GetColumnWidth(1) + grid.GetColumnWidth(2), 270);
 
   click(*model, 0, 2);
+  pumpUntilText(*model, grid, 0, 1, "1");
   EXPECT_EQ(grid.GetCellText(0, 1), "1") << messages(*view);
   pump(*model, 60);  // past the double-click time: a second single click
   click(*model, 0, 2);
+  pumpUntilText(*model, grid, 0, 1, "2");
   EXPECT_EQ(grid.GetCellText(0, 1), "2");
   EXPECT_FALSE(grid.IsCellSelected(0, 2)) << "a button is not selected";
 
@@ -177,10 +184,11 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   keys.Text("42");
   pump(*model, 5);
   keys.Char(WXK_RETURN);
-  pump(*model, 10);
+  pumpUntilText(*model, grid, 1, 1, "42");
   EXPECT_EQ(grid.GetCellText(1, 1), "42");
   EXPECT_NE(messages(*view).find("Edited 42"), std::string::npos) << messages(*view);
   click(*model, 1, 2);
+  pumpUntilText(*model, grid, 1, 0, "42");
   EXPECT_EQ(grid.GetCellText(1, 0), "42") << "Copy read the edited text with panelGet";
 
   const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
@@ -193,6 +201,7 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   // clicked window goes while its click runs; a new one shows the grid.
   pump(*model, 60);
   click(*model, 2, 2);
+  pumpUntilText(*model, grid, 0, 1, "0");
   pump(*model, 20);
   ASSERT_TRUE(panelFrame());
   EXPECT_NE(panelFrame(), frame);
@@ -202,6 +211,7 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   EXPECT_EQ(grid.GetCellText(1, 1), "5");
   frame = panelFrame();
   click(*model, 0, 2);
+  pumpUntilText(*model, grid, 0, 1, "1");
   EXPECT_EQ(grid.GetCellText(0, 1), "1") << "the new window's buttons work";
 
   // Closing the panel takes its window away; an edit open then is dropped
