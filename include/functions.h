@@ -31,8 +31,8 @@ void quit(string text);
 int memory(int mode);
 int wait(int ms);
 var timer();
-void lock();
-void unlock();
+int lock();
+int unlock();
 var version();
 
 // The flag words: `is` tests the run state, `mode` the mode flags, `set` and

@@ -3,15 +3,21 @@
 // nothing.
 #include "engine/core/file_lock.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_session.h"
+#include "engine/run/window_port.h"
 #include "platform/named_lock.h"
 
 namespace engine {
 
 namespace {
+
+constexpr int kScriptLockStepMs = 10;
 
 std::vector<bool> levels;  // per open level: whether it holds the system lock
 
@@ -36,5 +42,24 @@ void unlockFileAccess() {
 }
 
 int fileAccessDepth() { return static_cast<int>(levels.size()); }
+
+int scriptLock() {
+  const bool take = testFlag(static_cast<int>(kModeNoLock)) == 0;
+  if (take) {
+    while (!fileAccessLock().acquire(0)) {
+      if (runStopped()) return 0;
+      pumpRunMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kScriptLockStepMs));
+    }
+  }
+  levels.push_back(take);
+  return 1;
+}
+
+int scriptUnlock() {
+  if (levels.empty()) return 0;
+  unlockFileAccess();
+  return 1;
+}
 
 }  // namespace engine

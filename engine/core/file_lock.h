@@ -23,6 +23,14 @@ void unlockFileAccess();
 // Nesting depth of lockFileAccess calls not yet unlocked.
 int fileAccessDepth();
 
+// Script function `lock`: takes one level like lockFileAccess, but while
+// another program instance holds the lock it waits in steps of 10 ms with the
+// window's messages pumped, so that the run can still be stopped: 0 when the
+// run was stopped (or ended) while waiting, then nothing is taken; else 1.
+int scriptLock();
+// Script function `unlock`: releases one level; 1, or 0 when none was open.
+int scriptUnlock();
+
 // The process's "TAVRO_MSG" lock, created on first use (the start-up
 // initialisers create it first).
 platform::NamedLock& fileAccessLock();

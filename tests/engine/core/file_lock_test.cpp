@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
@@ -77,6 +81,41 @@ TEST_F(FileLockTest, LevelsOpenedWithoutLockReleaseNothing) {
   EXPECT_TRUE(freeForOthers());
   unlockFileAccess();
   EXPECT_EQ(fileAccessDepth(), 0);
+}
+
+// The script's `lock` while another instance holds the lock: a stop ends the
+// wait with 0 and nothing taken; once the other instance lets go, 1. The
+// script's `unlock` answers whether a level was open.
+TEST_F(FileLockTest, ScriptLockWaitsForOtherInstancesUnlessStopped) {
+  const std::string dir = std::string(TAVRO_TEST_BIN_DIR) + "/locks/";
+  const std::string ready = dir + "script_lock.ready", release = dir + "script_lock.release";
+  std::remove(ready.c_str());
+  std::remove(release.c_str());
+  const int pid = platform::startProcess({PLATFORM_HELPER, "hold-lock", "TAVRO_MSG", ready, release});
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 2000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(ready));
+
+  g->StatusFlags |= kStatusStop;
+  EXPECT_EQ(scriptLock(), 0);
+  EXPECT_EQ(fileAccessDepth(), 0);
+  EXPECT_EQ(scriptUnlock(), 0) << "nothing to release";
+
+  g->StatusFlags &= ~kStatusStop;
+  std::thread other([&] { std::ofstream(release) << "go"; });
+  EXPECT_EQ(scriptLock(), 1);
+  other.join();
+  EXPECT_EQ(fileAccessDepth(), 1);
+  EXPECT_FALSE(freeForOthers());
+  EXPECT_EQ(scriptUnlock(), 1);
+  EXPECT_EQ(fileAccessDepth(), 0);
+  EXPECT_TRUE(freeForOthers());
+  int status = -1;
+  EXPECT_TRUE(platform::waitProcess(pid, 20000, &status));
+  EXPECT_EQ(status, 0);
+  std::remove(ready.c_str());
+  std::remove(release.c_str());
 }
 
 }  // namespace
