@@ -38,6 +38,7 @@ constexpr double kReconnectMinutes = 4;
 constexpr double kSyncMinutes = 5;         // server and local clock agree within this
 constexpr double kStatusPageMinutes = 1;
 constexpr int kWeekendPollLevel = 2;
+constexpr double kFirstValidDate = 1000;  // bar times below are no dates
 constexpr uint32_t kUserBarsFromTicks = 0x7;  // UserBarMode: a bar starts at the last tick
 constexpr uint32_t kUserBarAfterWait = 0x8;   // UserBarMode: `bar` once after the wait
 constexpr int kUserBarStart = 1;              // UserBarMode: start a bar now
@@ -124,7 +125,10 @@ LiveBarTimes startLiveBar() {
   const BarTimeRecord& previous = g->BarTimes[g->CurrentBar - 1];
   const double period = g->BarPeriod / kMinutesPerDay;
   double time;
-  if (!(g->UserBarMode & kUserBarsFromTicks)) {
+  if (!(previous.time > kFirstValidDate)) {
+    // No previous bar to count from: the grid time before now.
+    time = std::floor(nowUtc(0) / period) * period;
+  } else if (!(g->UserBarMode & kUserBarsFromTicks)) {
     time = nextBarTime(previous.time, 0);
     while (time < previous.time + previous.tickOffset - kSecond) time += period;
   } else {

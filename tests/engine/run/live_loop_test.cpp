@@ -113,6 +113,7 @@ class LiveLoopTest : public engine_test::SessionTest {
     setEngineClock(&clock);
     setBrokerHost(&broker);
     resetLiveState();
+    initGlobalState(0);  // the defaults (trading week, poll period) also when this test runs first
     g->RunState = kRunTrade | kRunActive;
     g->BarPeriod = 1;
     g->WeekendMode = 2;
@@ -126,6 +127,8 @@ class LiveLoopTest : public engine_test::SessionTest {
     asset->OpenArray = open, asset->CloseArray = close, asset->HighArray = high;
     asset->LowArray = low, asset->MeanArray = mean;
     asset->PIP = 0.0001;
+    asset->Price = 1.1;  // as the lookback left it
+    asset->Spread = 0.0002;
     asset->EndPriceBar = kBars - 1;
     g->AssetCount = 1;
     g->CurrentAsset = asset;
@@ -171,7 +174,7 @@ class LiveLoopTest : public engine_test::SessionTest {
 // Where a live bar ends: at the next time of the bar grid after now, the grid
 // shifted by BarOffset (default -1 minute: hour bars end at xx:59). Bars whose
 // end lies in the past are skipped; a previous bar stamped in the future is
-// moved back to now.
+// moved back to now; without a previous bar time the grid starts at now.
 TEST_F(LiveLoopTest, TheBarEndsAtTheNextGridTimeAfterNow) {
   struct Case {
     const char* name;
@@ -188,6 +191,7 @@ TEST_F(LiveLoopTest, TheBarEndsAtTheNextGridTimeAfterNow) {
        at(kThu10Dec2026, 10, 59)},
       {"previous bar in the future", 5, 0, at(kThu10Dec2026, 10, 30), at(kThu10Dec2026, 10, 11),
        at(kThu10Dec2026, 10, 15)},
+      {"previous bar without a time", 5, 0, 0, at(kThu10Dec2026, 10, 11), at(kThu10Dec2026, 10, 15)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +203,7 @@ TEST_F(LiveLoopTest, TheBarEndsAtTheNextGridTimeAfterNow) {
     EXPECT_LT(clock.now, c.end + 0.3 * kSecond) << "one poll period after the end at most";
     EXPECT_NEAR(tickTime(), clock.now, 0.3 * kSecond) << "the bar's last tick is the last poll";
     EXPECT_LE(barTimeOf(g->CurrentBar), c.now + kSecond);
-    EXPECT_GT(asset->CloseArray[g->CurrentBar], 0) << "the bar has the broker's prices";
+    EXPECT_NEAR(asset->CloseArray[g->CurrentBar], 1.1, 0.001) << "the bar has the broker's prices";
   }
 }
 
