@@ -145,7 +145,6 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
     printMessage(kPrintWindowLogClass2, "\nWarning 035: no asset name!");
     return 0;
   }
-  AssetServices& host = assetServices();
   if (v == 0 && i >= 1) {
     v = array[i - 1];
     array[i] = v;

@@ -91,7 +91,16 @@ void updateSlipMove(AssetRecord* a) {
     d = a->HighArray[n] - o[n];
   else
     d = a->LowArray[n] - o[n];
-  if (d != 0) a->SlipMove = d / std::fmax(std::sqrt(g->BarPeriod * 60), std::fabs(g->Slippage));
+  if (d == 0) return;
+  thread_local double keptPeriod = -1, keptRoot = 0;  // the root changes with BarPeriod only
+  if (g->BarPeriod != keptPeriod) {
+    keptPeriod = g->BarPeriod;
+    keptRoot = std::sqrt(g->BarPeriod * 60);
+  }
+  // std::fmax written out (it is a library call on this build): the larger,
+  // or the one that is not NaN.
+  const double period = keptRoot, slippage = std::fabs(g->Slippage);
+  a->SlipMove = d / ((period > slippage || std::isnan(slippage)) ? period : slippage);
 }
 
 // The history branch: the bar's prices are already in the arrays.

@@ -441,20 +441,28 @@ void equityBookkeeping() {
       g->LongestDrawdownStart = g->ProfitPeakBar;
     }
   }
-  const double scale = std::sqrt(g->FitWeightScale > 0 ? g->FitWeightScale : 1.0);
+  // Divisions that cannot change the value are left out, with the same result
+  // to the bit: by a scale or a count of 1, and of a zero margin sum (whose
+  // sign the positive divisor would keep).
+  const double scale = g->FitWeightScale > 0 && g->FitWeightScale != 1 ? std::sqrt(g->FitWeightScale) : 1.0;
   if (e < g->ProfitPeak) {
     g->Stats.DownBars += 1;
-    g->Stats.MaxDrawdown = std::max(g->Stats.MaxDrawdown, (g->ProfitPeak - e) / scale);
+    const double down = g->ProfitPeak - e;
+    g->Stats.MaxDrawdown = std::max(g->Stats.MaxDrawdown, scale == 1 ? down : down / scale);
   }
-  g->Stats.MaxAdverseDrawdown = std::max(g->Stats.MaxAdverseDrawdown, (g->EquityPeak - e) / scale);
-  g->MeanMargin += g->MarginSum / (std::max(g->RunBars, 1) * std::max(g->SampleCycles, 1));
+  const double adverse = g->EquityPeak - e;
+  g->Stats.MaxAdverseDrawdown = std::max(g->Stats.MaxAdverseDrawdown, scale == 1 ? adverse : adverse / scale);
+  if (g->MarginSum == 0)
+    g->MeanMargin += g->MarginSum;
+  else
+    g->MeanMargin += g->MarginSum / (std::max(g->RunBars, 1) * std::max(g->SampleCycles, 1));
 
   const double b = (g->ModeFlags & kModeCurveFromProfit) ? closed : e;
   const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
   const int n = std::max(g->SampleCycles, 1);
-  if (g->ProfitCurve) g->ProfitCurve[bar] += (b + c) / n;
+  if (g->ProfitCurve) g->ProfitCurve[bar] += n == 1 ? b + c : (b + c) / n;
   const double peak = (g->ModeFlags & kModeEquityDrawdown) ? g->EquityPeak : g->ProfitPeak;
-  if (g->DrawdownCurve) g->DrawdownCurve[bar] += std::min(b - peak, 0.0) / n;
+  if (g->DrawdownCurve) g->DrawdownCurve[bar] += n == 1 ? std::min(b - peak, 0.0) : std::min(b - peak, 0.0) / n;
 }
 
 void progress() {

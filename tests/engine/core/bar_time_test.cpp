@@ -188,7 +188,8 @@ TEST_F(BarTimeTest, ShiftedTimesFollowOffsetAndZoneChanges) {
 TEST_F(BarTimeTest, LocalHourMinuteByMinuteAcrossHoursDaysAndZones) {
   const double kMarch27 = 44282.0;  // 2021-03-27, the day before the European change
   const double kMinute = 1.0 / 1440;
-  const double kNearlyHour = kHour - 0.0001 / 86400;  // 0.1 ms before the full hour
+  const double kNearlyHour = kHour - 0.0001 / 86400;  // 0.1 ms before the full hour: the next hour
+  const double kJustInHour = kHour - 0.0006 / 86400;  // 0.6 ms before: still this hour
   auto check = [](double t, int zone) {
     g->NowTime = t;
     const int expected = ((hour(kNowArgument) + zone + dst(zone, kNowArgument)) % 24 + 24) % 24;
@@ -198,11 +199,13 @@ TEST_F(BarTimeTest, LocalHourMinuteByMinuteAcrossHoursDaysAndZones) {
   for (double start : {kMarch27, kMarch27 - 14}) {  // 14 days earlier: the American change
     for (int m = 0; m < 2 * 1440; m++) {
       const double t0 = start + m * kMinute;
-      const double nearlyFull = start + std::floor(m / 60.0) * kHour + kNearlyHour;
+      const double hourStart = start + std::floor(m / 60.0) * kHour;
       // One zone asked over and over: the same minute a day later (the same
-      // UTC hour on another day) and a time just below the end of the hour.
+      // UTC hour on another day) and times just below the end of the hour.
       for (int zone : {1, -5, 9})
-        for (double t : {t0, t0 + 1, t0, nearlyFull}) ASSERT_TRUE(check(t, zone));
+        for (double t : {t0, t0 + 1, t0, hourStart + kJustInHour, hourStart + kNearlyHour,
+                         hourStart + kJustInHour, t0})
+          ASSERT_TRUE(check(t, zone));
       // The zones in turn.
       for (int zone : {1, 0, -5, 1, 9}) ASSERT_TRUE(check(t0, zone));
     }
