@@ -12,26 +12,9 @@ namespace {
 
 const BarTimeRecord zeroRecord = {0.0, 0.0};
 
-
-// Bar indices that may be read: 0 .. max(NumBars, MaxBars) - 1, the entries
-// the bar-time array holds (a caller asking for the bar after the last one,
-// as the report's period line does, gets the last one).
-int clampIndex(int bar) {
-  int last = (g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars) - 1;
-  if (bar > last) bar = last;
-  return bar < 0 ? 0 : bar;
-}
-
-double tickTimeOf(const BarTimeRecord* record) { return barTime(record) + record->tickOffset; }
-
 double latestNow = 0.0;
 
 }  // namespace
-
-double barTime(const BarTimeRecord* record) {
-  if (!g->BarTimes || !record) return 0.0;
-  return applyBarOffset(record->time);
-}
 
 thread_local KeptBarOffsets keptBarOffsets;
 
@@ -49,28 +32,14 @@ double utcToLocal(double t) { return t + zoneOffset(g->BarZone, t) / 24.0; }
 
 const BarTimeRecord* barTimeRecord(int bar) {
   if (!g->BarTimes) return &zeroRecord;
-  return &g->BarTimes[clampIndex(bar)];
+  return &g->BarTimes[clampedBarIndex(bar)];
 }
-
-double barTickTime(int bar) { return tickTimeOf(barTimeRecord(bar)); }
 
 double barTimeOf(int bar) { return barTime(barTimeRecord(bar)); }
 
 const BarTimeRecord* barTimeRecordAt(int offset) {
   int index = barIndexBack(offset);
   return barTimeRecord(index);
-}
-
-BarTimeRecord* currentBarRecord() {
-  if (!g->BarTimes) return nullptr;
-  int bar = g->CurrentBar;
-  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
-  return &g->BarTimes[clampIndex(bar)];
-}
-
-double currentTickTime() {
-  const BarTimeRecord* record = currentBarRecord();
-  return record ? tickTimeOf(record) : 0.0;
 }
 
 int barAtTime(double t) {
@@ -84,7 +53,8 @@ double barTimeAt(int n) {
   if (n == kNowArgument) return g->NowTime != 0.0 ? g->NowTime : nowUtc(0);
   if (n >= kFirstDateArgument) return n;
   if (n == 0) return currentTickTime();
-  return tickTimeOf(barTimeRecordAt(g->FrameFactor * n));
+  const BarTimeRecord* record = barTimeRecordAt(g->FrameFactor * n);
+  return barTime(record) + record->tickOffset;
 }
 
 double nowUtc(int raw) {

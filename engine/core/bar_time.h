@@ -19,7 +19,7 @@ constexpr int kNowArgument = -999999;
 
 // Shifted time of a record: 0 without a bar-time array, else
 // applyBarOffset(stored time).
-double barTime(const BarTimeRecord* record);
+inline double barTime(const BarTimeRecord* record);
 // localToUtc(t + BarOffset minutes).
 inline double applyBarOffset(double t);
 // t minus / plus the offset of BarZone at t.
@@ -30,16 +30,16 @@ double utcToLocal(double t);
 // without a bar-time array.
 const BarTimeRecord* barTimeRecord(int bar);
 // Shifted time plus the latest-price offset of bar index `bar`.
-double barTickTime(int bar);
+inline double barTickTime(int bar);
 // Shifted time of bar index `bar`.
 double barTimeOf(int bar);
 // Entry of the bar `offset` bars back (barIndexBack), or the static record.
 const BarTimeRecord* barTimeRecordAt(int offset);
 // Entry of CurrentBar (at most NumBars when not trading; entry 0 when
 // negative); null without a bar-time array.
-BarTimeRecord* currentBarRecord();
+inline BarTimeRecord* currentBarRecord();
 // Shifted time plus latest-price offset of the current bar.
-double currentTickTime();
+inline double currentTickTime();
 // Index of the last bar whose shifted time does not exceed t, scanning from
 // bar 1; 0 with fewer than 2 bars or when no bar exceeds t.
 int barAtTime(double t);
@@ -76,6 +76,40 @@ inline double applyBarOffset(double t) {
   for (const KeptBarOffset& e : keptBarOffsets.entry)
     if (e.valid && e.t == t && e.offset == offset && e.zone == zone) return e.utc;
   return computeBarOffset(t);
+}
+
+// The lookups that the bar loop makes several times a bar, inline.
+
+// Bar indices that may be read: 0 .. max(NumBars, MaxBars) - 1, the entries
+// the bar-time array holds (a caller asking for the bar after the last one,
+// as the report's period line does, gets the last one).
+inline int clampedBarIndex(int bar) {
+  const int last = (g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars) - 1;
+  if (bar > last) bar = last;
+  return bar < 0 ? 0 : bar;
+}
+
+inline double barTime(const BarTimeRecord* record) {
+  if (!g->BarTimes || !record) return 0.0;
+  return applyBarOffset(record->time);
+}
+
+inline double barTickTime(int bar) {
+  if (!g->BarTimes) return 0.0;
+  const BarTimeRecord& record = g->BarTimes[clampedBarIndex(bar)];
+  return applyBarOffset(record.time) + record.tickOffset;
+}
+
+inline BarTimeRecord* currentBarRecord() {
+  if (!g->BarTimes) return nullptr;
+  int bar = g->CurrentBar;
+  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
+  return &g->BarTimes[clampedBarIndex(bar)];
+}
+
+inline double currentTickTime() {
+  const BarTimeRecord* record = currentBarRecord();
+  return record ? applyBarOffset(record->time) + record->tickOffset : 0.0;
 }
 
 }  // namespace engine
