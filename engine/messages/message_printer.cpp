@@ -58,17 +58,71 @@ double seconds() {
          static_cast<double>(platform::performanceFrequency());
 }
 
+// Whether the format's only conversions are plain %s.
+bool onlyStrings(const char* format) {
+  for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p + 2, '%'))
+    if (p[1] != 's') return false;
+  return true;
+}
+
+// vsnprintf of a format whose only conversions are plain %s, as most texts of
+// the log are (a bar line is three of them): the same bytes, cut at size - 1.
+void formatStrings(char* buffer, size_t size, const char* format, va_list args) {
+  size_t n = 0;
+  auto append = [&](const char* text, size_t length) {
+    const size_t room = size - 1 - n;
+    if (length > room) length = room;
+    std::memcpy(buffer + n, text, length);
+    n += length;
+  };
+  for (const char* p = format; *p;) {
+    const char* mark = std::strchr(p, '%');
+    if (!mark) {
+      append(p, std::strlen(p));
+      break;
+    }
+    append(p, static_cast<size_t>(mark - p));
+    const char* text = va_arg(args, const char*);
+    if (!text) text = "(null)";
+    append(text, std::strlen(text));
+    p = mark + 2;
+  }
+  buffer[n] = '\0';
+}
+
 void formatInto(char* buffer, size_t size, const char* format, va_list args) {
   if (!format) {
     buffer[0] = '\0';
     return;
   }
-  std::vsnprintf(buffer, size, format, args);
+  if (onlyStrings(format))
+    formatStrings(buffer, size, format, args);
+  else
+    std::vsnprintf(buffer, size, format, args);
 }
 
 // Copies text into a buffer of kMessageSize bytes, cut to 1023 characters.
 void storeText(char* buffer, const std::string& text) {
   std::snprintf(buffer, kMessageSize, "%s", text.c_str());
+}
+
+bool containsSecret(const char* text, const std::vector<std::string>& secrets) {
+  for (const std::string& s : secrets)
+    if (s.size() >= kMinSecretLength && std::strstr(text, s.c_str())) return true;
+  return false;
+}
+
+// The text with its secrets masked (hideSecrets), into a buffer of
+// kMessageSize bytes, cut to 1023 characters. A text without a secret, as
+// nearly every one is, is copied as it is.
+void storeMasked(char* buffer, const char* text) {
+  if (containsSecret(text, extraSecrets) || (window() && containsSecret(text, window()->secretTexts()))) {
+    storeText(buffer, hideSecrets(text));
+    return;
+  }
+  const size_t n = strnlen(text, kMessageSize - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
 }
 
 // ---- message list
@@ -276,7 +330,7 @@ void route(int mode, const char* formatted) {
   if (!passesCycleTests(mode)) return;
   const double start = seconds();
   char text[kMessageSize];
-  storeText(text, hideSecrets(formatted));
+  storeMasked(text, formatted);
 
   if (diagnosticsOn() && mainProcess()) {
     std::string copy = text;

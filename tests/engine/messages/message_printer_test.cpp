@@ -407,4 +407,54 @@ TEST_F(PrinterTest, AChangedSecretIsMaskedInTheNextLine) {
   EXPECT_EQ(lastLine(), "C ***** before-1");
 }
 
+// Texts whose only conversions are %s are put together without the C
+// library's formatter; the log must get what snprintf makes of them.
+TEST_F(PrinterTest, StringOnlyFormatsGiveWhatSnprintfGives) {
+  const std::string longText(1100, 'y');
+  struct Case {
+    const char* format;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"\n[%s] ", "120: Fri 24-01-05 13:45", nullptr},
+      {"\n%s  (%s)", "1500 +25.50 4/2", "1.2346"},
+      {"\nno conversion", nullptr, nullptr},
+      {"\n%s%s", "", "end"},
+      {"\n%s|%s", nullptr, "after a null"},
+      {"\nlong %s tail", longText.c_str(), nullptr},
+      {"\n%s 100%% %i", "not only strings", nullptr},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    char reference[1024];
+    if (std::strstr(c.format, "%i"))
+      std::snprintf(reference, sizeof reference, c.format, c.first, 7);
+    else
+      std::snprintf(reference, sizeof reference, c.format, c.first, c.second);
+    expected += reference;
+    if (std::strstr(c.format, "%i"))
+      printMessage(kPrintLog, c.format, c.first, 7);
+    else
+      printMessage(kPrintLog, c.format, c.first, c.second);
+  }
+  const std::string log = logText();
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+}
+
+// A message is cut to 1023 characters after its secrets are masked, so a mask
+// longer than its secret pushes the end out; without a secret the text stays
+// as it is.
+TEST_F(PrinterTest, AMessageIsCutTo1023CharactersAfterMasking) {
+  const std::string tail(1100, 'x');
+  printMessage(kPrintWindow, "\nabc%s", tail.c_str());
+  EXPECT_EQ(lastLine(), "abc" + std::string(1019, 'x'));
+  addSecretText("abc");
+  printMessage(kPrintWindow, "\nabc%s", tail.c_str());
+  EXPECT_EQ(lastLine(), "*****" + std::string(1017, 'x'));
+  printMessage(kPrintWindow, "\nab%s", tail.c_str());
+  EXPECT_EQ(lastLine(), "ab" + std::string(1020, 'x'));
+}
+
 }  // namespace
