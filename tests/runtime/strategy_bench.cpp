@@ -389,25 +389,32 @@ FairResult fairTrend(const std::string& asset) {
 
 // ---- outputs compared byte for byte
 
-// What a run left in the Log folder and printed, for comparison: the printed
-// lines but the chart's, and the named files of the folder; the folder is
-// emptied for the next run.
-std::map<std::string, std::string> runOutputs(const RunResult& r, const std::vector<std::string>& files) {
+// What a run printed (but the chart's lines) and the files it left in the Log
+// folder (but its log), for comparison; the folder is emptied for the next run.
+std::map<std::string, std::string> runOutputs(const RunResult& r) {
   std::map<std::string, std::string> out;
   std::istringstream lines(r.output);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Chart", 0) != 0) out["printed lines"] += line + "\n";
-  for (const std::string& f : files) out[f] = readFile(app / "Log" / f);
+  for (const auto& entry : fs::directory_iterator(app / "Log"))
+    if (entry.path().extension() != ".log") out[entry.path().filename().string()] = readFile(entry.path());
   for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
   return out;
 }
 
-// Compares two sets of outputs; prints and returns the differing ones.
-int differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+// Compares the outputs that both runs wrote; the required ones must be there
+// in both. Prints and returns the missing and the differing ones.
+int differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b,
+                const std::vector<std::string>& required) {
   int n = 0;
+  for (const std::string& name : required) {
+    if (a.count(name) && b.count(name)) continue;
+    std::printf("  OUTPUT MISSING: %s\n", name.c_str());
+    ++n;
+  }
   for (const auto& [name, text] : a) {
     const auto other = b.find(name);
-    if (other != b.end() && other->second == text) continue;
+    if (other == b.end() || other->second == text) continue;
     std::printf("  OUTPUTS DIFFER: %s\n", name.c_str());
     ++n;
   }
@@ -606,15 +613,14 @@ int main(int argc, char** argv) {
 
   // ---- the log, and outputs compared byte for byte
   std::printf("\nTrend with and without its log, 1-minute bars %d (outputs compared byte for byte)\n", kLastYear);
-  const std::vector<std::string> reportFiles = {"BenchYear.txt"};
   for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
   const RunResult withoutLog = runScript("BenchYear", trendOfYear(false), 2);
-  const auto withoutLogOutputs = runOutputs(withoutLog, reportFiles);
+  const auto withoutLogOutputs = runOutputs(withoutLog);
   const RunResult withLog = runScript("BenchYear", trendOfYear(true), 2);
-  const auto withLogOutputs = runOutputs(withLog, reportFiles);
+  const auto withLogOutputs = runOutputs(withLog);
   printRate("without log", withoutLog.bars, withoutLog.seconds);
   printRate("with log", withLog.bars, withLog.seconds);
-  const int differing = differences(withoutLogOutputs, withLogOutputs);
+  const int differing = differences(withoutLogOutputs, withLogOutputs, {"printed lines", "BenchYear_EURUSD.txt"});
   if (differing == 0)
     std::printf("  summary and report the same byte for byte (%ld trades)\n", tradeCount(withLog));
 
