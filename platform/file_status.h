@@ -12,6 +12,10 @@ namespace platform {
 // file; false when it can't be read.
 bool fileStatus(const std::string& path, int64_t* size, int64_t* modified);
 
+// True when users other than the file's owner may read the regular file
+// (its group or everyone): a file that holds secrets should not be.
+bool readableByOthers(const std::string& path);
+
 // Opens a file like fopen, but only a regular file: the open never blocks (a
 // named pipe without a writer, a device) and what it opened is checked before
 // anything is read, written or truncated. A folder is refused with errno

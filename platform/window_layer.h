@@ -43,6 +43,16 @@ class WindowLayer {
   virtual bool copyText(const std::string& text) = 0;
 
   virtual bool isConsole() const = 0;
+
+  // The file dialog: lets the user choose an existing file in the folder
+  // ('/'-separated), offering the files that the filter names ("Strategy
+  // files (*.c)"); the chosen path, or empty when cancelled. The console
+  // stand-in has no dialog: nothing is chosen.
+  virtual std::string chooseFile(const std::string& folder, const std::string& filter) {
+    (void)folder;
+    (void)filter;
+    return "";
+  }
 };
 
 // The console stand-in: message lines go to standard output as they are completed.

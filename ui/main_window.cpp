@@ -79,7 +79,7 @@ bool MainWindow::initMainWindow() {
   call(hooks_.scanBrokerPlugins, *this);
 
   loadSettings(*this);
-  call(hooks_.initSliders, *this);
+  initSliders();
   call(hooks_.loadAssetList, assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
@@ -351,6 +351,7 @@ void MainWindow::loadAccountList() {
   std::string fileName = platform::convertPath(kAccountListFile);
   std::string text;
   if (!readWholeFile(fileName, &text) || text.empty()) return;
+  warnIfAccountListShared(fileName);
   accountListLoaded = true;
   accountBox.reset();
   AccountListResult list = parseAccountList(text);

@@ -17,6 +17,7 @@
 #include "ui/account_list.h"
 #include "ui/choice_box.h"
 #include "ui/color_bar.h"
+#include "ui/sliders.h"
 #include "ui/startup_hooks.h"
 
 namespace ui {
@@ -125,6 +126,9 @@ class MainWindow {
   // Opening the account selector: reads the list again and reselects the
   // current account by name.
   void reloadAccountList();
+  // The account list may hold passwords in the clear: a file that other
+  // users can read is reported once per start (ui/account_list.cpp).
+  void warnIfAccountListShared(const std::string& fileName);
   // The selector index that applyAccountChoice compares with (the settings
   // loader sets it when it applies a Demo/Real choice itself).
   void rememberAccountIndex(int index) { lastAccountIndex_ = index; }
@@ -135,11 +139,46 @@ class MainWindow {
   // (empty when no script is selected).
   void fillScriptList();
   std::string buildScriptPath() const;
-  // Opens one or two files in the editor program of the EditorPath setting.
+  // Opening the script selector: the list is read again and the script
+  // reselected by prefix. Choosing an entry: it becomes the script (the
+  // caption shows it, the asset list is reloaded); "[New Script]" starts the
+  // editor, "[Change Folder]" lets the user pick a script in another folder.
+  void reloadScriptList();
+  void selectScript(int index);
+  void changeScriptFolder();
+  // Editor and help (ui/editor_launch.cpp). openInEditor: the existing files
+  // of the two (file2 first, relative names from the program folder), one
+  // argument each, to the editor program of the EditorPath setting, or each to
+  // the desktop's opener without a setting. editorProgram: the EditorPath (a
+  // bare ".exe" name is taken from the program folder), "xdg-open" when empty.
+  // onEditButton: the selected script and a chosen asset list in the editor.
+  // openHelp: the help page with the desktop's browser. startProgram: starts
+  // a program from its argument vector without waiting; "Can't start" on
+  // failure.
   void openInEditor(const std::string& file1, const std::string& file2);
-  // The editor program of the EditorPath setting (a bare ".exe" name is taken
-  // from the program folder).
   std::string editorProgram();
+  void onEditButton();
+  void openHelp();
+  bool startProgram(const std::vector<std::string>& args);
+
+  // The sliders (ui/sliders.cpp). initSliders: the period slider at 60
+  // minutes, the script sliders at 0 in 0..100, labelled "Slider1" to
+  // "Slider3"; tells the initSliders hook. setSliderControl: number 0 moves
+  // the period slider to the position's minutes (the bar period becomes
+  // them); 1..3 set label and tooltip when given, the range when minimum >= 0
+  // and maximum > 0, the position and value when position >= 0; then pumps
+  // with update. Other numbers: nothing.
+  void initSliders();
+  void setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,
+                        const std::string& tooltip);
+  // The user's input: a slider moved (0 the period slider), a slider redrawn
+  // (1..3: its value follows its position), a number field typed in.
+  void sliderMoved(int number, int position);
+  void sliderDrawn(int number);
+  void sliderFieldChanged(int number, const std::string& text);
+  // The engine sets a value: the slider and its field follow, nothing pumps.
+  void showBarPeriod(double minutes);
+  void showSliderValue(int number, double value);
 
   // The asset selector's choice: the entry becomes the selected asset and the
   // engine is told (assetSelected hook). An index outside the list is ignored.
@@ -177,6 +216,12 @@ class MainWindow {
   std::string resultText;
   double barPeriod = 60;              // minutes
   double sliderValues[3] = {100, 100, 100};
+  // What the slider rows show: row 0 the period slider (an index into
+  // barPeriodTable), rows 1..3 the script sliders, as the template has them.
+  SliderRow sliders[kSliderRows] = {{1, 19, 11, "", "Bar period in minutes"},
+                                    {0, 100, 0, "Risk", "Strategy parameter"},
+                                    {0, 100, 0, "Loss", "Strategy parameter"},
+                                    {0, 100, 0, "Profit", "Strategy parameter"}};
   std::string user, otherUser;          // login of the current and the other Demo/Real choice
   std::string password, otherPassword;  // never printed or logged
   std::string accountName = "Demo";     // text of the account selector
@@ -227,7 +272,7 @@ class MainWindow {
   std::string HistoryFolder = "History";
   std::string RTermPath;
   std::string PythonPath;
-  std::string EditorPath = "Notepad++/Notepad++.exe";
+  std::string EditorPath;  // empty: the desktop's opener
   std::string ViewerPath = "TView.exe";
   std::string QuandlKey;  // keys of price-history web services; never printed
   std::string AVApiKey;
@@ -290,6 +335,7 @@ class MainWindow {
   std::vector<std::string> commandWords_;
   uint32_t progressLineTime_ = 0;  // when the console's progress line was written last
   int lastAccountIndex_ = 0;
+  bool accountListWarned_ = false;
   int sessionDepth_ = 0;
   bool destroyed_ = false;
   bool closeRequested_ = false;

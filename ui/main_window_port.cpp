@@ -79,12 +79,17 @@ std::string MainWindowPort::assetBoxFirst() const {
   return w_.assetBox.count() ? w_.assetBox.entry(0) : "";
 }
 double MainWindowPort::barPeriod() const { return w_.barPeriod; }
-void MainWindowPort::setBarPeriod(double minutes) { w_.barPeriod = minutes; }
+void MainWindowPort::setBarPeriod(double minutes) { w_.showBarPeriod(minutes); }
 double MainWindowPort::sliderValue(int number) const {
   return number >= 1 && number <= 3 ? w_.sliderValues[number - 1] : 0;
 }
-void MainWindowPort::setSliderValue(int number, double value) {
-  if (number >= 1 && number <= 3) w_.sliderValues[number - 1] = value;
+void MainWindowPort::setSliderValue(int number, double value) { w_.showSliderValue(number, value); }
+void MainWindowPort::setSliderControl(int number, int position, int minimum, int maximum,
+                                      const std::string& label, const std::string& tooltip) {
+  w_.setSliderControl(number, position, minimum, maximum, label, tooltip);
+}
+std::string MainWindowPort::sliderLabel(int number) const {
+  return number >= 1 && number < kSliderRows ? w_.sliders[number].label : "";
 }
 
 std::string MainWindowPort::accountName() const { return w_.accountName; }
@@ -195,9 +200,7 @@ void MainWindowPort::setScriptAction(int index, const std::string& text) { w_.se
 std::string MainWindowPort::scriptAction(int index) const {
   return index >= 0 && index < kMaxActions ? w_.scriptActionLabels[index] : std::string();
 }
-void MainWindowPort::initSliders() {
-  if (w_.hooks().initSliders) w_.hooks().initSliders(w_);
-}
+void MainWindowPort::initSliders() { w_.initSliders(); }
 void MainWindowPort::saveSettings() { ui::saveSettings(w_); }
 void MainWindowPort::loadAssetList(const std::string& listName, int flags) {
   if (w_.hooks().loadAssetList) w_.hooks().loadAssetList(listName, flags);

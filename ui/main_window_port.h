@@ -53,6 +53,9 @@ class MainWindowPort final : public engine::WindowPort {
   void setBarPeriod(double minutes) override;
   double sliderValue(int number) const override;
   void setSliderValue(int number, double value) override;
+  void setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,
+                        const std::string& tooltip) override;
+  std::string sliderLabel(int number) const override;
 
   std::string accountName() const override;
   std::string accountId() const override;

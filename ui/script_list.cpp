@@ -1,14 +1,10 @@
-// Script list, script path and the editor: the main window's script selector
-// is filled from the strategy folder; the editor program is started with the
-// selected script. Starts processes only through the platform (or the hook).
+// Script list and script path: the main window's script selector is filled
+// from the strategy folder, and the selected script's source is found there.
 #include "ui/script_list.h"
 
-#include <cstdio>
-
+#include "engine/assets/asset_list_file.h"
 #include "platform/directory_listing.h"
-#include "platform/file_status.h"
 #include "platform/folders.h"
-#include "platform/process.h"
 #include "ui/main_window.h"
 
 namespace ui {
@@ -18,13 +14,6 @@ namespace {
 bool endsWith(const std::string& s, const char* tail) {
   std::string t(tail);
   return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-bool fileExists(const std::string& name) {
-  FILE* f = platform::openRegularFile(name, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
 }
 
 }  // namespace
@@ -58,30 +47,38 @@ std::string MainWindow::buildScriptPath() const {
   return platform::convertPath(strategyFolder + "\\" + scriptName + ".c");
 }
 
-// The editor path, when it is a bare program file name with ".exe", is taken
-// from the program folder (and stored so).
-std::string MainWindow::editorProgram() {
-  if (EditorPath.find('/') == std::string::npos && EditorPath.find(".exe", 1) != std::string::npos)
-    EditorPath = programFolder + EditorPath;
-  return EditorPath;
+void MainWindow::reloadScriptList() {
+  fillScriptList();
+  scriptBox.selectPrefix(scriptName);
 }
 
-// A relative file name is taken from the program folder. Each file that
-// exists is handed over as one argument: file2 first, then file1.
-void MainWindow::openInEditor(const std::string& file1, const std::string& file2) {
-  editorProgram();
-  auto full = [&](const std::string& f) {
-    std::string name = platform::convertPath(f);
-    if (!name.empty() && name[0] != '/') name = programFolder + name;
-    return name;
-  };
-  std::vector<std::string> args{EditorPath};
-  if (!file2.empty() && fileExists(full(file2))) args.push_back(full(file2));
-  if (!file1.empty() && fileExists(full(file1))) args.push_back(full(file1));
-  if (hooks_.startProgram)
-    hooks_.startProgram(args);
-  else
-    platform::startProcess(args);
+void MainWindow::selectScript(int index) {
+  if (!scriptBox.select(index)) return;
+  scriptName = scriptBox.text();
+  scriptChanged = true;
+  if (!scriptName.empty()) setCaption(title + " - " + scriptName);
+  if (hooks_.loadAssetList) hooks_.loadAssetList(assetListName, engine::kListFillBox);
+  if (scriptName == kNewScriptEntry) {
+    openInEditor("", "");
+  } else if (scriptName == kChangeFolderEntry) {
+    changeScriptFolder();
+  }
+}
+
+// The user picks a script file in another folder: that folder becomes the
+// strategy folder and the file's name the script.
+void MainWindow::changeScriptFolder() {
+  std::string start = platform::convertPath(strategyFolder);
+  if (start.empty() || start[0] != '/') start = programFolder + start;
+  const std::string chosen = platform::convertPath(layer_->chooseFile(start, "Strategy files (*.c)"));
+  const size_t slash = chosen.rfind('/');
+  if (chosen.empty() || slash == std::string::npos) return;
+  strategyFolder = chosen.substr(0, slash);
+  const std::string file = chosen.substr(slash + 1);
+  scriptName = file.substr(0, file.rfind('.'));
+  fillScriptList();
+  scriptBox.select(scriptBox.findExact(scriptName));
+  setCaption(title + " - " + scriptName);
 }
 
 }  // namespace ui

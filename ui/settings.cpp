@@ -146,7 +146,7 @@ bool loadSettingsFile(MainWindow& w) {
   w.HistoryFolder = platform::convertPath(settingsText(t, "HistoryFolder", "History"));
   w.RTermPath = platform::convertPath(settingsText(t, "RTermPath", ""));
   w.PythonPath = platform::convertPath(settingsText(t, "PythonPath", ""));
-  w.EditorPath = platform::convertPath(settingsText(t, "EditorPath", "Notepad++\\Notepad++.exe"));
+  w.EditorPath = platform::convertPath(settingsText(t, "EditorPath", ""));
   w.ViewerPath = platform::convertPath(settingsText(t, "ViewerPath", "TView.exe"));
   w.QuandlKey = settingsText(t, "QuandlKey", "");
   w.AVApiKey = settingsText(t, "AVApiKey", "");

@@ -21,7 +21,8 @@ struct StartupHooks {
   std::function<void()> initRuntimeTables;
   // Scans the Plugin folder: fills the broker selector and the plug-in name maps.
   std::function<void(MainWindow&)> scanBrokerPlugins;
-  // Sets up the bar-period and script sliders.
+  // Told when the window has set up its sliders (at its start and when a
+  // run restarts the script); tests record the order of the start with it.
   std::function<void(MainWindow&)> initSliders;
   // Loads an asset list into the asset map and the asset selector (flags as the
   // engine's asset-list loader takes them).

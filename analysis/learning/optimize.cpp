@@ -576,8 +576,6 @@ void setSliderBlockValue(int n, double v) { std::memcpy(g->SliderBlock + 8 * n, 
 }  // namespace
 
 int slider(int number, int pos, int lo, int hi, const char* label, const char* tooltip) {
-  (void)tooltip;
-  static std::string labels[3];
   if (label && reinterpret_cast<uintptr_t>(label) < 99999) {
     engine::reportInvalidParameter("slider0");
     return 0;
@@ -585,12 +583,15 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
   engine::WindowPort* w = engine::windowPort();
   if (number == 0) return w ? static_cast<int>(w->barPeriod()) : static_cast<int>(g->BarPeriod);
   if (number < 1 || number > 3) return 0;
-  // The set-up call sets the slider up once per name; the user moves it
-  // afterwards.
+  // The set-up call sets the slider up while the window's slider doesn't
+  // carry the name yet (the first run, and the first after the window reset
+  // its sliders for another script); the user moves it afterwards.
   const bool setup = engine::isSetupCall() && label && label[0];
-  if (setup && labels[number - 1] != label) {
-    labels[number - 1] = label;
-    if (pos >= 0 && w) w->setSliderValue(number, (lo >= 0 && hi > lo) ? std::clamp(pos, lo, hi) : pos);
+  if (setup && w && w->sliderLabel(number) != label) {
+    const bool range = lo >= 0 && hi > lo;
+    const bool tip = tooltip && reinterpret_cast<uintptr_t>(tooltip) >= 99999;
+    w->setSliderControl(number, pos >= 0 && range ? std::clamp(pos, lo, hi) : pos, range ? lo : -1,
+                        range ? hi : -1, label, tip ? tooltip : "");
   }
   const double v = w ? w->sliderValue(number) : sliderBlockValue(number);
   setSliderBlockValue(number, v);

@@ -139,6 +139,14 @@ class WindowPort {
   virtual void setBarPeriod(double minutes) = 0;
   virtual double sliderValue(int number) const = 0;
   virtual void setSliderValue(int number, double value) = 0;
+  // A script sets a slider up: number 0 the period slider (position in
+  // minutes), 1..3 a script slider with its range (taken when minimum >= 0
+  // and maximum > 0), label and tooltip (taken when not empty); position -1
+  // leaves the position. Pumps window events.
+  virtual void setSliderControl(int number, int position, int minimum, int maximum,
+                                const std::string& label, const std::string& tooltip) = 0;
+  // The label that a script slider shows now (1..3).
+  virtual std::string sliderLabel(int number) const = 0;
 
   // ---- the selected account and broker
   virtual std::string accountName() const = 0;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/assets/asset_list_file.h"
+#include "platform/file_status.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
@@ -215,6 +217,58 @@ TEST_F(AccountWindowTest, ReloadShowsNewAccountsAndKeepsTheSelection) {
   window->reloadAccountList();
   EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"Beta", "Alpha"}));
   EXPECT_EQ(window->accountBox.text(), "Alpha");
+}
+
+}  // namespace
+
+namespace {
+
+// The list may hold passwords: a file that other users can read is reported,
+// once per start, without any of its content; an owner-only file is not.
+TEST_F(AccountWindowTest, ListThatOthersCanReadIsReportedOnce) {
+  namespace fs = std::filesystem;
+  writeFile("History/Accounts.csv", std::string(kHeader) + "Live,B,1234,jane,secretPw,A,E,1,0\n");
+  fs::permissions("History/Accounts.csv", fs::perms::owner_read | fs::perms::owner_write);
+  window->loadAccountList();
+  ASSERT_TRUE(window->accountListLoaded);
+  EXPECT_TRUE(layer.lines.empty());
+  for (fs::perms others : {fs::perms::group_read, fs::perms::others_read}) {
+    fs::permissions("History/Accounts.csv", fs::perms::owner_read | fs::perms::owner_write | others);
+    EXPECT_TRUE(platform::readableByOthers("History/Accounts.csv"));
+  }
+  window->loadAccountList();
+  window->reloadAccountList();
+  std::string text;
+  for (const std::string& line : layer.lines) text += line + "\n";
+  EXPECT_EQ(text, "History/Accounts.csv may hold passwords and other users can read it - "
+                  "chmod 600 History/Accounts.csv\n");
+  EXPECT_EQ(text.find("secretPw"), std::string::npos);
+  EXPECT_EQ(window->accountBox.entries(), (std::vector<std::string>{"Live"}));
+}
+
+// The plug-in and price-source fields end the row when they don't fit: a cut
+// name is never taken for a plug-in, the row reads as one without them.
+TEST(AccountListParse, OverlongPluginOrSourceEndsTheRowThere) {
+  const std::string longText(40, 'L');
+  const std::string fits(39, 'F');
+  const struct {
+    std::string tail, plugin, source;
+  } cases[] = {
+      {"Mirel,Src", "Mirel", "Src"},
+      {longText + ",Src", "", ""},
+      {"Mirel," + longText, "Mirel", ""},
+      {"Mirel," + fits, "Mirel", fits},
+      {fits + ",Src,extra", fits, "Src"},
+  };
+  for (const auto& c : cases) {
+    AccountListResult r = parseAccountList(std::string(kHeader) + "Acc,b,c,d,e,f,g,1,0," + c.tail + "\n");
+    ASSERT_EQ(r.names, (std::vector<std::string>{"Acc"})) << c.tail;
+    EXPECT_FALSE(r.wrongFormat);
+    const AccountRecord& a = r.accounts.at("Acc");
+    EXPECT_EQ(std::string(a.plugin), c.plugin) << c.tail;
+    EXPECT_EQ(std::string(a.priceSource), c.source) << c.tail;
+    EXPECT_EQ(a.mode, 1);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ class MainWindowTest : public ui_test::TempFolderTest {
     writeFile("History/Accounts.csv",
               "Name,Broker,Account,User,Pass,Assets,CCY,Real,NFA,Plugin,Source\n"
               "Paper,B,77,u,p,AssetsPaper,USD,0,0\n");
+    // Kept by its owner alone, as a list with logins should be.
+    std::filesystem::permissions("History/Accounts.csv",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   // Hooks that record each call by name, in order.

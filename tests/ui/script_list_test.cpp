@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -80,6 +84,147 @@ TEST_F(ScriptListTest, EditorGetsProgramFolderAndExistingFiles) {
   EXPECT_EQ(w.EditorPath, "gedit");
   EXPECT_EQ(started[1], (std::vector<std::string>{"gedit", folder() + "Strategy/Trend.c",
                                                   folder() + "Strategy/Trend.c"}));
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptChoiceTest : public ui_test::TempFolderTest {
+ protected:
+  StartupHooks recorder() {
+    StartupHooks h;
+    h.startProgram = [this](const std::vector<std::string>& args) {
+      started.push_back(args);
+      return startWorks;
+    };
+    h.loadAssetList = [this](const std::string& name, int) { assetLoads.push_back(name); };
+    return h;
+  }
+  RecordingLayer layer;
+  std::vector<std::vector<std::string>> started;
+  std::vector<std::string> assetLoads;
+  bool startWorks = true;
+};
+
+// Without an EditorPath the desktop's opener stands for the editor: one start
+// per existing file, each file one argument (a blank in a name stays in it).
+TEST_F(ScriptChoiceTest, DesktopOpenerTakesOneFilePerStart) {
+  writeFile("Strategy/My Trend.c", "");
+  writeFile("History/Mine.csv", "");
+  MainWindow w(&layer, recorder());
+  w.programFolder = folder();
+  ASSERT_EQ(w.EditorPath, "");
+  EXPECT_EQ(w.editorProgram(), "xdg-open");
+  w.openInEditor("Strategy\\My Trend.c", "History\\Mine.csv");
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", folder() + "History/Mine.csv"},
+                                                            {"xdg-open", folder() + "Strategy/My Trend.c"}}));
+  started.clear();
+  w.openInEditor("", "");  // a new script: the desktop opens files only
+  EXPECT_TRUE(started.empty());
+  ASSERT_FALSE(layer.lines.empty());
+  EXPECT_EQ(layer.lines.back(), "No editor for a new script - set EditorPath in Tavro.ini");
+  w.EditorPath = "/opt/ed/ed";
+  w.openInEditor("", "");
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/opt/ed/ed"}}));
+  startWorks = false;
+  w.openInEditor("Strategy/My Trend.c", "");
+  EXPECT_EQ(layer.lines.back(), "Can't start /opt/ed/ed");
+}
+
+TEST_F(ScriptChoiceTest, HelpOpensTheShippedPageWithTheDesktopsBrowser) {
+  MainWindow w(&layer, recorder());
+  w.programFolder = folder();
+  w.EditorPath = "ed";  // the editor has no part in it
+  w.openHelp();
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", folder() + "Help/Tavro.htm"}}));
+}
+
+// The shipped page: a small HTML page that names the window's controls.
+TEST(HelpPage, ShippedPageDescribesTheControls) {
+  std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Help/Tavro.htm");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  for (const char* control : {"Broker", "Account", "Script", "Edit", "Asset", "Action", "Period", "Test", "Train",
+                              "Trade", "Result", "[New Script]", "[Change Folder]", "EditorPath", "chmod 600"})
+    EXPECT_NE(page.find(control), std::string::npos) << control;
+  EXPECT_LT(page.size(), 8000u);
+}
+
+TEST_F(ScriptChoiceTest, ChoosingScriptsAndSpecialEntries) {
+  writeFile("Strategy/Trend.c", "");
+  writeFile("Strategy/Alpha.c", "");
+  writeFile("Other/Pick.Me.c", "");
+  MainWindow w(&layer, recorder());
+  w.programFolder = folder();
+  w.title = "Tavro 2.03";
+  w.EditorPath = "ed";
+  w.fillScriptList();
+  w.scriptChanged = false;
+  w.selectScript(w.scriptBox.findExact("Trend"));
+  EXPECT_EQ(w.scriptName, "Trend");
+  EXPECT_EQ(layer.title, "Tavro 2.03 - Trend");
+  EXPECT_TRUE(w.scriptChanged);
+  EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsFix"}));
+  EXPECT_TRUE(started.empty());
+
+  w.selectScript(w.scriptBox.findExact(kNewScriptEntry));
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"ed"}}));
+
+  // "[Change Folder]": the dialog starts in the strategy folder; the chosen
+  // file's folder becomes it and its name (to the last point) the script.
+  layer.chosenFile = folder() + "Other/Pick.Me.c";
+  w.selectScript(w.scriptBox.findExact(kChangeFolderEntry));
+  EXPECT_EQ(layer.fileDialogs, (std::vector<std::string>{folder() + "Strategy Strategy files (*.c)"}));
+  EXPECT_EQ(w.strategyFolder, folder() + "Other");
+  EXPECT_EQ(w.scriptName, "Pick.Me");
+  EXPECT_EQ(w.scriptBox.text(), "Pick.Me");
+  EXPECT_EQ(w.scriptBox.entries(), (std::vector<std::string>{"[Change Folder]", "[New Script]", "Pick.Me"}));
+  EXPECT_EQ(w.buildScriptPath(), folder() + "Other/Pick.Me.c");
+  EXPECT_EQ(layer.title, "Tavro 2.03 - Pick.Me");
+  // A cancelled dialog changes nothing.
+  layer.chosenFile = "";
+  w.selectScript(w.scriptBox.findExact(kChangeFolderEntry));
+  EXPECT_EQ(w.strategyFolder, folder() + "Other");
+}
+
+// Opening the selector reads the folder again and reselects the script by a
+// prefix match without letter case.
+TEST_F(ScriptChoiceTest, DropDownRefillsAndReselectsByPrefix) {
+  writeFile("Strategy/Trend.c", "");
+  MainWindow w(&layer, recorder());
+  w.fillScriptList();
+  w.scriptName = "trend";
+  writeFile("Strategy/TrendFast.c", "");
+  writeFile("Strategy/Alpha.c", "");
+  w.reloadScriptList();
+  EXPECT_EQ(w.scriptBox.entries(),
+            (std::vector<std::string>{"[Change Folder]", "[New Script]", "Alpha", "Trend", "TrendFast"}));
+  EXPECT_EQ(w.scriptBox.text(), "Trend");
+  std::filesystem::remove("Strategy/Trend.c");
+  w.reloadScriptList();
+  EXPECT_EQ(w.scriptBox.text(), "TrendFast") << "the first entry that begins with the name";
+}
+
+// Without the recording hook the platform starts the editor: a stand-in
+// program records its arguments; a file name with blanks and shell words
+// arrives as one argument and nothing of it runs.
+TEST_F(ScriptChoiceTest, EditorStartsFromAnArgumentVectorWithoutAShell) {
+  const std::string odd = "Strategy/A;$(touch pwned) b.c";
+  writeFile(odd, "");
+  writeFile("stand-in", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + folder() +
+                            "args.part'; done\nmv '" + folder() + "args.part' '" + folder() + "args.txt'\n");
+  std::filesystem::permissions("stand-in", std::filesystem::perms::owner_all);
+  MainWindow w(&layer);
+  w.programFolder = folder();
+  w.EditorPath = folder() + "stand-in";
+  w.openInEditor(odd, "");
+  for (int i = 0; i < 500 && !std::filesystem::exists("args.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(readFile("args.txt"), folder() + odd + "\n");
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_FALSE(std::filesystem::exists("Strategy/pwned"));
 }
 
 }  // namespace

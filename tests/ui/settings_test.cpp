@@ -131,7 +131,7 @@ TEST_F(SettingsTest, FixFileWinsEvenWhenItLacksAKey) {
   EXPECT_EQ(w.CleanLogs, 11);
   EXPECT_EQ(w.CleanData, 0);
   EXPECT_EQ(w.HistoryFolder, "D:/Price Data");
-  EXPECT_EQ(w.EditorPath, "Notepad++/Notepad++.exe");
+  EXPECT_EQ(w.EditorPath, "") << "no editor set: the desktop's opener";
 }
 
 TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
@@ -189,7 +189,7 @@ TEST_F(SettingsTest, SampleFileGivesTheDefaultsAndItsSwitchedOffLinesWork) {
   EXPECT_EQ(shipped.Comma, defaults.Comma);
   EXPECT_EQ(shipped.AutoCompile, defaults.AutoCompile);
   EXPECT_EQ(shipped.HistoryFolder, "History");
-  EXPECT_EQ(shipped.EditorPath, "Notepad++/Notepad++.exe");
+  EXPECT_EQ(shipped.EditorPath, "");
   EXPECT_EQ(shipped.QuandlKey, "");
   EXPECT_EQ(shipped.AVApiKey, "");
   EXPECT_TRUE(shipped.actionBox.entries().empty());

@@ -39,8 +39,14 @@ class RecordingLayer : public platform::WindowLayer {
     return clipboard;
   }
   bool isConsole() const override { return console; }
+  std::string chooseFile(const std::string& folder, const std::string& filter) override {
+    fileDialogs.push_back(folder + " " + filter);
+    return chosenFile;
+  }
 
   std::vector<std::string> lines, questions, copied;
+  std::vector<std::string> fileDialogs;  // folder and filter of each file dialog
+  std::string chosenFile;                // what the file dialogs answer
   bool clipboard = true;
   std::string status, title;
   int pumps = 0;

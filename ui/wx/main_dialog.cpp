@@ -5,6 +5,7 @@
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/gdicmn.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>
@@ -20,6 +21,7 @@
 #include "ui/wx/color_static.h"
 #include "ui/wx/fonts.h"
 #include "ui/wx/icon.h"
+#include "ui/wx/slider_rows.h"
 
 namespace ui::wxview {
 
@@ -41,12 +43,6 @@ struct Place {
 
 wxString text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 std::string text(const wxString& s) { return std::string(s.utf8_str()); }
-
-std::string numberText(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
-}
 
 }  // namespace
 
@@ -82,6 +78,15 @@ void MainDialog::createControls() {
     if (*tip) c->SetToolTip(tip);
     return c;
   };
+  // The account and script selectors are read again whenever they open: a
+  // read-only combo box tells of its drop-down.
+  // A click on its text opens the list too, as on the other selectors.
+  auto refreshedChoice = [this](int id, const char* tip) {
+    auto* c = new wxComboBox(this, id, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+    c->SetToolTip(tip);
+    c->Bind(wxEVT_LEFT_DOWN, [c](wxMouseEvent&) { c->Popup(); });
+    return c;
+  };
   auto edit = [this](int id, long style, const char* tip) {
     auto* e = new wxTextCtrl(this, id, "", wxDefaultPosition, wxDefaultSize, style);
     if (*tip) e->SetToolTip(tip);
@@ -90,12 +95,12 @@ void MainDialog::createControls() {
   auto button = [this](int id, const char* label) { return new wxButton(this, id, label); };
 
   broker_ = choice(kBrokerBox, "");
-  account_ = choice(kAccountBox, "Account name");
+  account_ = refreshedChoice(kAccountBox, "Account name");
   user_ = edit(kUserEdit, 0, "User ID");
   password_ = edit(kPasswordEdit, wxTE_PASSWORD, "Password");
   status_ = edit(kStatusLine, wxTE_READONLY, "");
   indicator_ = new CColorStatic(this, kConnectionIndicator);
-  script_ = choice(kScriptBox, "Select a strategy script");
+  script_ = refreshedChoice(kScriptBox, "Select a strategy script");
   help_ = button(kHelpButton, "Help");
   edit_ = button(kEditButton, "Edit");
   asset_ = choice(kAssetBox, "Select asset for trading");
@@ -127,16 +132,41 @@ void MainDialog::createControls() {
   messages_->SetFont(messageFont());
   messages_->SetToolTip("Tavro's messages");
 
+  wxSlider* rowSliders[4] = {period_, slider_[0], slider_[1], slider_[2]};
+  wxTextCtrl* rowFields[4] = {periodEdit_, sliderEdit_[0], sliderEdit_[1], sliderEdit_[2]};
+  sliderRows_ = std::make_unique<SliderRowsView>(model_, rowSliders, rowFields, sliderLabel_, [this] { showModel(); });
+
   for (int id : {kTestButton, kTrainButton, kTradeButton})
     Bind(wxEVT_BUTTON, &MainDialog::onRunButton, this, id);
   Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kUserEdit);
   Bind(wxEVT_TEXT, &MainDialog::onLoginChange, this, kPasswordEdit);
-  for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox, kActionBox})
+  for (int id : {kBrokerBox, kAccountBox, kScriptBox, kAssetBox, kActionBox}) {
     Bind(wxEVT_CHOICE, &MainDialog::onSelection, this, id);
+    Bind(wxEVT_COMBOBOX, &MainDialog::onSelection, this, id);
+  }
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     model_.onResultButton();
     showModel();
   }, kResultButton);
+  Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) {
+    model_.reloadAccountList();
+    showModel();
+  }, kAccountBox);
+  Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) {
+    model_.reloadScriptList();
+    showModel();
+  }, kScriptBox);
+
+  auto help = [this](wxCommandEvent&) {
+    model_.openHelp();
+    showModel();
+  };
+  Bind(wxEVT_BUTTON, help, kHelpButton);
+  Bind(wxEVT_MENU, help, kHelpCommand);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    model_.onEditButton();
+    showModel();
+  }, kEditButton);
 
   auto copy = [this](wxCommandEvent&) {
     model_.copyMessagesToClipboard();
@@ -243,9 +273,7 @@ void MainDialog::onSelection(wxCommandEvent& event) {
       model_.applyAccountChoice();
       break;
     case kScriptBox:
-      model_.scriptBox.select(index);
-      model_.scriptName = model_.scriptBox.text();
-      model_.scriptChanged = true;
+      model_.selectScript(index);
       break;
     case kAssetBox:
       model_.selectAsset(index);
@@ -319,8 +347,7 @@ void MainDialog::showModel() {
   showText(password_, model_.password);
   showText(status_, model_.statusText);
   showText(result_, model_.resultText);
-  showText(periodEdit_, numberText(model_.barPeriod));
-  for (int i = 0; i < 3; ++i) showText(sliderEdit_[i], numberText(model_.sliderValues[i]));
+  sliderRows_->show();
   indicator_->showColour(b.indicatorColour);
   progress_->showBar(model_.progress);
   showAlertBox();

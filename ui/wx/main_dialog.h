@@ -7,6 +7,7 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace ui::wxview {
 
 class AlertBox;
 class CColorStatic;
+class SliderRowsView;
 
 // Identifiers of the controls (the template's numbers).
 enum ControlId : int {
@@ -108,6 +110,7 @@ class MainDialog : public wxDialog {
   CColorStatic *indicator_, *progress_;
   wxListBox* messages_;
   AlertBox* alertBox_ = nullptr;
+  std::unique_ptr<SliderRowsView> sliderRows_;
   std::vector<std::string> shownBroker_, shownAccount_, shownScript_, shownAsset_, shownAction_;
 };
 

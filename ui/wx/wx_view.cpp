@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -129,6 +130,16 @@ class WxView : public WindowView {
   }
 
   bool isConsole() const override { return false; }
+
+  // The filter's patterns are the text in its last parentheses ("*.c").
+  std::string chooseFile(const std::string& folder, const std::string& filter) override {
+    const size_t open = filter.rfind('('), close = filter.rfind(')');
+    const std::string patterns =
+        open != std::string::npos && close > open ? filter.substr(open + 1, close - open - 1) : "*";
+    wxFileDialog box(dialog_, "Choose a file", wxText(folder), "", wxText(filter + "|" + patterns),
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return box.ShowModal() == wxID_OK ? std::string(box.GetPath().utf8_str()) : std::string();
+  }
 
  private:
   void dispatch() {

@@ -387,5 +387,31 @@ TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
   ui::attachMainWindow(nullptr);
 }
 
+// The set-up reaches the window's slider (range, name, tooltip) while the
+// slider doesn't carry the name: at the first run, and again after the window
+// reset its sliders for another script; a user's move in between stays.
+TEST_F(OptimizeTest, SliderSetUpFollowsTheWindowsSliderName) {
+  ui_test::RecordingLayer layer;
+  ui::MainWindow window{&layer};
+  ui::attachMainWindow(&window);
+  window.initSliders();
+  g->RunState = engine::kRunTest | engine::kRunSetup;
+  char fast[] = "Fast", tip[] = "Fast period";
+  EXPECT_EQ(slider(2, 80, 10, 50, fast, tip), 50);  // clamped into its range
+  EXPECT_EQ(window.sliders[2].label, "Fast");
+  EXPECT_EQ(window.sliders[2].tooltip, "Fast period");
+  EXPECT_EQ(window.sliders[2].minimum, 10);
+  EXPECT_EQ(window.sliders[2].maximum, 50);
+  window.sliderMoved(2, 20);
+  EXPECT_EQ(slider(2, 80, 10, 50, fast, tip), 20);
+  window.initSliders();
+  EXPECT_EQ(window.sliders[2].label, "Slider2");
+  EXPECT_EQ(slider(2, 30, 10, 50, fast, tip), 30);
+  g->RunState &= ~engine::kRunSetup;
+  window.sliderMoved(2, 44);
+  EXPECT_EQ(slider(2, 0, 0, 0, nullptr, nullptr), 44);
+  ui::attachMainWindow(nullptr);
+}
+
 }  // namespace
 }  // namespace analysis

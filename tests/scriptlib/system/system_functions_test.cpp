@@ -262,6 +262,7 @@ TEST_F(SystemFunctionsTest, KeysAndExecReportEachFailure) {
   EXPECT_EQ(printed().back().text, "\nCan't open no-such-file.txt");
 
   layer.console = true;
+  window->EditorPath = "gedit";  // a new file needs an editor program, not the desktop's opener
   EXPECT_EQ(exec("Editor", nullptr, 0), 1);
   ASSERT_EQ(started.size(), 1u) << "the editor was started";
   EXPECT_EQ(started[0].size(), 1u);
