@@ -293,6 +293,7 @@ TEST_F(RunControlTest, TradeStopQuestions) {
 // opened once (with the log when logs are on), and the chart is shown.
 TEST_F(RunControlTest, ResultWritesOpensAndShows) {
   auto w = window();
+  w->EditorPath = "ed";  // an editor program takes both files in one start
   writeFile("Log/Trend_EURUSD.txt", "report");
   writeFile("Log/Trend_test.log", "log");
   w->onResultButton();

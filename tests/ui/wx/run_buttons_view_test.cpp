@@ -247,6 +247,7 @@ TEST_F(RunButtonsViewTest, TestRunsTrendAndResultOpensReportAndChart) {
   ASSERT_FALSE(chartWindow());
   const fs::path report = app_ / "Log" / "Trend_EURUSD.txt";
   fs::remove(report);
+  model_->EditorPath = "ed";  // an editor program takes both files in one start
   click(control(kResultButton));
   ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4; }));
   settle();
