@@ -75,6 +75,7 @@ void MainWindow::openInEditor(const std::string& file1, const std::string& file2
 // The Edit button: the script, and the asset list of the run when it is not
 // the default one.
 void MainWindow::onEditButton() {
+  if (runMode == engine::kRunModeIdle && hooks_.closeControlPanel) hooks_.closeControlPanel();
   std::string assetList;
   const char* listName = engine::g ? engine::g->AssetListName : nullptr;
   if (listName && *listName && std::strcmp(listName, "AssetsFix") != 0)

@@ -11,6 +11,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
@@ -63,6 +64,7 @@ StartupHooks engineStartupHooks() {
       engine::g->RunState &= ~engine::kRunAlertOk;
     engine::g->StatusFlags &= ~engine::kStatusDiagnosticsOff;
   };
+  hooks.closeControlPanel = [] { engine::runParts().closeControlPanel(); };
   return hooks;
 }
 

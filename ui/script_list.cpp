@@ -57,6 +57,7 @@ void MainWindow::selectScript(int index) {
   scriptName = scriptBox.text();
   scriptChanged = true;
   if (!scriptName.empty()) setCaption(title + " - " + scriptName);
+  if (hooks_.closeControlPanel) hooks_.closeControlPanel();
   if (hooks_.loadAssetList) hooks_.loadAssetList(assetListName, engine::kListFillBox);
   if (scriptName == kNewScriptEntry) {
     openInEditor("", "");

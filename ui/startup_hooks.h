@@ -52,6 +52,9 @@ struct StartupHooks {
   // The alert box was answered: 1 OK, -1 Cancel. The engine keeps the answer
   // for the script's `msg`.
   std::function<void(int answer)> alertAnswered;
+  // Another script was chosen, or the script goes to the editor while idle:
+  // the script's control panel closes.
+  std::function<void()> closeControlPanel;
 };
 
 }  // namespace ui

@@ -99,12 +99,14 @@ class ScriptChoiceTest : public ui_test::TempFolderTest {
       return startWorks;
     };
     h.loadAssetList = [this](const std::string& name, int) { assetLoads.push_back(name); };
+    h.closeControlPanel = [this] { ++panelCloses; };
     return h;
   }
   RecordingLayer layer;
   std::vector<std::vector<std::string>> started;
   std::vector<std::string> assetLoads;
   bool startWorks = true;
+  int panelCloses = 0;
 };
 
 // Without an EditorPath the desktop's opener stands for the editor: one start
@@ -167,7 +169,21 @@ TEST_F(ScriptChoiceTest, ChoosingScriptsAndSpecialEntries) {
   EXPECT_EQ(layer.title, "Tavro 2.03 - Trend");
   EXPECT_TRUE(w.scriptChanged);
   EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsFix"}));
+  EXPECT_EQ(panelCloses, 1) << "another script's panel closes";
   EXPECT_TRUE(started.empty());
+
+  // Edit: the script to the editor; idle, the panel closes first; a run
+  // keeps it.
+  w.scriptChanged = false;
+  w.onEditButton();
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"ed", folder() + "Strategy/Trend.c"}}));
+  EXPECT_TRUE(w.scriptChanged);
+  EXPECT_EQ(panelCloses, 2);
+  w.runMode = engine::kRunModeTest;
+  w.onEditButton();
+  EXPECT_EQ(panelCloses, 2);
+  w.runMode = engine::kRunModeIdle;
+  started.clear();
 
   w.selectScript(w.scriptBox.findExact(kNewScriptEntry));
   EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"ed"}}));
