@@ -1,7 +1,8 @@
 // The chart window's replay buttons under Xvfb: a replay run of the strategy
 // library "Bars" (200 hourly bars, LookBack 80) pauses after every bar; while
 // it waits, the test clicks "Step" through the X server (XTEST) and the run
-// lets exactly one bar through; "Skip" lets it run to the end. The run's
+// lets exactly one bar through; "Skip" lets it run to the end; "Replay"
+// makes it step by itself (a slow run) until it is released. The run's
 // message pump is a stand-in that dispatches the window's events; at the
 // first pause it opens the chart window with a chart of the bars so far (a
 // chart needs the run's asset: the window closes when its chart cannot be
@@ -10,14 +11,17 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/time.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "analysis/chart_building.h"
+#include "analysis/chart_window_state.h"
 #include "analysis/engine_links.h"
 #include "analysis/run_links.h"
 #include "engine/assets/asset_record.h"
@@ -32,12 +36,14 @@ using namespace engine;
 
 namespace {
 
-wxButton* buttonOf(wxFrame* frame, const char* caption) {
-  return dynamic_cast<wxButton*>(wxWindow::FindWindowByLabel(caption, frame));
+wxWindow* buttonOf(wxFrame* frame, const char* caption) {
+  return frame ? wxWindow::FindWindowByLabel(caption, frame) : nullptr;
 }
 
-// Whenever the run waits for a step, notes the bar and the bars the library
-// has seen, then clicks "Step" (after `steps` pauses "Skip") on the screen.
+// Whenever the run pauses at a new bar, notes the bar, the bars the library
+// has seen and the automatic step interval, then clicks the buttons that
+// `actions` gives for this pause (the last entry for all later ones) on the
+// screen; no buttons: the run is left to step by itself.
 class ButtonPump : public ui_test::RecordingLayer {
  public:
   ButtonPump() { console = false; }
@@ -57,19 +63,33 @@ class ButtonPump : public ui_test::RecordingLayer {
     const bool waiting = (g->StatusFlags & kStatusPaused) && !(g->StatusFlags & (kStatusStep | kStatusRunOn)) &&
                          ui::theMainWindow->runMode == kRunModeReplay;
     if (!waiting) return open;
-    pausedAt.push_back(g->CurrentBar);
-    barsSeen.push_back(countBars());
-    const bool last = pausedAt.size() > static_cast<size_t>(steps);
-    if (!ui::wxview::chartWindow()) openWindow();
-    wxButton* button = buttonOf(ui::wxview::chartWindow(), last ? "Skip" : "Step");
-    if (!button) {
-      ui::theMainWindow->runMode = kRunModeIdle;  // no button: stop the run
+    if (!pausedAt.empty() && pausedAt.back() == g->CurrentBar) {
+      // A pause left to step by itself that doesn't within 5 s stops the run.
+      if (wxGetLocalTimeMillis() - pauseStart > 5000) ui::theMainWindow->runMode = kRunModeIdle;
       return open;
     }
-    const wxRect r = button->GetScreenRect();
-    wxUIActionSimulator sim;
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    sim.MouseClick();
+    pauseStart = wxGetLocalTimeMillis();
+    pausedAt.push_back(g->CurrentBar);
+    barsSeen.push_back(countBars());
+    intervals.push_back(g->StepInterval);
+    const std::vector<const char*>& clicks = actions[std::min(pausedAt.size(), actions.size()) - 1];
+    if (clicks.empty()) return open;
+    if (!ui::wxview::chartWindow()) openWindow();
+    for (const char* caption : clicks) {
+      wxWindow* button = buttonOf(ui::wxview::chartWindow(), caption);
+      if (!button) {
+        ui::theMainWindow->runMode = kRunModeIdle;  // no button: stop the run
+        return open;
+      }
+      const wxRect r = button->GetScreenRect();
+      wxUIActionSimulator sim;
+      sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+      sim.MouseClick();
+      for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+      }
+    }
     for (int i = 0; i < 300 && !(g->StatusFlags & (kStatusStep | kStatusRunOn)); ++i) {
       wxTheApp->Yield(true);
       wxMilliSleep(5);
@@ -96,8 +116,9 @@ class ButtonPump : public ui_test::RecordingLayer {
     while (std::getline(in, line)) n += line.rfind("bar ", 0) == 0;
     return n;
   }
-  int steps = 3;
-  std::vector<int> pausedAt, barsSeen;
+  std::vector<std::vector<const char*>> actions = {{"Step"}, {"Step"}, {"Step"}, {"Skip"}};
+  std::vector<int> pausedAt, barsSeen, intervals;
+  wxLongLong pauseStart;
 };
 
 class ChartReplayTest : public engine_test::SessionTest {
@@ -136,6 +157,27 @@ TEST_F(ChartReplayTest, EachStepClickAdvancesOneBar) {
   wxFrame* frame = ui::wxview::chartWindow();
   ASSERT_TRUE(frame) << "the chart of the replay was drawn";
   frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+}  // namespace
+
+namespace {
+
+// "Replay" pressed at the first pause lets the run step by itself once a
+// second (the next pause is left alone and passes); released at the third,
+// the automatic steps stop, and "Skip" finishes the run.
+TEST_F(ChartReplayTest, ReplayBoxRunsSlowlyUntilReleased) {
+  pump.actions = {{"Replay"}, {}, {"Replay", "Skip"}};
+  onViewerCommand(1);
+  EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82}));
+  EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82}));
+  EXPECT_EQ(pump.intervals, (std::vector<int>{0, 1000, 1000})) << "a step a second while pressed";
+  EXPECT_EQ(g->StepInterval, 0) << "released: no more automatic steps";
+  EXPECT_EQ(ButtonPump::countBars(), 200);
+  ASSERT_TRUE(ui::wxview::chartWindowState());
+  EXPECT_FALSE(ui::wxview::chartWindowState()->replay());
+  ui::wxview::chartWindow()->Destroy();
   wxTheApp->Yield(true);
 }
 
