@@ -9,13 +9,11 @@
 #include "engine/broker/plugin_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/linkage/script_linkage.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
-#include "platform/crash_guard.h"
 
 namespace ui {
 
@@ -23,19 +21,12 @@ namespace {
 
 constexpr size_t kSelectedAssetSize = 64;  // the engine's asset buffer
 
-// The script's `click` entry told of an asset change: row -3, column 1.
-void clickAssetChange(void* entry) {
-  using Click = int (*)(int, int);
-  reinterpret_cast<Click>(entry)(-3, 1);
-}
-
 void tellAssetSelected(const std::string& asset) {
   if (engine::g->SelectedAsset) {
     std::strncpy(engine::g->SelectedAsset, asset.c_str(), kSelectedAssetSize - 1);
     engine::g->SelectedAsset[kSelectedAssetSize - 1] = 0;
   }
-  if (engine::entryPoints.click && platform::guardedCall(clickAssetChange, engine::entryPoints.click) != 0)
-    engine::reportCrash("click");
+  engine::callScriptClick(-3, 1);  // the script's click hears of the asset change
 }
 
 }  // namespace

@@ -16,14 +16,12 @@
 #include "engine/assets/file_names.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/flags.h"
-#include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_exit.h"
 #include "platform/clock.h"
-#include "platform/crash_guard.h"
 #include "platform/directory_listing.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
@@ -41,22 +39,7 @@ using engine::g;
 constexpr int kSecondsPerDay = 86400;
 constexpr int kResultButton = 4;
 
-struct ClickCall {
-  int row, column;
-};
-
-void clickTrampoline(void* p) {
-  auto* c = static_cast<ClickCall*>(p);
-  using Click = int (*)(int, int);
-  reinterpret_cast<Click>(engine::entryPoints.click)(c->row, c->column);
-}
-
-bool engineClick(int row, int column) {
-  if (!engine::entryPoints.click) return false;
-  ClickCall call{row, column};
-  if (platform::guardedCall(clickTrampoline, &call) != 0) engine::reportCrash("click");
-  return true;
-}
+bool engineClick(int row, int column) { return engine::callScriptClick(row, column); }
 
 // Results exist when a run got as far as its bars and its records are still
 // there (the close path frees them).

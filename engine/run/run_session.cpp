@@ -51,6 +51,29 @@ EntryPoints entryPoints;
 
 namespace {
 
+struct ClickCall {
+  void* entry;
+  int row;
+  int col;
+};
+
+void clickTrampoline(void* argument) {
+  auto* call = static_cast<ClickCall*>(argument);
+  using Click = int (*)(int, int);
+  reinterpret_cast<Click>(call->entry)(call->row, call->col);
+}
+
+}  // namespace
+
+bool callScriptClick(int row, int col) {
+  if (!entryPoints.click) return false;
+  ClickCall call{entryPoints.click, row, col};
+  if (guardedScriptCall(clickTrampoline, &call) != 0) reportCrash("click");
+  return true;
+}
+
+namespace {
+
 constexpr int kMaxScriptName = 50;
 constexpr int kLibraryVersionMask = ~0x800;
 constexpr int kOldestLibraryVersion = 0x101;

@@ -34,6 +34,12 @@ struct EntryPoints {
 };
 extern EntryPoints entryPoints;
 
+// Calls the script's `click` entry with a row and a column (a panel cell, or
+// the window's codes: -1 Result, -2 an Action entry, -3 an asset change)
+// through the guarded script call; a crash is reported under "click", which
+// stops the run. False when the script has no `click`.
+bool callScriptClick(int row, int col);
+
 // Per-run state that the run loop shares with the bar loop and cycle end.
 struct SessionLocals {
   void* library = nullptr;           // mounted strategy library; freed at the run's end
