@@ -88,6 +88,9 @@ void MainWindowPort::setSliderControl(int number, int position, int minimum, int
                                       const std::string& label, const std::string& tooltip) {
   w_.setSliderControl(number, position, minimum, maximum, label, tooltip);
 }
+std::string MainWindowPort::chooseFile(const std::string& folder, const std::string& filter) {
+  return w_.layer().chooseFile(folder, filter);
+}
 std::string MainWindowPort::sliderLabel(int number) const {
   return number >= 1 && number < kSliderRows ? w_.sliders[number].label : "";
 }

@@ -56,6 +56,7 @@ class MainWindowPort final : public engine::WindowPort {
   void setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,
                         const std::string& tooltip) override;
   std::string sliderLabel(int number) const override;
+  std::string chooseFile(const std::string& folder, const std::string& filter) override;
 
   std::string accountName() const override;
   std::string accountId() const override;

@@ -7,6 +7,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
+#include "platform/folders.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_value.h"
 
@@ -61,6 +62,9 @@ class WindowAssetServices : public AssetServices {
     if (w()) w()->setAssetName(name);
   }
   std::string scriptPath() const override { return w() ? w()->scriptPath() : ""; }
+  std::string selectFile(const std::string& folder, const std::string& filter) override {
+    return w() ? w()->chooseFile(platform::convertPath(folder), filter) : "";
+  }
   void setProgressRange(int minimum, int maximum) override {
     if (w()) w()->setProgressRange(minimum, maximum);
   }

@@ -147,6 +147,9 @@ class WindowPort {
                                 const std::string& label, const std::string& tooltip) = 0;
   // The label that a script slider shows now (1..3).
   virtual std::string sliderLabel(int number) const = 0;
+  // The file dialog of the window for `file_select`: the chosen path, or
+  // empty when cancelled (the console stand-in chooses nothing).
+  virtual std::string chooseFile(const std::string& folder, const std::string& filter) = 0;
 
   // ---- the selected account and broker
   virtual std::string accountName() const = 0;

@@ -10,7 +10,10 @@
 #include <iterator>
 #include <thread>
 
+#include "engine/assets/asset_services.h"
+#include "engine/assets/file_functions.h"
 #include "ui/main_window.h"
+#include "ui/main_window_port.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -241,6 +244,22 @@ TEST_F(ScriptChoiceTest, EditorStartsFromAnArgumentVectorWithoutAShell) {
   EXPECT_EQ(readFile("args.txt"), folder() + odd + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(std::filesystem::exists("Strategy/pwned"));
+}
+
+// A script's file_select opens the same file dialog of the window as
+// "[Change Folder]"; a cancelled dialog gives no name.
+TEST_F(ScriptChoiceTest, ScriptFileSelectUsesTheWindowsDialog) {
+  MainWindow w(&layer, recorder());
+  attachMainWindow(&w);
+  engine::useWindowAssetServices(engine::windowPort());
+  layer.chosenFile = "/data/prices.csv";
+  EXPECT_STREQ(engine::file_select("Data\\In", "CSV files (*.csv)"), "/data/prices.csv");
+  EXPECT_EQ(layer.fileDialogs.back(), "Data/In CSV files (*.csv)");
+  layer.chosenFile = "";
+  EXPECT_EQ(engine::file_select("Data", nullptr), nullptr);
+  EXPECT_EQ(layer.fileDialogs.back(), "Data All files (*.*)");
+  engine::useWindowAssetServices(nullptr);
+  attachMainWindow(nullptr);
 }
 
 }  // namespace
