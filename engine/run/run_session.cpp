@@ -555,12 +555,14 @@ bool buildCompiledCodeFile(WindowPort& w, const std::string& scriptPath) {
   return true;
 }
 
-// Prices of the main window's asset. False when the run ends.
+// Prices of the main window's asset. False when the run ends. A load that
+// Stop interrupted ends it without a message of its own: no prices are missing.
 bool preparePrices(WindowPort& w) {
   const std::string asset = w.assetName();
   const bool windowAsset = !(g->RunState & kRunScriptAssets) && !asset.empty();
   if (!runStopped() && windowAsset && g->NumYears >= 0) {
     if (!runParts().prepareAssets(asset.c_str())) {
+      if (runStopped()) return false;
       printMessage(kPrintWindowLog, "\nError 055: No %s prices", asset.c_str());
       return markError(), false;
     }
@@ -690,7 +692,8 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   }
   if (buildCompiledCodeFile(w, scriptPath)) return RunStep::kEnd;
   chooseTradeList();
-  if (!preparePrices(w) || !allocateRunArrays(w)) return RunStep::kEndError;
+  if (!preparePrices(w)) return runStopped() ? RunStep::kEnd : RunStep::kEndError;
+  if (!allocateRunArrays(w)) return RunStep::kEndError;
 
   applyDataSplit();
   bool scriptRange = false;

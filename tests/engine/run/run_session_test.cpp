@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/messages/message_printer.h"
@@ -207,6 +208,36 @@ TEST_F(RunSessionTest, AssetWithoutPricesEndsTheRun) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD"), calls.end());
   EXPECT_EQ(layer.lines.back(), "Error 055: No EUR/USD prices");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
+}
+
+// Stop pressed while the prices load: the loader gives up, and the run ends
+// without claiming that the asset has no prices.
+TEST_F(RunSessionTest, StopDuringThePriceLoadEndsTheRunQuietly) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const Case cases[] = {
+      {"Stop button", [this] { window->runMode = engine::kRunModeIdle; }},
+      {"stop flag", [] { g->StatusFlags |= kStatusStop; }},
+  };
+  useLibrary("Priced");
+  window->assetName = "EUR/USD";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layer.lines.clear();
+    calls.clear();
+    window->runMode = engine::kRunModeTest;
+    parts.onPrepareAssets = [&c] {
+      c.stop();
+      return 0;
+    };
+    run();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD"), calls.end());
+    for (const std::string& line : layer.lines) EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
+    EXPECT_EQ(window->runMode, engine::kRunModeIdle);
+  }
 }
 
 // A run whose price loader produced bars: what it set up before the bar loop
