@@ -274,6 +274,8 @@ void brokerLoginSequence(int mode) {
       session.lastFailedLogin = now;
       printMessage(kMessage, "\nCan't connect!");
     } else if (mode == kBrokerLogin) {
+      // The time ends the login's own line, before the polls below can print.
+      printMessage(kMessage, " at UTC %s", calendarText("%m-%d %H:%M", engineClock().utcNow()).c_str());
       session.lastFailedLogin = -1e9;
       session.reloginAttempts = 0;
       session.assetReports = session.historyReports = 0;
@@ -293,7 +295,6 @@ void brokerLoginSequence(int mode) {
       if (lock > 0) g->ModeFlags &= ~kModeNoLock;
       if (lock < 0) g->ModeFlags |= kModeNoLock;
       brokerCommandRaw(broker::kCommandWindow, reinterpret_cast<intptr_t>(g->WindowHandle));
-      printMessage(kMessage, " at UTC %s", calendarText("%m-%d %H:%M", engineClock().utcNow()).c_str());
       runParts().playSound("login.wav");
     }
     pumpBrokerMessages();

@@ -238,6 +238,29 @@ TEST_F(PluginHostTest, LoginAsksTheBrokersLimitsAndLogoutLogsOut) {
   EXPECT_TRUE(printed("\nLogout.."));
 }
 
+// Lines that the calls after a successful login print (here the faults of a
+// plug-in's BrokerTime or BrokerCommand) come after the login's line ends
+// with its time; the time never lands on one of them.
+TEST_F(PluginHostTest, TheLoginTimeEndsTheLoginLine) {
+  for (const char* fault : {"crash.BrokerTime", "crash.BrokerCommand"}) {
+    SCOPED_TRACE(fault);
+    chooseBroker("MockFull.so");
+    scanBrokerPlugins("MockFull.so");
+    set(0, fault, 1);
+    clearRecordedMessages();
+    brokerLoginSequence(kBrokerLogin);
+    const std::vector<std::string> t = texts();
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[0], "\nLogin 0 Chosen..");
+    EXPECT_EQ(t[1].rfind(" at UTC ", 0), 0u) << t[1];
+    const auto timed = [](const std::string& line) { return line.find("at UTC") != std::string::npos; };
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), timed), 1);
+    EXPECT_EQ(t[2].find("\nBroker"), 0u) << t[2];
+    set(0, fault, 0);
+    brokerLoginSequence(kBrokerLogout);
+  }
+}
+
 TEST_F(PluginHostTest, ABrokerAnswerSetsTheRequestLimitAndTheHistoryRequestSize) {
   chooseBroker("MockFull.so");
   scanBrokerPlugins("MockFull.so");  // mounted as the main connection
