@@ -55,7 +55,9 @@ TEST_F(BrokerScriptTest, AScriptReachesThePluginThroughTheHost) {
               "}\n"
               "function run() {}\n");
   EXPECT_EQ(runTavro("-run BrokerProbe"), 0) << output_;
-  EXPECT_TRUE(shows("\nLogin 0 Mock Full..\n!BrokerLogin user1 ***** Demo ID1\n")) << output_;
+  EXPECT_TRUE(shows("\nLogin 0 Mock Full..\n!BrokerLogin user1 ***** Demo ID1")) << output_;
+  // The login's time comes before the time polls that follow the login.
+  EXPECT_LT(output_.find(" at UTC "), output_.find("\n!BrokerTime")) << output_;
   EXPECT_TRUE(shows("\nlogin 1\n")) << output_;
   EXPECT_TRUE(shows("\n!BrokerAsset EURUSD\nasset 1 1.10000 0.00020\n")) << output_;
   EXPECT_TRUE(shows("\n!BrokerOpen\n!BrokerHTTP\nLogin Second\n!BrokerLogin user2 ***** Real ID2\n"))
