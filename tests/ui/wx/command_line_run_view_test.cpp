@@ -27,6 +27,7 @@
 #include "platform/screen_capture.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
+#include "tests/ui/wx/program_folder.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/wx/chart_window.h"
@@ -44,44 +45,23 @@ std::string str(const wxString& s) { return std::string(s.utf8_str()); }
 class CommandLineRunViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tavro_wx_run_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
+    folder_.create("/tmp/tavro_wx_run_XXXXXX", 2019, 2024);
+    root_ = folder_.root;
+    app_ = folder_.app;
     fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
-    for (int year = 2019; year <= 2024; ++year) {
-      const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
-                                  "' EURUSD " + std::to_string(year) + " 1 > /dev/null";
-      ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    fs::current_path(app_);
-
-    // The program's start, as main() makes it.
-    engine::attachCompilerLibrary();
-    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
-                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
-                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
-    engine::attachScriptFunctions();
-    engine::installPluginBrokerHost();
+    folder_.startProgram();
   }
   static void TearDownTestSuite() {
-    delete startup_;
-    fs::current_path("/");
-    fs::remove_all(root_);
+    folder_.remove();
   }
 
   static fs::path root_, app_;
-  static engine::StartupObjects* startup_;
+  static tavro_test::ProgramFolder folder_;
 };
 
 fs::path CommandLineRunViewTest::root_;
 fs::path CommandLineRunViewTest::app_;
-engine::StartupObjects* CommandLineRunViewTest::startup_ = nullptr;
+tavro_test::ProgramFolder CommandLineRunViewTest::folder_;
 
 TEST_F(CommandLineRunViewTest, RunFillsTheWindowAndClosesAfterIt) {
   ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";

@@ -25,6 +25,7 @@
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/key_sender.h"
+#include "tests/ui/wx/program_folder.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/wx/grid/grid_view.h"
@@ -75,32 +76,14 @@ std::string str(const wxString& s) { return std::string(s.utf8_str()); }
 class PanelClickTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tavro_wx_panel_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data", "History"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
-    const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
-                                "' EURUSD 2023 1 > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    folder_.create("/tmp/tavro_wx_panel_XXXXXX", 2023, 2023, {"AssetsFix.csv"});
+    root_ = folder_.root;
+    app_ = folder_.app;
     std::ofstream(app_ / "Strategy" / "Clicker.c") << kScript;
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    fs::current_path(app_);
-
-    engine::attachCompilerLibrary();
-    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
-                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
-                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
-    engine::attachScriptFunctions();
-    engine::installPluginBrokerHost();
+    folder_.startProgram();
   }
   static void TearDownTestSuite() {
-    delete startup_;
-    fs::current_path("/");
-    fs::remove_all(root_);
+    folder_.remove();
   }
 
   // Pumps the window as the idle program does.
@@ -135,12 +118,12 @@ class PanelClickTest : public ::testing::Test {
   }
 
   static fs::path root_, app_;
-  static engine::StartupObjects* startup_;
+  static tavro_test::ProgramFolder folder_;
 };
 
 fs::path PanelClickTest::root_;
 fs::path PanelClickTest::app_;
-engine::StartupObjects* PanelClickTest::startup_ = nullptr;
+tavro_test::ProgramFolder PanelClickTest::folder_;
 
 TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";

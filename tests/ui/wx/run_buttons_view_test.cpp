@@ -37,6 +37,7 @@
 #include "platform/screen_capture.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
+#include "tests/ui/wx/program_folder.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/settings.h"
@@ -91,40 +92,20 @@ std::ostream& operator<<(std::ostream& os, const Buttons& b) {
 class RunButtonsViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tavro_wx_buttons_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
+    folder_.create("/tmp/tavro_wx_buttons_XXXXXX", 2019, 2024);
+    root_ = folder_.root;
+    app_ = folder_.app;
     fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     std::ofstream(app_ / "Strategy" / "Live.c") << kLiveScript;
     fs::create_directories(app_ / "Plugin");
     fs::copy_file(std::string(MOCK_PLUGIN_DIR) + "/MockFull.so", app_ / "Plugin" / "MockFull.so");
     engine::setPluginFolder((app_ / "Plugin").string());  // the program folder's, for the test binary
-    for (int year = 2019; year <= 2024; ++year) {
-      const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
-                                  "' EURUSD " + std::to_string(year) + " 1 > /dev/null";
-      ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    fs::current_path(app_);
-
-    engine::attachCompilerLibrary();
-    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
-                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
-                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
-    engine::attachScriptFunctions();
-    engine::installPluginBrokerHost();
+    folder_.startProgram();
   }
   static void TearDownTestSuite() {
-    delete startup_;
     engine::setPluginFolder("");
-    fs::current_path("/");
-    fs::remove_all(root_);
+    folder_.remove();
   }
 
   void SetUp() override {
@@ -217,7 +198,7 @@ class RunButtonsViewTest : public ::testing::Test {
   }
 
   static fs::path root_, app_;
-  static engine::StartupObjects* startup_;
+  static tavro_test::ProgramFolder folder_;
   std::unique_ptr<WindowView> view_;
   std::unique_ptr<MainWindow> model_;
   std::vector<std::vector<std::string>> started;
@@ -225,7 +206,7 @@ class RunButtonsViewTest : public ::testing::Test {
 
 fs::path RunButtonsViewTest::root_;
 fs::path RunButtonsViewTest::app_;
-engine::StartupObjects* RunButtonsViewTest::startup_ = nullptr;
+tavro_test::ProgramFolder RunButtonsViewTest::folder_;
 
 TEST_F(RunButtonsViewTest, TestRunsTrendAndResultOpensReportAndChart) {
   chooseScript("Trend");

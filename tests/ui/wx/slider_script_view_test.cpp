@@ -29,6 +29,7 @@
 #include "platform/settings_store.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
+#include "tests/ui/wx/program_folder.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
@@ -60,32 +61,14 @@ function run()
 class SliderScriptViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tavro_wx_sliders_XXXXXX";
-    root_ = mkdtemp(pattern);
-    app_ = root_ / "app";
-    for (const char* folder : {"Strategy", "Log", "Data"}) fs::create_directories(app_ / folder);
-    fs::create_directories(root_ / "config");
-    fs::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include", fs::copy_options::recursive);
-    fs::copy(std::string(TAVRO_APP_DIR) + "/History", app_ / "History", fs::copy_options::recursive);
+    folder_.create("/tmp/tavro_wx_sliders_XXXXXX", 2024, 2024);
+    root_ = folder_.root;
+    app_ = folder_.app;
     std::ofstream(app_ / "Strategy" / "SliderProbe.c") << kProbeScript;
-    const std::string command =
-        std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() + "' EURUSD 2024 1 > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    fs::current_path(app_);
-
-    engine::attachCompilerLibrary();
-    startup_ = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
-                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
-                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
-    engine::attachScriptFunctions();
-    engine::installPluginBrokerHost();
+    folder_.startProgram();
   }
   static void TearDownTestSuite() {
-    delete startup_;
-    fs::current_path("/");
-    fs::remove_all(root_);
+    folder_.remove();
   }
 
   void SetUp() override {
@@ -152,12 +135,12 @@ class SliderScriptViewTest : public ::testing::Test {
   std::unique_ptr<WindowView> view_;
   std::unique_ptr<MainWindow> model_;
   static fs::path root_, app_;
-  static engine::StartupObjects* startup_;
+  static tavro_test::ProgramFolder folder_;
 };
 
 fs::path SliderScriptViewTest::root_;
 fs::path SliderScriptViewTest::app_;
-engine::StartupObjects* SliderScriptViewTest::startup_ = nullptr;
+tavro_test::ProgramFolder SliderScriptViewTest::folder_;
 
 TEST_F(SliderScriptViewTest, ScriptSeesTheSlidersTheUserMoved) {
   auto* fast = control<wxSlider>(kSlider1);
