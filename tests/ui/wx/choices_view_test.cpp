@@ -19,6 +19,7 @@
 #include "platform/screen_capture.h"
 #include "platform/settings_store.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/ui/wx/window_pump.h"
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
@@ -91,19 +92,8 @@ class ChoicesViewTest : public ui_test::TempFolderTest {
     wxWindow* w = dialog()->FindWindow(id);
     return w ? dynamic_cast<T*>(w) : nullptr;
   }
-  bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-    return done();
-  }
-  void settle() {
-    for (int i = 0; i < 30; ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-  }
+  bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 400); }
+  void settle() { tavro_test::settle(*model_); }
   void click(wxWindow* w) {
     wxUIActionSimulator sim;
     const wxRect r = w->GetScreenRect();

@@ -23,6 +23,7 @@
 #include "platform/screen_capture.h"
 #include "platform/settings_store.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/ui/wx/window_pump.h"
 #include "ui/main_window.h"
 #include "ui/wx/alert_box.h"
 #include "ui/wx/main_dialog.h"
@@ -76,19 +77,8 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
   }
 
   // Pumps the window until the condition holds; a bounded number of pumps.
-  bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-    return done();
-  }
-  void settle() {
-    for (int i = 0; i < 30; ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-  }
+  bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 400); }
+  void settle() { tavro_test::settle(*model_); }
 
   // A left click in the middle of a control, through the X server.
   void click(wxWindow* w) {

@@ -38,6 +38,7 @@
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "tests/ui/wx/program_folder.h"
+#include "tests/ui/wx/window_pump.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/settings.h"
@@ -151,19 +152,8 @@ class RunButtonsViewTest : public ::testing::Test {
     model_->scriptChanged = true;
     settle();
   }
-  bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-    return done();
-  }
-  void settle() {
-    for (int i = 0; i < 30; ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-  }
+  bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 3000); }
+  void settle() { tavro_test::settle(*model_); }
   static void click(wxWindow* w) {
     wxUIActionSimulator sim;
     const wxRect r = w->GetScreenRect();

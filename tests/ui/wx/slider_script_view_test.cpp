@@ -30,6 +30,7 @@
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "tests/ui/wx/program_folder.h"
+#include "tests/ui/wx/window_pump.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
@@ -94,19 +95,8 @@ class SliderScriptViewTest : public ::testing::Test {
   T* control(int id) {
     return dynamic_cast<T*>(currentDialog()->FindWindow(id));
   }
-  bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-    return done();
-  }
-  void settle() {
-    for (int i = 0; i < 30; ++i) {
-      model_->pumpMessages();
-      wxMilliSleep(10);
-    }
-  }
+  bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 1000); }
+  void settle() { tavro_test::settle(*model_); }
   // A left click at a share of a control's width, through the X server.
   void clickAt(wxWindow* w, double share = 0.5) {
     wxUIActionSimulator sim;
