@@ -22,6 +22,32 @@ sed -e 's/  BarPeriod =.*/  BarPeriod = 1;/' -e "s/  StartDate =.*/  StartDate =
     -e '/PlotBars/d' -e '/plot("/d' "$src/runtime/Strategy/Trend.c" > "$app/Strategy/TrendLog.c"
 sed -e '/MODE_LOGS/d' "$app/Strategy/TrendLog.c" > "$app/Strategy/TrendNoLog.c"
 status=0
+
+# Keeps what a run wrote under $root/<before|after>: the files given (a log
+# without its line with the version and start time) and the printed lines
+# without the chart lines.
+keep_outputs() {
+  local which=$1 f
+  shift
+  mkdir -p "$root/$which"
+  for f in "$@"; do
+    [ -e "$f" ] || continue
+    if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
+  done
+  grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
+}
+
+# Compares what the two builds' runs of a script wrote; a difference sets the
+# exit status.
+compare_outputs() {
+  if diff -r "$root/before" "$root/after" > /dev/null; then
+    echo "$1: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
+  else
+    echo "$1: OUTPUTS DIFFER"; { diff -r "$root/before" "$root/after" | head -20 || true; }; status=1
+  fi
+  rm -rf "$root/before" "$root/after"
+}
+
 for script in TrendNoLog TrendLog; do
   for which in before after; do
     bin=$before; [ $which = after ] && bin=$after
@@ -36,19 +62,9 @@ for script in TrendNoLog TrendLog; do
       best=$(echo "if ($t < $best) $t else $best" | bc)
     done
     printf '%-10s %-6s best of 3: %6.2f s\n' $script $which "$best"
-    mkdir -p "$root/$which"
-    for f in "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv; do
-      [ -e "$f" ] || continue
-      if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
-    done
-    grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
+    keep_outputs $which "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv
   done
-  if diff -r "$root/before" "$root/after" > /dev/null; then
-    echo "$script: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
-  else
-    echo "$script: OUTPUTS DIFFER"; { diff -r "$root/before" "$root/after" | head -20 || true; }; status=1
-  fi
-  rm -rf "$root/before" "$root/after"
+  compare_outputs $script
 done
 
 # The bundled strategies as they ship, and the TA-Lib family, on the bundled
@@ -62,18 +78,8 @@ for script in Trend MeanRevert Portfolio Advise TaFamily; do
     rm -rf "$app/Log"/* "$app/Data"/*
     (cd "$app" && env -u DISPLAY XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root" \
       ./Tavro -run $script -a EUR/USD > "$root/$which.out" 2>&1) || true
-    mkdir -p "$root/$which"
-    for f in "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv "$app/Data"/*.csv; do
-      [ -e "$f" ] || continue
-      if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
-    done
-    grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
+    keep_outputs $which "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv "$app/Data"/*.csv
   done
-  if diff -r "$root/before" "$root/after" > /dev/null; then
-    echo "$script: outputs the same byte for byte ($(ls "$root/after" | tr '\n' ' '))"
-  else
-    echo "$script: OUTPUTS DIFFER"; { diff -r "$root/before" "$root/after" | head -20 || true; }; status=1
-  fi
-  rm -rf "$root/before" "$root/after"
+  compare_outputs $script
 done
 exit $status
