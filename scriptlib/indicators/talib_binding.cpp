@@ -4,8 +4,10 @@
 // look-back queries go to the entry points of talib_direct.cpp.
 #include "scriptlib/indicators/talib_binding.h"
 
+#include <emmintrin.h>
 #include <ta_libc.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/assets/asset_record.h"
@@ -133,17 +135,30 @@ bool allocBuffers(int n) {
 
 // Buffers with room for n values; the first allocation also sets the
 // unstable period.
-bool ensureBuffers(int n) {
-  if (bufferSize >= n) return true;
+bool growBuffers(int n) {
   const bool first = bufferSize == 0;
   if (!allocBuffers(first && n < g->LookBack + 1 ? g->LookBack + 1 : n)) return false;
   if (first) setUnstablePeriod();
   return true;
 }
 
-// copyReversed: the lb + 1 newest values, oldest first.
+inline bool ensureBuffers(int n) { return bufferSize >= n || growBuffers(n); }
+
+// A NaN or infinite newest value of a series argument is read as 0.
+inline void repairNewest(double* x) {
+  if (!std::isfinite(x[0])) x[0] = 0.0;
+}
+
+// copyReversed: the lb + 1 newest values, oldest first. Two values a step,
+// swapped within one register; the values are moved, never computed.
 void copyReversed(double* to, const double* series, int lb) {
-  for (int i = 0; i <= lb; i++) to[i] = series[lb - i];
+  const double* from = series + lb;  // to[i] = from[-i]
+  int i = 0;
+  for (; i < lb; i += 2) {
+    const __m128d pair = _mm_loadu_pd(from - i - 1);  // from[-i-1], from[-i]
+    _mm_storeu_pd(to + i, _mm_shuffle_pd(pair, pair, 1));
+  }
+  if (i == lb) to[i] = from[-i];
 }
 
 }  // namespace
@@ -292,10 +307,10 @@ bool TaCall::fillSeries(double* x, double* y, bool two) {
     fail("failed");
     return false;
   }
-  if (engine::isInvalidNumber(x[0])) x[0] = 0.0;
+  repairNewest(x);
   copyReversed(buffers[kReal1], x, lb);
   if (two) {
-    if (engine::isInvalidNumber(y[0])) y[0] = 0.0;
+    repairNewest(y);
     copyReversed(buffers[kReal2], y, lb);
   }
   return true;
