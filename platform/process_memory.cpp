@@ -1,7 +1,9 @@
 // Memory of the process from /proc/self/statm: the private writable mappings
-// (data and stack), the closest count to a process's private bytes.
+// (data and stack), the closest count to a process's private bytes; and the
+// pages a process gives back early.
 #include "platform/process_memory.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,8 +18,19 @@ uint64_t privateBytes() {
                                &lib, &data);
   std::fclose(f);
   if (read != 6) return 0;
-  const long page = sysconf(_SC_PAGESIZE);
-  return static_cast<uint64_t>(data) * static_cast<uint64_t>(page > 0 ? page : 4096);
+  return static_cast<uint64_t>(data) * pageSize();
+}
+
+size_t pageSize() {
+  static const size_t size = [] {
+    const long page = sysconf(_SC_PAGESIZE);
+    return static_cast<size_t>(page > 0 ? page : 4096);
+  }();
+  return size;
+}
+
+bool discardPages(void* begin, size_t bytes) {
+  return bytes == 0 || madvise(begin, bytes, MADV_DONTNEED) == 0;
 }
 
 }  // namespace platform

@@ -1,10 +1,21 @@
-// Memory of the process as the operating system counts it.
+// Memory of the process as the operating system counts it, and pages that a
+// process gives back before it frees their block.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
 
 // Private (non-shared) bytes the process holds now; 0 when unknown.
 uint64_t privateBytes();
+
+// Size of a memory page in bytes.
+size_t pageSize();
+
+// Gives the pages of [begin, begin + bytes) back to the system: the process no
+// longer holds memory for them, and they read as zero when touched again.
+// begin and bytes are whole pages of private memory that the caller owns.
+// False when the system refused.
+bool discardPages(void* begin, size_t bytes);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "engine/assets/bar_building.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "engine/assets/asset_services.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/market_hours.h"
+#include "engine/core/memory.h"
 #include "engine/core/price_access.h"
 #include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
@@ -26,6 +28,7 @@ constexpr double kLateHistoryDays = 2;
 constexpr int kUserBarEnds = 1;        // UserBarMode: the `bar` function ends the bar
 constexpr int kUserBarModes = 7;
 constexpr int kUserBarOncePerBar = 8;  // UserBarMode: the `bar` step runs once per bar
+constexpr std::ptrdiff_t kReleaseStep = 1 << 18;  // bytes of passed records given back at once
 
 double recordTime(const uint8_t* r) {
   double t;
@@ -109,11 +112,26 @@ bool stretchBar(double endUtc, const uint8_t* next, const uint8_t* end, double s
   return next < end && recordTime(next) + shift > endUtc;
 }
 
-void warnLateHistory(const AssetRecord* a, int bar, const BarPlan& plan) {
+// Gives the pages of the records that the build has passed back to the
+// system, a step at a time, when the plan allows it.
+class PassedRecords {
+ public:
+  PassedRecords(AssetRecord* a, bool release) : from_(release ? a->HistoryBuffer : nullptr) {}
+
+  // Records before r are read no more.
+  void passed(const uint8_t* r) {
+    if (from_ && r - from_ >= kReleaseStep) from_ = discardMemory(from_, const_cast<uint8_t*>(r));
+  }
+
+ private:
+  uint8_t* from_;  // the first byte not given back; null: keep every record
+};
+
+void warnLateHistory(const AssetRecord* a, double firstRecord, int bar, const BarPlan& plan) {
   if ((g->OptionFlags & kOptVerbosity) < 2 || isTradeRun() ||
       (g->ModeFlags & kModeStartAtHistory) || bar <= kFewMissingBars)
     return;
-  if (recordTime(a->HistoryFirst) - plan.runStart > kLateHistoryDays)
+  if (firstRecord - plan.runStart > kLateHistoryDays)
     printMessage(kPrintWindowLog, "\nWarning 055: %s first %i bars missing", a->Name, bar);
 }
 
@@ -141,6 +159,8 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
   const double p = g->BarPeriod / 1440;
   const bool barFunction = assetServices().hasBarFunction();
   auto shifted = [&](const uint8_t* r) { return recordTime(r) + shift; };
+  const double firstRecord = cursor < end ? recordTime(cursor) : 0;
+  PassedRecords passed(a, plan.releaseRecords);
 
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
@@ -174,6 +194,8 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
       }
       entry.tickOffset = barEnd - entry.time;
     }
+    // A flat bar reads the record before the cursor; those before it are done.
+    if (cursor > a->HistoryFirst) passed.passed(cursor - stride);
     const bool own = cursor < end && shifted(cursor) <= endUtc;
     // A bar without a record of its own points at the record after it, so
     // that a tick replay of the previous bar keeps all of that bar's records.
@@ -185,7 +207,7 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
     }
     if (a->FirstPriceBar < 0) {
       a->FirstPriceBar = i;
-      warnLateHistory(a, i, plan);
+      warnLateHistory(a, firstRecord, i, plan);
     }
     while (cursor < end && shifted(cursor) <= endUtc) {
       const double t = shifted(cursor);

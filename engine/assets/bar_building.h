@@ -4,7 +4,9 @@
 // hours and gaps in its history so that every bar holds a record of its own;
 // every further asset is fitted to those bar times, with flat bars where it
 // has no record. Writes the asset's per-bar arrays (allocated by the run
-// set-up) and, for the first asset, BarTimes; never allocates or frees.
+// set-up) and, for the first asset, BarTimes; never allocates or frees, but
+// may give the pages of records it has passed back to the system when the
+// records are freed after it anyway.
 // GUI thread only.
 #pragma once
 #include <cstdint>
@@ -31,6 +33,10 @@ struct BarPlan {
   double runEnd;       // UTC: no bar starts after it, no record after it is used
   double runStart;     // UTC start of the run window (for the missing-bars warning)
   int barCount;        // further assets: valid entries of BarTimes
+  // The records are freed after the build and nothing else reads them during
+  // it: the pages of the records behind the build are given back as it goes,
+  // so that the records and the bars don't take memory together.
+  bool releaseRecords = false;
 };
 
 // Builds the asset's bars from its history records into its open, high, low,

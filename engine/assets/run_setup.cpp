@@ -428,9 +428,14 @@ void fillOutsidePrices(AssetRecord* a, int built) {
     setBarPrices(a, i, a->MeanArray[i - 1]);
 }
 
+// The records stay after the bars are built for a tick replay (the bars point
+// at them), for bars to be built again with another BarOffset, and for the
+// cycles of a run that builds its bars more than once.
+bool historyKeptAfterBuild() { return tickReplay() || g->BarOffset != 0 || g->NumTotalCycles != 0; }
+
 // After the bars are built: history no longer needed is released.
 void releaseHistory(AssetRecord* a) {
-  if (!tickReplay() && g->BarOffset == 0 && g->NumTotalCycles == 0) freeAssetHistory(a);
+  if (!historyKeptAfterBuild()) freeAssetHistory(a);
 }
 
 void reportRange(const AssetRecord* a) {
@@ -464,7 +469,9 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   if (first && !setupRunWindow(a, &gridStart)) return 0;
   if (!allocBarArrays(a)) return 0;
   if (!isTrainRun()) resetAssetBarState(a);
-  const BarPlan plan = {first, gridStart, windowEnd, windowStart, runBarCount};
+  // The script's `bar` function runs inside the build and may read anything.
+  const bool release = !historyKeptAfterBuild() && !host.hasBarFunction();
+  const BarPlan plan = {first, gridStart, windowEnd, windowStart, runBarCount, release};
   const int built = buildBars(a, plan);
   if (first) finishFirstAsset(a, built);
   fillOutsidePrices(a, built);

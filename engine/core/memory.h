@@ -23,6 +23,12 @@ void* allocMemory(uint64_t size, const char* name);
 void* allocZeroed(uint64_t size, const char* name);
 // Null is ignored.
 void freeMemory(void* block);
+// Gives the whole pages within [begin, end) of an allocated block back to the
+// system, for a front part of a large block that is read no more before the
+// block is freed: the process stops holding memory for them, and they read as
+// zero if touched again. Returns the start of the page that holds end, where
+// the next call for the same block may begin (begin when nothing was given back).
+uint8_t* discardMemory(uint8_t* begin, uint8_t* end);
 // Resizes to (size + 4) rounded down to a multiple of 4. On failure, or at the
 // limit, reports "Error 060 - out of memory: REA" and returns null; the old
 // block then stays valid. A null block is allocated anew and counted.

@@ -10,6 +10,7 @@
 // lookback before January 1, end-of-day time stamps and synthetic prices.
 #include "engine/assets/run_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -133,12 +134,16 @@ struct RefBar {
   double open = 0, high = 0, low = 0, close = 0, mean = 0, volume = 0;
 };
 
+// The records are in time order.
 RefBar aggregate(const std::vector<Rec>& recs, double start, double end, double shift = 0) {
   RefBar bar;
   double midSum = 0;
-  for (const Rec& r : recs) {
+  auto from = std::partition_point(recs.begin(), recs.end(),
+                                   [&](const Rec& r) { return r.time + shift <= start + kTolerance; });
+  for (auto it = from; it != recs.end(); ++it) {
+    const Rec& r = *it;
     const double t = r.time + shift;
-    if (!(t > start + kTolerance && t <= end + kTolerance)) continue;
+    if (t > end + kTolerance) break;
     if (bar.count == 0) {
       bar.open = r.open;
       bar.high = r.high;
@@ -370,6 +375,73 @@ TEST_F(RunSetupTest, TwoAssetsWithDifferentTradingHoursShareTheBarTimes) {
   for (int i = 0; i < bars; ++i) own += aggregate(index, barStart(i), barEnd(i)).count > 0;
   EXPECT_EQ(own, 3 * 7) << "seven hours a day on three days";
   EXPECT_NE(messages().find("\nMultiple assets.."), std::string::npos);
+}
+
+// Minute records over six weeks, many times what the build gives back to the
+// system at once: while the bars are built, the pages of the records behind
+// them are given back, and every bar of both assets still matches the
+// reference. The second asset has a record every other minute only, so every
+// other bar of it is flat and reads the record before it, also where the
+// build has just given back the records before that one.
+TEST_F(RunSetupTest, RecordsGivenBackDuringTheBuildLeaveEveryBarAsTheReference) {
+  const double friday = kFri10Jan2020 + 5 * 7;
+  std::vector<Rec> forex = records(kMon6Jan2020, friday, 1, 13, openDay);
+  std::vector<Rec> gappy = records(kMon6Jan2020, friday, 1, 17,
+                                   [](double t) { return openDay(t) && std::llround(t * 1440) % 2 == 0; },
+                                   3200);
+  ASSERT_GT(gappy.size() * sizeof(Rec), 1u << 19);
+  writeYear("EURUSD_2020.t6", forex);
+  writeYear("SPX500_2020.t6", gappy);
+  g->BarPeriod = 1;
+  g->StartDate = 20200106;
+  g->EndDate = 20200214;
+  ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+  ASSERT_EQ(prepareAssets("SPX500"), 1) << messages();
+  checkLayout();
+  checkBars(findAsset("EUR/USD"), forex);
+  checkBars(findAsset("SPX500"), gappy);
+  for (const char* name : {"EUR/USD", "SPX500"})
+    EXPECT_EQ(findAsset(name)->HistoryBuffer, nullptr) << name << ": the records are freed after the build";
+}
+
+// A tick replay reads the records after the build (the bars point at them),
+// and a run of several cycles builds its bars from them again: then no page
+// of them is given back, and every record is still whole after the build.
+TEST_F(RunSetupTest, RecordsStayWholeWhenTheRunReadsThemAfterTheBuild) {
+  std::vector<Rec> recs = records(kMon6Jan2020, kMon6Jan2020 + 18, 1, 19, openDay);
+  ASSERT_GT(recs.size() * sizeof(Rec), 1u << 19);
+  writeYear("EURUSD_2020.t6", recs);
+  struct Case {
+    const char* name;
+    uint32_t modeFlags;
+    int cycles;
+  };
+  for (const Case& c : {Case{"tick replay", kModeTicks, 0}, Case{"several cycles", 0, 2}}) {
+    SCOPED_TRACE(c.name);
+    unloadPrices();
+    g->ModeFlags = c.modeFlags;
+    g->NumTotalCycles = c.cycles;
+    g->BarPeriod = 1;
+    g->StartDate = 20200106;
+    g->EndDate = 20200124;
+    ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+    const AssetRecord* a = findAsset("EUR/USD");
+    ASSERT_NE(a->HistoryBuffer, nullptr);
+    ASSERT_EQ(a->HistoryCount, static_cast<int>(recs.size()));
+    int damaged = 0;
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const BarRecord* r = reinterpret_cast<const BarRecord*>(a->HistoryFirst + k * g->HistoryStride);
+      damaged += r->time != recs[k].time || r->close != recs[k].close || r->high != recs[k].high;
+    }
+    EXPECT_EQ(damaged, 0);
+    if (c.modeFlags & kModeTicks)
+      for (int i = 0; i < builtBars(); ++i)
+        if (aggregate(recs, barStart(i), barEnd(i)).count > 0)
+          ASSERT_NEAR(reinterpret_cast<const BarRecord*>(a->BarTickArray[i])->time, barEnd(i), kMinute + 1e-9)
+              << "bar " << i;
+  }
+  g->ModeFlags = 0;
+  g->NumTotalCycles = 0;
 }
 
 TEST_F(RunSetupTest, AssetOfAnotherHistoryKindIsRefused) {

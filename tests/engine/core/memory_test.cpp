@@ -12,6 +12,7 @@
 
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "platform/process_memory.h"
 
 namespace engine {
 namespace {
@@ -129,6 +130,32 @@ TEST_F(MemoryTest, AllocZeroedClearsTheWholeBlock) {
   auto* block = static_cast<unsigned char*>(allocZeroed(size, "TST"));
   ASSERT_NE(block, nullptr);
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0) << i;
+  freeMemory(block);
+}
+
+// Only whole pages inside the range are given back (they read as zero then);
+// the bytes before the first page boundary and from the returned page on keep
+// their values, and a range within one page gives nothing back.
+TEST_F(MemoryTest, DiscardGivesBackOnlyTheWholePagesInsideTheRange) {
+  const size_t page = platform::pageSize();
+  const size_t size = 16 * page;
+  auto* block = static_cast<uint8_t*>(allocMemory(size, "TST"));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xAB, size);
+  uint8_t* const begin = block + 100;
+  uint8_t* const end = block + 9 * page + 200;
+  const uintptr_t firstPage = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t lastPage = reinterpret_cast<uintptr_t>(end) / page * page;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(discardMemory(begin, end)), lastPage);
+  for (size_t i = 0; i < size; ++i) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block + i);
+    ASSERT_EQ(block[i], at >= firstPage && at < lastPage ? 0 : 0xAB) << "byte " << i;
+  }
+  std::memset(block, 0xAB, size);
+  uint8_t* inOnePage = reinterpret_cast<uint8_t*>(firstPage) + 10;
+  EXPECT_EQ(discardMemory(inOnePage, inOnePage + page / 2), inOnePage);
+  EXPECT_EQ(discardMemory(end, begin), end);
+  for (size_t i = 0; i < size; ++i) ASSERT_EQ(block[i], 0xAB) << "byte " << i;
   freeMemory(block);
 }
 
