@@ -86,14 +86,20 @@ class BarWriter {
 
 // isBusinessDay depends only on the date and the hour, so one answer serves
 // every bar end within the same hour (the hour counted from the time rounded
-// to the millisecond, as the calendar conversion does).
+// to the millisecond, as the calendar conversion does). Times a millisecond
+// or more inside the hour of the last answer take it without the rounding.
 class BusinessHours {
  public:
   bool open(double t) {
+    if (t >= inside_[0] && t <= inside_[1]) return open_;
     const int64_t hour = std::llround(t * 86400000.0) / 3600000;
     if (hour != hour_) {
       hour_ = hour;
       open_ = isBusinessDay(t, 0) != 0;
+    }
+    if (hour >= 0) {
+      inside_[0] = (static_cast<double>(hour) * 3600000 + 1) / 86400000;
+      inside_[1] = (static_cast<double>(hour + 1) * 3600000 - 1) / 86400000;
     }
     return open_;
   }
@@ -101,6 +107,23 @@ class BusinessHours {
  private:
   int64_t hour_ = INT64_MIN;
   bool open_ = false;
+  double inside_[2] = {1, 0};  // times that surely round into hour_; none at first
+};
+
+// The UTC time of a stored bar time (applyBarOffset). A bar zone without
+// daylight saving is a fixed offset, computed here by the same arithmetic to
+// the same bit; a `bar` function may change the zone, so then it is asked each time.
+class BarClock {
+ public:
+  explicit BarClock(bool barFunction)
+      : fixed_(!barFunction && g->BarZone > 12),
+        offset_(g->BarOffset / 1440.0),
+        zone_((g->BarZone - 24) / 24.0) {}
+  double utc(double t) const { return fixed_ ? (t + offset_) - zone_ : applyBarOffset(t); }
+
+ private:
+  bool fixed_;
+  double offset_, zone_;
 };
 
 // Whether the first asset's bar must go on past its end: the end falls on a
@@ -161,6 +184,7 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
   auto shifted = [&](const uint8_t* r) { return recordTime(r) + shift; };
   const double firstRecord = cursor < end ? recordTime(cursor) : 0;
   PassedRecords passed(a, plan.releaseRecords);
+  const BarClock clock(barFunction);
 
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
@@ -176,21 +200,21 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
     if (plan.firstAsset) {
       entry.time = userBars && i > 0 ? g->BarTimes[i - 1].time + g->BarTimes[i - 1].tickOffset
                                      : plan.gridStart + elapsed / 1440;
-      if (applyBarOffset(entry.time) > plan.runEnd) break;
+      if (clock.utc(entry.time) > plan.runEnd) break;
       elapsed += g->BarPeriod;
       barEnd = userBars ? entry.time + p : plan.gridStart + elapsed / 1440;
       entry.tickOffset = barEnd - entry.time;
     } else {
       barEnd = i + 1 < plan.barCount ? g->BarTimes[i + 1].time : entry.time + entry.tickOffset;
     }
-    const double startUtc = applyBarOffset(entry.time);
-    double endUtc = applyBarOffset(barEnd);
+    const double startUtc = clock.utc(entry.time);
+    double endUtc = clock.utc(barEnd);
     while (cursor < end && shifted(cursor) <= startUtc) cursor += stride;
     if (plan.firstAsset && !userBars) {
       while (endUtc < plan.runEnd && stretchBar(endUtc, cursor, end, shift, week)) {
         elapsed += g->BarPeriod;
         barEnd = plan.gridStart + elapsed / 1440;
-        endUtc = applyBarOffset(barEnd);
+        endUtc = clock.utc(barEnd);
       }
       entry.tickOffset = barEnd - entry.time;
     }

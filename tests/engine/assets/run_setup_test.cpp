@@ -342,6 +342,25 @@ TEST_F(RunSetupTest, DayBarsEndAtTheDailyOffsetAndSkipTheWeekend) {
     if (weekdayOf(barStart(i)) == 5) EXPECT_EQ(weekdayOf(barEnd(i)), 1);
 }
 
+// A bar zone of a fixed offset (above 12: the zone minus 24 hours, no daylight
+// saving): daily bars end at its midnight, 22:00 UTC for UTC+2.
+TEST_F(RunSetupTest, DayBarsOfAFixedZoneEndAtItsMidnight) {
+  std::vector<Rec> recs = records(kMon6Jan2020, kMon6Jan2020 + 18, 60, 29, openDay);
+  writeYear("EURUSD_2020.t6", recs);
+  g->BarPeriod = 1440;
+  g->BarOffset = 0;
+  g->BarZone = 24 + 2;
+  g->StartDate = 20200106;
+  g->EndDate = 20200124;
+  ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+  checkLayout();
+  checkBars(findAsset("EUR/USD"), recs);
+  for (int i = 0; i < builtBars(); ++i) {
+    const double end = barEnd(i);
+    EXPECT_NEAR(end - std::floor(end), 22 * kHour, 1e-9) << "bar " << i;
+  }
+}
+
 TEST_F(RunSetupTest, TwoAssetsWithDifferentTradingHoursShareTheBarTimes) {
   // The forex asset trades around the clock on weekdays from Monday; the
   // index only from 14:30 to 20:59 and from Tuesday on, so it starts late,
