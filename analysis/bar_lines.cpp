@@ -1,7 +1,10 @@
 // Bar lines and day separators of the message log.
 #include "analysis/bar_lines.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 #include "analysis/run_links.h"
@@ -38,6 +41,40 @@ int barLineMode(const RunLoopFlags& flags) {
   return engine::printReaches(mode) ? mode : -1;
 }
 
+// Two digits of a time field, as strftime's %H, %M and %S write them.
+char* writeTwoDigits(char* out, int value) {
+  out[0] = char('0' + value / 10);
+  out[1] = char('0' + value % 10);
+  return out + 2;
+}
+
+// The calendar text of a bar's time, "%a %y-%m-%d %H:%M" (with ":%S" for
+// tick data), into out: the day's part from strftime, kept while the day
+// stays the same; the time of day written here. calendarText's bytes.
+void writeBarTime(std::string& out, double time, bool seconds) {
+  static struct {
+    int year = -1, yday = -1;
+    char text[64] = "";
+  } day;
+  struct tm t;
+  engine::calendarOf(time, &t);
+  if (t.tm_year != day.year || t.tm_yday != day.yday) {
+    if (std::strftime(day.text, sizeof day.text, "%a %y-%m-%d ", &t) == 0) day.text[0] = '\0';
+    day.year = t.tm_year;
+    day.yday = t.tm_yday;
+  }
+  char clock[12];
+  char* end = writeTwoDigits(clock, t.tm_hour);
+  *end++ = ':';
+  end = writeTwoDigits(end, t.tm_min);
+  if (seconds) {
+    *end++ = ':';
+    end = writeTwoDigits(end, t.tm_sec);
+  }
+  out += day.text;
+  out.append(clock, end);
+}
+
 }  // namespace
 
 bool barLineShowsStatus() {
@@ -45,20 +82,26 @@ bool barLineShowsStatus() {
   return hasTrades() && barLineMode(runLinks().runLoopFlags()) >= 0;
 }
 
+// Three printed texts: the bar and its time, the status text, the prices.
 void printBarLine() {
   RunLinks& links = runLinks();
   const RunLoopFlags flags = links.runLoopFlags();
   const int mode = barLineMode(flags);
   if (mode < 0) return;
-  std::string bar;
-  if (!(isTradeRun() && g->ActiveTradeCount > 0)) bar = std::to_string(g->CurrentBar) + ": ";
-  bar += engine::calendarText(flags.tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", links.currentBarTime());
+  std::string bar = "\n[";
+  if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
+    char number[16];
+    bar.append(number, std::to_chars(number, number + sizeof number, g->CurrentBar).ptr);
+    bar += ": ";
+  }
+  writeBarTime(bar, links.currentBarTime(), flags.tickData);
+  bar += "] ";
 
   if (flags.blankLineDue) {
     printMessage(mode, "\n");
     links.clearBlankLine();
   }
-  printMessage(mode, "\n[%s] ", bar.c_str());
+  printMessage(mode, "%s", bar.c_str());
   if (hasTrades() || isTradeRun()) printMessage(mode, "%s  ", links.resultText().c_str());
 
   AssetPrices p;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/run/global_state.h"
 
@@ -17,6 +18,76 @@ int ringIndex = 0;
 int lastPricePrecision = 0;  // remembered by formatPrice for mode -1
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
+
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr int kMaxFastDecimals = 9;
+// Scaled values below 2^49, where every half of an integer is a double.
+constexpr double kMaxFastScaled = 562949953421312.0;  // 2^49
+
+// The decimal digits of n, backwards from end; returns the first digit.
+char* writeDigitsBefore(char* end, uint64_t n) {
+  uint32_t low = static_cast<uint32_t>(n);
+  if (n != low) {
+    while (n > 0xFFFFFFFFu) {
+      *--end = char('0' + n % 10);
+      n /= 10;
+    }
+    low = static_cast<uint32_t>(n);
+  }
+  do {
+    *--end = char('0' + low % 10);
+    low /= 10;
+  } while (low);
+  return end;
+}
+
+// The digits of the value rounded to `decimals` places as printf rounds (to
+// the nearest, ties to even on the exact binary value), into out; false
+// when the value needs the library.
+bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
+  if (decimals < 0 || decimals > kMaxFastDecimals) return false;
+  const double a = std::fabs(value);
+  const double scaled = a * kPowersOfTen[decimals];
+  if (!(scaled < kMaxFastScaled)) return false;  // NaN and infinities too
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  // Rounding the product keeps its order to every double, so the rounded
+  // product lies on the same side of whole + 0.5 as the exact one, or on it:
+  // only then (a tie, or a product within half a step of one) the library
+  // decides.
+  if (fraction == 0.5) return false;
+  const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  char text[40];
+  char* end = text + sizeof text;
+  char* p = end;
+  if (decimals > 0) {
+    const uint32_t unit = static_cast<uint32_t>(kPowersOfTen[decimals]);
+    uint64_t units;
+    uint32_t part;
+    if (rounded <= 0xFFFFFFFFu) {  // 32-bit division where it suffices
+      units = static_cast<uint32_t>(rounded) / unit;
+      part = static_cast<uint32_t>(rounded) % unit;
+    } else {
+      units = rounded / unit;
+      part = static_cast<uint32_t>(rounded % unit);
+    }
+    for (int i = 0; i < decimals; ++i) {
+      *--p = char('0' + part % 10);
+      part /= 10;
+    }
+    *--p = '.';
+    p = writeDigitsBefore(p, units);
+  } else {
+    p = writeDigitsBefore(p, rounded);
+  }
+  if (std::signbit(value)) *--p = '-';
+  const int n = static_cast<int>(end - p);
+  if (n >= size) return false;
+  std::memcpy(out, p, n);
+  out[n] = '\0';
+  *length = n;
+  return true;
+}
 
 // The amount text of formatAmount, written into a caller's buffer so that the
 // signed and money forms take one ring entry only.
@@ -32,10 +103,16 @@ void writeAmount(char* out, int size, double value) {
     double a = std::fabs(value);
     digits = a < 0.00999 ? 7 : a < 0.1 ? 4 : a < 100 ? 2 : 0;
   }
-  snprintf(out, size, "%.*f", digits, value);
+  writeFixed(out, size, value, digits);
 }
 
 }  // namespace
+
+int writeFixed(char* out, int size, double value, int decimals) {
+  int length;
+  if (fixedDigits(out, size, &length, value, decimals)) return length;
+  return snprintf(out, size, "%.*f", decimals, value);
+}
 
 char* nextTempString() {
   ringIndex = (ringIndex + 1) % kTempStringCount;
@@ -63,7 +140,7 @@ const char* sftoa(double value, int digits) {
     if (!(w < 1)) break;
     d++;
   }
-  snprintf(out, kTempStringSize, "%.*f", d, value);
+  writeFixed(out, kTempStringSize, value, d);
   return out;
 }
 
@@ -72,7 +149,7 @@ const char* formatNumber(double value) {
   double a = std::fabs(value);
   int digits = 0;
   if (value != std::floor(value)) digits = a < 2 ? 3 : a < 20 ? 2 : a < 200 ? 1 : 0;
-  snprintf(out, kTempStringSize, "%.*f", digits, value);
+  writeFixed(out, kTempStringSize, value, digits);
   return out;
 }
 

@@ -14,6 +14,12 @@ inline constexpr int kTempStringSize = 512;  // holds any double with 9 decimals
 // The next buffer of the ring (after the tenth comes the first).
 char* nextTempString();
 
+// snprintf(out, size, "%.*f", decimals, value), byte for byte, without the C
+// library for the common case (finite values of up to about 14 digits,
+// 0 to 9 decimals, not within a rounding error of a tie); other values go
+// to snprintf itself. Returns the length that snprintf returns.
+int writeFixed(char* out, int size, double value, int decimals);
+
 // Script function `sftoa`: the value with `digits` significant digits when
 // digits > 0, or with at least |digits| decimals when digits <= 0; small values
 // always show their first significant digit (up to 9 decimals).

@@ -1,7 +1,10 @@
 // The status line of a run.
 #include "analysis/status_info.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "analysis/run_links.h"
@@ -46,23 +49,60 @@ std::string liveLine() {
   return line;
 }
 
+// A line put together piece by piece in a buffer of 512 bytes, cut at 511
+// characters as snprintf cuts.
+class LineText {
+ public:
+  void add(const char* piece) {
+    const size_t room = sizeof text_ - 1 - length_;
+    size_t n = std::strlen(piece);
+    if (n > room) n = room;
+    std::memcpy(text_ + length_, piece, n);
+    length_ += n;
+    text_[length_] = '\0';
+  }
+  // "%i" of the value.
+  void addInt(int value) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    add(digits);
+  }
+  // snprintf of the rest of the line.
+  template <typename... Args>
+  void addFormatted(const char* format, Args... args) {
+    const int n = snprintf(text_ + length_, sizeof text_ - length_, format, args...);
+    if (n > 0) length_ = std::min(length_ + static_cast<size_t>(n), sizeof text_ - 1);
+  }
+  std::string str() const { return std::string(text_, length_); }
+
+ private:
+  char text_[512];
+  size_t length_ = 0;
+};
+
 std::string testLine() {
-  char line[512];
-  int len = 0;
-  if (g->SampleCycles > 1) len = snprintf(line, sizeof line, "%i: ", g->SampleCycle);
+  LineText line;
+  if (g->SampleCycles > 1) {
+    line.addInt(g->SampleCycle);
+    line.add(": ");
+  }
   const PerformanceStats& s = g->Stats;
   if (g->ActiveTradeCount == 0 && s.WinCount == 0 && s.LossCount == 0) {
-    snprintf(line + len, sizeof line - len, "%06i", g->CurrentBar);
+    line.addFormatted("%06i", g->CurrentBar);
   } else if (g->OptionFlags & 0x8) {  // the engine option that selects the balance form
-    if (g->CurrentBar > 0) len += snprintf(line + len, sizeof line - len, "%06i: ", g->CurrentBar);
-    snprintf(line + len, sizeof line - len, "%s %i/%i (%i/%i)", formatSignedAmount(g->Balance),
-             s.WinCount, s.LossCount, g->OpenLongCount + g->OpenShortCount, g->PendingCount);
-  } else {
-    snprintf(line + len, sizeof line - len, "%s %s %i/%i", formatAmount(g->Balance),
-             formatSignedAmount(g->WinValue - g->LossValue), s.WinCount + g->WinningOpenCount,
-             s.LossCount + g->LosingOpenCount);
+    if (g->CurrentBar > 0) line.addFormatted("%06i: ", g->CurrentBar);
+    line.addFormatted("%s %i/%i (%i/%i)", formatSignedAmount(g->Balance), s.WinCount, s.LossCount,
+                      g->OpenLongCount + g->OpenShortCount, g->PendingCount);
+  } else {  // every bar of a test with trades: "%s %s %i/%i" without the C library
+    line.add(formatAmount(g->Balance));
+    line.add(" ");
+    line.add(formatSignedAmount(g->WinValue - g->LossValue));
+    line.add(" ");
+    line.addInt(s.WinCount + g->WinningOpenCount);
+    line.add("/");
+    line.addInt(s.LossCount + g->LosingOpenCount);
   }
-  return line;
+  return line.str();
 }
 
 }  // namespace

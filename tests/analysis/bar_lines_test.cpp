@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/dates.h"
 #include "tests/analysis/analysis_fixture.h"
 
 namespace analysis {
@@ -68,6 +69,29 @@ TEST_F(BarLinesTest, LiveBarWithOpenTradesAndTickTimes) {
   links.flags.tickData = true;
   printBarLine();
   EXPECT_EQ(printed(), "\n[Fri 24-01-05 13:45:30] 1500 +25.50 4/2  (1.2346)");
+}
+
+// The bar's time is written without strftime for every bar: it must read as
+// calendarText (strftime over the same calendar fields) reads, across days,
+// months, years and the millisecond rounding at midnight, with and without
+// seconds, in any order of times.
+TEST_F(BarLinesTest, BarTimesReadAsTheCalendarTextOfTheTime) {
+  const double times[] = {
+      kFriday,         kFriday + 1.0 / 1440, kFriday + 0.5,    kFriday - 1,
+      45292.0,         36526.000011574,      45291.99999999,   45291.9999999999,  // 2024-01-01, 2000-01-01
+      45292.5 + 59.9996 / 86400, 45351.999305556, 45352.0,   2958465.99998,
+      0.0,             1e300,                kFriday,
+  };
+  links.hasPrices = false;
+  for (bool tickData : {false, true}) {
+    links.flags.tickData = tickData;
+    for (double t : times) {
+      links.currentTime = t;
+      printBarLine();
+      const std::string when = engine::calendarText(tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", t);
+      EXPECT_EQ(printed(), "\n[120: " + when + "] 1500 +25.50 4/2  ") << t << " seconds " << tickData;
+    }
+  }
 }
 
 TEST_F(BarLinesTest, BlankLineComesFirstOnce) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "tests/analysis/analysis_fixture.h"
@@ -11,6 +17,8 @@ namespace analysis {
 namespace {
 
 class NumberFormat : public AnalysisFixture {};
+
+double inf() { return std::numeric_limits<double>::infinity(); }
 
 struct SftoaCase {
   double value;
@@ -29,6 +37,61 @@ TEST_F(NumberFormat, SftoaGivesSignificantDigitsOrDecimals) {
   };
   for (const SftoaCase& c : cases)
     EXPECT_EQ(std::string(sftoa(c.value, c.digits)), c.text) << c.value << " digits " << c.digits;
+}
+
+// writeFixed against the C library's "%.*f": the same bytes and length for
+// every value and precision, the cut at the buffer's size included.
+void expectFixedAsSnprintf(double value, int decimals, int size) {
+  char expected[600], got[600];
+  const int expectedLength = snprintf(expected, size, "%.*f", decimals, value);
+  std::memset(got, 'x', sizeof got);
+  const int length = writeFixed(got, size, value, decimals);
+  ASSERT_EQ(length, expectedLength) << value << " %." << decimals << "f size " << size;
+  ASSERT_STREQ(got, expected) << value << " %." << decimals << "f size " << size;
+}
+
+TEST_F(NumberFormat, WriteFixedGivesTheBytesOfSnprintf) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {
+      0, -0.0, 1, -1, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.625,  // binary ties: to even
+      1.0705, 1.07055, 1.00005, 2.675, 1.005, 1.015, 0.045, 99.994, 99.995, 999.9995,  // decimal near-ties
+      -0.001, -0.0049, 0.0049999, 0.005, 0.0001263, -30.66, 1234.5, 1500, -1234.6, 10705.5,
+      0.1 + 0.2, 1.0 / 3, -2.0 / 3, 1e-12, 4.9e-10, 5e-10, 5.1e-10, 123456789.125, 4294967295.5,
+      4294967296.25, 562949953421311.5, 4503599627370495.5, 1e15, 1e17, 1e20, -1e300, DBL_MAX,
+      -DBL_MAX, DBL_MIN, DBL_MIN / 8, nan, -nan, inf, -inf,
+  };
+  for (double v : values)
+    for (int decimals = 0; decimals <= 12; ++decimals) expectFixedAsSnprintf(v, decimals, 512);
+  for (int size = 1; size <= 8; ++size) {  // cut short as snprintf cuts
+    expectFixedAsSnprintf(-1234.5678, 2, size);
+    expectFixedAsSnprintf(0.5, 0, size);
+  }
+}
+
+// A sweep of many values of the kinds the log prints: prices and amounts
+// whose last digit lands on or next to a decimal half, and values over the
+// whole range of magnitudes.
+TEST_F(NumberFormat, WriteFixedMatchesSnprintfOverASweep) {
+  uint64_t state = 12345;
+  auto next = [&]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 32);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 10);
+    const double unit = std::pow(10.0, -decimals);
+    const double sign = next() % 2 ? -1 : 1;
+    const double units = static_cast<double>(next() % 2000000);
+    const double nearHalf = sign * (units + 0.5) * unit;  // a decimal tie, rounded to binary
+    expectFixedAsSnprintf(nearHalf, decimals, 512);
+    expectFixedAsSnprintf(std::nextafter(nearHalf, 0.0), decimals, 512);
+    expectFixedAsSnprintf(std::nextafter(nearHalf, sign * inf()), decimals, 512);
+    const double magnitude = std::ldexp(1.0 + next() / 4294967296.0, static_cast<int>(next() % 120) - 60);
+    expectFixedAsSnprintf(sign * magnitude, decimals, 512);
+    expectFixedAsSnprintf(std::ldexp(static_cast<double>(next() % 4096) + 0.5, -static_cast<int>(next() % 12)),
+                          decimals, 512);  // exact binary ties
+  }
 }
 
 TEST_F(NumberFormat, FormatNumberByMagnitude) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "analysis/number_format.h"
 #include "tests/analysis/analysis_fixture.h"
 
 namespace analysis {
@@ -42,6 +45,29 @@ TEST_F(StatusInfoTest, OpenWinnerCountsWithTheWins) {
   g->WinningOpenCount = 0;
   g->LosingOpenCount = 1;
   EXPECT_EQ(line(), "1500 -14.50 3/3");
+}
+
+// The line of a test with trades is put together without the C library: it
+// must give what snprintf gives for "%s %s %i/%i", the cut at 511 characters
+// and negative counts included.
+TEST_F(StatusInfoTest, TradeLineAsSnprintfGivesIt) {
+  const struct {
+    double balance, open;
+    int wins, losses;
+  } cases[] = {
+      {1500, 25.5, 4, 2},       {-30.66, -0.0287, 14, 74}, {0, 0.0012630, 0, 1},
+      {1e300, 1e300, 1, 1},     {-1e200, 5e150, -3, 2147483647}, {123456.789, -99.995, -2147483647 - 1, 0},
+  };
+  for (const auto& c : cases) {
+    g->Stats.WinCount = c.wins;
+    g->Stats.LossCount = c.losses;
+    g->Balance = c.balance;
+    g->WinValue = c.open;
+    char expected[512];
+    snprintf(expected, sizeof expected, "%s %s %i/%i", formatAmount(c.balance), formatSignedAmount(c.open), c.wins,
+             c.losses);
+    EXPECT_EQ(line(), expected) << c.balance;
+  }
 }
 
 TEST_F(StatusInfoTest, BalanceFormOfTheEngineOption) {
