@@ -32,11 +32,15 @@ bool hasTrades() {
   return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
 }
 
+// A bar without a line whatever the run's flags: no verbosity, no trades, not
+// trading. Asked first, as it needs neither the flags nor the printer.
+bool quietBar() { return verbosity() == 0 && !isTradeRun() && !hasTrades(); }
+
 // Whether printBarLine prints a line at all (its mode, or -1 when not).
 int barLineMode(const RunLoopFlags& flags) {
   if (engine::isTestRun() && flags.hiddenBar) return -1;
   if (engine::isTrainRun() && !flags.trainingLogs) return -1;
-  if (verbosity() == 0 && !isTradeRun() && !hasTrades()) return -1;
+  if (quietBar()) return -1;
   const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle;
   return engine::printReaches(mode) ? mode : -1;
 }
@@ -84,6 +88,7 @@ bool barLineShowsStatus() {
 
 // Three printed texts: the bar and its time, the status text, the prices.
 void printBarLine() {
+  if (quietBar()) return;
   RunLinks& links = runLinks();
   const RunLoopFlags flags = links.runLoopFlags();
   const int mode = barLineMode(flags);

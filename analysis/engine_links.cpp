@@ -10,6 +10,7 @@
 #include "engine/assets/file_names.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_access.h"
+#include "engine/core/price_advance.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/script_texts.h"
 #include "engine/run/run_session.h"
@@ -75,6 +76,12 @@ class EngineLinks final : public StandInLinks {
   // Virtual hedging: the assets with prices whose pool check is due.
   std::vector<std::string> poolCheckAssets() override {
     std::vector<std::string> names;
+    // Asked every bar: the priced assets first, the map (for its keys) only
+    // when one of them is flagged.
+    bool flagged = false;
+    for (const engine::AssetRecord* a : engine::pricedAssets())
+      flagged |= (a->AssetFlags & engine::kAssetPoolCheck) != 0;
+    if (!flagged) return names;
     for (auto& [name, a] : engine::assetMap())
       if (a.CloseArray && (a.AssetFlags & engine::kAssetPoolCheck)) names.push_back(name);
     return names;

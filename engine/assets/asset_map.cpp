@@ -12,6 +12,7 @@
 #include "engine/broker/broker_units.h"
 #include "engine/core/flags.h"
 #include "engine/core/price_access.h"
+#include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 
@@ -78,6 +79,7 @@ void clearAssetNameList() { std::memset(nameList, 0, sizeof nameList); }
 void clearAssetMap() {
   clearAssetNameList();
   assets.clear();
+  renewPricedAssets();
   g->CurrentAsset = nullptr;
   g->AssetsListed = 0;
 }

@@ -21,6 +21,7 @@
 #include "engine/core/market_hours.h"
 #include "engine/core/memory.h"
 #include "engine/core/price_access.h"
+#include "engine/core/price_advance.h"
 #include "engine/core/random.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
@@ -591,6 +592,7 @@ int priceRecord() {
 void unloadPrices() {
   if (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics))
     writeDiagnostics("\nUnload prices ");
+  renewPricedAssets();
   for (auto& entry : assetMap()) {
     AssetRecord& a = entry.second;
     freeHistory(&a);

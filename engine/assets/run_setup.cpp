@@ -347,6 +347,7 @@ bool allocBarArrays(AssetRecord* a) {
   const uint64_t bytes = static_cast<uint64_t>(g->MaxBars) * sizeof(double);
   const bool fresh = !a->MeanArray;
   if (fresh) {
+    renewPricedAssets();
     diagnostics("\nAlloc %s prices", a->Name);
     if (tickReplay())
       a->BarTickArray = static_cast<uint8_t**>(

@@ -59,6 +59,8 @@ int barIndexBack(int n);
 // The bar loop asks for the times of the current and the previous bar over
 // and over, so the last two answers are kept (per thread) with what they
 // depend on; applyBarOffset answers from them inline and computes the rest.
+// A new answer replaces the entry used less recently: the loop computes the
+// new bar's time and then asks the previous bar's, which must still be there.
 struct KeptBarOffset {
   double t = 0, utc = 0;
   int32_t offset = 0, zone = 0;
@@ -73,8 +75,14 @@ double computeBarOffset(double t);
 
 inline double applyBarOffset(double t) {
   const int32_t offset = g->BarOffset, zone = g->BarZone;
-  for (const KeptBarOffset& e : keptBarOffsets.entry)
-    if (e.valid && e.t == t && e.offset == offset && e.zone == zone) return e.utc;
+  KeptBarOffsets& kept = keptBarOffsets;
+  for (int i = 0; i < 2; ++i) {
+    const KeptBarOffset& e = kept.entry[i];
+    if (e.valid && e.t == t && e.offset == offset && e.zone == zone) {
+      kept.older = i ^ 1;
+      return e.utc;
+    }
+  }
   return computeBarOffset(t);
 }
 

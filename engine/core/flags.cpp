@@ -13,15 +13,4 @@ void set(int flags) { g->ModeFlags |= static_cast<uint32_t>(flags); }
 
 void reset(int flags) { g->ModeFlags &= ~static_cast<uint32_t>(flags); }
 
-int testFlag(int mask) {
-  uint32_t flags = g->ModeFlags;
-  if (isTradeRun()) {
-    flags = (flags & ~kModeNotLive) | kModeLogs;
-    if (!isLookBack()) flags |= kModeTicks;
-  } else if (g->RunState & kRunNoCompileMark) {
-    flags &= ~kModeBuildExe;
-  }
-  return static_cast<int>(flags & static_cast<uint32_t>(mask));
-}
-
 }  // namespace engine

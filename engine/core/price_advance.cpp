@@ -38,6 +38,12 @@ constexpr double kNoTickYet = 999999;
 
 LiveFilterCounters counters = {0, 0, 0};
 
+// The priced assets in map order, valid while `pricedValid` holds and the map
+// keeps the size it had when the list was made.
+std::vector<AssetRecord*> priced;
+bool pricedValid = false;
+size_t pricedMapSize = 0;
+
 // The tick offset of a run without a bar-time array.
 double scratchTickOffset = 0;
 
@@ -228,12 +234,24 @@ RecordPrices recordPrices(const uint8_t* record) {
   return {first, second, middle, middle};
 }
 
+const std::vector<AssetRecord*>& pricedAssets() {
+  const std::map<std::string, AssetRecord>& map = assetMap();
+  if (pricedValid && pricedMapSize == map.size()) return priced;
+  priced.clear();
+  for (auto& entry : assetMap())
+    if (entry.second.CloseArray) priced.push_back(&entry.second);
+  pricedMapSize = map.size();
+  pricedValid = true;
+  return priced;
+}
+
+void renewPricedAssets() { pricedValid = false; }
+
 void updateAssetPrices() {
   if (stopRequested() || !isCycleActive()) return;
   AssetServices& host = assetServices();
-  for (auto& entry : assetMap()) {
-    AssetRecord* a = &entry.second;
-    if (!a->CloseArray) continue;
+  for (AssetRecord* a : pricedAssets()) {
+    if (!a->CloseArray) continue;  // freed without renewal: skipped as the map walk skipped it
     const int source = host.historySourceCode(a->PriceAccount);
     const bool broker = isTradeRun() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
                         (isSetupCall() || !isLookBack());

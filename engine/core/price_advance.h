@@ -9,6 +9,7 @@
 // per-bar arrays of AssetRecord; never allocates them. GUI thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -35,6 +36,15 @@ RecordPrices recordPrices(const uint8_t* record);
 // Per-bar price update of every asset that has bars, in map order; nothing
 // when a stop is requested or no run is active.
 void updateAssetPrices();
+
+// The assets of the asset map that have their per-bar price arrays
+// (CloseArray), in map order: the per-bar walks take them from this list
+// instead of the whole map. The list is made anew on the first call after
+// renewPricedAssets or after the map grew or shrank; whoever allocates or
+// frees an asset's price arrays, or empties the map, calls renewPricedAssets.
+// A caller walking the list must not call pricedAssets again inside the walk.
+const std::vector<AssetRecord*>& pricedAssets();
+void renewPricedAssets();
 
 // Tick simulation: feeds the earliest pending record of the current bar over
 // all assets (the first in map order on equal times) into its asset's bar.

@@ -179,10 +179,11 @@ bool listConditionHolds(int mode) {
 
 // ---- session log
 
+// The log is open for lines, apart from the diagnostics mode.
+bool logOpen() { return g->CoreNumber < 2 && isCycleActive() && !(g->DataFlags & kDataLogFailed); }
+
 bool logWanted() {
-  if (g->CoreNumber >= 2 || !isCycleActive()) return false;
-  if (g->DataFlags & kDataLogFailed) return false;
-  return testFlag(static_cast<int>(kModeLogs)) || (diagnosticsOn() && mainProcess());
+  return logOpen() && (testFlag(static_cast<int>(kModeLogs)) || (diagnosticsOn() && mainProcess()));
 }
 
 std::string shortName(const std::string& path) {
@@ -384,7 +385,9 @@ bool printReaches(int printMode) {
   constexpr int kRoutingOnly = kPrintWindow | kPrintLiveWindow | kPrintLog | kPrintNoRepeat | kPrintTrainOnly |
                                kPrintLastCycle | kPrintVerbose;
   if (printMode & ~kRoutingOnly) return true;  // alerts, stops, marks, classes: never skipped
-  if ((printMode & kPrintLog) && logWanted()) return true;
+  // logWanted without its diagnostics term, which is false here (the bar
+  // line asks this every bar).
+  if ((printMode & kPrintLog) && logOpen() && testFlag(static_cast<int>(kModeLogs))) return true;
   const bool verboseOnly = (printMode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
   return !verboseOnly && listConditionHolds(printMode);
 }

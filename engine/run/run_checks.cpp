@@ -17,12 +17,6 @@ int checkName(const char* name, int maxLength) {
   return 0;
 }
 
-int isLastSampleCycle() {
-  if (g->RunState & (kRunSetup | kRunTrade)) return 1;
-  if (g->SampleCycles < 2) return 1;
-  return g->SampleCycle == g->SampleCycles ? 1 : 0;
-}
-
 int trainStepSelected() {
   if (g->TrainPhase & kPhaseAnyFactors) return 1;
   if (!isTrainRun() || g->PrintSelect == 0) return 0;

@@ -4,6 +4,8 @@
 // GUI thread only.
 #pragma once
 
+#include "engine/run/global_state.h"
+
 namespace engine {
 
 // 1 when the name holds no blank and has at most maxLength characters; else
@@ -11,8 +13,13 @@ namespace engine {
 int checkName(const char* name, int maxLength);
 
 // 1 in the set-up call or while trading, with fewer than two sample cycles, or
-// in the last sample cycle.
-int isLastSampleCycle();
+// in the last sample cycle. Inline: every printed line and the bar line's
+// check ask it.
+inline int isLastSampleCycle() {
+  if (g->RunState & (kRunSetup | kRunTrade)) return 1;
+  if (g->SampleCycles < 2) return 1;
+  return g->SampleCycle == g->SampleCycles ? 1 : 0;
+}
 
 // Whether training output of the current step is printed: 1 in factor
 // training; 0 outside Train or without PrintSelect; else PrintSelect's digits

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/global_state.h"
+
 namespace engine {
 
 // The run mode that the buttons choose and a run reads: 0 idle, 1 Train,
@@ -253,11 +255,16 @@ class WindowPort {
 
 // Installs the port (null: no window). Not owned; it must outlive its use.
 void setWindowPort(WindowPort* port);
-// The installed port, or null when there is no window.
-WindowPort* windowPort();
+// The installed port, or null when there is no window. Read through
+// windowPort(); the variable is visible only for runStopped, which the bar
+// loop asks several times a bar.
+extern WindowPort* installedWindowPort;
+inline WindowPort* windowPort() { return installedWindowPort; }
 
 // The run is to stop: a stop was requested (stopRequested), or the window's
 // run mode went back to idle (Stop pressed). Without a window only the first.
-bool runStopped();
+inline bool runStopped() {
+  return stopRequested() || (installedWindowPort && installedWindowPort->runMode() == kRunModeIdle);
+}
 
 }  // namespace engine

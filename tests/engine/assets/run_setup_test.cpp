@@ -23,6 +23,7 @@
 #include "engine/assets/history_files.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
+#include "engine/core/price_advance.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
 #include "tests/engine/assets/assets_test_support.h"
@@ -461,6 +462,31 @@ TEST_F(RunSetupTest, RecordsStayWholeWhenTheRunReadsThemAfterTheBuild) {
   }
   g->ModeFlags = 0;
   g->NumTotalCycles = 0;
+}
+
+// The per-bar walks take the assets that have prices from a list kept beside
+// the map: an asset joins it when its bars are built, also after the list was
+// read, and the list empties when the prices are unloaded or the map cleared.
+TEST_F(RunSetupTest, PricedAssetListFollowsBuiltAndUnloadedPrices) {
+  std::vector<Rec> forex = records(kMon6Jan2020, kMon6Jan2020 + 1, 1, 3, openDay);
+  std::vector<Rec> index = records(kMon6Jan2020, kMon6Jan2020 + 1, 1, 5, openDay, 3200);
+  writeYear("EURUSD_2020.t6", forex);
+  writeYear("SPX500_2020.t6", index);
+  g->BarPeriod = 60;
+  g->StartDate = 20200106;
+  g->EndDate = 20200107;
+  using List = std::vector<AssetRecord*>;
+  EXPECT_EQ(pricedAssets(), List{});
+  ASSERT_EQ(prepareAssets("SPX500"), 1) << messages();
+  EXPECT_EQ(pricedAssets(), List{findAsset("SPX500")});
+  ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+  EXPECT_EQ(pricedAssets(), (List{findAsset("EUR/USD"), findAsset("SPX500")})) << "in map order";
+  unloadPrices();
+  EXPECT_EQ(pricedAssets(), List{});
+  ASSERT_EQ(prepareAssets("SPX500"), 1) << messages();
+  EXPECT_EQ(pricedAssets(), List{findAsset("SPX500")});
+  clearAssetMap();
+  EXPECT_EQ(pricedAssets(), List{});
 }
 
 TEST_F(RunSetupTest, AssetOfAnotherHistoryKindIsRefused) {
