@@ -95,13 +95,16 @@ bool expirePendingEntry(TradeRecord* t, double time) {
 // work for this pass.
 bool handleStep(TradeRecord* t, double close, double open, double high, double low, double time) {
   const AssetRecord* a = tradeAsset(t);
-  const bool marketOpen = !isMarketClosed(time, 0, a, kEntryMarket);
-  if ((t->Flags & (kTradePending | kTradeNotFilled)) && marketOpen &&
-      checkEntryHit(t, time, open, high, low)) {
+  const bool filling = (t->Flags & (kTradePending | kTradeNotFilled)) != 0;
+  const bool weekendHold = (g->WeekendMode & kWeekendHold) == kWeekendHold;
+  // The market hours matter only to an entry that waits for its fill and to
+  // the weekend hold; an open trade without the hold does not ask for them.
+  const bool marketOpen = !(filling || weekendHold) || !isMarketClosed(time, 0, a, kEntryMarket);
+  if (filling && marketOpen && checkEntryHit(t, time, open, high, low)) {
     openTrade(t, t->EntryPrice, time);
     diag("\nOpened");
   }
-  if (!marketOpen && (g->WeekendMode & kWeekendHold) == kWeekendHold) return false;
+  if (!marketOpen && weekendHold) return false;
   return checkTradeExits(t, close, open, high, low, time, 0) == 1;
 }
 
@@ -353,8 +356,8 @@ int checkTradeExits(TradeRecord* t, double close, double open, double high, doub
 
 int checkExitTime(TradeRecord* t, double time, int closedFlag) {
   const AssetRecord* a = tradeAsset(t);
-  if (!a || isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
-  if (!(t->ExitBars > 0 && t->EntryBar + t->ExitBars <= g->CurrentBar)) return 0;
+  if (!a || !(t->ExitBars > 0 && t->EntryBar + t->ExitBars <= g->CurrentBar)) return 0;
+  if (isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
   diag(" exit time");
   closeTrade(t, barPrice(a->OpenArray, a), time, closedFlag, kTradeTime, 0);
   return 1;

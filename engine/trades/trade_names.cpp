@@ -12,6 +12,25 @@
 
 namespace engine {
 
+namespace {
+
+// Appends at most `most` characters of text (the "%.15s" of a name).
+char* putText(char* at, const char* text, int most) {
+  while (most-- > 0 && *text) *at++ = *text++;
+  return at;
+}
+
+// Appends "%04i" of v for 0 <= v < 10000.
+char* putFourDigits(char* at, int v) {
+  for (int k = 3; k >= 0; k--, v /= 10) at[k] = static_cast<char>('0' + v % 10);
+  return at + 4;
+}
+
+}  // namespace
+
+// Put together by hand: a trade's name starts every trade line, and the
+// library's formatter took more than the rest of a trail line. The text is
+// the one of "%c%.15s:%.15s:%s%s%s%s%c" with the ID as "%04i" of Id % 10000.
 const char* strtr(const TradeRecord* trade) {
   if (!trade) trade = g->CurrentTrade;
   char* out = tradeServices().tempText();
@@ -25,12 +44,27 @@ const char* strtr(const TradeRecord* trade) {
   const char* brackets = phantom ? "{}" : (flags & kTradePending) ? "()" : "[]";
   const char* side = (flags & kTradeShort) ? (phantom ? "s" : "S") : (phantom ? "l" : "L");
   const uint32_t kind = trade->ContractKind;
-  const char* future = (kind & kContractFuture) ? "F" : "";
-  const char* option = (kind & kContractCall) ? "C" : (kind & kContractPut) ? "P" : "";
-  char id[16] = "";
-  if (trade->Id != 0) std::snprintf(id, sizeof id, "%04i", trade->Id % 10000);
-  std::snprintf(out, TradeServices::kTextSize, "%c%.15s:%.15s:%s%s%s%s%c", brackets[0],
-                c->Asset ? c->Asset->Name : "", c->AlgoName, side, future, option, id, brackets[1]);
+  char* at = out;
+  *at++ = brackets[0];
+  at = putText(at, c->Asset ? c->Asset->Name : "", 15);
+  *at++ = ':';
+  at = putText(at, c->AlgoName, 15);
+  *at++ = ':';
+  *at++ = side[0];
+  if (kind & kContractFuture) *at++ = 'F';
+  if (kind & kContractCall)
+    *at++ = 'C';
+  else if (kind & kContractPut)
+    *at++ = 'P';
+  if (trade->Id != 0) {
+    const int id = trade->Id % 10000;
+    if (id >= 0)
+      at = putFourDigits(at, id);
+    else
+      at += std::snprintf(at, 16, "%04i", id);
+  }
+  *at++ = brackets[1];
+  *at = '\0';
   return out;
 }
 

@@ -43,13 +43,6 @@ bool optionContractCurrent() {
   return g->CurrentContract && (g->CurrentContract->type & kContractOption) != 0;
 }
 
-AssetRecord* tradeAsset(const TradeRecord* t) {
-  return t && t->Component ? t->Component->Asset : nullptr;
-}
-bool tradeIsLong(const TradeRecord* t) { return t && !(t->Flags & kTradeShort); }
-bool tradeIsOption(const TradeRecord* t) { return t && (t->ContractKind & kContractOption); }
-bool tradeIsContract(const TradeRecord* t) { return t && (t->ContractKind & kContractAny); }
-bool tradeIsPhantom(const TradeRecord* t) { return t && (t->Flags & kTradePhantom); }
 
 const char* sideLetter(uint32_t flags) {
   const bool phantom = (flags & kTradePhantom) != 0;

@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "engine/run/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_record.h"
 
 namespace engine {
 
 struct AssetRecord;
-struct ComponentStatus;
-struct TradeRecord;
 
 // ---- the run
 int verbosityLevel();  // OptionFlags bits 0-2
@@ -27,11 +27,17 @@ bool diagnosticsMode();
 bool optionContractCurrent();
 
 // ---- sides, kinds and names
-AssetRecord* tradeAsset(const TradeRecord* trade);  // the component's asset, or null
-bool tradeIsLong(const TradeRecord* trade);         // 0 for null
-bool tradeIsOption(const TradeRecord* trade);       // contract kind call or put
-bool tradeIsContract(const TradeRecord* trade);     // option or future
-bool tradeIsPhantom(const TradeRecord* trade);      // kTradePhantom
+// Inline: the trade loop asks them several times a trade and bar.
+// The component's asset, or null.
+inline AssetRecord* tradeAsset(const TradeRecord* t) { return t && t->Component ? t->Component->Asset : nullptr; }
+// 0 for null.
+inline bool tradeIsLong(const TradeRecord* t) { return t && !(t->Flags & kTradeShort); }
+// Contract kind call or put.
+inline bool tradeIsOption(const TradeRecord* t) { return t && (t->ContractKind & kContractOption); }
+// Option or future.
+inline bool tradeIsContract(const TradeRecord* t) { return t && (t->ContractKind & kContractAny); }
+// kTradePhantom.
+inline bool tradeIsPhantom(const TradeRecord* t) { return t && (t->Flags & kTradePhantom); }
 // "L" / "S"; phantom trades "l" / "s".
 const char* sideLetter(uint32_t flags);
 // "Call", "Put" or "" for a contract kind.

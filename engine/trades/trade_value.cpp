@@ -20,6 +20,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
+#include "platform/numerics.h"
 
 namespace engine {
 
@@ -66,6 +67,13 @@ double priceUnitsValue(TradeRecord* t) {
   const double spread = tradeSpread(t);
   const double entry = t->EntryPrice, current = t->Price;
   return tradeIsLong(t) ? current - entry - spread : entry - current - spread;
+}
+
+// floor(days + 0.5) for days above 0.5, without the library call where the
+// sum fits an int (the library's floor saves the x87 state on this build).
+double roundedDays(double days) {
+  const double x = days + 0.5;
+  return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
 }
 
 }  // namespace
@@ -161,7 +169,7 @@ void accrueRollover(TradeRecord* t, double time) {
   const AssetRecord* a = tradeAsset(t);
   if (!a) return;
   double days = time - t->EntryTime;
-  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : std::floor(days + 0.5);
+  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedDays(days);
   const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
   t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
 }

@@ -1,5 +1,7 @@
 // Trade names: brackets by state, side letters, contract letters and the last
 // four digits of the ID.
+#include <cstdio>
+
 #include "engine/trades/trade_reports.h"
 #include "trade_fixture.h"
 
@@ -37,6 +39,40 @@ TEST_F(TradeNameTest, NameFormats) {
     t->ContractKind = c.kind;
     EXPECT_STREQ(strtr(t), c.expected);
   }
+}
+
+TEST_F(TradeNameTest, NamesMatchTheLibraryFormatter) {
+  // The name is put together by hand; the C library's formatter of the same
+  // fields is the reference, over every state, side and contract kind and IDs
+  // of all widths, negative ones included, and names cut at 15 characters.
+  const char* const assets[] = {"EUR/USD", "ABCDEFGHIJKLMNO"};
+  const char* const algos[] = {"", "TRND", "ABCDEFGHIJKLMNOPQ"};
+  const uint32_t flags[] = {kTradeOpen, kTradeOpen | kTradeShort, kTradePending,
+                            kTradePending | kTradeShort | kTradePhantom, kTradeOpen | kTradePhantom};
+  const uint32_t kinds[] = {0, kContractCall, kContractPut, kContractFuture,
+                            kContractFuture | kContractPut};
+  const int ids[] = {0, 1, 42, 9999, 10000, 123456, -1, -42, -123456};
+  for (const char* assetName : assets)
+    for (const char* algo : algos)
+      for (uint32_t f : flags) {
+        TradeRecord* t = trade(assetName, algo, f);
+        for (uint32_t kind : kinds)
+          for (int id : ids) {
+            t->ContractKind = kind;
+            t->Id = id;
+            const bool phantom = (f & kTradePhantom) != 0;
+            const char* brackets = phantom ? "{}" : (f & kTradePending) ? "()" : "[]";
+            const char* side = (f & kTradeShort) ? (phantom ? "s" : "S") : (phantom ? "l" : "L");
+            char idText[16] = "";
+            if (id != 0) std::snprintf(idText, sizeof idText, "%04i", id % 10000);
+            char want[128];
+            std::snprintf(want, sizeof want, "%c%.15s:%.15s:%s%s%s%s%c", brackets[0], assetName,
+                          t->Component->AlgoName, side, (kind & kContractFuture) ? "F" : "",
+                          (kind & kContractCall) ? "C" : (kind & kContractPut) ? "P" : "", idText,
+                          brackets[1]);
+            ASSERT_STREQ(strtr(t), want) << algo << " flags " << f << " kind " << kind;
+          }
+      }
 }
 
 TEST_F(TradeNameTest, WithoutATradeTheCurrentOneIsNamed) {
