@@ -58,29 +58,12 @@ const char* optionTypeName(uint32_t kind) {
 
 int signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
-double lotAmountOf(const AssetRecord* a) {
-  if (!a) return 1;
-  return (a->AssetFlags & kAssetCurrencyPair) ? a->LotAmount / 10000 : a->LotAmount;
-}
-
-double lotFactor(const TradeRecord* t) {
-  const AssetRecord* a = tradeAsset(t);
-  if (tradeIsContract(t)) return a ? a->ContractMultiplier : 1;
-  return lotAmountOf(a);
-}
-
 double commissionPerLot(const AssetRecord* a) {
   if (!a) return 0;
   const double c = a->Commission;
   if (c >= 0) return c;
   if (a->LotAmount == 0 || a->PIP == 0) return 0;
   return -c / 100 * a->PIPCost / (a->LotAmount * a->PIP) * a->Price;
-}
-
-double tradeCommission(const TradeRecord* t) {
-  double c = lotFactor(t) * t->Lots * t->CommissionPerLot;
-  if (tradeIsOption(t) && (t->Flags & kTradeExpired)) c /= 2;
-  return c;
 }
 
 double tradeRisk(const TradeRecord* t) {

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/assets/asset_record.h"
 #include "engine/run/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
@@ -48,16 +49,28 @@ const char* premiumText(const TradeRecord* trade);
 int signOf(double x);
 
 // ---- lots, commission, risk and margin
+// Inline, as the valuation of every open trade on every bar asks them.
 // LotAmount, divided by 10000 for a currency pair.
-double lotAmountOf(const AssetRecord* asset);
+inline double lotAmountOf(const AssetRecord* a) {
+  if (!a) return 1;
+  return (a->AssetFlags & kAssetCurrencyPair) ? a->LotAmount / 10000 : a->LotAmount;
+}
 // The contract multiplier for options and futures, else lotAmountOf.
-double lotFactor(const TradeRecord* trade);
+inline double lotFactor(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  if (tradeIsContract(t)) return a ? a->ContractMultiplier : 1;
+  return lotAmountOf(a);
+}
 // The asset's commission per lot factor; a negative Commission is a
 // percentage of the lot value: -c / 100 x PIPCost / (LotAmount x PIP) x Price.
 double commissionPerLot(const AssetRecord* asset);
 // lotFactor x lots x the commission per lot at opening; half of it for an
 // expired option.
-double tradeCommission(const TradeRecord* trade);
+inline double tradeCommission(const TradeRecord* t) {
+  double c = lotFactor(t) * t->Lots * t->CommissionPerLot;
+  if (tradeIsOption(t) && (t->Flags & kTradeExpired)) c /= 2;
+  return c;
+}
 // The result of the trade at its stop (negative for a loss): -commission -
 // units x spread x lots + (stop - entry) x units x lots (entry - stop for
 // shorts); without a stop level - entry x 0.01 x units x lots instead.

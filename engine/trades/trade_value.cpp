@@ -76,6 +76,33 @@ double roundedDays(double days) {
   return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
 }
 
+// The bodies of setTradeExitPrice and accrueRollover, inline in the valuation
+// that runs for every open trade several times a bar.
+inline void setExitPrice(TradeRecord* t, double price) {
+  if (tradeIsOption(t)) return;
+  if (price <= 0) printMessage(kPrintWindowLogClass1, "\nError 015: trade %s bad exit price %.4f", strtr(t), price);
+  t->Price = static_cast<float>(price);
+  const AssetRecord* a = tradeAsset(t);
+  if (isTradeRun() || !(t->Flags & kTradeDetrended) || !a || !a->CloseArray) return;
+  if (g->RunBars < 2 || g->CurrentBar < a->FirstPriceBar) return;
+  const int last = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
+  const int bars = last - g->StartBar;
+  if (bars <= 0) return;
+  const double slope = (a->CloseArray[last] - a->CloseArray[g->StartBar]) / bars;
+  const int n = std::max(g->CurrentBar - t->EntryBar, 1);
+  t->Price = static_cast<float>(t->Price - slope * n);
+}
+
+inline void accrue(TradeRecord* t, double time) {
+  if (time <= 0) return;
+  const AssetRecord* a = tradeAsset(t);
+  if (!a) return;
+  double days = time - t->EntryTime;
+  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedDays(days);
+  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
+  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
+}
+
 }  // namespace
 
 double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
@@ -89,8 +116,8 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
       const bool unmoved = a && std::fabs(t->Price - price) < a->PIP * kCacheMove;
       if (t->Profit != 0 && mode == kValueNormal && !(t->Flags & kTradeGtc) && unmoved)
         return t->Profit;
-      setTradeExitPrice(t, price);
-      accrueRollover(t, time);
+      setExitPrice(t, price);
+      accrue(t, time);
       t->Profit = 0;
       const int r = updateTradeFromBroker(t);
       if (r < 0) t->Flags |= kTradeBrokerClosed;
@@ -100,8 +127,8 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
     }
   } else {
     if (!tradeIsOption(t)) {
-      setTradeExitPrice(t, price);
-      accrueRollover(t, time);
+      setExitPrice(t, price);
+      accrue(t, time);
     }
     t->Profit = 0;
   }
@@ -149,30 +176,9 @@ int updateTradeFromBroker(TradeRecord* t) {
   return r;
 }
 
-void setTradeExitPrice(TradeRecord* t, double price) {
-  if (tradeIsOption(t)) return;
-  if (price <= 0) printMessage(kPrintWindowLogClass1, "\nError 015: trade %s bad exit price %.4f", strtr(t), price);
-  t->Price = static_cast<float>(price);
-  const AssetRecord* a = tradeAsset(t);
-  if (isTradeRun() || !(t->Flags & kTradeDetrended) || !a || !a->CloseArray) return;
-  if (g->RunBars < 2 || g->CurrentBar < a->FirstPriceBar) return;
-  const int last = std::min(g->StartBar + g->RunBars, a->EndPriceBar);
-  const int bars = last - g->StartBar;
-  if (bars <= 0) return;
-  const double slope = (a->CloseArray[last] - a->CloseArray[g->StartBar]) / bars;
-  const int n = std::max(g->CurrentBar - t->EntryBar, 1);
-  t->Price = static_cast<float>(t->Price - slope * n);
-}
+void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }
 
-void accrueRollover(TradeRecord* t, double time) {
-  if (time <= 0) return;
-  const AssetRecord* a = tradeAsset(t);
-  if (!a) return;
-  double days = time - t->EntryTime;
-  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedDays(days);
-  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
-  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
-}
+void accrueRollover(TradeRecord* t, double time) { accrue(t, time); }
 
 int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
   if (tradeIsOption(t)) return 1;

@@ -61,7 +61,7 @@ bool seriesInput(const char* name, double* x, int need) {
     if (isCheckedBar()) engine::reportInvalidParameter(name);
     return false;
   }
-  if (engine::isInvalidNumber(x[0])) x[0] = 0.0;
+  if (!std::isfinite(x[0])) x[0] = 0.0;  // NaN or infinite
   return true;
 }
 
