@@ -17,6 +17,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/state_sources.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
@@ -45,8 +46,26 @@ constexpr double kMinutesPerDay = 1440;
 // The hour key of the last hourly status save; lives for the program.
 int lastHourKey = INT32_MIN;
 
+// The diagnostics switch of the window, read once for a pass of the trade
+// loop: it comes from the command line and does not change during a run. -1
+// outside the loop, where every note asks diagnosticsMode itself.
+int loopWindowSwitch = -1;
+
+// Keeps the switch for one pass of the loop and restores the outer value.
+struct LoopSwitch {
+  int outer = loopWindowSwitch;
+  LoopSwitch() { loopWindowSwitch = stateSources().diagnostics() ? 1 : 0; }
+  ~LoopSwitch() { loopWindowSwitch = outer; }
+};
+
+// diagnosticsMode, with the window's switch kept for the loop.
+bool diagnosticsOn() {
+  if (loopWindowSwitch < 0) return diagnosticsMode();
+  return loopWindowSwitch != 0 || (g->OptionFlags & kOptDiagnostics);
+}
+
 void diag(const char* format, auto... values) {
-  if (diagnosticsMode()) printMessage(kPrintDiagOnly, format, values...);
+  if (diagnosticsOn()) printMessage(kPrintDiagOnly, format, values...);
 }
 
 std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
@@ -279,6 +298,7 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
 
 void handleTrades(double time, int closedFlag, uint32_t mode) {
   if (runStopped()) return;
+  const LoopSwitch diagnostics;
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (anyOpen) diag("\nHandle:");
   g->StatusFlags |= kStatusInTradeLoop;

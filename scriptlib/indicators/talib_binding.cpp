@@ -16,6 +16,7 @@
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/window_port.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_direct.h"
 
@@ -60,6 +61,22 @@ enum { kReal1, kReal2, kOpen, kHigh, kLow, kClose, kBufferCount };
 double* buffers[kBufferCount];
 int bufferSize = 0;
 const char* const bufferLabels[kBufferCount] = {"TA1", "TA2", "TA2", "TA2", "TA2", "TA2"};
+
+// The window's diagnostics switch ("-diag", fixed for the program's run),
+// read at the first call of a session; -1 until then.
+int windowDiagnostics = -1;
+
+// Whether a call's value goes to the diagnostics file: the switch or the
+// script's diagnostics flag. When neither is on the printer writes nothing,
+// so the call skips formatting for it.
+bool diagnosticsWanted() {
+  if (g->OptionFlags & engine::kOptDiagnostics) return true;
+  if (windowDiagnostics < 0) {
+    const engine::WindowPort* w = engine::windowPort();
+    windowDiagnostics = w && w->diagnostics() ? 1 : 0;
+  }
+  return windowDiagnostics != 0;
+}
 
 double realCells[kTaRealCells];
 int integerCells[kTaIntegerCells];
@@ -113,6 +130,7 @@ void freeBuffers() {
     b = nullptr;
   }
   bufferSize = 0;
+  windowDiagnostics = -1;
 }
 
 // (Re)allocates the six buffers with room for n values and rebinds the inputs.
@@ -379,7 +397,7 @@ bool TaCall::call(const double* open, const double* high, const double* low,
   int begin = 0, count = 0;
   const int rc = e.direct->call(args, lb, lb, &begin, &count);
   if (rc == TA_SUCCESS && count > 0) {
-    engine::writeDiagnostics(" TA %s %.5f ", e.info->name, realCells[0]);
+    if (diagnosticsWanted()) engine::writeDiagnostics(" TA %s %.5f ", e.info->name, realCells[0]);
     return true;
   }
   realCells[0] = 0.0;

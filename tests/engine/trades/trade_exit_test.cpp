@@ -218,6 +218,33 @@ TEST_F(ExitRulesTest, FillSettingThreeExitsAtTheNextBarsOpen) {
   EXPECT_NEAR(t->Profit, 1000 * (1.1010 - 1.1 - 0.0002) - 0.06, kValue);
 }
 
+// A trade function that switches the diagnostics on.
+int diagnosticsOnTmf(double, double, double, double, double, double, double, double) {
+  g->OptionFlags |= kOptDiagnostics;
+  return 0;
+}
+
+TEST_F(ExitRulesTest, TheTradeLoopNotesItsStepsWhileDiagnosticsAreOn) {
+  TradeRecord* t = enterLong(1);
+  ASSERT_NE(t, nullptr);
+  openTrade(t, 1.1, 0);
+  bar(1.1, 1.1005, 1.0995, 1.1);
+  handleTrades(currentTickTime(), 0, kHandleBar);  // off: no notes
+  EXPECT_FALSE(printedPart("Handle:"));
+  EXPECT_FALSE(printedPart(" - ok"));
+
+  // Switched on by the trade's function inside the loop: the notes after it
+  // in the same pass are written.
+  setPendingTradeFunction(diagnosticsOnTmf, nullptr, 0);
+  TradeRecord* u = enterTrade(kEnterLong, "", 1, 0);
+  ASSERT_NE(u, nullptr);
+  openTrade(u, 1.1, 0);
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_FALSE(printedPart("Handle:"));
+  EXPECT_TRUE(printedPart(" - ok"));
+  g->OptionFlags &= ~kOptDiagnostics;
+}
+
 TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
   ExitBroker broker;
   setBrokerHost(&broker);

@@ -5,12 +5,19 @@
 
 #include <ta_libc.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "engine/core/checks.h"
+#include "engine/messages/message_printer.h"
 #include "scriptlib/indicators/talib_functions.h"
 #include "tests/scriptlib/indicators/indicator_fixture.h"
 
@@ -206,6 +213,34 @@ TEST_F(TaBindingTest, InvalidNewestValueIsReadAsZero) {
   const double got = SMA(x.data(), 5);
   EXPECT_EQ(x[0], 0.0) << "the caller's series is repaired";
   EXPECT_DOUBLE_EQ(got, (x[0] + x[1] + x[2] + x[3] + x[4]) / 5);
+}
+
+TEST_F(TaBindingTest, ValuesGoToTheDiagnosticsFileOnlyWhenDiagnosticsAreOn) {
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tavro_ta_diag_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  const auto diagText = [] {
+    engine::resetMessagePrinter();  // closes the file
+    std::ifstream in("diag.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const int b = g->CurrentBar;
+  EMA(close(b), 15);  // diagnostics off: nothing is written
+  EXPECT_FALSE(std::filesystem::exists("diag.txt"));
+
+  g->OptionFlags |= engine::kOptDiagnostics;
+  EMA(close(b), 15);
+  char want[64];
+  std::snprintf(want, sizeof want, " TA EMA %.5f ", directEma(b, 15));
+  EXPECT_EQ(diagText(), want);
+
+  g->OptionFlags &= ~engine::kOptDiagnostics;  // off again within the session
+  EMA(close(b), 15);
+  EXPECT_EQ(diagText(), want);
+  std::filesystem::current_path(oldCwd);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TaBindingTest, ExitReleasesTheTableAndInitStartsAgain) {
