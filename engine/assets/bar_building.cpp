@@ -36,7 +36,8 @@ double recordTime(const uint8_t* r) {
   return t;
 }
 
-// Accumulates the records of one bar into the asset's arrays.
+// Accumulates the records of one bar into the asset's arrays record by
+// record, so that a `bar` function sees (and may change) the bar so far.
 class BarWriter {
  public:
   BarWriter(AssetRecord* a, int bar) : a_(a), bar_(bar) {}
@@ -82,6 +83,53 @@ class BarWriter {
   int bar_;
   int count_ = 0;
   double midSum_ = 0;
+};
+
+// The same bar, summed in registers and written once its last record is in,
+// with the same arithmetic in the same order: for builds without a `bar`
+// function, which alone looks at a bar while its records come in.
+class BarSum {
+ public:
+  BarSum() : candles_((g->DataFlags & kDataCandles) != 0), pairs_((g->DataFlags & kDataT8) != 0) {}
+
+  void add(const uint8_t* r) {
+    const RecordPrices q = recordPrices(r);
+    if (count_ == 0) {
+      open_ = q.open;
+      high_ = q.high;
+      low_ = q.low;
+    } else {
+      if (q.high > high_) high_ = q.high;
+      if (q.low < low_) low_ = q.low;
+    }
+    close_ = q.close;
+    midSum_ += (q.high + q.low) / 2;
+    ++count_;
+    if (candles_) {
+      const BarRecord* b = reinterpret_cast<const BarRecord*>(r);
+      if (b->value != 0 && !std::isnan(b->value)) value_ = b->value, valueSet_ = true;
+      if (!std::isnan(b->volume)) volume_ += b->volume;
+    } else if (pairs_) {
+      value_ = reinterpret_cast<const PricePairRecord*>(r)->second;
+      valueSet_ = true;
+    }
+  }
+
+  void write(AssetRecord* a, int i) const {
+    a->OpenArray[i] = open_;
+    a->HighArray[i] = high_;
+    a->LowArray[i] = low_;
+    a->CloseArray[i] = close_;
+    a->MeanArray[i] = midSum_ / count_;
+    if (a->VolumeArray) a->VolumeArray[i] = volume_;
+    if (a->ValueArray && valueSet_) a->ValueArray[i] = value_;
+  }
+
+ private:
+  const bool candles_, pairs_;
+  int count_ = 0;
+  double open_ = 0, high_ = 0, low_ = 0, close_ = 0, midSum_ = 0, volume_ = 0, value_ = 0;
+  bool valueSet_ = false;
 };
 
 // isBusinessDay depends only on the date and the hour, so one answer serves
@@ -233,11 +281,20 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
       a->FirstPriceBar = i;
       warnLateHistory(a, firstRecord, i, plan);
     }
+    if (!barFunction) {
+      BarSum sum;
+      while (cursor < end && shifted(cursor) <= endUtc) {
+        sum.add(cursor);
+        cursor += stride;
+      }
+      sum.write(a, i);
+      continue;
+    }
     while (cursor < end && shifted(cursor) <= endUtc) {
       const double t = shifted(cursor);
       bar.add(cursor);
       cursor += stride;
-      if (!barFunction || i < 1) continue;
+      if (i < 1) continue;
       const bool lastOfBar = !(cursor < end && shifted(cursor) <= endUtc);
       if ((g->UserBarMode & kUserBarOncePerBar) && !lastOfBar) continue;
       insertBar(a, i, t);

@@ -376,10 +376,10 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   float bid = 0;             // the current bid of a tick file, negated as stored
   int rows = 0;              // contract rows of the record at slot
 
+  // Every kind that stores a record writes all of its bytes.
   auto store = [&]() -> uint8_t* {
     if (slot - stride < buffer) return nullptr;
     slot -= stride;
-    std::memset(slot, 0, static_cast<size_t>(stride));
     return slot;
   };
   auto checkStored = [&](uint8_t* r) {
@@ -515,6 +515,7 @@ void checkRecord(uint8_t* cur, const uint8_t* prev) {
   if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
     printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                  dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
+  if (g->GapDays == 0) return;
   const AssetRecord* asset = g->CurrentAsset;
   if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
     timeOf(cur) = timeOf(prev);

@@ -3,7 +3,7 @@
 // 1-hour and 1-day bars, and every bar is compared with a bar that a small
 // reference here aggregates from the same records over the bar's interval
 // (open of the first record, highest high, lowest low, last close, summed
-// volume). The bar layout itself is checked against the rules of the trading
+// volume, last market value). The bar layout itself is checked against the rules of the trading
 // week: bars are contiguous, lie on the bar grid, never end on a closed day,
 // and the first asset has a record in every bar. Further cases: two assets
 // with different trading hours, mixed history kinds, missing history, the
@@ -133,6 +133,7 @@ std::vector<Rec> records(double from, double to, int step, uint32_t seed, Keep k
 struct RefBar {
   int count = 0;
   double open = 0, high = 0, low = 0, close = 0, mean = 0, volume = 0;
+  double value = 0;  // the last non-zero market value (spread) of the records
 };
 
 // The records are in time order.
@@ -154,6 +155,7 @@ RefBar aggregate(const std::vector<Rec>& recs, double start, double end, double 
     bar.low = std::fmin(bar.low, r.low);
     bar.close = r.close;
     bar.volume += r.volume;
+    if (r.value != 0) bar.value = r.value;
     midSum += (static_cast<double>(r.high) + r.low) / 2;
     bar.count += 1;
   }
@@ -221,6 +223,7 @@ class RunSetupTest : public AssetsTest {
         EXPECT_DOUBLE_EQ(a->CloseArray[i], ref.close);
         EXPECT_NEAR(a->MeanArray[i], ref.mean, 1e-12);
         if (a->VolumeArray) EXPECT_DOUBLE_EQ(a->VolumeArray[i], ref.volume);
+        if (a->ValueArray) EXPECT_DOUBLE_EQ(a->ValueArray[i], ref.value);
         lastClose = ref.close;
         seen = true;
       } else if (seen) {
@@ -228,6 +231,8 @@ class RunSetupTest : public AssetsTest {
         for (const double* v : {a->OpenArray, a->HighArray, a->LowArray, a->CloseArray, a->MeanArray})
           EXPECT_DOUBLE_EQ(v[i], flat);
         if (a->VolumeArray) EXPECT_EQ(a->VolumeArray[i], 0);
+        if (a->ValueArray && i <= a->EndPriceBar)
+          EXPECT_DOUBLE_EQ(a->ValueArray[i], a->ValueArray[i - 1]) << "a flat bar keeps the value";
       }
     }
     ASSERT_GE(firstOwn, 0);
