@@ -36,13 +36,17 @@ bool hasTrades() {
 // trading. Asked first, as it needs neither the flags nor the printer.
 bool quietBar() { return verbosity() == 0 && !isTradeRun() && !hasTrades(); }
 
-// Whether printBarLine prints a line at all (its mode, or -1 when not).
-int barLineMode(const RunLoopFlags& flags) {
-  if (engine::isTestRun() && flags.hiddenBar) return -1;
-  if (engine::isTrainRun() && !flags.trainingLogs) return -1;
+// Whether printBarLine prints a line at all (its mode, or -1 when not). The
+// checks only read the state, so the cheaper come first and the run's flags
+// are asked last.
+int barLineMode(RunLinks& links, RunLoopFlags* flags) {
   if (quietBar()) return -1;
   const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle;
-  return engine::printReaches(mode) ? mode : -1;
+  if (!engine::printReaches(mode)) return -1;
+  *flags = links.runLoopFlags();
+  if (engine::isTestRun() && flags->hiddenBar) return -1;
+  if (engine::isTrainRun() && !flags->trainingLogs) return -1;
+  return mode;
 }
 
 // Two digits of a time field, as strftime's %H, %M and %S write them.
@@ -83,15 +87,15 @@ void writeBarTime(std::string& out, double time, bool seconds) {
 
 bool barLineShowsStatus() {
   if (isTradeRun()) return true;
-  return hasTrades() && barLineMode(runLinks().runLoopFlags()) >= 0;
+  RunLoopFlags flags;
+  return hasTrades() && barLineMode(runLinks(), &flags) >= 0;
 }
 
 // Three printed texts: the bar and its time, the status text, the prices.
 void printBarLine() {
-  if (quietBar()) return;
   RunLinks& links = runLinks();
-  const RunLoopFlags flags = links.runLoopFlags();
-  const int mode = barLineMode(flags);
+  RunLoopFlags flags;
+  const int mode = barLineMode(links, &flags);
   if (mode < 0) return;
   std::string bar = "\n[";
   if (!(isTradeRun() && g->ActiveTradeCount > 0)) {

@@ -96,10 +96,11 @@ void crashHandler(int sig, siginfo_t* si, void* context) {
 
 }  // namespace
 
+// Both the handlers and this thread's alternate stack are in place.
+static thread_local bool guardReady = false;
+
 void installCrashGuard() {
-  // Every guarded call comes here: once both are in place, nothing to do.
-  thread_local bool ready = false;
-  if (ready) return;
+  if (guardReady) return;
   static std::once_flag once;
   std::call_once(once, [] {
     struct sigaction sa;
@@ -110,13 +111,13 @@ void installCrashGuard() {
     for (int sig : kGuardedSignals) sigaction(sig, &sa, nullptr);
   });
   ensureAltStack();
-  ready = altStack.memory != nullptr;
+  guardReady = altStack.memory != nullptr;
 }
 
 // A fault skips the destructors of whatever fn had on its stack; the callers
 // (compiled scripts, plug-ins) own no C++ objects across the call.
 int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
-  installCrashGuard();
+  if (!guardReady) installCrashGuard();
   if (info) *info = CrashInfo{};
   if (!fn) return 0;
   const int depth = guards.depth;
@@ -125,8 +126,7 @@ int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
     return 0;
   }
   sigjmp_buf frame;
-  guards.frames[depth] = &frame;
-  guards.caught[depth] = CrashInfo{};
+  guards.frames[depth] = &frame;  // caught[depth] is filled by the handler before its jump
   // The signal mask is not saved with the frame (that is a system call on
   // every guarded call, one per bar of a run); the handler blocked only the
   // caught signal, which a fault cannot have found blocked, so unblocking it

@@ -601,8 +601,9 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
 void readDialogSliders() {
   engine::WindowPort* w = engine::windowPort();
   if (!w) return;
-  setSliderBlockValue(0, w->barPeriod());
-  for (int n = 1; n <= 3; ++n) setSliderBlockValue(n, w->sliderValue(n));
+  double values[4];
+  w->sliderValues(values);
+  for (int n = 0; n <= 3; ++n) setSliderBlockValue(n, values[n]);
 }
 
 void writeDialogSlider(int n) {

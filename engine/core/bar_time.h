@@ -61,27 +61,30 @@ int barIndexBack(int n);
 // depend on; applyBarOffset answers from them inline and computes the rest.
 // A new answer replaces the entry used less recently: the loop computes the
 // new bar's time and then asks the previous bar's, which must still be there.
+// Plain members without initialisers: the thread-local starts zeroed (no entry
+// valid) and is reached without a per-thread initialisation check.
 struct KeptBarOffset {
-  double t = 0, utc = 0;
-  int32_t offset = 0, zone = 0;
-  bool valid = false;
+  double t, utc;
+  int32_t offset, zone;
+  bool valid;
 };
 struct KeptBarOffsets {
   KeptBarOffset entry[2];
-  int older = 0;  // the entry that the next computed answer replaces
+  int older;  // the entry that the next computed answer replaces
 };
 extern thread_local KeptBarOffsets keptBarOffsets;
 double computeBarOffset(double t);
 
-inline double applyBarOffset(double t) {
+__attribute__((always_inline)) inline double applyBarOffset(double t) {
   const int32_t offset = g->BarOffset, zone = g->BarZone;
   KeptBarOffsets& kept = keptBarOffsets;
-  for (int i = 0; i < 2; ++i) {
-    const KeptBarOffset& e = kept.entry[i];
-    if (e.valid && e.t == t && e.offset == offset && e.zone == zone) {
-      kept.older = i ^ 1;
-      return e.utc;
-    }
+  const int newer = kept.older ^ 1;  // asked first: most calls ask the newest time again
+  const KeptBarOffset& n = kept.entry[newer];
+  if (n.t == t && n.valid && n.offset == offset && n.zone == zone) return n.utc;
+  const KeptBarOffset& o = kept.entry[kept.older];
+  if (o.t == t && o.valid && o.offset == offset && o.zone == zone) {
+    kept.older = newer;
+    return o.utc;
   }
   return computeBarOffset(t);
 }
@@ -102,7 +105,7 @@ inline double barTime(const BarTimeRecord* record) {
   return applyBarOffset(record->time);
 }
 
-inline double barTickTime(int bar) {
+__attribute__((always_inline)) inline double barTickTime(int bar) {
   if (!g->BarTimes) return 0.0;
   const BarTimeRecord& record = g->BarTimes[clampedBarIndex(bar)];
   return applyBarOffset(record.time) + record.tickOffset;
@@ -115,7 +118,7 @@ inline BarTimeRecord* currentBarRecord() {
   return &g->BarTimes[clampedBarIndex(bar)];
 }
 
-inline double currentTickTime() {
+__attribute__((always_inline)) inline double currentTickTime() {
   const BarTimeRecord* record = currentBarRecord();
   return record ? applyBarOffset(record->time) + record->tickOffset : 0.0;
 }

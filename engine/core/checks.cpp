@@ -10,7 +10,6 @@ namespace engine {
 
 int errorBudget = 2;
 
-int isInvalidNumber(double value) { return std::isnan(value) || std::isinf(value) ? 1 : 0; }
 
 int isPlainNumber(uintptr_t w) {
   if (w < 99999) return 1;

@@ -2,6 +2,7 @@
 // invalid numbers, the plain-number-or-series test, and the "Error 011" and
 // "Error 063" reports. GUI thread only.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -10,8 +11,8 @@ namespace engine {
 // it to 2 at each run start, and the TA-Lib binding's own errors share it.
 extern int errorBudget;
 
-// 1 for NaN or an infinite value.
-int isInvalidNumber(double value);
+// 1 for NaN or an infinite value (inline: every price read asks it).
+inline int isInvalidNumber(double value) { return std::isnan(value) || std::isinf(value) ? 1 : 0; }
 
 // For an argument that is a series pointer or a plain number: 1 when w, as an
 // unsigned number, is below 99999 (a plain value). Otherwise w points to a

@@ -38,12 +38,6 @@ constexpr double kNoTickYet = 999999;
 
 LiveFilterCounters counters = {0, 0, 0};
 
-// The priced assets in map order, valid while `pricedValid` holds and the map
-// keeps the size it had when the list was made.
-std::vector<AssetRecord*> priced;
-bool pricedValid = false;
-size_t pricedMapSize = 0;
-
 // The tick offset of a run without a bar-time array.
 double scratchTickOffset = 0;
 
@@ -167,7 +161,9 @@ bool brokerPrices(AssetRecord* a) {
 // while the market of the asset's market zone is open.
 void countDay(AssetRecord* a) {
   const int frameMinutes = static_cast<int>(g->BarPeriod) * g->FrameOffset;
-  int h = (lhour(a->HourZone, 0) + 24 - frameMinutes / 60) % 24;
+  // lhour(HourZone, 0) without the script argument's path: the current tick time.
+  const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTime()) : 0;
+  int h = (hour + 24 - frameMinutes / 60) % 24;
   if (h < 0) h += 24;
   const bool newDay = a->LastPriceBar == g->CurrentBar &&
                       (a->HourZone <= kNoZone || (h < a->LastHour && a->DayBars != 0)) &&
@@ -234,18 +230,16 @@ RecordPrices recordPrices(const uint8_t* record) {
   return {first, second, middle, middle};
 }
 
-const std::vector<AssetRecord*>& pricedAssets() {
-  const std::map<std::string, AssetRecord>& map = assetMap();
-  if (pricedValid && pricedMapSize == map.size()) return priced;
-  priced.clear();
-  for (auto& entry : assetMap())
-    if (entry.second.CloseArray) priced.push_back(&entry.second);
-  pricedMapSize = map.size();
-  pricedValid = true;
-  return priced;
-}
+std::vector<AssetRecord*> pricedAssetList;
+bool pricedAssetListValid = false;
 
-void renewPricedAssets() { pricedValid = false; }
+const std::vector<AssetRecord*>& makePricedAssetList() {
+  pricedAssetList.clear();
+  for (auto& entry : assetMap())
+    if (entry.second.CloseArray) pricedAssetList.push_back(&entry.second);
+  pricedAssetListValid = true;
+  return pricedAssetList;
+}
 
 void updateAssetPrices() {
   if (stopRequested() || !isCycleActive()) return;

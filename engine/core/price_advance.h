@@ -40,11 +40,17 @@ void updateAssetPrices();
 // The assets of the asset map that have their per-bar price arrays
 // (CloseArray), in map order: the per-bar walks take them from this list
 // instead of the whole map. The list is made anew on the first call after
-// renewPricedAssets or after the map grew or shrank; whoever allocates or
-// frees an asset's price arrays, or empties the map, calls renewPricedAssets.
-// A caller walking the list must not call pricedAssets again inside the walk.
-const std::vector<AssetRecord*>& pricedAssets();
-void renewPricedAssets();
+// renewPricedAssets; whoever allocates or frees an asset's price arrays, or
+// empties the map, calls renewPricedAssets (a record added to the map has no
+// arrays yet). A caller walking the list must not call pricedAssets again
+// inside the walk.
+extern std::vector<AssetRecord*> pricedAssetList;
+extern bool pricedAssetListValid;
+const std::vector<AssetRecord*>& makePricedAssetList();
+inline const std::vector<AssetRecord*>& pricedAssets() {
+  return pricedAssetListValid ? pricedAssetList : makePricedAssetList();
+}
+inline void renewPricedAssets() { pricedAssetListValid = false; }
 
 // Tick simulation: feeds the earliest pending record of the current bar over
 // all assets (the first in map order on equal times) into its asset's bar.

@@ -216,6 +216,8 @@ int lhour(int zone, int n) {
   return timeOf(n, &t) ? localHourOf(zone, t) : 0;
 }
 
+int localHourAt(int zone, double t) { return localHourOf(zone, t); }
+
 int ldow(int zone, int n) {
   double t;
   return timeOf(n, &t) ? localWeekdayOf(zone, t) : 0;

@@ -39,6 +39,9 @@ int workday(int n);
 int dst(int zone, int n);
 // Local hour: zoneOffset of the zone at the time plus the UTC hour, in 0..23.
 int lhour(int zone, int n);
+// The same of a time t itself (lhour(zone, 0) is localHourAt(zone,
+// currentTickTime()) with bar times, else 0).
+int localHourAt(int zone, double t);
 // Local weekday: dow, one less in a zone west of UTC when the local hour is
 // above the UTC hour, one more in a zone east of it when below.
 int ldow(int zone, int n);

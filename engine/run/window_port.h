@@ -141,6 +141,9 @@ class WindowPort {
   virtual void setBarPeriod(double minutes) = 0;
   virtual double sliderValue(int number) const = 0;
   virtual void setSliderValue(int number, double value) = 0;
+  // barPeriod() and sliderValue(1..3) at once, in that order: the run reads
+  // them on every bar.
+  virtual void sliderValues(double values[4]) const = 0;
   // A script sets a slider up: number 0 the period slider (position in
   // minutes), 1..3 a script slider with its range (taken when minimum >= 0
   // and maximum > 0), label and tooltip (taken when not empty); position -1
