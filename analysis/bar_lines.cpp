@@ -57,30 +57,31 @@ char* writeTwoDigits(char* out, int value) {
 }
 
 // The calendar text of a bar's time, "%a %y-%m-%d %H:%M" (with ":%S" for
-// tick data), into out: the day's part from strftime, kept while the day
-// stays the same; the time of day written here. calendarText's bytes.
-void writeBarTime(std::string& out, double time, bool seconds) {
+// tick data), at out: the day's part from strftime, kept while the day stays
+// the same; the time of day written here. calendarText's bytes; returns the
+// end of the text (out has room for 64 characters).
+char* writeBarTime(char* out, double time, bool seconds) {
   static struct {
     int year = -1, yday = -1;
-    char text[64] = "";
+    char text[48] = "";
+    size_t length = 0;
   } day;
   struct tm t;
   engine::calendarOf(time, &t);
   if (t.tm_year != day.year || t.tm_yday != day.yday) {
-    if (std::strftime(day.text, sizeof day.text, "%a %y-%m-%d ", &t) == 0) day.text[0] = '\0';
+    day.length = std::strftime(day.text, sizeof day.text, "%a %y-%m-%d ", &t);
     day.year = t.tm_year;
     day.yday = t.tm_yday;
   }
-  char clock[12];
-  char* end = writeTwoDigits(clock, t.tm_hour);
+  std::memcpy(out, day.text, day.length);
+  char* end = writeTwoDigits(out + day.length, t.tm_hour);
   *end++ = ':';
   end = writeTwoDigits(end, t.tm_min);
   if (seconds) {
     *end++ = ':';
     end = writeTwoDigits(end, t.tm_sec);
   }
-  out += day.text;
-  out.append(clock, end);
+  return end;
 }
 
 }  // namespace
@@ -97,31 +98,34 @@ void printBarLine() {
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);
   if (mode < 0) return;
-  std::string bar = "\n[";
+  char bar[96] = "\n[";
+  char* end = bar + 2;
   if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
-    char number[16];
-    bar.append(number, std::to_chars(number, number + sizeof number, g->CurrentBar).ptr);
-    bar += ": ";
+    end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
+    *end++ = ':';
+    *end++ = ' ';
   }
-  writeBarTime(bar, links.currentBarTime(), flags.tickData);
-  bar += "] ";
+  end = writeBarTime(end, links.currentBarTime(), flags.tickData);
+  std::memcpy(end, "] ", 3);
 
   if (flags.blankLineDue) {
     printMessage(mode, "\n");
     links.clearBlankLine();
   }
-  printMessage(mode, "%s", bar.c_str());
+  printMessage(mode, "%s", bar);
   if (hasTrades() || isTradeRun()) printMessage(mode, "%s  ", links.resultText().c_str());
 
-  AssetPrices p;
-  if (!links.currentAssetPrices(p)) return;
   if (verbosity() >= 2) {
+    AssetPrices p;
+    if (!links.currentAssetPrices(p)) return;
     const int priceMode = verbosity() >= 3 ? 1 : 0;
     printMessage(mode, "%s/%s\\%s/%s", formatPrice(p.open, priceMode), formatPrice(p.high, priceMode),
                  formatPrice(p.low, priceMode), formatPrice(p.close, priceMode));
     if (verbosity() >= 3) printMessage(mode, " -%s", formatPrice(p.spread, -1));
   } else {
-    printMessage(mode, "(%s)", formatPrice(p.close, 0));
+    double close;
+    if (!links.currentAssetClose(close)) return;
+    printMessage(mode, "(%s)", formatPrice(close, 0));
   }
 }
 

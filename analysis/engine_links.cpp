@@ -61,6 +61,13 @@ class EngineLinks final : public StandInLinks {
     return true;
   }
 
+  bool currentAssetClose(double& close) override {
+    engine::AssetRecord* a = namedAsset();
+    if (!a || !a->CloseArray) return false;
+    close = priceAt(a, a->CloseArray);
+    return true;
+  }
+
   double currentBarTime() override { return engine::barTime(engine::currentBarRecord()); }
 
   // The open trades of the open list, in list order (pending entries left out).

@@ -49,14 +49,19 @@ bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
   const double a = std::fabs(value);
   const double scaled = a * kPowersOfTen[decimals];
   if (!(scaled < kMaxFastScaled)) return false;  // NaN and infinities too
-  const double whole = std::floor(scaled);
+  // The whole part by a 32-bit conversion where it fits (no call).
+  const bool small = scaled < 2147483648.0;
+  const int32_t whole32 = small ? static_cast<int32_t>(scaled) : 0;
+  const double whole = small ? static_cast<double>(whole32) : std::floor(scaled);
   const double fraction = scaled - whole;  // exact
   // Rounding the product keeps its order to every double, so the rounded
   // product lies on the same side of whole + 0.5 as the exact one, or on it:
   // only then (a tie, or a product within half a step of one) the library
   // decides.
   if (fraction == 0.5) return false;
-  const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  const uint64_t wholeUnits = small ? static_cast<uint64_t>(static_cast<uint32_t>(whole32))
+                                    : static_cast<uint64_t>(whole);
+  const uint64_t rounded = wholeUnits + (fraction > 0.5 ? 1 : 0);
   char text[40];
   char* end = text + sizeof text;
   char* p = end;

@@ -15,6 +15,7 @@ RunLinks* registered = nullptr;
 
 std::string StandInLinks::currentAssetName() { return ""; }
 bool StandInLinks::currentAssetPrices(AssetPrices&) { return false; }
+bool StandInLinks::currentAssetClose(double&) { return false; }
 double StandInLinks::currentBarTime() { return 0; }
 std::vector<OpenTradeLine> StandInLinks::openTrades() { return {}; }
 std::vector<std::string> StandInLinks::poolCheckAssets() { return {}; }

@@ -83,6 +83,9 @@ class RunLinks {
   virtual std::string currentAssetName() = 0;
   // Prices of the current asset at the current bar; false without prices.
   virtual bool currentAssetPrices(AssetPrices& out) = 0;
+  // The close of currentAssetPrices alone (the bar line of every bar shows
+  // only it); false without prices.
+  virtual bool currentAssetClose(double& close) = 0;
   // Time of the current bar (OLE date), shifted by the bar offset.
   virtual double currentBarTime() = 0;
 
@@ -162,6 +165,7 @@ class StandInLinks : public RunLinks {
  public:
   std::string currentAssetName() override;
   bool currentAssetPrices(AssetPrices& out) override;
+  bool currentAssetClose(double& close) override;
   double currentBarTime() override;
   std::vector<OpenTradeLine> openTrades() override;
   std::vector<std::string> poolCheckAssets() override;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <sched.h>
+#include <x86intrin.h>
 
 namespace platform {
 
@@ -64,6 +65,24 @@ uint32_t millisecondsSinceStart() {
 }
 
 int64_t performanceCounter() { return monotonicNs(); }
+
+int64_t cpuTicks() { return static_cast<int64_t>(__rdtsc()); }
+
+namespace {
+// Both clocks when the program loads: the span that measures the rate.
+const int64_t ticksAtLoad = cpuTicks();
+const int64_t nsAtLoad = monotonicNs();
+}  // namespace
+
+double cpuTicksPerSecond() {
+  constexpr int64_t kLeastSpanNs = 20000000;
+  int64_t ns = monotonicNs();
+  while (ns - nsAtLoad < kLeastSpanNs) {
+    sleepMilliseconds(static_cast<uint32_t>((kLeastSpanNs - (ns - nsAtLoad)) / 1000000 + 1));
+    ns = monotonicNs();
+  }
+  return static_cast<double>(cpuTicks() - ticksAtLoad) * 1e9 / static_cast<double>(ns - nsAtLoad);
+}
 
 int64_t performanceFrequency() { return 1000000000; }
 

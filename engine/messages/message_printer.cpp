@@ -4,6 +4,7 @@
 // through the window port (standard output without a window). GUI thread only.
 #include "engine/messages/message_printer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -36,10 +37,12 @@ FILE* diagFile = nullptr;
 std::string diagName;
 int diagWrites = 0;
 char contextBuffer[kContextSize];
-double printingSeconds = 0;
+int64_t printingTicks = 0;  // the printing total, in cycle counter ticks
 std::vector<std::string> extraSecrets;
 
-// The session log of the run.
+// The session log of the run. A Test or Train log is written through a
+// buffer of kLogBufferSize bytes.
+constexpr size_t kLogBufferSize = 1 << 16;
 FILE* sessionLog = nullptr;
 std::string sessionLogPath;
 
@@ -52,53 +55,48 @@ bool diagnosticsOn() {
 // The main process: no core number on the command line and none in the state.
 bool mainProcess() { return (!window() || window()->coreNumber() == 0) && g->CoreNumber < 2; }
 
+// The clock of the printing total: read twice per text, so the cheapest.
+int64_t ticks() { return platform::cpuTicks(); }
 
-double seconds() {
-  return static_cast<double>(platform::performanceCounter()) /
-         static_cast<double>(platform::performanceFrequency());
-}
-
-// Whether the format's only conversions are plain %s.
-bool onlyStrings(const char* format) {
-  for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p + 2, '%'))
-    if (p[1] != 's') return false;
+// vsnprintf of a format whose only conversions are plain %s, as most texts of
+// the log are (a bar line is three of them): the same bytes, cut at size - 1,
+// with their length in *length. False, with the buffer undefined, for a
+// format with any other conversion (%% included).
+bool formatStrings(char* buffer, size_t size, const char* format, va_list args, size_t* length) {
+  const size_t last = size - 1;
+  size_t n = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      if (n < last) buffer[n++] = *p;
+      continue;
+    }
+    if (*++p != 's') return false;
+    const char* text = va_arg(args, const char*);
+    if (!text) text = "(null)";
+    size_t count = std::strlen(text);
+    if (count > last - n) count = last - n;
+    std::memcpy(buffer + n, text, count);
+    n += count;
+  }
+  buffer[n] = '\0';
+  *length = n;
   return true;
 }
 
-// vsnprintf of a format whose only conversions are plain %s, as most texts of
-// the log are (a bar line is three of them): the same bytes, cut at size - 1.
-void formatStrings(char* buffer, size_t size, const char* format, va_list args) {
-  size_t n = 0;
-  auto append = [&](const char* text, size_t length) {
-    const size_t room = size - 1 - n;
-    if (length > room) length = room;
-    std::memcpy(buffer + n, text, length);
-    n += length;
-  };
-  for (const char* p = format; *p;) {
-    const char* mark = std::strchr(p, '%');
-    if (!mark) {
-      append(p, std::strlen(p));
-      break;
-    }
-    append(p, static_cast<size_t>(mark - p));
-    const char* text = va_arg(args, const char*);
-    if (!text) text = "(null)";
-    append(text, std::strlen(text));
-    p = mark + 2;
-  }
-  buffer[n] = '\0';
-}
-
-void formatInto(char* buffer, size_t size, const char* format, va_list args) {
+// The text into buffer, cut at size - 1; returns its length.
+size_t formatInto(char* buffer, size_t size, const char* format, va_list args) {
   if (!format) {
     buffer[0] = '\0';
-    return;
+    return 0;
   }
-  if (onlyStrings(format))
-    formatStrings(buffer, size, format, args);
-  else
-    std::vsnprintf(buffer, size, format, args);
+  size_t length;
+  va_list strings;
+  va_copy(strings, args);
+  const bool done = formatStrings(buffer, size, format, strings, &length);
+  va_end(strings);
+  if (done) return length;
+  const int n = std::vsnprintf(buffer, size, format, args);
+  return n < 0 ? std::strlen(buffer) : std::min(static_cast<size_t>(n), size - 1);
 }
 
 // Copies text into a buffer of kMessageSize bytes, cut to 1023 characters.
@@ -112,17 +110,8 @@ bool containsSecret(const char* text, const std::vector<std::string>& secrets) {
   return false;
 }
 
-// The text with its secrets masked (hideSecrets), into a buffer of
-// kMessageSize bytes, cut to 1023 characters. A text without a secret, as
-// nearly every one is, is copied as it is.
-void storeMasked(char* buffer, const char* text) {
-  if (containsSecret(text, extraSecrets) || (window() && containsSecret(text, window()->secretTexts()))) {
-    storeText(buffer, hideSecrets(text));
-    return;
-  }
-  const size_t n = strnlen(text, kMessageSize - 1);
-  std::memcpy(buffer, text, n);
-  buffer[n] = '\0';
+bool hasSecret(const char* text) {
+  return containsSecret(text, extraSecrets) || (window() && containsSecret(text, window()->secretTexts()));
 }
 
 // ---- message list
@@ -203,6 +192,7 @@ void openLog() {
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
     return;
   }
+  if (!isTradeRun()) std::setvbuf(f, nullptr, _IOFBF, kLogBufferSize);
   if (isTradeRun() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
@@ -224,13 +214,13 @@ void logWriteFailed(FILE*& f, int error) {
 // write none) and is started afresh by the run, so it is private to the run and
 // takes no cross-process lock per line; a trading log, appended to by every
 // session, keeps the lock.
-void writeLog(const char* text) {
+void writeLog(const char* text, size_t length) {
   const bool shared = isTradeRun();
   if (shared) lockFileAccess();
   if (!sessionLog) openLog();
   FILE*& f = sessionLog;
   if (f) {
-    if (std::fputs(text, f) < 0 || std::ferror(f)) {
+    if (fwrite_unlocked(text, 1, length, f) != length || ferror_unlocked(f)) {
       logWriteFailed(f, errno);
     } else if (isTradeRun()) {
       const bool closed = std::fclose(f) == 0;
@@ -299,7 +289,7 @@ void writeDiagnosticsText(const std::string& text) {
     closeDiagnostics();
     return;
   }
-  const double start = seconds();
+  const int64_t start = ticks();
   lockFileAccess();
   if (!diagFile) {
     const bool session = window() && window()->runActive();
@@ -313,7 +303,7 @@ void writeDiagnosticsText(const std::string& text) {
     if (++diagWrites > kDiagMaxWrites) trimDiagnostics();
   }
   unlockFileAccess();
-  printingSeconds += seconds() - start;
+  printingTicks += ticks() - start;
 }
 
 // ---- routing
@@ -327,11 +317,19 @@ bool passesCycleTests(int mode) {
   return true;
 }
 
-void route(int mode, const char* formatted) {
+// Routes a text of at most 1023 characters (printMessage cuts it there, and
+// reportSystemError's texts are shorter); length is strlen(formatted). The
+// text is copied only to be changed (secrets masked, the context added).
+void route(int mode, const char* formatted, size_t length) {
   if (!passesCycleTests(mode)) return;
-  const double start = seconds();
-  char text[kMessageSize];
-  storeMasked(text, formatted);
+  const int64_t start = ticks();
+  char changed[kMessageSize];
+  const char* text = formatted;
+  if (hasSecret(formatted)) {
+    storeText(changed, hideSecrets(formatted));
+    text = changed;
+    length = std::strlen(changed);
+  }
 
   if (diagnosticsOn() && mainProcess()) {
     std::string copy = text;
@@ -340,36 +338,39 @@ void route(int mode, const char* formatted) {
     writeDiagnosticsText(copy);
   }
   if (mode & kPrintDiagOnly) {
-    printingSeconds += seconds() - start;
+    printingTicks += ticks() - start;
     return;
   }
 
   const uint32_t classes = static_cast<uint32_t>(mode) & static_cast<uint32_t>(kPrintClasses);
   if (classes) {
     if (g->StatusFlags & classes) {
-      printingSeconds += seconds() - start;
+      printingTicks += ticks() - start;
       return;
     }
     g->StatusFlags |= classes;
   }
   if ((mode & (kPrintStop | kPrintStopAlways | kPrintError | kPrintClasses)) && g->ContextText &&
-      g->ContextText[0])
-    storeText(text, std::string(text) + " (" + g->ContextText + " )");
+      g->ContextText[0]) {
+    storeText(changed, std::string(text) + " (" + g->ContextText + " )");
+    text = changed;
+    length = std::strlen(changed);
+  }
   if (mode & kPrintNoRepeat) {
     if (std::strcmp(text, lastRepeatText) == 0) {
-      printingSeconds += seconds() - start;
+      printingTicks += ticks() - start;
       return;
     }
-    std::memcpy(lastRepeatText, text, sizeof text);
+    std::memcpy(lastRepeatText, text, length + 1);
   }
   if (mode & kPrintMark) g->StatusFlags |= kStatusMessageMark;
-  if ((mode & kPrintLog) && logWanted()) writeLog(text);
+  if ((mode & kPrintLog) && logWanted()) writeLog(text, length);
   const bool verboseOnly = (mode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
   if (!verboseOnly && listConditionHolds(mode)) showInList(text);
   if (mode & kPrintAlert) showAlert(mode, text);
   if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !isTradeRun()))
     g->StatusFlags |= kStatusStop;
-  printingSeconds += seconds() - start;
+  printingTicks += ticks() - start;
 }
 
 void record(int mode, const char* text) {
@@ -396,10 +397,10 @@ void printMessage(int printMode, const char* format, ...) {
   char text[kMessageSize];
   va_list args;
   va_start(args, format);
-  formatInto(text, sizeof text, format, args);
+  const size_t length = formatInto(text, sizeof text, format, args);
   va_end(args);
   record(printMode, text);
-  route(printMode, text);
+  route(printMode, text, length);
 }
 
 void writeDiagnostics(const char* format, ...) {
@@ -446,7 +447,7 @@ int reportSystemError(const char* format, ...) {
     return 0;
   }
   if (window()->quiet()) {
-    route(kPrintWindowLog, shown.c_str());
+    route(kPrintWindowLog, shown.c_str(), shown.size());
     return 0;
   }
   if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
@@ -513,7 +514,7 @@ void closeSessionLog() {
 
 bool sessionLogOpen() { return sessionLog != nullptr; }
 
-double printingTime() { return printingSeconds; }
+double printingTime() { return static_cast<double>(printingTicks) / platform::cpuTicksPerSecond(); }
 
 void recordMessages(bool on) { recording = on; }
 const std::vector<PrintedMessage>& recordedMessages() { return records; }

@@ -66,6 +66,10 @@ class RecordingRunLinks : public RunLinks {
     out = prices;
     return hasPrices;
   }
+  bool currentAssetClose(double& close) override {
+    close = prices.close;
+    return hasPrices;
+  }
   double currentBarTime() override { return currentTime; }
   std::vector<OpenTradeLine> openTrades() override { return trades; }
   std::vector<std::string> poolCheckAssets() override {

@@ -99,6 +99,9 @@ TEST_F(EngineLinksTest, BarLineShowsTheTimeAndPricesOfTheCurrentBar) {
   // Bar 5 ends on Saturday 2024-01-13; open 1.105, high 1.108, low 1.103,
   // close 1.1055, each with four decimals at verbosity 2.
   EXPECT_EQ(printed(), "\n[5: Fri 24-01-12 23:59] 1.1050/1.1080\\1.1030/1.1055");
+  g->OptionFlags = (g->OptionFlags & ~engine::kOptVerbosity) | 1;  // the close alone
+  engine::analysisServices().printBarLine();
+  EXPECT_EQ(printed(), "\n[5: Fri 24-01-12 23:59] (1.1055)");
 
   g->CurrentAsset = nullptr;
   engine::analysisServices().printBarLine();

@@ -208,4 +208,16 @@ TEST(ClockTest, ClocksRunForward) {
   EXPECT_NEAR(now, platform::oleFromUnix(static_cast<double>(time(nullptr))), 5.0 / 86400.0);
 }
 
+// The cycle counter runs forward, and its rate turns the ticks of a sleep
+// into at least the time slept.
+TEST(ClockTest, CpuTicksMeasureTheTimeBetweenThem) {
+  const int64_t before = platform::cpuTicks();
+  platform::sleepMilliseconds(50);
+  const int64_t after = platform::cpuTicks();
+  ASSERT_GT(after, before);
+  const double rate = platform::cpuTicksPerSecond();
+  ASSERT_GT(rate, 0);
+  EXPECT_GE(static_cast<double>(after - before) / rate, 0.045);
+}
+
 }  // namespace

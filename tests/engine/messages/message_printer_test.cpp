@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/file_lock.h"
 #include "engine/run/global_state.h"
@@ -240,6 +241,22 @@ TEST_F(PrinterTest, TestLogStartsAFreshFile) {
   EXPECT_EQ(logText(), "\nfirst\nsecond");
 }
 
+// A Test log is written through a large buffer: every text reaches the file,
+// in order, across many buffer fills, and the printing total grows with the
+// texts printed.
+TEST_F(PrinterTest, ALongTestLogKeepsEveryTextInOrder) {
+  const double before = printingTime();
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string piece(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+    printMessage(kPrintLog, "\n%i %s", i, piece.c_str());
+    expected += "\n" + std::to_string(i) + " " + piece;
+  }
+  EXPECT_TRUE(sessionLogOpen()) << "a Test log stays open for the run";
+  EXPECT_EQ(logText(), expected);
+  EXPECT_GT(printingTime(), before);
+}
+
 TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
   newRun(kRunTrade | kRunDemo);
   writeFile("Log/Sys_demo.log", "yesterday");
@@ -411,6 +428,7 @@ TEST_F(PrinterTest, AChangedSecretIsMaskedInTheNextLine) {
 // library's formatter; the log must get what snprintf makes of them.
 TEST_F(PrinterTest, StringOnlyFormatsGiveWhatSnprintfGives) {
   const std::string longText(1100, 'y');
+  const std::string longFormat = "\n" + std::string(1030, 'f') + "%s";
   struct Case {
     const char* format;
     const char* first;
@@ -421,9 +439,11 @@ TEST_F(PrinterTest, StringOnlyFormatsGiveWhatSnprintfGives) {
       {"\n%s  (%s)", "1500 +25.50 4/2", "1.2346"},
       {"\nno conversion", nullptr, nullptr},
       {"\n%s%s", "", "end"},
+      {longFormat.c_str(), "after a long format", nullptr},
       {"\n%s|%s", nullptr, "after a null"},
       {"\nlong %s tail", longText.c_str(), nullptr},
       {"\n%s 100%% %i", "not only strings", nullptr},
+      {"\n50%% %s", "a percent sign and strings", nullptr},
   };
   std::string expected;
   for (const Case& c : cases) {
