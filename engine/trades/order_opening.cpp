@@ -172,6 +172,7 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
 
 // Step 15: the trade line.
 void printTradeLine(const TradeRecord* t, double time, bool partial) {
+  if (!tradeLineWanted()) return;
   const AssetRecord* a = tradeAsset(t);
   char text[kMessageSize];
   int used = 0;

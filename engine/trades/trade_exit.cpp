@@ -122,7 +122,8 @@ void simulatedExit(TradeRecord* t, uint32_t reason, int lots, double* price) {
   *price += s;
 }
 
-void printExitLine(const TradeRecord* t, const char* word, uint32_t reason, bool partial, int lots,
+// The exit line's text, printed as a trade line.
+void printExitText(const TradeRecord* t, const char* word, uint32_t reason, bool partial, int lots,
                    double price, double result, double time) {
   AnalysisServices& f = analysisServices();
   const AssetRecord* a = tradeAsset(t);
@@ -150,7 +151,13 @@ void printExitLine(const TradeRecord* t, const char* word, uint32_t reason, bool
   }
   add(" at %s", clockText(time).c_str());
   printMessage(kPrintTradeLine, "%s", text);
+}
+
+void printExitLine(const TradeRecord* t, const char* word, uint32_t reason, bool partial, int lots,
+                   double price, double result, double time) {
+  if (tradeLineWanted()) printExitText(t, word, reason, partial, lots, price, result, time);
   if (verbosityLevel() < 3) return;
+  const AssetRecord* a = tradeAsset(t);
   if (tradeIsOption(t))
     printMessage(kPrintLogLastCycle, "\nPrem %s Cls %.2f Spr %.4f Com %.2f", premiumText(t),
                  static_cast<double>(t->Price), static_cast<double>(t->Spread), tradeCommission(t));

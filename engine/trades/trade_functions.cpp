@@ -140,11 +140,13 @@ void trailTrade(TradeRecord* t, double time) {
   AssetRecord* a = tradeAsset(t);
   const double pip = a ? a->PIP : 0;
   if (!(std::fabs(static_cast<double>(t->StopLevel) - t->BrokerStop) > kTrailPips * pip)) return;
-  AnalysisServices& f = analysisServices();
-  const std::string entry = f.formatPrice(t->EntryPrice, 0);
-  const std::string stop = f.formatPrice(t->StopLevel, 0);
-  printMessage(kPrintTradeLine, "\n%s Trail %i@%s Stop %s at %s", strtr(t), t->Lots, entry.c_str(),
-               stop.c_str(), strdate("%H:%M:%S", time));
+  if (tradeLineWanted()) {
+    AnalysisServices& f = analysisServices();
+    const std::string entry = f.formatPrice(t->EntryPrice, 0);
+    const std::string stop = f.formatPrice(t->StopLevel, 0);
+    printMessage(kPrintTradeLine, "\n%s Trail %i@%s Stop %s at %s", strtr(t), t->Lots, entry.c_str(),
+                 stop.c_str(), strdate("%H:%M:%S", time));
+  }
   const bool live = isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0;
   if (t->StopLevel > 0 && live && a) {
     runParts().playSound("trail.wav");

@@ -160,6 +160,12 @@ bool stopIsInProfit(const TradeRecord* t) {
   return tradeIsLong(t) ? t->StopLevel > t->EntryPrice : t->StopLevel < t->EntryPrice;
 }
 
+bool tradeLineWanted() {
+  if (printReaches(kPrintTradeLine & ~kPrintMark)) return true;
+  printMessage(kPrintTradeLine, "%s", "");
+  return false;
+}
+
 int cancelTradeRecord(TradeRecord* t, uint32_t flags) {
   t->Flags = flags;
   t->Tmf = nullptr;

@@ -115,6 +115,13 @@ double levelFromDistance(double value, double price);
 // The stop level lies beyond the entry on the trade's profit side.
 bool stopIsInProfit(const TradeRecord* trade);
 
+// ---- trade lines
+// Whether a trade line (kPrintTradeLine) reaches the log, the message list or
+// the diagnostics. When it reaches none of them the caller skips putting its
+// text together: the line is printed empty here, which sets the message mark
+// as the whole line would have.
+bool tradeLineWanted();
+
 // ---- records
 // Replaces the flag word by flags (0 or kTradeRemoved) and clears the trade
 // function; "\nCancelled (%x)" in diagnostics mode. Returns 0.

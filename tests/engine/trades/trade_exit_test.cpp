@@ -245,6 +245,25 @@ TEST_F(ExitRulesTest, TheTradeLoopNotesItsStepsWhileDiagnosticsAreOn) {
   g->OptionFlags &= ~kOptDiagnostics;
 }
 
+TEST_F(ExitRulesTest, TradeLinesThatNothingReadsStillSetTheMessageMark) {
+  // Without log, list or diagnostics a trade line's text is not put
+  // together, but the mark that the line sets is set all the same.
+  recordMessages(false);
+  g->ModeFlags &= ~kModeLogs;
+  g->OptionFlags &= ~kOptVerbosity;  // no other trade lines than entry and exit
+  ASSERT_FALSE(printReaches(kPrintLiveLogLastCycle));
+  g->StatusFlags &= ~kStatusMessageMark;
+  TradeRecord* t = enterLong(1);  // opened at once: the entry line
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(g->StatusFlags & kStatusMessageMark);
+  g->StatusFlags &= ~kStatusMessageMark;
+  EXPECT_EQ(exitTrade(t, 0, 0), 1);  // the exit line
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(g->StatusFlags & kStatusMessageMark);
+  recordMessages(true);
+}
+
 TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
   ExitBroker broker;
   setBrokerHost(&broker);
