@@ -33,4 +33,14 @@ bool discardPages(void* begin, size_t bytes) {
   return bytes == 0 || madvise(begin, bytes, MADV_DONTNEED) == 0;
 }
 
+bool populatePages(void* begin, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  return bytes == 0 || madvise(begin, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)begin;
+  (void)bytes;
+  return false;
+#endif
+}
+
 }  // namespace platform

@@ -18,4 +18,9 @@ size_t pageSize();
 // False when the system refused.
 bool discardPages(void* begin, size_t bytes);
 
+// Makes the pages of [begin, begin + bytes) (page-aligned) present and
+// writable at once, as writing to each of them would one by one; their
+// content stays as it is. False when the system refused or can't do it.
+bool populatePages(void* begin, size_t bytes);
+
 }  // namespace platform

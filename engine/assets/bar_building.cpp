@@ -1,6 +1,7 @@
 // Bars of the run from the history records of an asset.
 #include "engine/assets/bar_building.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +199,40 @@ class PassedRecords {
   uint8_t* from_;  // the first byte not given back; null: keep every record
 };
 
+// Asks for the pages of the per-bar arrays a window of bars ahead of the
+// build at once, instead of taking a fault per page as the bars reach them.
+class ArrayPages {
+ public:
+  ArrayPages(AssetRecord* a, bool barTimes, int limit) : limit_(limit) {
+    double* arrays[] = {a->OpenArray,  a->HighArray,  a->LowArray,   a->CloseArray,
+                        a->MeanArray,  a->ValueArray, a->VolumeArray};
+    for (double* v : arrays)
+      if (v) arrays_[count_++] = {reinterpret_cast<uint8_t*>(v), sizeof(double)};
+    if (barTimes) arrays_[count_++] = {reinterpret_cast<uint8_t*>(g->BarTimes), sizeof(BarTimeRecord)};
+  }
+
+  // Bar `bar` is about to be written.
+  void reach(int bar) {
+    if (bar < next_) return;
+    const int from = next_, to = std::min(next_ + kWindowBars, limit_);
+    for (int k = 0; k < count_; ++k)
+      prefaultMemory(arrays_[k].base + static_cast<size_t>(from) * arrays_[k].size,
+                     arrays_[k].base + static_cast<size_t>(to) * arrays_[k].size);
+    next_ = to;
+  }
+
+ private:
+  static constexpr int kWindowBars = 1 << 13;
+  struct Array {
+    uint8_t* base;
+    size_t size;
+  };
+  Array arrays_[8] = {};
+  int count_ = 0;
+  int next_ = 0;  // the first bar whose pages were not asked for
+  int limit_;
+};
+
 void warnLateHistory(const AssetRecord* a, double firstRecord, int bar, const BarPlan& plan) {
   if ((g->OptionFlags & kOptVerbosity) < 2 || isTradeRun() ||
       (g->ModeFlags & kModeStartAtHistory) || bar <= kFewMissingBars)
@@ -237,10 +272,12 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
   BusinessHours week;
+  ArrayPages pages(a, plan.firstAsset, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar
   a->FirstPriceBar = -1;
   int i = 0;
   for (; i < limit && cursor && cursor < end && shifted(cursor) <= plan.runEnd; ++i) {
+    pages.reach(i);
     BarTimeRecord& entry = g->BarTimes[i];
     // The script's `bar` function may switch the mode while the bars are built.
     const bool userBars = (g->UserBarMode & kUserBarModes) != 0;

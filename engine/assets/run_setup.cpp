@@ -523,11 +523,21 @@ int RunParts::prepareAssets(const char* asset) { return engine::prepareAssets(as
 
 // The profit and drawdown curves that the bar loop sums per bar and that the
 // chart and the Monte Carlo analysis read; freed with the prices.
+// The loop writes them (and the equity curve) at every bar of a test, so the
+// pages of its bars are asked for at once instead of one fault per page.
 int RunParts::allocEquityCurves() {
   const uint64_t bytes = static_cast<uint64_t>(std::max(g->MaxBars, 1)) * sizeof(double);
+  const bool fresh = !g->ProfitCurve;
   if (!g->ProfitCurve) g->ProfitCurve = static_cast<double*>(allocZeroed(bytes, "EQ"));
   if (!g->DrawdownCurve) g->DrawdownCurve = static_cast<double*>(allocZeroed(bytes, "EQ"));
-  return g->ProfitCurve && g->DrawdownCurve;
+  if (!g->ProfitCurve || !g->DrawdownCurve) return 0;
+  const int bars = std::min(g->NumBars + 1, g->MaxBars);
+  if (fresh && !isTradeRun() && bars > 0) {
+    prefaultMemory(g->ProfitCurve, g->ProfitCurve + bars);
+    prefaultMemory(g->DrawdownCurve, g->DrawdownCurve + bars);
+    if (g->EquityCurve) prefaultMemory(g->EquityCurve, g->EquityCurve + bars);
+  }
+  return 1;
 }
 
 }  // namespace engine

@@ -91,6 +91,13 @@ uint8_t* discardMemory(uint8_t* begin, uint8_t* end) {
   return reinterpret_cast<uint8_t*>(last);
 }
 
+void prefaultMemory(void* begin, void* end) {
+  const uintptr_t page = platform::pageSize();
+  const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+  if (end > begin) platform::populatePages(reinterpret_cast<void*>(first), last - first);
+}
+
 void* reallocMemory(void* block, uint64_t size) {
   const uint64_t n = blockSize(size);
   void* resized = n < kMemoryLimit ? std::realloc(block, static_cast<size_t>(n)) : nullptr;

@@ -29,6 +29,11 @@ void freeMemory(void* block);
 // zero if touched again. Returns the start of the page that holds end, where
 // the next call for the same block may begin (begin when nothing was given back).
 uint8_t* discardMemory(uint8_t* begin, uint8_t* end);
+// Makes the pages that hold [begin, end) of an allocated block present at
+// once, for a large block about to be written front to back: one request
+// instead of a fault per page. The content stays; nothing happens where the
+// system can't do it.
+void prefaultMemory(void* begin, void* end);
 // Resizes to (size + 4) rounded down to a multiple of 4. On failure, or at the
 // limit, reports "Error 060 - out of memory: REA" and returns null; the old
 // block then stays valid. A null block is allocated anew and counted.

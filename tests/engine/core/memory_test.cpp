@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -156,6 +157,25 @@ TEST_F(MemoryTest, DiscardGivesBackOnlyTheWholePagesInsideTheRange) {
   EXPECT_EQ(discardMemory(inOnePage, inOnePage + page / 2), inOnePage);
   EXPECT_EQ(discardMemory(end, begin), end);
   for (size_t i = 0; i < size; ++i) ASSERT_EQ(block[i], 0xAB) << "byte " << i;
+  freeMemory(block);
+}
+
+// Asking for the pages of a range at once leaves every byte as it was, in the
+// range, in the partial pages at its ends and around it; an empty or reversed
+// range does nothing.
+TEST_F(MemoryTest, PrefaultLeavesTheContentAsItWas) {
+  const size_t page = platform::pageSize();
+  const size_t size = 64 * page;
+  auto* block = static_cast<uint8_t*>(allocZeroed(size, "TST"));
+  ASSERT_NE(block, nullptr);
+  for (size_t i = 0; i < size; i += 3 * page + 7) block[i] = static_cast<uint8_t>(i % 251 + 1);
+  std::vector<uint8_t> before(block, block + size);
+  prefaultMemory(block + 100, block + 40 * page + 300);
+  prefaultMemory(block + 50, block + 50);
+  prefaultMemory(block + 60 * page, block + 2 * page);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), block));
+  block[41 * page] = 9;  // still the caller's to write
+  EXPECT_EQ(block[41 * page], 9);
   freeMemory(block);
 }
 
