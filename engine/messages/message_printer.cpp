@@ -43,6 +43,7 @@ std::vector<std::string> extraSecrets;
 // The session log of the run. A Test or Train log is written through a
 // buffer of kLogBufferSize bytes.
 constexpr size_t kLogBufferSize = 1 << 16;
+char logBuffer[kLogBufferSize];  // the C library sizes a buffer of its own by the disk's block
 FILE* sessionLog = nullptr;
 std::string sessionLogPath;
 
@@ -192,7 +193,7 @@ void openLog() {
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
     return;
   }
-  if (!isTradeRun()) std::setvbuf(f, nullptr, _IOFBF, kLogBufferSize);
+  if (!isTradeRun()) std::setvbuf(f, logBuffer, _IOFBF, kLogBufferSize);
   if (isTradeRun() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,

@@ -38,6 +38,7 @@
 #include "engine/run/version.h"
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/trades/trade_reports.h"
 #include "engine/assets/file_names.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
@@ -508,6 +509,7 @@ void printVersionLine() {
 void deleteFile(const char* name) { std::remove(platform::convertPath(name).c_str()); }
 
 void chooseTradeList() {
+  closeRunTradeList();
   const char* name = nullptr;
   if (isTradeRun())
     name = (g->RunState & kRunDemo) ? "Log\\demotrades.csv" : "Log\\trades.csv";
@@ -798,6 +800,7 @@ int runSession() {
   if (!window || sessionRunning) return 1;
   sessionRunning = true;
   const int status = runOneSession(*window);
+  closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   sessionRunning = false;
   return status;

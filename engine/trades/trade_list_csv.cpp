@@ -1,7 +1,10 @@
 // The trade list CSV: one line per real exit, appended to the run's
-// "testtrades.csv", "trades.csv" or "demotrades.csv" under the file lock, so
-// that other program instances appending to the same file never interleave.
-// Never rewrites or truncates an existing file. GUI thread only.
+// "testtrades.csv", "trades.csv" or "demotrades.csv". A trading list is
+// appended under the file lock, so that other program instances appending to
+// the same file never interleave; a Test run's list belongs to the run (it
+// holds the list's own lock and started the file afresh) and stays open for
+// the run. Never rewrites or truncates an existing file. GUI thread only.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 #include "engine/core/file_lock.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
+#include "engine/run/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
@@ -25,6 +29,53 @@ namespace {
 
 constexpr int kLineSize = 1024;
 constexpr int kDateSize = 32;
+
+// The Test run's list while it is open, its name as TradeListFile gives it
+// and its length.
+FILE* runList = nullptr;
+std::string runListName;
+long runListLength = 0;
+
+bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
+
+// The header line in the run's form.
+std::string headerBlock() {
+  char header[kLineSize];
+  std::snprintf(header, sizeof header, "%s", kTradeListHeader);
+  return tradeServices().csvToLocal(header);
+}
+
+// One line to the Test run's list, opened at its first line (with the header
+// when the file is new). As appendToFile: one write, cut back and reported
+// when it fails half way (the list is closed then, the next line opens it
+// again).
+void appendToRunList(const char* file, const char* line) {
+  if (runList && runListName != file) closeRunTradeList();
+  std::string block;
+  int error = 0;
+  if (!runList) {
+    const std::string path = platform::convertPath(file);
+    if (!platform::fileStatus(path, nullptr, nullptr)) block = headerBlock();
+    runList = platform::openRegularFile(path, "ab");
+    if (!runList) {
+      reportWriteFailure(file, errno ? errno : EIO);
+      return;
+    }
+    runListName = file;
+    std::fseek(runList, 0, SEEK_END);
+    runListLength = std::ftell(runList);
+  }
+  block += line;
+  if (std::fwrite(block.data(), 1, block.size(), runList) == block.size() && std::fflush(runList) == 0) {
+    runListLength += static_cast<long>(block.size());
+    writeSucceeded(file);
+    return;
+  }
+  error = errno ? errno : EIO;
+  if (runListLength >= 0) platform::truncateFile(runList, runListLength);
+  closeRunTradeList();
+  reportWriteFailure(file, error);
+}
 
 // The line of one exit, "\n" first.
 void buildLine(char* line, const TradeRecord* t, double result, double roll, int lots,
@@ -73,19 +124,27 @@ void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lo
   char line[kLineSize];
   buildLine(line, trade, result, roll, lots, closeTime);
   tradeServices().csvToLocal(line);
+  // With diagnostics on, every line opens the file, as the diagnostics file
+  // then shows ("Open: ...").
+  if (!isTradeRun() && *file != '#' && !diagnosticsOn()) {
+    appendToRunList(file, line);
+    return;
+  }
 
   lockFileAccess();
   const bool exists = platform::fileStatus(platform::convertPath(file), nullptr, nullptr);
   std::string block;
-  if (!exists) {
-    char header[kLineSize];
-    std::snprintf(header, sizeof header, "%s", kTradeListHeader);
-    block = tradeServices().csvToLocal(header);
-  }
+  if (!exists) block = headerBlock();
   block += line;
   // One write per line: a full disk never leaves half a line behind.
   appendToFile(file, block.data(), block.size());
   unlockFileAccess();
+}
+
+void closeRunTradeList() {
+  if (runList) std::fclose(runList);
+  runList = nullptr;
+  runListName.clear();
 }
 
 }  // namespace engine

@@ -32,10 +32,16 @@ const char* exitTypeName(unsigned flags);
 // closed at closeTime, to the run's trade list (`TradeListFile`; nothing when
 // null). A new file gets the header first; every line starts with "\n", so the
 // file never ends with a line end. With the "Comma" setting the header and the
-// lines are written in the decimal-comma form. Runs under the file lock; a
-// file that can't be opened is skipped silently.
+// lines are written in the decimal-comma form. A trading list, which every
+// session appends to, is opened for each line under the file lock; a Test
+// run's list, its own for the run, stays open from its first line until
+// closeRunTradeList (each line still written at once). A file that can't be
+// written is reported (reportWriteFailure) and skipped.
 void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
                     double closeTime);
+// Closes a Test run's trade list kept open by appendTradeCsv (the run's end,
+// and before a run starts its list afresh).
+void closeRunTradeList();
 
 // Optimal f of the trades of a component and its partner (all trades when no
 // component is given), over the result per lot scaled by maxLossPerLot: f

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "analysis/number_format.h"
@@ -65,6 +66,10 @@ class TradeListCsvTest : public TradeTest {
     std::remove(platform::convertPath(path).c_str());
     g->TradeListFile = path.c_str();
     g->ScriptName = "Golden";
+  }
+  void TearDown() override {
+    closeRunTradeList();
+    TradeTest::TearDown();
   }
   std::string content() const {
     std::ifstream in(platform::convertPath(path), std::ios::binary);
@@ -154,6 +159,38 @@ TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
   EXPECT_EQ(content(),
             "kept\nTRND,Long,EUR/USD,5,1,2024-01-01 12:00,2024-01-02 00:00,1.50000,"
             "1.50000,0,0.00,Time");
+}
+
+// A Test run keeps its list open between lines, a trading list is opened for
+// every line: either way each line is in the file as soon as it is written,
+// a list started afresh (closed, deleted) gets its header again, and lines
+// for two lists in turn land in their own files.
+TEST_F(TradeListCsvTest, EveryLineIsInItsFileAtOnceWhetherKeptOpenOrNot) {
+  const std::string line1 = "\nTRND,Long,EUR/USD,1,1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
+  const std::string line2 = "\nTRND,Long,EUR/USD,2,1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
+  const std::string other = std::string("Log\\") + "second_trades.csv";
+  for (uint32_t runState : {kRunTest, kRunTrade}) {
+    SCOPED_TRACE(runState == kRunTest ? "test run" : "trading run");
+    g->RunState = runState;
+    std::remove(platform::convertPath(path).c_str());
+    std::remove(platform::convertPath(other).c_str());
+    g->TradeListFile = path.c_str();
+    appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
+    EXPECT_EQ(content(), kTradeListHeader + line1);
+    g->TradeListFile = other.c_str();
+    appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 2, 1, 1, 0), 1, 0, 1, 45293);
+    g->TradeListFile = path.c_str();
+    appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 2, 1, 1, 0), 1, 0, 1, 45293);
+    EXPECT_EQ(content(), kTradeListHeader + line1 + line2);
+    std::ifstream second(platform::convertPath(other), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), kTradeListHeader + line2);
+
+    closeRunTradeList();  // the next run starts its list afresh
+    std::remove(platform::convertPath(path).c_str());
+    appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
+    EXPECT_EQ(content(), kTradeListHeader + line1);
+  }
+  EXPECT_TRUE(recordedMessages().empty());
 }
 
 TEST_F(TradeListCsvTest, NoTradeListNoFile) {
