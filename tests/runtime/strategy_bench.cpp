@@ -4,7 +4,8 @@
 // and GER40 (tools/synthetic_history, seed 1) it measures, in one run:
 //   - bars per second of the bundled "Trend" as a compiled script on 1-minute
 //     bars of one asset, of the same script without its strategy (the engine
-//     and the history alone), and of the same strategy as a plain C++ loop
+//     and the history alone; its bar loop alone: the run less the same run
+//     stopped after 200 bars), and of the same strategy as a plain C++ loop
 //     over the same bars, the ceiling; and the ratios;
 //   - the same for a portfolio of the three assets (the script selects each
 //     with `asset`; while `asset` is not built, it is reported as such);
@@ -194,9 +195,13 @@ std::string trendOfYear(bool withLog) {
 }
 
 // The engine and the history without a strategy: the same settings, one series.
-std::string bareScript(int first, int last) {
-  return "function run()\n{\n" + settings(first, last) + "  vars Price = series(priceClose(0), 0);\n}\n" +
-         kBarsLine;
+// With stopAfter, `quit` ends the bars after that many: start, compile and
+// history load, which a whole run less this one leaves out (the bar loop).
+std::string bareScript(int first, int last, int stopAfter = 0) {
+  const std::string stop =
+      stopAfter > 0 ? "  if(CurrentBar >= " + std::to_string(stopAfter) + ") quit(\"\");\n" : "";
+  return "function run()\n{\n" + settings(first, last) + "  vars Price = series(priceClose(0), 0);\n" + stop +
+         "}\n" + kBarsLine;
 }
 
 // Trend's rules per asset, for the three assets that `asset` selects.
@@ -534,10 +539,14 @@ int main(int argc, char** argv) {
   std::printf("Trend, one asset (EUR/USD), 1-minute bars %d-%d\n", firstYear, kLastYear);
   const RunResult trend = runScript("BenchTrend", trendOnMinutes(), 1);
   const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 1);
+  const RunResult bareStart = runScript("BenchBareStart", bareScript(firstYear, kLastYear, 200), 2);
+  const double bareLoop = bare.seconds - bareStart.seconds;
   if (!trend.ok || trend.bars == 0) std::printf("  the script run failed:\n%s\n", trend.output.c_str());
   const LoopResult cpp = cppTrend({"EURUSD"});
   printRate("script, whole run", trend.bars, trend.seconds);
   printRate("script without the strategy (engine, history)", bare.bars, bare.seconds);
+  std::printf("  %-44s %9.2f s\n", "the same stopped after 200 bars (start, load)", bareStart.seconds);
+  printRate("the same, bar loop only (difference)", bare.bars, bareLoop);
   const double logic = trend.seconds - bare.seconds;
   printRate("the strategy's share of the script run", trend.bars, logic);
   printRate("C++ loop (bars in memory)", cpp.bars, cpp.loopSeconds);
@@ -628,6 +637,7 @@ int main(int argc, char** argv) {
   std::printf("\nGoals (ratio 1 or more meets the goal; three assets: half the 32-bit address space)\n");
   printGoal("engine alone, 1-minute bars (bars/s)", bare.seconds > 0 ? bare.bars / bare.seconds : 0, 5e6, true,
             "bars/s");
+  printGoal("engine alone, in the bar loop (bars/s)", bareLoop > 0 ? bare.bars / bareLoop : 0, 5e6, true, "bars/s");
   printGoal("Trend on 1-minute bars, whole run", trend.seconds > 0 ? trend.bars / trend.seconds : 0, 1.2e6, true,
             "bars/s");
   printGoal("Trend script : fair C++ (times)", fair.seconds > 0 ? trend.seconds / fair.seconds : 0, 1.5, false,
