@@ -7,8 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "analysis/run_links.h"
 #include "analysis/number_format.h"
+#include "analysis/run_links.h"
+#include "analysis/status_info.h"
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
@@ -84,20 +85,8 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
-}  // namespace
-
-bool barLineShowsStatus() {
-  if (isTradeRun()) return true;
-  RunLoopFlags flags;
-  return hasTrades() && barLineMode(runLinks(), &flags) >= 0;
-}
-
 // Three printed texts: the bar and its time, the status text, the prices.
-void printBarLine() {
-  RunLinks& links = runLinks();
-  RunLoopFlags flags;
-  const int mode = barLineMode(links, &flags);
-  if (mode < 0) return;
+void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
   char bar[96] = "\n[";
   char* end = bar + 2;
   if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
@@ -127,6 +116,29 @@ void printBarLine() {
     if (!links.currentAssetClose(close)) return;
     printMessage(mode, "(%s)", formatPrice(close, 0));
   }
+}
+
+}  // namespace
+
+bool barLineShowsStatus() {
+  if (isTradeRun()) return true;
+  RunLoopFlags flags;
+  return hasTrades() && barLineMode(runLinks(), &flags) >= 0;
+}
+
+void printBarLine() {
+  RunLinks& links = runLinks();
+  RunLoopFlags flags;
+  const int mode = barLineMode(links, &flags);
+  if (mode >= 0) printLine(links, flags, mode);
+}
+
+void statusAndBarLine() {
+  RunLinks& links = runLinks();
+  RunLoopFlags flags;
+  const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs
+  if (isTradeRun() || (hasTrades() && mode >= 0)) statusInfoText();
+  if (mode >= 0) printLine(links, flags, mode);
 }
 
 void printDateSeparator() {

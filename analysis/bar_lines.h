@@ -13,6 +13,10 @@ void printBarLine();
 // window), always while trading.
 bool barLineShowsStatus();
 
+// What the bar loop asks on every bar, with one check of the bar line: the
+// status text when barLineShowsStatus, then printBarLine.
+void statusAndBarLine();
+
 // "Weekday yy-mm-dd  Profit/Loss amount ----" with the result since the last separator.
 void printDateSeparator();
 

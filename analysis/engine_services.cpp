@@ -52,6 +52,7 @@ void EngineServices::showRunProgress() { analysis::showRunProgress(); }
 void EngineServices::updateProgressBar(int flag) { analysis::updateProgressBar(flag); }
 void EngineServices::printBarLine() { analysis::printBarLine(); }
 bool EngineServices::barLineShowsStatus() { return analysis::barLineShowsStatus(); }
+void EngineServices::statusAndBarLine() { analysis::statusAndBarLine(); }
 void EngineServices::printDateSeparator() { analysis::printDateSeparator(); }
 void EngineServices::printOpenTrades() { analysis::printOpenTrades(); }
 void EngineServices::printPoolSummary() { analysis::printPoolSummary(); }

@@ -28,6 +28,7 @@ class EngineServices : public engine::AnalysisServices {
   void updateProgressBar(int flag) override;
   void printBarLine() override;
   bool barLineShowsStatus() override;
+  void statusAndBarLine() override;
   void printDateSeparator() override;
   void printOpenTrades() override;
   void printPoolSummary() override;

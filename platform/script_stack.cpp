@@ -56,17 +56,26 @@ namespace {
 constexpr size_t kStackSize = 8u << 20;  // as much as the program's own stack
 constexpr size_t kGuardSize = 64u << 10;
 
+// The thread's stack: plain thread-locals, reached on every call without an
+// initialisation check; the object that unmaps the stack when the thread ends
+// is touched only when the stack is made.
 struct ScriptStack {
-  char* base = nullptr;  // the usable stack, between the two guard regions
-  bool active = false;
-  ~ScriptStack() {
-    if (base) munmap(base - kGuardSize, kStackSize + 2 * kGuardSize);
-  }
+  char* base;  // the usable stack, between the two guard regions
+  bool active;
 };
 thread_local ScriptStack stack;
+struct StackRelease {
+  bool armed = false;
+  ~StackRelease() {
+    if (stack.base) munmap(stack.base - kGuardSize, kStackSize + 2 * kGuardSize);
+    stack.base = nullptr;
+  }
+};
+thread_local StackRelease stackRelease;
 
 bool makeStack() {
   if (stack.base) return true;
+  stackRelease.armed = true;  // its first use registers the release for this thread
   void* memory = mmap(nullptr, kStackSize + 2 * kGuardSize, PROT_NONE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (memory == MAP_FAILED) return false;

@@ -139,7 +139,8 @@ int priceOffsetToBar(int offset) {
 
 double readCheckedPrice(int i, double* array, AssetRecord* a) {
   double v = array[i > 0 ? i : 0];
-  bool reporting = !isTrainRun() && verbosity() >= 2;
+  // Asked only where a report may follow (nothing before that changes it).
+  auto reporting = [] { return !isTrainRun() && verbosity() >= 2; };
   if (!a) a = g->CurrentAsset;
   if (!a || !a->Name[0]) {
     printMessage(kPrintWindowLogClass2, "\nWarning 035: no asset name!");
@@ -148,7 +149,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
   if (v == 0 && i >= 1) {
     v = array[i - 1];
     array[i] = v;
-    if (reporting && a->FirstPriceBar < i && i <= a->EndPriceBar)
+    if (reporting() && a->FirstPriceBar < i && i <= a->EndPriceBar)
       printMessage(kPrintWindowLogClass2, "\nWarning 035: %s gap at #%i %s 0->%.5f", a->Name, i,
                    analysisServices().barDateText(i), v);
     return v;
@@ -162,7 +163,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
   int k = splitRatio(v, p);
   if (k != 0) {
     if (i > lastReportedBar) {
-      if (reporting)
+      if (reporting())
         printMessage(kPrintWindowLog, "\n%s %i:1 split at bar %i %s  %.2f->%.2f", a->Name, k,
                      i, analysisServices().barDateText(i), p, v);
       lastReportedBar = i;
@@ -172,7 +173,7 @@ double readCheckedPrice(int i, double* array, AssetRecord* a) {
   }
   if (isPriceOutlier(v, p)) {
     if (i > lastReportedBar) {
-      if (reporting)
+      if (reporting())
         printMessage(kPrintWindowLogClass2, "\nWarning 035: %s outlier at #%i %s %s->%s", a->Name, i,
                      analysisServices().barDateText(i), analysisServices().formatPrice(p, 0), analysisServices().formatPrice(v, 0));
       lastReportedBar = i;

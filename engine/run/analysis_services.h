@@ -55,6 +55,12 @@ class AnalysisServices {
   // Whether this bar's line will show the status text (statusInfoText is
   // needed per bar only then).
   virtual bool barLineShowsStatus() { return true; }
+  // Per bar: statusInfoText when barLineShowsStatus, then printBarLine; an
+  // implementation may answer both questions with one check.
+  virtual void statusAndBarLine() {
+    if (barLineShowsStatus()) statusInfoText();
+    printBarLine();
+  }
   virtual void printDateSeparator() {}
   virtual void printOpenTrades() {}
   virtual void printPoolSummary() {}

@@ -363,8 +363,7 @@ void noteNewDay() {
 // The status text of every bar serves the bar line; the window gets it from
 // the progress display.
 void statusAndBarLine() {
-  if (analysisServices().barLineShowsStatus()) analysisServices().statusInfoText();
-  analysisServices().printBarLine();
+  analysisServices().statusAndBarLine();
   if (isLookBack()) {
     g->DayCounter = 0;
   } else if (g->RunState & kRunNewDay) {

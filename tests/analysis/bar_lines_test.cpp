@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/status_info.h"
 #include "engine/core/dates.h"
 #include "tests/analysis/analysis_fixture.h"
 
@@ -159,6 +160,22 @@ TEST_F(BarLinesTest, StatusTextIsAskedForExactlyWhenTheLineShowsIt) {
     printBarLine();
     if (!(c.runState & engine::kRunTrade))
       EXPECT_EQ(printed().find(links.result) != std::string::npos, c.expected);
+    // The bar loop's one call does what the two calls do: the same status
+    // text set (or none), the same line printed with the same modes.
+    engine::clearRecordedMessages();
+    links.result = "unchanged";
+    links.calls.clear();
+    if (barLineShowsStatus()) statusInfoText();
+    printBarLine();
+    const std::vector<std::string> twoCalls = links.calls;
+    const std::vector<int> twoModes = modes();
+    const std::string twoPrinted = printed();
+    links.result = "unchanged";
+    links.calls.clear();
+    statusAndBarLine();
+    EXPECT_EQ(links.calls, twoCalls);
+    EXPECT_EQ(modes(), twoModes);
+    EXPECT_EQ(printed(), twoPrinted);
   }
 }
 
