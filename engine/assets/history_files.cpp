@@ -494,7 +494,8 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
 }
 
 void checkRecord(uint8_t* cur, const uint8_t* prev) {
-  if (barData() && !(g->DataFlags & kDataSingleFile))
+  // (No shift adds nothing: a stored time is never -0, which adding 0 would change.)
+  if (g->HistoryTimeShift != 0 && barData() && !(g->DataFlags & kDataSingleFile))
     timeOf(cur) += g->HistoryTimeShift / 86400000.0;
   if (prev && timeOf(prev) - timeOf(cur) < 1.0 / 24) {
     if ((g->DataFlags & kDataSinglePriceBars) && isPriceOutlier(secondOf(cur), secondOf(prev)))
