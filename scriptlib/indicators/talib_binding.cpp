@@ -36,6 +36,9 @@ struct TaEntry {
   // first, then the last value set, also across calls and runs.
   TaOption options[kTaMaxOptions];
   unsigned char optionType[kTaMaxOptions];  // TA_OptInputParameterType
+  // The options a call may set: TA-Lib's count, at most kTaMaxOptions; kept
+  // here, beside what every call reads, instead of in TA-Lib's table.
+  int optionCount;
   // Bound functions only: the entry point, and the four price arrays that a
   // price input hands over (open, high, low, close), in the entry point's
   // order; the count is direct->inputs.
@@ -194,6 +197,7 @@ void taDescribeFunction(const TA_FuncInfo* info, void* opaque) {
   e = TaEntry{};
   e.info = info;
   e.priceInput = first->type == TA_Input_Price;
+  e.optionCount = static_cast<int>(info->nbOptInput < kTaMaxOptions ? info->nbOptInput : kTaMaxOptions);
   // TA-Lib's defaults, as its parameter holder starts with them.
   for (unsigned k = 0; k < info->nbOptInput && k < kTaMaxOptions; k++) {
     const TA_OptInputParameterInfo* option = nullptr;
@@ -278,7 +282,7 @@ TaCall& TaCall::option(int number, int value) {
   if (failed_) return *this;
   if (value != 0) g->TimePeriod = value;
   TaEntry& e = entries[entry_];
-  if (number >= 0 && number < static_cast<int>(e.info->nbOptInput) && number < kTaMaxOptions &&
+  if (number >= 0 && number < e.optionCount &&
       (e.optionType[number] == TA_OptInput_IntegerRange || e.optionType[number] == TA_OptInput_IntegerList))
     e.options[number].integer = value ? value : TA_INTEGER_DEFAULT;
   if (engine::isSetupCall()) {
@@ -291,7 +295,7 @@ TaCall& TaCall::option(int number, int value) {
 TaCall& TaCall::realOption(int number, double value) {
   if (failed_ || engine::isSetupCall()) return *this;
   TaEntry& e = entries[entry_];
-  if (number >= 0 && number < static_cast<int>(e.info->nbOptInput) && number < kTaMaxOptions &&
+  if (number >= 0 && number < e.optionCount &&
       (e.optionType[number] == TA_OptInput_RealRange || e.optionType[number] == TA_OptInput_RealList))
     e.options[number].real = value != 0.0 ? value : TA_REAL_DEFAULT;
   return *this;
