@@ -264,6 +264,29 @@ TEST_F(ExitRulesTest, TradeLinesThatNothingReadsStillSetTheMessageMark) {
   recordMessages(true);
 }
 
+TEST_F(ExitRulesTest, ABarsHighAndLowCountForTheExcursionsWithOrWithoutMarginCheck) {
+  // A long from 1.1000 (spread 0.0002) over a bar 1.0950 to 1.1050 closing at
+  // 1.1010: the excursions come from the extremes, value and price from the
+  // close; without capital the extremes are not valued in full, with capital
+  // (margin checked) they are, and both give the same.
+  for (const double capital : {0.0, 2000.0}) {
+    SCOPED_TRACE(capital);
+    freshRun();
+    g->Capital = capital;
+    TradeRecord* t = enterLong(1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Flags & kTradeOpen);
+    ASSERT_GT(eur->Leverage, 1);
+    bar(1.1, 1.1050, 1.0950, 1.1010);
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    ASSERT_TRUE(t->Flags & kTradeOpen);
+    EXPECT_NEAR(t->MFE, 0.0048, 1e-6);  // 1.1050 - 1.1000 - 0.0002
+    EXPECT_NEAR(t->MAE, 0.0052, 1e-6);  // 1.1000 - 1.0950 + 0.0002
+    EXPECT_FLOAT_EQ(t->Price, 1.1010f);
+    EXPECT_NEAR(t->Profit, 0.0008 * 1000 - 0.06, kValue);  // (1.1010 - 1.1000 - 0.0002) x 1000 - commission
+  }
+}
+
 TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
   ExitBroker broker;
   setBrokerHost(&broker);
