@@ -370,7 +370,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     return 0;
   }
   uint8_t* top = buffer + static_cast<size_t>(total) * stride;
-  prefaultMemory(buffer, top);  // every record is written at once
+  if (kind != kHistoryOrderBook) prefaultMemory(buffer, top);  // every record is written at once
   uint8_t* slot = top;       // the record stored last (the oldest so far)
   const bool check = !(g->DetrendMode & 0x10);
   bool failed = false;
