@@ -1,7 +1,11 @@
 // Bar lines and day separators of the message log.
 #include "analysis/bar_lines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +17,7 @@
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "platform/clock.h"
 
 namespace analysis {
 namespace {
@@ -58,29 +63,34 @@ char* writeTwoDigits(char* out, int value) {
 }
 
 // The calendar text of a bar's time, "%a %y-%m-%d %H:%M" (with ":%S" for
-// tick data), at out: the day's part from strftime, kept while the day stays
-// the same; the time of day written here. calendarText's bytes; returns the
-// end of the text (out has room for 64 characters).
+// tick data), at out: the day's part from strftime over calendarOf's fields,
+// kept while the day stays the same; the time of day from the same split of
+// the date into day and millisecond that calendarOf makes. calendarText's
+// bytes; returns the end of the text (out has room for 64 characters).
 char* writeBarTime(char* out, double time, bool seconds) {
   static struct {
-    int year = -1, yday = -1;
+    int32_t number = INT32_MIN;
     char text[48] = "";
     size_t length = 0;
   } day;
-  struct tm t;
-  engine::calendarOf(time, &t);
-  if (t.tm_year != day.year || t.tm_yday != day.yday) {
+  const bool valid = std::isfinite(time) && time >= engine::kFirstCalendarDate && time < engine::kEndCalendarDate;
+  if (!valid) time = 0;  // calendarOf's fields of day 0
+  int32_t number, ms;
+  platform::splitOle(time, &number, &ms);
+  if (number != day.number) {
+    struct tm t;
+    engine::calendarOf(time, &t);
     day.length = std::strftime(day.text, sizeof day.text, "%a %y-%m-%d ", &t);
-    day.year = t.tm_year;
-    day.yday = t.tm_yday;
+    day.number = number;
   }
+  const int32_t second = ms / 1000;
   std::memcpy(out, day.text, day.length);
-  char* end = writeTwoDigits(out + day.length, t.tm_hour);
+  char* end = writeTwoDigits(out + day.length, second / 3600);
   *end++ = ':';
-  end = writeTwoDigits(end, t.tm_min);
+  end = writeTwoDigits(end, second / 60 % 60);
   if (seconds) {
     *end++ = ':';
-    end = writeTwoDigits(end, t.tm_sec);
+    end = writeTwoDigits(end, second % 60);
   }
   return end;
 }
@@ -101,8 +111,15 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
     printMessage(mode, "\n");
     links.clearBlankLine();
   }
-  printMessage(mode, "%s", bar);
-  if (hasTrades() || isTradeRun()) printMessage(mode, "%s  ", links.resultText().c_str());
+  engine::printText(mode, bar);
+  if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
+    const std::string result = links.resultText();
+    char status[engine::kMessageSize + 2];
+    const size_t n = std::min(result.size(), static_cast<size_t>(engine::kMessageSize - 1));
+    std::memcpy(status, result.data(), n);
+    std::memcpy(status + n, "  ", 3);
+    engine::printText(mode, status);
+  }
 
   if (verbosity() >= 2) {
     AssetPrices p;
@@ -114,7 +131,14 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
   } else {
     double close;
     if (!links.currentAssetClose(close)) return;
-    printMessage(mode, "(%s)", formatPrice(close, 0));
+    const char* price = formatPrice(close, 0);
+    const size_t n = std::strlen(price);
+    char text[kTempStringSize + 2];
+    text[0] = '(';
+    std::memcpy(text + 1, price, n);
+    text[n + 1] = ')';
+    text[n + 2] = '\0';
+    engine::printText(mode, text);
   }
 }
 

@@ -24,21 +24,39 @@ constexpr int kMaxFastDecimals = 9;
 // Scaled values below 2^49, where every half of an integer is a double.
 constexpr double kMaxFastScaled = 562949953421312.0;  // 2^49
 
-// The decimal digits of n, backwards from end; returns the first digit.
-char* writeDigitsBefore(char* end, uint64_t n) {
-  uint32_t low = static_cast<uint32_t>(n);
-  if (n != low) {
-    while (n > 0xFFFFFFFFu) {
-      *--end = char('0' + n % 10);
-      n /= 10;
-    }
-    low = static_cast<uint32_t>(n);
+// The number of decimal digits of n (1 for 0).
+inline int digitCount(uint32_t n) {
+  int count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
   }
-  do {
-    *--end = char('0' + low % 10);
-    low /= 10;
-  } while (low);
-  return end;
+  return count;
+}
+inline int digitCount(uint64_t n) {
+  int count = 0;
+  while (n > 0xFFFFFFFFu) {
+    n /= 10;
+    ++count;
+  }
+  return count + digitCount(static_cast<uint32_t>(n));
+}
+
+// The digits of n written backwards from end (count of them, leading zeros
+// where n has fewer).
+inline void writeDigitsBackwards(char* end, uint32_t n, int count) {
+  for (; count > 0; --count) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  }
+}
+inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
+  while (n > 0xFFFFFFFFu && count > 0) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+    --count;
+  }
+  writeDigitsBackwards(end, static_cast<uint32_t>(n), count);
 }
 
 // The digits of the value rounded to `decimals` places as printf rounds (to
@@ -62,13 +80,10 @@ bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
   const uint64_t wholeUnits = small ? static_cast<uint64_t>(static_cast<uint32_t>(whole32))
                                     : static_cast<uint64_t>(whole);
   const uint64_t rounded = wholeUnits + (fraction > 0.5 ? 1 : 0);
-  char text[40];
-  char* end = text + sizeof text;
-  char* p = end;
+  uint64_t units = rounded;
+  uint32_t part = 0;
   if (decimals > 0) {
     const uint32_t unit = static_cast<uint32_t>(kPowersOfTen[decimals]);
-    uint64_t units;
-    uint32_t part;
     if (rounded <= 0xFFFFFFFFu) {  // 32-bit division where it suffices
       units = static_cast<uint32_t>(rounded) / unit;
       part = static_cast<uint32_t>(rounded) % unit;
@@ -76,31 +91,35 @@ bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
       units = rounded / unit;
       part = static_cast<uint32_t>(rounded % unit);
     }
-    for (int i = 0; i < decimals; ++i) {
-      *--p = char('0' + part % 10);
-      part /= 10;
-    }
-    *--p = '.';
-    p = writeDigitsBefore(p, units);
-  } else {
-    p = writeDigitsBefore(p, rounded);
   }
-  if (std::signbit(value)) *--p = '-';
-  const int n = static_cast<int>(end - p);
+  const bool negative = std::signbit(value);
+  const bool units32 = units <= 0xFFFFFFFFu;
+  const int unitDigits = units32 ? digitCount(static_cast<uint32_t>(units)) : digitCount(units);
+  const int n = (negative ? 1 : 0) + unitDigits + (decimals > 0 ? decimals + 1 : 0);
   if (n >= size) return false;
-  std::memcpy(out, p, n);
-  out[n] = '\0';
+  char* p = out;
+  if (negative) *p++ = '-';
+  p += unitDigits;
+  if (units32)
+    writeDigitsBackwards(p, static_cast<uint32_t>(units), unitDigits);
+  else
+    writeDigitsBackwards(p, units, unitDigits);
+  if (decimals > 0) {
+    *p++ = '.';
+    p += decimals;
+    writeDigitsBackwards(p, part, decimals);
+  }
+  *p = '\0';
   *length = n;
   return true;
 }
 
+}  // namespace
+
 // The amount text of formatAmount, written into a caller's buffer so that the
 // signed and money forms take one ring entry only.
-void writeAmount(char* out, int size, double value) {
-  if (value == 0) {
-    snprintf(out, size, "0000");
-    return;
-  }
+int writeAmount(char* out, int size, double value) {
+  if (value == 0) return snprintf(out, size, "0000");
   int digits;
   if (g->AccountDigit != 0) {
     digits = g->AccountDigit;
@@ -108,10 +127,8 @@ void writeAmount(char* out, int size, double value) {
     double a = std::fabs(value);
     digits = a < 0.00999 ? 7 : a < 0.1 ? 4 : a < 100 ? 2 : 0;
   }
-  writeFixed(out, size, value, digits);
+  return writeFixed(out, size, value, digits);
 }
-
-}  // namespace
 
 int writeFixed(char* out, int size, double value, int decimals) {
   int length;

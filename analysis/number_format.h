@@ -25,6 +25,10 @@ int writeFixed(char* out, int size, double value, int decimals);
 // always show their first significant digit (up to 9 decimals).
 const char* sftoa(double value, int digits);
 
+// The text of formatAmount into out, cut at size - 1 characters as snprintf
+// cuts; returns the length snprintf would return.
+int writeAmount(char* out, int size, double value);
+
 // "%.0f" for whole numbers, else 3, 2, 1 or 0 decimals below 2, 20, 200 and above.
 const char* formatNumber(double value);
 

@@ -53,19 +53,28 @@ std::string liveLine() {
 // characters as snprintf cuts.
 class LineText {
  public:
-  void add(const char* piece) {
+  void add(const char* piece) { add(piece, std::strlen(piece)); }
+  void add(const char* piece, size_t n) {
     const size_t room = sizeof text_ - 1 - length_;
-    size_t n = std::strlen(piece);
     if (n > room) n = room;
     std::memcpy(text_ + length_, piece, n);
     length_ += n;
-    text_[length_] = '\0';
+  }
+  void add(char c) {
+    if (length_ < sizeof text_ - 1) text_[length_++] = c;
   }
   // "%i" of the value.
   void addInt(int value) {
     char digits[16];
-    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
-    add(digits);
+    add(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  }
+  // The text of formatAmount, or with signed of formatSignedAmount.
+  void addAmount(double value, bool withSign) {
+    if (withSign && value == 0) return add('0');
+    if (withSign && value > 0) add('+');
+    const int room = static_cast<int>(sizeof text_ - length_);
+    const int n = writeAmount(text_ + length_, room, value);
+    if (n > 0) length_ += std::min(n, room - 1);
   }
   // snprintf of the rest of the line.
   template <typename... Args>
@@ -94,12 +103,12 @@ std::string testLine() {
     line.addFormatted("%s %i/%i (%i/%i)", formatSignedAmount(g->Balance), s.WinCount, s.LossCount,
                       g->OpenLongCount + g->OpenShortCount, g->PendingCount);
   } else {  // every bar of a test with trades: "%s %s %i/%i" without the C library
-    line.add(formatAmount(g->Balance));
-    line.add(" ");
-    line.add(formatSignedAmount(g->WinValue - g->LossValue));
-    line.add(" ");
+    line.addAmount(g->Balance, false);
+    line.add(' ');
+    line.addAmount(g->WinValue - g->LossValue, true);
+    line.add(' ');
     line.addInt(s.WinCount + g->WinningOpenCount);
-    line.add("/");
+    line.add('/');
     line.addInt(s.LossCount + g->LosingOpenCount);
   }
   return line.str();

@@ -40,10 +40,12 @@ char contextBuffer[kContextSize];
 int64_t printingTicks = 0;  // the printing total, in cycle counter ticks
 std::vector<std::string> extraSecrets;
 
-// The session log of the run. A Test or Train log is written through a
-// buffer of kLogBufferSize bytes.
+// The session log of the run. A Test or Train log is collected in logBuffer
+// and written kLogBufferSize bytes at a time (its FILE unbuffered); a trading
+// log goes out with every text.
 constexpr size_t kLogBufferSize = 1 << 16;
-char logBuffer[kLogBufferSize];  // the C library sizes a buffer of its own by the disk's block
+char logBuffer[kLogBufferSize];
+size_t logBuffered = 0;  // bytes in logBuffer
 FILE* sessionLog = nullptr;
 std::string sessionLogPath;
 
@@ -193,7 +195,8 @@ void openLog() {
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
     return;
   }
-  if (!isTradeRun()) std::setvbuf(f, logBuffer, _IOFBF, kLogBufferSize);
+  logBuffered = 0;
+  if (!isTradeRun()) std::setvbuf(f, nullptr, _IONBF, 0);
   if (isTradeRun() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
@@ -206,6 +209,7 @@ void openLog() {
 void logWriteFailed(FILE*& f, int error) {
   std::fclose(f);
   f = nullptr;
+  logBuffered = 0;
   g->DataFlags |= kDataLogFailed;
   printMessage(kPrintWindow, "\nError 062: Can't write %s (%s)", shortName(sessionLogPath).c_str(),
                platform::errorText(error ? error : EIO).c_str());
@@ -215,13 +219,29 @@ void logWriteFailed(FILE*& f, int error) {
 // write none) and is started afresh by the run, so it is private to the run and
 // takes no cross-process lock per line; a trading log, appended to by every
 // session, keeps the lock.
+// Writes what logBuffer holds; false, with errno set, when the write fails.
+bool flushLogBuffer(FILE* f) {
+  const size_t n = logBuffered;
+  logBuffered = 0;
+  return n == 0 || fwrite_unlocked(logBuffer, 1, n, f) == n;
+}
+
 void writeLog(const char* text, size_t length) {
   const bool shared = isTradeRun();
+  if (!shared && sessionLog && length <= kLogBufferSize) {  // a Test or Train log, open
+    if (length > kLogBufferSize - logBuffered && !flushLogBuffer(sessionLog)) {
+      logWriteFailed(sessionLog, errno);
+      return;
+    }
+    std::memcpy(logBuffer + logBuffered, text, length);
+    logBuffered += length;
+    return;
+  }
   if (shared) lockFileAccess();
   if (!sessionLog) openLog();
   FILE*& f = sessionLog;
   if (f) {
-    if (fwrite_unlocked(text, 1, length, f) != length || ferror_unlocked(f)) {
+    if (!flushLogBuffer(f) || fwrite_unlocked(text, 1, length, f) != length || ferror_unlocked(f)) {
       logWriteFailed(f, errno);
     } else if (isTradeRun()) {
       const bool closed = std::fclose(f) == 0;
@@ -404,6 +424,21 @@ void printMessage(int printMode, const char* format, ...) {
   route(printMode, text, length);
 }
 
+void printText(int printMode, const char* text) {
+  if (!text) text = "(null)";
+  const size_t length = std::strlen(text);
+  if (length < kMessageSize) {
+    record(printMode, text);
+    route(printMode, text, length);
+    return;
+  }
+  char cut[kMessageSize];
+  std::memcpy(cut, text, kMessageSize - 1);
+  cut[kMessageSize - 1] = '\0';
+  record(printMode, cut);
+  route(printMode, cut, kMessageSize - 1);
+}
+
 void writeDiagnostics(const char* format, ...) {
   if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {
     closeDiagnostics();
@@ -504,7 +539,7 @@ std::string sessionLogName() {
 void closeSessionLog() {
   FILE*& f = sessionLog;
   if (!f) return;
-  const bool failed = std::fflush(f) != 0 || std::ferror(f);
+  const bool failed = !flushLogBuffer(f) || std::fflush(f) != 0 || std::ferror(f);
   const int error = errno;
   if (failed && !(g->DataFlags & kDataLogFailed))
     logWriteFailed(f, error);

@@ -62,6 +62,11 @@ constexpr int kDiagKeepLines = 10240;
 void printMessage(int printMode, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// printMessage(printMode, "%s", text) without the formatting: a text that is
+// ready (the bar line's parts) is routed and recorded as it is, cut at 1023
+// characters.
+void printText(int printMode, const char* text);
+
 // Whether a text printed with printMode would reach anything (list, log,
 // diagnostics, alert, or a flag it sets). Lets callers skip formatting texts
 // of every bar that nobody reads.

@@ -463,6 +463,33 @@ TEST_F(PrinterTest, StringOnlyFormatsGiveWhatSnprintfGives) {
   EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
 }
 
+// A ready text printed as it is reaches the log and the records as the same
+// text printed through "%s" does, the cut at 1023 characters and a null
+// text included.
+TEST_F(PrinterTest, ReadyTextsGoWhereTheirFormattedTwinsGo) {
+  const std::string texts[] = {"", "\n[120: Fri 24-01-05 13:45] ", "50% %s %i", std::string(1022, 'a'),
+                               std::string(1023, 'b'), std::string(1024, 'c'), std::string(1100, 'd')};
+  recordMessages(true);
+  clearRecordedMessages();
+  std::string twice;
+  for (const std::string& t : texts) {
+    printText(kPrintLog, t.c_str());
+    printMessage(kPrintLog, "%s", t.c_str());
+    twice += t.substr(0, 1023) + t.substr(0, 1023);
+  }
+  printText(kPrintLog, nullptr);
+  printMessage(kPrintLog, "%s", static_cast<const char*>(nullptr));
+  twice += "(null)(null)";
+  const std::vector<PrintedMessage> records = recordedMessages();
+  recordMessages(false);
+  ASSERT_EQ(records.size(), 2 * std::size(texts) + 2);
+  for (size_t i = 0; i < records.size(); i += 2) {
+    EXPECT_EQ(records[i].printMode, records[i + 1].printMode);
+    EXPECT_EQ(records[i].text, records[i + 1].text) << i / 2;
+  }
+  EXPECT_EQ(logText(), twice);
+}
+
 // A message is cut to 1023 characters after its secrets are masked, so a mask
 // longer than its secret pushes the end out; without a secret the text stays
 // as it is.
