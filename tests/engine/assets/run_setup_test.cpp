@@ -3,11 +3,13 @@
 // 1-hour and 1-day bars, and every bar is compared with a bar that a small
 // reference here aggregates from the same records over the bar's interval
 // (open of the first record, highest high, lowest low, last close, summed
-// volume, last market value). The bar layout itself is checked against the rules of the trading
-// week: bars are contiguous, lie on the bar grid, never end on a closed day,
-// and the first asset has a record in every bar. Further cases: two assets
-// with different trading hours, mixed history kinds, missing history, the
-// lookback before January 1, end-of-day time stamps and synthetic prices.
+// volume, last market value). The bar layout itself is checked against the
+// rules of the trading week: bars are contiguous, lie on the bar grid, never
+// end on a closed day, and the first asset has a record in every bar. Further
+// cases: two assets with different trading hours, mixed history kinds,
+// missing history, the lookback before January 1, end-of-day time stamps,
+// synthetic prices, a fixed bar zone, and the history records given back
+// while the bars are built (or kept whole where the run reads them later).
 #include "engine/assets/run_setup.h"
 
 #include <algorithm>
