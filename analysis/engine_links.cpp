@@ -83,12 +83,7 @@ class EngineLinks final : public StandInLinks {
   // Virtual hedging: the assets with prices whose pool check is due.
   std::vector<std::string> poolCheckAssets() override {
     std::vector<std::string> names;
-    // Asked every bar: the priced assets first, the map (for its keys) only
-    // when one of them is flagged.
-    bool flagged = false;
-    for (const engine::AssetRecord* a : engine::pricedAssets())
-      flagged |= (a->AssetFlags & engine::kAssetPoolCheck) != 0;
-    if (!flagged) return names;
+    if (!engine::anyPricedAssetFlagged(engine::kAssetPoolCheck)) return names;
     for (auto& [name, a] : engine::assetMap())
       if (a.CloseArray && (a.AssetFlags & engine::kAssetPoolCheck)) names.push_back(name);
     return names;

@@ -117,10 +117,6 @@ bool advanceQuoteBars(double time) {
 
 void resetPriceReports() { lastReportedBar = 0; }
 
-int timeFrameFactor() {
-  if (g->TimeFrame != 0) g->FrameFactor = g->TimeFrame > 0 ? g->TimeFrame : 1 - g->TimeFrame;
-  return g->FrameFactor;
-}
 
 int priceOffsetToBar(int offset) {
   timeFrameFactor();
@@ -199,7 +195,7 @@ double trendOffset(const AssetRecord* a, int n) {
   return n != 0 ? -slope * n : -slope * (g->CurrentBar - g->StartBar);
 }
 
-double checkPriceValue(double p) {
+double checkPriceValueFully(double p) {
   if (!isTradeRun() && (g->DetrendMode & 2)) {
     double t = trendOffset(g->CurrentAsset, 0);
     double limit = 0.5 * std::fabs(p);
@@ -215,23 +211,6 @@ double checkPriceValue(double p) {
   return p;
 }
 
-int isPriceOutlier(double price, double reference) {
-  if (price <= 0 || reference <= 0) return 1;
-  double r = g->OutlierRatio;
-  if (r <= 0) return 0;
-  return price < reference / r || price > reference * r ? 1 : 0;
-}
-
-int splitRatio(double a, double b) {
-  double r = g->OutlierRatio;
-  if (!(r > 0 && r < 2 && a > 0 && b > 0)) return 0;
-  double ratio = b / a;
-  for (int k = 2; k <= 20; ++k) {
-    if (ratio < 0.94 * k) return 0;
-    if (ratio < 1.06 * k) return k;
-  }
-  return 0;
-}
 
 int detectSplit(double a, double b) {
   int k = splitRatio(a, b);

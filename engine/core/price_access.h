@@ -6,7 +6,10 @@
 // share. Reads the per-bar arrays of AssetRecord; bar 0 is the oldest bar of
 // the run. GUI thread only.
 #pragma once
+#include <cmath>
 #include <cstdint>
+
+#include "engine/run/global_state.h"
 
 namespace engine {
 
@@ -35,7 +38,10 @@ int assetType(const char* name);
 // the mode flags don't allow.
 int priceOffsetToBar(int offset);
 // FrameFactor after updating it from TimeFrame.
-int timeFrameFactor();
+inline int timeFrameFactor() {
+  if (g->TimeFrame != 0) g->FrameFactor = g->TimeFrame > 0 ? g->TimeFrame : 1 - g->TimeFrame;
+  return g->FrameFactor;
+}
 // Forgets the last reported split or outlier bar (at the start of a run).
 void resetPriceReports();
 // readCheckedPrice of the array at the current bar.
@@ -43,15 +49,36 @@ double currentBarPrice(AssetRecord* asset, double* array);
 // The checked reader: gap filling, split and outlier reports (once per bar
 // index, ascending). asset null = the current asset.
 double readCheckedPrice(int index, double* array, AssetRecord* asset);
-// Detrending and the invalid-number report of a price result.
-double checkPriceValue(double price);
+// Detrending and the invalid-number report of a price result. Inline: a
+// valid price without detrending comes back as it is.
+double checkPriceValueFully(double price);
+inline double checkPriceValue(double price) {
+  if ((!isTradeRun() && (g->DetrendMode & 2)) || std::isnan(price) || std::isinf(price))
+    return checkPriceValueFully(price);
+  return price;
+}
 double trendOffset(const AssetRecord* asset, int n);
 // k (2..20) when b / a is within 6% of k, else 0; only for 0 < OutlierRatio < 2.
-int splitRatio(double a, double b);
+// Inline, as the next two: every checked price read asks them.
+inline int splitRatio(double a, double b) {
+  const double r = g->OutlierRatio;
+  if (!(r > 0 && r < 2 && a > 0 && b > 0)) return 0;
+  const double ratio = b / a;
+  for (int k = 2; k <= 20; ++k) {
+    if (ratio < 0.94 * k) return 0;
+    if (ratio < 1.06 * k) return k;
+  }
+  return 0;
+}
 // splitRatio, storing a ratio of 2 or more in SplitFactor.
 int detectSplit(double a, double b);
 // 1 when the price is not positive or lies beyond OutlierRatio of the reference.
-int isPriceOutlier(double price, double reference);
+inline int isPriceOutlier(double price, double reference) {
+  if (price <= 0 || reference <= 0) return 1;
+  const double r = g->OutlierRatio;
+  if (r <= 0) return 0;
+  return price < reference / r || price > reference * r ? 1 : 0;
+}
 
 // Adds a price to a bar (starting the bar on its first price).
 void updateBarFromTick(AssetRecord* asset, int bar, double high, double low, double open,

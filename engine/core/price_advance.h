@@ -51,6 +51,9 @@ inline const std::vector<AssetRecord*>& pricedAssets() {
   return pricedAssetListValid ? pricedAssetList : makePricedAssetList();
 }
 inline void renewPricedAssets() { pricedAssetListValid = false; }
+// Whether an asset with prices has one of the AssetFlags bits (the bar loop
+// asks it for the pool check of virtual hedging on every bar).
+bool anyPricedAssetFlagged(uint32_t flags);
 
 // Tick simulation: feeds the earliest pending record of the current bar over
 // all assets (the first in map order on equal times) into its asset's bar.

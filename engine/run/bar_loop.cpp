@@ -269,12 +269,15 @@ bool loadTrainedData() {
       for (auto& entry : componentMap()) entry.second.Flags &= ~kComponentInitialised;
   }
   if (runStopped()) return false;
+  // Below, the stop is asked again only after something was loaded: the
+  // conditions themselves change nothing.
   const bool factorPhase = (g->TrainPhase & kPhaseAnyFactors) != 0;
   if (g->OptimizeCalls > 0 &&
       ((!isTrainRun() && (g->ModeFlags & kModeTrainParameters)) ||
-       (g->TrainCycle >= 2 && s.parametersStored) || factorPhase))
+       (g->TrainCycle >= 2 && s.parametersStored) || factorPhase)) {
     a.loadParameters();
-  if (runStopped()) return false;
+    if (runStopped()) return false;
+  }
   if ((g->TrainPhase & kPhaseLoadRules) || (g->TrainCycle >= 2 && s.rulesStored) ||
       (!isTrainRun() && (g->ModeFlags & kModeTrainRules))) {
     if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) {
@@ -290,8 +293,9 @@ bool loadTrainedData() {
       }
     }
     if (g->StatusFlags & kStatusRules) a.loadRules();
+    return !runStopped();
   }
-  return !runStopped();
+  return true;
 }
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
@@ -506,7 +510,8 @@ bool commonBarPart(bool* leave) {
   // The pass that ends the bars calls `run` too: the script sees the end
   // (is(EXITRUN)) and can print its report before the trades are closed.
   if (!callRun()) return *leave = true, true;
-  if (!isLookBack()) analysisServices().printPoolSummary();
+  // The pool lines of virtual hedging: only when an asset with prices is flagged.
+  if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) analysisServices().printPoolSummary();
   checkRetraining();
   checkSeriesConsistency();
   if (!checkConstantParams(0)) {

@@ -488,7 +488,14 @@ TEST_F(RunSetupTest, PricedAssetListFollowsBuiltAndUnloadedPrices) {
   EXPECT_EQ(pricedAssets(), List{findAsset("SPX500")});
   ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
   EXPECT_EQ(pricedAssets(), (List{findAsset("EUR/USD"), findAsset("SPX500")})) << "in map order";
+  // The pool check asks the priced assets only: a flag on an asset without
+  // prices is not due.
+  findAsset("GER30")->AssetFlags |= kAssetPoolCheck;
+  EXPECT_FALSE(anyPricedAssetFlagged(kAssetPoolCheck));
+  findAsset("EUR/USD")->AssetFlags |= kAssetPoolCheck;
+  EXPECT_TRUE(anyPricedAssetFlagged(kAssetPoolCheck));
   unloadPrices();
+  EXPECT_FALSE(anyPricedAssetFlagged(kAssetPoolCheck));
   EXPECT_EQ(pricedAssets(), List{});
   ASSERT_EQ(prepareAssets("SPX500"), 1) << messages();
   EXPECT_EQ(pricedAssets(), List{findAsset("SPX500")});
