@@ -297,11 +297,10 @@ int CMachineCode::pushArgument(const Quadruple& q) {
   uint32_t values[3] = {0, 0, argument.value};
   const int flags[3] = {0, 0, argument.flag};
   if (type.equalsText("DOUBLE")) {
-    // High word first, so the low word ends at the lower address.
-    values[2] = argument.value + 4;
-    if (!emit("(MOV_EAX_X)%3 50", values, flags)) return 0;
-    values[2] = argument.value;
-    if (!emit("(MOV_EAX_X)%3 50", values, flags)) return 0;
+    // One 8-byte move through XMM0 (movq, sub esp 8, movq): the callee's
+    // 8-byte load of the argument is then served from that store, where two
+    // 4-byte pushes would hold it up. The bits are moved, never converted.
+    if (!emit("(MOVQ_XMM0_X)%3 83EC08 660FD60424", values, flags)) return 0;
     call.bytesPushed += 8;
   } else {
     const char* text = type.equalsText("CHAR")    ? "33C0 (MOV_AL_X)%3 50"

@@ -61,6 +61,8 @@ const Piece kPieces[] = {
     {"MOV_AX_X", "33C0 668B85", "33C0 668B83"},  // xor eax, eax; mov ax, [d]
     {"MOV_X_AX", "668985", "668983"},            // mov [d], ax
     {"CALL_X", "FF95", "FF93"},                  // call [d]
+    {"MOVQ_XMM0_X", "F30F7E85", "F30F7E83"},     // movq xmm0, qword [d]
+    {"MOVQ_X_XMM0", "660FD685", "660FD683"},     // movq qword [d], xmm0
 };
 
 class TableWriter {
@@ -300,7 +302,9 @@ void addResultsAndJumps(TableWriter& t) {
   t.add({"GETRETV:::LONG", "GETRETV:::POINTER", "GETRETV:::FLOAT", "GETRETV:::FIXED"}, "(MOV_X_EAX)%3");
   t.add("GETRETV:::SHORT", "(MOV_X_AX)%3");
   t.add("GETRETV:::CHAR", "(MOV_X_AL)%3");
-  t.add("GETRETV:::DOUBLE", "52 50 DD0424 (FSTP_X)%3 58 5A");  // EDX:EAX through the stack
+  // EDX:EAX joined in XMM0 (movd, movd, punpckldq) and stored with one 8-byte
+  // move: a later 8-byte load of it is not held up by two 4-byte stores.
+  t.add("GETRETV:::DOUBLE", "660F6EC0 660F6ECA 660F62C1 (MOVQ_X_XMM0)%3");
   t.add({"SETRETV:::LONG", "SETRETV:::POINTER", "SETRETV:::FIXED"}, "(MOV_EAX_X)%3");
   t.add("SETRETV:::SHORT", "(MOV_AX_X)%3");
   t.add("SETRETV:::CHAR", "(MOV_AL_X)%3");

@@ -209,7 +209,8 @@ TEST_F(CodeGenerationTest, PushesBuildTheSignatureAndTheCallRemovesThem) {
   ASSERT_TRUE(s.generate(symbols, {"BeginFunction;;;f", "PUSH;;;@l_1", "PUSH;;;@d_2", "PUSH;;;@c_3", "CALL;h;;"}));
   // Frame offsets: l 0, d 4, c 12; slot of h at 4 in the data block.
   EXPECT_EQ(s.bytes(s.codeAt(2), s.codeAt(3)), hex("8B 85" + w(0) + " 50"));
-  EXPECT_EQ(s.bytes(s.codeAt(3), s.codeAt(4)), hex("8B 85" + w(8) + " 50 8B 85" + w(4) + " 50"));
+  // A DOUBLE moves as one qword: movq xmm0, [d]; sub esp, 8; movq [esp], xmm0.
+  EXPECT_EQ(s.bytes(s.codeAt(3), s.codeAt(4)), hex("F3 0F 7E 85" + w(4) + " 83 EC 08 66 0F D6 04 24"));
   EXPECT_EQ(s.bytes(s.codeAt(4), s.codeAt(5)), hex("33 C0 33 C0 8A 85" + w(12) + " 50"));
   EXPECT_EQ(s.bytes(s.codeAt(5), s.codeAt(6)), hex("8B 83" + w(4) + " FF D0 52 50 DD 1C 24 58 5A 81 C4" + w(16)));
   EXPECT_EQ(s.machine.m_CallState.bytesPushed, 0);

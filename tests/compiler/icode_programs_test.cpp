@@ -286,7 +286,9 @@ TEST_F(IcodeProgramTest, CdeclStdcallAndVariadicHostFunctions) {
   RegisterApiFunction("hostSum", reinterpret_cast<void*>(&hostSum), 0);
   p.link();
   auto useHost = p.function<double (*)(double, int32_t)>("useHost");
-  for (double x : {1.5, -0.25})
+  // Values whose low words are not zero, a subnormal and -0 among them, so
+  // that a DOUBLE moved in halves or reordered to or from a host shows.
+  for (double x : {1.5, -0.25, 0.1, -1234.5678, 4.9406564584124654e-324, -0.0})
     for (int32_t k : {0, 7, -3}) {
       const double expected = hostScale(x, k) + hostDifference(k, 3) + (k + x + 200 + 0.5f);
       EXPECT_EQ(useHost(x, k), expected) << x << " " << k;

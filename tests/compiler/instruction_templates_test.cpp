@@ -73,6 +73,8 @@ const PieceCase kPieces[] = {
     {"MOV_AX_X", "33C0 668B85", "33C0 668B83", "xor eax,eax; mov ax,WORD PTR X"},
     {"MOV_X_AX", "668985", "668983", "mov WORD PTR X,ax"},
     {"CALL_X", "FF95", "FF93", "call DWORD PTR X"},
+    {"MOVQ_XMM0_X", "F30F7E85", "F30F7E83", "movq xmm0,QWORD PTR X"},
+    {"MOVQ_X_XMM0", "660FD685", "660FD683", "movq QWORD PTR X,xmm0"},
 };
 
 struct TemplateCase {
@@ -399,8 +401,8 @@ const TemplateCase kTemplates[] = {
      "mov DWORD PTR X3,eax"},
     {{"GETRETV:::SHORT"}, "(MOV_X_AX)%3", "mov WORD PTR X3,ax"},
     {{"GETRETV:::CHAR"}, "(MOV_X_AL)%3", "mov BYTE PTR X3,al"},
-    {{"GETRETV:::DOUBLE"}, "52 50 DD0424 (FSTP_X)%3 58 5A",
-     "push edx; push eax; fld QWORD PTR [esp]; fstp QWORD PTR X3; pop eax; pop edx"},
+    {{"GETRETV:::DOUBLE"}, "660F6EC0 660F6ECA 660F62C1 (MOVQ_X_XMM0)%3",
+     "movd xmm0,eax; movd xmm1,edx; punpckldq xmm0,xmm1; movq QWORD PTR X3,xmm0"},
     {{"SETRETV:::LONG", "SETRETV:::POINTER", "SETRETV:::FIXED"}, "(MOV_EAX_X)%3", "mov eax,DWORD PTR X3"},
     {{"SETRETV:::SHORT"}, "(MOV_AX_X)%3", "xor eax,eax; mov ax,WORD PTR X3"},
     {{"SETRETV:::CHAR"}, "(MOV_AL_X)%3", "xor eax,eax; mov al,BYTE PTR X3"},
@@ -500,7 +502,7 @@ class TemplateTablesTest : public ::testing::Test {
 
 TEST_F(TemplateTablesTest, InstructionTableHoldsEveryPieceInBothFormsByteForByte) {
   const compiler::InstructionTemplateTable& pieces = code.m_InstructionTemplates;
-  EXPECT_EQ(pieces.size(), 78u);
+  EXPECT_EQ(pieces.size(), 82u);
   for (const PieceCase& p : kPieces) {
     const std::string name = p.name;
     ASSERT_EQ(pieces.count(name + ":EBP"), 1u) << name;
