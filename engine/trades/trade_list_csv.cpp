@@ -2,8 +2,9 @@
 // "testtrades.csv", "trades.csv" or "demotrades.csv". A trading list is
 // appended under the file lock, so that other program instances appending to
 // the same file never interleave; a Test run's list belongs to the run (it
-// holds the list's own lock and started the file afresh) and stays open for
-// the run. Never rewrites or truncates an existing file. GUI thread only.
+// holds the list's own lock and started the file afresh): it stays open for
+// the run and its lines go out in batches. Never rewrites or truncates an
+// existing file. GUI thread only.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,14 @@ namespace {
 constexpr int kLineSize = 1024;
 constexpr int kDateSize = 32;
 
-// The Test run's list while it is open, its name as TradeListFile gives it
-// and its length.
+// The Test run's list while it is open, its name as TradeListFile gives it,
+// its length on disk and the whole lines not yet written (at most
+// kRunListBatch bytes before they go out in one write).
+constexpr size_t kRunListBatch = 1 << 14;
 FILE* runList = nullptr;
 std::string runListName;
 long runListLength = 0;
+std::string runListLines;
 
 bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
@@ -45,36 +49,46 @@ std::string headerBlock() {
   return tradeServices().csvToLocal(header);
 }
 
+// Writes the lines kept for the Test run's list in one write. As appendToFile
+// cuts back a failed write: the file keeps only whole lines, the failure is
+// reported and the list closed (the next line opens it again).
+void writeRunListLines() {
+  if (!runList || runListLines.empty()) return;
+  if (std::fwrite(runListLines.data(), 1, runListLines.size(), runList) == runListLines.size() &&
+      std::fflush(runList) == 0) {
+    runListLength += static_cast<long>(runListLines.size());
+    runListLines.clear();
+    writeSucceeded(runListName.c_str());
+    return;
+  }
+  const int error = errno ? errno : EIO;
+  if (runListLength >= 0) platform::truncateFile(runList, runListLength);
+  const std::string name = runListName;
+  runListLines.clear();
+  closeRunTradeList();
+  reportWriteFailure(name.c_str(), error);
+}
+
 // One line to the Test run's list, opened at its first line (with the header
-// when the file is new). As appendToFile: one write, cut back and reported
-// when it fails half way (the list is closed then, the next line opens it
-// again).
+// when the file is new); the lines go out in batches.
 void appendToRunList(const char* file, const char* line) {
   if (runList && runListName != file) closeRunTradeList();
-  std::string block;
-  int error = 0;
   if (!runList) {
     const std::string path = platform::convertPath(file);
-    if (!platform::fileStatus(path, nullptr, nullptr)) block = headerBlock();
+    if (!platform::fileStatus(path, nullptr, nullptr)) runListLines = headerBlock();
     runList = platform::openRegularFile(path, "ab");
     if (!runList) {
+      runListLines.clear();
       reportWriteFailure(file, errno ? errno : EIO);
       return;
     }
+    std::setvbuf(runList, nullptr, _IONBF, 0);
     runListName = file;
     std::fseek(runList, 0, SEEK_END);
     runListLength = std::ftell(runList);
   }
-  block += line;
-  if (std::fwrite(block.data(), 1, block.size(), runList) == block.size() && std::fflush(runList) == 0) {
-    runListLength += static_cast<long>(block.size());
-    writeSucceeded(file);
-    return;
-  }
-  error = errno ? errno : EIO;
-  if (runListLength >= 0) platform::truncateFile(runList, runListLength);
-  closeRunTradeList();
-  reportWriteFailure(file, error);
+  runListLines += line;
+  if (runListLines.size() >= kRunListBatch) writeRunListLines();
 }
 
 // The line of one exit, "\n" first.
@@ -142,6 +156,7 @@ void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lo
 }
 
 void closeRunTradeList() {
+  writeRunListLines();
   if (runList) std::fclose(runList);
   runList = nullptr;
   runListName.clear();

@@ -35,12 +35,13 @@ const char* exitTypeName(unsigned flags);
 // lines are written in the decimal-comma form. A trading list, which every
 // session appends to, is opened for each line under the file lock; a Test
 // run's list, its own for the run, stays open from its first line until
-// closeRunTradeList (each line still written at once). A file that can't be
-// written is reported (reportWriteFailure) and skipped.
+// closeRunTradeList, its lines written in batches of whole lines (all of them
+// by closeRunTradeList). A file that can't be written is reported
+// (reportWriteFailure) and skipped.
 void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
                     double closeTime);
-// Closes a Test run's trade list kept open by appendTradeCsv (the run's end,
-// and before a run starts its list afresh).
+// Writes the lines still kept and closes a Test run's trade list kept open by
+// appendTradeCsv (the run's end, and before a run starts its list afresh).
 void closeRunTradeList();
 
 // Optimal f of the trades of a component and its partner (all trades when no

@@ -71,7 +71,13 @@ class TradeListCsvTest : public TradeTest {
     closeRunTradeList();
     TradeTest::TearDown();
   }
+  // The list as the run leaves it: a Test run's list is written out when it
+  // is closed.
   std::string content() const {
+    closeRunTradeList();
+    return fileText(path);
+  }
+  static std::string fileText(const std::string& path) {
     std::ifstream in(platform::convertPath(path), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -161,11 +167,12 @@ TEST_F(TradeListCsvTest, AnExistingFileIsAppendedWithoutASecondHeader) {
             "1.50000,0,0.00,Time");
 }
 
-// A Test run keeps its list open between lines, a trading list is opened for
-// every line: either way each line is in the file as soon as it is written,
-// a list started afresh (closed, deleted) gets its header again, and lines
-// for two lists in turn land in their own files.
-TEST_F(TradeListCsvTest, EveryLineIsInItsFileAtOnceWhetherKeptOpenOrNot) {
+// A Test run keeps its list open and writes its lines in batches of whole
+// lines, all of them when the list is closed; a trading list is opened for
+// every line, each line in the file at once. Either way a list started
+// afresh (closed, deleted) gets its header again, and lines for two lists in
+// turn land in their own files.
+TEST_F(TradeListCsvTest, LinesReachTheirFilesWholeAndInOrder) {
   const std::string line1 = "\nTRND,Long,EUR/USD,1,1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
   const std::string line2 = "\nTRND,Long,EUR/USD,2,1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
   const std::string other = std::string("Log\\") + "second_trades.csv";
@@ -176,21 +183,39 @@ TEST_F(TradeListCsvTest, EveryLineIsInItsFileAtOnceWhetherKeptOpenOrNot) {
     std::remove(platform::convertPath(other).c_str());
     g->TradeListFile = path.c_str();
     appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
-    EXPECT_EQ(content(), kTradeListHeader + line1);
+    if (runState == kRunTrade) EXPECT_EQ(fileText(path), kTradeListHeader + line1) << "written at once";
     g->TradeListFile = other.c_str();
     appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 2, 1, 1, 0), 1, 0, 1, 45293);
     g->TradeListFile = path.c_str();
     appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 2, 1, 1, 0), 1, 0, 1, 45293);
     EXPECT_EQ(content(), kTradeListHeader + line1 + line2);
-    std::ifstream second(platform::convertPath(other), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), kTradeListHeader + line2);
+    EXPECT_EQ(fileText(other), kTradeListHeader + line2);
 
-    closeRunTradeList();  // the next run starts its list afresh
-    std::remove(platform::convertPath(path).c_str());
+    std::remove(platform::convertPath(path).c_str());  // the next run starts its list afresh
     appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0), 1, 0, 1, 45293);
     EXPECT_EQ(content(), kTradeListHeader + line1);
   }
   EXPECT_TRUE(recordedMessages().empty());
+}
+
+// A Test run's list holds only whole lines at any time, across many batches.
+TEST_F(TradeListCsvTest, ATestListHoldsOnlyWholeLinesWhileItIsWritten) {
+  g->RunState = kRunTest;
+  std::string expected = kTradeListHeader;
+  TradeRecord* t = closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0);
+  for (int id = 1; id <= 2000; ++id) {
+    t->Id = id;
+    appendTradeCsv(t, 1, 0, 1, 45293);
+    expected += "\nTRND,Long,EUR/USD," + std::to_string(id) +
+                ",1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
+    if (id % 250 == 0) {
+      const std::string written = fileText(path);
+      ASSERT_EQ(expected.compare(0, written.size(), written), 0) << "a prefix of the list, line " << id;
+      ASSERT_TRUE(written.empty() || written.size() == expected.size() ||
+                  expected[written.size()] == '\n') << "whole lines only, line " << id;
+    }
+  }
+  EXPECT_EQ(content(), expected);
 }
 
 TEST_F(TradeListCsvTest, NoTradeListNoFile) {
