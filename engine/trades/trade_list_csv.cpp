@@ -49,24 +49,43 @@ std::string headerBlock() {
   return tradeServices().csvToLocal(header);
 }
 
-// Writes the lines kept for the Test run's list in one write. As appendToFile
-// cuts back a failed write: the file keeps only whole lines, the failure is
-// reported and the list closed (the next line opens it again).
+// Writes text at the end of the Test run's list; false, with the list cut
+// back to its length before and errno kept, when the write fails.
+bool writeToRunList(const char* text, size_t length) {
+  if (std::fwrite(text, 1, length, runList) == length && std::fflush(runList) == 0) {
+    runListLength += static_cast<long>(length);
+    return true;
+  }
+  const int error = errno ? errno : EIO;
+  std::clearerr(runList);
+  if (runListLength >= 0) platform::truncateFile(runList, runListLength);
+  errno = error;
+  return false;
+}
+
+// Writes the lines kept for the Test run's list in one write. When that
+// fails (a full disk), the lines are written one by one, as a list opened for
+// every line is: each line that fits stays, whole, the others are reported
+// (reportWriteFailure) and dropped. The header goes with the first line.
 void writeRunListLines() {
   if (!runList || runListLines.empty()) return;
-  if (std::fwrite(runListLines.data(), 1, runListLines.size(), runList) == runListLines.size() &&
-      std::fflush(runList) == 0) {
-    runListLength += static_cast<long>(runListLines.size());
-    runListLines.clear();
+  const std::string lines = std::move(runListLines);
+  runListLines.clear();
+  if (writeToRunList(lines.data(), lines.size())) {
     writeSucceeded(runListName.c_str());
     return;
   }
-  const int error = errno ? errno : EIO;
-  if (runListLength >= 0) platform::truncateFile(runList, runListLength);
-  const std::string name = runListName;
-  runListLines.clear();
-  closeRunTradeList();
-  reportWriteFailure(name.c_str(), error);
+  size_t start = 0;
+  while (start < lines.size()) {
+    const size_t from = lines[start] == '\n' ? start + 1 : lines.find('\n', start) + 1;
+    size_t end = from == 0 ? std::string::npos : lines.find('\n', from);
+    if (end == std::string::npos) end = lines.size();
+    if (writeToRunList(lines.data() + start, end - start))
+      writeSucceeded(runListName.c_str());
+    else
+      reportWriteFailure(runListName.c_str(), errno);
+    start = end;
+  }
 }
 
 // One line to the Test run's list, opened at its first line (with the header
