@@ -332,7 +332,7 @@ void lookBackBar() {
   if (tickSimulation())
     replayTicks(false);
   else
-    tickCall(static_cast<int>(barTickMode()));
+    if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
 }
 
 void simulatedBar() {
@@ -347,7 +347,7 @@ void simulatedBar() {
     replayTicks(true);
   } else {
     handleTrades(currentTickTime(), 0, barTickMode());
-    tickCall(static_cast<int>(barTickMode()));
+    if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
   markToMarket();
   runParts().updateAccountState();

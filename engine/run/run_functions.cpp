@@ -137,8 +137,7 @@ int assetList(const char* name) {
   return g->AssetsListed;
 }
 
-int frame(int offset) {
-  if (g->TimeFrame == 0 || g->TimeFrame == 1) return g->TimeFrame;
+int frameOfLongerPeriod(int offset) {
   timeFrameFactor();
   if (g->TimeFrame < 0 || g->CurrentBar == 0) return 1;
   const int n = g->CurrentBar - g->FrameOffset - offset;

@@ -40,7 +40,13 @@ int assetList(const char* name);
 // Whether the current bar ends a time frame, `offset` bars shifted. TimeFrame
 // 0 or 1 is returned as it is (0: no frame ends here, as `frameSync` leaves
 // it between frames); a synchronised (negative) frame and bar 0 give 1.
-int frame(int offset);
+// Inline for the first case, which every `series` call of a script without
+// time frames asks.
+int frameOfLongerPeriod(int offset);
+inline int frame(int offset) {
+  if (g->TimeFrame == 0 || g->TimeFrame == 1) return g->TimeFrame;
+  return frameOfLongerPeriod(offset);
+}
 
 // The time frame of n bars aligned to whole periods (hours, parts of a day,
 // days, weeks starting two days after OLE day 0): 1 for n < 2 and in the
