@@ -95,9 +95,13 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
-// Three printed texts: the bar and its time, the status text, the prices.
+// Three printed texts: the bar and its time, the status text, the prices;
+// the printing total takes the line's whole time.
 void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
-  char bar[96] = "\n[";
+  const engine::PrintingSpan span;
+  char bar[96];
+  bar[0] = '\n';
+  bar[1] = '[';
   char* end = bar + 2;
   if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
     end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
@@ -111,14 +115,14 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
     printMessage(mode, "\n");
     links.clearBlankLine();
   }
-  engine::printText(mode, bar);
+  engine::printText(mode, bar, static_cast<size_t>(end + 2 - bar));
   if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
     const std::string result = links.resultText();
     char status[engine::kMessageSize + 2];
-    const size_t n = std::min(result.size(), static_cast<size_t>(engine::kMessageSize - 1));
+    const size_t n = std::min(std::strlen(result.c_str()), static_cast<size_t>(engine::kMessageSize - 1));
     std::memcpy(status, result.data(), n);
     std::memcpy(status + n, "  ", 3);
-    engine::printText(mode, status);
+    engine::printText(mode, status, n + 2);
   }
 
   if (verbosity() >= 2) {
@@ -138,7 +142,7 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
     std::memcpy(text + 1, price, n);
     text[n + 1] = ')';
     text[n + 2] = '\0';
-    engine::printText(mode, text);
+    engine::printText(mode, text, n + 2);
   }
 }
 

@@ -82,14 +82,18 @@ class LineText {
     const int n = snprintf(text_ + length_, sizeof text_ - length_, format, args...);
     if (n > 0) length_ = std::min(length_ + static_cast<size_t>(n), sizeof text_ - 1);
   }
-  std::string str() const { return std::string(text_, length_); }
+  // The line into text, whose room is kept from line to line.
+  void copyTo(std::string& text) const { text.assign(text_, length_); }
 
  private:
   char text_[512];
   size_t length_ = 0;
 };
 
-std::string testLine() {
+// The line of every bar in a test: kept in one string, so that no bar takes
+// memory for it.
+const std::string& testLine() {
+  static std::string text;
   LineText line;
   if (g->SampleCycles > 1) {
     line.addInt(g->SampleCycle);
@@ -111,7 +115,8 @@ std::string testLine() {
     line.add('/');
     line.addInt(s.LossCount + g->LosingOpenCount);
   }
-  return line.str();
+  line.copyTo(text);
+  return text;
 }
 
 }  // namespace
@@ -122,7 +127,10 @@ void statusInfoText() {
     runLinks().setResultText(g->InfoText);
     return;
   }
-  runLinks().setResultText(engine::isTradeRun() ? liveLine() : testLine());
+  if (engine::isTradeRun())
+    runLinks().setResultText(liveLine());
+  else
+    runLinks().setResultText(testLine());
 }
 
 }  // namespace analysis

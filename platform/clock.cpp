@@ -75,13 +75,16 @@ const int64_t nsAtLoad = monotonicNs();
 }  // namespace
 
 double cpuTicksPerSecond() {
+  static double rate = 0;  // measured once, so that every conversion agrees
+  if (rate > 0) return rate;
   constexpr int64_t kLeastSpanNs = 20000000;
   int64_t ns = monotonicNs();
   while (ns - nsAtLoad < kLeastSpanNs) {
     sleepMilliseconds(static_cast<uint32_t>((kLeastSpanNs - (ns - nsAtLoad)) / 1000000 + 1));
     ns = monotonicNs();
   }
-  return static_cast<double>(cpuTicks() - ticksAtLoad) * 1e9 / static_cast<double>(ns - nsAtLoad);
+  rate = static_cast<double>(cpuTicks() - ticksAtLoad) * 1e9 / static_cast<double>(ns - nsAtLoad);
+  return rate;
 }
 
 int64_t performanceFrequency() { return 1000000000; }

@@ -9,8 +9,9 @@ uint32_t millisecondsSinceStart();  // monotonic, from process start
 int64_t performanceCounter();        // monotonic ticks
 int64_t performanceFrequency();      // ticks per second
 // The processor's cycle counter, for totals of many short spans: no system
-// call, a few cycles to read; cpuTicksPerSecond measures its rate against the
-// monotonic clock (over the time since the program started, at least 20 ms).
+// call, a few cycles to read; cpuTicksPerSecond measures its rate once
+// against the monotonic clock (over the time since the program started, at
+// least 20 ms) and gives that from then on.
 int64_t cpuTicks();
 double cpuTicksPerSecond();
 double utcNowOle();                  // now, UTC, as an OLE date

@@ -38,6 +38,7 @@ std::string diagName;
 int diagWrites = 0;
 char contextBuffer[kContextSize];
 int64_t printingTicks = 0;  // the printing total, in cycle counter ticks
+int printingSpans = 0;      // open PrintingSpans: their texts are timed by the span
 std::vector<std::string> extraSecrets;
 
 // The session log of the run. A Test or Train log is collected in logBuffer
@@ -60,6 +61,19 @@ bool mainProcess() { return (!window() || window()->coreNumber() == 0) && g->Cor
 
 // The clock of the printing total: read twice per text, so the cheapest.
 int64_t ticks() { return platform::cpuTicks(); }
+
+// Times one text's work into the printing total, unless a PrintingSpan
+// around it times it.
+class TextTiming {
+ public:
+  TextTiming() : start_(printingSpans ? 0 : ticks()) {}
+  ~TextTiming() {
+    if (!printingSpans) printingTicks += ticks() - start_;
+  }
+
+ private:
+  int64_t start_;
+};
 
 // vsnprintf of a format whose only conversions are plain %s, as most texts of
 // the log are (a bar line is three of them): the same bytes, cut at size - 1,
@@ -310,7 +324,7 @@ void writeDiagnosticsText(const std::string& text) {
     closeDiagnostics();
     return;
   }
-  const int64_t start = ticks();
+  const TextTiming timing;
   lockFileAccess();
   if (!diagFile) {
     const bool session = window() && window()->runActive();
@@ -324,7 +338,6 @@ void writeDiagnosticsText(const std::string& text) {
     if (++diagWrites > kDiagMaxWrites) trimDiagnostics();
   }
   unlockFileAccess();
-  printingTicks += ticks() - start;
 }
 
 // ---- routing
@@ -343,7 +356,7 @@ bool passesCycleTests(int mode) {
 // text is copied only to be changed (secrets masked, the context added).
 void route(int mode, const char* formatted, size_t length) {
   if (!passesCycleTests(mode)) return;
-  const int64_t start = ticks();
+  const TextTiming timing;
   char changed[kMessageSize];
   const char* text = formatted;
   if (hasSecret(formatted)) {
@@ -359,14 +372,12 @@ void route(int mode, const char* formatted, size_t length) {
     writeDiagnosticsText(copy);
   }
   if (mode & kPrintDiagOnly) {
-    printingTicks += ticks() - start;
     return;
   }
 
   const uint32_t classes = static_cast<uint32_t>(mode) & static_cast<uint32_t>(kPrintClasses);
   if (classes) {
     if (g->StatusFlags & classes) {
-      printingTicks += ticks() - start;
       return;
     }
     g->StatusFlags |= classes;
@@ -379,7 +390,6 @@ void route(int mode, const char* formatted, size_t length) {
   }
   if (mode & kPrintNoRepeat) {
     if (std::strcmp(text, lastRepeatText) == 0) {
-      printingTicks += ticks() - start;
       return;
     }
     std::memcpy(lastRepeatText, text, length + 1);
@@ -391,7 +401,6 @@ void route(int mode, const char* formatted, size_t length) {
   if (mode & kPrintAlert) showAlert(mode, text);
   if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !isTradeRun()))
     g->StatusFlags |= kStatusStop;
-  printingTicks += ticks() - start;
 }
 
 void record(int mode, const char* text) {
@@ -424,9 +433,13 @@ void printMessage(int printMode, const char* format, ...) {
   route(printMode, text, length);
 }
 
-void printText(int printMode, const char* text) {
-  if (!text) text = "(null)";
-  const size_t length = std::strlen(text);
+void printText(int printMode, const char* text) { printText(printMode, text, text ? std::strlen(text) : 0); }
+
+void printText(int printMode, const char* text, size_t length) {
+  if (!text) {
+    text = "(null)";
+    length = 6;
+  }
   if (length < kMessageSize) {
     record(printMode, text);
     route(printMode, text, length);
@@ -549,6 +562,13 @@ void closeSessionLog() {
 }
 
 bool sessionLogOpen() { return sessionLog != nullptr; }
+
+PrintingSpan::PrintingSpan() : start_(ticks()) { ++printingSpans; }
+
+PrintingSpan::~PrintingSpan() {
+  --printingSpans;
+  if (!printingSpans) printingTicks += ticks() - start_;
+}
 
 double printingTime() { return static_cast<double>(printingTicks) / platform::cpuTicksPerSecond(); }
 

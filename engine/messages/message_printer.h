@@ -11,6 +11,7 @@
 // it goes anywhere. Writes to the session log and "diag.txt" hold the "TAVRO_MSG"
 // file lock, which nests. GUI thread only; nothing here throws.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,8 +65,23 @@ void printMessage(int printMode, const char* format, ...)
 
 // printMessage(printMode, "%s", text) without the formatting: a text that is
 // ready (the bar line's parts) is routed and recorded as it is, cut at 1023
-// characters.
+// characters. length is strlen(text).
 void printText(int printMode, const char* text);
+void printText(int printMode, const char* text, size_t length);
+
+// While a span lives, the printing total takes its whole time instead of
+// each text's own (the bar line: three texts and the formatting between
+// them, two clock reads instead of six). Spans nest.
+class PrintingSpan {
+ public:
+  PrintingSpan();
+  ~PrintingSpan();
+  PrintingSpan(const PrintingSpan&) = delete;
+  PrintingSpan& operator=(const PrintingSpan&) = delete;
+
+ private:
+  int64_t start_;
+};
 
 // Whether a text printed with printMode would reach anything (list, log,
 // diagnostics, alert, or a flag it sets). Lets callers skip formatting texts

@@ -257,6 +257,25 @@ TEST_F(PrinterTest, ALongTestLogKeepsEveryTextInOrder) {
   EXPECT_GT(printingTime(), before);
 }
 
+// Inside a printing span the texts add nothing to the printing total of
+// their own; the span adds its whole time when the outermost one ends.
+TEST_F(PrinterTest, APrintingSpanTimesItsTextsOnce) {
+  const double before = printingTime();
+  {
+    const PrintingSpan line;
+    for (int i = 0; i < 100; ++i) printMessage(kPrintLog, "\nin a span %i", i);
+    {
+      const PrintingSpan inner;
+      printText(kPrintLog, "\ninner");
+    }
+    EXPECT_EQ(printingTime(), before) << "nothing added while the span is open";
+  }
+  EXPECT_GT(printingTime(), before);
+  const double after = printingTime();
+  printText(kPrintLog, "\nalone");
+  EXPECT_GT(printingTime(), after) << "a text outside a span times itself";
+}
+
 TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
   newRun(kRunTrade | kRunDemo);
   writeFile("Log/Sys_demo.log", "yesterday");
