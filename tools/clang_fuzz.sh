@@ -11,6 +11,7 @@ args=()
 for a in "$@"; do
   case "$a" in
     -mincoming-stack-boundary=*) ;;  # only for script-called code; not here
+    -maccumulate-outgoing-args) ;;   # g++ only
     *) args+=("$a") ;;
   esac
 done
