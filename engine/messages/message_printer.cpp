@@ -127,8 +127,19 @@ bool containsSecret(const char* text, const std::vector<std::string>& secrets) {
   return false;
 }
 
+// The window's secret texts, asked once per printing span: they change only
+// by the window's own doing, never while a line is printed.
+const std::vector<std::string>* spanSecrets = nullptr;
+
+const std::vector<std::string>& windowSecrets() {
+  if (printingSpans && spanSecrets) return *spanSecrets;
+  const std::vector<std::string>& secrets = window()->secretTexts();
+  if (printingSpans) spanSecrets = &secrets;
+  return secrets;
+}
+
 bool hasSecret(const char* text) {
-  return containsSecret(text, extraSecrets) || (window() && containsSecret(text, window()->secretTexts()));
+  return containsSecret(text, extraSecrets) || (window() && containsSecret(text, windowSecrets()));
 }
 
 // ---- message list
@@ -563,11 +574,14 @@ void closeSessionLog() {
 
 bool sessionLogOpen() { return sessionLog != nullptr; }
 
-PrintingSpan::PrintingSpan() : start_(ticks()) { ++printingSpans; }
+PrintingSpan::PrintingSpan() : start_(ticks()) {
+  if (!printingSpans++) spanSecrets = nullptr;
+}
 
 PrintingSpan::~PrintingSpan() {
-  --printingSpans;
-  if (!printingSpans) printingTicks += ticks() - start_;
+  if (--printingSpans) return;
+  printingTicks += ticks() - start_;
+  spanSecrets = nullptr;
 }
 
 double printingTime() { return static_cast<double>(printingTicks) / platform::cpuTicksPerSecond(); }

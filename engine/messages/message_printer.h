@@ -71,7 +71,8 @@ void printText(int printMode, const char* text, size_t length);
 
 // While a span lives, the printing total takes its whole time instead of
 // each text's own (the bar line: three texts and the formatting between
-// them, two clock reads instead of six). Spans nest.
+// them, two clock reads instead of six), and the window's secret texts are
+// asked once. Spans nest. Not for code that changes the window's secrets.
 class PrintingSpan {
  public:
   PrintingSpan();

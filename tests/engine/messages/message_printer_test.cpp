@@ -258,7 +258,8 @@ TEST_F(PrinterTest, ALongTestLogKeepsEveryTextInOrder) {
 }
 
 // Inside a printing span the texts add nothing to the printing total of
-// their own; the span adds its whole time when the outermost one ends.
+// their own; the span adds its whole time when the outermost one ends. The
+// window's secrets are masked in a span's texts as in any other.
 TEST_F(PrinterTest, APrintingSpanTimesItsTextsOnce) {
   const double before = printingTime();
   {
@@ -274,6 +275,23 @@ TEST_F(PrinterTest, APrintingSpanTimesItsTextsOnce) {
   const double after = printingTime();
   printText(kPrintLog, "\nalone");
   EXPECT_GT(printingTime(), after) << "a text outside a span times itself";
+  // The window's secrets, asked once in a span, are masked in each of its
+  // texts, and a secret changed after the span in the next one.
+  window->password = "span-secret";
+  {
+    const PrintingSpan line;
+    printMessage(kPrintWindow, "\nA span-secret");
+    EXPECT_EQ(lastLine(), "A *****");
+    printText(kPrintWindow, "\nB span-secret");
+    EXPECT_EQ(lastLine(), "B *****");
+  }
+  window->password = "next-secret";
+  {
+    const PrintingSpan line;
+    printText(kPrintWindow, "\nC next-secret span-secret");
+    EXPECT_EQ(lastLine(), "C ***** span-secret");
+  }
+  window->password = "";
 }
 
 TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
