@@ -44,11 +44,19 @@ inline int digitCount(uint64_t n) {
 
 // The digits of n written backwards from end (count of them, leading zeros
 // where n has fewer).
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 inline void writeDigitsBackwards(char* end, uint32_t n, int count) {
-  for (; count > 0; --count) {
-    *--end = char('0' + n % 10);
-    n /= 10;
+  for (; count >= 2; count -= 2) {  // two digits a step
+    const uint32_t pair = (n % 100) * 2;
+    n /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
   }
+  if (count > 0) *--end = char('0' + n % 10);
 }
 inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
   while (n > 0xFFFFFFFFu && count > 0) {
@@ -57,6 +65,26 @@ inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
     --count;
   }
   writeDigitsBackwards(end, static_cast<uint32_t>(n), count);
+}
+
+// n / 10^decimals, with the rest in *rest (decimals 1 to 9).
+template <uint32_t kUnit>
+inline uint32_t splitBy(uint32_t n, uint32_t* rest) {
+  *rest = n % kUnit;
+  return n / kUnit;
+}
+inline uint32_t splitDecimals(uint32_t n, int decimals, uint32_t* rest) {
+  switch (decimals) {
+    case 1: return splitBy<10>(n, rest);
+    case 2: return splitBy<100>(n, rest);
+    case 3: return splitBy<1000>(n, rest);
+    case 4: return splitBy<10000>(n, rest);
+    case 5: return splitBy<100000>(n, rest);
+    case 6: return splitBy<1000000>(n, rest);
+    case 7: return splitBy<10000000>(n, rest);
+    case 8: return splitBy<100000000>(n, rest);
+    default: return splitBy<1000000000>(n, rest);
+  }
 }
 
 // The digits of the value rounded to `decimals` places as printf rounds (to
@@ -84,9 +112,8 @@ bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
   uint32_t part = 0;
   if (decimals > 0) {
     const uint32_t unit = static_cast<uint32_t>(kPowersOfTen[decimals]);
-    if (rounded <= 0xFFFFFFFFu) {  // 32-bit division where it suffices
-      units = static_cast<uint32_t>(rounded) / unit;
-      part = static_cast<uint32_t>(rounded) % unit;
+    if (rounded <= 0xFFFFFFFFu) {  // 32-bit division by a constant where it suffices
+      units = splitDecimals(static_cast<uint32_t>(rounded), decimals, &part);
     } else {
       units = rounded / unit;
       part = static_cast<uint32_t>(rounded % unit);
