@@ -6,10 +6,16 @@
 # run is left out of the comparison). Then runs each bundled strategy as
 # it ships, and tools/TaFamily.c (the TA-Lib family on every bar, its values
 # written to a file), once with each build, and compares their outputs too.
-#   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR]
+# With "more" as the fourth argument it also runs the scripts of
+# tools/compare/ (several assets, bar periods and offsets, tick replay, a bar
+# function, several cycles, the diagnostics log, numbers of every kind in log
+# lines and through script functions) and trains MeanRevert and Advise and
+# tests what they trained; the diagnostics files are compared with the
+# addresses they print left out.
+#   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR] [more]
 # Needs a built tree (build/tools/synthetic_history, build/app/include).
 set -euo pipefail
-before=$(realpath "$1"); after=$(realpath "$2"); first=${3:-2024}
+before=$(realpath "$1"); after=$(realpath "$2"); first=${3:-2024}; more=${4:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 root=$(mktemp -d /tmp/tavro_compare_XXXXXX)
 trap 'rm -rf "$root"' EXIT
@@ -32,7 +38,8 @@ keep_outputs() {
   mkdir -p "$root/$which"
   for f in "$@"; do
     [ -e "$f" ] || continue
-    if [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
+    if [[ $f == *diag.txt ]]; then sed -E 's/\b[0-9a-f]{7,8}\b/ADDR/g' "$f" > "$root/$which/$(basename "$f")"
+    elif [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
   done
   grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
 }
@@ -81,5 +88,32 @@ for script in Trend MeanRevert Portfolio Advise TaFamily; do
     keep_outputs $which "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv "$app/Data"/*.csv
   done
   compare_outputs $script
+done
+[ "$more" = more ] || exit $status
+
+# The further scripts, and a training run followed by a test of what it
+# trained (each build's own trained files kept for its test).
+"$src/build/tools/synthetic_history" "$app/History" EUR/USD,GBP/USD 2021-2024 1 > /dev/null
+"$src/build/tools/synthetic_history" "$app/History" GER40 2024 2 > /dev/null
+cp "$src"/tools/compare/*.c "$app/Strategy/"
+run_and_compare() {
+  local name=$1 keep=$2 which bin
+  shift 2
+  for which in before after; do
+    bin=$before; [ $which = after ] && bin=$after
+    cp "$bin" "$app/Tavro"
+    rm -rf "$app/Log"/* "$app/Data"
+    if [ $keep = keep ]; then cp -r "$root/data_$which" "$app/Data"; else mkdir "$app/Data"; fi
+    (cd "$app" && env -u DISPLAY XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root" \
+      ./Tavro "$@" > "$root/$which.out" 2>&1) || true
+    keep_outputs $which "$app/Log"/* "$app/Data"/*
+    rm -rf "$root/data_$which"; cp -r "$app/Data" "$root/data_$which"
+  done
+  compare_outputs $name
+}
+for script in Numbers Multi Minute Ticks Daily Cycles Diag; do run_and_compare $script fresh -run $script; done
+for script in MeanRevert Advise; do
+  run_and_compare "$script Train" fresh -train $script
+  run_and_compare "$script trained" keep -run $script
 done
 exit $status

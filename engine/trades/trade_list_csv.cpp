@@ -164,6 +164,10 @@ void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lo
     return;
   }
 
+  // Lines a Test run's list still holds (the script may switch diagnostics
+  // on in the middle of the run) go out first, so that the lines stay in
+  // order and the header first.
+  closeRunTradeList();
   lockFileAccess();
   const bool exists = platform::fileStatus(platform::convertPath(file), nullptr, nullptr);
   std::string block;

@@ -198,6 +198,24 @@ TEST_F(TradeListCsvTest, LinesReachTheirFilesWholeAndInOrder) {
   EXPECT_TRUE(recordedMessages().empty());
 }
 
+// A script that switches diagnostics on and off in the middle of a Test run
+// turns the list to a line-by-line file and back: the header stays first and
+// the lines stay in order.
+TEST_F(TradeListCsvTest, DiagnosticsSwitchedInTheRunKeepTheLinesInOrder) {
+  g->RunState = kRunTest;
+  std::string expected = kTradeListHeader;
+  TradeRecord* t = closed("EUR/USD", "TRND", kTradeStop, 1, 1, 1, 0);
+  for (int id = 1; id <= 6; ++id) {
+    if (id == 3) g->OptionFlags |= kOptDiagnostics;
+    if (id == 5) g->OptionFlags &= ~kOptDiagnostics;
+    t->Id = id;
+    appendTradeCsv(t, 1, 0, 1, 45293);
+    expected += "\nTRND,Long,EUR/USD," + std::to_string(id) +
+                ",1,2024-01-01 12:00,2024-01-02 00:00,1.000000,1.000000,+1.00,0.00,Stop";
+  }
+  EXPECT_EQ(content(), expected);
+}
+
 // A Test run's list holds only whole lines at any time, across many batches.
 TEST_F(TradeListCsvTest, ATestListHoldsOnlyWholeLinesWhileItIsWritten) {
   g->RunState = kRunTest;
