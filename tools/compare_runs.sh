@@ -8,8 +8,9 @@
 # written to a file), once with each build, and compares their outputs too.
 # With "more" as the fourth argument it also runs the scripts of
 # tools/compare/ (several assets, bar periods and offsets, tick replay, a bar
-# function, several cycles, the diagnostics log, numbers of every kind in log
-# lines and through script functions) and trains MeanRevert and Advise and
+# function, several cycles, bar zones, the diagnostics log, bar lines at
+# verbosity 2 and 3, numbers of every kind in log lines and through script
+# functions) and trains MeanRevert (also in two processes) and Advise and
 # tests what they trained; the diagnostics files are compared with the
 # addresses they print left out.
 #   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR] [more]
@@ -109,10 +110,10 @@ run_and_compare() {
     keep_outputs $which "$app/Log"/* "$app/Data"/*
     rm -rf "$root/data_$which"; cp -r "$app/Data" "$root/data_$which"
   done
-  compare_outputs $name
+  compare_outputs "$name"
 }
-for script in Numbers Multi Minute Ticks Daily Cycles Diag; do run_and_compare $script fresh -run $script; done
-for script in MeanRevert Advise; do
+for script in Numbers Multi Minute Ticks Daily Cycles Diag Zones ZonesDaily AddLate Verbose; do run_and_compare $script fresh -run $script; done
+for script in MeanRevert MeanRevertCores Advise; do
   run_and_compare "$script Train" fresh -train $script
   run_and_compare "$script trained" keep -run $script
 done

@@ -1,0 +1,18 @@
+// Daily bars built in bar zones with and without daylight saving, one zone
+// per cycle: the days, hours and switches that scripts read, and the bars.
+int Zones[4];
+function run()
+{
+  Zones[0] = -5; Zones[1] = 1; Zones[2] = 10; Zones[3] = 22;
+  BarPeriod = 1440;
+  StartDate = 20230301;
+  EndDate = 20231115;
+  LookBack = 0;
+  NumTotalCycles = 4;
+  BarZone = Zones[TotalCycle - 1];
+  set(MODE_LOGS);
+  if(is(RUN_SETUP)) return;
+  printf("\n%i %i z%i %i %i %i %i %i d%i %i %i m%i %i %i %i %s %.5f %.5f", TotalCycle, CurrentBar, BarZone,
+    hour(0), minute(0), lhour(-5, 0), lhour(1, 0), lhour(10, 0), dow(0), ldow(-5, 0), ldow(10, 0),
+    dst(-5, 0), dst(1, 0), dst(10, 0), market(-5, 0), strdate("%Y-%m-%d %H:%M", 0), priceOpen(0), priceClose(0));
+}
