@@ -112,7 +112,7 @@ run_and_compare() {
   done
   compare_outputs "$name"
 }
-for script in Numbers Multi Minute Ticks Daily Cycles Diag Zones ZonesDaily AddLate Verbose; do run_and_compare $script fresh -run $script; done
+for script in Numbers Multi Minute Ticks Daily Cycles Diag Zones ZonesDaily AddLate Verbose ListRead; do run_and_compare $script fresh -run $script; done
 for script in MeanRevert MeanRevertCores Advise; do
   run_and_compare "$script Train" fresh -train $script
   run_and_compare "$script trained" keep -run $script

@@ -222,6 +222,8 @@ int endRun() {
   runParts().keepAwake(false);
   writeDiagnostics("\nNeural");
   if (locals.neuralInitialised) callNeural(kNeuralExit);
+  // The script's cleanup may read the run's trade list: its lines all on disk.
+  closeRunTradeList();
   callScriptEntry(entryPoints.cleanup, nullptr);
   runParts().closeRBridge();
   // A Trade run logged in at its start, so its end logs out, also without

@@ -206,6 +206,19 @@ TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
   EXPECT_FALSE(exists("Log/testtrades.csv"));
 }
 
+// A script that reads its trade list in its cleanup finds every line of the
+// run in it (the list is written in batches while the run goes on).
+TEST_F(FileFaultsTest, CleanupReadsTheWholeTradeList) {
+  writeScript("Disk", std::string(kDiskScript) +
+                          "function cleanup()\n{\n  printf(\"\\nList %i bytes\", "
+                          "file_length(\"Log\\\\testtrades.csv\"));\n}\n");
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string list = file("Log/testtrades.csv");
+  ASSERT_GT(list.size(), 0u);
+  EXPECT_NE(output_.find("\nList " + std::to_string(list.size()) + " bytes"), std::string::npos)
+      << "list " << list.size() << " bytes:\n" << output_;
+}
+
 // Numbers of an asset list line that aren't finite end the load with the
 // wrong-format error that names the line; the assets before it stay.
 TEST_F(FileFaultsTest, AssetListNumbersThatAreNotFinite) {
