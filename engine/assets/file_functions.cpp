@@ -19,6 +19,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
+#include "engine/trades/trade_reports.h"
 #include "platform/directory_listing.h"
 #include "platform/file_replacement.h"
 #include "platform/file_status.h"
@@ -149,6 +150,7 @@ bool readWholeFile(const char* name, std::string* text) {
 
 FILE* openFile(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
+  writeOutRunTradeList();
   if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, mode);
   bool silent = false;
   if (*name == '#') {
@@ -212,6 +214,7 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
 
 int rewriteFile(const char* name, const void* data, size_t length) {
   if (!name) return 0;
+  writeOutRunTradeList();
   return replaceFile(name, {{data, length}}) ? 1 : 0;
 }
 
@@ -261,6 +264,7 @@ bool FileRewrite::commit() {
 
 long appendToFile(const char* name, const void* data, size_t length) {
   if (!name || !data) return 0;
+  writeOutRunTradeList();
   const bool silent = *name == '#';
   if (silent) ++name;
   if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, "ab");
@@ -295,12 +299,14 @@ int file_delete(const char* name) {
 }
 
 long file_date(const char* name) {
+  writeOutRunTradeList();
   int64_t modified = 0;
   if (!name || !platform::fileStatus(platform::convertPath(name), nullptr, &modified)) return 0;
   return static_cast<long>(modified);
 }
 
 long file_length(const char* name) {
+  writeOutRunTradeList();
   int64_t size = 0;
   if (!name || !platform::fileStatus(platform::convertPath(name), &size, nullptr)) return 0;
   return static_cast<long>(size);

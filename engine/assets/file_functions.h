@@ -8,7 +8,10 @@
 // the original only after every write succeeded (FileRewrite, rewriteFile);
 // appends go out as one write each and are cut back when they fail half way
 // (appendToFile). A failed write prints "Error 062: Can't write <file>
-// (<the system's reason>)". GUI thread only; nothing throws.
+// (<the system's reason>)". The lines a Test run's trade list still keeps are
+// written out before a file is opened, measured or written, so that a script
+// reading the list finds every trade closed so far. GUI thread only; nothing
+// throws.
 #pragma once
 #include <cstdio>
 #include <memory>

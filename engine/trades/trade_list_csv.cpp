@@ -185,4 +185,6 @@ void closeRunTradeList() {
   runListName.clear();
 }
 
+void writeOutRunTradeList() { writeRunListLines(); }
+
 }  // namespace engine

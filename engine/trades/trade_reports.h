@@ -43,6 +43,10 @@ void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lo
 // Writes the lines still kept and closes a Test run's trade list kept open by
 // appendTradeCsv (the run's end, and before a run starts its list afresh).
 void closeRunTradeList();
+// Writes the lines a Test run's trade list still keeps, the list staying open:
+// a script that opens, measures or writes a file (perhaps the list itself)
+// finds every line of the trades closed so far.
+void writeOutRunTradeList();
 
 // Optimal f of the trades of a component and its partner (all trades when no
 // component is given), over the result per lot scaled by maxLossPerLot: f

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,35 @@ TEST_F(FileFaultsTest, CleanupReadsTheWholeTradeList) {
   ASSERT_GT(list.size(), 0u);
   EXPECT_NE(output_.find("\nList " + std::to_string(list.size()) + " bytes"), std::string::npos)
       << "list " << list.size() << " bytes:\n" << output_;
+}
+
+// A script that measures its trade list in the run finds every line of the
+// trades closed so far: each length it sees ends a whole line of the final
+// list, and it sees every such end but those of the trades closed after its
+// last run.
+TEST_F(FileFaultsTest, RunSeesEveryClosedTradeInTheList) {
+  std::string script = kDiskScript;
+  script.replace(script.find("function run()"), 0, "int Seen = 0;\n");
+  script.replace(script.rfind("}"), 1,
+                 "  int Length = file_length(\"Log\\\\testtrades.csv\");\n"
+                 "  if(Length != Seen) { printf(\"\\nList %i bytes\", Length); Seen = Length; }\n}");
+  writeScript("Disk", script);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string list = file("Log/testtrades.csv");
+  std::set<size_t> lineEnds;
+  for (size_t at = list.find('\n'); at != std::string::npos; at = list.find('\n', at + 1))
+    lineEnds.insert(at);
+  lineEnds.insert(list.size());
+  ASSERT_GT(lineEnds.size(), 100u) << "too few trades to show batches";
+  size_t seen = 0;
+  const std::regex printed("\nList ([0-9]+) bytes");
+  for (auto m = std::sregex_iterator(output_.begin(), output_.end(), printed);
+       m != std::sregex_iterator(); ++m, ++seen) {
+    const size_t length = std::stoul((*m)[1]);
+    EXPECT_TRUE(lineEnds.count(length)) << length << " bytes end no whole line";
+  }
+  // The header's end and the lines of trades closed at the end of the run.
+  EXPECT_GE(seen + 3, lineEnds.size()) << output_;
 }
 
 // Numbers of an asset list line that aren't finite end the load with the
