@@ -97,6 +97,9 @@ done
 "$src/build/tools/synthetic_history" "$app/History" EUR/USD,GBP/USD 2021-2024 1 > /dev/null
 "$src/build/tools/synthetic_history" "$app/History" GER40 2024 2 > /dev/null
 cp "$src"/tools/compare/*.c "$app/Strategy/"
+# MeanRevert as it ships, trained in two processes.
+sed -e 's|^\( *\)DataSplit = 80;.*|&\n\1NumCores = 2;|' "$src/runtime/Strategy/MeanRevert.c" \
+  > "$app/Strategy/MeanRevertCores.c"
 run_and_compare() {
   local name=$1 keep=$2 which bin
   shift 2
