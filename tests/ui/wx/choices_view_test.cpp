@@ -89,17 +89,12 @@ class ChoicesViewTest : public ui_test::TempFolderTest {
   MainDialog* dialog() { return currentDialog(); }
   template <typename T = wxWindow>
   T* control(int id) {
-    wxWindow* w = dialog()->FindWindow(id);
-    return w ? dynamic_cast<T*>(w) : nullptr;
+    return tavro_test::dialogControl<T>(id);
   }
   bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 400); }
   void settle() { tavro_test::settle(*model_); }
   void click(wxWindow* w) {
-    wxUIActionSimulator sim;
-    const wxRect r = w->GetScreenRect();
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    settle();
-    sim.MouseClick();
+    tavro_test::clickMiddle(w, model_.get());
     settle();
   }
   void key(int code, int modifiers = wxMOD_NONE) {

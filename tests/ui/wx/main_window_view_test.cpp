@@ -72,8 +72,7 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
   MainDialog* dialog() { return currentDialog(); }
   template <typename T = wxWindow>
   T* control(int id) {
-    wxWindow* w = dialog()->FindWindow(id);
-    return w ? dynamic_cast<T*>(w) : nullptr;
+    return tavro_test::dialogControl<T>(id);
   }
 
   // Pumps the window until the condition holds; a bounded number of pumps.
@@ -81,13 +80,7 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
   void settle() { tavro_test::settle(*model_); }
 
   // A left click in the middle of a control, through the X server.
-  void click(wxWindow* w) {
-    wxUIActionSimulator sim;
-    const wxRect r = w->GetScreenRect();
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    settle();
-    sim.MouseClick();
-  }
+  void click(wxWindow* w) { tavro_test::clickMiddle(w, model_.get()); }
 
   // A selection in a drop-down list, as the user makes it.
   void choose(int id, const std::string& entry) {

@@ -134,8 +134,7 @@ class RunButtonsViewTest : public ::testing::Test {
 
   template <typename T = wxWindow>
   T* control(int id) {
-    wxWindow* w = currentDialog()->FindWindow(id);
-    return w ? dynamic_cast<T*>(w) : nullptr;
+    return tavro_test::dialogControl<T>(id);
   }
   Buttons shownButtons() {
     Buttons b;
@@ -154,12 +153,7 @@ class RunButtonsViewTest : public ::testing::Test {
   }
   bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 3000); }
   void settle() { tavro_test::settle(*model_); }
-  static void click(wxWindow* w) {
-    wxUIActionSimulator sim;
-    const wxRect r = w->GetScreenRect();
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    sim.MouseClick();
-  }
+  static void click(wxWindow* w) { tavro_test::clickMiddle(w); }
   // Presses Test and pumps until its run has ended; during the run, a timer
   // calls duringRun once while the run is in its bars (past the given bar).
   void runTest(const std::function<void()>& duringRun, int pastBar = 0) {

@@ -93,7 +93,7 @@ class SliderScriptViewTest : public ::testing::Test {
 
   template <typename T = wxWindow>
   T* control(int id) {
-    return dynamic_cast<T*>(currentDialog()->FindWindow(id));
+    return tavro_test::dialogControl<T>(id);
   }
   bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 1000); }
   void settle() { tavro_test::settle(*model_); }

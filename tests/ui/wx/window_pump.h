@@ -1,11 +1,15 @@
 // Pumps the main window's messages as the idle program does, for window tests
-// that wait for what a simulated click or key brings about.
+// that wait for what a simulated click or key brings about; finds the main
+// dialog's controls and clicks them through the X server.
 #pragma once
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <functional>
 
 #include "ui/main_window.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
 
 namespace tavro_test {
 
@@ -24,6 +28,23 @@ inline void settle(ui::MainWindow& model) {
     model.pumpMessages();
     wxMilliSleep(10);
   }
+}
+
+// The main dialog's control of the id as T; null when there is none.
+template <typename T = wxWindow>
+T* dialogControl(int id) {
+  wxWindow* w = ui::wxview::currentDialog()->FindWindow(id);
+  return w ? dynamic_cast<T*>(w) : nullptr;
+}
+
+// A left click in the middle of a control, through the X server; with a
+// model, its messages are pumped between the pointer's move and the click.
+inline void clickMiddle(wxWindow* w, ui::MainWindow* settleWith = nullptr) {
+  wxUIActionSimulator sim;
+  const wxRect r = w->GetScreenRect();
+  sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+  if (settleWith) settle(*settleWith);
+  sim.MouseClick();
 }
 
 }  // namespace tavro_test
