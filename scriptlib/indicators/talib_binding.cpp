@@ -170,11 +170,24 @@ inline void repairNewest(double* x) {
   if (!std::isfinite(x[0])) x[0] = 0.0;
 }
 
-// copyReversed: the lb + 1 newest values, oldest first. Two values a step,
-// swapped within one register; the values are moved, never computed.
+// copyReversed: the lb + 1 newest values, oldest first. Two values a pair,
+// swapped within one register, four pairs a step while they last; the values
+// are moved, never computed.
+inline __m128d swapped(const double* at) {
+  const __m128d pair = _mm_loadu_pd(at);
+  return _mm_shuffle_pd(pair, pair, 1);
+}
+
 void copyReversed(double* to, const double* series, int lb) {
   const double* from = series + lb;  // to[i] = from[-i]
   int i = 0;
+  for (; i + 6 < lb; i += 8) {
+    const double* at = from - i - 1;
+    _mm_storeu_pd(to + i, swapped(at));
+    _mm_storeu_pd(to + i + 2, swapped(at - 2));
+    _mm_storeu_pd(to + i + 4, swapped(at - 4));
+    _mm_storeu_pd(to + i + 6, swapped(at - 6));
+  }
   for (; i < lb; i += 2) {
     const __m128d pair = _mm_loadu_pd(from - i - 1);  // from[-i-1], from[-i]
     _mm_storeu_pd(to + i, _mm_shuffle_pd(pair, pair, 1));
