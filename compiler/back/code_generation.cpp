@@ -29,6 +29,9 @@ const char* const kStackProbe =
 // zero (rounding control 11 for one fistp, then restored).
 const char* const kFloatToInteger =
     "55 8BEC 83C4F4 9B D97DFE 9B 668B45FE 80CC0C 668945FC D96DFC DF7DF4 D96DFE 8B45F4 8B55F8 C9 C3";
+// Pops ST(0) into EAX as a FLOAT, or into EDX:EAX as a DOUBLE, through the stack.
+const char* const kST0ToEax = "50 D91C24 58";
+const char* const kST0ToEdxEax = "52 50 DD1C24 58 5A";
 
 // Parameters of a stdcall function are removed by "ret imm16".
 constexpr uint32_t kMaxStdcallParameterBytes = 0xFFFF;
@@ -146,6 +149,10 @@ int CMachineCode::GenerateFunctionCode(const mfc_rep::String& line) {
   if (abortFlag) return 0;
   Quadruple q;
   readQuadruple(line, q);
+  if (m_CallState.resultInST0 != 0) {
+    const int taken = takeResultFromST0(q);
+    if (taken >= 0) return taken;
+  }
   const mfc_rep::String& op = q.op;
   const bool begin = op.equalsText("BeginFunction");
   if (begin && isMainName(q.operand[2].text)) {
@@ -336,16 +343,41 @@ int CMachineCode::callFunction(const Quadruple& q, bool local) {
   } else if (!emit("(MOV_EAX_X)%1 FFD0", callee.value, callee.flag)) {
     return 0;
   }
-  if (symbol.bReturnsFloat) {
-    if (!emit("50 D91C24 58")) return 0;  // ST(0) to EAX
-  } else if (symbol.bReturnsDouble) {
-    if (!emit("52 50 DD1C24 58 5A")) return 0;  // ST(0) to EDX:EAX
-  }
+  // A FLOAT or DOUBLE result stays in ST(0) for the next quadruple
+  // (takeResultFromST0); the debugger's break site before that quadruple
+  // finds it already in EAX or EDX:EAX.
+  const int32_t resultSize = symbol.bReturnsFloat ? 4 : symbol.bReturnsDouble ? 8 : 0;
+  if (resultSize != 0 && debugFlag && !emit(resultSize == 4 ? kST0ToEax : kST0ToEdxEax)) return 0;
   if (symbol.strCallingConvention.equalsText("cdecl") &&
       !emit("81C4%1", static_cast<uint32_t>(m_CallState.bytesPushed)))
     return 0;
   m_CallState = CallState();
+  if (!debugFlag) m_CallState.resultInST0 = resultSize;
   return 1;
+}
+
+// The quadruple after a call whose FLOAT or DOUBLE result waits in ST(0): a
+// GETRETV of that type stores it into its temporary with one fstp (the same
+// rounding as the fstp through the stack into EAX or EDX:EAX). Any other
+// quadruple gets the result in EAX or EDX:EAX first and its code position
+// moves behind that code, so a jump to it does not pop the empty x87 stack.
+// Returns 1 or 0 (GenerateFunctionCode's result) when the GETRETV is done,
+// -1 when the quadruple still has to be generated.
+int CMachineCode::takeResultFromST0(const Quadruple& q) {
+  const int32_t size = m_CallState.resultInST0;
+  if (q.op.equalsText("GETRETV") && q.operand[2].type().equalsText(size == 4 ? "FLOAT" : "DOUBLE")) {
+    m_CallState.resultInST0 = 0;
+    return emitOperands(size == 4 ? "(DFSTP_X)%3" : "(FSTP_X)%3", q) ? 1 : 0;
+  }
+  if (!popResultFromST0()) return 0;
+  m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
+  return -1;
+}
+
+bool CMachineCode::popResultFromST0() {
+  const int32_t size = m_CallState.resultInST0;
+  m_CallState.resultInST0 = 0;
+  return size == 0 || emit(size == 4 ? kST0ToEax : kST0ToEdxEax);
 }
 
 // An ARRAY operand that is a parameter of its function holds a pointer.

@@ -65,9 +65,11 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
     EmitRuntimeHelpers();
     m_nReaderState = 2;
   } else if (line.equalsText("#CODE_END#")) {
+    // A text that ends right after a call leaves no result on the x87 stack.
+    const bool popped = popResultFromST0();
     m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
     patchJumpFields();
-    m_nReaderState = 0;
+    m_nReaderState = popped ? 0 : -1;
   } else if (m_nReaderState == 1) {
     m_SymbolMap.ReadSymbolTable(line);
   } else if (m_nReaderState == 2) {

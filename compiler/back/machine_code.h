@@ -49,10 +49,13 @@ class CMachineCode {
   // Bytes pushed and arguments counted since the last call, and the argument
   // signature: three bits per argument, the last pushed in the lowest bits
   // (CHAR 1, SHORT 2, FIXED 3, LONG 4, FLOAT 5, DOUBLE 6, POINTER 7).
+  // After a host call that returns FLOAT or DOUBLE: the result's size (4 or
+  // 8) while it still waits in ST(0) for the next quadruple, else 0.
   struct CallState {
     int32_t bytesPushed = 0;
     int32_t argumentCount = 0;
     int32_t ArgumentSignature = 0;
+    int32_t resultInST0 = 0;
   };
 
   // Builds both template tables.
@@ -141,6 +144,10 @@ class CMachineCode {
   int truncatingConversion(const Quadruple& q);
   int pushArgument(const Quadruple& q);
   int callFunction(const Quadruple& q, bool local);
+  int takeResultFromST0(const Quadruple& q);
+  // A FLOAT or DOUBLE call result still in ST(0) goes to EAX or EDX:EAX;
+  // false only when the code limit stopped it.
+  bool popResultFromST0();
   int compareStrings(const Quadruple& q);
   int pushStringOperand(const Operand& operand, int number);
   bool isArrayParameter(const Operand& operand) const;

@@ -212,9 +212,43 @@ TEST_F(CodeGenerationTest, PushesBuildTheSignatureAndTheCallRemovesThem) {
   // A DOUBLE moves as one qword: movq xmm0, [d]; sub esp, 8; movq [esp], xmm0.
   EXPECT_EQ(s.bytes(s.codeAt(3), s.codeAt(4)), hex("F3 0F 7E 85" + w(4) + " 83 EC 08 66 0F D6 04 24"));
   EXPECT_EQ(s.bytes(s.codeAt(4), s.codeAt(5)), hex("33 C0 33 C0 8A 85" + w(12) + " 50"));
-  EXPECT_EQ(s.bytes(s.codeAt(5), s.codeAt(6)), hex("8B 83" + w(4) + " FF D0 52 50 DD 1C 24 58 5A 81 C4" + w(16)));
+  // The DOUBLE result waits in ST(0) behind the clean-up; the end of the
+  // code moves it to EDX:EAX.
+  EXPECT_EQ(s.bytes(s.codeAt(5), s.codeAt(6)), hex("8B 83" + w(4) + " FF D0 81 C4" + w(16) + " 52 50 DD 1C 24 58 5A"));
   EXPECT_EQ(s.machine.m_CallState.bytesPushed, 0);
   EXPECT_EQ(s.machine.m_CallState.ArgumentSignature, 0);
+  EXPECT_EQ(s.machine.m_CallState.resultInST0, 0);
+}
+
+TEST_F(CodeGenerationTest, FloatingResultsGoFromST0StraightIntoTheirTemporaries) {
+  const std::vector<std::string> symbols =
+      functionF("cdecl", {}, {"@d_1;DOUBLE", "@f_2;FLOAT", "@l_3;LONG"},
+                {"h;POINTER;0;Function,cdecl,DOUBLE,LONG", "k;POINTER;0;Function,stdcall,FLOAT"});
+  // Slots: f 0, h 4, k 8. Frame offsets: d 0, f 8, l 12. The third call is a
+  // statement: its result is dropped before the push that follows.
+  const std::vector<std::string> code = {"BeginFunction;;;f", "PUSH;;;@l_3", "CALL;h;;", "GETRETV;;;@d_1",
+                                         "CALL;k;;",          "GETRETV;;;@f_2", "CALL;h;;", "PUSH;;;@l_3"};
+  GeneratedScript s;
+  ASSERT_TRUE(s.generate(symbols, code));
+  EXPECT_EQ(s.bytes(s.codeAt(3), s.codeAt(4)), hex("8B 83" + w(4) + " FF D0 81 C4" + w(4)));
+  EXPECT_EQ(s.bytes(s.codeAt(4), s.codeAt(5)), hex("DD 9D" + w(0)));  // fstp qword [ebp+0]
+  EXPECT_EQ(s.bytes(s.codeAt(5), s.codeAt(6)), hex("8B 83" + w(8) + " FF D0"));
+  EXPECT_EQ(s.bytes(s.codeAt(6), s.codeAt(7)), hex("D9 9D" + w(8)));  // fstp dword [ebp+8]
+  // The pop to EDX:EAX belongs to the call: a jump to the push lands behind it.
+  EXPECT_EQ(s.bytes(s.codeAt(7), s.codeAt(8)), hex("8B 83" + w(4) + " FF D0 81 C4" + w(0) + " 52 50 DD 1C 24 58 5A"));
+  EXPECT_EQ(s.bytes(s.codeAt(8), s.codeAt(9)), hex("8B 85" + w(12) + " 50"));
+
+  // Under the debugger every quadruple starts with its break site, so the
+  // result leaves ST(0) right after the call, and GETRETV takes EDX:EAX or EAX.
+  compiler::debugFlag = 1;
+  GeneratedScript debug;
+  ASSERT_TRUE(debug.generate(symbols, code));
+  const std::string site = "90 90 90 90 90 90 ";
+  EXPECT_EQ(debug.bytes(debug.codeAt(3), debug.codeAt(4)),
+            hex(site + "8B 83" + w(4) + " FF D0 52 50 DD 1C 24 58 5A 81 C4" + w(4)));
+  EXPECT_EQ(debug.bytes(debug.codeAt(4), debug.codeAt(5)), hex(site + "66 0F 6E C0 66 0F 6E CA 66 0F 62 C1 66 0F D6 85" + w(0)));
+  EXPECT_EQ(debug.bytes(debug.codeAt(5), debug.codeAt(6)), hex(site + "8B 83" + w(8) + " FF D0 50 D9 1C 24 58"));
+  EXPECT_EQ(debug.bytes(debug.codeAt(6), debug.codeAt(7)), hex(site + "89 85" + w(8)));
 }
 
 TEST_F(CodeGenerationTest, ZeroOperandsPushWordsWithoutCountingArguments) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "compiler/back/code_image.h"
@@ -27,8 +28,8 @@ namespace {
 
 // The programs of icode_programs/, each a .icode text and its .c.
 const char* const kPrograms[] = {"integer_arithmetic", "fixed_arithmetic", "double_arithmetic", "conversions",
-                                 "loops_and_compares", "script_calls",     "host_calls",        "misaligned_stack",
-                                 "library_calls",      "unresolved_call"};
+                                 "loops_and_compares", "script_calls",     "host_calls",        "host_results",
+                                 "misaligned_stack",   "library_calls",    "unresolved_call"};
 
 // The text of a program with CR LF line ends, as the front end writes them.
 std::string programText(const std::string& name) {
@@ -296,6 +297,65 @@ TEST_F(IcodeProgramTest, CdeclStdcallAndVariadicHostFunctions) {
       EXPECT_EQ(announcedSignature, ((5 * 8 + 1) * 8 + 6) * 8 + 4);
       EXPECT_EQ(announcedCount, 4);
     }
+  EXPECT_TRUE(host.undefinedNames.empty());
+}
+
+// A FLOAT and a DOUBLE result, returned in ST(0) as every host returns them;
+// hostEcho counts its calls.
+float hostHalf(double x) { return static_cast<float>(x * 0.5); }
+int32_t echoCalls = 0;
+double hostEcho(double x) {
+  ++echoCalls;
+  return x;
+}
+
+template <class T>
+auto bitsOf(T value) {
+  std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t> bits;
+  memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The x87 status word and tag word (0xFFFF: every register empty).
+struct X87State {
+  uint16_t status, tag;
+};
+X87State x87State() {
+  uint16_t environment[14];
+  __asm__ volatile("fnstenv %0\n\tfldenv %0" : "+m"(environment) : : "memory");
+  return {environment[2], environment[4]};
+}
+constexpr uint16_t kStackFault = 0x40, kInvalidOperation = 0x01;
+
+TEST_F(IcodeProgramTest, FloatingResultsOfCallsLeaveTheX87StackAsTheyFoundIt) {
+  Program p("host_results");
+  ASSERT_TRUE(p.loaded) << host.joinedMessages();
+  RegisterApiFunction("hostHalf", reinterpret_cast<void*>(&hostHalf), 0);
+  RegisterApiFunction("hostEcho", reinterpret_cast<void*>(&hostEcho), 0);
+  p.link();
+  auto halfOf = p.function<float (*)(double)>("halfOf");
+  auto dropResults = p.function<double (*)(double, int32_t)>("dropResults");
+  double payloadNaN;
+  const uint64_t nanBits = 0x7FF80000DEADBEEFull;
+  memcpy(&payloadNaN, &nanBits, 8);
+  // Low words that are not zero, a subnormal, -0 and a NaN with a payload:
+  // every bit must come through. Results dropped by call statements (up to
+  // twenty in a loop, more than the eight x87 registers) must be popped, and
+  // the jump over a call statement must not pop the empty stack.
+  for (double x : {1.5, 0.1, -1234.5678, 4.9406564584124654e-324, -0.0, 3.0e38, payloadNaN}) {
+    __asm__ volatile("fnclex");
+    EXPECT_EQ(bitsOf(halfOf(x)), bitsOf(hostHalf(x))) << x;
+    for (int32_t n : {0, 1, 3, 20}) {
+      echoCalls = 0;
+      __asm__ volatile("fnclex");
+      const double result = dropResults(x, n);
+      const X87State state = x87State();
+      EXPECT_EQ(bitsOf(result), bitsOf(x)) << x << " " << n;
+      EXPECT_EQ(echoCalls, n + (n > 2 ? 1 : 0) + 1) << n;
+      EXPECT_EQ(state.status & (kStackFault | kInvalidOperation), 0) << x << " " << n;
+      EXPECT_EQ(state.tag, 0xFFFF) << x << " " << n;
+    }
+  }
   EXPECT_TRUE(host.undefinedNames.empty());
 }
 
