@@ -95,10 +95,17 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
-// Three printed texts: the bar and its time, the status text, the prices;
-// the printing total takes the line's whole time.
+// Three printed texts: the bar and its time, the status text, the prices,
+// routed together; the printing total takes the line's whole time.
 void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
   const engine::PrintingSpan span;
+  engine::TextPiece pieces[4];
+  int count = 0;
+  if (flags.blankLineDue) {
+    pieces[count++] = {"\n", 1};
+    links.clearBlankLine();
+  }
+
   char bar[96];
   bar[0] = '\n';
   bar[1] = '[';
@@ -110,40 +117,39 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
   }
   end = writeBarTime(end, links.currentBarTime(), flags.tickData);
   std::memcpy(end, "] ", 3);
+  pieces[count++] = {bar, static_cast<size_t>(end + 2 - bar)};
 
-  if (flags.blankLineDue) {
-    printMessage(mode, "\n");
-    links.clearBlankLine();
-  }
-  engine::printText(mode, bar, static_cast<size_t>(end + 2 - bar));
+  char status[engine::kMessageSize + 2];
   if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
-    const std::string result = links.resultText();
-    char status[engine::kMessageSize + 2];
+    const std::string& result = links.resultText();
     const size_t n = std::min(std::strlen(result.c_str()), static_cast<size_t>(engine::kMessageSize - 1));
     std::memcpy(status, result.data(), n);
     std::memcpy(status + n, "  ", 3);
-    engine::printText(mode, status, n + 2);
+    pieces[count++] = {status, n + 2};
   }
 
   if (verbosity() >= 2) {
+    engine::printTexts(mode, pieces, count);
     AssetPrices p;
     if (!links.currentAssetPrices(p)) return;
     const int priceMode = verbosity() >= 3 ? 1 : 0;
     printMessage(mode, "%s/%s\\%s/%s", formatPrice(p.open, priceMode), formatPrice(p.high, priceMode),
                  formatPrice(p.low, priceMode), formatPrice(p.close, priceMode));
     if (verbosity() >= 3) printMessage(mode, " -%s", formatPrice(p.spread, -1));
-  } else {
-    double close;
-    if (!links.currentAssetClose(close)) return;
-    const char* price = formatPrice(close, 0);
-    const size_t n = std::strlen(price);
-    char text[kTempStringSize + 2];
-    text[0] = '(';
-    std::memcpy(text + 1, price, n);
-    text[n + 1] = ')';
-    text[n + 2] = '\0';
-    engine::printText(mode, text, n + 2);
+    return;
   }
+  char price[kTempStringSize + 2];
+  double close;
+  if (links.currentAssetClose(close)) {
+    const char* text = formatPrice(close, 0);
+    const size_t n = std::strlen(text);
+    price[0] = '(';
+    std::memcpy(price + 1, text, n);
+    price[n + 1] = ')';
+    price[n + 2] = '\0';
+    pieces[count++] = {price, n + 2};
+  }
+  engine::printTexts(mode, pieces, count);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class EngineLinks final : public StandInLinks {
     else
       StandInLinks::setResultText(text);
   }
-  std::string resultText() override {
+  const std::string& resultText() override {
     return window() ? window()->resultText() : StandInLinks::resultText();
   }
 

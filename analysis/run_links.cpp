@@ -26,7 +26,7 @@ void StandInLinks::clearPoolCheck(const std::string&) {}
 RunLoopFlags StandInLinks::runLoopFlags() { return {}; }
 void StandInLinks::clearBlankLine() {}
 void StandInLinks::setResultText(const std::string& text) { result_ = text; }
-std::string StandInLinks::resultText() { return result_; }
+const std::string& StandInLinks::resultText() { return result_; }
 std::string StandInLinks::logFileName() { return "Log/" + scriptName(); }
 std::string StandInLinks::dataFileName() { return "Data/" + scriptName(); }
 double StandInLinks::barTime(int) { return 0; }

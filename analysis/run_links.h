@@ -106,7 +106,7 @@ class RunLinks {
 
   // The main window's result line.
   virtual void setResultText(const std::string& text) = 0;
-  virtual std::string resultText() = 0;
+  virtual const std::string& resultText() = 0;
 
   // ---- run files and bars
   // Base name of the run's files in the Log folder, without extension.
@@ -176,7 +176,7 @@ class StandInLinks : public RunLinks {
   RunLoopFlags runLoopFlags() override;
   void clearBlankLine() override;
   void setResultText(const std::string& text) override;
-  std::string resultText() override;
+  const std::string& resultText() override;
   std::string logFileName() override;
   std::string dataFileName() override;
   double barTime(int bar) override;

@@ -55,7 +55,7 @@ std::string MainWindowPort::title() const { return w_.title; }
 void MainWindowPort::setCaption(const std::string& text) { w_.setCaption(text); }
 std::string MainWindowPort::statusText() const { return w_.statusText; }
 void MainWindowPort::setStatusText(const std::string& text) { w_.setStatusText(text); }
-std::string MainWindowPort::resultText() const { return w_.resultText; }
+const std::string& MainWindowPort::resultText() const { return w_.resultText; }
 void MainWindowPort::setResultText(const std::string& text) { w_.resultText = text; }
 void MainWindowPort::fillProgressBar(unsigned colour) { w_.fillProgressBar(colour); }
 void MainWindowPort::setProgressRange(int minimum, int maximum) { w_.setProgressRange(minimum, maximum); }

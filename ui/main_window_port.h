@@ -31,7 +31,7 @@ class MainWindowPort final : public engine::WindowPort {
   void setCaption(const std::string& text) override;
   std::string statusText() const override;
   void setStatusText(const std::string& text) override;
-  std::string resultText() const override;
+  const std::string& resultText() const override;
   void setResultText(const std::string& text) override;
   void fillProgressBar(unsigned colour) override;
   void setProgressRange(int minimum, int maximum) override;

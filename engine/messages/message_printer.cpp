@@ -463,6 +463,44 @@ void printText(int printMode, const char* text, size_t length) {
   route(printMode, cut, kMessageSize - 1);
 }
 
+namespace {
+
+bool anySecret(const std::vector<std::string>& secrets) {
+  for (const std::string& s : secrets)
+    if (s.size() >= kMinSecretLength) return true;
+  return false;
+}
+
+// Whether texts printed with mode reach the session log at most: no list,
+// diagnostics, alert, stop, mark, class, repeat test or secret to mask, and
+// nothing recorded. Their routing is then the log's alone.
+bool logOnlyRoute(int mode) {
+  constexpr int kLogRouting = kPrintLiveWindow | kPrintLog | kPrintTrainOnly | kPrintLastCycle;
+  if (recording || (mode & ~kLogRouting) || listConditionHolds(mode)) return false;
+  if (diagnosticsOn() && mainProcess()) return false;
+  return !anySecret(extraSecrets) && !(window() && anySecret(windowSecrets()));
+}
+
+}  // namespace
+
+void printTexts(int printMode, const TextPiece* pieces, int count) {
+  if (!logOnlyRoute(printMode)) {
+    for (int i = 0; i < count; ++i) printText(printMode, pieces[i].text, pieces[i].length);
+    return;
+  }
+  if (!passesCycleTests(printMode) || !(printMode & kPrintLog)) return;
+  if (!logWanted()) return;
+  const TextTiming timing;
+  for (int i = 0; i < count; ++i) {
+    const TextPiece& p = pieces[i];
+    if (p.text)
+      writeLog(p.text, std::min(p.length, static_cast<size_t>(kMessageSize - 1)));
+    else
+      writeLog("(null)", 6);
+    if (g->DataFlags & kDataLogFailed) return;  // a failed write ends the log for the rest
+  }
+}
+
 void writeDiagnostics(const char* format, ...) {
   if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {
     closeDiagnostics();

@@ -69,6 +69,18 @@ void printMessage(int printMode, const char* format, ...)
 void printText(int printMode, const char* text);
 void printText(int printMode, const char* text, size_t length);
 
+// A ready text and its length (strlen of it).
+struct TextPiece {
+  const char* text;
+  size_t length;
+};
+
+// printText(printMode, ...) of each piece in turn: the same texts recorded and
+// routed in the same order. Where they reach nothing but the session log (no
+// list, diagnostics, secret, alert, stop or mark) the routing is decided once
+// for all of them: the bar line's texts.
+void printTexts(int printMode, const TextPiece* pieces, int count);
+
 // While a span lives, the printing total takes its whole time instead of
 // each text's own (the bar line: three texts and the formatting between
 // them, two clock reads instead of six), and the window's secret texts are

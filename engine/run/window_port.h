@@ -105,8 +105,8 @@ class WindowPort {
   virtual void setCaption(const std::string& text) = 0;
   virtual std::string statusText() const = 0;
   virtual void setStatusText(const std::string& text) = 0;
-  // The result line under the buttons.
-  virtual std::string resultText() const = 0;
+  // The result line under the buttons (read on every bar line: no copy).
+  virtual const std::string& resultText() const = 0;
   virtual void setResultText(const std::string& text) = 0;
   // The progress bar: one colour over all, a range (which repaints it blank),
   // and the part up to a position in a colour.

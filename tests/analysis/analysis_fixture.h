@@ -94,7 +94,7 @@ class RecordingRunLinks : public RunLinks {
     calls.push_back("setResultText " + text);
     result = text;
   }
-  std::string resultText() override { return result; }
+  const std::string& resultText() override { return result; }
 
   std::string logFileName() override { return logName; }
   std::string dataFileName() override { return dataName; }

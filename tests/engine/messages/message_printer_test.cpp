@@ -527,6 +527,86 @@ TEST_F(PrinterTest, ReadyTextsGoWhereTheirFormattedTwinsGo) {
   EXPECT_EQ(logText(), twice);
 }
 
+// Texts printed together reach the log, the list, "diag.txt", the records and
+// the status flags exactly as the same texts printed one by one, whatever
+// the run: the log-only case decided once, every other case text by text.
+TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"log only", kPrintLiveLogLastCycle, [] {}},
+      {"records kept", kPrintLiveLogLastCycle, [] { recordMessages(true); }},
+      {"diagnostics on", kPrintLiveLogLastCycle, [&] { window->diagnostics = true; }},
+      {"a window secret", kPrintLiveLogLastCycle, [&] { window->password = "s3cret"; }},
+      {"an added secret", kPrintLiveLogLastCycle, [] { addSecretText("s3cret"); }},
+      {"a short secret", kPrintLiveLogLastCycle, [&] { window->password = "s3"; }},
+      {"shown while trading", kPrintLiveLogLastCycle, [] { g->RunState = kRunActive | kRunTrade; }},
+      {"shown in single steps", kPrintLiveLogLastCycle, [] { g->ModeFlags |= kModeSingleStep; }},
+      {"not the last cycle", kPrintLiveLogLastCycle, [] { g->SampleCycles = 3, g->SampleCycle = 2; }},
+      {"log off", kPrintLiveLogLastCycle, [] { g->ModeFlags = 0; }},
+      {"no log folder", kPrintLiveLogLastCycle, [] { std::filesystem::remove_all("Log"); }},
+      {"lookback line", kPrintLiveWindow | kPrintLastCycle, [] {}},
+      {"window and log", kPrintWindowLog, [] {}},
+      {"marked", kPrintTradeLine, [] {}},
+  };
+  const std::string longText(1100, 'L');
+  auto piece = [](const char* text) { return TextPiece{text, text ? std::strlen(text) : 0}; };
+  const TextPiece pieces[] = {piece("\n"),     piece("\n[7: Fri 24-01-05 13:45] "),
+                              piece("1500 s3cret +2.5 4/2  "), piece(nullptr),
+                              piece(longText.c_str()), piece("(1.2346)")};
+  struct Outcome {
+    std::string log, diag;
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> records;
+    uint32_t status, data;
+  };
+  auto run = [&](const Case& c, bool together) {
+    newRun(kRunTest);
+    std::filesystem::remove_all("Log");
+    std::filesystem::create_directories("Log");
+    std::filesystem::remove("Log/Sysdiag.txt");
+    std::filesystem::remove("diag.txt");
+    layer.lines.clear();
+    clearRecordedMessages();
+    c.setUp();
+    if (together) {
+      printTexts(c.mode, pieces, static_cast<int>(std::size(pieces)));
+    } else {
+      for (const TextPiece& p : pieces) printText(c.mode, p.text, p.length);
+    }
+    Outcome o;
+    o.status = g->StatusFlags;
+    o.data = g->DataFlags;
+    o.lines = layer.lines;
+    for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
+    o.log = logText();
+    resetMessagePrinter();
+    o.diag = readFile("diag.txt");
+    recordMessages(false);
+    clearSecretTexts();
+    window->password.clear();
+    window->diagnostics = false;
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome alone = run(c, false), together = run(c, true);
+    EXPECT_EQ(together.log, alone.log);
+    EXPECT_EQ(together.diag, alone.diag);
+    EXPECT_EQ(together.lines, alone.lines);
+    EXPECT_EQ(together.records, alone.records);
+    EXPECT_EQ(together.status, alone.status);
+    EXPECT_EQ(together.data, alone.data);
+  }
+  // The log-only case writes every piece, the long one cut at 1023.
+  const Outcome plain = run(cases[0], true);
+  EXPECT_EQ(plain.log, "\n\n[7: Fri 24-01-05 13:45] 1500 s3cret +2.5 4/2  (null)" + longText.substr(0, 1023) +
+                           "(1.2346)");
+}
+
 // A message is cut to 1023 characters after its secrets are masked, so a mask
 // longer than its secret pushes the end out; without a secret the text stays
 // as it is.
