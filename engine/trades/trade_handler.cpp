@@ -213,10 +213,16 @@ void hourlySave(double time, int closedFlag) {
 // longer carry the margin at the step's worst price.
 bool marginCall(TradeRecord* t, double high, double low, double time, int closedFlag) {
   const AssetRecord* a = tradeAsset(t);
+  if (isTrainRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) {
+    // The extremes count for the excursions only: the valuation at the close
+    // that follows sets price, rollover and profit.
+    updateTradeExcursion(t, low, time);
+    if (high != low) updateTradeExcursion(t, high, time);
+    return false;
+  }
   const double p0 = t->Profit;
   const double atLow = updateTradeValue(t, low, kValueNormal, time);
   const double atHigh = high != low ? updateTradeValue(t, high, kValueNormal, time) : atLow;
-  if (isTrainRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) return false;
   const double equity = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue +
                         std::min(atLow, atHigh) - p0;
   if (!(g->Capital > 0 && g->Capital - g->MarginSum + equity < 0)) return false;

@@ -156,6 +156,18 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
   return t->Profit;
 }
 
+void updateTradeExcursion(TradeRecord* t, double price, double time) {
+  if ((t->Flags & (kTradeCancelled | kTradeDetrended)) || tradeIsOption(t) || t->FixedResult != 0 ||
+      isTradeRun()) {
+    updateTradeValue(t, price, kValueNormal, time);
+    return;
+  }
+  setExitPrice(t, price);
+  const double v = priceUnitsValue(t);
+  t->MFE = static_cast<float>(std::max<double>(t->MFE, v));
+  t->MAE = static_cast<float>(std::max<double>(t->MAE, -v));
+}
+
 int updateTradeFromBroker(TradeRecord* t) {
   double open = -1, close = 0, roll = 0, profit = 0;
   const int r = brokerHost().trade(t, &open, &close, &roll, &profit);

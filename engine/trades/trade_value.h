@@ -21,6 +21,12 @@ constexpr int kValueFinal = -1;     // the valuation at an exit: no broker poll
 // hundredth of a PIP in kValueNormal; a trade that the broker no longer holds
 // gets kTradeBrokerClosed.
 double updateTradeValue(TradeRecord* trade, double price, int mode, double time);
+// The part of updateTradeValue at price that outlasts a valuation at another
+// price and the same time: the excursions (MFE, MAE), the exit price check
+// and the spread of a long. The valuation that follows sets price, rollover
+// and profit. Cancelled, detrended, option and fixed-result trades, and
+// trades of a live run, get the whole valuation.
+void updateTradeExcursion(TradeRecord* trade, double price, double time);
 // Polls the trade at the broker and takes over its open and close price (in
 // host units, as asks), rollover, profit and a late fill. Returns the
 // broker's answer: open lots, < 0 closed at the broker, 0 unknown.

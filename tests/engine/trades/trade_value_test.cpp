@@ -4,6 +4,7 @@
 // poll cache, units, profit and late fills; and markToMarket's totals.
 #include "engine/trades/trade_value.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/broker/broker_host.h"
@@ -69,6 +70,65 @@ TEST_F(EntryTest, ExcursionsAndTrainingWeight) {
   EXPECT_NEAR(t->MAE, 0.0052, 1e-6);  // 1.1000 - 1.0950 + 0.0002
   g->FitWeight = 0.5f;
   EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), (4.8 - 0.06) * 0.5, kValue);
+}
+
+struct ExcursionCase {
+  const char* what;
+  bool isShort;
+  int lots;
+  uint32_t flags;        // added to the trade's flags
+  double fixedResult;
+  double spreadAfter;    // the asset's spread after the entry
+  double low, high, close;
+};
+
+// Entered at 1.1000 (spread 0.0002); valued at a bar's low, high and close,
+// a day later, with rollover.
+const ExcursionCase kExcursionCases[] = {
+    {"long", false, 2, 0, 0, 0.0002, 1.0950, 1.1050, 1.1010},
+    {"short", true, 3, 0, 0, 0.0002, 1.0950, 1.1050, 1.0990},
+    {"long, prices that round as floats", false, 1, 0, 0, 0.0002, 1.0987654321, 1.1012345678, 1.1000000001},
+    {"long, the spread moved", false, 1, 0, 0, 0.00037, 1.0990, 1.1020, 1.1005},
+    {"short, the spread moved", true, 1, 0, 0, 0.00037, 1.0990, 1.1020, 1.1005},
+    {"long, a bad low", false, 1, 0, 0, 0.0002, 0.0, 1.1020, 1.1005},
+    {"long, a fixed result", false, 2, 0, 5, 0.0002, 1.0950, 1.1050, 1.1010},
+    {"long, cancelled", false, 1, kTradeCancelled, 0, 0.0002, 1.0950, 1.1050, 1.1010},
+    {"short, detrended", true, 1, kTradeDetrended, 0, 0.0002, 1.0950, 1.1050, 1.0990},
+};
+
+TEST_F(EntryTest, ExcursionsAtTheExtremesAndTheCloseLeaveTheRecordAsWholeValuations) {
+  // The same trade valued in full at low, high and close, and with only the
+  // excursions at low and high: every byte of the two records the same, and
+  // the same messages.
+  for (const ExcursionCase& c : kExcursionCases) {
+    SCOPED_TRACE(c.what);
+    freshRun();
+    eur->RollLong = -0.4;
+    eur->RollShort = 0.1;
+    g->CurrentBar = 3;
+    TradeRecord* t = c.isShort ? enterShort(c.lots) : enterLong(c.lots);
+    ASSERT_NE(t, nullptr);
+    t->Flags |= c.flags;
+    t->FixedResult = static_cast<float>(c.fixedResult);
+    eur->Spread = c.spreadAfter;
+    g->CurrentBar = 5;
+    const double time = t->EntryTime + 1.25;
+    TradeRecord whole = *t, excursions = *t;
+    clearRecordedMessages();
+    updateTradeValue(&whole, c.low, kValueNormal, time);
+    updateTradeValue(&whole, c.high, kValueNormal, time);
+    updateTradeValue(&whole, c.close, kValueNormal, time);
+    const std::vector<PrintedMessage> wholeMessages = recordedMessages();
+    clearRecordedMessages();
+    updateTradeExcursion(&excursions, c.low, time);
+    updateTradeExcursion(&excursions, c.high, time);
+    updateTradeValue(&excursions, c.close, kValueNormal, time);
+    EXPECT_EQ(std::memcmp(&whole, &excursions, sizeof whole), 0)
+        << "MFE " << whole.MFE << " " << excursions.MFE << ", MAE " << whole.MAE << " " << excursions.MAE
+        << ", spread " << whole.Spread << " " << excursions.Spread;
+    ASSERT_EQ(recordedMessages().size(), wholeMessages.size());
+    for (size_t i = 0; i < wholeMessages.size(); ++i) EXPECT_EQ(recordedMessages()[i].text, wholeMessages[i].text);
+  }
 }
 
 TEST_F(EntryTest, BinaryPayout) {
