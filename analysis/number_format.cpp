@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/messages/text_format.h"
 #include "engine/run/global_state.h"
 
 namespace analysis {
@@ -18,128 +19,6 @@ int ringIndex = 0;
 int lastPricePrecision = 0;  // remembered by formatPrice for mode -1
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
-
-constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr int kMaxFastDecimals = 9;
-// Scaled values below 2^49, where every half of an integer is a double.
-constexpr double kMaxFastScaled = 562949953421312.0;  // 2^49
-
-// The number of decimal digits of n (1 for 0).
-inline int digitCount(uint32_t n) {
-  int count = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++count;
-  }
-  return count;
-}
-inline int digitCount(uint64_t n) {
-  int count = 0;
-  while (n > 0xFFFFFFFFu) {
-    n /= 10;
-    ++count;
-  }
-  return count + digitCount(static_cast<uint32_t>(n));
-}
-
-// The digits of n written backwards from end (count of them, leading zeros
-// where n has fewer).
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline void writeDigitsBackwards(char* end, uint32_t n, int count) {
-  for (; count >= 2; count -= 2) {  // two digits a step
-    const uint32_t pair = (n % 100) * 2;
-    n /= 100;
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
-  }
-  if (count > 0) *--end = char('0' + n % 10);
-}
-inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
-  while (n > 0xFFFFFFFFu && count > 0) {
-    *--end = char('0' + n % 10);
-    n /= 10;
-    --count;
-  }
-  writeDigitsBackwards(end, static_cast<uint32_t>(n), count);
-}
-
-// n / 10^decimals, with the rest in *rest (decimals 1 to 9).
-template <uint32_t kUnit>
-inline uint32_t splitBy(uint32_t n, uint32_t* rest) {
-  *rest = n % kUnit;
-  return n / kUnit;
-}
-inline uint32_t splitDecimals(uint32_t n, int decimals, uint32_t* rest) {
-  switch (decimals) {
-    case 1: return splitBy<10>(n, rest);
-    case 2: return splitBy<100>(n, rest);
-    case 3: return splitBy<1000>(n, rest);
-    case 4: return splitBy<10000>(n, rest);
-    case 5: return splitBy<100000>(n, rest);
-    case 6: return splitBy<1000000>(n, rest);
-    case 7: return splitBy<10000000>(n, rest);
-    case 8: return splitBy<100000000>(n, rest);
-    default: return splitBy<1000000000>(n, rest);
-  }
-}
-
-// The digits of the value rounded to `decimals` places as printf rounds (to
-// the nearest, ties to even on the exact binary value), into out; false
-// when the value needs the library.
-bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
-  if (decimals < 0 || decimals > kMaxFastDecimals) return false;
-  const double a = std::fabs(value);
-  const double scaled = a * kPowersOfTen[decimals];
-  if (!(scaled < kMaxFastScaled)) return false;  // NaN and infinities too
-  // The whole part by a 32-bit conversion where it fits (no call).
-  const bool small = scaled < 2147483648.0;
-  const int32_t whole32 = small ? static_cast<int32_t>(scaled) : 0;
-  const double whole = small ? static_cast<double>(whole32) : std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
-  // Rounding the product keeps its order to every double, so the rounded
-  // product lies on the same side of whole + 0.5 as the exact one, or on it:
-  // only then (a tie, or a product within half a step of one) the library
-  // decides.
-  if (fraction == 0.5) return false;
-  const uint64_t wholeUnits = small ? static_cast<uint64_t>(static_cast<uint32_t>(whole32))
-                                    : static_cast<uint64_t>(whole);
-  const uint64_t rounded = wholeUnits + (fraction > 0.5 ? 1 : 0);
-  uint64_t units = rounded;
-  uint32_t part = 0;
-  if (decimals > 0) {
-    const uint32_t unit = static_cast<uint32_t>(kPowersOfTen[decimals]);
-    if (rounded <= 0xFFFFFFFFu) {  // 32-bit division by a constant where it suffices
-      units = splitDecimals(static_cast<uint32_t>(rounded), decimals, &part);
-    } else {
-      units = rounded / unit;
-      part = static_cast<uint32_t>(rounded % unit);
-    }
-  }
-  const bool negative = std::signbit(value);
-  const bool units32 = units <= 0xFFFFFFFFu;
-  const int unitDigits = units32 ? digitCount(static_cast<uint32_t>(units)) : digitCount(units);
-  const int n = (negative ? 1 : 0) + unitDigits + (decimals > 0 ? decimals + 1 : 0);
-  if (n >= size) return false;
-  char* p = out;
-  if (negative) *p++ = '-';
-  p += unitDigits;
-  if (units32)
-    writeDigitsBackwards(p, static_cast<uint32_t>(units), unitDigits);
-  else
-    writeDigitsBackwards(p, units, unitDigits);
-  if (decimals > 0) {
-    *p++ = '.';
-    p += decimals;
-    writeDigitsBackwards(p, part, decimals);
-  }
-  *p = '\0';
-  *length = n;
-  return true;
-}
 
 }  // namespace
 
@@ -155,12 +34,6 @@ int writeAmount(char* out, int size, double value) {
     digits = a < 0.00999 ? 7 : a < 0.1 ? 4 : a < 100 ? 2 : 0;
   }
   return writeFixed(out, size, value, digits);
-}
-
-int writeFixed(char* out, int size, double value, int decimals) {
-  int length;
-  if (fixedDigits(out, size, &length, value, decimals)) return length;
-  return snprintf(out, size, "%.*f", decimals, value);
 }
 
 char* nextTempString() {

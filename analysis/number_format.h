@@ -6,6 +6,8 @@
 // never change it.
 #pragma once
 
+#include "engine/messages/text_format.h"
+
 namespace analysis {
 
 inline constexpr int kTempStringCount = 10;
@@ -14,11 +16,9 @@ inline constexpr int kTempStringSize = 512;  // holds any double with 9 decimals
 // The next buffer of the ring (after the tenth comes the first).
 char* nextTempString();
 
-// snprintf(out, size, "%.*f", decimals, value), byte for byte, without the C
-// library for the common case (finite values of up to about 14 digits,
-// 0 to 9 decimals, not within a rounding error of a tie); other values go
-// to snprintf itself. Returns the length that snprintf returns.
-int writeFixed(char* out, int size, double value, int decimals);
+// snprintf(out, size, "%.*f", decimals, value) by hand: the writer the
+// engine's trade lines use too.
+using engine::writeFixed;
 
 // Script function `sftoa`: the value with `digits` significant digits when
 // digits > 0, or with at least |digits| decimals when digits <= 0; small values

@@ -99,13 +99,44 @@ int weekOfYear(const struct tm& fields) {
 
 namespace {
 
+// strftime's text of formats made of %Y (years 1000 to 9999), %m, %d, %H,
+// %M, %S and plain characters (the trade lines' and the trade list's), by
+// hand; false for any other format or a text that does not fit.
+bool writeCalendarByHand(char* out, size_t size, const char* format, const struct tm& t) {
+  size_t n = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      if (n + 1 >= size) return false;
+      out[n++] = *f;
+      continue;
+    }
+    int value, digits = 2;
+    switch (*++f) {
+      case 'Y': value = t.tm_year + 1900, digits = 4; break;
+      case 'm': value = t.tm_mon + 1; break;
+      case 'd': value = t.tm_mday; break;
+      case 'H': value = t.tm_hour; break;
+      case 'M': value = t.tm_min; break;
+      case 'S': value = t.tm_sec; break;
+      default: return false;
+    }
+    if (value < (digits == 4 ? 1000 : 0) || value >= (digits == 4 ? 10000 : 100) || n + digits >= size)
+      return false;
+    for (size_t i = n + digits; i-- > n; value /= 10) out[i] = static_cast<char>('0' + value % 10);
+    n += digits;
+  }
+  out[n] = '\0';
+  return true;
+}
+
 // The calendar fields of the date through strftime into out (size > 0); ""
 // when the text does not fit.
 char* writeCalendarText(char* out, size_t size, const char* format, double date) {
   out[0] = '\0';
   struct tm t;
   calendarOf(date, &t);
-  if (format && *format && std::strftime(out, size, format, &t) == 0) out[0] = '\0';
+  if (format && *format && !writeCalendarByHand(out, size, format, t) && std::strftime(out, size, format, &t) == 0)
+    out[0] = '\0';
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
 #include "engine/core/flags.h"
+#include "engine/messages/text_format.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/version.h"
@@ -75,44 +76,13 @@ class TextTiming {
   int64_t start_;
 };
 
-// vsnprintf of a format whose only conversions are plain %s, as most texts of
-// the log are (a bar line is three of them): the same bytes, cut at size - 1,
-// with their length in *length. False, with the buffer undefined, for a
-// format with any other conversion (%% included).
-bool formatStrings(char* buffer, size_t size, const char* format, va_list args, size_t* length) {
-  const size_t last = size - 1;
-  size_t n = 0;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') {
-      if (n < last) buffer[n++] = *p;
-      continue;
-    }
-    if (*++p != 's') return false;
-    const char* text = va_arg(args, const char*);
-    if (!text) text = "(null)";
-    size_t count = std::strlen(text);
-    if (count > last - n) count = last - n;
-    std::memcpy(buffer + n, text, count);
-    n += count;
-  }
-  buffer[n] = '\0';
-  *length = n;
-  return true;
-}
-
 // The text into buffer, cut at size - 1; returns its length.
 size_t formatInto(char* buffer, size_t size, const char* format, va_list args) {
   if (!format) {
     buffer[0] = '\0';
     return 0;
   }
-  size_t length;
-  va_list strings;
-  va_copy(strings, args);
-  const bool done = formatStrings(buffer, size, format, strings, &length);
-  va_end(strings);
-  if (done) return length;
-  const int n = std::vsnprintf(buffer, size, format, args);
+  const int n = formatTextV(buffer, size, format, args);
   return n < 0 ? std::strlen(buffer) : std::min(static_cast<size_t>(n), size - 1);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/script_time.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
+#include "engine/messages/text_format.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
@@ -177,7 +178,7 @@ void printTradeLine(const TradeRecord* t, double time, bool partial) {
   char text[kMessageSize];
   int used = 0;
   auto add = [&](const char* format, auto... values) {
-    if (used < kMessageSize) used += std::snprintf(text + used, sizeof text - used, format, values...);
+    if (used < kMessageSize) used += formatText(text + used, sizeof text - used, format, values...);
   };
   const char* side = tradeIsLong(t) ? "Long" : "Short";
   const char* mark = partial ? "%" : "";

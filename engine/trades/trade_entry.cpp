@@ -18,6 +18,7 @@
 #include "engine/core/series.h"
 #include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
+#include "engine/messages/text_format.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
@@ -163,12 +164,12 @@ void takeLevels(Entry& e) {
   e.step = pick(6, g->TrailStep);
   if (isTrainRun() || !(verbosityLevel() > 2 || e.entry != 0 || g->OrderDelay != 0)) return;
   char text[kMessageSize];
-  int used = std::snprintf(text, sizeof text, "\nEnter %.0f%s %s %s", e.lots,
+  int used = formatText(text, sizeof text, "\nEnter %.0f%s %s %s", e.lots,
                            e.contract ? optionTypeName(e.contract->type) : "",
                            sideLetter(e.type), e.asset->Name);
   auto add = [&](const char* format, auto value) {
     if (used < static_cast<int>(sizeof text))
-      used += std::snprintf(text + used, sizeof text - used, format, value);
+      used += formatText(text + used, sizeof text - used, format, value);
   };
   if (e.entry != 0) add(" Entry %s", priceText(e.entry).c_str());
   if (g->OrderDelay != 0) add(" Delay %.1f", g->OrderDelay);

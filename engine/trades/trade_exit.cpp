@@ -17,6 +17,7 @@
 #include "engine/core/market_hours.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
+#include "engine/messages/text_format.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
@@ -130,7 +131,7 @@ void printExitText(const TradeRecord* t, const char* word, uint32_t reason, bool
   char text[kMessageSize];
   int used = 0;
   auto add = [&](const char* format, auto... values) {
-    if (used < kMessageSize) used += std::snprintf(text + used, sizeof text - used, format, values...);
+    if (used < kMessageSize) used += formatText(text + used, sizeof text - used, format, values...);
   };
   const std::string signedResult = f.formatSignedAmount(result);
   if (tradeIsOption(t)) {

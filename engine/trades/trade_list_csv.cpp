@@ -14,6 +14,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
+#include "engine/messages/text_format.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
@@ -129,7 +130,7 @@ void buildLine(char* line, const TradeRecord* t, double result, double roll, int
   const double entry = static_cast<double>(t->EntryPrice) - (isShort ? t->Spread : 0.0f);
   const double exit = static_cast<double>(t->Price) - (isShort ? 0.0f : t->Spread);
   AnalysisServices& fmt = analysisServices();
-  std::snprintf(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
+  formatText(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
                 isShort ? "Short" : "Long", option, assetText, t->Id, lots, open, close,
                 fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), fmt.formatSignedAmount(result),
                 roll, exitTypeName(t->Flags));

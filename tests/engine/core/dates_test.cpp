@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,26 @@ TEST_F(DatesTest, FormattingDates) {
   EXPECT_STREQ(strdate("%Y%m%d", 44200), "20210104");
   EXPECT_STREQ(strdate("%H:%M", 44199.75), "18:00");
   EXPECT_STREQ(strdate("%Y", 999.0), "NaD");
+}
+
+// Formats of digits and plain characters are written by hand: each text is
+// the one strftime makes of the same calendar fields, also where it does not
+// fit (then empty), and other formats are strftime's own.
+TEST_F(DatesTest, DateTextsGiveTheBytesOfStrftime) {
+  const double dates[] = {1000.5,  36526.0, 44199.5, 45292.999999, 45658.123456789, 45000 + 86399.0 / 86400,
+                          2958465.9, 1e7};
+  const char* const formats[] = {"%H:%M:%S", "%Y-%m-%d %H:%M", "%Y%m%d", "%d.%m. %H:%M", "at %H:%M:%S UTC",
+                                 "%a %y-%m-%d", "%Y-%m-%d %H:%M:%S %j", "%%Y", "plain"};
+  const size_t sizes[] = {64, 20, 17, 16, 9, 8, 1};
+  for (double date : dates)
+    for (const char* format : formats)
+      for (size_t size : sizes) {
+        struct tm fields;
+        calendarOf(date, &fields);
+        char expected[64], text[64];
+        if (std::strftime(expected, size, format, &fields) == 0) expected[0] = '\0';
+        EXPECT_STREQ(formatDate(text, size, format, date), expected) << date << " " << format << " " << size;
+      }
 }
 
 }  // namespace
