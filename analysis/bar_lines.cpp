@@ -48,7 +48,7 @@ bool quietBar() { return verbosity() == 0 && !isTradeRun() && !hasTrades(); }
 int barLineMode(RunLinks& links, RunLoopFlags* flags) {
   if (quietBar()) return -1;
   const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle;
-  if (!engine::printReaches(mode)) return -1;
+  if (engine::printSurelyIdle(mode) || !engine::printReaches(mode)) return -1;
   *flags = links.runLoopFlags();
   if (engine::isTestRun() && flags->hiddenBar) return -1;
   if (engine::isTrainRun() && !flags->trainingLogs) return -1;

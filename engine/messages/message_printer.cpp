@@ -24,17 +24,19 @@
 
 namespace engine {
 
+PrinterQuickState printerQuick = {nullptr, false, false};
+
 namespace {
 
 constexpr size_t kMinSecretLength = 3;
 constexpr const char* kSecretMask = "*****";
 constexpr int kLinesDroppedAtOnce = 10;
 
-bool recording = false;
+bool& recording = printerQuick.recording;
 std::vector<PrintedMessage> records;
 
 char lastRepeatText[kMessageSize];
-FILE* diagFile = nullptr;
+FILE*& diagFile = printerQuick.diagFile;
 std::string diagName;
 int diagWrites = 0;
 char contextBuffer[kContextSize];
@@ -470,6 +472,8 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
     if (g->DataFlags & kDataLogFailed) return;  // a failed write ends the log for the rest
   }
 }
+
+void renewDiagnosticsSwitch() { printerQuick.windowDiagnostics = window() && window()->diagnostics(); }
 
 void writeDiagnostics(const char* format, ...) {
   if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {

@@ -13,8 +13,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/core/flags.h"
 
 namespace engine {
 
@@ -104,6 +107,39 @@ bool printReaches(int printMode);
 // Appends a formatted text (at most 1023 characters) to the diagnostics file
 // when diagnostics are on in the main process; otherwise closes that file.
 void writeDiagnostics(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- quick answers for the texts of every bar
+// The bar loop asks these before it formats or routes a text: true means the
+// text would reach nothing and change nothing, so the call can be left out;
+// false only means "call it". They read the state live, but for the window's
+// diagnostics switch ("-diag", set by the command line between sessions),
+// which is kept here: renewDiagnosticsSwitch reads it again, and setWindowPort
+// and the start of every bar loop call it.
+struct PrinterQuickState {
+  std::FILE* diagFile;     // the open diagnostics file, or null
+  bool recording;          // recordMessages(true)
+  bool windowDiagnostics;  // the window's switch at the last renewal
+};
+extern PrinterQuickState printerQuick;
+void renewDiagnosticsSwitch();
+
+// writeDiagnostics would write nothing and close nothing.
+inline bool diagnosticsSurelyIdle() {
+  return !printerQuick.windowDiagnostics && !(g->OptionFlags & kOptDiagnostics) && !printerQuick.diagFile;
+}
+
+// printReaches(printMode) would be false: no diagnostics, and a mode of list,
+// log and cycle bits only whose list and log both stay closed (no log flag;
+// not trading, no live messages, no single step).
+inline bool printSurelyIdle(int printMode) {
+  constexpr int kQuickModes = kPrintLiveWindow | kPrintLog | kPrintNoRepeat | kPrintTrainOnly | kPrintLastCycle;
+  if ((printMode & ~kQuickModes) || printerQuick.recording || printerQuick.windowDiagnostics ||
+      (g->OptionFlags & kOptDiagnostics))
+    return false;
+  if ((printMode & kPrintLog) && testFlag(static_cast<int>(kModeLogs))) return false;
+  return !(printMode & kPrintLiveWindow) ||
+         !(isTradeRun() || (g->OptionFlags & kOptShowLiveMessages) || testFlag(static_cast<int>(kModeSingleStep)));
+}
 
 // Script function: sets the context text that error messages carry. A value of
 // 10000 or more is the address of a text (refused, leaving the context empty,

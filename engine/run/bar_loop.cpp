@@ -379,11 +379,11 @@ void statusAndBarLine() {
 }
 
 bool callRun() {
-  writeDiagnostics("\nrun %i", g->CurrentBar);
+  if (!diagnosticsSurelyIdle()) writeDiagnostics("\nrun %i", g->CurrentBar);
   g->DataFlags |= kDataInRun;
   callScriptEntry(entryPoints.run, nullptr);
   g->DataFlags &= ~kDataInRun;
-  writeDiagnostics("\nreturn");
+  if (!diagnosticsSurelyIdle()) writeDiagnostics("\nreturn");
   return !runStopped();
 }
 
@@ -892,6 +892,7 @@ RunStep runBarLoop() {
   loop.passesToClock = 0;
   loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
+  renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {
     loop.startModes = g->RunState & (kRunTest | kRunTrain);

@@ -304,8 +304,14 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
 
 void handleTrades(double time, int closedFlag, uint32_t mode) {
   if (runStopped()) return;
-  const LoopSwitch diagnostics;
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
+  if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
+    nextTrade(0);  // the loop's cursor starts again, as the loop would leave it
+    g->StatusFlags &= ~kStatusInTradeLoop;
+    hourlySave(time, closedFlag);
+    return;
+  }
+  const LoopSwitch diagnostics;
   if (anyOpen) diag("\nHandle:");
   g->StatusFlags |= kStatusInTradeLoop;
   for (TradeRecord* t = nextTrade(0); t; t = nextTrade(1)) {

@@ -380,6 +380,67 @@ TEST_F(PrinterTest, AlertInAWindowShowsTheAlertBoxWithTheTime) {
   EXPECT_EQ(window->alert.text.rfind("\nAlarm\nat UTC ", 0), 0u);
 }
 
+// ---- quick answers
+
+// The bar loop leaves a text out when a quick answer says it would reach
+// nothing: in every state of the table the answer may only say so where the
+// full routines do nothing (printReaches false; no line in the diagnostics
+// file), and it must say so in the plain run without log. The window's
+// switch is kept by the printer: attaching a window renews it, and so does
+// the start of every bar loop (renewDiagnosticsSwitch).
+TEST_F(PrinterTest, QuickAnswersSayIdleOnlyWhereNothingIsWritten) {
+  struct Case {
+    const char* what;
+    uint32_t runState, modeFlags, optionFlags;
+    bool windowSwitch, recording, idle;
+  };
+  const Case cases[] = {
+      {"plain test without log", kRunTest, 0, 1, false, false, true},
+      {"log flag", kRunTest, kModeLogs, 1, false, false, false},
+      {"script diagnostics", kRunTest, 0, 1 | kOptDiagnostics, false, false, false},
+      {"window switch", kRunTest, 0, 1, true, false, false},
+      {"live messages", kRunTest, 0, 1 | kOptShowLiveMessages, false, false, false},
+      {"single step", kRunTest, kModeSingleStep, 1, false, false, false},
+      {"trading", kRunTrade, 0, 1, false, false, false},
+      {"recording", kRunTest, 0, 1, false, true, false},
+  };
+  const int modes[] = {kPrintLiveLogLastCycle, kPrintLiveWindow | kPrintLastCycle, kPrintLogLastCycle,
+                       kPrintWindowLog, kPrintTradeLine};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newRun(c.runState);
+    g->ModeFlags = c.modeFlags;
+    g->OptionFlags = c.optionFlags;
+    window->diagnostics = c.windowSwitch;
+    ui::attachMainWindow(window.get());
+    recordMessages(c.recording);
+    for (int mode : modes) {
+      if (printSurelyIdle(mode)) EXPECT_FALSE(printReaches(mode)) << mode;
+    }
+    EXPECT_EQ(printSurelyIdle(kPrintLiveLogLastCycle), c.idle);
+    const bool notesIdle = diagnosticsSurelyIdle();
+    EXPECT_EQ(notesIdle, !(c.optionFlags & kOptDiagnostics) && !c.windowSwitch);
+    writeDiagnostics("\nnote");
+    resetMessagePrinter();
+    if (notesIdle) EXPECT_FALSE(std::filesystem::exists("diag.txt"));
+    std::filesystem::remove("diag.txt");
+    recordMessages(false);
+    clearRecordedMessages();
+  }
+  // The switch set after the window was attached counts from the renewal on.
+  window->diagnostics = true;
+  renewDiagnosticsSwitch();
+  EXPECT_FALSE(diagnosticsSurelyIdle());
+  EXPECT_FALSE(printSurelyIdle(kPrintLiveLogLastCycle));
+  // An open diagnostics file is closed by the next note, which must come.
+  writeDiagnostics("\nopen");
+  window->diagnostics = false;
+  renewDiagnosticsSwitch();
+  EXPECT_FALSE(diagnosticsSurelyIdle());
+  writeDiagnostics("\nclosing");
+  EXPECT_TRUE(diagnosticsSurelyIdle());
+}
+
 // ---- system errors
 
 TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {

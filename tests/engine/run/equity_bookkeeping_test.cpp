@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/history_files.h"
 #include "engine/linkage/script_function_hosts.h"
+#include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_entry.h"
@@ -98,7 +100,12 @@ double capital = 0;
 uint32_t curveFlags = 0;
 double fitWeightScale = 0;  // 0: the default
 
+// A test's own step at every plan bar (n), before the plan's entries and
+// exits, and in the set-up call (-1).
+std::function<void(int)> onPlanBar;
+
 void planSetup() {
+  if (onPlanBar) onPlanBar(-1);
   g->BarPeriod = 60;
   g->LookBack = kStartBar;
   g->StartDate = 20200106;
@@ -112,6 +119,7 @@ void planSetup() {
 }
 
 void planBar(int n) {
+  if (onPlanBar) onPlanBar(n);
   seen.push_back({g->CurrentAsset ? g->CurrentAsset->MarginCost : 0, g->MarginSum});
   if (n == 0 || n == 9) enter10();
   if (n == 7 || n == 13) exitLong("*", 0, 0);
@@ -122,6 +130,7 @@ class EquityRunTest : public assets_test::AssetsTest {
   void SetUp() override {
     AssetsTest::SetUp();
     seen.clear();
+    onPlanBar = nullptr;
     modeFlags = 0;
     capital = 0;
     curveFlags = 0;
@@ -315,6 +324,49 @@ TEST_F(EquityRunTest, MarginFollowsTheLeverageOnEveryBar) {
   EXPECT_NEAR(g->MeanMargin, (7 * 110.0 + 4 * 110.06) / g->RunBars, 1e-4);
   EXPECT_NEAR(findAsset("EUR/USD")->Leverage, 100, 1e-9);
 }
+
+// ---- the diagnostics notes of every bar
+
+// The bar loop leaves out its diagnostics notes around `run` when they would
+// reach nothing, asking the state on every bar: switched on in the middle of
+// a run by the script's flag (at plan bar 3 = bar 5, inside its `run`, so that
+// bar's "run" note is past) they come back at once, and go again when it is
+// switched off (plan bar 6). The window's switch ("-diag") is kept from the
+// start of the bar loop: set after the window was attached, and with the
+// script's flag cleared on every bar, it alone keeps the notes coming.
+struct DiagnosticsCase {
+  const char* what;
+  bool windowSwitch;
+  const char* file;  // the switch is on before the session's log names are set
+  std::vector<std::string> present, absent;
+};
+
+const DiagnosticsCase kDiagnosticsCases[] = {
+    {"the script's flag", false, "Log/Plandiag.txt", {"\nreturn\n", "\nrun 6", "\nrun 8"}, {"\nrun 5", "\nrun 9"}},
+    {"the window's switch", true, "diag.txt", {"\nrun 5", "\nrun 9", "\nrun 15"}, {}},
+};
+
+void PrintTo(const DiagnosticsCase& c, std::ostream* out) { *out << c.what; }
+
+class DiagnosticsNoteTest : public EquityRunTest, public ::testing::WithParamInterface<DiagnosticsCase> {};
+
+TEST_P(DiagnosticsNoteTest, FollowTheSwitchesMidRun) {
+  const DiagnosticsCase& c = GetParam();
+  window->diagnostics = c.windowSwitch;
+  onPlanBar = [&c](int n) {
+    if (c.windowSwitch) g->OptionFlags &= ~kOptDiagnostics;
+    if (!c.windowSwitch && n == 3) g->OptionFlags |= kOptDiagnostics;
+    if (!c.windowSwitch && n == 6) g->OptionFlags &= ~kOptDiagnostics;
+  };
+  run(kAssetList);
+  resetMessagePrinter();  // closes the diagnostics file
+  const std::string text = readText(c.file);
+  for (const std::string& piece : c.present) EXPECT_NE(text.find(piece), std::string::npos) << piece;
+  for (const std::string& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << piece;
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, DiagnosticsNoteTest, ::testing::ValuesIn(kDiagnosticsCases),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace engine
