@@ -3,6 +3,8 @@
 // element never takes part in shifting and stays 0.
 #include "engine/core/series.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -142,9 +144,25 @@ double* series(double value, int length) {
   return buffer;
 }
 
+// data[1 .. length-1] = data[0 .. length-2], from the top down: eight values
+// a step, then two, then one; a step loads all it moves before it stores, and
+// never loads what an earlier step stored. The values are moved, never
+// computed.
 void shift(double* data, double value, int length) {
   if (!data || length < 1) return;
-  if (length > 1) std::memmove(data + 1, data, static_cast<size_t>(length - 1) * sizeof(double));
+  int i = length - 1;  // the highest place still to fill
+  for (; i >= 8; i -= 8) {
+    const __m128d a = _mm_loadu_pd(data + i - 2);
+    const __m128d b = _mm_loadu_pd(data + i - 4);
+    const __m128d c = _mm_loadu_pd(data + i - 6);
+    const __m128d d = _mm_loadu_pd(data + i - 8);
+    _mm_storeu_pd(data + i - 1, a);
+    _mm_storeu_pd(data + i - 3, b);
+    _mm_storeu_pd(data + i - 5, c);
+    _mm_storeu_pd(data + i - 7, d);
+  }
+  for (; i >= 2; i -= 2) _mm_storeu_pd(data + i - 1, _mm_loadu_pd(data + i - 2));
+  if (i == 1) data[1] = data[0];
   data[0] = value;
 }
 

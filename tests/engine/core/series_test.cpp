@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -395,6 +396,31 @@ TEST_F(SeriesTest, ShiftMovesTheFirstElements) {
   shift(data, 7, 1);
   EXPECT_EQ(data[0], 7);
   EXPECT_EQ(data[1], 1);
+}
+
+TEST_F(SeriesTest, ShiftMovesEveryLengthAndPlaceWhole) {
+  // Every length up to 40 (eight, two and one value a step), at an even and
+  // an odd place of a buffer, twice in a row: element k takes what k - 1 held,
+  // the bits whole (-0, a NaN payload, a subnormal), nothing beyond the
+  // length changes.
+  const uint64_t awkward[] = {0x8000000000000000ull, 0x7FF80000DEADBEEFull, 0x0000000000000001ull};
+  for (int length = 1; length <= 40; length++)
+    for (int place : {0, 1}) {
+      SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(place));
+      uint64_t bits[48];
+      for (int k = 0; k < 48; k++) bits[k] = k < 3 ? awkward[k] : 0x3FF0000000000000ull + k;
+      uint64_t expected[48];
+      std::memcpy(expected, bits, sizeof bits);
+      double buffer[48];
+      std::memcpy(buffer, bits, sizeof bits);
+      double* data = buffer + place;
+      for (const double value : {2.5, -0.0}) {
+        for (int k = length - 1; k >= 1; k--) expected[place + k] = expected[place + k - 1];
+        std::memcpy(&expected[place], &value, 8);
+        shift(data, value, length);
+        EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0);
+      }
+    }
 }
 
 // ---------------------------------------------------------------------------
