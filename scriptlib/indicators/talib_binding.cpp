@@ -423,4 +423,16 @@ bool TaCall::call(const double* open, const double* high, const double* low,
   return false;
 }
 
+// Flattened: the steps of the call object inline into one body instead of a
+// dozen calls, each with its own frame.
+[[gnu::flatten]] double taSeriesWithPeriod(TaFunction function, double* x, int period) {
+  TaCall call(function);
+  return call.option(0, period).series(x) && call.onAssetPrices() ? taResult(0) : 0.0;
+}
+
+[[gnu::flatten]] double taPricesWithPeriod(TaFunction function, int period) {
+  TaCall call(function);
+  return call.option(0, period).onAssetPrices() ? taResult(0) : 0.0;
+}
+
 }  // namespace scriptlib

@@ -164,6 +164,12 @@ class TaCall {
   bool failed_ = false;
 };
 
+// The two shapes of most calls, each one TaCall in one body: option 0 set to
+// period, then the series x or the asset's prices; double cell 0, or 0 when
+// nothing was computed.
+double taSeriesWithPeriod(TaFunction function, double* x, int period);
+double taPricesWithPeriod(TaFunction function, int period);
+
 // The error report of the binding (reportTaError), within the shared error
 // budget: "Error 011: <TA-Lib name> <asset> invalid parameters (<reason>)".
 void reportTaError(TaFunction function, const char* reason);

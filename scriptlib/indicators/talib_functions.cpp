@@ -32,15 +32,9 @@ double seriesOnly(TaFunction f, double* x) {
   return onSeries(call, x);
 }
 
-double pricesWithPeriod(TaFunction f, int period) {
-  TaCall call(f);
-  return onPrices(call.option(0, period));
-}
+double pricesWithPeriod(TaFunction f, int period) { return taPricesWithPeriod(f, period); }
 
-double seriesWithPeriod(TaFunction f, double* x, int period) {
-  TaCall call(f);
-  return onSeries(call.option(0, period), x);
-}
+double seriesWithPeriod(TaFunction f, double* x, int period) { return taSeriesWithPeriod(f, x, period); }
 
 double onScriptPrices(TaFunction f, double* o, double* h, double* l, double* c, int period) {
   TaCall call(f);
