@@ -463,12 +463,16 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
   if (!passesCycleTests(printMode) || !(printMode & kPrintLog)) return;
   if (!logWanted()) return;
   const TextTiming timing;
+  const bool buffered = !isTradeRun() && sessionLog;  // an open Test or Train log
   for (int i = 0; i < count; ++i) {
-    const TextPiece& p = pieces[i];
-    if (p.text)
-      writeLog(p.text, std::min(p.length, static_cast<size_t>(kMessageSize - 1)));
-    else
-      writeLog("(null)", 6);
+    const char* text = pieces[i].text ? pieces[i].text : "(null)";
+    const size_t length = pieces[i].text ? std::min(pieces[i].length, static_cast<size_t>(kMessageSize - 1)) : 6;
+    if (buffered && length <= kLogBufferSize - logBuffered) {  // writeLog's case without a flush
+      std::memcpy(logBuffer + logBuffered, text, length);
+      logBuffered += length;
+      continue;
+    }
+    writeLog(text, length);
     if (g->DataFlags & kDataLogFailed) return;  // a failed write ends the log for the rest
   }
 }

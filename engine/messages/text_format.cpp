@@ -80,6 +80,31 @@ inline uint32_t splitDecimals(uint32_t n, int decimals, uint32_t* rest) {
   }
 }
 
+constexpr uint32_t kPowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The text of rounded units of 10^-decimals, with the sign, into out: the
+// case of every value below 2^31 units, in 32-bit arithmetic. False when it
+// does not fit in size - 1 characters.
+bool writeUnits32(char* out, int size, int* length, uint32_t rounded, int decimals, bool negative) {
+  uint32_t units = rounded, part = 0;
+  if (decimals > 0) units = splitDecimals(rounded, decimals, &part);
+  int unitDigits = 1;
+  while (unitDigits < 10 && units >= kPowersOfTen32[unitDigits]) ++unitDigits;
+  const int n = (negative ? 1 : 0) + unitDigits + (decimals > 0 ? decimals + 1 : 0);
+  if (n >= size) return false;
+  char* p = out + n;
+  *p = '\0';
+  if (decimals > 0) {
+    writeDigitsBackwards(p, part, decimals);
+    p -= decimals;
+    *--p = '.';
+  }
+  writeDigitsBackwards(p, units, unitDigits);
+  if (negative) out[0] = '-';
+  *length = n;
+  return true;
+}
+
 // The digits of the value rounded to `decimals` places as printf rounds (to
 // the nearest, ties to even on the exact binary value), into out; false
 // when the value needs the library.
@@ -98,6 +123,9 @@ bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
   // only then (a tie, or a product within half a step of one) the library
   // decides.
   if (fraction == 0.5) return false;
+  if (small)
+    return writeUnits32(out, size, length, static_cast<uint32_t>(whole32) + (fraction > 0.5 ? 1u : 0u), decimals,
+                        std::signbit(value));
   const uint64_t wholeUnits = small ? static_cast<uint64_t>(static_cast<uint32_t>(whole32))
                                     : static_cast<uint64_t>(whole);
   const uint64_t rounded = wholeUnits + (fraction > 0.5 ? 1 : 0);

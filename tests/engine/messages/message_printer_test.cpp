@@ -242,8 +242,8 @@ TEST_F(PrinterTest, TestLogStartsAFreshFile) {
 }
 
 // A Test log is written through a large buffer: every text reaches the file,
-// in order, across many buffer fills, and the printing total grows with the
-// texts printed.
+// in order, across many buffer fills, texts printed alone or together, and
+// the printing total grows with the texts printed.
 TEST_F(PrinterTest, ALongTestLogKeepsEveryTextInOrder) {
   const double before = printingTime();
   std::string expected;
@@ -251,6 +251,12 @@ TEST_F(PrinterTest, ALongTestLogKeepsEveryTextInOrder) {
     const std::string piece(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
     printMessage(kPrintLog, "\n%i %s", i, piece.c_str());
     expected += "\n" + std::to_string(i) + " " + piece;
+    if (i % 3 == 0) {
+      const std::string more(static_cast<size_t>(i % 1500), 'm');
+      const TextPiece pieces[] = {{"\n[", 2}, {piece.c_str(), piece.size()}, {more.c_str(), more.size()}};
+      printTexts(kPrintLog, pieces, 3);
+      expected += "\n[" + piece + more.substr(0, 1023);
+    }
   }
   EXPECT_TRUE(sessionLogOpen()) << "a Test log stays open for the run";
   EXPECT_EQ(logText(), expected);
