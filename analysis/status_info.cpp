@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,6 +77,26 @@ class LineText {
     const int n = writeAmount(text_ + length_, room, value);
     if (n > 0) length_ += std::min(n, room - 1);
   }
+  // addAmount(value, false) of the balance, whose text is kept while the
+  // balance and the account's decimals stay the same (only closed trades
+  // change the balance; the line is made on every bar).
+  void addBalance(double value) {
+    static struct {
+      double value;
+      int32_t digits;
+      char text[64];
+      int length = -1;
+    } kept;
+    if (kept.length < 0 || std::memcmp(&kept.value, &value, sizeof value) != 0 || kept.digits != g->AccountDigit) {
+      kept.length = writeAmount(kept.text, sizeof kept.text, value);
+      kept.value = value;
+      kept.digits = g->AccountDigit;
+    }
+    if (kept.length > 0 && kept.length < static_cast<int>(sizeof kept.text))
+      add(kept.text, static_cast<size_t>(kept.length));
+    else
+      addAmount(value, false);
+  }
   // snprintf of the rest of the line.
   template <typename... Args>
   void addFormatted(const char* format, Args... args) {
@@ -107,7 +128,7 @@ const std::string& testLine() {
     line.addFormatted("%s %i/%i (%i/%i)", formatSignedAmount(g->Balance), s.WinCount, s.LossCount,
                       g->OpenLongCount + g->OpenShortCount, g->PendingCount);
   } else {  // every bar of a test with trades: "%s %s %i/%i" without the C library
-    line.addAmount(g->Balance, false);
+    line.addBalance(g->Balance);
     line.add(' ');
     line.addAmount(g->WinValue - g->LossValue, true);
     line.add(' ');

@@ -70,6 +70,32 @@ TEST_F(StatusInfoTest, TradeLineAsSnprintfGivesIt) {
   }
 }
 
+// The balance's text is kept from bar to bar: a new balance, new account
+// decimals, and a zero of either sign each show at once.
+TEST_F(StatusInfoTest, KeptBalanceTextFollowsTheBalanceAndDecimals) {
+  g->Stats.WinCount = 1;
+  const struct {
+    double balance;
+    int digits;
+    const char* text;
+  } steps[] = {
+      {1500, 0, "1500 0 1/0"},     {1500, 0, "1500 0 1/0"},     {1500, 2, "1500.00 0 1/0"},
+      {1600, 2, "1600.00 0 1/0"},  {1600, 0, "1600 0 1/0"},     {0.0, 0, "0000 0 1/0"},
+      {-0.0, 0, "0000 0 1/0"},     {-250.5, 0, "-250 0 1/0"},   {-250.5, 1, "-250.5 0 1/0"},
+      {1e300, 0, nullptr},         {1e300, 0, nullptr},         {1600, 0, "1600 0 1/0"},
+  };
+  for (const auto& s : steps) {
+    g->Balance = s.balance;
+    g->AccountDigit = s.digits;
+    char expected[512];
+    if (s.text)
+      snprintf(expected, sizeof expected, "%s", s.text);
+    else  // longer than the kept text's room
+      snprintf(expected, sizeof expected, "%.0f 0 1/0", s.balance);
+    EXPECT_EQ(line(), expected) << s.balance << " " << s.digits;
+  }
+}
+
 TEST_F(StatusInfoTest, BalanceFormOfTheEngineOption) {
   g->OptionFlags |= 0x8;
   g->Stats.WinCount = 3;
