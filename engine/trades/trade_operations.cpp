@@ -94,12 +94,6 @@ double marginPerLot(const TradeRecord* t) {
   return t->MarginCost;
 }
 
-double tradeSpread(TradeRecord* t) {
-  if (!tradeIsLong(t) || tradeIsOption(t)) return t->Spread;
-  if (const AssetRecord* a = tradeAsset(t)) t->Spread = static_cast<float>(a->Spread);
-  return t->Spread;
-}
-
 bool assetTickIsCurrent(AssetRecord* a) {
   const BarTimeRecord* bar = a ? currentBarRecord() : nullptr;
   if (!bar) return false;
@@ -121,11 +115,6 @@ double tradeMarketPrice(const TradeRecord* t) {
   const int n = g->CurrentBar;
   if (!a->CloseArray || n < 0 || n >= g->MaxBars) return a->Price;
   return a->CloseArray[n];
-}
-
-double tradeCurrentPrice(const TradeRecord* t) {
-  if (tradeIsOption(t)) return t->Price;
-  return tradeMarketPrice(t);
 }
 
 double tradeSlippage(const TradeRecord* t, int isExit) {

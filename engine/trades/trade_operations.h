@@ -86,7 +86,12 @@ double marginPerLot(const TradeRecord* trade);
 // ---- prices
 // Shorts: the spread paid at entry. Longs that are no options: the asset's
 // current spread, which is stored into the trade. Options: the stored spread.
-double tradeSpread(TradeRecord* trade);
+// Inline, as every valuation asks it.
+inline double tradeSpread(TradeRecord* t) {
+  if (!tradeIsLong(t) || tradeIsOption(t)) return t->Spread;
+  if (const AssetRecord* a = tradeAsset(t)) t->Spread = static_cast<float>(a->Spread);
+  return t->Spread;
+}
 // Whether the asset's latest price lies in the current bar; in tick
 // simulation the bar's first stored record becomes the latest when it does
 // not yet.
@@ -96,7 +101,9 @@ bool assetTickIsCurrent(AssetRecord* asset);
 // kFillDelayed or when its latest price is current; else the bar's close.
 double tradeMarketPrice(const TradeRecord* trade);
 // Options: the trade's current price; else tradeMarketPrice.
-double tradeCurrentPrice(const TradeRecord* trade);
+inline double tradeCurrentPrice(const TradeRecord* t) {
+  return tradeIsOption(t) ? t->Price : tradeMarketPrice(t);
+}
 // Simulated slippage of an entry or exit in price units, signed as the price
 // moves: the asset's SlipMove x |Slippage|. A positive Slippage gives adverse
 // slippage only (0 when the move favours the trade), a negative one both

@@ -55,7 +55,7 @@ int frameBars() { return g->TimeFrame > 1 ? g->TimeFrame : 1; }
 
 bool isCheckedBar() { return g->CurrentBar == 0 || g->CurrentBar == g->LookBack; }
 
-bool seriesInput(const char* name, double* x, int need) {
+bool seriesInputChecked(const char* name, double* x, int need) {
   if (need > 0 && engine::isSetupCall()) engine::requireLookBack(need * frameBars(), "");
   if (!isSeries(x)) {
     if (isCheckedBar()) engine::reportInvalidParameter(name);

@@ -8,6 +8,7 @@
 // Owns the sort work arrays (freed by freeTaBuffers at the end of a run).
 // Runs on the session (GUI) thread inside `run`; not re-entrant, never throws.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace scriptlib {
@@ -31,7 +32,13 @@ bool isCheckedBar();
 // budget); a plain number is refused on every bar without a message, so it is
 // never read as an address. A NaN or infinite newest element is replaced by 0
 // in the caller's series. False: the function returns 0 and changes nothing.
-bool seriesInput(const char* name, double* x, int need = 0);
+// Inline for the common case (no look-back asked, a series whose newest value
+// is finite); seriesInputChecked does the rest.
+bool seriesInputChecked(const char* name, double* x, int need);
+inline bool seriesInput(const char* name, double* x, int need = 0) {
+  if (need <= 0 && isSeries(x) && std::isfinite(x[0])) return true;
+  return seriesInputChecked(name, x, need);
+}
 
 // The elements of a window over a series of length 0 (LookBack elements):
 // n, limited to max(1, LookBack), so that no window reads past the buffer.
