@@ -193,6 +193,7 @@ std::string MainWindowPort::setting(const std::string& key) const {
 }
 
 int MainWindowPort::runMode() const { return w_.runMode; }
+const int* MainWindowPort::runModeWord() const { return &w_.runMode; }
 void MainWindowPort::setRunMode(int mode) { w_.runMode = mode; }
 bool MainWindowPort::runActive() const { return w_.runActive; }
 void MainWindowPort::setRunActive(bool active) { w_.runActive = active; }

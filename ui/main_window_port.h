@@ -98,6 +98,7 @@ class MainWindowPort final : public engine::WindowPort {
   std::string setting(const std::string& key) const override;
 
   int runMode() const override;
+  const int* runModeWord() const override;
   void setRunMode(int mode) override;
   bool runActive() const override;
   void setRunActive(bool active) override;

@@ -188,6 +188,9 @@ class AnalysisServices {
 
 // Registers the implementation (null: back to the default). Not owned.
 void setAnalysisServices(AnalysisServices* services);
-AnalysisServices& analysisServices();
+// The registered implementation (never null); inline, as the bar loop asks it
+// several times a bar.
+extern AnalysisServices* registeredAnalysis;
+inline AnalysisServices& analysisServices() { return *registeredAnalysis; }
 
 }  // namespace engine

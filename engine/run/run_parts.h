@@ -93,6 +93,9 @@ class RunParts {
 
 // Registers the implementation (null: back to the defaults). Not owned.
 void setRunParts(RunParts* parts);
-RunParts& runParts();
+// The registered implementation (never null); inline, as the bar loop asks it
+// several times a bar.
+extern RunParts* registeredRunParts;
+inline RunParts& runParts() { return *registeredRunParts; }
 
 }  // namespace engine

@@ -20,24 +20,23 @@ AnalysisServices defaultAnalysis;
 CompilerServices defaultCompiler;
 RunParts defaultParts;
 
-AnalysisServices* analysis = &defaultAnalysis;
 CompilerServices* compiler = &defaultCompiler;
-RunParts* parts = &defaultParts;
 
 }  // namespace
 
+AnalysisServices* registeredAnalysis = &defaultAnalysis;
+RunParts* registeredRunParts = &defaultParts;
+
 void setAnalysisServices(AnalysisServices* services) {
-  analysis = services ? services : &defaultAnalysis;
+  registeredAnalysis = services ? services : &defaultAnalysis;
 }
-AnalysisServices& analysisServices() { return *analysis; }
 
 void setCompilerServices(CompilerServices* services) {
   compiler = services ? services : &defaultCompiler;
 }
 CompilerServices& compilerServices() { return *compiler; }
 
-void setRunParts(RunParts* p) { parts = p ? p : &defaultParts; }
-RunParts& runParts() { return *parts; }
+void setRunParts(RunParts* p) { registeredRunParts = p ? p : &defaultParts; }
 
 int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 

@@ -6,9 +6,11 @@
 namespace engine {
 
 WindowPort* installedWindowPort = nullptr;
+const int* installedRunModeWord = nullptr;
 
 void setWindowPort(WindowPort* port) {
   installedWindowPort = port;
+  installedRunModeWord = port ? port->runModeWord() : nullptr;
   renewDiagnosticsSwitch();  // the printer keeps the window's switch
 }
 

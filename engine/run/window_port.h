@@ -220,6 +220,10 @@ class WindowPort {
   // ---- the run as the window keeps it
   virtual int runMode() const = 0;
   virtual void setRunMode(int mode) = 0;
+  // The word that runMode() reads, when the port keeps the mode in one place
+  // for its whole life; runStopped then reads it inline on every bar. Null:
+  // runStopped asks runMode().
+  virtual const int* runModeWord() const { return nullptr; }
   // Set while a run is in its loop; Stop is honoured only then.
   virtual bool runActive() const = 0;
   virtual void setRunActive(bool active) = 0;
@@ -263,11 +267,15 @@ void setWindowPort(WindowPort* port);
 // loop asks several times a bar.
 extern WindowPort* installedWindowPort;
 inline WindowPort* windowPort() { return installedWindowPort; }
+// The installed port's runModeWord(), taken by setWindowPort.
+extern const int* installedRunModeWord;
 
 // The run is to stop: a stop was requested (stopRequested), or the window's
 // run mode went back to idle (Stop pressed). Without a window only the first.
 inline bool runStopped() {
-  return stopRequested() || (installedWindowPort && installedWindowPort->runMode() == kRunModeIdle);
+  if (stopRequested()) return true;
+  if (installedRunModeWord) return *installedRunModeWord == kRunModeIdle;
+  return installedWindowPort && installedWindowPort->runMode() == kRunModeIdle;
 }
 
 }  // namespace engine

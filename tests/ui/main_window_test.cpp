@@ -10,7 +10,10 @@
 
 #include "engine/assets/asset_list_file.h"
 #include "tests/call_order.h"
+#include "engine/run/global_state.h"
+#include "engine/run/window_port.h"
 #include "ui/app_start.h"
+#include "ui/main_window_port.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -208,6 +211,28 @@ TEST_F(MainWindowTest, MessageListPrintingAndPump) {
   layer.open = false;
   EXPECT_FALSE(w.pumpMessages());
   EXPECT_TRUE(w.closeRequested());
+}
+
+// The bar loop asks runStopped several times a bar and reads the attached
+// window's run mode without a call: Stop (the mode back to idle) counts at
+// once, and attaching another window, or none, reads that one's mode.
+TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
+  MainWindow first(&layer), second(&layer);
+  first.runMode = second.runMode = engine::kRunModeTest;
+  engine::initGlobalState(0);
+  attachMainWindow(&first);
+  EXPECT_FALSE(engine::runStopped());
+  first.runMode = engine::kRunModeIdle;  // Stop pressed
+  EXPECT_TRUE(engine::runStopped());
+  attachMainWindow(&second);
+  EXPECT_FALSE(engine::runStopped());
+  second.runMode = engine::kRunModeIdle;
+  EXPECT_TRUE(engine::runStopped());
+  attachMainWindow(nullptr);  // no window: only a requested stop counts
+  EXPECT_FALSE(engine::runStopped());
+  engine::g->StatusFlags |= engine::kStatusStopped;
+  EXPECT_TRUE(engine::runStopped());
+  engine::initGlobalState(0);
 }
 
 TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
