@@ -97,6 +97,23 @@ class LineText {
     else
       addAmount(value, false);
   }
+  // "%i/%i" of the two counts, kept while they stay the same.
+  void addCounts(int wins, int losses) {
+    static struct {
+      int wins, losses;
+      char text[32];
+      size_t length = 0;
+    } kept;
+    if (kept.length == 0 || kept.wins != wins || kept.losses != losses) {
+      char* end = std::to_chars(kept.text, kept.text + 12, wins).ptr;
+      *end++ = '/';
+      end = std::to_chars(end, end + 12, losses).ptr;
+      kept.length = static_cast<size_t>(end - kept.text);
+      kept.wins = wins;
+      kept.losses = losses;
+    }
+    add(kept.text, kept.length);
+  }
   // snprintf of the rest of the line.
   template <typename... Args>
   void addFormatted(const char* format, Args... args) {
@@ -132,9 +149,7 @@ const std::string& testLine() {
     line.add(' ');
     line.addAmount(g->WinValue - g->LossValue, true);
     line.add(' ');
-    line.addInt(s.WinCount + g->WinningOpenCount);
-    line.add('/');
-    line.addInt(s.LossCount + g->LosingOpenCount);
+    line.addCounts(s.WinCount + g->WinningOpenCount, s.LossCount + g->LosingOpenCount);
   }
   line.copyTo(text);
   return text;

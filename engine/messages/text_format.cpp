@@ -13,17 +13,16 @@ namespace engine {
 namespace {
 
 constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr uint32_t kPowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr int kMaxFastDecimals = 9;
 // Scaled values below 2^49, where every half of an integer is a double.
 constexpr double kMaxFastScaled = 562949953421312.0;  // 2^49
+constexpr double kMaxSmallScaled = 2147483648.0;      // 2^31: an int32 conversion
 
 // The number of decimal digits of n (1 for 0).
 inline int digitCount(uint32_t n) {
   int count = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++count;
-  }
+  while (count < 10 && n >= kPowersOfTen32[count]) ++count;
   return count;
 }
 inline int digitCount(uint64_t n) {
@@ -35,21 +34,25 @@ inline int digitCount(uint64_t n) {
   return count + digitCount(static_cast<uint32_t>(n));
 }
 
-// The digits of n written backwards from end (count of them, leading zeros
-// where n has fewer).
+// The last `count` digits of n written backwards from end (leading zeros
+// where n has fewer); returns what is left of n in front of them.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline void writeDigitsBackwards(char* end, uint32_t n, int count) {
+inline uint32_t writeDigitsBackwards(char* end, uint32_t n, int count) {
   for (; count >= 2; count -= 2) {  // two digits a step
     const uint32_t pair = (n % 100) * 2;
     n /= 100;
     *--end = kDigitPairs[pair + 1];
     *--end = kDigitPairs[pair];
   }
-  if (count > 0) *--end = char('0' + n % 10);
+  if (count > 0) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  }
+  return n;
 }
 inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
   while (n > 0xFFFFFFFFu && count > 0) {
@@ -60,107 +63,67 @@ inline void writeDigitsBackwards(char* end, uint64_t n, int count) {
   writeDigitsBackwards(end, static_cast<uint32_t>(n), count);
 }
 
-// n / 10^decimals, with the rest in *rest (decimals 1 to 9).
-template <uint32_t kUnit>
-inline uint32_t splitBy(uint32_t n, uint32_t* rest) {
-  *rest = n % kUnit;
-  return n / kUnit;
-}
-inline uint32_t splitDecimals(uint32_t n, int decimals, uint32_t* rest) {
-  switch (decimals) {
-    case 1: return splitBy<10>(n, rest);
-    case 2: return splitBy<100>(n, rest);
-    case 3: return splitBy<1000>(n, rest);
-    case 4: return splitBy<10000>(n, rest);
-    case 5: return splitBy<100000>(n, rest);
-    case 6: return splitBy<1000000>(n, rest);
-    case 7: return splitBy<10000000>(n, rest);
-    case 8: return splitBy<100000000>(n, rest);
-    default: return splitBy<1000000000>(n, rest);
-  }
-}
-
-constexpr uint32_t kPowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// The text of rounded units of 10^-decimals, with the sign, into out: the
-// case of every value below 2^31 units, in 32-bit arithmetic. False when it
-// does not fit in size - 1 characters.
-bool writeUnits32(char* out, int size, int* length, uint32_t rounded, int decimals, bool negative) {
-  uint32_t units = rounded, part = 0;
-  if (decimals > 0) units = splitDecimals(rounded, decimals, &part);
-  int unitDigits = 1;
-  while (unitDigits < 10 && units >= kPowersOfTen32[unitDigits]) ++unitDigits;
-  const int n = (negative ? 1 : 0) + unitDigits + (decimals > 0 ? decimals + 1 : 0);
-  if (n >= size) return false;
+// The text of `rounded` units of 10^-decimals with the sign: its digits, at
+// least decimals + 1 of them, the point in front of the last `decimals`.
+// Returns the length, or 0 when the text does not fit in size - 1 characters.
+template <typename Units>
+int writeUnits(char* out, int size, Units rounded, int decimals, bool negative) {
+  const bool small = sizeof rounded == sizeof(uint32_t) || rounded <= 0xFFFFFFFFu;
+  int digits = small ? digitCount(static_cast<uint32_t>(rounded)) : digitCount(rounded);
+  if (digits <= decimals) digits = decimals + 1;
+  const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? 1 : 0);
+  if (n >= size) return 0;
   char* p = out + n;
   *p = '\0';
-  if (decimals > 0) {
-    writeDigitsBackwards(p, part, decimals);
+  if (decimals > 0) {  // the digits behind the point first
+    const uint32_t unit = kPowersOfTen32[decimals];
+    const uint32_t part = small ? static_cast<uint32_t>(rounded) : static_cast<uint32_t>(rounded % unit);
+    const uint32_t rest = writeDigitsBackwards(p, part, decimals);
+    rounded = small ? rest : rounded / unit;
     p -= decimals;
     *--p = '.';
   }
-  writeDigitsBackwards(p, units, unitDigits);
+  if (small)
+    writeDigitsBackwards(p, static_cast<uint32_t>(rounded), digits - decimals);
+  else
+    writeDigitsBackwards(p, rounded, digits - decimals);
   if (negative) out[0] = '-';
-  *length = n;
-  return true;
+  return n;
 }
 
+}  // namespace
+
 // The digits of the value rounded to `decimals` places as printf rounds (to
-// the nearest, ties to even on the exact binary value), into out; false
-// when the value needs the library.
-bool fixedDigits(char* out, int size, int* length, double value, int decimals) {
-  if (decimals < 0 || decimals > kMaxFastDecimals) return false;
-  const double a = std::fabs(value);
-  const double scaled = a * kPowersOfTen[decimals];
-  if (!(scaled < kMaxFastScaled)) return false;  // NaN and infinities too
-  // The whole part by a 32-bit conversion where it fits (no call).
-  const bool small = scaled < 2147483648.0;
-  const int32_t whole32 = small ? static_cast<int32_t>(scaled) : 0;
-  const double whole = small ? static_cast<double>(whole32) : std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
-  // Rounding the product keeps its order to every double, so the rounded
-  // product lies on the same side of whole + 0.5 as the exact one, or on it:
-  // only then (a tie, or a product within half a step of one) the library
-  // decides.
-  if (fraction == 0.5) return false;
-  if (small)
-    return writeUnits32(out, size, length, static_cast<uint32_t>(whole32) + (fraction > 0.5 ? 1u : 0u), decimals,
-                        std::signbit(value));
-  const uint64_t wholeUnits = small ? static_cast<uint64_t>(static_cast<uint32_t>(whole32))
-                                    : static_cast<uint64_t>(whole);
-  const uint64_t rounded = wholeUnits + (fraction > 0.5 ? 1 : 0);
-  uint64_t units = rounded;
-  uint32_t part = 0;
-  if (decimals > 0) {
-    const uint32_t unit = static_cast<uint32_t>(kPowersOfTen[decimals]);
-    if (rounded <= 0xFFFFFFFFu) {  // 32-bit division by a constant where it suffices
-      units = splitDecimals(static_cast<uint32_t>(rounded), decimals, &part);
-    } else {
-      units = rounded / unit;
-      part = static_cast<uint32_t>(rounded % unit);
+// the nearest, ties to even on the exact binary value); the library writes
+// what is not done here. Rounding the product keeps its order to every
+// double, so the rounded product lies on the same side of whole + 0.5 as the
+// exact one, or on it: only then (a tie, or a product within half a step of
+// one) the library decides.
+int writeFixed(char* out, int size, double value, int decimals) {
+  if (decimals >= 0 && decimals <= kMaxFastDecimals) {
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (scaled < kMaxSmallScaled) {  // the common case: the whole part by a 32-bit conversion
+      const int32_t whole = static_cast<int32_t>(scaled);
+      const double fraction = scaled - static_cast<double>(whole);  // exact
+      if (fraction != 0.5) {
+        const uint32_t rounded = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+        const int n = writeUnits(out, size, rounded, decimals, std::signbit(value));
+        if (n > 0) return n;
+      }
+    } else if (scaled < kMaxFastScaled) {  // NaN and infinities not
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;  // exact
+      if (fraction != 0.5) {
+        const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        const int n = writeUnits(out, size, rounded, decimals, std::signbit(value));
+        if (n > 0) return n;
+      }
     }
   }
-  const bool negative = std::signbit(value);
-  const bool units32 = units <= 0xFFFFFFFFu;
-  const int unitDigits = units32 ? digitCount(static_cast<uint32_t>(units)) : digitCount(units);
-  const int n = (negative ? 1 : 0) + unitDigits + (decimals > 0 ? decimals + 1 : 0);
-  if (n >= size) return false;
-  char* p = out;
-  if (negative) *p++ = '-';
-  p += unitDigits;
-  if (units32)
-    writeDigitsBackwards(p, static_cast<uint32_t>(units), unitDigits);
-  else
-    writeDigitsBackwards(p, units, unitDigits);
-  if (decimals > 0) {
-    *p++ = '.';
-    p += decimals;
-    writeDigitsBackwards(p, part, decimals);
-  }
-  *p = '\0';
-  *length = n;
-  return true;
+  return snprintf(out, size, "%.*f", decimals, value);
 }
+
+namespace {
 
 // The text of format by hand into out; its length, or -1 when the format
 // has a conversion not done here or the text does not fit in size - 1
@@ -230,12 +193,6 @@ int formatByHand(char* out, size_t size, const char* format, va_list args) {
 }
 
 }  // namespace
-
-int writeFixed(char* out, int size, double value, int decimals) {
-  int length;
-  if (fixedDigits(out, size, &length, value, decimals)) return length;
-  return snprintf(out, size, "%.*f", decimals, value);
-}
 
 int formatTextV(char* out, size_t size, const char* format, va_list args) {
   va_list copy;

@@ -96,6 +96,25 @@ TEST_F(StatusInfoTest, KeptBalanceTextFollowsTheBalanceAndDecimals) {
   }
 }
 
+// The counts' text is kept from bar to bar too: each change of a closed or
+// an open count shows at once.
+TEST_F(StatusInfoTest, KeptCountsFollowClosedAndOpenTrades) {
+  g->Balance = 1500;
+  const struct {
+    int wins, losses, winningOpen, losingOpen;
+  } steps[] = {{3, 2, 0, 0}, {3, 2, 0, 0}, {3, 2, 1, 0}, {3, 2, 0, 1}, {4, 2, 0, 0},
+               {2, 4, 0, 0}, {2, 4, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 3}, {3, 2, 0, 0}};
+  for (const auto& s : steps) {
+    g->Stats.WinCount = s.wins;
+    g->Stats.LossCount = s.losses;
+    g->WinningOpenCount = s.winningOpen;
+    g->LosingOpenCount = s.losingOpen;
+    char expected[64];
+    snprintf(expected, sizeof expected, "1500 0 %i/%i", s.wins + s.winningOpen, s.losses + s.losingOpen);
+    EXPECT_EQ(line(), expected);
+  }
+}
+
 TEST_F(StatusInfoTest, BalanceFormOfTheEngineOption) {
   g->OptionFlags |= 0x8;
   g->Stats.WinCount = 3;
