@@ -95,9 +95,10 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
-// Three printed texts: the bar and its time, the status text, the prices,
-// routed together; the printing total takes the line's whole time.
-void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
+// Three printed texts: the bar and its time, the status text (status when
+// it was just made, else the window's), the prices, routed together; the
+// printing total takes the line's whole time.
+void printLine(RunLinks& links, const RunLoopFlags& flags, int mode, const std::string* status = nullptr) {
   const engine::PrintingSpan span;
   engine::TextPiece pieces[4];
   int count = 0;
@@ -119,13 +120,14 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode) {
   std::memcpy(end, "] ", 3);
   pieces[count++] = {bar, static_cast<size_t>(end + 2 - bar)};
 
-  char status[engine::kMessageSize + 2];
+  char statusText[engine::kMessageSize + 2];
   if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
-    const std::string& result = links.resultText();
-    const size_t n = std::min(std::strlen(result.c_str()), static_cast<size_t>(engine::kMessageSize - 1));
-    std::memcpy(status, result.data(), n);
-    std::memcpy(status + n, "  ", 3);
-    pieces[count++] = {status, n + 2};
+    const std::string& result = status ? *status : links.resultText();
+    const size_t length = status ? status->size() : std::strlen(result.c_str());
+    const size_t n = std::min(length, static_cast<size_t>(engine::kMessageSize - 1));
+    std::memcpy(statusText, result.data(), n);
+    std::memcpy(statusText + n, "  ", 3);
+    pieces[count++] = {statusText, n + 2};
   }
 
   if (verbosity() >= 2) {
@@ -171,8 +173,8 @@ void statusAndBarLine() {
   RunLinks& links = runLinks();
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs
-  if (isTradeRun() || (hasTrades() && mode >= 0)) statusInfoText();
-  if (mode >= 0) printLine(links, flags, mode);
+  const std::string* status = isTradeRun() || (hasTrades() && mode >= 0) ? renewStatusText() : nullptr;
+  if (mode >= 0) printLine(links, flags, mode, status);
 }
 
 void printDateSeparator() {

@@ -157,16 +157,21 @@ const std::string& testLine() {
 
 }  // namespace
 
-void statusInfoText() {
-  if (g->NumTotalCycles > 1 || engine::isTrainRun()) return;
+void statusInfoText() { renewStatusText(); }
+
+const std::string* renewStatusText() {
+  if (g->NumTotalCycles > 1 || engine::isTrainRun()) return nullptr;
   if (g->InfoText && g->InfoText[0]) {
     runLinks().setResultText(g->InfoText);
-    return;
+    return nullptr;
   }
-  if (engine::isTradeRun())
+  if (engine::isTradeRun()) {
     runLinks().setResultText(liveLine());
-  else
-    runLinks().setResultText(testLine());
+    return nullptr;
+  }
+  const std::string& line = testLine();
+  runLinks().setResultText(line);
+  return &line;
 }
 
 }  // namespace analysis

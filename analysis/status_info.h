@@ -3,10 +3,17 @@
 // figures and trade counts. GUI thread only; keeps no state of its own.
 #pragma once
 
+#include <string>
+
 namespace analysis {
 
 // Rebuilds the result text from GlobalState; leaves it unchanged while
 // training or while several total cycles are run.
 void statusInfoText();
+
+// statusInfoText, and the line of a test it gave the window (a text without
+// zero characters, valid until the next call), or null where it gave none
+// of its own: the bar line prints it without reading the window's copy back.
+const std::string* renewStatusText();
 
 }  // namespace analysis
