@@ -6,7 +6,6 @@
 #include "platform/crash_guard.h"
 
 #include <pthread.h>
-#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -15,6 +14,55 @@
 #include <mutex>
 
 #include "platform/numerics.h"
+
+// The jump target of a guarded call: the registers that a called function
+// keeps for its caller, the stack pointer and the return address of
+// tavro_guard_set. tavro_guard_set fills it and returns 0; tavro_guard_jump,
+// from the signal handler, returns from that call once more with the value
+// (never 0). The signal mask is neither kept nor restored (see guarded).
+struct JumpFrame {
+  uint32_t ebx, esi, edi, ebp, esp, eip;
+};
+extern "C" int tavro_guard_set(JumpFrame* frame) __attribute__((returns_twice));
+extern "C" [[noreturn]] void tavro_guard_jump(JumpFrame* frame, int value);
+
+#if defined(__i386__)
+__asm__(
+    ".text\n"
+    ".globl tavro_guard_set\n"
+    ".hidden tavro_guard_set\n"
+    ".type tavro_guard_set, @function\n"
+    ".p2align 4\n"
+    "tavro_guard_set:\n"
+    "  movl 4(%esp), %eax\n"
+    "  movl %ebx, 0(%eax)\n"
+    "  movl %esi, 4(%eax)\n"
+    "  movl %edi, 8(%eax)\n"
+    "  movl %ebp, 12(%eax)\n"
+    "  leal 4(%esp), %ecx\n"   // the stack pointer after the return
+    "  movl %ecx, 16(%eax)\n"
+    "  movl (%esp), %ecx\n"    // the return address
+    "  movl %ecx, 20(%eax)\n"
+    "  xorl %eax, %eax\n"
+    "  ret\n"
+    ".size tavro_guard_set, .-tavro_guard_set\n"
+    ".globl tavro_guard_jump\n"
+    ".hidden tavro_guard_jump\n"
+    ".type tavro_guard_jump, @function\n"
+    ".p2align 4\n"
+    "tavro_guard_jump:\n"
+    "  movl 4(%esp), %edx\n"
+    "  movl 8(%esp), %eax\n"
+    "  movl 0(%edx), %ebx\n"
+    "  movl 4(%edx), %esi\n"
+    "  movl 8(%edx), %edi\n"
+    "  movl 12(%edx), %ebp\n"
+    "  movl 16(%edx), %esp\n"
+    "  jmp *20(%edx)\n"
+    ".size tavro_guard_jump, .-tavro_guard_jump\n");
+#else
+#error "the crash guard's jump is written for i386"
+#endif
 
 namespace platform {
 
@@ -25,7 +73,7 @@ constexpr int kMaxNesting = 64;
 
 // The jump targets of the calling thread's open guarded calls, innermost last.
 struct GuardStack {
-  sigjmp_buf* frames[kMaxNesting];
+  JumpFrame* frames[kMaxNesting];
   CrashInfo caught[kMaxNesting];
   volatile int depth = 0;
 };
@@ -91,7 +139,7 @@ void crashHandler(int sig, siginfo_t* si, void* context) {
   info.faultAddress = (sig == SIGSEGV || sig == SIGBUS) && si
                           ? reinterpret_cast<uintptr_t>(si->si_addr) : 0;
   info.instruction = instructionPointer(context);
-  siglongjmp(*guards.frames[depth - 1], sig);
+  tavro_guard_jump(guards.frames[depth - 1], sig);
 }
 
 }  // namespace
@@ -114,26 +162,35 @@ void installCrashGuard() {
   guardReady = altStack.memory != nullptr;
 }
 
-// A fault skips the destructors of whatever fn had on its stack; the callers
-// (compiled scripts, plug-ins) own no C++ objects across the call.
-int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
+// The guarded call of both entries: runner(fn, arg, context), or fn(arg)
+// without a runner. A fault skips the destructors of whatever the call had on
+// its stack; the callers (compiled scripts, plug-ins) own no C++ objects
+// across the call.
+int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)(void*), void* arg,
+                       char* context, CrashInfo* info) {
   if (!guardReady) installCrashGuard();
   if (info) *info = CrashInfo{};
   if (!fn) return 0;
   const int depth = guards.depth;
   if (depth >= kMaxNesting) {  // too deep to guard: run it unguarded
-    fn(arg);
+    if (runner)
+      runner(fn, arg, context);
+    else
+      fn(arg);
     return 0;
   }
-  sigjmp_buf frame;
+  JumpFrame frame;
   guards.frames[depth] = &frame;  // caught[depth] is filled by the handler before its jump
   // The signal mask is not saved with the frame (that is a system call on
   // every guarded call, one per bar of a run); the handler blocked only the
   // caught signal, which a fault cannot have found blocked, so unblocking it
   // after the jump gives back the mask of the call.
-  if (sigsetjmp(frame, 0) == 0) {
+  if (tavro_guard_set(&frame) == 0) {
     guards.depth = depth + 1;
-    fn(arg);
+    if (runner)
+      runner(fn, arg, context);
+    else
+      fn(arg);
     guards.depth = depth;
     return 0;
   }
@@ -147,6 +204,10 @@ int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
   CrashInfo caught = guards.caught[depth];
   if (info) *info = caught;
   return caught.signal;
+}
+
+int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
+  return guardedCallThrough(nullptr, fn, arg, nullptr, info);
 }
 
 }  // namespace platform

@@ -16,6 +16,12 @@ struct CrashInfo {
 // Calls fn(arg); returns 0 when it returned, else the signal number.
 int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info = nullptr);
 
+// guardedCall, with the call made as runner(fn, arg, context) (the script
+// stack's switch, script_stack.h): one guarded call instead of a guarded call
+// of a function that makes the switch. A null runner calls fn(arg).
+int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)(void*), void* arg,
+                       char* context, CrashInfo* info = nullptr);
+
 // Installs the handlers; called once at start-up (guardedCall calls it too).
 void installCrashGuard();
 

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/crash_guard.h"
+
 // Calls fn(arg) with the stack pointer at `top` (aligned down to 16 bytes) and
 // returns on the caller's stack. Only ebp is used (it keeps the caller's stack
 // pointer); fn keeps ebx, esi, edi and ebp itself as the calling convention
@@ -100,6 +102,14 @@ void callOnScriptStack(void (*fn)(void*), void* arg) {
   stack.active = true;
   tavro_run_on_stack(fn, arg, stack.base + kStackSize);
   stack.active = false;
+}
+
+int guardedCallOnScriptStack(void (*fn)(void*), void* arg) {
+  if (stack.active || !makeStack()) return guardedCall(fn, arg);  // where it is
+  stack.active = true;
+  const int signal = guardedCallThrough(tavro_run_on_stack, fn, arg, stack.base + kStackSize);
+  stack.active = false;  // returned, or the guard's jump passed the switch back
+  return signal;
 }
 
 void leaveScriptStack() { stack.active = false; }

@@ -17,6 +17,12 @@ namespace platform {
 // program's stack.
 void callOnScriptStack(void (*fn)(void*), void* arg);
 
+// guardedCall (crash_guard.h) of fn(arg) on the thread's script stack, as
+// callOnScriptStack inside guardedCall makes it, in one call: 0 when fn
+// returned, else the signal. After a fault inside the outermost call the
+// thread is on the program's stack again (no leaveScriptStack needed).
+int guardedCallOnScriptStack(void (*fn)(void*), void* arg);
+
 // True while the calling thread runs on its script stack.
 bool onScriptStack();
 

@@ -291,26 +291,9 @@ const char* scriptFunctionName(const void* address) {
 
 GlobalState* scriptState = &globalState;
 
-namespace {
-
-struct StackCall {
-  void (*fn)(void*);
-  void* argument;
-};
-
-void callOnStack(void* p) {
-  auto* c = static_cast<StackCall*>(p);
-  platform::callOnScriptStack(c->fn, c->argument);
-}
-
-}  // namespace
-
 int guardedScriptCall(void (*fn)(void*), void* argument) {
-  const bool outermost = !platform::onScriptStack();
   scriptState = g;
-  StackCall call{fn, argument};
-  int signal = platform::guardedCall(callOnStack, &call);
-  if (signal != 0 && outermost) platform::leaveScriptStack();
+  int signal = platform::guardedCallOnScriptStack(fn, argument);
   if (scriptState != g) {
     scriptState = g;
     printMessage(kPrintWindowLog | kPrintError, "\nError 111: the script changed g at bar %i", g->CurrentBar);

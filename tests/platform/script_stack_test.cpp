@@ -76,6 +76,20 @@ TEST(ScriptStackTest, CallsRunOnAStackApartAndNestWhereTheyAre) {
   EXPECT_EQ(outer.entryStack % 16, 0u);
 }
 
+// The one guarded call runs on the script stack, nests where it is, and
+// gives 0 for a normal return.
+TEST(ScriptStackTest, GuardedCallRunsOnTheScriptStackAndNests) {
+  Where inner, outer;
+  outer.inner = &inner;
+  EXPECT_EQ(platform::guardedCallOnScriptStack(recordWhere, &outer), 0);
+  EXPECT_TRUE(outer.onStack);
+  EXPECT_FALSE(threadStack().holds(outer.local));
+  EXPECT_TRUE(inner.onStack);
+  EXPECT_LT(inner.entryStack, outer.entryStack);  // below the outer frame: where it was
+  EXPECT_FALSE(platform::onScriptStack());
+  EXPECT_EQ(outer.entryStack % 16, 0u);
+}
+
 // Values the caller keeps in registers across the call survive it, the frame
 // pointer included, while the callee uses those registers for its own values.
 __attribute__((noinline)) void clobberRegisters(void*) {
@@ -153,13 +167,21 @@ TEST(ScriptStackTest, FaultsOnTheScriptStackAreCaughtTwiceInARow) {
       {"write past the top of the stack", writePastTheTop, SIGSEGV},
       {"recursion past the bottom of the stack", overflowStack, SIGSEGV},
   };
-  for (int round = 0; round < 2; ++round) {
+  // The two ways in: a guarded call of a function that switches stacks (the
+  // caller then says that the jump passed the switch back), and the one call
+  // that both guards and switches, which knows it itself.
+  for (int round = 0; round < 4; ++round) {
+    const bool oneCall = round >= 2;
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(std::string(c.what) + (oneCall ? ", one call" : ", guard and switch"));
       Faulting f{c.fn, nullptr};
-      EXPECT_EQ(platform::guardedCall(onTheScriptStack, &f), c.signal);
-      // The jump passed the switch back: the caller says so, as the engine does.
-      platform::leaveScriptStack();
+      if (oneCall) {
+        EXPECT_EQ(platform::guardedCallOnScriptStack(c.fn, nullptr), c.signal);
+      } else {
+        EXPECT_EQ(platform::guardedCall(onTheScriptStack, &f), c.signal);
+        platform::leaveScriptStack();
+      }
+      EXPECT_FALSE(platform::onScriptStack());
       ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
       for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGUSR1})
         EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
