@@ -42,13 +42,20 @@ bool hasTrades() {
 // trading. Asked first, as it needs neither the flags nor the printer.
 bool quietBar() { return verbosity() == 0 && !isTradeRun() && !hasTrades(); }
 
+// The print mode of the bar's line: a lookback bar's or a normal one's.
+int lineMode() { return g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle; }
+
+// A bar without a line for sure, asked before anything else: quiet, or a
+// line that would reach nothing (the printer's quick answer).
+bool surelyNoLine() { return quietBar() || engine::printSurelyIdle(lineMode()); }
+
 // Whether printBarLine prints a line at all (its mode, or -1 when not). The
 // checks only read the state, so the cheaper come first and the run's flags
 // are asked last.
 int barLineMode(RunLinks& links, RunLoopFlags* flags) {
-  if (quietBar()) return -1;
-  const int mode = g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle;
-  if (engine::printSurelyIdle(mode) || !engine::printReaches(mode)) return -1;
+  if (surelyNoLine()) return -1;
+  const int mode = lineMode();
+  if (!engine::printReaches(mode)) return -1;
   *flags = links.runLoopFlags();
   if (engine::isTestRun() && flags->hiddenBar) return -1;
   if (engine::isTrainRun() && !flags->trainingLogs) return -1;
@@ -170,6 +177,7 @@ void printBarLine() {
 }
 
 void statusAndBarLine() {
+  if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLinks& links = runLinks();
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs

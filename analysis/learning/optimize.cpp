@@ -603,7 +603,8 @@ void readDialogSliders() {
   if (!w) return;
   double values[4];
   w->sliderValues(values);
-  for (int n = 0; n <= 3; ++n) setSliderBlockValue(n, values[n]);
+  static_assert(sizeof values == sizeof g->SliderBlock, "the bar period and three sliders");
+  std::memcpy(g->SliderBlock, values, sizeof values);  // setSliderBlockValue of the four at once
 }
 
 void writeDialogSlider(int n) {

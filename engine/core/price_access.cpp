@@ -118,7 +118,7 @@ bool advanceQuoteBars(double time) {
 void resetPriceReports() { lastReportedBar = 0; }
 
 
-int priceOffsetToBar(int offset) {
+int priceOffsetToBarFully(int offset) {
   timeFrameFactor();
   int n = g->FrameFactor * offset;
   if (n != 0) requireLookBack(n, "IDX");

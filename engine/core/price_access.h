@@ -34,13 +34,21 @@ int priceQuote(double time, double price);
 int assetType(const char* name);
 
 // ---- engine operations
-// Bar index of a time-frame offset; prints "Error 045" for a look ahead that
-// the mode flags don't allow.
-int priceOffsetToBar(int offset);
 // FrameFactor after updating it from TimeFrame.
 inline int timeFrameFactor() {
   if (g->TimeFrame != 0) g->FrameFactor = g->TimeFrame > 0 ? g->TimeFrame : 1 - g->TimeFrame;
   return g->FrameFactor;
+}
+// Bar index of a time-frame offset; prints "Error 045" for a look ahead that
+// the mode flags don't allow. Inline for the current bar, which every
+// priceClose(0) of a script asks: no look back, no look ahead.
+int priceOffsetToBarFully(int offset);
+inline int priceOffsetToBar(int offset) {
+  if (offset != 0 || g->CurrentBar < 0) return priceOffsetToBarFully(offset);
+  timeFrameFactor();
+  const int last = isTradeRun() ? g->CurrentBar : g->NumBars;
+  const int index = g->CurrentBar > last ? last : g->CurrentBar;
+  return index < g->NumBars ? index : g->NumBars;
 }
 // Forgets the last reported split or outlier bar (at the start of a run).
 void resetPriceReports();

@@ -44,31 +44,7 @@ int weekdayOf(const struct tm& fields) { return fields.tm_wday == 0 ? 7 : fields
 constexpr double kMsPerDay = 86400000.0;
 constexpr double kMsPerHour = 3600000.0;
 
-// Asked on every bar for every asset (its trading-day count). Within one hour
-// of one calendar date (t rounded to the millisecond, as the calendar reads
-// it) the answer depends on the zone only, so the last one is kept with the
-// span of t * kMsPerDay that rounds into that hour.
-int localHourOf(int zone, double t) {
-  struct Kept {
-    bool valid = false;
-    int zone = 0;
-    double low = 0, high = 0;  // t * kMsPerDay in [low, high)
-    int answer = 0;
-  };
-  thread_local Kept kept;
-  const double ms = t * kMsPerDay;
-  if (kept.valid && kept.zone == zone && ms >= kept.low && ms < kept.high) return kept.answer;
-  struct tm fields;
-  const bool calendarDate = calendarOf(t, &fields);
-  const int answer = ((zoneOffset(zone, t) + fields.tm_hour) % 24 + 24) % 24;
-  int32_t day = 0, msOfDay = 0;
-  if (calendarDate && ms > 0 && platform::splitOle(t, &day, &msOfDay)) {
-    // A positive product rounds half away from zero: n - 0.5 <= ms < n + 0.5 reads as n.
-    const double first = day * kMsPerDay + std::floor(msOfDay / kMsPerHour) * kMsPerHour;
-    kept = Kept{true, zone, first - 0.5, first + kMsPerHour - 0.5, answer};
-  }
-  return answer;
-}
+int localHourOf(int zone, double t) { return localHourAt(zone, t); }
 
 int localWeekdayOf(int zone, double t) {
   struct tm fields;
@@ -216,7 +192,31 @@ int lhour(int zone, int n) {
   return timeOf(n, &t) ? localHourOf(zone, t) : 0;
 }
 
-int localHourAt(int zone, double t) { return localHourOf(zone, t); }
+// Asked on every bar for every asset (its trading-day count). Within one hour
+// of one calendar date (t rounded to the millisecond, as the calendar reads
+// it) the answer depends on the zone only, so the last one is kept with the
+// span of t * kMsPerDay that rounds into that hour.
+int localHourAt(int zone, double t) {
+  struct Kept {
+    bool valid = false;
+    int zone = 0;
+    double low = 0, high = 0;  // t * kMsPerDay in [low, high)
+    int answer = 0;
+  };
+  thread_local Kept kept;
+  const double ms = t * kMsPerDay;
+  if (kept.valid && kept.zone == zone && ms >= kept.low && ms < kept.high) return kept.answer;
+  struct tm fields;
+  const bool calendarDate = calendarOf(t, &fields);
+  const int answer = ((zoneOffset(zone, t) + fields.tm_hour) % 24 + 24) % 24;
+  int32_t day = 0, msOfDay = 0;
+  if (calendarDate && ms > 0 && platform::splitOle(t, &day, &msOfDay)) {
+    // A positive product rounds half away from zero: n - 0.5 <= ms < n + 0.5 reads as n.
+    const double first = day * kMsPerDay + std::floor(msOfDay / kMsPerHour) * kMsPerHour;
+    kept = Kept{true, zone, first - 0.5, first + kMsPerHour - 0.5, answer};
+  }
+  return answer;
+}
 
 int ldow(int zone, int n) {
   double t;

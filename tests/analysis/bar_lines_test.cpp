@@ -179,6 +179,42 @@ TEST_F(BarLinesTest, StatusTextIsAskedForExactlyWhenTheLineShowsIt) {
   }
 }
 
+// Without recording, the bar loop's call answers a bar whose line would reach
+// nothing before it asks the links anything: it must still renew the status
+// text exactly where the two calls do, whatever opens a way for the line (the
+// live messages, single steps, trading) or keeps it shut (no log).
+TEST_F(BarLinesTest, BarWithoutALineRenewsTheStatusTextAsTheTwoCallsDo) {
+  engine::recordMessages(false);
+  struct Case {
+    const char* what;
+    uint32_t runState, modeFlags, optionFlags;
+    bool renewed;
+  };
+  const Case cases[] = {
+      {"test bar, no log", engine::kRunTest, 0, 1, false},
+      {"lookback bar, no log", engine::kRunTest, 0, 1, false},
+      {"live messages", engine::kRunTest, 0, 1 | engine::kOptShowLiveMessages, true},
+      {"single step", engine::kRunTest, engine::kModeSingleStep, 1, true},
+      {"trading", engine::kRunTrade, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g->RunState = c.runState;
+    g->ModeFlags = c.modeFlags;
+    g->OptionFlags = c.optionFlags;
+    g->CurrentBar = std::string(c.what).rfind("lookback", 0) == 0 ? 99 : 120;
+    links.calls.clear();
+    if (barLineShowsStatus()) statusInfoText();
+    printBarLine();
+    const std::vector<std::string> twoCalls = links.calls;
+    links.calls.clear();
+    statusAndBarLine();
+    EXPECT_EQ(links.calls, twoCalls);
+    const bool renewed = !links.calls.empty() && links.calls[0].rfind("setResultText", 0) == 0;
+    EXPECT_EQ(renewed, c.renewed);
+  }
+}
+
 TEST_F(BarLinesTest, DaySeparatorsCarryTheDaysResult) {
   g->OptionFlags = 2;
   g->CurrentBar = 99;  // the lookback resets the stored result
