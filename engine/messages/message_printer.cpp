@@ -437,6 +437,13 @@ void printText(int printMode, const char* text, size_t length) {
 
 namespace {
 
+// Copies a text of a few dozen bytes (a bar line's piece) eight bytes a step:
+// shorter than a string instruction takes to start.
+void copyShortText(char* to, const char* from, size_t n) {
+  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+  for (; n > 0; --n) *to++ = *from++;
+}
+
 bool anySecret(const std::vector<std::string>& secrets) {
   for (const std::string& s : secrets)
     if (s.size() >= kMinSecretLength) return true;
@@ -468,7 +475,7 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
     const char* text = pieces[i].text ? pieces[i].text : "(null)";
     const size_t length = pieces[i].text ? std::min(pieces[i].length, static_cast<size_t>(kMessageSize - 1)) : 6;
     if (buffered && length <= kLogBufferSize - logBuffered) {  // writeLog's case without a flush
-      std::memcpy(logBuffer + logBuffered, text, length);
+      copyShortText(logBuffer + logBuffered, text, length);
       logBuffered += length;
       continue;
     }
