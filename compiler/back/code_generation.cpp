@@ -37,6 +37,8 @@ const char* const kST0ToEdxEax = "52 50 DD1C24 58 5A";
 constexpr uint32_t kMaxStdcallParameterBytes = 0xFFFF;
 // Frames from this size on are reserved through the stack probe.
 constexpr uint32_t kPageSize = 0x1000;
+// Parameters up to this size are copied by single moves instead of rep movsb.
+constexpr uint32_t kSingleMoveParameterBytes = 64;
 
 bool isMainName(const mfc_rep::String& name) { return name.equalsText("main") || name.equalsText("WinMain"); }
 
@@ -244,9 +246,16 @@ int CMachineCode::beginFunction(const Quadruple& q) {
   if ((function.symbol.bVariadic || (g_pragmaFlags & kPragmaZero)) && frameBytes > 0) {
     if (!emit("B8 %1 8BEC C6450000 45 48 75F8 ", frameBytes)) return 0;
   }
-  if (!emit("8BFC B9 %1", parameterBytes)) return 0;
-  if (!emit("8BEC")) return 0;
-  return emit("F3A4") ? 1 : 0;
+  // The parameters are copied into the frame: EDI = ESP, and at the end ESI
+  // and EDI behind the parameters and ECX = 0, as rep movsb leaves them. Its
+  // start-up costs more than a few single moves, so up to
+  // kSingleMoveParameterBytes they are moved by movsd and movsb one at a time,
+  // and without parameters nothing is moved.
+  if (parameterBytes > kSingleMoveParameterBytes) return emit("8BFC B9 %1 8BEC F3A4", parameterBytes) ? 1 : 0;
+  std::string copy = "8BFC B9 %1 8BEC";
+  for (uint32_t n = 0; n < parameterBytes / 4; ++n) copy += " A5";
+  for (uint32_t n = 0; n < parameterBytes % 4; ++n) copy += " A4";
+  return emit(copy, 0) ? 1 : 0;
 }
 
 // Releases the frame, restores the registers and returns; the code map then

@@ -16,8 +16,8 @@
 // - Arguments are 4-byte words pushed last first; CHAR and SHORT zero-extended,
 //   DOUBLE as two words, high word first.
 // - Results in EAX (AX, AL); a script function leaves FLOAT and DOUBLE in
-//   ST(0); after a call returning FLOAT or DOUBLE the caller moves ST(0) into
-//   EAX or EDX:EAX.
+//   ST(0); after a call returning FLOAT or DOUBLE the caller stores ST(0)
+//   into the result's temporary, or moves it into EAX or EDX:EAX.
 // - "stdcall" callees remove their parameters (ret imm16); after a "cdecl"
 //   call the caller adds the pushed bytes to ESP.
 // - Script functions are called relative (E8); every other function through

@@ -102,7 +102,7 @@ TEST_F(CodeGenerationTest, PrologueAndEpilogueOfACdeclFunction) {
                          {"BeginFunction;;;f", "EndFunction;;;f"}));
   // Data block: the slot of f (4 bytes); EBX = the pop's address - (4 + 90 + 5).
   const Bytes prologue = hex("55 53 56 57 E8 00000000 58 8B D8 81 EB" + w(99) +
-                             " 8B F4 83 C6 14 81 EC" + w(20) + " 8B FC B9" + w(8) + " 8B EC F3 A4");
+                             " 8B F4 83 C6 14 81 EC" + w(20) + " 8B FC B9" + w(0) + " 8B EC A5 A5");
   const Bytes epilogue = hex("81 C4" + w(20) + " 5F 5E 5B 5D C3");
   EXPECT_EQ(s.bytes(s.codeAt(1), s.codeAt(2)), prologue);
   EXPECT_EQ(s.bytes(s.codeAt(2), s.codeAt(3)), epilogue);
@@ -112,6 +112,39 @@ TEST_F(CodeGenerationTest, PrologueAndEpilogueOfACdeclFunction) {
   EXPECT_EQ(slot, kFirstCode);
   EXPECT_EQ(s.machine.m_SymbolMap.codeMap().at("f"), static_cast<int32_t>(prologue.size() + epilogue.size()));
   EXPECT_EQ(s.machine.m_bMainFlag, 0);
+}
+
+TEST_F(CodeGenerationTest, ParametersAreCopiedByMovesUpToSixtyFourBytes) {
+  // EDI = ESP, then the copy: rep movsb with ECX = the size beyond 64 bytes;
+  // up to 64 one movsd a word and ECX = 0 (as rep movsb leaves it), nothing
+  // without parameters.
+  struct Case {
+    std::vector<std::string> parameters;
+    std::string copy;
+  };
+  const std::vector<std::string> eight(8, "@d;DOUBLE");
+  std::vector<std::string> nine = eight;
+  nine.push_back("@e;DOUBLE");
+  const Case cases[] = {
+      {{}, " 8B FC B9" + w(0) + " 8B EC"},
+      {{"@a_1;LONG", "@d_2;DOUBLE"}, " 8B FC B9" + w(0) + " 8B EC A5 A5 A5"},
+      {eight, " 8B FC B9" + w(0) + " 8B EC" +
+                  " A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5"},
+      {nine, " 8B FC B9" + w(72) + " 8B EC F3 A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.size());
+    std::vector<std::string> named;
+    for (size_t i = 0; i < c.parameters.size(); ++i)
+      named.push_back(c.parameters[i].substr(0, c.parameters[i].find(';')) + "_p" + std::to_string(i) +
+                      c.parameters[i].substr(c.parameters[i].find(';')));
+    GeneratedScript s;
+    ASSERT_TRUE(s.generate(functionF("cdecl", named, {"@c_9;LONG"}), {"BeginFunction;;;f"}));
+    const Bytes prologue = s.bytes(s.codeAt(1), s.codeAt(2));
+    const Bytes copy = hex(c.copy);
+    ASSERT_GE(prologue.size(), copy.size());
+    EXPECT_EQ(Bytes(prologue.end() - static_cast<long>(copy.size()), prologue.end()), copy);
+  }
 }
 
 TEST_F(CodeGenerationTest, StdcallFunctionRemovesItsParameters) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "compiler/back/host_callbacks.h"
@@ -580,6 +581,48 @@ TEST_F(GeneratedCodeRunTest, CallsBetweenScriptFunctionsAndToHostFunctions) {
     EXPECT_EQ(main(x), scaleByThree(g_reference(x, 2.5, 3)) + difference(x, 1)) << x;
     EXPECT_EQ(g(x, -0.5, 250), g_reference(x, -0.5, 250)) << x;
   }
+}
+
+// f(p1, ..., pn) = p1 + p2 + ... + pn over n DOUBLE parameters (0 returns 0.5).
+std::vector<std::string> sumOfDoubles(size_t n, std::vector<std::string>& code) {
+  std::string signature = "f;POINTER;0;Function,cdecl,DOUBLE";
+  std::vector<std::string> block = {"#f"};
+  for (size_t i = 1; i <= n; ++i) {
+    signature += ",DOUBLE";
+    block.push_back("@p" + std::to_string(i) + ";DOUBLE");
+  }
+  block.insert(block.end(), {"##Dynamic", "@r;DOUBLE"});
+  code = {"BeginFunction;;;f", n == 0 ? "EQU;@const_1;;@r" : "EQU;@p1;;@r"};
+  for (size_t i = 2; i <= n; ++i) code.push_back("ADD;@r;@p" + std::to_string(i) + ";@r");
+  code.insert(code.end(), {"SETRETV;;;@r", "EndFunction;;;f"});
+  return symbolTable({signature}, {}, {"@const_1;DOUBLE;0.5"}, {block});
+}
+
+template <size_t... I>
+double callWithDoubles(GeneratedScript& s, const double* values, std::index_sequence<I...>) {
+  return s.function<double (*)(decltype((void)I, 0.0)...)>("f")(values[I]...);
+}
+
+TEST_F(GeneratedCodeRunTest, ParametersOfEverySizeReachTheFrame) {
+  // 0 to 72 bytes of parameters: up to 64 they are moved one at a time, beyond
+  // by the string copy; every value must arrive in its place.
+  const double values[] = {1.25, -2.5, 3.75, 1e6, -0.125, 7.5, 1.0 / 1024, -3e5, 96.25};
+  const auto check = [&](auto sequence) {
+    const size_t n = sequence.size();
+    std::vector<std::string> code;
+    GeneratedScript& s = build(sumOfDoubles(n, code), code);
+    if (!place(s)) return;
+    double expected = n == 0 ? 0.5 : values[0];
+    for (size_t i = 1; i < n; ++i) expected += values[i];
+    EXPECT_EQ(callWithDoubles(s, values, sequence), expected) << n << " parameters";
+  };
+  check(std::make_index_sequence<0>{});
+  check(std::make_index_sequence<1>{});
+  check(std::make_index_sequence<2>{});
+  check(std::make_index_sequence<3>{});
+  check(std::make_index_sequence<7>{});
+  check(std::make_index_sequence<8>{});
+  check(std::make_index_sequence<9>{});
 }
 
 int32_t lastSignature = -1;
