@@ -160,10 +160,11 @@ bool brokerPrices(AssetRecord* a) {
 // whose local hour wrapped around (or every priced bar without an hour zone),
 // while the market of the asset's market zone is open.
 void countDay(AssetRecord* a) {
-  const int frameMinutes = static_cast<int>(g->BarPeriod) * g->FrameOffset;
+  const int frameMinutes = g->FrameOffset == 0 ? 0 : static_cast<int>(g->BarPeriod) * g->FrameOffset;
   // lhour(HourZone, 0) without the script argument's path: the current tick time.
   const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTime()) : 0;
-  int h = (hour + 24 - frameMinutes / 60) % 24;
+  // The hour is 0..23, so without a frame offset it stays as it is.
+  int h = frameMinutes == 0 ? hour : (hour + 24 - frameMinutes / 60) % 24;
   if (h < 0) h += 24;
   const bool newDay = a->LastPriceBar == g->CurrentBar &&
                       (a->HourZone <= kNoZone || (h < a->LastHour && a->DayBars != 0)) &&

@@ -39,7 +39,7 @@ int workday(int n);
 int dst(int zone, int n);
 // Local hour: zoneOffset of the zone at the time plus the UTC hour, in 0..23.
 int lhour(int zone, int n);
-// The same of a time t itself (lhour(zone, 0) is localHourAt(zone,
+// The same of a time t itself, 0..23 (lhour(zone, 0) is localHourAt(zone,
 // currentTickTime()) with bar times, else 0).
 int localHourAt(int zone, double t);
 // Local weekday: dow, one less in a zone west of UTC when the local hour is

@@ -538,8 +538,10 @@ int main(int argc, char** argv) {
   // ---- one asset
   std::printf("Trend, one asset (EUR/USD), 1-minute bars %d-%d\n", firstYear, kLastYear);
   const RunResult trend = runScript("BenchTrend", trendOnMinutes(), 1);
-  const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 1);
-  const RunResult bareStart = runScript("BenchBareStart", bareScript(firstYear, kLastYear, 200), 2);
+  // The loop is the difference of two whole runs: each the best of three, so
+  // that one slow run on a busy machine does not make the figure.
+  const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 3);
+  const RunResult bareStart = runScript("BenchBareStart", bareScript(firstYear, kLastYear, 200), 3);
   const double bareLoop = bare.seconds - bareStart.seconds;
   if (!trend.ok || trend.bars == 0) std::printf("  the script run failed:\n%s\n", trend.output.c_str());
   const LoopResult cpp = cppTrend({"EURUSD"});

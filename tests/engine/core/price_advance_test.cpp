@@ -276,6 +276,15 @@ TEST_F(PriceAdvanceTest, DayMarksCountBarsBetweenPriceChanges) {
 
 TEST_F(PriceAdvanceTest, HourZoneStartsADayWhenTheLocalHourWraps) {
   // Six-hour bars from Monday 00:00; the hours of the bars are 0, 6, 12, 18, 0 ...
+  // A frame offset of two bars (720 minutes) counts them 12 hours earlier:
+  // 18, 0, 6, 12, 18, 0 ... from bar 1 on.
+  const struct {
+    int frameOffset, shift;
+    int marks[9];
+  } cases[] = {
+      {0, 0, {0, 0, 0, 0, -3, 0, 0, 0, -3}},
+      {2, 12, {0, 0, -1, 0, 0, 0, -3, 0, 0}},
+  };
   BarTimeRecord times[9] = {};
   for (int i = 0; i < 9; ++i) times[i].time = kMon6Jan2020 + i * 0.25;
   g->BarTimes = times;
@@ -285,13 +294,18 @@ TEST_F(PriceAdvanceTest, HourZoneStartsADayWhenTheLocalHourWraps) {
   AssetRecord* a = assetWithBars("EUR/USD", 9);
   a->HourZone = 0;
   for (int i = 0; i < 9; ++i) setBar(a, i, 1 + i * 0.01, 1 + i * 0.01, 1 + i * 0.01, 1 + i * 0.01);
-  const int marks[] = {0, 0, 0, 0, -3, 0, 0, 0, -3};
-  for (int bar = 1; bar < 9; ++bar) {
-    g->CurrentBar = bar;
-    updateAssetPrices();
-    EXPECT_EQ(a->DayMark, marks[bar]) << "bar " << bar;
-    EXPECT_EQ(a->LastHour, (bar * 6) % 24) << "bar " << bar;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameOffset);
+    g->FrameOffset = c.frameOffset;
+    resetAssetBarState(a);
+    for (int bar = 1; bar < 9; ++bar) {
+      g->CurrentBar = bar;
+      updateAssetPrices();
+      EXPECT_EQ(a->DayMark, c.marks[bar]) << "bar " << bar;
+      EXPECT_EQ(a->LastHour, (bar * 6 + c.shift) % 24) << "bar " << bar;
+    }
   }
+  g->BarTimes = nullptr;
 }
 
 TEST_F(PriceAdvanceTest, BrokerPricesInLiveTrading) {
