@@ -10,9 +10,12 @@
 # tools/compare/ (several assets, bar periods and offsets, tick replay, a bar
 # function, several cycles, bar zones, the diagnostics log, bar lines at
 # verbosity 2 and 3, numbers of every kind in log lines and through script
-# functions) and trains MeanRevert (also in two processes) and Advise and
-# tests what they trained; the diagnostics files are compared with the
-# addresses they print left out.
+# functions, FLOAT and DOUBLE call results around jumps, the log, verbosity
+# and diagnostics switched in the run, trades under hedging, margin and
+# binary modes, faults caught in run and cleanup, the window's "-diag"
+# switch) and trains MeanRevert (also in two processes) and Advise and tests
+# what they trained; the diagnostics files are compared with the addresses
+# they print and their line with the version and start time left out.
 #   tools/compare_runs.sh BEFORE_BINARY AFTER_BINARY [FIRST_YEAR] [more]
 # Needs a built tree (build/tools/synthetic_history, build/app/include).
 set -euo pipefail
@@ -39,7 +42,8 @@ keep_outputs() {
   mkdir -p "$root/$which"
   for f in "$@"; do
     [ -e "$f" ] || continue
-    if [[ $f == *diag.txt ]]; then sed -E 's/\b[0-9a-f]{7,8}\b/ADDR/g' "$f" > "$root/$which/$(basename "$f")"
+    if [[ $f == *diag.txt ]]; then
+      sed -E '/^V [0-9.]* on /d; s/\b[0-9a-f]{7,8}\b/ADDR/g; s/^(Asset .* status [^ ]+ )[0-9]+/\1ADDR/' "$f" > "$root/$which/$(basename "$f")"
     elif [[ $f == *.log ]]; then sed '/^V [0-9.]* on /d' "$f" > "$root/$which/$(basename "$f")"; else cp "$f" "$root/$which/"; fi
   done
   grep -v '^Chart' "$root/$which.out" > "$root/$which/summary" || true
@@ -106,16 +110,20 @@ run_and_compare() {
   for which in before after; do
     bin=$before; [ $which = after ] && bin=$after
     cp "$bin" "$app/Tavro"
-    rm -rf "$app/Log"/* "$app/Data"
+    rm -rf "$app/Log"/* "$app/Data" "$app/diag.txt"
     if [ $keep = keep ]; then cp -r "$root/data_$which" "$app/Data"; else mkdir "$app/Data"; fi
     (cd "$app" && env -u DISPLAY XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root" \
       ./Tavro "$@" > "$root/$which.out" 2>&1) || true
-    keep_outputs $which "$app/Log"/* "$app/Data"/*
+    keep_outputs $which "$app/Log"/* "$app/Data"/* "$app/diag.txt"
     rm -rf "$root/data_$which"; cp -r "$app/Data" "$root/data_$which"
   done
   compare_outputs "$name"
 }
-for script in Numbers Multi Minute Ticks Daily Cycles Diag Zones ZonesDaily AddLate Verbose ListRead; do run_and_compare $script fresh -run $script; done
+for script in Numbers Multi Minute Ticks Daily Cycles Diag Zones ZonesDaily AddLate Verbose ListRead \
+              Calls Toggles Modes Faults; do
+  run_and_compare $script fresh -run $script
+done
+run_and_compare "DiagWindow -diag" fresh -run DiagWindow -diag
 for script in MeanRevert MeanRevertCores Advise; do
   run_and_compare "$script Train" fresh -train $script
   run_and_compare "$script trained" keep -run $script
