@@ -437,12 +437,10 @@ void printText(int printMode, const char* text, size_t length) {
 
 namespace {
 
-// Copies a text of a few dozen bytes (a bar line's piece) eight bytes a step:
-// shorter than a string instruction takes to start.
-void copyShortText(char* to, const char* from, size_t n) {
-  for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-  for (; n > 0; --n) *to++ = *from++;
-}
+// Copies a text of a few dozen bytes (a bar line's piece) through the
+// library's memcpy. Inlined where it is used, the copy becomes a string
+// instruction (`rep movs`), whose start takes longer than these bytes.
+__attribute__((noinline)) void copyShortText(char* to, const char* from, size_t n) { std::memcpy(to, from, n); }
 
 bool anySecret(const std::vector<std::string>& secrets) {
   for (const std::string& s : secrets)
