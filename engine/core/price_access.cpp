@@ -133,7 +133,7 @@ int priceOffsetToBarFully(int offset) {
   return index < g->NumBars ? index : g->NumBars;
 }
 
-double readCheckedPrice(int i, double* array, AssetRecord* a) {
+double readCheckedPriceFully(int i, double* array, AssetRecord* a) {
   double v = array[i > 0 ? i : 0];
   // Asked only where a report may follow (nothing before that changes it).
   auto reporting = [] { return !isTrainRun() && verbosity() >= 2; };

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/assets/asset_record.h"
 #include "engine/run/global_state.h"
 
 namespace engine {
 
-struct AssetRecord;
 struct BarRecord;
 
 // ---- script functions (offset = bars back in time-frame units; 0 = current bar)
@@ -55,8 +55,12 @@ void resetPriceReports();
 // readCheckedPrice of the array at the current bar.
 double currentBarPrice(AssetRecord* asset, double* array);
 // The checked reader: gap filling, split and outlier reports (once per bar
-// index, ascending). asset null = the current asset.
-double readCheckedPrice(int index, double* array, AssetRecord* asset);
+// index, ascending). asset null = the current asset. Inline for a price that
+// needs none of them (the price update and priceClose read one every bar):
+// a named asset, a price and a previous price that are not 0, no split, no
+// outlier; anything else goes the whole way, from the start.
+double readCheckedPriceFully(int index, double* array, AssetRecord* asset);
+inline double readCheckedPrice(int index, double* array, AssetRecord* asset);
 // Detrending and the invalid-number report of a price result. Inline: a
 // valid price without detrending comes back as it is.
 double checkPriceValueFully(double price);
@@ -86,6 +90,19 @@ inline int isPriceOutlier(double price, double reference) {
   const double r = g->OutlierRatio;
   if (r <= 0) return 0;
   return price < reference / r || price > reference * r ? 1 : 0;
+}
+
+inline double readCheckedPrice(int i, double* array, AssetRecord* asset) {
+  const AssetRecord* a = asset ? asset : g->CurrentAsset;
+  if (a && a->Name[0] && i >= 1) {
+    const double v = array[i];
+    if (v != 0) {
+      if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
+      const double p = array[i - 1];
+      if (p != 0 && splitRatio(v, p) == 0 && !isPriceOutlier(v, p)) return v;
+    }
+  }
+  return readCheckedPriceFully(i, array, asset);
 }
 
 // Adds a price to a bar (starting the bar on its first price).

@@ -83,6 +83,29 @@ TEST_F(PriceAccessTest, GapsAreFilledFromThePreviousBar) {
   EXPECT_NE(messages().find(" 0->1.23450"), std::string::npos) << messages();
 }
 
+// The read of every bar answers a plain price inline and sends everything
+// else the whole way: a previous price of 0 takes the price, a bar outside the
+// asset's prices is read as it is, an asset without a name reads 0.
+TEST_F(PriceAccessTest, PricesThatNeedMoreThanTheReadGoTheWholeWay) {
+  close[9] = 0;
+  EXPECT_EQ(priceClose(0), close[10]);
+  EXPECT_EQ(close[9], close[10]) << "the previous bar takes the price";
+
+  asset->FirstPriceBar = 10;  // the first bar with prices: no split or outlier test
+  g->OutlierRatio = 1.2;
+  close[9] = 1.5 * close[10];
+  EXPECT_EQ(priceClose(0), close[10]);
+  EXPECT_EQ(g->SplitFactor, 0.0f);
+  EXPECT_TRUE(recordedMessages().empty()) << messages();
+  asset->FirstPriceBar = 0;
+  EXPECT_EQ(priceClose(0), close[10]);
+  EXPECT_EQ(g->SplitFactor, 1.0f) << "an outlier within the prices";
+
+  asset->Name[0] = '\0';
+  EXPECT_EQ(priceClose(0), 0.0);
+  EXPECT_NE(messages().find("\nWarning 035: no asset name!"), std::string::npos) << messages();
+}
+
 TEST_F(PriceAccessTest, OutliersAndSplitsAreReportedOncePerBar) {
   g->OptionFlags = 2;
   g->OutlierRatio = 1.2;
