@@ -134,7 +134,7 @@ void callNeural(int mode) {
 // that needs it; false (printed, run stopped) when it refuses.
 bool initNeural() {
   SessionLocals& s = sessionLocals();
-  if (s.neuralInitialised || !(g->StatusFlags & kStatusNeural) || !entryPoints.neural) return true;
+  if (!(g->StatusFlags & kStatusNeural) || s.neuralInitialised || !entryPoints.neural) return true;
   NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
   if (guardedScriptCall(neuralTrampoline, &call) != 0) {
     reportCrash("neural");

@@ -69,7 +69,7 @@ double periodStart(double t, double minutes) {
   return std::floor(t);
 }
 
-int runKey() {
+__attribute__((always_inline)) inline int runKey() {
   const double key = g->BarZone + g->BarPeriod * 600 + (g->ModeFlags & kKeyModeBits) +
                      (g->WeekendMode & kKeyWeekendBits) + (g->DetrendMode & kKeyDetrendBits);
   int k = static_cast<int>(key);

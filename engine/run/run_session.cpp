@@ -50,6 +50,8 @@ namespace engine {
 
 EntryPoints entryPoints;
 
+SessionLocals sessionLocalsRecord;
+
 namespace {
 
 struct ClickCall {
@@ -86,7 +88,7 @@ constexpr int kReapTimeoutMs = 5000;              // a killed training process i
 constexpr int kCoreWaitMs = 50;                   // between two looks at the training processes
 constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
 
-SessionLocals locals;
+SessionLocals& locals = sessionLocalsRecord;
 int trainProcessIds[kMaxTrainProcesses];
 bool sessionRunning = false;  // runSession is under way (a pumped event may ask again)
 
@@ -722,11 +724,6 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   return runParts().runBarLoop();
 }
 
-}  // namespace
-
-SessionLocals& sessionLocals() { return locals; }
-
-namespace {
 
 // The cycles that the other training processes trained, from the parameter
 // files they stored: their lines, so that the console lists every cycle as a

@@ -53,7 +53,9 @@ struct SessionLocals {
   bool exeBuilt = false;             // a compiled-code file was built; the run ends
   bool errorEnd = false;             // the run ends through an error
 };
-SessionLocals& sessionLocals();
+// The run's record (the bar loop asks it twice a bar, so inline).
+extern SessionLocals sessionLocalsRecord;
+inline SessionLocals& sessionLocals() { return sessionLocalsRecord; }
 
 // Runs one session in the run mode of the installed window (1 Train, 2 Test,
 // 3 Trade, 5 replay). Returns 0 when the run ended normally, 1 when it could
