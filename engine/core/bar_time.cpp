@@ -16,8 +16,6 @@ double latestNow = 0.0;
 
 }  // namespace
 
-thread_local KeptBarOffsets keptBarOffsets;
-
 double computeBarOffset(double t) {
   const double utc = localToUtc(t + g->BarOffset / 1440.0);
   KeptBarOffsets& kept = keptBarOffsets;

@@ -72,7 +72,9 @@ struct KeptBarOffsets {
   KeptBarOffset entry[2];
   int older;  // the entry that the next computed answer replaces
 };
-extern thread_local KeptBarOffsets keptBarOffsets;
+// Defined here (an inline variable): every user sees that it needs no
+// initialisation at run time, so no access asks for it.
+inline thread_local KeptBarOffsets keptBarOffsets;
 double computeBarOffset(double t);
 
 __attribute__((always_inline)) inline double applyBarOffset(double t) {
