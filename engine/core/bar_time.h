@@ -59,8 +59,9 @@ int barIndexBack(int n);
 // The bar loop asks for the times of the current and the previous bar over
 // and over, so the last two answers are kept (per thread) with what they
 // depend on; applyBarOffset answers from them inline and computes the rest.
-// A new answer replaces the entry used less recently: the loop computes the
-// new bar's time and then asks the previous bar's, which must still be there.
+// A new answer replaces the older of the two computed answers (a hit reorders
+// nothing): the loop computes the new bar's time, which replaces the bar
+// before the previous one, and then asks the previous bar's, still there.
 // Plain members without initialisers: the thread-local starts zeroed (no entry
 // valid) and is reached without a per-thread initialisation check.
 struct KeptBarOffset {
@@ -84,10 +85,7 @@ __attribute__((always_inline)) inline double applyBarOffset(double t) {
   const KeptBarOffset& n = kept.entry[newer];
   if (n.t == t && n.valid && n.offset == offset && n.zone == zone) return n.utc;
   const KeptBarOffset& o = kept.entry[kept.older];
-  if (o.t == t && o.valid && o.offset == offset && o.zone == zone) {
-    kept.older = newer;
-    return o.utc;
-  }
+  if (o.t == t && o.valid && o.offset == offset && o.zone == zone) return o.utc;
   return computeBarOffset(t);
 }
 

@@ -176,6 +176,12 @@ TEST_F(BarTimeTest, ShiftedTimesFollowOffsetAndZoneChanges) {
         const double expected = kMonday + bar * kHour + c.offset / 1440.0 - c.zoneHours * kHour;
         EXPECT_NEAR(barTimeOf(bar), expected, 1e-9) << "offset " << c.offset << " zone " << c.zone;
       }
+    // As the bar loop asks: the new bar, the previous one, the new one again.
+    for (int bar = 50; bar < 54; bar++)
+      for (int b : {bar, bar - 1, bar, bar - 2}) {
+        const double expected = kMonday + b * kHour + c.offset / 1440.0 - c.zoneHours * kHour;
+        EXPECT_NEAR(barTimeOf(b), expected, 1e-9) << "bar " << b << " offset " << c.offset;
+      }
   }
 }
 
