@@ -44,13 +44,11 @@ int weekdayOf(const struct tm& fields) { return fields.tm_wday == 0 ? 7 : fields
 constexpr double kMsPerDay = 86400000.0;
 constexpr double kMsPerHour = 3600000.0;
 
-int localHourOf(int zone, double t) { return localHourAt(zone, t); }
-
 int localWeekdayOf(int zone, double t) {
   struct tm fields;
   calendarOf(t, &fields);
   int d = weekdayOf(fields);
-  int localHour = localHourOf(zone, t);
+  int localHour = localHourAt(zone, t);
   if (zone < 0 && localHour > fields.tm_hour) d -= 1;
   if (zone >= 0 && localHour < fields.tm_hour) d += 1;
   if (d == 8) d = 1;
@@ -189,7 +187,7 @@ int dst(int zone, int n) {
 
 int lhour(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? localHourOf(zone, t) : 0;
+  return timeOf(n, &t) ? localHourAt(zone, t) : 0;
 }
 
 // Asked on every bar for every asset (its trading-day count). Within one hour
@@ -250,7 +248,7 @@ int tod() { return tod(0); }
 
 int ltod(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? localHourOf(zone, t) * 100 + minuteOfDate(t) : 0;
+  return timeOf(n, &t) ? localHourAt(zone, t) * 100 + minuteOfDate(t) : 0;
 }
 
 int ltod(int zone) { return ltod(zone, 0); }
@@ -268,14 +266,14 @@ int tow() { return tow(0); }
 int ltow(int zone, int n) {
   double t;
   if (!timeOf(n, &t)) return 0;
-  return localWeekdayOf(zone, t) * 10000 + localHourOf(zone, t) * 100 + minuteOfDate(t);
+  return localWeekdayOf(zone, t) * 10000 + localHourAt(zone, t) * 100 + minuteOfDate(t);
 }
 
 int ltow(int zone) { return ltow(zone, 0); }
 
 int market(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? isWithinMarketHours(localHourOf(zone, t), minuteOfDate(t)) : 0;
+  return timeOf(n, &t) ? isWithinMarketHours(localHourAt(zone, t), minuteOfDate(t)) : 0;
 }
 
 int market(int zone) { return market(zone, 0); }

@@ -217,9 +217,9 @@ void markToMarket() {
     c.WinValue = c.LossValue = 0;
     c.WinningOpen = c.LosingOpen = c.PendingCount = 0;
   }
-  const std::vector<TradeRecord*>& open = openTrades();
-  const double now = open.empty() ? 0 : currentTickTime();  // the bars without trades need no time
-  for (TradeRecord* t : open) {
+  const std::vector<TradeRecord*>& trades = openTrades();
+  const double now = trades.empty() ? 0 : currentTickTime();  // the bars without trades need no time
+  for (TradeRecord* t : trades) {
     const bool pending = (t->Flags & kTradePending) != 0;
     const bool open = (t->Flags & kTradeOpen) != 0;
     if (tradeIsPhantom(t)) {

@@ -188,10 +188,7 @@ void copyReversed(double* to, const double* series, int lb) {
     _mm_storeu_pd(to + i + 4, swapped(at - 4));
     _mm_storeu_pd(to + i + 6, swapped(at - 6));
   }
-  for (; i < lb; i += 2) {
-    const __m128d pair = _mm_loadu_pd(from - i - 1);  // from[-i-1], from[-i]
-    _mm_storeu_pd(to + i, _mm_shuffle_pd(pair, pair, 1));
-  }
+  for (; i < lb; i += 2) _mm_storeu_pd(to + i, swapped(from - i - 1));  // from[-i], from[-i-1]
   if (i == lb) to[i] = from[-i];
 }
 
