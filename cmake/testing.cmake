@@ -12,6 +12,12 @@ find_program(XVFB_RUN xvfb-run)
 # which stops the world with ptrace, hangs at exit, and a few kernel details
 # (fault addresses of signals) differ: tests learn it from
 # TAVRO_I386_EMULATED, and the fuzz targets run with TAVRO_FUZZ_ENV.
+# AddressSanitizer works out a 32-bit program's address range from its stack:
+# qemu puts the stack near 1 GiB and later mappings anywhere in 4 GiB, so after
+# a few thousand inputs a block lands where the sanitizer has no shadow for it
+# ("CHECK failed ... AddrIsInMem"). QEMU_RESERVED_VA gives the program the 3 GiB
+# that an i386 kernel gives, which is what the sanitizer expects, and a small
+# quarantine keeps a long run's memory flat.
 try_run(_i386_probe_ran _i386_probe_built
   ${CMAKE_BINARY_DIR}/i386_probe ${PROJECT_SOURCE_DIR}/cmake/i386_probe.c
   COMPILE_DEFINITIONS -m32 LINK_OPTIONS -m32
@@ -19,7 +25,7 @@ try_run(_i386_probe_ran _i386_probe_built
 string(STRIP "${_i386_machine}" _i386_machine)
 if(_i386_machine MATCHES "^i[3-6]86$")
   set(TAVRO_I386_EMULATED 1)
-  set(TAVRO_FUZZ_ENV "ASAN_OPTIONS=detect_leaks=0")
+  set(TAVRO_FUZZ_ENV "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16" "QEMU_RESERVED_VA=0xbf000000")
   message(STATUS "i386 programs run under emulation: leak checks of the fuzz targets are off")
 else()
   set(TAVRO_I386_EMULATED 0)

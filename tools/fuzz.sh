@@ -20,7 +20,7 @@ run_one() {
   { read -r binary; read -r corpus; read -r options; read -r environment; } < "$file"
   mkdir -p "$corpus"
   # shellcheck disable=SC2086
-  env $environment "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/$name." \
+  env ${environment//;/ } "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/$name." \
     $options "$corpus" > "$dir/$name.log" 2>&1
   local status=$?
   local execs

@@ -3,6 +3,7 @@
 #include "engine/assets/history_files.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,17 +61,34 @@ const char* dateText(const char* format, double t) {
 
 const char* suffix() { return g->HistorySuffix ? g->HistorySuffix : ""; }
 
+// The one read buffer of the history readers, for the largest record (a
+// contract-chain row). Kept for the process rather than taken anew for every file:
+// a fresh block of this size is a fresh mapping on every load, and where i386
+// code runs emulated, mappings made over a long session end up where a
+// 32-bit process's allocator no longer expects them. Files are read one at a
+// time on one thread, never from within a reader's callback.
+constexpr int kMaxRecordSize = std::max({static_cast<int>(sizeof(BarRecord)),
+    static_cast<int>(sizeof(TickRecord)), static_cast<int>(sizeof(OrderBookRecord)), kContractRowSize});
+alignas(8) uint8_t readChunk[kMaxRecordSize * kChunkRecords];
+bool readingRecords = false;
+
 // Reads the records of an open file in chunks and hands each one to fn; fn
 // returns false to stop. False when fn stopped the reading.
 template <typename Fn>
 bool forEachRecord(FILE* file, int size, Fn fn) {
-  std::vector<uint8_t> chunk(static_cast<size_t>(size) * kChunkRecords);
+  assert(size > 0 && size <= kMaxRecordSize && !readingRecords);
+  readingRecords = true;
   std::rewind(file);
   size_t n;
-  while ((n = std::fread(chunk.data(), static_cast<size_t>(size), kChunkRecords, file)) > 0)
+  bool complete = true;
+  while (complete && (n = std::fread(readChunk, static_cast<size_t>(size), kChunkRecords, file)) > 0)
     for (size_t i = 0; i < n; ++i)
-      if (!fn(chunk.data() + i * static_cast<size_t>(size))) return false;
-  return true;
+      if (!fn(readChunk + i * static_cast<size_t>(size))) {
+        complete = false;
+        break;
+      }
+  readingRecords = false;
+  return complete;
 }
 
 long recordCount(FILE* file, int size) {

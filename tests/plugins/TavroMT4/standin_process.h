@@ -30,11 +30,17 @@ class StandIn {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The log is emptied here, before the spawn returns: were the child to
+    // truncate it, a spawn that returns before the child ran (as under
+    // qemu-user) would let waitFor read the previous stand-in's lines.
+    const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
     if (posix_spawn(&pid_, TERMINAL_STANDIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    ::close(out);
   }
   ~StandIn() { stop(); }
   StandIn(const StandIn&) = delete;
