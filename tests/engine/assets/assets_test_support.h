@@ -168,7 +168,7 @@ class AssetsTest : public ::testing::Test {
     int status = -1;
     int pid = platform::startProcess({HISTORY_FIXTURE, in, path});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(platform::waitProcess(pid, 20000, &status));
+    ASSERT_TRUE(platform::waitProcess(pid, 300000, &status));
     ASSERT_EQ(status, 0) << "fixture tool failed on:\n" << description;
   }
   // All recorded message texts, joined.
