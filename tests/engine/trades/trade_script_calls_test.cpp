@@ -271,4 +271,48 @@ TEST_P(TrailStepTest, ShortStopStepsOnceABar) {
 INSTANTIATE_TEST_SUITE_P(Modes, TrailStepTest, ::testing::ValuesIn(kTrailStepCases),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// ---- pending market entries after the lookback
+
+// A long of 1 lot entered at the 05:00 bar with LookBack 3, kept pending in
+// two ways: with OrderDelay 5400 seconds its entry is due at 06:30 and fills
+// on the first bar whose time is not before that, 07:00; with FillMode 3 and
+// EntryBars 0 it is not filled at once and expires on the next bar, 60
+// minutes after the bar it was entered on (a pending trade's name has no
+// number yet).
+struct PendingCase {
+  const char* what;
+  const char* settings;
+  int openHour;           // 0: never opens
+  const char* logLine;    // a line the run's log must hold, or ""
+};
+
+const PendingCase kPendingCases[] = {
+    {"a delayed entry fills when it is due", "  OrderDelay = 5400;\n", 7, ""},
+    {"an unfilled entry expires", "  FillMode = 3;\n  EntryBars = 0;\n  set(MODE_LOGS);\n", 0,
+     "\n(EUR/USD::L) Order expired after 60 minutes"},
+};
+
+class PendingTest : public TradeScriptCallsTest, public ::testing::WithParamInterface<PendingCase> {};
+
+TEST_P(PendingTest, WaitsForTheCurrentBar) {
+  const PendingCase& c = GetParam();
+  writeScript("Pending",
+              script(std::string("  LookBack = 3;\n") + c.settings,
+                     "  if(hour(0) == 5) T = enterLong(1);\n"
+                     "  if(!T) return;\n"
+                     "  if((T->_Flags & TRADE_OPEN) && !Opened) {\n"
+                     "    printf(\"\\nOpened %i\", hour(0));\n    Opened = 1;\n  }\n",
+                     "TradeRecord* T = 0;\nint Opened = 0;\n"));
+  ASSERT_EQ(runTavro("-run Pending"), 0) << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+  EXPECT_EQ(lines("Opened"),
+            c.openHour ? std::vector<std::string>{std::to_string(c.openHour)} : std::vector<std::string>{})
+      << output_;
+  if (*c.logLine) EXPECT_NE(file("Log/Pending_test.log").find(c.logLine), std::string::npos)
+      << file("Log/Pending_test.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PendingTest, ::testing::ValuesIn(kPendingCases),
+                         [](const auto& info) { return std::to_string(info.index); });
+
 }  // namespace
