@@ -290,6 +290,15 @@ const PendingCase kPendingCases[] = {
     {"a delayed entry fills when it is due", "  OrderDelay = 5400;\n", 7, ""},
     {"an unfilled entry expires", "  FillMode = 3;\n  EntryBars = 0;\n  set(MODE_LOGS);\n", 0,
      "\n(EUR/USD::L) Order expired after 60 minutes"},
+    // A limit entry 0.0200 below the price, at 1.0800, which the price
+    // reaches at 08:20, in the bar ending 09:00: with EntryBars 4 it fills
+    // there; with 3 it has expired at the start of that bar, after 3 bars;
+    // with 1 at the start of the 07:00 bar.
+    {"a limit entry fills in its last bar", "  Entry = -0.0200;\n  EntryBars = 4;\n", 9, ""},
+    {"a limit entry is missed after its bars", "  Entry = -0.0200;\n  EntryBars = 3;\n  set(MODE_LOGS);\n", 0,
+     "\n(EUR/USD::L) Missed entry 1.0800 after 3 bars"},
+    {"a limit entry is missed after one bar", "  Entry = -0.0200;\n  EntryBars = 1;\n  set(MODE_LOGS);\n", 0,
+     "\n(EUR/USD::L) Missed entry 1.0800 after 1 bar\n"},
 };
 
 class PendingTest : public TradeScriptCallsTest, public ::testing::WithParamInterface<PendingCase> {};
