@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, EntryCallTest, ::testing::ValuesIn(kEntryCalls),
 
 // ---- float fields of the records in printf
 
-// A float field printed as it is and the same field converted to var by the
-// script must print alike, and the int printed after it must stay itself.
+// A float field printed as it is (by printf, and into a text by strf) and the
+// same field converted to var by the script must print alike, and the int
+// printed after it must stay itself.
 struct FloatPrint {
   const char* what;
   const char* declarations;  // inside the 05:00 bar's block
@@ -150,11 +151,13 @@ TEST_P(FloatPrintTest, PrintsAsTheConvertedValue) {
   const std::string v = c.value;
   writeScript("Floats", script("", std::string("  if(hour(0) == 5) {\n    ") + c.declarations +
                                        "\n    printf(\"\\nAs is %.5f %i\", " + v + ", 77);\n" +
+                                       "    printf(\"\\nAs text %s\", strf(\"%.5f %i\", " + v + ", 77));\n" +
                                        "    printf(\"\\nAs var %.5f %i\", (var)" + v + ", 77);\n  }\n"));
   ASSERT_EQ(runTavro("-run Floats"), 0) << output_;
   const std::vector<std::string> asVar = lines("As var");
   ASSERT_EQ(asVar.size(), 1u) << output_;
   EXPECT_EQ(lines("As is"), asVar) << output_;
+  EXPECT_EQ(lines("As text"), asVar) << output_;
   EXPECT_NE(asVar[0].find(" 77"), std::string::npos) << output_;
   EXPECT_NE(asVar[0].rfind("0.00000", 0), 0u) << "the field holds a value: " << output_;
 }
