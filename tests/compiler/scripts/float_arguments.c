@@ -5,9 +5,9 @@
 // the parameter's type.
 // expect: globals 1.500000 2 -0.25
 // expect: record 1.1025 3 1.0995 2.5
-// expect: pointer 1.1025 7.75 3
+// expect: pointer 1.1025 7.75 3 -0.25
 // expect: text 0.125|9
-// expect: fixed 3.375
+// expect: parameter 3.375
 // returns: 8
 struct Record { float price; int lots; float stop; double value; };
 float f = 1.5;
@@ -22,6 +22,7 @@ int main()
 	float local;
 	float array[2];
 	float small;
+	float* q;
 	char buffer[32];
 	local = -0.25;
 	r.price = 1.1025;
@@ -30,12 +31,13 @@ int main()
 	r.value = 2.5;
 	array[1] = 7.75;
 	p = &r;
+	q = &local;
 	small = 0.125;
 	printf("globals %f %d %.2f\n", f, 2, local);
 	printf("record %.4f %d %.4f %.1f\n", r.price, r.lots, r.stop, r.value);
-	printf("pointer %.4f %.2f %i\n", p->price, array[1], p->lots);
+	printf("pointer %.4f %.2f %i %.2f\n", p->price, array[1], p->lots, *q);
 	sprintf(buffer, "%.3f|%d", small, 9);
 	printf("text %s\n", buffer);
-	printf("fixed %.3f\n", half(array[1] - 1));
+	printf("parameter %.3f\n", half(array[1] - 1));
 	return strlen(buffer) + 1;
 }
