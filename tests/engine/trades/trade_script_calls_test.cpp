@@ -1,8 +1,9 @@
 // Trade calls of compiled scripts, run by the program ("Tavro -run <name>")
 // over a fixture day of EUR/USD minute prices: entries without arguments,
-// float fields of the records in printf, `suspended` after the lookback, and
-// the trailing of short trades by steps, once a bar. Each table below holds
-// scripts that differ only in the call under test.
+// float fields of the records in printf, `suspended` after the lookback, the
+// trailing of short trades by steps, once a bar, and pending entries that
+// wait for their time, fill or expire. Each table below holds scripts that
+// differ only in the call or the settings under test.
 //
 // Fixture: Monday 2020-01-06, one record a minute, one price (high = low =
 // open = close): 1.1000 until 05:00, then 0.0001 lower each minute down to
