@@ -170,12 +170,8 @@ char* CCompiler::callFunction(std::string callee) {
   for (size_t i = 0; i < arguments.size(); ++i)
     argumentTypes += (i ? "," : "") + typeOfSymbol(arguments[i]);
 
-  bool resolved = false;
   std::string variant = overloads.resolve(callee, argumentTypes);
-  if (!variant.empty()) {
-    callee = variant;
-    resolved = true;
-  }
+  if (!variant.empty()) callee = variant;
   std::string definition = symbols.lookup(callee);
   if (definition.empty()) {
     errorAtSource("\n" + callee + "(): undeclared identifier");
@@ -197,14 +193,21 @@ char* CCompiler::callFunction(std::string callee) {
     errorAtSource("\n" + callee + "(): wrong number of parameters");
     return nullptr;
   }
-  if (expected > given && !resolved && !overloads.has(callee))
+  // Fixed parameters that a variadic call leaves out are passed as zeros, for
+  // whichever form the call ends up with, overloaded or not: `enterLong()`
+  // then enters with lots 0, the Lots setting.
+  if (expected > given)
     for (int i = given + 1; i <= expected; ++i)
       emitQuadruple("PUSH", "", "", signatureType(callee, i) == std::string("DOUBLE") ? "@z8" : "@z4");
 
   // A refused call leaves its arguments and marker on the stack.
   for (size_t i = arguments.size(); i-- > 0;) {
     int position = static_cast<int>(i) + 1 + (interfacePointer.empty() ? 0 : 1);
-    if (!passArgument(callee, arguments[i], signatureType(callee, position))) return nullptr;
+    std::string parameter = signatureType(callee, position);
+    // A FLOAT in a variable argument list travels as a DOUBLE, as in C, so
+    // that printf("%f", f) and the arguments after it are read right.
+    if (variadic && position > expected && typeOfSymbol(arguments[i]) == "FLOAT") parameter = "DOUBLE";
+    if (!passArgument(callee, arguments[i], parameter)) return nullptr;
   }
   argumentStack.resize(argumentStack.size() - arguments.size());
   if (!argumentStack.empty()) argumentStack.pop_back();  // the "#End" marker

@@ -95,7 +95,7 @@ bool expirePendingEntry(TradeRecord* t, double time) {
   if (isMarketClosed(time, 0, a, kEntryMarket)) return false;
   if (!(t->EntryBar + t->EntryBars < g->CurrentBar)) return false;
   if (t->EntryLimit == 0) {
-    const double minutes = (barTimeAt(g->CurrentBar) - barTimeAt(t->EntryBar)) * kMinutesPerDay;
+    const double minutes = (barTimeOf(g->CurrentBar) - barTimeOf(t->EntryBar)) * kMinutesPerDay;
     printMessage(kPrintLogLastCycle, "\n%s Order expired after %s", strtr(t),
                  analysisServices().formatDuration(static_cast<int>(std::lround(minutes))));
   } else {
@@ -347,7 +347,7 @@ void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {
     diag(" tick");
   } else {
     const bool waits = t->EntryLimit == 0 && (t->Flags & kTradePending) &&
-                       t->EntryTime > barTimeAt(g->CurrentBar);
+                       t->EntryTime > currentTickTime();
     if (!waits)
       handleStep(t, tradeCurrentPrice(t), barPrice(a->OpenArray, a), barPrice(a->HighArray, a),
                  barPrice(a->LowArray, a), time);

@@ -131,7 +131,8 @@ int suspended() {
   if (!barInTradeRange()) bits |= 1;
   if (isSkippedPeriod() || isInSample()) bits |= 2;
   if (!frameBegins()) bits |= 4;
-  if (a && g->BarTimes && isMarketClosed(barTimeAt(g->CurrentBar), 0, a, 1)) bits |= 8;
+  // The current bar's latest price time, as an entry on this bar checks it.
+  if (a && g->BarTimes && isMarketClosed(currentTickTime(), 0, a, 1)) bits |= 8;
   if (runStopped()) bits |= 16;
   return bits;
 }

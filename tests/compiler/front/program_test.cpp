@@ -498,6 +498,36 @@ const CodeCase kCodeCases[] = {
      "GOTO;;;00008\n"
      "EndFunction;;;main\n",
      ""},
+    // A call that leaves out fixed parameters of a variadic form gets zeros
+    // for them also when the name is overloaded: the call without arguments
+    // goes to the first form, which receives lots 0.
+    {"overloaded_variadic_call_pads_its_form",
+     "int enterIt(int lots, ...);\nint enterIt(char* name, ...);\nint main()\n{\n\tenterIt();\n"
+     "\treturn 0;\n}",
+     "BeginFunction;;;main\n"
+     "PUSH;;;@z4\n"
+     "CALL;enterIt;;\n"
+     "SETRETV;;;@const_00000\n"
+     "GOTO;;;00006\n"
+     "EndFunction;;;main\n",
+     ""},
+    // A FLOAT in a variable argument list is converted to DOUBLE before it
+    // is pushed, as C widens it; a fixed FLOAT parameter takes it as it is.
+    {"float_in_variable_arguments_travels_as_double",
+     "int f(float a, char* s, ...);\nfloat x;\nint main()\n{\n\tf(x, \"a\", x, 1);\n"
+     "\treturn 0;\n}",
+     "BeginFunction;;;main\n"
+     "PUSH;;;@const_00001\n"
+     "CONV;x;;@temp_00002\n"
+     "PUSH;;;@temp_00002\n"
+     "CONV;@const_00000;;@temp_00003\n"
+     "PUSH;;;@temp_00003\n"
+     "PUSH;;;x\n"
+     "CALL;f;;\n"
+     "SETRETV;;;@const_00004\n"
+     "GOTO;;;00011\n"
+     "EndFunction;;;main\n",
+     "@temp_00002;DOUBLE"},
     {"arguments_by_address_and_strings",
      "int f(double *p, long *q, char *c, ...);\nint main()\n{\n\tdouble d;\n\tint n;\n"
      "\tf(d, n, n, \"a\");\n\treturn 0;\n}",

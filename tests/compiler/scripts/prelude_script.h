@@ -2,6 +2,7 @@
 // the C run-time functions of the built-in table that the scripts call, and
 // the host functions that the test registers by name.
 int printf(char* format, ...);
+int sprintf(char* buffer, char* format, ...);
 int strlen(char* text);
 char* strcpy(char* to, char* from);
 char* strcat(char* to, char* from);

@@ -150,4 +150,45 @@ TEST_F(BrokerScriptTest, ASecondInstanceOfATradeRunIsRefused) {
   EXPECT_FALSE(fs::exists(app_ / "Data" / "LiveTwice_EURUSD_d.trd")) << output_;
 }
 
+// Good-till-cancelled orders in a Trade run: a script asks for them with
+// EntryFlags, the plug-in takes the order as one (BrokerCommand 157 answers
+// 1) and fills 2 of its 3 lots; OrderDuration 1 second after the entry the
+// trade handler cancels the unfilled rest at the broker (BrokerCommand 301
+// with the trade's identifier), once, and the trade goes on with its 2 lots.
+// The script's `tick` enters on the first price after the lookback and ends
+// the run once the order's mark is gone (or after 200 prices). Bars of 3
+// seconds and no weekend rule keep the run short on any day.
+TEST_F(BrokerScriptTest, AGoodTillCancelledOrderExpiresAfterItsDuration) {
+  copyAssetList();
+  writeScript("LiveGtc",
+              "TradeRecord* T = 0;\n"
+              "int Ticks = 0;\n"
+              "function tick()\n"
+              "{\n"
+              "  if(Ticks++ > 200) quit(\"!no expiry\");\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  if(!T) { T = enterLong(3); return; }\n"
+              "  if(T->_Flags & TRADE_GTC) return;\n"
+              "  printf(\"\\nexpired %i %i %i\", T->_Lots, T->_LotsAtEntry, (T->_Flags & TRADE_OPEN) != 0);\n"
+              "  quit(\"!gtc done\");\n"
+              "}\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 0.05;\n"
+              "  LookBack = 0;\n"
+              "  WeekendMode = 0;\n"
+              "  EntryFlags |= ENTRY_GTC;\n"
+              "  OrderDuration = 1;\n"
+              "}\n");
+  EXPECT_EQ(runTavro("-trade LiveGtc", "timeout 120",
+                     "MOCK_ANSWERS='command.157=1;buy.fill=2000;trade=2000'"),
+            0)
+      << output_;
+  EXPECT_TRUE(shows("\n!BrokerCommand 157 2\n!BrokerBuy2 EURUSD 3000 ")) << output_;
+  EXPECT_TRUE(shows("\nexpired 2 3 1\n")) << output_;
+  const size_t cancel = output_.find("\n!BrokerCommand 301 4711\n");
+  EXPECT_NE(cancel, std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\n!BrokerCommand 301", cancel + 1), std::string::npos) << "once\n" << output_;
+}
+
 }  // namespace
