@@ -12,6 +12,8 @@
 
 #define ADVISE_PERCEPTRON 0x400000  // the perceptron method of the advise functions
 
+int TrainedRules = 0;
+
 function run()
 {
   BarPeriod = 60;
@@ -20,8 +22,11 @@ function run()
   LookBack = 200;
   set(MODE_LOGS);
   // Rules are trained in Train and used once Train has stored them; their
-  // file name carries the asset.
-  if(is(RUN_TRAIN) || file_next("Data/Advise_*.c")) set(MODE_TRAIN_RULES);
+  // file name carries the asset. Looked for once, in the set-up call: ||
+  // evaluates both of its sides, so the folder would otherwise be searched on
+  // every bar.
+  if(is(RUN_SETUP)) TrainedRules = is(RUN_TRAIN) || file_next("Data/Advise_*.c");
+  if(TrainedRules) set(MODE_TRAIN_RULES);
 
   vars Price = series(priceClose(0), 0);
   vars Highs = series(priceHigh(0), 0);

@@ -10,6 +10,8 @@
 // (the first argument of `optimize`).
 // Run: Tavro -run MeanRevert     Tavro -train MeanRevert
 
+int WalkForward = 0;
+
 function run()
 {
   BarPeriod = 60;
@@ -19,7 +21,10 @@ function run()
   set(MODE_LOGS);
   // Walk-forward in Train, and in Test once Train has stored parameters;
   // before that a Test runs over the whole period with the defaults.
-  if(is(RUN_TRAIN) || file_next("Data/MeanRevert*.par")) {
+  // Found once, in the set-up call: || evaluates both of its sides, so the
+  // folder would otherwise be searched on every bar.
+  if(is(RUN_SETUP)) WalkForward = is(RUN_TRAIN) || file_next("Data/MeanRevert*.par");
+  if(WalkForward) {
     set(MODE_TRAIN_PARAMETERS);
     NumWFOCycles = 5;       // five walk-forward cycles
     DataSplit = 80;         // each trains on 80% and tests on the next 20%
