@@ -16,10 +16,11 @@
 // --extra-bars reports N bars more than a history request asked for. The
 // text command "standin:mute" (BrokerCommand 180) is answered, and from then
 // on the stand-in fetches commands but never acknowledges them;
-// "standin:late N" makes the answer of the next command come N ms after it
-// was fetched, "standin:slow N" every later command take N ms (a terminal
-// waiting for its server); the stand-in does nothing else meanwhile, as an
-// advisor in the middle of an order call.
+// "standin:late C N" makes the answer of the next command with the code C
+// come N ms after it was fetched, "standin:slow C N" every later command with
+// that code take N ms (a terminal waiting for its server; N 0 ends it); the
+// stand-in does nothing else meanwhile, as an advisor in the middle of an
+// order call.
 // Closes are checked as a terminal's close call checks them: a volume that is
 // not above 0, more than the trade holds, or a side other than the trade's is
 // refused ("can't close"); a partial close leaves the rest open under a new
@@ -106,10 +107,12 @@ class Terminal {
       std::printf("unanswered %i\n", code);
       return true;
     }
-    if (code != 160 && code != 161) {
-      pause(lateMs_ > 0 ? lateMs_ : slowMs_);
-      if (lateMs_ > 0) std::printf("late %i\n", code);
-      lateMs_ = 0;
+    if (code == lateCode_) {
+      pause(lateMs_);
+      std::printf("late %i\n", code);
+      lateCode_ = 0;
+    } else if (code == slowCode_) {
+      pause(slowMs_);
     }
     switch (code) {
       case 160:
@@ -152,8 +155,9 @@ class Terminal {
     std::printf("text %i %s\n", code, text);
     answer(code, {});
     if (std::strcmp(text, "standin:mute") == 0) muted_ = true;
-    if (std::strncmp(text, "standin:late ", 13) == 0) lateMs_ = std::atoi(text + 13);
-    if (std::strncmp(text, "standin:slow ", 13) == 0) slowMs_ = std::atoi(text + 13);
+    int c = 0, ms = 0;
+    if (std::sscanf(text, "standin:late %d %d", &c, &ms) == 2) lateCode_ = c, lateMs_ = ms;
+    if (std::sscanf(text, "standin:slow %d %d", &c, &ms) == 2) slowCode_ = ms > 0 ? c : 0, slowMs_ = ms;
   }
 
   // Bars of the period, newest first, from the end back to the start, at
@@ -262,7 +266,7 @@ class Terminal {
   double clockSeconds_;
   int extraBars_;
   bool muted_ = false;
-  int lateMs_ = 0, slowMs_ = 0;
+  int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
   int nextId_ = 1001;
   std::map<int, Order> orders_;
   std::map<std::string, int> quoted_;
