@@ -9,7 +9,9 @@
 // word (written last by the host, cleared by the terminal) and the
 // acknowledgement word (cleared first by the host, written last by the
 // terminal) hand the block over: they are read with acquire and written with
-// release ordering. Every other field is read and written whole with relaxed
+// release ordering. Each command carries a serial number (never 0) that the
+// terminal side echoes with its answer, so that the late answer of a command
+// the host gave up on is never taken for the answer of the next one. Every other field is read and written whole with relaxed
 // atomic accesses, so a double is never torn on i386 (8-byte atomic moves on
 // 8-byte aligned fields). Nothing here touches the block other than through
 // the accessors at the end.
@@ -60,10 +62,15 @@ enum BridgeCode : int32_t {
   kCodeBar = 173,         // MT4Respond: one history bar
   kCodeBuy = 174,
   kCodeTrade = 175,
-  kCodeSell = 176,
+  kCodeSell = 176,       // parameters: ticket, volume (never negative), side (below)
   kCodeStop = 178,
   kCodeForward = 179,     // a broker command passed on to the terminal
 };
+
+// The side of the trade that a close (176) closes, its parameter [2]: the
+// terminal closes a volume of a long trade at the bid, of a short at the ask.
+inline constexpr double kSideLong = 1;
+inline constexpr double kSideShort = -1;
 
 #pragma pack(push, 4)
 struct BridgeBlock {
@@ -78,7 +85,9 @@ struct BridgeBlock {
   char reserved284[4];
   double parameters[kParameterCount];                 // host
   double results[kResultCount];                       // terminal
-  char reserved408[48];
+  int32_t commandSerial;                              // host: number of the command in the word
+  int32_t answerSerial;                               // terminal: number of the command answered
+  char reserved416[40];
   double balance;                                     // terminal
   double tradeValue;                                  // terminal
   double margin;                                      // terminal
@@ -111,7 +120,9 @@ static_assert(offsetof(BridgeBlock, commandText) == 28);
 static_assert(offsetof(BridgeBlock, reserved284) == 284, "4 padding bytes before the parameters");
 static_assert(offsetof(BridgeBlock, parameters) == 288);
 static_assert(offsetof(BridgeBlock, results) == 368);
-static_assert(offsetof(BridgeBlock, reserved408) == 408);
+static_assert(offsetof(BridgeBlock, commandSerial) == 408, "the serials sit in the first reserved bytes");
+static_assert(offsetof(BridgeBlock, answerSerial) == 412);
+static_assert(offsetof(BridgeBlock, reserved416) == 416);
 static_assert(offsetof(BridgeBlock, balance) == 456);
 static_assert(offsetof(BridgeBlock, tradeValue) == 464);
 static_assert(offsetof(BridgeBlock, margin) == 472);

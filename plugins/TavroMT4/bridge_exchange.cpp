@@ -1,5 +1,6 @@
-// The host side of the command exchange: waits in poll steps, the command
-// hand-over with its withdrawal at the time-out, and time conversion.
+// The host side of the command exchange: waits in poll steps against one
+// deadline, the command hand-over with its serial number and its withdrawal
+// at the time-out, and time conversion.
 #include "plugins/TavroMT4/bridge_exchange.h"
 
 #include <cmath>
@@ -15,58 +16,75 @@ constexpr double kUnixEpochOle = 25569.0;
 constexpr double kSecondsPerDay = 86400.0;
 
 // Waits until done() holds; one poll step at a time, with the progress
-// callback after each, until the steps add up to the time-out.
+// callback after each, until the clock passes the deadline (monotonicMs).
 template <class Done>
-bool waitFor(Done done, int progressValue) {
+bool waitFor(Done done, int progressValue, int64_t deadline) {
   BridgeState& s = state();
   const int step = s.pollStepMs > 0 ? s.pollStepMs : 1;
-  for (int waited = 0;;) {
+  for (;;) {
     if (!s.block) return false;
     if (done(s.block)) return true;
-    if (waited >= s.timeoutMs) return false;
+    if (monotonicMs() >= deadline) return false;
     platform::sleepMilliseconds(static_cast<uint32_t>(step));
-    waited += step;
     if (s.progress && !s.progress(progressValue)) return done(s.block);
   }
 }
+
+int64_t deadlineFromNow() { return monotonicMs() + state().timeoutMs; }
+
+bool idle(const BridgeBlock* b) { return commandWord(b) == kCodeIdle; }
 
 void clearResults(BridgeBlock* b) {
   for (double& r : b->results) store(r, 0.0);
 }
 
-}  // namespace
-
-bool waitIdle() {
-  return waitFor([](BridgeBlock* b) { return commandWord(b) == kCodeIdle; }, 0);
+// The serial number of the next command: one above the block's last, never 0,
+// so that it goes on across logins and host instances of the same file.
+int32_t nextSerial(const BridgeBlock* b) {
+  const uint32_t next = static_cast<uint32_t>(load(b->commandSerial)) + 1;
+  return next == 0 || next > 0x7fffffffu ? 1 : static_cast<int32_t>(next);
 }
 
-bool waitAck(int32_t code) {
-  return waitFor([code](BridgeBlock* b) { return acknowledgement(b) == code; }, 1);
+}  // namespace
+
+int64_t monotonicMs() {
+  const int64_t perMs = platform::performanceFrequency() / 1000;
+  return platform::performanceCounter() / (perMs > 0 ? perMs : 1);
 }
 
 bool waitHeartbeat(int32_t from) {
-  return waitFor([from](BridgeBlock* b) { return load(b->heartbeat, std::memory_order_acquire) != from; }, 1);
+  return waitFor([from](BridgeBlock* b) { return load(b->heartbeat, std::memory_order_acquire) != from; }, 1,
+                 deadlineFromNow());
 }
 
-bool runCommand(int32_t code, const char* text, const double* parameters, int count) {
-  if (!waitIdle()) return false;
+Exchange runCommand(int32_t code, const char* text, const double* parameters, int count) {
+  const int64_t deadline = deadlineFromNow();
+  if (!waitFor(idle, 0, deadline)) return Exchange::kWithdrawn;
   BridgeBlock* b = state().block;
+  const int32_t serial = nextSerial(b);
   for (int i = 0; i < kParameterCount; ++i) store(b->parameters[i], i < count ? parameters[i] : 0.0);
   clearResults(b);
   store(b->acknowledged, 0);
   writeText(b->commandText, kCommandTextSize, text);
+  store(b->commandSerial, serial);
   store(b->command, code, std::memory_order_release);
-  if (waitIdle() && waitAck(code)) return true;
+  // The terminal writes its results, the serial it answers and then the
+  // acknowledgement; the serial is read after the acknowledgement.
+  const auto answered = [code, serial](BridgeBlock* block) {
+    return acknowledgement(block) == code && load(block->answerSerial, std::memory_order_acquire) == serial;
+  };
+  if (waitFor(idle, 0, deadline) && waitFor(answered, 1, deadline)) return Exchange::kAnswered;
   // Not fetched: take the command back, so that the terminal never carries it
   // out late. Fetched but not answered: its results, if they come, are not
-  // this call's.
-  if (BridgeBlock* still = state().block) {
-    int32_t expected = code;
-    std::atomic_ref<int32_t>(still->command).compare_exchange_strong(expected, kCodeIdle,
-                                                                     std::memory_order_acq_rel);
-    clearResults(still);
-  }
-  return false;
+  // this call's, and its serial tells so.
+  BridgeBlock* still = state().block;
+  if (!still) return Exchange::kWithdrawn;
+  int32_t expected = code;
+  const bool withdrawn = std::atomic_ref<int32_t>(still->command)
+                             .compare_exchange_strong(expected, kCodeIdle, std::memory_order_acq_rel);
+  if (!withdrawn && answered(still)) return Exchange::kAnswered;  // just in time
+  clearResults(still);
+  return withdrawn ? Exchange::kWithdrawn : Exchange::kUnanswered;
 }
 
 double result(int i) {

@@ -4,7 +4,11 @@
 // the terminal doesn't acknowledge it in time, never with the results of an
 // earlier command. Login maps the account's bridge file, waits for the
 // terminal's heartbeat and counts itself in; logout counts itself out and
-// unmaps.
+// unmaps. BrokerTime tells the host when the terminal is gone: its side shut
+// down, its heartbeat stopped, or it started again over the file and no
+// longer counts this host in; and it hands on the terminal's time even while
+// that stands still, so that the host sees the stalled time. The next login
+// takes up a terminal that started again and subscribes its assets anew.
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "plugins/TavroMT4/bridge_exchange.h"
@@ -25,8 +31,12 @@ namespace {
 constexpr int kMessageSize = 4096;
 constexpr int kSubscribeWaitMs = 4000;
 constexpr double kHalfSecondDays = 0.5 / 86400.0;
+constexpr int kNoConfirmation = -2;  // BrokerBuy: the order may be open, unconfirmed
 
 bool loggedIn = false;  // this instance counted itself into the mapped block
+int32_t lastHeartbeat = 0;
+int64_t heartbeatAtMs = 0;  // when the heartbeat last moved
+std::vector<std::string> subscribedNames;  // what this instance subscribed, for a new block
 
 // Reports a head and a detail through the host's message callback ("%s %s").
 void say(const char* head, const char* detail) {
@@ -66,6 +76,43 @@ void logout() {
   unmapBridge();
 }
 
+// The block, when the terminal side is up and counts this logged-in host in.
+BridgeBlock* hostBlock() {
+  BridgeBlock* b = liveBlock();
+  return b && loggedIn && load(b->hostLogins, std::memory_order_acquire) >= 1 ? b : nullptr;
+}
+
+// Whether the terminal reported its account within the time-out.
+bool terminalAlive(const BridgeBlock* b) {
+  const int32_t beat = load(b->heartbeat, std::memory_order_acquire);
+  const int64_t now = monotonicMs();
+  if (beat != lastHeartbeat) {
+    lastHeartbeat = beat;
+    heartbeatAtMs = now;
+    return true;
+  }
+  return now - heartbeatAtMs < state().timeoutMs;
+}
+
+void noteSubscription(const char* asset) {
+  const std::string name(asset, strnlen(asset, kAssetNameSize - 1));
+  if (std::find(subscribedNames.begin(), subscribedNames.end(), name) == subscribedNames.end() &&
+      subscribedNames.size() < static_cast<size_t>(kAssetSlots))
+    subscribedNames.push_back(name);
+}
+
+// A block without this instance's names (a terminal that started with a new
+// file) gets them again, each with a cleared row; the round robin quotes them.
+void subscribeAgain(BridgeBlock* b) {
+  for (const std::string& name : subscribedNames) {
+    if (assetSlot(b, name.c_str(), false) >= 0) continue;
+    const int i = assetSlot(b, name.c_str(), true);
+    if (i < 0) return;  // all names taken
+    for (int k = 0; k < kAssetVolume; ++k) store(b->assetRows[i][k], 0.0);
+    writeText(b->assetNames[i], kAssetNameSize, name.c_str());
+  }
+}
+
 // The bar period that the terminal knows for a bar length in minutes.
 int terminalPeriod(int minutes) {
   for (int period : {1440, 240, 60, 30, 15, 5})
@@ -97,7 +144,7 @@ double forwardCommand(int code, intptr_t value) {
   if (values)
     for (int i = 0; i < n; ++i) parameters[1 + i] = values[i];
   const char* text = forwardedAsText(code) ? reinterpret_cast<const char*>(value) : nullptr;
-  if (!runCommand(kCodeForward, text, parameters, 1 + std::max(n, 1))) return 0;
+  if (runCommand(kCodeForward, text, parameters, 1 + std::max(n, 1)) != Exchange::kAnswered) return 0;
   return result(0);
 }
 
@@ -124,7 +171,10 @@ MT4_EXPORT int BrokerLogin(const char* user, const char* password, const char* t
     return 0;
   }
   const bool demo = type && strcasecmp(type, "Demo") == 0;
-  if (liveBlock() && loggedIn && s.demo == demo && s.account == user) return 1;
+  if (BridgeBlock* b = hostBlock(); b && s.demo == demo && s.account == user && terminalAlive(b)) return 1;
+  // A terminal that went away and came back over the same file no longer
+  // counts this host in: nothing to count out.
+  if (BridgeBlock* b = liveBlock(); b && load(b->hostLogins, std::memory_order_acquire) < 1) loggedIn = false;
   logout();
   const std::string path = bridgePath(user, demo);
   if (openBridge(path, user, demo) != 0) {
@@ -143,25 +193,41 @@ MT4_EXPORT int BrokerLogin(const char* user, const char* password, const char* t
   }
   increase(s.block->hostLogins, 1, std::memory_order_release);
   loggedIn = true;
+  lastHeartbeat = load(s.block->heartbeat, std::memory_order_acquire);
+  heartbeatAtMs = monotonicMs();
+  subscribeAgain(s.block);
   char terminal[kTerminalNameSize];
   readText(s.block->terminalName, kTerminalNameSize, terminal, sizeof terminal);
   say(terminal, " connected");
   return liveBlock() ? 1 : 0;
 }
 
-// Terminal time 0: 1 (connected, no time yet); else 2, the terminal knows no
-// closed market. A host clock a whole number of hours (from 45 minutes on)
-// away from the terminal's shifts the time offset by those hours; otherwise
-// the host's time becomes the terminal's.
+// 0 when the terminal is gone: its side shut down, it no longer counts this
+// host in (it started again over the file; the next login counts the host in
+// again), or its heartbeat stood still for the time-out. Terminal time 0: 1
+// (connected, no time yet); else 2, the terminal knows no closed market. A
+// host clock a whole number of hours (from 45 minutes on) away from the
+// terminal's shifts the time offset by those hours; otherwise the host's time
+// becomes the terminal's, also when it stands still (the host counts a time
+// that doesn't advance as offline).
 MT4_EXPORT int BrokerTime(double* time) {
   BridgeState& s = state();
   BridgeBlock* b = liveBlock();
-  if (!b) return 0;
+  if (!b || !loggedIn) return 0;
+  if (load(b->hostLogins, std::memory_order_acquire) < 1) {
+    loggedIn = false;
+    return 0;
+  }
+  if (!terminalAlive(b)) return 0;
   const double seconds = load(b->terminalTime);
   if (seconds == 0) return 1;
   const int32_t offset = load(b->timeOffset);
   const double t = oleFromTerminal(seconds, offset);
-  if (!time || t == s.lastTerminalTime || t <= 0) return 2;
+  if (!time || t <= 0) return 2;
+  if (t == s.lastTerminalTime) {
+    *time = t;
+    return 2;
+  }
   // No estimate of the host's (the first calls after a login), or one a day
   // or more away: nothing to compare, so no shift.
   if (*time <= 0 || std::fabs(*time - t) >= 1.0) {
@@ -193,7 +259,7 @@ MT4_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, dou
                            double* pipCost, double* lotAmount, double* marginCost, double* rollLong,
                            double* rollShort) {
   BridgeState& s = state();
-  BridgeBlock* b = liveBlock();
+  BridgeBlock* b = hostBlock();
   if (!b || !asset || !*asset) return 0;
   if (price) {
     const int i = assetSlot(b, asset, false);
@@ -220,20 +286,21 @@ MT4_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, dou
   for (int k = 0; k < kAssetVolume; ++k) store(row[k], 0.0);
   writeText(b->assetNames[i], kAssetNameSize, asset);
   store(b->subscribed, i, std::memory_order_release);
+  noteSubscription(asset);
   const int step = std::max(s.pollStepMs, 1);
   for (int waited = 0; waited < kSubscribeWaitMs; waited += step) {
     const double p = load(row[kAssetPrice]);
     if (p != 0) return p > 0 ? 1 : 0;
     platform::sleepMilliseconds(static_cast<uint32_t>(step));
     if (s.progress && !s.progress(0)) break;
-    if (!liveBlock()) return 0;
+    if (!hostBlock()) return 0;
   }
   return load(row[kAssetPrice]) > 0 ? 1 : 0;
 }
 
 MT4_EXPORT int BrokerAccount(const char* account, double* balance, double* tradeValue, double* margin) {
   (void)account;
-  const BridgeBlock* b = liveBlock();
+  const BridgeBlock* b = hostBlock();
   if (!b) return 0;
   put(balance, load(b->balance));
   put(tradeValue, load(b->tradeValue));
@@ -243,12 +310,12 @@ MT4_EXPORT int BrokerAccount(const char* account, double* balance, double* trade
 
 MT4_EXPORT int BrokerHistory2(const char* asset, double start, double end, int minutes, int count,
                               engine::BarRecord* bars) {
-  BridgeBlock* b = liveBlock();
+  BridgeBlock* b = hostBlock();
   if (!b || !asset || !bars || count <= 0 || !(end > start)) return 0;
   const int32_t offset = load(b->timeOffset);
   const double parameters[4] = {static_cast<double>(terminalPeriod(minutes)), terminalFromOle(start, offset),
                                 terminalFromOle(end, offset), static_cast<double>(std::min(count, kMaxBars))};
-  if (!runCommand(kCodeHistory, asset, parameters, 4)) return 0;
+  if (runCommand(kCodeHistory, asset, parameters, 4) != Exchange::kAnswered) return 0;
   int n = toInt(result(0));
   if (n <= 0) return n;
   n = std::min({n, count, kMaxBars, static_cast<int>(load(b->barCount))});
@@ -266,10 +333,14 @@ MT4_EXPORT int BrokerHistory2(const char* asset, double start, double end, int m
   return std::max(n, 0);
 }
 
+// The terminal's ticket; 0 refused or never sent; -2 when the terminal took
+// the order but didn't answer in time (it may be open: the host reports it).
 MT4_EXPORT int BrokerBuy(const char* asset, int lots, double stopDistance, double* price) {
-  if (!liveBlock() || !asset) return 0;
+  if (!hostBlock() || !asset) return 0;
   const double parameters[3] = {static_cast<double>(lots), stopDistance < 0 ? 0.0 : stopDistance, 0.0};
-  if (!runCommand(kCodeBuy, asset, parameters, 3)) return 0;
+  const Exchange e = runCommand(kCodeBuy, asset, parameters, 3);
+  if (e == Exchange::kUnanswered) return kNoConfirmation;
+  if (e != Exchange::kAnswered) return 0;
   put(price, result(1));
   const int id = toInt(result(0));
   return id > 0 ? id : 0;
@@ -277,9 +348,9 @@ MT4_EXPORT int BrokerBuy(const char* asset, int lots, double stopDistance, doubl
 
 // The open lots of a trade, negative when the terminal closed it; 0 unknown.
 MT4_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, double* profit) {
-  if (!liveBlock()) return 0;
+  if (!hostBlock()) return 0;
   const double parameters[1] = {static_cast<double>(id)};
-  if (!runCommand(kCodeTrade, nullptr, parameters, 1)) return 0;
+  if (runCommand(kCodeTrade, nullptr, parameters, 1) != Exchange::kAnswered) return 0;
   const double lots = result(0);
   const int n = toInt(lots + (lots > 0 ? 0.1 : -0.1));
   if (n == 0) return 0;
@@ -290,22 +361,26 @@ MT4_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, do
   return n;
 }
 
+// Closes lots of a trade; the host gives a short trade's lots negative, the
+// terminal gets the volume and the side. The ticket of the closed trade or of
+// the rest that stays open; 0 failed.
 MT4_EXPORT int BrokerSell(int id, int lots) {
-  if (!liveBlock()) return 0;
-  const double parameters[2] = {static_cast<double>(id), static_cast<double>(lots)};
-  if (!runCommand(kCodeSell, nullptr, parameters, 2)) return 0;
+  if (!hostBlock() || lots == 0) return 0;
+  const double parameters[3] = {static_cast<double>(id), std::fabs(static_cast<double>(lots)),
+                                lots < 0 ? kSideShort : kSideLong};
+  if (runCommand(kCodeSell, nullptr, parameters, 3) != Exchange::kAnswered) return 0;
   return toInt(result(0));
 }
 
 MT4_EXPORT int BrokerStop(int id, double level) {
-  if (!liveBlock()) return 0;
+  if (!hostBlock()) return 0;
   const double parameters[2] = {static_cast<double>(id), level};
-  return runCommand(kCodeStop, nullptr, parameters, 2) ? 1 : 0;
+  return runCommand(kCodeStop, nullptr, parameters, 2) == Exchange::kAnswered ? 1 : 0;
 }
 
 MT4_EXPORT double BrokerCommand(int code, intptr_t value) {
   BridgeState& s = state();
-  BridgeBlock* b = liveBlock();
+  BridgeBlock* b = hostBlock();
   if (!b) return 0;
   switch (code) {
     case 41: return s.pollStepMs;
@@ -326,7 +401,8 @@ MT4_EXPORT double BrokerCommand(int code, intptr_t value) {
       return static_cast<double>(value);
     }
     case 180:
-      return runCommand(kCodeText, reinterpret_cast<const char*>(value), nullptr, 0) ? 1 : 0;
+      return runCommand(kCodeText, reinterpret_cast<const char*>(value), nullptr, 0) == Exchange::kAnswered ? 1
+                                                                                                         : 0;
     default:
       return forwardCommand(code, value);
   }

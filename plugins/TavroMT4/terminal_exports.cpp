@@ -4,7 +4,10 @@
 // with MT4Respond; between commands MT4Command runs the round robin of
 // quotes over the subscribed assets. A command is taken by clearing the
 // command word with a compare-and-swap, so that a command that the host
-// withdrew at its time-out is never carried out.
+// withdrew at its time-out is never carried out; its serial number is kept
+// and goes back with the answer, so that an answer that comes after the host
+// gave up is known as the old command's. The advisor answers the commands in
+// the order it fetched them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +21,8 @@ using namespace mt4;
 namespace {
 
 constexpr int kValueCount = 10;  // values of MT4Command and MT4Respond
+
+int32_t fetchedSerial = 0;  // serial of the last command fetched
 
 // The text without its first '/' ("EUR/USD" -> "EURUSD").
 void withoutSlash(const char* from, char* to, int size) {
@@ -70,6 +75,10 @@ MT4_EXPORT int MT4Init(int demo, const char* terminal, const char* account) {
   store(b->subscribed, 0);
   store(b->priceCursor, 0);
   store(b->hostLogins, 0);
+  // A terminal that starts has seen no login yet, also over the file of one
+  // that went down without shutting down (else it would greet the host it
+  // doesn't count with "Tavro Disconnected!").
+  store(b->loginsSeen, 0);
   store(b->setOnce, 0);
   // A command left in the file by a terminal that went down is not carried
   // out by this one.
@@ -89,6 +98,7 @@ MT4_EXPORT int MT4Command(char* text, double* values) {
   if (seen != hosts) {
     std::strcpy(text, seen < hosts ? "Tavro Connected!" : "Tavro Disconnected!");
     store(b->loginsSeen, hosts);
+    fetchedSerial = 0;  // no command of the host's: its answer matches none
     return kCodeText;
   }
   if (hosts <= 0) return 0;
@@ -108,9 +118,11 @@ MT4_EXPORT int MT4Command(char* text, double* values) {
       fetched[3] = kBridgeMagic;
       break;
     case kCodeTrade:
-    case kCodeSell:
     case kCodeStop:
       copyParameters(b, fetched, 2);
+      break;
+    case kCodeSell:  // ticket, volume, side
+      copyParameters(b, fetched, 3);
       break;
     case kCodeForward:
       copyParameters(b, fetched, kParameterCount);
@@ -123,12 +135,14 @@ MT4_EXPORT int MT4Command(char* text, double* values) {
     default:
       break;
   }
+  const int32_t serial = load(b->commandSerial);
   int32_t expected = code;
   if (!std::atomic_ref<int32_t>(b->command).compare_exchange_strong(expected, kCodeIdle,
                                                                     std::memory_order_acq_rel)) {
     std::memset(text, 0, kCommandTextSize);  // withdrawn by the host meanwhile
     return 0;
   }
+  fetchedSerial = serial;
   if (code == kCodeHistory) store(b->barCount, 0);
   if (values) std::memcpy(values, fetched, sizeof fetched);
   return code;
@@ -171,6 +185,7 @@ MT4_EXPORT int MT4Respond(int code, int unused, const double* values) {
     }
     default:
       for (int i = 0; i < kResultCount; ++i) store(b->results[i], values[i]);
+      store(b->answerSerial, fetchedSerial, std::memory_order_release);
       store(b->acknowledged, static_cast<int32_t>(code), std::memory_order_release);
       return 1;
   }

@@ -76,4 +76,35 @@ TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
   EXPECT_TRUE(terminal.has("deinit 1")) << terminal.log();
 }
 
+// A live Trade run: 5-second bars, a short trade entered on the first live
+// bar and closed on the second. The terminal gets the close as a volume and
+// the short side (its close call refuses a negative volume).
+TEST_F(TerminalProgramTest, ATradeRunClosesAShortAtTheTerminal) {
+  std::ofstream(app_ / "History" / "AssetsFix.csv")
+      << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+         "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
+  mt4_test::StandIn terminal((root_ / "standin_trade.log").string(), "5551234", {});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  writeScript("TerminalShort",
+              "int Step = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  if(Step == 0) enterShort(2);\n"
+              "  if(Step == 1) exitShort(\"\", 0, 0);\n"
+              "  if(Step == 2) quit(\"!short closed\");\n"
+              "  Step = Step + 1;\n"
+              "}\n");
+  const int status = runTavro("-trade TerminalShort", "timeout 120");
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("short closed")) << output_;
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("buy EURUSD -2000 0.00000 0 42380")) << terminal.log();
+  EXPECT_TRUE(terminal.has("sell 1001 2000 short")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
 }  // namespace

@@ -15,7 +15,16 @@
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
 // --extra-bars reports N bars more than a history request asked for. The
 // text command "standin:mute" (BrokerCommand 180) is answered, and from then
-// on the stand-in fetches commands but never acknowledges them.
+// on the stand-in fetches commands but never acknowledges them;
+// "standin:late C N" makes the answer of the next command with the code C
+// come N ms after it was fetched, "standin:slow C N" every later command with
+// that code take N ms (a terminal waiting for its server; N 0 ends it); the
+// stand-in does nothing else meanwhile, as an advisor in the middle of an
+// order call.
+// Closes are checked as a terminal's close call checks them: a volume that is
+// not above 0, more than the trade holds, or a side other than the trade's is
+// refused ("can't close"); a partial close leaves the rest open under a new
+// ticket, which is the answer.
 #include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
@@ -64,7 +73,7 @@ double realSeconds() {
 }
 
 void pause(int ms) {
-  timespec ts{0, ms * 1000000L};
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
 }
 
@@ -97,6 +106,13 @@ class Terminal {
     if (muted_) {
       std::printf("unanswered %i\n", code);
       return true;
+    }
+    if (code == lateCode_) {
+      pause(lateMs_);
+      std::printf("late %i\n", code);
+      lateCode_ = 0;
+    } else if (code == slowCode_) {
+      pause(slowMs_);
     }
     switch (code) {
       case 160:
@@ -139,6 +155,9 @@ class Terminal {
     std::printf("text %i %s\n", code, text);
     answer(code, {});
     if (std::strcmp(text, "standin:mute") == 0) muted_ = true;
+    int c = 0, ms = 0;
+    if (std::sscanf(text, "standin:late %d %d", &c, &ms) == 2) lateCode_ = c, lateMs_ = ms;
+    if (std::sscanf(text, "standin:slow %d %d", &c, &ms) == 2) slowCode_ = ms > 0 ? c : 0, slowMs_ = ms;
   }
 
   // Bars of the period, newest first, from the end back to the start, at
@@ -190,16 +209,33 @@ class Terminal {
     answer(175, {k.closed ? -std::fabs(k.lots) : std::fabs(k.lots), k.open, close, -0.25, profit});
   }
 
+  // Ticket, volume, side (1 long, -1 short).
   void sell(const double* v) {
     const int id = static_cast<int>(v[0]);
-    std::printf("sell %i %.0f\n", id, v[1]);
+    const double volume = v[1], side = v[2];
+    std::printf("sell %i %.0f%s\n", id, volume, side < 0 ? " short" : "");
     const auto o = orders_.find(id);
     if (o == orders_.end() || o->second.closed) {
       answer(176, {0});
       return;
     }
-    o->second.closed = true;
-    answer(176, {static_cast<double>(id)});
+    Order& k = o->second;
+    const double open = std::fabs(k.lots);
+    if (!(volume > 0) || volume > open || (side < 0) != (k.lots < 0)) {
+      std::printf("can't close %i %.0f %g of %.0f\n", id, volume, side, k.lots);
+      answer(176, {0});
+      return;
+    }
+    const double sign = k.lots < 0 ? -1 : 1;
+    int answered = id;
+    if (volume < open) {  // the rest goes on under a new ticket
+      answered = nextId_++;
+      orders_[answered] = Order{k.symbol, sign * (open - volume), k.open, k.stop, false};
+      std::printf("rest %i %.0f\n", answered, sign * (open - volume));
+    }
+    k.lots = sign * volume;
+    k.closed = true;
+    answer(176, {static_cast<double>(answered)});
   }
 
   void stop(const double* v) {
@@ -230,6 +266,7 @@ class Terminal {
   double clockSeconds_;
   int extraBars_;
   bool muted_ = false;
+  int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
   int nextId_ = 1001;
   std::map<int, Order> orders_;
   std::map<std::string, int> quoted_;
