@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <ta_libc.h>
 #include <unistd.h>
@@ -514,7 +515,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--quick") == 0) firstYear = kLastYear;
     else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) program = argv[++i];
   }
-  std::printf("Machine: %s, %u cores (nproc)\n", cpuModel().c_str(), std::thread::hardware_concurrency());
+  // A 32-bit program sees "x86_64" where the kernel runs it, "i686" (or
+  // "i386") where qemu-user emulates it: times there are several times
+  // longer, and only the ratios compare with a native run.
+  utsname host{};
+  const bool emulated = uname(&host) == 0 && std::strcmp(host.machine, "x86_64") != 0;
+  std::printf("Machine: %s, %u cores (nproc), i386 code %s\n", cpuModel().c_str(),
+              std::thread::hardware_concurrency(), emulated ? "emulated by qemu-user" : "run natively");
   std::printf("History: synthetic 1-minute bars %d-%d, seed 1\n\n", firstYear, kLastYear);
 
   char pattern[] = "/tmp/tavro_strategy_bench_XXXXXX";
