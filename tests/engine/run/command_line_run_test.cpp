@@ -103,6 +103,7 @@ TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
               "  if(crossUnder(Fast, Slow)) enterShort(0);\n}\n");
   EXPECT_EQ(runTavro("-run Cross"), 0) << output_;
   EXPECT_NE(output_.find("Test: Cross EUR/USD 2023"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\nTested "), std::string::npos) << output_;  // every year asked had history
   EXPECT_EQ(output_.find("Error 041"), std::string::npos) << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
 }
@@ -145,6 +146,54 @@ TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
 TEST_F(CommandLineRunTest, UnknownScriptCannotStart) {
   EXPECT_EQ(runTavro("-run Missing"), 1) << output_;
   EXPECT_NE(output_.find("No script found!"), std::string::npos) << output_;
+}
+
+// The asset of a command-line run comes from the asset list, where a
+// beginning of its name is enough; a name that the list lacks ends the run
+// before it starts, and so does a script name alone that selects nothing.
+TEST_F(CommandLineRunTest, AssetAndScriptOfTheCommandLine) {
+  copyAssetList();
+  writeScript("Which", "function main()\n{\n  NumYears = -1;\n  printf(\"\\nAsset %s\", SelectedAsset);\n}\n"
+                       "function run() {}\n");
+  const struct {
+    const char* arguments;
+    int status;
+    const char* line;  // a line of the output
+  } cases[] = {
+      {"-run Which -a USD/J", 0, "\nAsset USD/JPY\n"},
+      {"Which -a GBP/USD", 0, "\nAsset GBP/USD\n"},
+      {"-run Which -a USDJPY", 1, "\nUSDJPY not in the asset list\n"},
+      {"-a USDJPY Which", 1, "\nUSDJPY not in the asset list\n"},
+      {"NoSuchScript", 1, "\nNo script found! \"NoSuchScript\" is not in "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runTavro(c.arguments), c.status) << c.arguments << "\n" << output_;
+    EXPECT_NE(output_.find(c.line), std::string::npos) << c.arguments << "\n" << output_;
+    if (c.status != 0) EXPECT_EQ(output_.find("Asset "), std::string::npos) << output_;
+  }
+}
+
+// A Test of years of which some have no history file reports each missing
+// file, tests the years that have history and says so after its summary.
+TEST_F(CommandLineRunTest, MissingHistoryYearsAreNamedInTheSummary) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Years",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2022;\n  EndDate = 2023;\n"
+              "  LookBack = 20;\n  vars Price = series(priceClose(0), 0);\n"
+              "  if(Price[0] > Price[10]) enterLong(0); else enterShort(0);\n}\n");
+  EXPECT_EQ(runTavro("-run Years"), 0) << output_;
+  EXPECT_NE(output_.find("\nError 055: EUR/USD history missing (2022 8192 History\\EURUSD_2022.t6)\n"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("\nTest: Years EUR/USD 2022..2023\n"), std::string::npos) << output_;
+  const size_t summary = output_.find("\nTrades ");
+  const size_t tested = output_.find("\nTested 2023..2023 of 2022..2023: no history for the other years\n");
+  ASSERT_NE(summary, std::string::npos) << output_;
+  ASSERT_NE(tested, std::string::npos) << output_;
+  EXPECT_LT(summary, tested) << output_;
 }
 
 }  // namespace
