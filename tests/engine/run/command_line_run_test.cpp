@@ -85,6 +85,33 @@ TEST_F(CommandLineRunTest, CrashInsideAScriptNamesTheFunction) {
       << output_;
 }
 
+// With "-diag" the step-by-step trace of a run that crashes is kept up to the
+// crash: the program folder's "diag.txt" (opened at the start, before the
+// session) holds the calls of run() bar by bar, the one that crashed last,
+// followed by the crash report.
+TEST_F(CommandLineRunTest, DiagnosticsAreKeptUpToACrash) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Divide",
+              "int Zero = 0;\nfunction run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n"
+              "  LookBack = 0;\n  int k = 10;\n  if(CurrentBar > 20) k = k / Zero;\n"
+              "  printf(\"\\nbar %d\", CurrentBar);\n}\n");
+  EXPECT_EQ(runTavro("-diag -run Divide"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 111: Crash in function: run() at bar 21"), std::string::npos) << output_;
+  const std::string diag = file("diag.txt");
+  const size_t lastBar = diag.find("\nbar 20\n");
+  const size_t crashedCall = diag.find("\nrun 21\n");
+  const size_t report = diag.find("\nError 111: Crash in function: run() at bar 21");
+  ASSERT_NE(lastBar, std::string::npos) << diag.substr(0, 2000);
+  ASSERT_NE(crashedCall, std::string::npos) << diag.substr(0, 2000);
+  ASSERT_NE(report, std::string::npos) << diag.substr(diag.size() > 2000 ? diag.size() - 2000 : 0);
+  EXPECT_LT(lastBar, crashedCall);
+  EXPECT_LT(crashedCall, report);
+  EXPECT_EQ(diag.find("\nbar 21\n"), std::string::npos);
+}
+
 // A script Test over a year of hourly bars of generated history: every bar
 // calls `run`, which creates the same three series each time, the pass that
 // ends the bars included, so no bar counts as a series mismatch.
