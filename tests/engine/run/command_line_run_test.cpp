@@ -112,6 +112,39 @@ TEST_F(CommandLineRunTest, DiagnosticsAreKeptUpToACrash) {
   EXPECT_EQ(diag.find("\nbar 21\n"), std::string::npos);
 }
 
+// RSI(14) needs 54 bars back (its period and TA-Lib's unstable period), and
+// its set-up raises LookBack to 55 (those and the current bar). A script that
+// sets LookBack = 30 on every call of run() lowers it again from the first
+// bar on; the run says so before the indicator reports the bars it lacks. A
+// script that sets LookBack in its set-up call only keeps the raised value.
+TEST_F(CommandLineRunTest, LoweredLookBackIsNamedBeforeTheIndicatorError) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  const std::string body =
+      "  vars Price = series(priceClose(0), 0);\n  var r = RSI(Price, 14);\n"
+      "  if(r < 30) enterLong(0);\n  if(r > 70) exitLong(\"\", 0, 0);\n}\n";
+  const std::string head = "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n";
+  writeScript("EveryBar", head + "  LookBack = 30;\n" + body);
+  writeScript("SetupOnly", head + "  if(RunState & RUN_SETUP) LookBack = 30;\n" + body);
+
+  EXPECT_EQ(runTavro("-run EveryBar"), 1) << output_;
+  const size_t raised = output_.find("\nLookback set to 55 bars\n");
+  const size_t lowered = output_.find("\nWarning 046: the script lowered LookBack to 30 after its set-up had set it to 55\n");
+  const size_t needs = output_.find("\nError 014: RSI needs LookBack 54 > 30!");
+  ASSERT_NE(raised, std::string::npos) << output_;
+  ASSERT_NE(lowered, std::string::npos) << output_;
+  ASSERT_NE(needs, std::string::npos) << output_;
+  EXPECT_LT(raised, lowered);
+  EXPECT_LT(lowered, needs);
+
+  EXPECT_EQ(runTavro("-run SetupOnly"), 0) << output_;
+  EXPECT_NE(output_.find("\nLookback set to 55 bars\n"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Warning 046"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+}
+
 // A script Test over a year of hourly bars of generated history: every bar
 // calls `run`, which creates the same three series each time, the pass that
 // ends the bars included, so no bar counts as a series mismatch.
