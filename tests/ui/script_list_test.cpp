@@ -145,7 +145,8 @@ TEST_F(ScriptChoiceTest, HelpOpensTheShippedPageWithTheDesktopsBrowser) {
   EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", folder() + "Help/Tavro.htm"}}));
 }
 
-// The shipped page: a small HTML page that names the window's controls.
+// The shipped page: a small HTML page that names the window's controls and
+// explains the lines of the summary and of the performance report.
 TEST(HelpPage, ShippedPageDescribesTheControls) {
   std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Help/Tavro.htm");
   const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -154,7 +155,10 @@ TEST(HelpPage, ShippedPageDescribesTheControls) {
   for (const char* control : {"Broker", "Account", "Script", "Edit", "Asset", "Action", "Period", "Test", "Train",
                               "Trade", "Result", "[New Script]", "[Change Folder]", "EditorPath", "chmod 600"})
     EXPECT_NE(page.find(control), std::string::npos) << control;
-  EXPECT_LT(page.size(), 8000u);
+  for (const char* line : {"MI, DD, Capital", "Max drawdown", "TAE", "Capital required", "PRR", "Sharpe ratio",
+                           "Ulcer index", "Confidence level", "OptF", "Wgt%", "Cycles", "net result"})
+    EXPECT_NE(page.find(line), std::string::npos) << line;
+  EXPECT_LT(page.size(), 20000u);
 }
 
 TEST_F(ScriptChoiceTest, ChoosingScriptsAndSpecialEntries) {
