@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,14 @@ TEST_F(ScriptChoiceTest, DesktopOpenerTakesOneFilePerStart) {
   startWorks = false;
   w.openInEditor("Strategy/My Trend.c", "");
   EXPECT_EQ(layer.lines.back(), "Can't start /opt/ed/ed");
+  // Without the desktop's opener (no xdg-utils): one line that says what to
+  // install, not one per file.
+  w.EditorPath = "";
+  started.clear();
+  layer.lines.clear();
+  w.openInEditor("Strategy\\My Trend.c", "History\\Mine.csv");
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Can't start xdg-open - install xdg-utils"), 1);
 }
 
 TEST_F(ScriptChoiceTest, HelpOpensTheShippedPageWithTheDesktopsBrowser) {
