@@ -500,7 +500,7 @@ typedef struct GlobalState {
   char* _SecondSource;               // +1468  second source of a compiled-code file
   char* _AssetListName;              // +1472
   char* _TradeListFile;              // +1476  null = no trade list
-  char _pad1480[4];                  // +1480  used by the host only
+  char* _CommandText;                // +1480  "-d" text of the command line, or the history file named on it
   char* _HistorySuffix;              // +1484  16-byte buffer
   char _pad1488[4];                  // +1488  used by the host only
   char* _FactorFileName;             // +1492

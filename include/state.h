@@ -207,6 +207,7 @@ extern GlobalState* g;
 #define SecondSource               g->_SecondSource
 #define AssetListName              g->_AssetListName
 #define TradeListFile              g->_TradeListFile
+#define CommandText                g->_CommandText
 #define HistorySuffix              g->_HistorySuffix
 #define FactorFileName             g->_FactorFileName
 #define AssetNames                 g->_AssetNames

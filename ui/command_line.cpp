@@ -52,7 +52,7 @@ struct ParseState {
   int request = 0;
   bool lastSelectionOk = false;
   bool accountGiven = false;
-  bool runAsked = false;  // a run option or a history file was given
+  bool runAsked = false;  // a run option, a script name or a history file was given
   int numberSlot = 0;
 };
 
@@ -77,6 +77,7 @@ void takeFileName(MainWindow& w, std::string word, ParseState& s) {
     return;  // some other file: passed over
   }
   s.lastSelectionOk = ok;
+  s.runAsked = true;  // a name alone asks for a Test of it
   if (!ok) {
     s.request = kRequestNone;
     w.missingScript = word;
@@ -89,6 +90,7 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
   ParseState s;
   w.unknownOptions.clear();
   w.missingScript.clear();
+  w.missingAsset.clear();
   for (int i = 0; i < 4; ++i) w.commandNumbers[i] = 0;
   std::string account;
   auto next = [&](size_t& i) { return i + 1 < words.size() ? words[++i] : std::string(); };
@@ -107,7 +109,8 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     switch (row->opt) {
       case Opt::Asset:
         w.assetName = next(i);
-        w.assetBox.selectPrefix(w.assetName);
+        if (w.assetBox.selectPrefix(w.assetName) < 0) w.missingAsset = w.assetName;
+        else w.missingAsset.clear();
         break;
       case Opt::Shift: w.shiftedWindow = true; break;
       case Opt::Hide: w.minimized = true; break;

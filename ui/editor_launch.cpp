@@ -31,7 +31,9 @@ bool MainWindow::startProgram(const std::vector<std::string>& args) {
     platform::reapWhenEnded(pid);
     started = pid > 0;
   }
-  if (!started) print("\nCan't start " + args[0]);
+  // The desktop's opener comes with the desktop; a machine with a display
+  // but no desktop lacks it, and the line says what to install.
+  if (!started) print("\nCan't start " + args[0] + (args[0] == kDesktopOpener ? " - install xdg-utils" : ""));
   return started;
 }
 
@@ -69,7 +71,8 @@ void MainWindow::openInEditor(const std::string& file1, const std::string& file2
     print("\nNo editor for a new script - set EditorPath in Tavro.ini");
     return;
   }
-  for (const std::string& f : files) startProgram({kDesktopOpener, f});
+  for (const std::string& f : files)
+    if (!startProgram({kDesktopOpener, f})) break;  // said once: the next file fails the same way
 }
 
 // The Edit button: the script, and the asset list of the run when it is not

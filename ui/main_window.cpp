@@ -99,6 +99,11 @@ bool MainWindow::initMainWindow() {
   for (const std::string& option : unknownOptions)
     print("\nUnknown option " + option + " - the options are: " + commandOptionList());
   const bool scriptMissing = buildScriptPath().empty();
+  if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade &&
+      refuseMissingAsset()) {
+    commandRunRequest = 0;
+    commandRunCancelled = true;
+  }
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade && scriptMissing) {
     // "-run" without a script name and none chosen before.
     print("\nNo script found! Name one of " + programFolder + strategyFolder + "/: Tavro -run <script>");
@@ -119,13 +124,26 @@ bool MainWindow::initMainWindow() {
       closeRequested_ = true;
       pumpMessages();
     }
-  } else if (commandRunCancelled && layer_->isConsole()) {
-    // A window would stay open for the user; the console can only end.
+  } else if (commandRunCancelled) {
     if (!missingScript.empty())
       print("\nNo script found! \"" + missingScript + "\" is not in " + programFolder + strategyFolder + "/");
-    exitStatus_ = 1;
-    closeRequested_ = true;
+    // A window stays open for the user; the console can only end.
+    if (layer_->isConsole()) {
+      exitStatus_ = 1;
+      closeRequested_ = true;
+    }
   }
+  return true;
+}
+
+// An asset named with "-a" that the asset list lacks: a run of another asset
+// would pass for a result of the one asked for, so it is refused with a line.
+// A training process keeps the selected asset instead: its first process
+// hands it the asset of the moment, which a script may have chosen itself
+// outside the list.
+bool MainWindow::refuseMissingAsset() {
+  if (missingAsset.empty() || coreNumber != 0) return false;
+  print("\n" + missingAsset + " not in the asset list");
   return true;
 }
 

@@ -303,6 +303,7 @@ class MainWindow {
   int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
   bool commandRunCancelled = false;  // a run was asked for, but its script was not found
   std::string missingScript;                // the name that selected no script
+  std::string missingAsset;                 // the "-a" name that selected no asset
   std::vector<std::string> unknownOptions;  // words with "-" that are no option
   int coreNumber = 0;         // "-core"; 0 in the main process
   int cycleNumber = 0;        // "-cycle"
@@ -328,6 +329,7 @@ class MainWindow {
 
  private:
   void printStartLines();
+  bool refuseMissingAsset();
   std::string pluginDisplayName(const std::string& file) const;
 
   platform::WindowLayer* layer_;

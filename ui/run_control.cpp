@@ -341,7 +341,7 @@ void MainWindow::onActionSelect(int index) {
     // The entry is a command line behind a placeholder program word, which
     // the parser passes over (it never selects a script).
     const int request = parseCommandLine(*this, "x " + entry);
-    if (request >= engine::kRunModeTrain && request <= engine::kRunModeTrade) {
+    if (request >= engine::kRunModeTrain && request <= engine::kRunModeTrade && !refuseMissingAsset()) {
       commandRunRequest = 0;
       runMode = request;
       updateButtons();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -471,7 +472,10 @@ long exportPnlCurve(const char* file, const double* values, int n) {
   std::string csv = "Date,PnL\n";
   for (int i = 0; i < n; ++i) {
     char date[32], line[96];
-    formatDate(date, sizeof date, "%Y-%m-%d", g->DailyTimes ? g->DailyTimes[i] : 0);
+    // The day of a value is the whole day of its time, as the run counts days:
+    // the bar that ends a day at midnight carries a time a hair before it,
+    // which a rounding date would give the next day's date.
+    formatDate(date, sizeof date, "%Y-%m-%d", g->DailyTimes ? std::floor(g->DailyTimes[i]) : 0);
     std::snprintf(line, sizeof line, "%s,%.2f\n", date, values[i]);
     csv += line;
   }

@@ -15,6 +15,8 @@ namespace {
 
 // The last value to which requireLookBack raised LookBack.
 int lookBackRequest = 0;
+// The lowered LookBack was reported in this cycle.
+bool loweredReported = false;
 
 char contextText[256];
 
@@ -26,12 +28,14 @@ int requireLookBack(int n, const char* name) {
   if (n < 1 || g->LookBack < 1 || (g->RunState & kRunEndOfBars)) return 0;
   if (n == kLookBackResetRequest) {
     lookBackRequest = 0;
+    loweredReported = false;
     return 0;
   }
   if (n == kLookBackReadRequest) return lookBackRequest;
   if (n > g->LookBack) {
     bool mayRaise = isSetupCall() && !(g->RunState & kRunScriptAssets);
     if (!mayRaise && !(g->StatusFlags & kStatusLookBackError)) {
+      reportLoweredLookBack();
       printMessage(kPrintStop | kPrintLog | kPrintWindow,
                    "\nError 046: %s LookBack exceeded by %i bars (%i)", contextName(name),
                    n - g->LookBack, n);
@@ -42,6 +46,13 @@ int requireLookBack(int n, const char* name) {
     g->LookBack = n;
   }
   return lookBackRequest;
+}
+
+void reportLoweredLookBack() {
+  if (loweredReported || isSetupCall() || g->LookBack < 1 || lookBackRequest <= g->LookBack) return;
+  loweredReported = true;
+  printMessage(kPrintWindowLog, "\nWarning 046: the script lowered LookBack to %i after its set-up had set it to %i",
+               g->LookBack, lookBackRequest);
 }
 
 int checkLookBack(int n) {

@@ -21,6 +21,15 @@ constexpr int kLookBackReadRequest = 888888;   // read the request record back
 // leaves LookBack alone, and every later one raises it silently.
 int requireLookBack(int n, const char* name);
 
+// Once per cycle, when the script has set LookBack below the value to which
+// its set-up call raised it (a script that sets LookBack on every call of
+// `run` undoes the raise from the first bar on): prints "Warning 046: the
+// script lowered LookBack to <LookBack> after its set-up had set it to
+// <record>", so that the "needs LookBack" and "LookBack exceeded" messages that
+// follow it are read against the value the run now has. Called where a
+// history reader finds LookBack too short.
+void reportLoweredLookBack();
+
 // Script function `checkLookBack`: TimePeriod = n, then requireLookBack of
 // n * max(1, TimeFrame) with an empty name.
 int checkLookBack(int n);

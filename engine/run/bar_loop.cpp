@@ -22,6 +22,7 @@
 #include "engine/assets/file_names.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
+#include "engine/core/dates.h"
 #include "engine/core/price_advance.h"
 #include "engine/core/series.h"
 #include "engine/core/timer.h"
@@ -568,6 +569,19 @@ void addSampleCycle() {
   g->SampleCycle += 1;
 }
 
+// A Test whose bars cover fewer years than it asked for, because history
+// files of some years were missing (each was reported while loading): the
+// result is that of the years tested, and the summary says which.
+void printTestedYears() {
+  if (isTrainRun() || !isTestRun() || g->NumYears < 1 || !g->BarTimes || g->NumBars < 1) return;
+  const int askedFirst = yearOfDate(g->StartDate), askedLast = askedFirst + g->NumYears - 1;
+  const int first = ymdFromDate(g->BarTimes[0].time) / 10000;
+  const int last = ymdFromDate(g->BarTimes[g->NumBars - 1].time) / 10000;
+  if (first <= askedFirst && last >= askedLast) return;
+  printMessage(kPrintWindowLog, "\nTested %d..%d of %d..%d: no history for the other years",
+               std::max(first, askedFirst), std::min(last, askedLast), askedFirst, askedLast);
+}
+
 void printResults() {
   const bool parameterStep = g->StepCycle != 0 && (g->TrainPhase & kPhaseParameterSteps);
   if (!parameterStep) {
@@ -582,6 +596,7 @@ void printResults() {
     }
     analysisServices().writePerformanceReport();
     if (s.GrossWin != 0 || s.GrossLoss != 0) analysisServices().printSummary(s);
+    printTestedYears();
     return;
   }
   analysisServices().storeStepResult();

@@ -360,7 +360,7 @@ struct GlobalState {
   const char* SecondSource;      // 1468  second source of a compiled-code file
   const char* AssetListName;     // 1472
   const char* TradeListFile;     // 1476  null = no trade list
-  const char* CommandText;       // 1480  (host) main-window text: "-d" text of the command line
+  const char* CommandText;       // 1480  "-d" text of the command line, or the history file named on it
   char* HistorySuffix;           // 1484  16-byte buffer
   const char* AccountText;       // 1488  (host) main-window text: selected account name
   const char* FactorFileName;    // 1492

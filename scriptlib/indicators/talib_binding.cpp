@@ -315,6 +315,7 @@ int TaCall::lookBack() {
   if (lookBack_ >= 0) return lookBack_;
   lookBack_ = entry_ < 0 ? 0 : rawLookBack(entry_);
   if (g->LookBack != 0 && lookBack_ > g->LookBack) {
+    engine::reportLoweredLookBack();
     if (takeFromErrorBudget())
       engine::printMessage(kWarningMode, "\nError 014: %s needs LookBack %i > %i!",
                            entries[entry_].info->name, lookBack_, g->LookBack);

@@ -538,4 +538,53 @@ TEST_F(BundledStrategiesTest, CsvToHistoryGivesTheRecordsOfTheCsvPerYear) {
   }
 }
 
+// A history file named on the command line runs the bundled script Chart
+// on it: a Test of the file's year of its asset, whose bars span the file's
+// records (their lowest and highest price are the file's) and go to the chart
+// image. A file that doesn't exist ends the run with an error.
+TEST_F(BundledStrategiesTest, ChartShowsTheBarsOfAHistoryFile) {
+  const struct {
+    const char* argument;
+    const char* file;
+    const char* asset;
+    int year;
+  } cases[] = {
+      {"EURUSD_2023.t6", "History/EURUSD_2023.t6", "EUR/USD", 2023},
+      {"History/GER40_2024.t6", "History/GER40_2024.t6", "GER40", 2024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    fs::remove(app("Log/Chart.png"));
+    ASSERT_EQ(runTavro(c.argument), 0) << output_;
+    EXPECT_NE(output_.find("\nTest: Chart " + std::string(c.asset) + " " + std::to_string(c.year) + "\n"),
+              std::string::npos)
+        << output_;
+    const std::vector<Bar> records = readBars(app(c.file));
+    ASSERT_FALSE(records.empty());
+    double low = records[0].low, high = records[0].high;
+    for (const Bar& b : records) low = std::min<double>(low, b.low), high = std::max<double>(high, b.high);
+    const size_t at = output_.find("\n" + std::string(c.asset) + ": ");
+    ASSERT_NE(at, std::string::npos) << output_;
+    int bars = 0, period = 0, firstYear = 0, lastYear = 0;
+    double printedLow = 0, printedHigh = 0;
+    const std::string line = output_.substr(at + std::strlen(c.asset) + 3);
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d bars of %d minutes, %d-%*d-%*d %*d:%*d to %d-%*d-%*d %*d:%*d, low %lf high %lf",
+                          &bars, &period, &firstYear, &lastYear, &printedLow, &printedHigh),
+              6)
+        << line;
+    EXPECT_EQ(period, 60);
+    EXPECT_GT(bars, 3000);  // a year of hourly bars of the trading hours
+    EXPECT_EQ(firstYear, c.year);
+    EXPECT_EQ(lastYear, c.year);
+    EXPECT_NEAR(printedLow, low, 1e-5 * std::max(1.0, low));
+    EXPECT_NEAR(printedHigh, high, 1e-5 * std::max(1.0, high));
+    std::ifstream png(app("Log/Chart.png"), std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+  }
+  EXPECT_EQ(runTavro("EURUSD_2030.t6"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 055: no EUR/USD 2030..2030 prices"), std::string::npos) << output_;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/assets/asset_list_file.h"
@@ -122,16 +123,21 @@ TEST_F(MainWindowTest, ExitStatusOfTheRun) {
 }
 
 // A run that can't start says why and ends with status 1: a script name that
-// selects nothing (named, with the folder looked in), "-run" without a script
-// and none chosen before, a word with "-" that is no option (listed with the
-// options, so that a mistyped "-tarin" never runs a Test instead).
+// selects nothing (named, with the folder looked in; also without "-run"),
+// "-run" without a script and none chosen before, an asset that the asset
+// list lacks (a Test of another asset would pass for its result), a word with
+// "-" that is no option (listed with the options, so that a mistyped "-tarin"
+// never runs a Test instead).
 TEST_F(MainWindowTest, RunThatCannotStart) {
   const struct {
     std::vector<std::string> args;
     std::string line;  // the beginning of the last line printed
   } cases[] = {
       {{"Tavro", "-run", "Missing"}, "No script found! \"Missing\" is not in " + folder() + "Strategy/"},
+      {{"Tavro", "Missing"}, "No script found! \"Missing\" is not in " + folder() + "Strategy/"},
       {{"Tavro", "-run"}, "No script found! Name one of " + folder() + "Strategy/: Tavro -run <script>"},
+      {{"Tavro", "-run", "Trend", "-a", "USDJPY"}, "USDJPY not in the asset list"},
+      {{"Tavro", "-a", "USDJPY", "Trend"}, "USDJPY not in the asset list"},
       {{"Tavro", "-tarin", "Trend"}, "Unknown option -tarin - the options are: -run, -train, -trade <script>, -a"},
       {{"Tavro", "-foo"}, "Unknown option -foo - the options are: "},
   };
@@ -154,9 +160,14 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
   EXPECT_TRUE(w.closeRequested());
 }
 
+// A training process trains the asset its first process had selected, also
+// one that a script chose outside the asset list.
 TEST_F(MainWindowTest, CoreProcessLineAndNoSave) {
-  EXPECT_EQ(run({"Tavro", "-core", "3", "-cycle", "2", "-stay", "-train", "Trend"}), 0);
+  EXPECT_EQ(run({"Tavro", "-core", "3", "-cycle", "2", "-stay", "-a", "NOLIST", "-train", "Trend"}), 0);
   EXPECT_EQ(layer.lines, (std::vector<std::string>{"T Client 2.03.4", "Core 3 training...", ""}));
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("runSession 1", 0) == 0; }),
+            1);
   EXPECT_FALSE(std::filesystem::exists(storeFile()));  // training cores above 1 never save
 }
 

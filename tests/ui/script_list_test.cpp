@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,14 @@ TEST_F(ScriptChoiceTest, DesktopOpenerTakesOneFilePerStart) {
   startWorks = false;
   w.openInEditor("Strategy/My Trend.c", "");
   EXPECT_EQ(layer.lines.back(), "Can't start /opt/ed/ed");
+  // Without the desktop's opener (no xdg-utils): one line that says what to
+  // install, not one per file.
+  w.EditorPath = "";
+  started.clear();
+  layer.lines.clear();
+  w.openInEditor("Strategy\\My Trend.c", "History\\Mine.csv");
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Can't start xdg-open - install xdg-utils"), 1);
 }
 
 TEST_F(ScriptChoiceTest, HelpOpensTheShippedPageWithTheDesktopsBrowser) {
@@ -145,7 +154,8 @@ TEST_F(ScriptChoiceTest, HelpOpensTheShippedPageWithTheDesktopsBrowser) {
   EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", folder() + "Help/Tavro.htm"}}));
 }
 
-// The shipped page: a small HTML page that names the window's controls.
+// The shipped page: a small HTML page that names the window's controls and
+// explains the lines of the summary and of the performance report.
 TEST(HelpPage, ShippedPageDescribesTheControls) {
   std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Help/Tavro.htm");
   const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -154,7 +164,10 @@ TEST(HelpPage, ShippedPageDescribesTheControls) {
   for (const char* control : {"Broker", "Account", "Script", "Edit", "Asset", "Action", "Period", "Test", "Train",
                               "Trade", "Result", "[New Script]", "[Change Folder]", "EditorPath", "chmod 600"})
     EXPECT_NE(page.find(control), std::string::npos) << control;
-  EXPECT_LT(page.size(), 8000u);
+  for (const char* line : {"MI, DD, Capital", "Max drawdown", "TAE", "Capital required", "PRR", "Sharpe ratio",
+                           "Ulcer index", "Confidence level", "OptF", "Wgt%", "Cycles", "net result"})
+    EXPECT_NE(page.find(line), std::string::npos) << line;
+  EXPECT_LT(page.size(), 20000u);
 }
 
 TEST_F(ScriptChoiceTest, ChoosingScriptsAndSpecialEntries) {

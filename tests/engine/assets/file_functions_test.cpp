@@ -228,7 +228,9 @@ TEST_F(FileFunctionsTest, ProfitCurveOfATest) {
   g->RunState = (g->RunState & ~kRunModes) | kRunTest;
   g->ScriptName = "Trend";
   g->RunDays = 3;
-  double days[3] = {43831, 43832, 43833};
+  // The first day's last bar ended at midnight; its time lies a hair before
+  // it, which belongs to 1 January (a rounded date would be 2 January twice).
+  double days[3] = {43832 - 1e-9, 43832.6, 43833};
   g->DailyTimes = days;
   const double pnl[3] = {10.5, -3.25, 99};
   EXPECT_EQ(exportPnlCurve(nullptr, pnl, 3), 16) << "at most RunDays - 1 values";

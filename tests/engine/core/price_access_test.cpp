@@ -67,7 +67,10 @@ TEST_F(PriceAccessTest, OffsetsAskForLookBack) {
   g->LookBack = 2;
   g->CurrentBar = 10;
   EXPECT_EQ(priceClose(5), close[5]);
-  EXPECT_EQ(messages(), "\nError 046: price LookBack exceeded by 3 bars (5)");
+  // LookBack was lowered below the set-up's 3: said before the excess.
+  EXPECT_EQ(messages(),
+            "\nWarning 046: the script lowered LookBack to 2 after its set-up had set it to 3"
+            "\nError 046: price LookBack exceeded by 3 bars (5)");
   clearRecordedMessages();
   priceClose(7);
   EXPECT_TRUE(recordedMessages().empty()) << "the excess is reported once per run";

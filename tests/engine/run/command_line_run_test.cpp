@@ -85,6 +85,66 @@ TEST_F(CommandLineRunTest, CrashInsideAScriptNamesTheFunction) {
       << output_;
 }
 
+// With "-diag" the step-by-step trace of a run that crashes is kept up to the
+// crash: the program folder's "diag.txt" (opened at the start, before the
+// session) holds the calls of run() bar by bar, the one that crashed last,
+// followed by the crash report.
+TEST_F(CommandLineRunTest, DiagnosticsAreKeptUpToACrash) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Divide",
+              "int Zero = 0;\nfunction run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n"
+              "  LookBack = 0;\n  int k = 10;\n  if(CurrentBar > 20) k = k / Zero;\n"
+              "  printf(\"\\nbar %d\", CurrentBar);\n}\n");
+  EXPECT_EQ(runTavro("-diag -run Divide"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 111: Crash in function: run() at bar 21"), std::string::npos) << output_;
+  const std::string diag = file("diag.txt");
+  const size_t lastBar = diag.find("\nbar 20\n");
+  const size_t crashedCall = diag.find("\nrun 21\n");
+  const size_t report = diag.find("\nError 111: Crash in function: run() at bar 21");
+  ASSERT_NE(lastBar, std::string::npos) << diag.substr(0, 2000);
+  ASSERT_NE(crashedCall, std::string::npos) << diag.substr(0, 2000);
+  ASSERT_NE(report, std::string::npos) << diag.substr(diag.size() > 2000 ? diag.size() - 2000 : 0);
+  EXPECT_LT(lastBar, crashedCall);
+  EXPECT_LT(crashedCall, report);
+  EXPECT_EQ(diag.find("\nbar 21\n"), std::string::npos);
+}
+
+// RSI(14) needs 54 bars back (its period and TA-Lib's unstable period), and
+// its set-up raises LookBack to 55 (those and the current bar). A script that
+// sets LookBack = 30 on every call of run() lowers it again from the first
+// bar on; the run says so before the indicator reports the bars it lacks. A
+// script that sets LookBack in its set-up call only keeps the raised value.
+TEST_F(CommandLineRunTest, LoweredLookBackIsNamedBeforeTheIndicatorError) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  const std::string body =
+      "  vars Price = series(priceClose(0), 0);\n  var r = RSI(Price, 14);\n"
+      "  if(r < 30) enterLong(0);\n  if(r > 70) exitLong(\"\", 0, 0);\n}\n";
+  const std::string head = "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n";
+  writeScript("EveryBar", head + "  LookBack = 30;\n" + body);
+  writeScript("SetupOnly", head + "  if(RunState & RUN_SETUP) LookBack = 30;\n" + body);
+
+  EXPECT_EQ(runTavro("-run EveryBar"), 1) << output_;
+  const size_t raised = output_.find("\nLookback set to 55 bars\n");
+  const size_t lowered = output_.find("\nWarning 046: the script lowered LookBack to 30 after its set-up had set it to 55\n");
+  const size_t needs = output_.find("\nError 014: RSI needs LookBack 54 > 30!");
+  ASSERT_NE(raised, std::string::npos) << output_;
+  ASSERT_NE(lowered, std::string::npos) << output_;
+  ASSERT_NE(needs, std::string::npos) << output_;
+  EXPECT_LT(raised, lowered);
+  EXPECT_LT(lowered, needs);
+
+  EXPECT_EQ(runTavro("-run SetupOnly"), 0) << output_;
+  EXPECT_NE(output_.find("\nLookback set to 55 bars\n"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Warning 046"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+}
+
 // A script Test over a year of hourly bars of generated history: every bar
 // calls `run`, which creates the same three series each time, the pass that
 // ends the bars included, so no bar counts as a series mismatch.
@@ -103,6 +163,7 @@ TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
               "  if(crossUnder(Fast, Slow)) enterShort(0);\n}\n");
   EXPECT_EQ(runTavro("-run Cross"), 0) << output_;
   EXPECT_NE(output_.find("Test: Cross EUR/USD 2023"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\nTested "), std::string::npos) << output_;  // every year asked had history
   EXPECT_EQ(output_.find("Error 041"), std::string::npos) << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
 }
@@ -145,6 +206,54 @@ TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
 TEST_F(CommandLineRunTest, UnknownScriptCannotStart) {
   EXPECT_EQ(runTavro("-run Missing"), 1) << output_;
   EXPECT_NE(output_.find("No script found!"), std::string::npos) << output_;
+}
+
+// The asset of a command-line run comes from the asset list, where a
+// beginning of its name is enough; a name that the list lacks ends the run
+// before it starts, and so does a script name alone that selects nothing.
+TEST_F(CommandLineRunTest, AssetAndScriptOfTheCommandLine) {
+  copyAssetList();
+  writeScript("Which", "function main()\n{\n  NumYears = -1;\n  printf(\"\\nAsset %s\", SelectedAsset);\n}\n"
+                       "function run() {}\n");
+  const struct {
+    const char* arguments;
+    int status;
+    const char* line;  // a line of the output
+  } cases[] = {
+      {"-run Which -a USD/J", 0, "\nAsset USD/JPY\n"},
+      {"Which -a GBP/USD", 0, "\nAsset GBP/USD\n"},
+      {"-run Which -a USDJPY", 1, "\nUSDJPY not in the asset list\n"},
+      {"-a USDJPY Which", 1, "\nUSDJPY not in the asset list\n"},
+      {"NoSuchScript", 1, "\nNo script found! \"NoSuchScript\" is not in "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runTavro(c.arguments), c.status) << c.arguments << "\n" << output_;
+    EXPECT_NE(output_.find(c.line), std::string::npos) << c.arguments << "\n" << output_;
+    if (c.status != 0) EXPECT_EQ(output_.find("Asset "), std::string::npos) << output_;
+  }
+}
+
+// A Test of years of which some have no history file reports each missing
+// file, tests the years that have history and says so after its summary.
+TEST_F(CommandLineRunTest, MissingHistoryYearsAreNamedInTheSummary) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Years",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2022;\n  EndDate = 2023;\n"
+              "  LookBack = 20;\n  vars Price = series(priceClose(0), 0);\n"
+              "  if(Price[0] > Price[10]) enterLong(0); else enterShort(0);\n}\n");
+  EXPECT_EQ(runTavro("-run Years"), 0) << output_;
+  EXPECT_NE(output_.find("\nError 055: EUR/USD history missing (2022 8192 History\\EURUSD_2022.t6)\n"),
+            std::string::npos)
+      << output_;
+  EXPECT_NE(output_.find("\nTest: Years EUR/USD 2022..2023\n"), std::string::npos) << output_;
+  const size_t summary = output_.find("\nTrades ");
+  const size_t tested = output_.find("\nTested 2023..2023 of 2022..2023: no history for the other years\n");
+  ASSERT_NE(summary, std::string::npos) << output_;
+  ASSERT_NE(tested, std::string::npos) << output_;
+  EXPECT_LT(summary, tested) << output_;
 }
 
 }  // namespace
