@@ -184,4 +184,10 @@ double msToOle(int64_t ms) { return static_cast<double>(ms / 1000) / 86400.0 + k
 
 int64_t unixSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
+double monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 }  // namespace lastova
