@@ -3,6 +3,7 @@
 // the exchange states it, and the conversions between lots and quantities
 // of the base asset. Quantities sent are on the exchange's step; lots read
 // back are whole lots of what was filled, never more.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@ namespace lastova {
 namespace {
 
 constexpr int kKeptRules = 16;
+// Relative error allowed for a number that went through a float (whose own
+// is below 6e-8).
+constexpr double kFloatError = 2e-7;
 
 struct LotRule {
   char symbol[32];
@@ -85,6 +89,20 @@ double jsonNumber(int index) {
   return number(jsonText(index, text, sizeof text));
 }
 
+double freeBalance(const char* asset) {
+  char* text = signedRestRequest("v3/account", nullptr, kSignedGet);
+  if (!text) return -1;
+  json.jsonValue(text, nullptr);
+  const int balances = jsonMember(-1, "balances");
+  if (balances < 0) return -1;
+  double sum = 0;
+  char name[32];
+  for (int i = 0, b; (b = jsonElement(balances, i)) >= 0; ++i)
+    if (std::strcmp(jsonText(jsonMember(b, "asset"), name, sizeof name), asset) == 0)
+      sum += jsonNumber(jsonMember(b, "free"));
+  return sum;
+}
+
 bool symbolLotRule(const char* symbol, double* step, double* minimum) {
   *step = *minimum = 0;
   for (int i = 0; i < ruleCount; ++i)
@@ -120,8 +138,9 @@ bool symbolLotRule(const char* symbol, double* step, double* minimum) {
 double onStep(double quantity, double step, bool down) {
   if (!(step > 0)) step = 1e-8;
   const double steps = quantity / step;
-  // A float's lot amount is off by a few parts in a billion: that is no step.
-  const double n = down ? std::floor(steps + 1e-6) : std::round(steps);
+  // A lot amount that came through a float is off by up to 6e-8 of itself,
+  // either way: that is no step.
+  const double n = down ? std::floor(steps + std::max(1e-6, steps * kFloatError)) : std::round(steps);
   return n * step;
 }
 
@@ -130,7 +149,7 @@ int lotsOfQuantity(double quantity, double step) {
   if (!(lot > 0) || !(quantity > 0)) return 0;
   if (step > 0) quantity = onStep(quantity, step, true);
   const double lots = quantity / lot;
-  return static_cast<int>(std::floor(lots * (1 + 1e-6) + 1e-9));
+  return static_cast<int>(std::floor(lots + std::max(1e-6, lots * kFloatError)));
 }
 
 void formatQuantity(char* out, size_t size, double quantity, double step) {

@@ -108,11 +108,12 @@ LASTOVA_EXPORT int BrokerAccount(const char* asset, double* balance, double*, do
   const char* name = asset && *asset ? asset : "BTC";
   char wanted[64];
   copyText(wanted, sizeof wanted, name);
-  char* text = signedRestRequest("v3/account", nullptr, kSignedGet);
-  if (!text) return 0;
-  double sum = 0;
-  for (const char* found = json.jsonValue(text, "asset"); *found; found = json.jsonValue(nullptr, "asset"))
-    if (std::strcmp(found, wanted) == 0) sum += number(json.jsonValue(nullptr, "free"));
+  const double sum = freeBalance(wanted);
+  if (sum < 0) {
+    // An answer without balances (a refusal) is a balance of 0.
+    if (balance && reply[0]) *balance = 0;
+    return 0;
+  }
   if (balance) *balance = sum;
   return sum > 0 ? 1 : 0;
 }

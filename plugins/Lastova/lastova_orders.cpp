@@ -75,21 +75,6 @@ char* queryOrder(int id) {
   return signedRestRequest("v3/order", parameters, kSignedGet);
 }
 
-// The free balance of an asset, or -1 when the exchange didn't answer.
-double freeBalance(const char* asset) {
-  char* text = signedRestRequest("v3/account", nullptr, kSignedGet);
-  if (!text) return -1;
-  json.jsonValue(text, nullptr);
-  const int balances = jsonMember(-1, "balances");
-  if (balances < 0) return -1;
-  double sum = 0;
-  char name[32];
-  for (int i = 0, b; (b = jsonElement(balances, i)) >= 0; ++i)
-    if (std::strcmp(jsonText(jsonMember(b, "asset"), name, sizeof name), asset) == 0)
-      sum += jsonNumber(jsonMember(b, "free"));
-  return sum;
-}
-
 // After an order answer that doesn't confirm order id: the exchange's word
 // on it. The id when it was filled (or rests as GTC), 0 when it doesn't
 // exist or filled nothing, -2 when the exchange can't say.
@@ -135,7 +120,8 @@ LASTOVA_EXPORT int BrokerBuy2(const char* asset, int amount, double stop, double
   const bool buying = amount >= 1;
   double step = 0, minimum = 0;
   symbolLotRule(session.symbol, &step, &minimum);
-  const double wanted = onStep(std::abs(amount) * session.lotAmount, step, false);
+  // Never more than asked; a float's lot amount is no step less.
+  const double wanted = onStep(std::abs(amount) * session.lotAmount, step, true);
   double quantity = wanted;
   char text[64], wantedText[64];
   formatQuantity(wantedText, sizeof wantedText, wanted, step);

@@ -115,6 +115,11 @@ int jsonElement(int array, int i);
 
 // ---- amounts of the base asset
 
+// The sum of the free amounts of an asset over the account's balances (an
+// asset may be listed more than once), or -1 when the exchange gave no
+// balances (no answer, a refusal).
+double freeBalance(const char* asset);
+
 // The exchange's quantity step and smallest quantity of a symbol (its
 // "LOT_SIZE" rule), asked once per symbol and kept; false when the exchange
 // did not tell them (step and minimum then 0).

@@ -220,6 +220,83 @@ TEST_F(LastovaTest, LogsInAndSumsTheFreeBalanceOfAnAssetListedTwice) {
   expectSecretsKept();
 }
 
+// An exchange may write an object's keys in any order: balances, prices,
+// orders and their fills read the same with every object's keys reversed.
+TEST_F(LastovaTest, KeysInAnyOrderReadTheSame) {
+  startServer({"--keys-reversed"});
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  double balance = -1;
+  EXPECT_EQ(account("BTC", &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 0.75);
+  EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 3);
+  double price = 0, spread = 0, volume = 0;
+  EXPECT_EQ(asset("BTC/USDT", &price, &spread, &volume, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(price, 43251.0);
+  EXPECT_DOUBLE_EQ(spread, 0.5);
+  const double lot = 0.001;
+  command(139, reinterpret_cast<intptr_t>(&lot));
+  int fill = 0;
+  price = 0;
+  const int id = buy("BTC/USDT", 2, 0, 0, &price, &fill);
+  ASSERT_GT(id, 0) << allMessages();
+  EXPECT_EQ(price, 43251.0);
+  EXPECT_EQ(fill, 2);
+  EXPECT_EQ(trade(id, &price, nullptr, nullptr, nullptr), 2);
+}
+
+// Lots of a lot amount that came through a float (0.0010000000475): the
+// quantity sent lies on the exchange's step, and what was filled reads back
+// as the lots that were asked for. A quantity that the step can't carry is
+// not sent.
+TEST_F(LastovaTest, LotsOfAFloatLotAmountGoOutOnTheStepAndComeBackWhole) {
+  startServer();
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  const double lot = static_cast<float>(0.001);
+  ASSERT_NE(lot, 0.001);
+  command(139, reinterpret_cast<intptr_t>(&lot));
+  struct Case {
+    const char* asset;
+    int lots;
+    const char* quantity;
+  } cases[] = {{"BTC/USDT", 3, "0.00300000"}, {"BTC/USDT", 7, "0.00700000"}, {"BTC/USDT", 1000, "1.00000"},
+               {"BTC/USDT", -3, "0.00300000"}, {"ETH/BTC", 29, "0.02900000"}};
+  for (const Case& c : cases) {
+    double price = 0;
+    int fill = 0;
+    const int id = buy(c.asset, c.lots, 0, 0, &price, &fill);
+    ASSERT_GT(id, 0) << c.lots << allMessages();
+    EXPECT_EQ(fill, std::abs(c.lots)) << c.lots;
+    EXPECT_EQ(countRequests({"&newClientOrderId=" + std::to_string(id), std::string("&quantity=") + c.quantity + "&",
+                             "\"status\": 200"}),
+              1)
+        << c.quantity;
+    EXPECT_EQ(trade(id, &price, nullptr, nullptr, nullptr), std::abs(c.lots)) << c.lots;
+  }
+  // A float below its decimal (0.7 is read as 0.69999998807907): 10 lots
+  // are still 7 ETH, not one step less.
+  const double seven = static_cast<float>(0.7);
+  ASSERT_LT(seven, 0.7);
+  command(139, reinterpret_cast<intptr_t>(&seven));
+  {
+    double p = 0;
+    int f = 0;
+    EXPECT_GT(buy("ETH/BTC", -1, 0, 0, &p, &f), 0) << allMessages();
+    EXPECT_EQ(countRequests({"&side=SELL&", "&quantity=0.70000000&", "\"status\": 200"}), 1);
+    EXPECT_EQ(f, 1);
+  }
+  // XRP goes in whole coins: 3 lots of 0.5 XRP go out as 1 XRP, never
+  // more than asked, and fill 2 lots.
+  const double half = 0.5;
+  command(139, reinterpret_cast<intptr_t>(&half));
+  double price = 0;
+  int fill = 0;
+  EXPECT_GT(buy("XRP/USDT", 3, 0, 0, &price, &fill), 0) << allMessages();
+  EXPECT_EQ(countRequests({"&symbol=XRPUSDT", "&quantity=1.0000&", "\"status\": 200"}), 1);
+  EXPECT_EQ(fill, 2);
+  expectSecretsKept();
+}
+
 TEST_F(LastovaTest, AWrongSecretGetsTheExchangesErrorAndNothingWorks) {
   startServer();
   EXPECT_EQ(login(kApiKey, "not-the-secret", "Real", nullptr), 1);
