@@ -234,7 +234,7 @@ TEST_F(LastovaTest, KeysInAnyOrderReadTheSame) {
   EXPECT_EQ(asset("BTC/USDT", &price, &spread, &volume, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_DOUBLE_EQ(price, 43251.0);
   EXPECT_DOUBLE_EQ(spread, 0.5);
-  const double lot = 0.001;
+  const double lot = static_cast<float>(0.001);  // as the asset list holds it
   command(139, reinterpret_cast<intptr_t>(&lot));
   int fill = 0;
   price = 0;
@@ -469,7 +469,7 @@ TEST_F(LastovaTest, TheTimeIsTheExchangesAndStallsWhileItIsGone) {
 TEST_F(LastovaTest, MarketAndLimitOrdersWithQueryAndCancel) {
   startServer();
   ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
-  const double lot = 0.001;
+  const double lot = static_cast<float>(0.001);  // as the asset list holds it
   EXPECT_EQ(command(139, reinterpret_cast<intptr_t>(&lot)), 1);
 
   // A market buy of two lots and a sell of three, one right after the other.
