@@ -171,8 +171,14 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     }
   }
   if (s.accountGiven) {
-    w.accountBox.selectPrefix(account);
-    w.applyAccountChoice();
+    // Only the account of that name: another one's login must never stand in.
+    const int index = w.accountBox.findExact(account);
+    if (index < 0) {
+      w.unknownAccount = account;
+    } else {
+      w.accountBox.select(index);
+      w.applyAccountChoice();
+    }
   }
   return result;
 }

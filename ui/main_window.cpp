@@ -89,6 +89,10 @@ bool MainWindow::initMainWindow() {
                          commandRunRequest <= engine::kRunModeTrade;
   if (badOption) commandRunRequest = 0;
   if (badOption || (!unknownOptions.empty() && layer_->isConsole())) commandRunCancelled = true;
+  if (!unknownAccount.empty()) {
+    commandRunRequest = 0;
+    commandRunCancelled = true;
+  }
 
   title = std::string(commandRunRequest ? "T Client " : "Tavro ") + engine::kVersionText;
   setCaption(title + " - " + scriptName);
@@ -98,6 +102,7 @@ bool MainWindow::initMainWindow() {
 
   for (const std::string& option : unknownOptions)
     print("\nUnknown option " + option + " - the options are: " + commandOptionList());
+  if (!unknownAccount.empty()) print("\nError: No Accounts.csv entry for " + unknownAccount + "!");
   const bool scriptMissing = buildScriptPath().empty();
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade &&
       refuseMissingAsset()) {
@@ -406,6 +411,13 @@ std::string MainWindow::pluginDisplayName(const std::string& file) const {
   return it != pluginNames.end() ? it->second : std::string();
 }
 
+void MainWindow::typeLogin(const std::string& typedUser, const std::string& typedPassword) {
+  if (typedUser != user) userRow.clear();
+  if (typedPassword != password) passwordRow.clear();
+  user = typedUser;
+  password = typedPassword;
+}
+
 void MainWindow::applyAccountChoice() {
   int index = accountBox.selection();
   if (index >= 0) accountName = accountBox.text();
@@ -419,8 +431,18 @@ void MainWindow::applyAccountChoice() {
     return;
   }
   AccountRecord r = accountRecord(accountName);
-  if (std::strcmp(r.user, "0") != 0) user = r.user;
-  if (std::strcmp(r.password, "0") != 0) password = r.password;
+  // "0" keeps what the user typed, never another row's login.
+  auto take = [&](const char* field, std::string& value, std::string& row) {
+    if (std::strcmp(field, "0") != 0) {
+      value = field;
+      row = accountName;
+    } else if (!row.empty() && row != accountName) {
+      value.clear();
+      row.clear();
+    }
+  };
+  take(r.user, user, userRow);
+  take(r.password, password, passwordRow);
   accountOption = (r.mode & 2) != 0;
   accountNfa = r.nfa;
   demo = (r.mode & 1) == 0;

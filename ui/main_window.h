@@ -224,6 +224,12 @@ class MainWindow {
                                     {0, 100, 0, "Profit", "Strategy parameter"}};
   std::string user, otherUser;          // login of the current and the other Demo/Real choice
   std::string password, otherPassword;  // never printed or logged
+  // The account rows whose login fills the user and password fields; empty
+  // when the user typed them (or they were stored). A row's login serves
+  // that row only.
+  std::string userRow, passwordRow;
+  // The user typed into the login fields.
+  void typeLogin(const std::string& typedUser, const std::string& typedPassword);
   std::string accountName = "Demo";     // text of the account selector
   std::string brokerName;               // text of the broker selector; "Acct"
   std::string statusText;
@@ -302,6 +308,7 @@ class MainWindow {
   int runMode = engine::kRunModeIdle;
   int commandRunRequest = 0;  // 0 none, 1 Train, 2 Test, 3 Trade
   bool commandRunCancelled = false;  // a run was asked for, but its script was not found
+  std::string unknownAccount;        // "-c" named no account of the selector
   std::string missingScript;                // the name that selected no script
   std::string missingAsset;                 // the "-a" name that selected no asset
   std::vector<std::string> unknownOptions;  // words with "-" that are no option

@@ -1,6 +1,7 @@
 // The Lastova plug-in's exports for the session and market data: open,
 // HTTP functions, login, time, account balance, prices, history, and the
 // broker commands. Orders are in lastova_orders.cpp.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@ void copyKey(char* target, size_t size, const char* text) {
 const char* interval(int minutes) {
   return minutes >= 1440 ? "1d" : minutes >= 60 ? "1h" : minutes >= 30 ? "30m" : minutes >= 15 ? "15m"
          : minutes >= 5  ? "5m" : "1m";
+}
+
+int intervalMinutes(int minutes) {
+  return minutes >= 1440 ? 1440 : minutes >= 60 ? 60 : minutes >= 30 ? 30 : minutes >= 15 ? 15 : minutes >= 5 ? 5 : 1;
 }
 
 // The free balance of the base asset of a pair.
@@ -62,6 +67,11 @@ LASTOVA_EXPORT int BrokerLogin(const char* user, const char* password, const cha
   copyKey(session.apiKey, sizeof session.apiKey, user);
   copyText(session.secretKey, sizeof session.secretKey, password);
   session.loggedIn = true;
+  // The exchange's clock starts at the login's, as unanswered.
+  session.serverTimeMs = unixSeconds() * 1000;
+  session.serverAnsweredAt = monotonicMs();
+  session.serverAskedAt = 0;
+  session.serverAnswering = false;
   // Client order ids never repeat across logins.
   const int64_t now = unixSeconds();
   const int64_t next = static_cast<int64_t>(session.orderCounter) + 1;
@@ -71,18 +81,39 @@ LASTOVA_EXPORT int BrokerLogin(const char* user, const char* password, const cha
   return 0;
 }
 
-LASTOVA_EXPORT int BrokerTime(double*) { return session.loggedIn ? 2 : 0; }
+// The exchange's time, asked at most once a second and carried on by the
+// local clock between questions. While the exchange doesn't answer, the time
+// stays at its last answer (or at the login), so that the host sees it stall.
+LASTOVA_EXPORT int BrokerTime(double* time) {
+  if (!session.loggedIn) return 0;
+  const double now = monotonicMs();
+  if (!session.serverAskedAt || now - session.serverAskedAt >= kServerTimeAskMs) {
+    session.serverAskedAt = now;
+    const char* text = signedRestRequest("v3/time", nullptr, kUnsignedGet);
+    const long long ms = text ? std::atoll(json.jsonValue(const_cast<char*>(text), "serverTime")) : 0;
+    session.serverAnswering = ms > 0;
+    if (ms > 0) {
+      session.serverTimeMs = ms;
+      session.serverAnsweredAt = now;
+    }
+  }
+  const double ms = static_cast<double>(session.serverTimeMs) +
+                    (session.serverAnswering ? now - session.serverAnsweredAt : 0);
+  if (time) *time = kUnixEpochDate + ms / 86400000.0;
+  return 2;
+}
 
 LASTOVA_EXPORT int BrokerAccount(const char* asset, double* balance, double*, double*) {
   if (!haveKeys()) return 0;
   const char* name = asset && *asset ? asset : "BTC";
   char wanted[64];
   copyText(wanted, sizeof wanted, name);
-  char* text = signedRestRequest("v3/account", nullptr, kSignedGet);
-  if (!text) return 0;
-  double sum = 0;
-  for (const char* found = json.jsonValue(text, "asset"); *found; found = json.jsonValue(nullptr, "asset"))
-    if (std::strcmp(found, wanted) == 0) sum += number(json.jsonValue(nullptr, "free"));
+  const double sum = freeBalance(wanted);
+  if (sum < 0) {
+    // An answer without balances (a refusal) is a balance of 0.
+    if (balance && reply[0]) *balance = 0;
+    return 0;
+  }
   if (balance) *balance = sum;
   return sum > 0 ? 1 : 0;
 }
@@ -108,10 +139,16 @@ LASTOVA_EXPORT int BrokerAsset(const char* asset, double* price, double* spread,
 LASTOVA_EXPORT int BrokerHistory2(const char* asset, double start, double end, int minutes, int count,
                                   engine::BarRecord* bars) {
   if (!session.loggedIn || !bars || !count || !asset) return 0;
+  // The exchange answers `limit` klines that open from the start time on,
+  // and a bar's time is its close: the request starts one kline before the
+  // window, but no earlier than count klines before its end, so that pages
+  // go from the newest end back and none is skipped.
+  const long long period = static_cast<long long>(intervalMinutes(minutes)) * 60000;
+  const long long endMs = oleToMs(end);
+  const long long startMs = std::max(static_cast<long long>(oleToMs(start)) - period, endMs - count * period);
   char parameters[256];
   std::snprintf(parameters, sizeof parameters, "?symbol=%s&interval=%s&limit=%d&startTime=%lld&endTime=%lld",
-                exchangeSymbol(asset), interval(minutes), count, static_cast<long long>(oleToMs(start)),
-                static_cast<long long>(oleToMs(end)));
+                exchangeSymbol(asset), interval(minutes), count, startMs, endMs);
   const char* text = signedRestRequest("v1/klines", parameters, kUnsignedGet);
   const char* at = text ? std::strchr(text, '[') : nullptr;
   if (!at) {

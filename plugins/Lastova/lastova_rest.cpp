@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kDefaultUrl = "https://api.lastova.invalid/api/";
 constexpr int kDefaultTimeoutSeconds = 30;
 constexpr int kPollMs = 20;
-constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as an OLE date
 
 int maxPolls = kDefaultTimeoutSeconds * 1000 / kPollMs;
 
@@ -178,10 +177,16 @@ void formatNumber(char* out, size_t size, double value) {
   std::snprintf(out, size, format, value);
 }
 
-int64_t oleToMs(double date) { return static_cast<int64_t>((date - kUnixEpoch) * 24 * 60 * 60) * 1000; }
+int64_t oleToMs(double date) { return static_cast<int64_t>((date - kUnixEpochDate) * 24 * 60 * 60) * 1000; }
 
-double msToOle(int64_t ms) { return static_cast<double>(ms / 1000) / 86400.0 + kUnixEpoch; }
+double msToOle(int64_t ms) { return static_cast<double>(ms / 1000) / 86400.0 + kUnixEpochDate; }
 
 int64_t unixSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+double monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 }  // namespace lastova

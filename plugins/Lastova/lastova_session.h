@@ -18,6 +18,9 @@ namespace lastova {
 inline constexpr int kReplySize = 153600;
 inline constexpr int kMessageSize = 4096;
 inline constexpr int kHistoryRecords = 500;
+// The exchange's time is asked at most this often.
+inline constexpr double kServerTimeAskMs = 1000;
+inline constexpr double kUnixEpochDate = 25569.0;  // 1970-01-01 as an OLE date
 
 // Kinds of requests.
 inline constexpr int kUnsignedGet = 0;
@@ -40,6 +43,12 @@ struct Session {
   int historyFailures = 0;
   int stored169 = 0;
   int stored170 = 0;
+  // The exchange's clock: its last answered time (ms since 1970), the local
+  // monotonic ms of that answer and of the last question; 0 = none yet.
+  int64_t serverTimeMs = 0;
+  double serverAnsweredAt = 0;
+  double serverAskedAt = 0;
+  bool serverAnswering = false;   // the last question was answered
   broker::MessageCallback message = nullptr;
   broker::ProgressCallback progress = nullptr;
   broker::HttpSend httpSend = nullptr;
@@ -88,5 +97,43 @@ int64_t unixSeconds();
 
 void copyText(char* target, size_t size, const char* source);
 double number(const char* text);
+// Milliseconds of a monotonic clock.
+double monotonicMs();
+
+// ---- reading a reply as a tree (after json.jsonValue tokenized it)
+
+// The token index of the value of key in the object at token object (-1:
+// the whole reply's top-level object); -1 when missing. Keys are matched
+// whole, in any order.
+int jsonMember(int object, const char* key);
+// The text of a string or primitive token (at most size - 1 characters);
+// "" for a missing token or a container.
+const char* jsonText(int token, char* out, size_t size);
+double jsonNumber(int token);
+// The i-th element of the array at token array, or -1.
+int jsonElement(int array, int i);
+
+// ---- amounts of the base asset
+
+// The sum of the free amounts of an asset over the account's balances (an
+// asset may be listed more than once), or -1 when the exchange gave no
+// balances (no answer, a refusal).
+double freeBalance(const char* asset);
+
+// The exchange's quantity step and smallest quantity of a symbol (its
+// "LOT_SIZE" rule), asked once per symbol and kept; false when the exchange
+// did not tell them (step and minimum then 0).
+bool symbolLotRule(const char* symbol, double* step, double* minimum);
+// A quantity on the step's grid: rounded to the nearest step, or down to it
+// when down is set. A step of 0 leaves 8 decimals.
+double onStep(double quantity, double step, bool down);
+// The whole lots of a quantity of the base asset under the current lot
+// amount, rounded to the step so that a lot amount read as a float
+// (0.0010000000475) still makes 0.003 three lots; never more lots than the
+// quantity holds.
+int lotsOfQuantity(double quantity, double step);
+// A quantity as the exchange reads it: the number format, with at least as
+// many decimals as the step has.
+void formatQuantity(char* out, size_t size, double quantity, double step);
 
 }  // namespace lastova

@@ -174,8 +174,7 @@ TEST_F(AccountWindowTest, ChoiceAppliesTheRow) {
   EXPECT_EQ(window->brokerName, "Mirel FX");  // plug-in without extension: its library
   EXPECT_EQ(window->brokerBox.text(), "Mirel FX");
 
-  window->user = "typed";
-  window->password = "typedPw";
+  window->typeLogin("typed", "typedPw");
   window->accountBox.select(1);
   window->applyAccountChoice();
   EXPECT_EQ(window->user, "typed");  // "0": the typed login stays
@@ -188,6 +187,36 @@ TEST_F(AccountWindowTest, ChoiceAppliesTheRow) {
   // asset when the current one isn't listed: 0x400 | 0x40000 = 263168.
   const std::string flags = std::to_string(engine::kListFillBox | engine::kListSelectFirst);
   EXPECT_EQ(assetLoads, (std::vector<std::string>{"AssetsLive/" + flags, "Mine/" + flags}));
+}
+
+// A row's login is that row's only: a row with "0" keeps what the user
+// typed, never the login that another row filled in, whichever way round
+// the rows are chosen.
+TEST_F(AccountWindowTest, ARowsLoginNeverServesAnotherRow) {
+  writeFile("History/Accounts.csv",
+            std::string(kHeader) +
+                "Crypto,Lastova,0,KEY-1,SECRET-1,AssetsFix,USDT,1,1,Lastova\n"
+                "Prices,Lastova,0,0,0,AssetsFix,USDT,0,1,Lastova\n"
+                "HalfKey,Lastova,0,KEY-3,0,AssetsFix,USDT,0,1,Lastova\n");
+  window->loadAccountList();
+  auto choose = [&](int index) {
+    window->accountBox.select(index);
+    window->applyAccountChoice();
+    return window->user + "/" + window->password;
+  };
+  struct Step {
+    int index;       // -1: the user types "T-USER"/"T-PW"
+    const char* login;
+  } steps[] = {{0, "KEY-1/SECRET-1"}, {1, "/"},           {0, "KEY-1/SECRET-1"}, {2, "KEY-3/"},
+               {1, "/"},              {-1, "T-USER/T-PW"}, {1, "T-USER/T-PW"},    {2, "KEY-3/T-PW"},
+               {1, "/T-PW"},          {0, "KEY-1/SECRET-1"}};
+  for (const Step& step : steps) {
+    if (step.index < 0) {
+      window->typeLogin("T-USER", "T-PW");
+      continue;
+    }
+    EXPECT_EQ(choose(step.index), step.login) << "row " << step.index;
+  }
 }
 
 TEST_F(AccountWindowTest, LookupOfUnknownNameGivesEmptyRow) {

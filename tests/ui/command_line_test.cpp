@@ -166,4 +166,28 @@ TEST_F(CommandLineTest, AccountIsAppliedAtTheEnd) {
   EXPECT_EQ(window->user, "realUser");
 }
 
+// "-c" selects the account of exactly that name; a name that no entry
+// has is no account at all: nothing is selected or applied, and the
+// window calls off the run with an error.
+TEST_F(CommandLineTest, AnUnknownAccountSelectsNothing) {
+  for (const char* name : {"Crypto", "CryptoPrices"}) window->accountBox.add(name);
+  window->accountBox.select(0);
+  window->accountName = "Crypto";
+  struct Case {
+    const char* line;
+    const char* selected;
+    const char* unknown;
+  } cases[] = {{"Tavro -c CryptoPrices -trade Trend", "CryptoPrices", ""},
+               {"Tavro -c crypto -trade Trend", "Crypto", ""},
+               {"Tavro -c Cryp -trade Trend", "Crypto", "Cryp"},
+               {"Tavro -c NoSuchAccount -trade Trend", "Crypto", "NoSuchAccount"}};
+  for (const Case& c : cases) {
+    window->unknownAccount.clear();
+    window->accountBox.select(0);
+    parseCommandLine(*window, c.line);
+    EXPECT_EQ(window->accountBox.text(), c.selected) << c.line;
+    EXPECT_EQ(window->unknownAccount, c.unknown) << c.line;
+  }
+}
+
 }  // namespace

@@ -254,8 +254,7 @@ void MainDialog::onRunButton(wxCommandEvent& event) {
 
 void MainDialog::onLoginChange(wxCommandEvent&) {
   if (showing_) return;
-  model_.user = text(user_->GetValue());
-  model_.password = text(password_->GetValue());
+  model_.typeLogin(text(user_->GetValue()), text(password_->GetValue()));
   model_.updateButtons();
   showModel();
 }

@@ -4,6 +4,8 @@
 Usage: fake_exchange_server.py PORT_FILE --cert PEM --key PEM --api-key KEY
        --secret SECRET [--max-requests N] [--max-seconds S]
        [--slow-seconds S] [--slow PATH_PART] [--log FILE]
+       [--balances ASSET:FREE,...] [--keys-reversed] [--clock-offset S]
+       [--control FILE] [--order-fault KIND:N]
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
@@ -16,6 +18,21 @@ and the HMAC-SHA256 signature recomputed over the raw query before
 Requests whose path contains the --slow part are answered after
 --slow-seconds. Every request is appended to --log as a JSON line: method,
 path with query, the API-key header, status.
+
+As strict as a real exchange where the plug-in can go wrong: balances are
+kept (the --balances list replaces the default one) and an order that needs
+more than is free is refused (-2010); the fee (0.1 %) is taken in the asset
+that was bought; quantities must lie on the symbol's step (exchangeInfo,
+"LOT_SIZE"), else -1013; klines are answered as a real exchange does: at
+most `limit` from startTime when it is given, else the newest `limit` up to
+endTime (or now), never one that opens after now. --keys-reversed writes
+every object's keys in reverse order. v3/time answers the server clock (the
+real clock plus --clock-offset seconds). While the --control file holds
+"away", every connection is dropped unanswered (the exchange is gone);
+"back" or an empty file brings it back. --order-fault KIND:N spoils the
+answer to the N-th order (counted from 1) after the order was filled: "500"
+answers HTTP 500 with an unknown-outcome error, "broken" cuts the JSON,
+"gone" drops the connection and goes away (as "away" in the control file).
 """
 import argparse
 import hashlib
@@ -26,6 +43,7 @@ import re
 import ssl
 import threading
 import time
+from decimal import Decimal, ROUND_DOWN
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
@@ -35,8 +53,15 @@ TICKERS = {
     "ETHBTC": (0.05210, 0.05212, 12.0, 8.0),
     "XRPUSDT": (0.52, 0.5210, 1000.0, 500.0),
 }
-BALANCES = [("BTC", "0.50000000", "0.10000000"), ("USDT", "10000.00000000", "0.00000000"),
+BALANCES = [("BTC", "0.50000000", "0.10000000"), ("USDT", "1000000.00000000", "0.00000000"),
             ("ETH", "3.00000000", "0.00000000"), ("BTC", "0.25000000", "0.00000000")]
+# symbol: base asset, quote asset, quantity step, smallest quantity
+LOT_SIZE = {
+    "BTCUSDT": ("BTC", "USDT", "0.00001000", "0.00001000"),
+    "ETHBTC": ("ETH", "BTC", "0.00010000", "0.00010000"),
+    "XRPUSDT": ("XRP", "USDT", "1.00000000", "1.00000000"),
+}
+FEE = Decimal("0.001")
 INTERVALS = {"1m": 60, "5m": 300, "15m": 900, "30m": 1800, "1h": 3600, "1d": 86400}
 NUMBER = re.compile(r"\d+(\.\d+)?$")
 
@@ -48,6 +73,20 @@ def kline(open_ms, seconds):
     base = 40000 + (index % 100) * 10
     return [open_ms, "%.8f" % base, "%.8f" % (base + 50), "%.8f" % (base - 40), "%.8f" % (base + 20),
             "%.8f" % (1 + index % 7), open_ms + seconds * 1000 - 1, "0", 10, "0", "0", "0"]
+
+
+def ordered(value, reversed_keys):
+    """The value with every object's keys in reverse order when asked."""
+    if isinstance(value, dict):
+        items = [(k, ordered(v, reversed_keys)) for k, v in value.items()]
+        return dict(reversed(items) if reversed_keys else items)
+    if isinstance(value, list):
+        return [ordered(v, reversed_keys) for v in value]
+    return value
+
+
+def amount(value):
+    return "%.8f" % value
 
 
 def error(code, message, status=400):
@@ -69,6 +108,26 @@ class Handler(BaseHTTPRequestHandler):
     def do_DELETE(self):
         self.serve("DELETE")
 
+    def away(self):
+        server = self.server
+        if server.gone:
+            return True
+        if not server.control:
+            return False
+        try:
+            with open(server.control) as f:
+                return f.read().strip() == "away"
+        except OSError:
+            return False
+
+    def drop(self):
+        """The exchange is gone: the connection ends unanswered."""
+        self.close_connection = True
+        try:
+            self.connection.shutdown(2)
+        except OSError:
+            pass
+
     def serve(self, method):
         server = self.server
         with server.lock:
@@ -79,15 +138,32 @@ class Handler(BaseHTTPRequestHandler):
         if length:
             self.rfile.read(length)
         parts = urlsplit(self.path)
+        if self.away():
+            if server.log_file:
+                with server.lock, open(server.log_file, "a") as f:
+                    f.write(json.dumps({"method": method, "path": self.path, "status": "dropped"}) + "\n")
+            return self.drop()
         if server.slow and server.slow in parts.path:
             time.sleep(server.slow_seconds)
+        fault = None
         with server.lock:
             status, body = self.route(method, parts.path, parts.query)
+            if method == "POST" and parts.path == "/api/v3/order":
+                server.orders_seen += 1
+                if server.fault and server.orders_seen == server.fault[1] and status == 200:
+                    fault = server.fault[0]
         if server.log_file:
             with server.lock, open(server.log_file, "a") as f:
                 f.write(json.dumps({"method": method, "path": self.path, "key": self.headers.get("X-MBX-APIKEY"),
-                                    "status": status}) + "\n")
-        data = json.dumps(body, separators=(",", ":")).encode()
+                                    "status": status, "fault": fault}) + "\n")
+        if fault == "gone":
+            server.gone = True
+            return self.drop()
+        if fault == "500":
+            status, body = 500, {"code": -1001, "msg": "Internal error; unable to process your request. Please try again."}
+        data = json.dumps(ordered(body, server.keys_reversed), separators=(",", ":")).encode()
+        if fault == "broken":
+            data = data[:len(data) // 2]
         try:
             self.send_response(status)
             self.send_header("Content-Type", "application/json")
@@ -103,6 +179,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.book_ticker(params)
         if method == "GET" and path == "/api/v1/klines":
             return self.klines(params)
+        if method == "GET" and path == "/api/v3/time":
+            return 200, {"serverTime": int((time.time() + self.server.clock_offset) * 1000)}
+        if method == "GET" and path == "/api/v3/exchangeInfo":
+            return self.exchange_info(params)
         if path not in ("/api/v3/account", "/api/v3/order"):
             return error(-1100, "Unknown path.", 404)
         failure = self.check_signed(query, params)
@@ -146,24 +226,52 @@ class Handler(BaseHTTPRequestHandler):
         seconds = INTERVALS[params["interval"]]
         try:
             limit = int(params.get("limit", "500"))
-            start = int(params["startTime"])
-            end = int(params["endTime"])
-        except (KeyError, ValueError):
+            start = int(params["startTime"]) if "startTime" in params else None
+            end = int(params["endTime"]) if "endTime" in params else None
+        except ValueError:
             return error(-1100, "Illegal characters found in a parameter.")
-        if not 1 <= limit <= 1000 or end < start:
+        if not 1 <= limit <= 1000 or (start is not None and end is not None and end < start):
             return error(-1100, "Illegal characters found in a parameter.")
         step = seconds * 1000
-        first = -(-start // step) * step
+        now = int((time.time() + self.server.clock_offset) * 1000)
+        last = min(end, now) if end is not None else now  # no kline opens after now
+        newest = last // step * step
+        if start is not None:
+            first = -(-start // step) * step
+        else:
+            first = newest - (limit - 1) * step
         lines = []
         t = first
-        while t <= end and len(lines) < limit:
+        while t <= newest and len(lines) < limit:
             lines.append(kline(t, seconds))
             t += step
         return 200, lines
 
+    def exchange_info(self, params):
+        symbol = params.get("symbol")
+        if symbol not in LOT_SIZE:
+            return error(-1121, "Invalid symbol.")
+        base, quote, step, minimum = LOT_SIZE[symbol]
+        return 200, {"timezone": "UTC", "serverTime": int(time.time() * 1000), "symbols": [{
+            "symbol": symbol, "status": "TRADING", "baseAsset": base, "quoteAsset": quote,
+            "filters": [{"filterType": "PRICE_FILTER", "minPrice": "0.01000000", "maxPrice": "1000000.00000000",
+                         "tickSize": "0.01000000"},
+                        {"filterType": "LOT_SIZE", "minQty": minimum, "maxQty": "9000.00000000", "stepSize": step},
+                        {"filterType": "MARKET_LOT_SIZE", "minQty": "0.00000000", "maxQty": "100.00000000",
+                         "stepSize": "0.00000000"}]}]}
+
+    def balance(self, asset):
+        """The first balance entry of an asset (made when missing)."""
+        for entry in self.server.balances:
+            if entry[0] == asset:
+                return entry
+        entry = [asset, Decimal(0), Decimal(0)]
+        self.server.balances.append(entry)
+        return entry
+
     def account(self):
         return {"makerCommission": 10, "takerCommission": 10, "canTrade": True, "accountType": "SPOT",
-                "balances": [{"asset": a, "free": f, "locked": l} for a, f, l in BALANCES]}
+                "balances": [{"asset": a, "free": amount(f), "locked": amount(l)} for a, f, l in self.server.balances]}
 
     def new_order(self, params):
         market = self.server.market
@@ -179,30 +287,46 @@ class Handler(BaseHTTPRequestHandler):
             return error(-1100, "Illegal characters found in parameter 'newClientOrderId'.")
         if (symbol, client) in market:
             return error(-2010, "Duplicate order sent.")
-        quantity = float(params["quantity"])
+        quantity = Decimal(params["quantity"])
+        base, quote, step, minimum = LOT_SIZE[symbol]
+        if quantity < Decimal(minimum) or quantity % Decimal(step) != 0:
+            return error(-1013, "Filter failure: LOT_SIZE")
         bid, ask = TICKERS[symbol][:2]
-        market_price = ask if side == "BUY" else bid
-        force, price = "GTC", 0.0
+        market_price = Decimal(str(ask if side == "BUY" else bid))
+        force, price = "GTC", Decimal(0)
         if kind == "LIMIT":
             force = params.get("timeInForce")
             if force not in ("GTC", "IOC", "FOK") or not NUMBER.match(params.get("price", "")):
                 return error(-1102, "Mandatory parameter 'price' was not sent, was empty/null, or malformed.")
-            price = float(params["price"])
-            fills_now = price >= ask if side == "BUY" else price <= bid
+            price = Decimal(params["price"])
+            fills_now = price >= Decimal(str(ask)) if side == "BUY" else price <= Decimal(str(bid))
         else:
             fills_now = True
-        if quantity <= 0:
-            return error(-1013, "Filter failure: LOT_SIZE")
-        executed = quantity if fills_now else 0.0
+        executed = quantity if fills_now else Decimal(0)
+        cost = (executed * market_price).quantize(Decimal("0.00000001"), ROUND_DOWN)
+        base_entry, quote_entry = self.balance(base), self.balance(quote)
+        if side == "BUY" and quote_entry[1] < (cost if fills_now else quantity * price):
+            return error(-2010, "Account has insufficient balance for requested action.")
+        if side == "SELL" and base_entry[1] < quantity:
+            return error(-2010, "Account has insufficient balance for requested action.")
+        fee = Decimal(0)
+        if side == "BUY":
+            fee = (executed * FEE).quantize(Decimal("0.00000001"), ROUND_DOWN)
+            quote_entry[1] -= cost
+            base_entry[1] += executed - fee
+        else:
+            fee = (cost * FEE).quantize(Decimal("0.00000001"), ROUND_DOWN)
+            base_entry[1] -= executed
+            quote_entry[1] += cost - fee
         status = "FILLED" if fills_now else ("NEW" if force == "GTC" else "EXPIRED")
         order = {"symbol": symbol, "orderId": len(market) + 1000, "orderListId": -1, "clientOrderId": client,
-                 "transactTime": int(time.time() * 1000), "price": "%.8f" % price,
-                 "origQty": "%.8f" % quantity, "executedQty": "%.8f" % executed,
-                 "cummulativeQuoteQty": "%.8f" % (executed * market_price), "status": status,
+                 "transactTime": int(time.time() * 1000), "price": amount(price),
+                 "origQty": amount(quantity), "executedQty": amount(executed),
+                 "cummulativeQuoteQty": amount(cost), "status": status,
                  "timeInForce": force, "type": kind, "side": side}
         market[(symbol, client)] = order
-        fills = [{"price": "%.8f" % market_price, "qty": "%.8f" % executed, "commission": "%.8f" % (executed * 0.001),
-                  "commissionAsset": "BNB", "tradeId": len(market)}] if executed else []
+        fills = [{"price": amount(market_price), "qty": amount(executed), "commission": amount(fee),
+                  "commissionAsset": base if side == "BUY" else quote, "tradeId": len(market)}] if executed else []
         return 200, dict(order, fills=fills)
 
     def find(self, params):
@@ -232,6 +356,11 @@ def main():
     parser.add_argument("--slow-seconds", type=float, default=3)
     parser.add_argument("--slow")
     parser.add_argument("--log")
+    parser.add_argument("--balances")
+    parser.add_argument("--keys-reversed", action="store_true")
+    parser.add_argument("--clock-offset", type=float, default=0)
+    parser.add_argument("--control")
+    parser.add_argument("--order-fault")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -248,6 +377,19 @@ def main():
     server.slow = args.slow
     server.slow_seconds = args.slow_seconds
     server.log_file = args.log
+    server.balances = [[a, Decimal(f), Decimal(l)] for a, f, l in BALANCES]
+    if args.balances:
+        server.balances = [[a, Decimal(f), Decimal(0)] for a, f in
+                           (item.split(":") for item in args.balances.split(","))]
+    server.keys_reversed = args.keys_reversed
+    server.clock_offset = args.clock_offset
+    server.control = args.control
+    server.gone = False
+    server.orders_seen = 0
+    server.fault = None
+    if args.order_fault:
+        kind, number = args.order_fault.split(":")
+        server.fault = (kind, int(number))
 
     # Ends by itself: a timer stops the process after --max-seconds.
     timer = threading.Timer(args.max_seconds, lambda: os._exit(0))

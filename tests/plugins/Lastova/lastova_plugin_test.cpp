@@ -8,9 +8,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,9 +196,8 @@ TEST_F(LastovaTest, LogsInAndSumsTheFreeBalanceOfAnAssetListedTwice) {
   startServer();
   double time = 46000.5;
   EXPECT_EQ(brokerTime(&time), 0);
-  EXPECT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
-  EXPECT_EQ(brokerTime(&time), 2);
   EXPECT_EQ(time, 46000.5);
+  EXPECT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
 
   struct Case {
     const char* asset;
@@ -216,6 +217,83 @@ TEST_F(LastovaTest, LogsInAndSumsTheFreeBalanceOfAnAssetListedTwice) {
   EXPECT_DOUBLE_EQ(command(53, reinterpret_cast<intptr_t>("BTCUSDT")), 0.75);
   EXPECT_DOUBLE_EQ(command(53, reinterpret_cast<intptr_t>("ETHBTC")), 3);
   EXPECT_DOUBLE_EQ(command(53, reinterpret_cast<intptr_t>("USDT-ETH")), 3);
+  expectSecretsKept();
+}
+
+// An exchange may write an object's keys in any order: balances, prices,
+// orders and their fills read the same with every object's keys reversed.
+TEST_F(LastovaTest, KeysInAnyOrderReadTheSame) {
+  startServer({"--keys-reversed"});
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  double balance = -1;
+  EXPECT_EQ(account("BTC", &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 0.75);
+  EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 3);
+  double price = 0, spread = 0, volume = 0;
+  EXPECT_EQ(asset("BTC/USDT", &price, &spread, &volume, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(price, 43251.0);
+  EXPECT_DOUBLE_EQ(spread, 0.5);
+  const double lot = static_cast<float>(0.001);  // as the asset list holds it
+  command(139, reinterpret_cast<intptr_t>(&lot));
+  int fill = 0;
+  price = 0;
+  const int id = buy("BTC/USDT", 2, 0, 0, &price, &fill);
+  ASSERT_GT(id, 0) << allMessages();
+  EXPECT_EQ(price, 43251.0);
+  EXPECT_EQ(fill, 2);
+  EXPECT_EQ(trade(id, &price, nullptr, nullptr, nullptr), 2);
+}
+
+// Lots of a lot amount that came through a float (0.0010000000475): the
+// quantity sent lies on the exchange's step, and what was filled reads back
+// as the lots that were asked for. A quantity that the step can't carry is
+// not sent.
+TEST_F(LastovaTest, LotsOfAFloatLotAmountGoOutOnTheStepAndComeBackWhole) {
+  startServer();
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  const double lot = static_cast<float>(0.001);
+  ASSERT_NE(lot, 0.001);
+  command(139, reinterpret_cast<intptr_t>(&lot));
+  struct Case {
+    const char* asset;
+    int lots;
+    const char* quantity;
+  } cases[] = {{"BTC/USDT", 3, "0.00300000"}, {"BTC/USDT", 7, "0.00700000"}, {"BTC/USDT", 1000, "1.00000"},
+               {"BTC/USDT", -3, "0.00300000"}, {"ETH/BTC", 29, "0.02900000"}};
+  for (const Case& c : cases) {
+    double price = 0;
+    int fill = 0;
+    const int id = buy(c.asset, c.lots, 0, 0, &price, &fill);
+    ASSERT_GT(id, 0) << c.lots << allMessages();
+    EXPECT_EQ(fill, std::abs(c.lots)) << c.lots;
+    EXPECT_EQ(countRequests({"&newClientOrderId=" + std::to_string(id), std::string("&quantity=") + c.quantity + "&",
+                             "\"status\": 200"}),
+              1)
+        << c.quantity;
+    EXPECT_EQ(trade(id, &price, nullptr, nullptr, nullptr), std::abs(c.lots)) << c.lots;
+  }
+  // A float below its decimal (0.7 is read as 0.69999998807907): 10 lots
+  // are still 7 ETH, not one step less.
+  const double seven = static_cast<float>(0.7);
+  ASSERT_LT(seven, 0.7);
+  command(139, reinterpret_cast<intptr_t>(&seven));
+  {
+    double p = 0;
+    int f = 0;
+    EXPECT_GT(buy("ETH/BTC", -1, 0, 0, &p, &f), 0) << allMessages();
+    EXPECT_EQ(countRequests({"&side=SELL&", "&quantity=0.70000000&", "\"status\": 200"}), 1);
+    EXPECT_EQ(f, 1);
+  }
+  // XRP goes in whole coins: 3 lots of 0.5 XRP go out as 1 XRP, never
+  // more than asked, and fill 2 lots.
+  const double half = 0.5;
+  command(139, reinterpret_cast<intptr_t>(&half));
+  double price = 0;
+  int fill = 0;
+  EXPECT_GT(buy("XRP/USDT", 3, 0, 0, &price, &fill), 0) << allMessages();
+  EXPECT_EQ(countRequests({"&symbol=XRPUSDT", "&quantity=1.0000&", "\"status\": 200"}), 1);
+  EXPECT_EQ(fill, 2);
   expectSecretsKept();
 }
 
@@ -285,17 +363,20 @@ double oleOfMs(long long ms) { return kUnixEpoch + static_cast<double>(ms / 1000
 TEST_F(LastovaTest, HistoryArrivesOldestFirstWithTheCloseTime) {
   startServer();
   ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
-  // 2026-12-10 12:00 UTC and five hours later.
+  // 2026-12-10 12:00 UTC and six hours later: a window of more bars than
+  // asked for. The exchange answers `limit` klines that open from the start
+  // time on, so the request starts four hours before the end: the newest
+  // four come, the last closing at the end.
   const long long startMs = 1796904000000LL;
   const double start = kUnixEpoch + 1796904000 / 86400.0;
   const double end = start + 0.25;
   engine::BarRecord bars[10] = {};
   ASSERT_EQ(history("BTC/USDT", start, end, 60, 4, bars), 4);
-  EXPECT_EQ(countRequests({"/api/v1/klines?symbol=BTCUSDT&interval=1h&limit=4&startTime=1796904000000&endTime="
+  EXPECT_EQ(countRequests({"/api/v1/klines?symbol=BTCUSDT&interval=1h&limit=4&startTime=1796911200000&endTime="
                            "1796925600000"}),
             1);
   for (int i = 0; i < 4; ++i) {
-    const long long openMs = startMs + i * 3600000LL;
+    const long long openMs = startMs + (2 + i) * 3600000LL;
     const double base = 40000 + (openMs / 1000 / 3600 % 100) * 10;
     EXPECT_EQ(bars[i].open, static_cast<float>(base)) << i;
     EXPECT_EQ(bars[i].high, static_cast<float>(base + 50)) << i;
@@ -304,6 +385,11 @@ TEST_F(LastovaTest, HistoryArrivesOldestFirstWithTheCloseTime) {
     EXPECT_EQ(bars[i].volume, static_cast<float>(1 + openMs / 1000 / 3600 % 7)) << i;
     EXPECT_DOUBLE_EQ(bars[i].time, oleOfMs(openMs + 3600000 - 1)) << i;
   }
+  // A window that holds fewer bars than asked for starts with the kline
+  // that closes in it first.
+  ASSERT_EQ(history("BTC/USDT", start, end, 60, 10, bars), 8);
+  EXPECT_EQ(countRequests({"&limit=10&startTime=1796900400000&endTime=1796925600000"}), 1);
+  EXPECT_DOUBLE_EQ(bars[0].time, oleOfMs(startMs - 1));
   // Intervals by bar length.
   struct Case {
     int minutes;
@@ -318,10 +404,72 @@ TEST_F(LastovaTest, HistoryArrivesOldestFirstWithTheCloseTime) {
   EXPECT_EQ(messages, (std::vector<std::string>{"DOGE/USDT no data", "DOGE/USDT no data"}));
 }
 
+// The host pages a lookback from the newest end back: each request ends
+// where the previous one's oldest bar began. 620 one-minute bars in pages of
+// 500 against an exchange that answers `limit` klines from the start time
+// leave no hole before the newest bar.
+TEST_F(LastovaTest, HistoryPagesReachTheNewestBar) {
+  startServer();
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  const double now = kUnixEpoch + static_cast<double>(time(nullptr)) / 86400.0;
+  const double windowStart = now - 620 / 1440.0;
+  std::vector<engine::BarRecord> all;
+  double end = now;
+  for (int page = 0; page < 3 && end > windowStart; ++page) {
+    engine::BarRecord bars[500] = {};
+    const int n = history("BTC/USDT", windowStart, end, 1, 500, bars);
+    ASSERT_GT(n, 0) << page;
+    for (int i = n - 1; i >= 0; --i)
+      if (bars[i].time <= end && (all.empty() || bars[i].time < all.back().time)) all.push_back(bars[i]);
+    end = all.back().time - 0.5 / 1440;
+  }
+  // The whole window, newest first, one minute apart, the newest within a
+  // minute of now.
+  ASSERT_GE(all.size(), 620u);
+  EXPECT_LT(now - all.front().time, 1.0 / 1440 + 1e-9);
+  EXPECT_LT(all.back().time - windowStart, 1.0 / 1440 + 1e-9);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_NEAR((all[i - 1].time - all[i].time) * 1440, 1, 1e-6) << i;
+}
+
+// The exchange's time: it runs with the exchange's clock (three hours ahead
+// of this one here), and stands still while the exchange is gone.
+TEST_F(LastovaTest, TheTimeIsTheExchangesAndStallsWhileItIsGone) {
+  const std::string control = folder() + "control.txt";
+  writeFile("control.txt", "");
+  startServer({"--clock-offset", "10800", "--control", control});
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  auto pcNow = [] { return kUnixEpoch + static_cast<double>(::time(nullptr)) / 86400.0; };
+  auto wait = [] { usleep(1100 * 1000); };  // the plug-in asks at most once a second
+  double first = 0;
+  EXPECT_EQ(brokerTime(&first), 2);
+  EXPECT_NEAR((first - pcNow()) * 24, 3, 0.01);
+  EXPECT_EQ(countRequests({"/api/v3/time"}), 1);
+  wait();
+  double second = 0;
+  EXPECT_EQ(brokerTime(&second), 2);
+  EXPECT_GT(second, first);
+  // Gone: the time stays at its last answer.
+  writeFile("control.txt", "away");
+  wait();
+  double gone1 = 0, gone2 = 0;
+  EXPECT_EQ(brokerTime(&gone1), 2);
+  wait();
+  EXPECT_EQ(brokerTime(&gone2), 2);
+  EXPECT_EQ(gone1, gone2);
+  EXPECT_LE(gone1, second + 2.0 / 86400);
+  // Back: it runs again.
+  writeFile("control.txt", "back");
+  wait();
+  double back = 0;
+  EXPECT_EQ(brokerTime(&back), 2);
+  EXPECT_GT(back, gone2);
+  EXPECT_NEAR((back - pcNow()) * 24, 3, 0.01);
+}
+
 TEST_F(LastovaTest, MarketAndLimitOrdersWithQueryAndCancel) {
   startServer();
   ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
-  const double lot = 0.001;
+  const double lot = static_cast<float>(0.001);  // as the asset list holds it
   EXPECT_EQ(command(139, reinterpret_cast<intptr_t>(&lot)), 1);
 
   // A market buy of two lots and a sell of three, one right after the other.
@@ -394,7 +542,7 @@ TEST_F(LastovaTest, ClientOrderIdsNeverRepeatAcrossLogins) {
   const int third = buy("BTC/USDT", 1, 0, 0, &price, &fill);
   EXPECT_GT(third, second);
   EXPECT_EQ(countRequests({"Duplicate"}), 0);
-  EXPECT_EQ(countRequests({"\"status\": 200"}), 3);
+  EXPECT_EQ(countRequests({"\"POST\"", "\"status\": 200"}), 3);
 }
 
 TEST_F(LastovaTest, DiagnosticsShowOrdersButNoKeys) {
@@ -459,19 +607,27 @@ TEST_F(LastovaTest, ARequestThatNeverEndsStopsAtThePollLimit) {
   // Orders and cancels carry their method as the request data.
   double price = 0;
   int fill = 0;
-  EXPECT_EQ(buy("BTC/USDT", 1, 0, 0, &price, &fill), 0);
+  // An order whose answer never comes may be open: after the step rule and
+  // the order, the order is asked for by its id; without an answer it is
+  // reported as possibly open.
+  EXPECT_EQ(buy("BTC/USDT", 1, 0, 0, &price, &fill), -2);
   EXPECT_EQ(command(301, 5), 0);
-  ASSERT_EQ(PendingHttp::calls.size(), 6u);
-  EXPECT_NE(PendingHttp::calls[2].find(" #POST X-MBX-APIKEY: "), std::string::npos);
-  EXPECT_NE(PendingHttp::calls[4].find("&symbol=BTCUSDT&origClientOrderId=5&signature="), std::string::npos);
-  EXPECT_NE(PendingHttp::calls[4].find(" #DELETE X-MBX-APIKEY: "), std::string::npos);
+  ASSERT_EQ(PendingHttp::calls.size(), 10u);
+  EXPECT_NE(PendingHttp::calls[2].find("/api/v3/exchangeInfo?symbol=BTCUSDT GET"), std::string::npos);
+  EXPECT_NE(PendingHttp::calls[4].find(" #POST X-MBX-APIKEY: "), std::string::npos);
+  EXPECT_NE(PendingHttp::calls[6].find("/api/v3/order?recvWindow="), std::string::npos);
+  EXPECT_NE(PendingHttp::calls[6].find(" GET X-MBX-APIKEY: "), std::string::npos);
+  EXPECT_NE(PendingHttp::calls[8].find("&symbol=BTCUSDT&origClientOrderId=5&signature="), std::string::npos);
+  EXPECT_NE(PendingHttp::calls[8].find(" #DELETE X-MBX-APIKEY: "), std::string::npos);
+  EXPECT_EQ(messages, std::vector<std::string>{"Order unconfirmed - BTCUSDT"});
+  messages.clear();
   // A URL other than https is refused: nothing is sent.
   setenv("LASTOVA_URL", "http://127.0.0.1:9/api/", 1);
   EXPECT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
   unsetenv("LASTOVA_URL");
   EXPECT_EQ(messages, std::vector<std::string>{"Not an https URL: http://127.0.0.1:9/api/"});
   EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 0);
-  EXPECT_EQ(PendingHttp::calls.size(), 6u);
+  EXPECT_EQ(PendingHttp::calls.size(), 10u);
   PendingHttp::calls.clear();
 }
 

@@ -1,0 +1,225 @@
+// Live Trade runs through Plugin/Lastova.so against the fake exchange of
+// fake_exchange_server.py, which keeps balances, takes its fee in the bought
+// asset, holds quantities to its step and answers klines as a real exchange
+// does (its keys in reverse order). "Tavro -trade" with a script of 5-second
+// bars enters a long trade of a few lots of 0.001 BTC on its first live bar,
+// exits it two bars later and ends two bars after that; the account row has
+// NFA = 1, so the exit is an opposite order. The lot amount comes from the
+// asset list, where it is held as a float. The fake's request log tells
+// which orders reached it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/program_folder.h"
+#include "tests/scriptlib/net/server_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kApiKey = "trading-api-key-8Rw3";
+constexpr const char* kSecret = "trading-secret-Vb5nT1";
+constexpr double kUnixEpoch = 25569.0;
+
+std::string script(int lots, int lookBack, double barMinutes) {
+  return "int LiveBars = 0;\n"
+         "function run()\n"
+         "{\n"
+         "  BarPeriod = " + std::to_string(barMinutes) + ";\n"
+         "  LookBack = " + std::to_string(lookBack) + ";\n"
+         "  WeekendMode = 0;\n"
+         "  if(RunState & RUN_LOOK_BACK) return;\n"
+         "  LiveBars = LiveBars + 1;\n"
+         "  if(LiveBars == 1) enterLong(" + std::to_string(lots) + ");\n"
+         "  if(LiveBars == 3) exitLong(0, 0, 0);\n"
+         "  if(LiveBars == 5) quit(\"!done\");\n"
+         "}\n";
+}
+
+class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFolder {
+ protected:
+  LastovaTradingTest() : ProgramFolder("tavro_lastova_trading") {}
+
+  void SetUp() override {
+    fs::create_directories(app_ / "Plugin");
+    fs::copy_file(LASTOVA_PLUGIN, app_ / "Plugin" / "Lastova.so");
+    cert_ = (root_ / "cert.pem").string();
+    key_ = (root_ / "key.pem").string();
+    ASSERT_EQ(nettest::makeCertificate(cert_, key_, "IP:127.0.0.1"), "");
+    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
+    const fs::path accounts = app_ / "History" / "Accounts.csv";
+    std::ofstream(accounts)
+        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+           "Crypto,Lastova,0,"
+        << kApiKey << "," << kSecret << ",AssetsFix,USDT,1,1,Lastova\n";
+    fs::permissions(accounts, fs::perms::owner_read | fs::perms::owner_write);
+    // A lot is 0.001 BTC.
+    std::ofstream(app_ / "History" / "AssetsFix.csv")
+        << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+           "BTC/USDT,43251.0,0.5,0,0,0.01,0.00001,0,1,0.001,0,BTC/USDT\n";
+  }
+
+  // Starts the fake with these extra arguments.
+  void startExchange(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--api-key", kApiKey, "--secret", kSecret,
+                                     "--log", log(), "--keys-reversed", "--max-requests", "3000",
+                                     "--max-seconds", "240"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_exchange_server.py", args, root_.string()), "");
+    std::ofstream(app_ / "Plugin" / "Lastova.ini") << "BaseURL = " << server.url("https", "/api/") << "\n";
+  }
+
+  // One Trade run of the script; the program's output is kept.
+  void trade(int lots, int lookBack = 3, double barMinutes = 1.0 / 12) {
+    writeScript("LastovaLive", script(lots, lookBack, barMinutes));
+    EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  }
+
+  std::string log() const { return (root_ / "requests.log").string(); }
+  std::vector<std::string> requests(std::initializer_list<std::string> parts) const {
+    std::vector<std::string> found;
+    std::ifstream in(log());
+    for (std::string line; std::getline(in, line);) {
+      bool all = true;
+      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+      if (all) found.push_back(line);
+    }
+    return found;
+  }
+  size_t count(const std::string& what) const {
+    size_t n = 0;
+    for (size_t at = output_.find(what); at != std::string::npos; at = output_.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  nettest::LocalServer server;
+  std::string cert_, key_;
+};
+
+// Three lots of a lot amount that the asset list holds as 0.0010000000475:
+// one BUY and one SELL of 0.003 BTC, and the trade is closed whole.
+TEST_F(LastovaTradingTest, ACloseOfLotsOfAThousandthSellsOnceWhatWasBought) {
+  startExchange({});
+  trade(3);
+  const auto buys = requests({"\"POST\"", "&side=BUY&"});
+  const auto sells = requests({"\"POST\"", "&side=SELL&"});
+  ASSERT_EQ(buys.size(), 1u) << output_;
+  ASSERT_EQ(sells.size(), 1u) << output_;
+  EXPECT_NE(buys[0].find("&quantity=0.00300000&"), std::string::npos) << buys[0];
+  EXPECT_NE(sells[0].find("&quantity=0.00300000&"), std::string::npos) << sells[0];
+  EXPECT_NE(sells[0].find("\"status\": 200"), std::string::npos) << sells[0];
+  EXPECT_EQ(count("] Long 3@"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 3@"), 1u) << output_;
+  EXPECT_EQ(count("can't close"), 0u) << output_;
+}
+
+// 750 lots in an account without BTC: the exchange takes 0.00075 BTC of the
+// 0.75 bought as its fee, so 0.74925 is held. The close sells that, says
+// what it could not sell, and the trade is closed with one order.
+TEST_F(LastovaTradingTest, AFeeTakenInTheBoughtAssetLeavesTheCloseShortButClosed) {
+  startExchange({"--balances", "USDT:100000,BTC:0"});
+  trade(750);
+  const auto sells = requests({"\"POST\"", "&side=SELL&"});
+  ASSERT_EQ(requests({"\"POST\"", "&side=BUY&", "&quantity=0.75000000&"}).size(), 1u) << output_;
+  ASSERT_EQ(sells.size(), 1u) << output_;
+  EXPECT_NE(sells[0].find("&quantity=0.74925000&"), std::string::npos) << sells[0];
+  EXPECT_NE(sells[0].find("\"status\": 200"), std::string::npos) << sells[0];
+  EXPECT_EQ(count("Close short - BTCUSDT holds 0.74925000 BTC of 0.75000000"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 750@"), 1u) << output_;
+  EXPECT_EQ(count("can't close"), 0u) << output_;
+}
+
+// The order is filled, but its answer is an error of unknown outcome (HTTP
+// 500) or cut JSON: the order is asked for by its client id, and the trade
+// is opened and closed as any other; no order is sent twice.
+TEST_F(LastovaTradingTest, AFilledOrderWithABadAnswerIsFoundByItsClientId) {
+  for (const char* fault : {"500:1", "broken:1"}) {
+    fs::remove(log());
+    startExchange({"--order-fault", fault});
+    trade(3);
+    server.stop();
+    const auto buys = requests({"\"POST\"", "&side=BUY&"});
+    ASSERT_EQ(buys.size(), 1u) << fault << output_;
+    const std::string id = buys[0].substr(buys[0].find("newClientOrderId=") + 17, 10);
+    EXPECT_EQ(requests({"\"GET\"", "/api/v3/order?", "&origClientOrderId=" + id, "\"status\": 200"}).size() >= 1, true)
+        << fault;
+    EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << fault << output_;
+    EXPECT_EQ(count("] Long 3@"), 1u) << fault << output_;
+    EXPECT_EQ(count("] Sell 3@"), 1u) << fault << output_;
+    EXPECT_EQ(count("can't open"), 0u) << fault << output_;
+  }
+}
+
+// The order is filled and the exchange goes away before it answers: no one
+// can tell whether the trade is open, and the host reports it as possibly
+// orphaned.
+TEST_F(LastovaTradingTest, AnOrderLostWithTheExchangeIsReportedAsPossiblyOrphaned) {
+  startExchange({"--order-fault", "gone:1"});
+  trade(3);
+  EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << output_;
+  EXPECT_EQ(count("Warning 070 - possibly orphaned trade"), 1u) << output_;
+  EXPECT_EQ(count("] Long 3@"), 0u) << output_;
+}
+
+// LookBack 600 of 1-minute bars: the lookback history reaches the bar before
+// the first live one, with no hole, though the exchange answers at most
+// `limit` klines from the start time of a request.
+TEST_F(LastovaTradingTest, TheLookbackHistoryReachesTheNewestBar) {
+  startExchange({});
+  writeScript("LastovaLive",
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1;\n"
+              "  LookBack = 600;\n"
+              "  WeekendMode = 0;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  printf(\"\\nlive %.6f last %.6f\", wdate(0), wdate(1));\n"
+              "  quit(\"!done\");\n"
+              "}\n");
+  const double before = kUnixEpoch + static_cast<double>(time(nullptr)) / 86400.0;
+  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  const size_t at = output_.find("\nlive ");
+  ASSERT_NE(at, std::string::npos) << output_;
+  double live = 0, last = 0;
+  ASSERT_EQ(std::sscanf(output_.c_str() + at, "\nlive %lf last %lf", &live, &last), 2) << output_;
+  // The bar before the first live one ends a minute before it, and no
+  // earlier than two minutes before the run began.
+  EXPECT_NEAR((live - last) * 1440, 1, 0.05) << output_;
+  EXPECT_GT(last, before - 2.0 / 1440) << output_;
+  EXPECT_EQ(count("gap"), 0u) << output_;
+  // Every request asked no more than the exchange's limit.
+  EXPECT_EQ(requests({"/api/v1/klines?", "\"status\": 4"}).size(), 0u);
+}
+
+// A price-only row after a row with keys: chosen with "-c", it logs in
+// without the other row's keys, so no signed request and no order reaches
+// the exchange. A name that no row has is an error, and nothing runs.
+TEST_F(LastovaTradingTest, ARowsKeysNeverServeAnotherRow) {
+  startExchange({});
+  const fs::path accounts = app_ / "History" / "Accounts.csv";
+  std::ofstream(accounts) << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
+                             "Crypto,Lastova,0,"
+                          << kApiKey << "," << kSecret
+                          << ",AssetsFix,USDT,1,1,Lastova\n"
+                             "Prices,Lastova,0,0,0,AssetsFix,USDT,0,1,Lastova\n";
+  writeScript("LastovaLive", script(3, 3, 1.0 / 12));
+  runTavro("-trade LastovaLive -c Prices", "timeout 100");
+  EXPECT_EQ(requests({kApiKey}).size(), 0u) << output_;
+  EXPECT_EQ(requests({"\"POST\""}).size(), 0u) << output_;
+  EXPECT_EQ(count("] Long 3@"), 0u) << output_;
+
+  fs::remove(log());
+  EXPECT_NE(runTavro("-trade LastovaLive -c NoSuchAccount", "timeout 100"), 0) << output_;
+  EXPECT_EQ(count("Error: No Accounts.csv entry for NoSuchAccount!"), 1u) << output_;
+  EXPECT_EQ(count("Login"), 0u) << output_;
+  EXPECT_FALSE(fs::exists(log())) << nettest::readFile(log());
+}
+
+}  // namespace
