@@ -104,4 +104,62 @@ TEST_F(AdviseTrainingRunTest, SamplesComeOnlyFromBarsThatTakeSignals) {
   }
 }
 
+// A signal that knows a trade's outcome: the close 4 bars ahead (the script
+// looks ahead) against the close now, with a zero beside it, so that the
+// pattern analyser sees the two orders. Longs go in at every 12th bar and
+// shorts 6 bars later, each for 4 bars, so no entry closes an opposite trade
+// that training recorded. Until a rules file exists every advise call says
+// yes; Train records each trade's signals with its result, and the Test that
+// follows over the same bars takes only the trades that the rule accepts.
+std::string lookAheadScript(const std::string& name, const char* method) {
+  return std::string("function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230102;\n  EndDate = 20230630;\n"
+                     "  LookBack = 10;\n  ExitBars = 4;\n  set(MODE_PEEK);\n"
+                     "  if(is(RUN_TRAIN) || file_next(\"Data/") +
+         name + "_*.c\")) set(MODE_TRAIN_RULES);\n"
+                "  var Ahead = 0;\n"
+                "  if(!is(RUN_SETUP)) Ahead = 10000*(priceClose(-4) - priceClose(0));\n"
+                "  var Long = adviseLong(" + method + ", 0, Ahead, 0.);\n"
+                "  var Short = adviseShort(" + method + ", 0, Ahead, 0.);\n"
+                "  if(CurrentBar % 12 == 0 && Long > 0) enterLong(0);\n"
+                "  if(CurrentBar % 12 == 6 && Short > 0) enterShort(0);\n}\n";
+}
+
+// Trained on the trades' results, the perceptron and the pattern rule take
+// the winners of their own training bars: the Test after training wins far
+// more often and earns more per loss than the Test before it, which took
+// every trade. A rule trained on signals of another bar than the trade's, or
+// with the outcome's sign turned, would not.
+TEST_F(AdviseTrainingRunTest, TrainedRulesPredictALearnableSignal) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* longRule;   // what the long side's rule must contain
+    const char* shortRule;
+  };
+  const Case cases[] = {
+      {"Perceptron", "0x400000", "int EURUSD_L(double* sig)\n{\n  if(", "int EURUSD_S(double* sig)\n{\n  if("},
+      {"Patterns", "0x800000", "  if(sig[1]<sig[0])\n", "  if(sig[0]<sig[1])\n"},
+  };
+  for (const Case& c : cases) {
+    writeScript(c.name, lookAheadScript(c.name, c.method));
+    ASSERT_EQ(runTavro(std::string("-run ") + c.name), 0) << output_;
+    const double winBefore = number("\nTrades [0-9]+  Win ([0-9.]+)%");
+    const double pfBefore = number("  PF ([0-9.]+)");
+    ASSERT_GT(winBefore, 0) << output_;
+
+    ASSERT_EQ(runTavro(std::string("-train ") + c.name), 0) << output_;
+    const std::string rules = file(std::string("Data/") + c.name + "_EURUSD.c");
+    EXPECT_NE(rules.find(c.longRule), std::string::npos) << c.name << "\n" << rules;
+    EXPECT_NE(rules.find(c.shortRule), std::string::npos) << c.name << "\n" << rules;
+
+    ASSERT_EQ(runTavro(std::string("-run ") + c.name), 0) << output_;
+    EXPECT_NE(output_.find(std::string("\nRead ") + c.name + "_EURUSD.c"), std::string::npos) << output_;
+    const double winAfter = number("\nTrades [0-9]+  Win ([0-9.]+)%");
+    const double pfAfter = number("  PF ([0-9.]+)");
+    EXPECT_GT(winAfter, winBefore + 20) << c.name << "\n" << output_;
+    EXPECT_GT(pfAfter, 2) << c.name << "\n" << output_;
+    EXPECT_LT(pfBefore, 1) << c.name << " took every trade before training";
+  }
+}
+
 }  // namespace
