@@ -7,6 +7,7 @@
 // the window port, which ui/main_window_port.h implements over this object.
 // Runs on the GUI thread only.
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -350,6 +351,7 @@ class MainWindow {
   StartupHooks hooks_;
   std::mutex postedLock_;
   std::deque<PostedMessage> posted_;
+  std::atomic<size_t> postedCount_{0};  // posted_.size(), read by the pump without the lock
   std::vector<std::string> commandWords_;
   uint32_t progressLineTime_ = 0;  // when the console's progress line was written last
   int lastAccountIndex_ = 0;
