@@ -1,6 +1,6 @@
 // What a script sees of the asset list and the selected asset, run from the
 // command line without a display: the asset-name array `AssetNames` holds the
-// listed assets in list order, `forAsset` with mode 2 walks it, and
+// listed assets in list order, `forAsset` with mode 2 and `loop` walk it, and
 // `CurrentAsset` is the selected asset from `main` on, in the set-up call
 // too, before the run's prices are loaded.
 #include <gtest/gtest.h>
@@ -61,7 +61,9 @@ TEST_F(AssetNamesScriptTest, MainAndSetupCallSeeTheSelectedAssetAndTheListedName
               "  for(i = 0; Names[i]; i++) printf(\"\\nListed %s\", Names[i]);\n"
               "  int more = forAsset(2);\n"
               "  while(more) {\n    printf(\"\\nLoop %s\", CurrentAsset->_Name);\n    more = forAsset(3);\n  }\n"
-              "  printf(\"\\nAfter %s\", CurrentAsset->_Name);\n}\n");
+              "  printf(\"\\nAfter %s\", CurrentAsset->_Name);\n"
+              "  string name = loop(AssetNames);\n"
+              "  while(name) { printf(\"\\nElement %s\", name); name = loop(AssetNames); }\n}\n");
   ASSERT_EQ(runTavro("-run Names"), 0) << output_;
   EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
   const std::vector<std::string> names = listedNames();
@@ -71,6 +73,7 @@ TEST_F(AssetNamesScriptTest, MainAndSetupCallSeeTheSelectedAssetAndTheListedName
   EXPECT_EQ(linesOf("Listed"), names) << output_;
   EXPECT_EQ(linesOf("Loop"), names) << output_;
   EXPECT_EQ(linesOf("After"), std::vector<std::string>{names[0]}) << "the loop restores the asset";
+  EXPECT_EQ(linesOf("Element"), names) << "loop() over the asset names";
 }
 
 // A Test over bars: the named loop visits every listed asset on a bar too,
