@@ -6,12 +6,15 @@
 // outcome (the script looks ahead).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/program_folder.h"
 
@@ -160,6 +163,77 @@ TEST_F(AdviseTrainingRunTest, TrainedRulesPredictALearnableSignal) {
     EXPECT_GT(pfAfter, 2) << c.name << "\n" << output_;
     EXPECT_LT(pfBefore, 1) << c.name << " took every trade before training";
   }
+}
+
+// The bundled Advise over one year: the Test after Train takes exactly the
+// long breakouts whose training samples the stored rule accepts, and wins
+// with exactly those of them that won in training. So prediction reads the
+// signals of the bar that training recorded, and the rule's sign is the
+// sample's; whether the rule is any good is a matter of the signals. The
+// samples come from a copy that exports the long side's samples (their
+// signals and the trade's result) instead of training a rule for it; its
+// trades in training are the same, since every advise call says yes there.
+TEST_F(AdviseTrainingRunTest, TheBundledAdviseTradesWhatItsRuleAcceptsInTraining) {
+  std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Advise.c");
+  std::ostringstream source;
+  source << in.rdbuf();
+  auto edited = [&](const std::string& name, bool exportLongs) {
+    std::string s = source.str();
+    auto replace = [&s](const std::string& from, const std::string& to) {
+      const size_t at = s.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      s.replace(at, from.size(), to);
+    };
+    replace("StartDate = 2021;", "StartDate = 2023;");
+    replace("EndDate = 2024;", "EndDate = 2023;");
+    replace("Data/Advise_*.c", "Data/" + name + "_*.c");
+    if (exportLongs) replace("adviseLong(ADVISE_PERCEPTRON", "adviseLong(0x4000000");
+    writeScript(name, s);
+  };
+  edited("Breakout", false);
+  edited("BreakoutX", true);
+  ASSERT_EQ(runTavro("-train Breakout"), 0) << output_;
+  ASSERT_EQ(runTavro("-train BreakoutX"), 0) << output_;
+
+  // The long rule: "if(w0*sig[0]+w1*sig[1]+w2*sig[2] > t)".
+  const std::string rules = file("Data/Breakout_EURUSD.c");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      rules, m,
+      std::regex("int EURUSD_L\\(double\\* sig\\)\\n\\{\\n  if\\(([-+0-9.]+)\\*sig\\[0\\]([-+0-9.]+)\\*sig\\[1\\]"
+                 "([-+0-9.]+)\\*sig\\[2\\] > ([-0-9.]+)\\)")))
+      << rules;
+  const double w[3] = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
+  const double threshold = std::stod(m[4]);
+  int accepted = 0, acceptedWins = 0, samples = 0;
+  std::istringstream lines(file("Data/BreakoutX_EURUSD.csv"));
+  for (std::string line; std::getline(lines, line);) {
+    double v[4];
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]) != 4) continue;
+    ++samples;
+    if (w[0] * v[0] + w[1] * v[1] + w[2] * v[2] <= threshold) continue;
+    ++accepted;
+    acceptedWins += v[3] > 0;
+  }
+  ASSERT_GT(samples, 100);
+  ASSERT_GT(accepted, 0) << rules;
+  ASSERT_LT(accepted, samples) << rules;
+
+  fs::remove(app_ / "Log" / "testtrades.csv");
+  ASSERT_EQ(runTavro("-run Breakout"), 0) << output_;
+  EXPECT_NE(output_.find("\nRead Breakout_EURUSD.c"), std::string::npos) << output_;
+  int longs = 0, longWins = 0;
+  std::istringstream trades(file("Log/testtrades.csv"));
+  for (std::string line; std::getline(trades, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (f.size() < 12 || f[1] != "Long") continue;
+    ++longs;
+    longWins += f[9][0] == '+';
+  }
+  EXPECT_EQ(longs, accepted);
+  EXPECT_EQ(longWins, acceptedWins);
 }
 
 }  // namespace
