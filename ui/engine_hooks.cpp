@@ -10,6 +10,7 @@
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
@@ -56,6 +57,15 @@ StartupHooks engineStartupHooks() {
     engine::g->StatusFlags &= ~engine::kStatusDiagnosticsOff;
   };
   hooks.closeControlPanel = [] { engine::runParts().closeControlPanel(); };
+  hooks.appMessage = [](uint32_t message, uint32_t wParam, int32_t lParam, uint32_t time) {
+    engine::AppMessage m{};
+    m.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(engine::windowPort()));
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = time;
+    engine::handleAppMessage(m);
+  };
   return hooks;
 }
 

@@ -32,6 +32,9 @@ MainWindow* theMainWindow = nullptr;
 namespace {
 
 constexpr int kCloseDelayMs = 3000;
+// The application messages that the pump hands to the engine's hook.
+constexpr uint32_t kFirstAppMessage = 0x8000;
+constexpr uint32_t kLastAppMessage = 0x8007;
 
 template <typename F, typename... A>
 void call(const F& f, A&&... args) {
@@ -191,7 +194,32 @@ bool MainWindow::pumpMessages(bool update) {
     destroyWindow();
     return false;
   }
+  deliverPostedMessages();
   return !closeRequested_;
+}
+
+void MainWindow::postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
+  const uint32_t time = platform::millisecondsSinceStart();
+  std::lock_guard<std::mutex> hold(postedLock_);
+  posted_.push_back({message, wParam, lParam, time});
+  postedCount_.store(posted_.size(), std::memory_order_release);
+}
+
+// Takes the messages posted before this pump, one at a time: a hook may post
+// again (its message waits for the next pump) or pump messages itself.
+void MainWindow::deliverPostedMessages() {
+  for (size_t count = postedCount_.load(std::memory_order_acquire); count > 0; --count) {
+    PostedMessage m;
+    {
+      std::lock_guard<std::mutex> hold(postedLock_);
+      if (posted_.empty()) return;
+      m = posted_.front();
+      posted_.pop_front();
+      postedCount_.store(posted_.size(), std::memory_order_release);
+    }
+    if (m.message >= kFirstAppMessage && m.message <= kLastAppMessage && hooks_.appMessage)
+      hooks_.appMessage(m.message, m.wParam, m.lParam, m.time);
+  }
 }
 
 void MainWindow::destroyWindow() {

@@ -7,8 +7,11 @@
 // the window port, which ui/main_window_port.h implements over this object.
 // Runs on the GUI thread only.
 #pragma once
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,14 @@ class MainWindow {
   bool initMainWindow();
 
   // Dispatches pending window events once; with update, first refreshes the
-  // buttons. When the window was closed, runs the close path and returns false.
+  // buttons. Then hands the posted application messages (0x8000 to 0x8007) to
+  // the appMessage hook in their order; others are dropped. When the window
+  // was closed, runs the close path and returns false.
   bool pumpMessages(bool update = false);
+
+  // Posts a message to the window: kept until the next pump takes it. The one
+  // member that any thread may call.
+  void postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam);
 
   // The close path: stops an active run or cleans up, saves the settings
   // unless the start asked not to. Runs once.
@@ -339,8 +348,19 @@ class MainWindow {
   bool refuseMissingAsset();
   std::string pluginDisplayName(const std::string& file) const;
 
+  // The posted messages not yet pumped, under their lock.
+  struct PostedMessage {
+    uint32_t message, wParam;
+    int32_t lParam;
+    uint32_t time;
+  };
+  void deliverPostedMessages();
+
   platform::WindowLayer* layer_;
   StartupHooks hooks_;
+  std::mutex postedLock_;
+  std::deque<PostedMessage> posted_;
+  std::atomic<size_t> postedCount_{0};  // posted_.size(), read by the pump without the lock
   std::vector<std::string> commandWords_;
   uint32_t progressLineTime_ = 0;  // when the console's progress line was written last
   int lastAccountIndex_ = 0;

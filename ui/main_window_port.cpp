@@ -18,6 +18,9 @@ std::unique_ptr<MainWindowPort> attachedPort;
 }  // namespace
 
 bool MainWindowPort::pumpMessages(bool update) { return w_.pumpMessages(update); }
+void MainWindowPort::postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
+  w_.postAppMessage(message, wParam, lParam);
+}
 int MainWindowPort::ask(const std::string& question, int defaultAnswer) {
   return w_.ask(question, defaultAnswer);
 }

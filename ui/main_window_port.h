@@ -16,6 +16,7 @@ class MainWindowPort final : public engine::WindowPort {
   explicit MainWindowPort(MainWindow& window) : w_(window) {}
 
   bool pumpMessages(bool update) override;
+  void postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam) override;
   int ask(const std::string& question, int defaultAnswer) override;
   bool isConsole() const override;
   void showAlertBox(bool show, const std::string& text) override;

@@ -3,6 +3,7 @@
 // is skipped (or, for runSession, makes a requested run fail to start). Tests
 // fill them with recorders. Everything here is called on the GUI thread.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ struct StartupHooks {
   // Another script was chosen, or the script goes to the editor while idle:
   // the script's control panel closes.
   std::function<void()> closeControlPanel;
+  // An application message (0x8000 to 0x8007) taken from the window's queue
+  // by the pump: the engine's message hook (0x8001 leaves the live wait,
+  // 0x8002 goes to the script's `callback`).
+  std::function<void(uint32_t message, uint32_t wParam, int32_t lParam, uint32_t time)> appMessage;
 };
 
 }  // namespace ui

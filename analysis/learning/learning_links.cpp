@@ -9,8 +9,10 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
+#include "engine/run/run_functions.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
+#include "engine/trades/trade_operations.h"
 
 namespace analysis {
 namespace {
@@ -22,15 +24,15 @@ LearningLinks* registered = nullptr;
 
 using NeuralEntry = double (*)(int mode, int model, int signalCount, void* data);
 
-// The trading range, skipped periods and time frames belong to the trade
-// engine and the bar loop, which keep no such state yet: every bar passes
-// them here, and only the market hours at the bar's last price are tested.
 class EngineLearningLinks final : public LearningLinks {
  public:
   bool runActive() override { return engine::windowPort() && engine::windowPort()->runActive(); }
 
+  // The checks of the trade engine (trading range, skipped periods), the
+  // time frame of the bar loop, and the market hours at the bar's last price.
   bool signalBar() override {
-    return !engine::isMarketClosed(engine::barTickTime(g->CurrentBar), 0, g->CurrentAsset, 1);
+    return engine::barInTradeRange() && !engine::isSkippedPeriod() && engine::frame(0) &&
+           !engine::isMarketClosed(engine::barTickTime(g->CurrentBar), 0, g->CurrentAsset, 1);
   }
 
   bool callSignature(int* count, uint32_t* signature) override {

@@ -540,4 +540,13 @@ int RunParts::allocEquityCurves() {
   return 1;
 }
 
+void selectRunAsset() {
+  for (auto& entry : assetMap()) {
+    const AssetRecord& a = entry.second;
+    if (!(a.AssetFlags & kAssetUsed)) continue;
+    if (assetServices().assetBoxSelect(a.Name)) assetServices().setSelectedAsset(a.Name);
+    return;
+  }
+}
+
 }  // namespace engine

@@ -15,4 +15,10 @@ namespace engine {
 // 0 when the run cannot use it; the messages say why.
 int prepareAssets(const char* name);
 
+// A run whose script chose exactly one asset: that asset (the one used in the
+// run) becomes the selection of the main window's asset box and the window's
+// selected asset, so that the next run starts on it. Nothing without a window
+// or when the box doesn't hold the name.
+void selectRunAsset();
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/assets/asset_map.h"
 #include "engine/run/state_sources.h"
 
 namespace engine {
@@ -42,7 +43,17 @@ char scratchText[kScratchTextSize];
 char emptyText[1] = "";
 
 RuntimeFunctionTable* functionTable = nullptr;
-StateSources defaultSources;
+
+// The sources of a start without a window: nothing selected, no texts, core
+// 0. The asset map and its name list are the engine's and answer as they do
+// under a window.
+class NoWindowSources final : public StateSources {
+ public:
+  void* assetNameArray() const override { return assetNameList(); }
+  AssetRecord* findAsset(const char* name) const override { return engine::findAsset(name); }
+};
+
+NoWindowSources defaultSources;
 StateSources* sources = &defaultSources;
 
 bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }

@@ -29,8 +29,9 @@ class RunParts {
   // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not
   // (engine/assets/run_setup.h).
   virtual int prepareAssets(const char* asset);
-  // Selects the run's one asset in the main window's asset box.
-  virtual void selectRunAsset() {}
+  // Selects the run's one asset in the main window's asset box
+  // (engine/assets/run_setup.h).
+  virtual void selectRunAsset();
   // The per-bar profit and drawdown curves of the run (MaxBars doubles each,
   // zeroed; kept while allocated); 0 on failure (engine/assets/run_setup.h).
   virtual int allocEquityCurves();

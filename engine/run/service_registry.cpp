@@ -1,6 +1,7 @@
 // The registered implementations of the engine's outside services and run
 // seams, with the defaults that stand in while nothing is registered.
 // GUI thread only.
+#include "engine/assets/run_setup.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
 #include "engine/linkage/compiled_code_files.h"
@@ -45,6 +46,8 @@ void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
 void RunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
 
 void RunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
+
+void RunParts::selectRunAsset() { engine::selectRunAsset(); }
 
 void RunParts::freeScriptSharedMemory() { unmapSharedMemory(); }
 

@@ -18,6 +18,7 @@
 // Everything here runs on the GUI thread; a method may pump window events
 // only where it says so.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ class WindowPort {
   // from there); with update, first refreshes the buttons from the run mode.
   // False once the window has closed.
   virtual bool pumpMessages(bool update) = 0;
+  // Posts an application message to the window, as another program or a
+  // plug-in's thread would: the next pump hands messages 0x8000 to 0x8007 to
+  // the engine's message hook (handleAppMessage). Any thread may call it.
+  virtual void postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam) = 0;
   // A yes/no question as a message box asks it: 1 yes/OK, 0 no. The console
   // takes defaultAnswer and prints question and answer.
   virtual int ask(const std::string& question, int defaultAnswer) = 0;

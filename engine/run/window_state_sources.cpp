@@ -4,6 +4,7 @@
 // window's text changed.
 #include "engine/run/window_state_sources.h"
 
+#include "engine/assets/asset_map.h"
 #include "engine/run/window_port.h"
 
 namespace engine {
@@ -40,6 +41,8 @@ int WindowStateSources::commandLineCore() const { return windowPort() ? windowPo
 int WindowStateSources::commandLineCycle() const { return windowPort() ? windowPort()->cycleNumber() : 0; }
 bool WindowStateSources::diagnostics() const { return windowPort() && windowPort()->diagnostics(); }
 void* WindowStateSources::activeWindow() const { return windowPort(); }
+void* WindowStateSources::assetNameArray() const { return assetNameList(); }
+AssetRecord* WindowStateSources::findAsset(const char* name) const { return engine::findAsset(name); }
 
 // One sources object for the process: the state record points into its texts,
 // which stay valid while they don't change.

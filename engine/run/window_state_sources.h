@@ -29,6 +29,9 @@ class WindowStateSources : public StateSources {
   int commandLineCycle() const override;
   bool diagnostics() const override;
   void* activeWindow() const override;
+  // The asset map and its name list, which the window's asset list fills.
+  void* assetNameArray() const override;
+  AssetRecord* findAsset(const char* name) const override;
 
  private:
   // The texts handed out stay valid until the window's text changes.

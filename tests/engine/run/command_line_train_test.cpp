@@ -132,10 +132,12 @@ TEST_F(CommandLineTrainTest, TrainStoresTheBestParametersAndTestReadsThem) {
   ASSERT_EQ(seen.count(0), 1u) << output_;
   EXPECT_EQ(seen.at(0), stored) << output_;
 
-  // The same in one run: training switches to a test that reads the file.
+  // The same in one run: training switches to a test that reads the file,
+  // in its set-up call (the selected asset is current there, so the file's
+  // name is known before the bars).
   writeScript("Cross", crossScript("set(MODE_TRAIN_PARAMETERS); set(MODE_TRAIN_THEN_TEST);", 15, 50));
   ASSERT_EQ(runTavro("-train Cross"), 0) << output_;
-  const size_t test = output_.find("\nRun Cross..\nTest: Cross EUR/USD");
+  const size_t test = output_.find("\nRun Cross..\nRead Cross_EURUSD.par\nTest: Cross EUR/USD");
   ASSERT_NE(test, std::string::npos) << output_;
   EXPECT_EQ(valuesSeen(output_.substr(test)).at(0), stored) << output_;
 }

@@ -123,7 +123,7 @@ const std::vector<DefaultCase> kDefaults = {
 // Offsets of the pointers that the global reset sets.
 const std::vector<int> kPointerOffsets = {360,  364,  368,  1108, 1408, 1412, 1416, 1420,
                                           1432, 1456, 1460, 1464, 1472, 1484, 1488, 1496, 1500,
-                                          1512, 1532, 1536};
+                                          1508, 1512, 1532, 1536};
 
 class GlobalStateTest : public ::testing::Test {
  protected:
@@ -180,6 +180,7 @@ class FakeSources : public StateSources {
   bool diag = false;
   mutable std::vector<std::string> lookups;
   alignas(8) unsigned char assetRecord[728] = {};
+  const char* names[2] = {"EUR/USD", nullptr};
 
   const char* scriptName() const override { return script.c_str(); }
   const char* selectedAssetName() const override { return asset.c_str(); }
@@ -190,6 +191,7 @@ class FakeSources : public StateSources {
   int commandLineCore() const override { return core; }
   int commandLineCycle() const override { return cycle; }
   bool diagnostics() const override { return diag; }
+  void* assetNameArray() const override { return const_cast<char**>(names); }
   AssetRecord* findAsset(const char* name) const override {
     lookups.push_back(name);
     return reinterpret_cast<AssetRecord*>(const_cast<unsigned char*>(assetRecord));
@@ -210,6 +212,7 @@ TEST_F(GlobalStateTest, GlobalResetPublishesTheMainWindowSelections) {
   EXPECT_STREQ(g->BrokerText, "broker");
   EXPECT_EQ(g->CurrentAsset, reinterpret_cast<AssetRecord*>(sources.assetRecord));
   EXPECT_EQ(sources.lookups, std::vector<std::string>{"EUR/USD"});
+  EXPECT_EQ(g->AssetNames, static_cast<void*>(sources.names));
   EXPECT_EQ(g->CoreNumber, 3);
   EXPECT_EQ(g->TotalCycle, 5);
   EXPECT_EQ(g->OptionFlags, 9u);

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "tests/engine/assets/assets_test_support.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
 
@@ -463,6 +464,22 @@ TEST_F(RunFunctionsTest, LeavingTheLiveWaitIsToldOnce) {
   window.runMode = engine::kRunModeTrade;
   g->RunState |= kRunTrade;
   g->DataFlags |= kDataLeaveWait;
+  EXPECT_EQ(checkRunContinues(), 0);
+  EXPECT_EQ(checkRunContinues(), 1);
+}
+
+// A message 0x8001 posted to the window (from any thread) is taken by the
+// pump of the next check, which tells the Trade run's wait to end once.
+TEST_F(RunFunctionsTest, PostedLeaveWaitMessageEndsTheLiveWaitOnce) {
+  ui_test::RecordingLayer layer;
+  ui::StartupHooks hooks;
+  hooks.appMessage = ui::engineStartupHooks().appMessage;
+  ui::MainWindow window(&layer, hooks);
+  ui::attachMainWindow(&window);
+  window.runMode = engine::kRunModeTrade;
+  g->RunState |= kRunTrade;
+  EXPECT_EQ(checkRunContinues(), 1);
+  windowPort()->postAppMessage(0x8001, 0, 0);
   EXPECT_EQ(checkRunContinues(), 0);
   EXPECT_EQ(checkRunContinues(), 1);
 }

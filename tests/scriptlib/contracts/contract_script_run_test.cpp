@@ -58,6 +58,7 @@ TEST_F(ContractScriptRunTest, AScriptFollowsTheChainBarByBar) {
       << "int found = 0;\n"
          "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 20230105;\n  EndDate = 20230620;\n"
          "  LookBack = 0;\n"
+         "  if(is(RUN_SETUP)) return;\n"  // no bar yet, so no chain date: the chain comes from the bars
          "  if(contractUpdate(\"EURUSD\", 0, CONTRACT_CALL | CONTRACT_PUT) == 0) return;\n"
          "  ContractEntry* c = contract(CONTRACT_CALL, 30, 1.1);\n"
          "  if(c == 0) return;\n"

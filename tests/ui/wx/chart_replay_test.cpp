@@ -48,14 +48,16 @@ class ButtonPump : public ui_test::RecordingLayer {
  public:
   ButtonPump() { console = false; }
   bool pumpMessages() override {
-    // The run of this fixture loads no asset; while the window's events are
-    // dispatched, the chart of the bars (a bar-plot chart) reads a named one.
+    // The run of this fixture loads no asset (the selected asset's record,
+    // current from the cycle reset on, stays empty: no asset list names it);
+    // while the window's events are dispatched, the chart of the bars (a
+    // bar-plot chart) reads a named one.
     struct AssetForTheChart {
       engine::AssetRecord* before = g->CurrentAsset;
       engine::AssetRecord asset{};
       AssetForTheChart() {
         snprintf(asset.Name, sizeof asset.Name, "EUR/USD");
-        if (!before) g->CurrentAsset = &asset;
+        if (!before || !before->Name[0]) g->CurrentAsset = &asset;
       }
       ~AssetForTheChart() { g->CurrentAsset = before; }
     } chartAsset;
