@@ -53,6 +53,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   session.accountId[0] = '\0';
   session.historyFailures = 0;
   session.failureShown = false;
+  session.lastError[0] = '\0';
   // The token ends at a line break: the host would take what follows as
   // another header line.
   const char* token = password ? password : "";

@@ -32,7 +32,7 @@ every time, after the first SKIP such requests): slow (wait --slow-seconds,
 then do the request), late (do the request, then answer after
 --slow-seconds), cut (do it and send half of the answer), big (the answer
 padded beyond 153,600 bytes), drop (close without doing anything or
-answering), 500, 502, 503 (error answers instead of doing it), fill500 (do
+answering), 401, 500, 502, 503 (error answers instead of doing it), fill500 (do
 it, then answer 500), noid (do it, then answer with an empty tradeID).
 While the file of --away exists the service is gone: every connection is
 closed without an answer.
@@ -288,8 +288,9 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        if fault in ("500", "502", "503"):
-            messages = {"500": "An internal server error occurred", "502": "Bad gateway: no upstream answer",
+        if fault in ("401", "500", "502", "503"):
+            messages = {"401": "Insufficient authorization to perform request.",
+                        "500": "An internal server error occurred", "502": "Bad gateway: no upstream answer",
                         "503": "Service Unavailable"}
             self.note(body, int(fault))
             self.send(int(fault), {"errorMessage": messages[fault]}, None)

@@ -130,7 +130,7 @@ class MirelTest : public ui_test::TempFolderTest {
   void startServer(std::vector<std::string> arguments = {}) {
     std::vector<std::string> args = {"--cert", folder() + "cert.pem", "--key", folder() + "key.pem",
                                      "--token", kToken, "--log", folder() + "requests.log",
-                                     "--max-requests", "60", "--max-seconds", "60"};
+                                     "--max-requests", "100", "--max-seconds", "60"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, folder()), "");
     writeFile("Plugin/Mirel.ini", "// the fake service\nPracticeURL = \"" + server.url("https", "/") + "\"\n");
@@ -337,6 +337,13 @@ TEST_F(MirelTest, HistoryStepsBackFromTheFutureAndArrivesNewestFirst) {
   EXPECT_EQ(countRequests({"count=300&granularity=M1", "to=2026-12-09T00%3A00%3A00Z"}), 1);
   EXPECT_NEAR(bars[0].time, earlier, 1e-9);
   EXPECT_NEAR(bars[299].time, earlier - 299 / 1440.0, 1e-9);
+
+  // An end within a second of the service's clock asks up to that second,
+  // not the next one, which would be in the service's future.
+  const double now = oleDate(2026, 12, 10, 12, 0, 30);
+  EXPECT_EQ(callBrokerHistory(&asset, now - 1, now + 0.6 / 86400, 5, 2, bars.data()), 2);
+  EXPECT_EQ(countRequests({"count=2&granularity=M5"}), 1) << requestText();
+  EXPECT_EQ(countRequests({"count=2&granularity=M5", "to=2026-12-10T12%3A00%3A30Z", "\"status\": 200"}), 1);
 
   // A future end that reaches the start fails; the first two failures say so.
   clearRecordedMessages();
@@ -683,6 +690,27 @@ TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
   double t3 = 0;
   EXPECT_EQ(timeCall(&t3), 2);
   EXPECT_NEAR(t3, t1 + 1 / 24.0, 10 / 86400.0);
+}
+
+// A query the service refuses gives one line, and no more while the same
+// refusal repeats; after a good answer the next refusal is told again.
+TEST_F(MirelTest, AFailedQueryIsOneLine) {
+  startServer({"--fault", "401:/trades/:41"});
+  ASSERT_TRUE(login()) << allTexts();
+  double price = 0, open = 0;
+  int filled = 0;
+  trade.Lots = 1000;
+  trade.Id = callBrokerBuy(&trade, 0, 0, &price, &filled);
+  ASSERT_GT(trade.Id, 1) << allTexts();
+  clearRecordedMessages();
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(texts(), std::vector<std::string>{"\n!Insufficient authorization to perform request. "});
+  ASSERT_EQ(callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(texts().size(), 2u) << allTexts();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 1000);
 }
 
 // ---- broker commands, without the host
