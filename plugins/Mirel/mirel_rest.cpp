@@ -55,8 +55,6 @@ void dropRequest(int id) {
 
 double monotonicMs() { return clockMs(); }
 
-int requestTimeout() { return timeoutSeconds; }
-
 Session session;
 char reply[kReplySize];
 plugin_json::JsonReader json;

@@ -59,10 +59,11 @@ inline bool loggedIn() { return session.accountId[0] != '\0'; }
 void brokerMessage(const char* head, const char* detail);
 
 // GET (data null) or another request (data as http_send takes it) of base
-// URL + path + suffix, with the auth header. The reply in the reply buffer
-// (marked new for the JSON reader), or null when none came. A request that
-// could not be made, failed or had no answer within the time-out is
-// reported once until a request succeeds again.
+// URL + path + suffix, with the auth header and the request time-out, which
+// bounds the host's transfer. The reply in the reply buffer (marked new for
+// the JSON reader), or null when none came. A request that could not be
+// made, failed or had no answer within the time-out is reported once until a
+// request succeeds again.
 char* restRequest(const char* path, const char* suffix, const char* data);
 
 // The top-level object of a reply (a new one is tokenized), or -1 when the
@@ -79,8 +80,6 @@ inline const char* textAt(int token, const char* path) { return json.text(json.f
 void noteServerTime(int object);
 // Milliseconds of a monotonic clock.
 double monotonicMs();
-// The request time-out in seconds (settings, environment).
-int requestTimeout();
 
 // Base URL of the practice (demo) or live endpoint, and the request
 // time-out, from the environment, else the plug-in's settings file, else the

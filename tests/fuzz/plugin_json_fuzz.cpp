@@ -3,6 +3,7 @@
 // the text and point to an earlier parent, counting alone must agree with a
 // successful tokenizing, and lookups (in reply order with the error branch,
 // and by path) must stay inside the buffer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,14 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // Lookups by structure over a fresh tokenizing: values inside the buffer.
+  // Lookups by structure over a fresh copy (the lookups above cut values in
+  // place): values inside the buffer.
+  std::copy(data, data + size, reply.begin());
   reader.setNewReply();
   const int top = reader.document(reply.data());
   const char* paths[] = {"prices/0/bids/0/price", "orderFillTransaction/tradeOpened/tradeID", "candles/1/ask/c",
                          "0", "0/0/0", "a", "trades/0/clientExtensions/id"};
   for (const char* path : paths) {
     const int t = reader.find(top, path);
-    check(t >= -1 && t < reader.count());
+    check(t == -1 || (t >= 0 && t < reader.count()));
     const char* value = reader.text(t);
     check(*value == '\0' || (value >= reply.data() && value < reply.data() + reply.size()));
   }
