@@ -165,7 +165,8 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
     if (r < 0) {
       a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;
       t->Flags = kTradeClosed;
-      printMessage(kPrintStatus, " - closed (%i lots)", -r);
+      // The trade's own lots: a broker may answer -1 for "closed" whatever the size.
+      printMessage(kPrintStatus, " - closed (%i lots)", t->Lots);
       return true;
     }
     if (r == 0) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 #include "plugins/Mirel/mirel_session.h"
@@ -52,6 +53,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   session.accountId[0] = '\0';
   session.historyFailures = 0;
   session.failureShown = false;
+  session.lastError[0] = '\0';
   // The token ends at a line break: the host would take what follows as
   // another header line.
   const char* token = password ? password : "";
@@ -64,8 +66,11 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
     brokerMessage("Invalid access token?", "");
     return 0;
   }
+  const int listed = replyObject(r);
+  errorReply(listed);
   char id[32];
-  copyText(id, sizeof id, std::isdigit(static_cast<unsigned char>(user[0])) ? user : jsonValue(r, "id"));
+  copyText(id, sizeof id,
+           std::isdigit(static_cast<unsigned char>(user[0])) ? user : textAt(listed, "accounts/0/id"));
   if (!validAccountId(id)) {
     brokerMessage("No valid account!", "");
     return 0;
@@ -74,27 +79,48 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   brokerMessage("Account", id);
 
   r = restRequest(session.accountPath, "/summary", nullptr);
-  if (!r) {
+  const int summary = r ? replyObject(r) : -1;
+  if (summary < 0 || errorReply(summary)) {
     brokerMessage("No valid account!", "");
     return 0;
   }
-  copyText(session.accountCurrency, sizeof session.accountCurrency, jsonValue(r, "currency"));
-  if (!session.accountCurrency[0]) {  // an error reply, not a summary
+  copyText(session.accountCurrency, sizeof session.accountCurrency, textAt(summary, "account/currency"));
+  if (!session.accountCurrency[0]) {
     brokerMessage("No valid account!", "");
     return 0;
   }
-  const long long last = std::strtoll(jsonValue(nullptr, "lastTransactionID"), nullptr, 10);
+  const char* lastText = textAt(summary, "lastTransactionID");
+  if (!*lastText) lastText = textAt(summary, "account/lastTransactionID");
+  const long long last = std::strtoll(lastText, nullptr, 10);
   session.idSegment = last - last % 1000000000LL;
   char segment[32];
   std::snprintf(segment, sizeof segment, "%lld", static_cast<long long>(session.idSegment));
   brokerMessage("ID segment", segment);
   copyText(session.accountId, sizeof session.accountId, id);
+  session.loginSeconds = static_cast<long long>(std::time(nullptr));
+  session.orders = 0;
   return 1;
 }
 
+// 2 while logged in. The time is the service's clock as its last price reply
+// told it; without a price reply in the last second BrokerTime asks for the
+// prices of the last instrument itself. While the service does not answer,
+// the time stands still, which the host takes for a broker gone offline.
+// Before any price reply the time is not touched.
 MIREL_EXPORT int BrokerTime(double* time) {
-  (void)time;
-  return loggedIn() ? 2 : 0;
+  if (!loggedIn()) return 0;
+  const double now = monotonicMs();
+  if (session.timeInstrument[0] && now - session.clockChecked >= kClockCheckMs) {
+    session.clockChecked = now;
+    char suffix[96];
+    std::snprintf(suffix, sizeof suffix, "/pricing?instruments=%s", session.timeInstrument);
+    if (char* r = restRequest(session.accountPath, suffix, nullptr)) {
+      const int prices = replyObject(r);
+      if (!errorReply(prices)) noteServerTime(prices);
+    }
+  }
+  if (time && session.serverTime > 0) *time = session.serverTime;
+  return 2;
 }
 
 // Balance, unrealized profit (with its sign) and margin of the account.
@@ -102,10 +128,12 @@ MIREL_EXPORT int BrokerAccount(const char* account, double* balance, double* tra
   (void)account;
   if (!loggedIn()) return 0;
   char* r = restRequest(session.accountPath, "/summary", nullptr);
-  if (!r) return 0;
-  const double b = number(jsonValue(r, "balance"));
-  const double open = number(jsonValue(r, "unrealizedPL"));
-  const double used = number(jsonValue(r, "marginUsed"));
+  const int summary = r ? replyObject(r) : -1;
+  if (summary < 0 || errorReply(summary)) return 0;
+  const int state = json.member(summary, "account");
+  const double b = numberAt(state, "balance");
+  const double open = numberAt(state, "unrealizedPL");
+  const double used = numberAt(state, "marginUsed");
   if (balance && b > 0) *balance = b;
   if (tradeValue) *tradeValue = open;
   if (margin && used >= 0) *margin = used;

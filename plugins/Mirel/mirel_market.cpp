@@ -11,12 +11,22 @@ using namespace mirel;
 
 namespace {
 
+// The entry of the instrument in the "prices" of a pricing reply (the first
+// entry when none names it); -1 when there is none.
+int priceOf(int prices, const char* instrument) {
+  const int list = json.member(prices, "prices");
+  for (int i = 0, entry; (entry = json.element(list, i)) >= 0; ++i)
+    if (std::strcmp(textAt(entry, "instrument"), instrument) == 0) return entry;
+  return json.element(list, 0);
+}
+
 // The closeoutBid of the pricing of an instrument; 0 when the request fails,
 // the reply is an error or the price is not above zero.
 double closeoutBid(const char* instrument) {
   char* r = restRequest(session.accountPath, (std::string("/pricing?instruments=") + instrument).c_str(), nullptr);
-  if (!r || std::strstr(r, "error")) return 0;
-  const double bid = number(jsonValue(r, "closeoutBid"));
+  const int prices = r ? replyObject(r) : -1;
+  if (prices < 0 || json.member(prices, "errorMessage") >= 0) return 0;
+  const double bid = numberAt(priceOf(prices, instrument), "closeoutBid");
   return bid > 0 ? bid : 0;
 }
 
@@ -57,22 +67,27 @@ MIREL_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, d
   if (!loggedIn() || !asset) return 0;
   const std::string name = instrumentName(asset);
   char* r = restRequest(session.accountPath, ("/pricing?instruments=" + name).c_str(), nullptr);
-  if (!r) return 0;
-  // Bids stand before asks in the reply; the closeout prices after both.
-  double bid = number(jsonValue(r, "price"));
-  double ask = number(jsonValue(nullptr, "price"));
-  if (bid == 0) bid = number(jsonValue(nullptr, "closeoutBid"));
-  if (ask == 0) ask = number(jsonValue(nullptr, "closeoutAsk"));
+  const int prices = r ? replyObject(r) : -1;
+  if (prices < 0 || errorReply(prices)) return 0;
+  noteServerTime(prices);
+  copyText(session.timeInstrument, sizeof session.timeInstrument, name.c_str());
+  const int entry = priceOf(prices, name.c_str());
+  double bid = numberAt(entry, "bids/0/price");
+  double ask = numberAt(entry, "asks/0/price");
+  if (bid == 0) bid = numberAt(entry, "closeoutBid");
+  if (ask == 0) ask = numberAt(entry, "closeoutAsk");
   if (bid == 0 || ask == 0) return 0;
   if (price) *price = ask;
   if (spread) *spread = ask - bid;
   if (!pipCost) return 1;
 
   r = restRequest(session.accountPath, ("/instruments?instruments=" + name).c_str(), nullptr);
-  if (!r) return 0;
-  const double location = number(jsonValue(r, "pipLocation"));
-  const double minimum = number(jsonValue(nullptr, "minimumTradeSize"));
-  const double rate = number(jsonValue(nullptr, "marginRate"));
+  const int instruments = r ? replyObject(r) : -1;
+  if (instruments < 0 || errorReply(instruments)) return 0;
+  const int info = json.find(instruments, "instruments/0");
+  const double location = numberAt(info, "pipLocation");
+  const double minimum = numberAt(info, "minimumTradeSize");
+  const double rate = numberAt(info, "marginRate");
   const double pipSize = std::pow(10.0, location);
   if (pip) *pip = pipSize;
   if (lotAmount) *lotAmount = minimum;
@@ -103,24 +118,26 @@ MIREL_EXPORT int BrokerHistory2(const char* asset, double start, double end, int
     end -= 1.0 / 1440;  // the server's clock is behind: a minute back
     if (end <= start) break;
   }
-  if (!r || std::strstr(r, "error")) {
+  const int reply = r ? replyObject(r) : -1;
+  if (reply < 0 || json.member(reply, "errorMessage") >= 0) {
     if (++session.historyFailures <= 2) brokerMessage(asset, "no data");
     return 0;
   }
   static engine::BarRecord candles[kMaxCandles];
   const double barDays = minutes > 0 ? minutes / 1440.0 : 5.0 / 86400;
+  const int list = json.member(reply, "candles");
   int n = 0;
-  for (; n < count; ++n) {
-    const double volume = number(jsonValue(n == 0 ? r : nullptr, "volume"));
-    const char* time = jsonValue(nullptr, "time");
+  for (int candle; n < count && (candle = json.element(list, n)) >= 0; ++n) {
+    const double volume = numberAt(candle, "volume");
+    const char* time = textAt(candle, "time");
     if (!*time) break;
     engine::BarRecord& bar = candles[n];
     bar.time = parseTime(time) + barDays;
-    const double bidClose = number(jsonValue(nullptr, "c"));
-    bar.open = static_cast<float>(number(jsonValue(nullptr, "o")));
-    bar.high = static_cast<float>(number(jsonValue(nullptr, "h")));
-    bar.low = static_cast<float>(number(jsonValue(nullptr, "l")));
-    const double askClose = number(jsonValue(nullptr, "c"));
+    const double bidClose = numberAt(candle, "bid/c");
+    bar.open = static_cast<float>(numberAt(candle, "ask/o"));
+    bar.high = static_cast<float>(numberAt(candle, "ask/h"));
+    bar.low = static_cast<float>(numberAt(candle, "ask/l"));
+    const double askClose = numberAt(candle, "ask/c");
     bar.close = static_cast<float>(askClose);
     bar.value = static_cast<float>(askClose > bidClose ? askClose - bidClose : 0);
     bar.volume = static_cast<float>(volume < 1 ? 1 : volume);

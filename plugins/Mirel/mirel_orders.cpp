@@ -1,11 +1,15 @@
 // Exports of the Mirel plug-in for orders and trades. The host's trade ids
-// are the broker's 64-bit trade ids minus the ID segment of the login.
+// are the broker's 64-bit trade ids minus the ID segment of the login. Every
+// order carries a client id on the trade it opens, so that a trade whose
+// order answer was lost is found again at the service.
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "plugins/Mirel/mirel_session.h"
@@ -18,19 +22,36 @@ MIREL_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, d
 
 namespace {
 
+// BrokerBuy's answer for an order whose fate is unknown: the host reports
+// the trade as possibly orphaned.
+constexpr int kOrderUnknown = -2;
+// BrokerBuy's answer for an order that only closed or reduced trades.
+constexpr int kPositionClosed = 1;
+
 long long brokerTradeId(int id) { return static_cast<long long>(id) + session.idSegment; }
 
-// The market order text: units, instrument, fill-or-kill, and a stop loss
-// when stopPrice is above 0.
-void orderText(char* out, size_t size, const char* instrument, int amount, double stopPrice) {
+// The host's id of a broker trade id text: digits only, above the ID
+// segment, and above 1 (the answer "closed by reversal") once the segment is
+// taken off; 0 for anything else.
+int hostTradeId(const char* text) {
+  if (!*text || std::strlen(text) > 18 || std::strspn(text, "0123456789") != std::strlen(text)) return 0;
+  const long long id = std::strtoll(text, nullptr, 10) - session.idSegment;
+  return id > kPositionClosed && id <= INT_MAX ? static_cast<int>(id) : 0;
+}
+
+// The market order text: units, instrument, fill-or-kill, the client id of
+// the trade, and a stop loss when stopPrice is above 0.
+void orderText(char* out, size_t size, const char* instrument, int amount, const char* clientId,
+               double stopPrice) {
   int n = std::snprintf(out, size,
                         "{\n\"order\":\n { "
                         "\n\"units\": \"%i\","
                         "\n\"instrument\": \"%s\", "
                         "\n\"timeInForce\": \"FOK\","
                         "\n\"type\": \"MARKET\","
-                        "\n\"positionFill\": \"DEFAULT\"",
-                        amount, instrument);
+                        "\n\"positionFill\": \"DEFAULT\","
+                        "\n\"tradeClientExtensions\": {\"id\": \"%s\"}",
+                        amount, instrument, clientId);
   if (stopPrice > 0 && n > 0 && static_cast<size_t>(n) < size) {
     char price[32];
     formatPrice(price, sizeof price, stopPrice);
@@ -44,11 +65,45 @@ void orderText(char* out, size_t size, const char* instrument, int amount, doubl
   if (n > 0 && static_cast<size_t>(n) < size) std::snprintf(out + n, size - n, "\n }\n}");
 }
 
+// An answer in which the service said no to the order: a rejected or
+// cancelled order, or an error with its code. Not an internal error or an
+// answer cut off, after which the order may have been filled.
+bool refused(int answer) {
+  return json.member(answer, "orderFillTransaction") < 0 &&
+         (json.member(answer, "orderRejectTransaction") >= 0 || json.member(answer, "orderCancelTransaction") >= 0 ||
+          json.member(answer, "errorCode") >= 0);
+}
+
+// After an order answer that tells nothing for sure: the open trades of the
+// instrument, searched for the client id of the order. The trade's host id
+// (with its price as the fill), else kOrderUnknown.
+int tradeOfLostAnswer(const char* instrument, const char* clientId, double* fill) {
+  char suffix[128];
+  std::snprintf(suffix, sizeof suffix, "/trades?state=OPEN&instrument=%s", instrument);
+  char* r = restRequest(session.accountPath, suffix, nullptr);
+  const int answer = r ? replyObject(r) : -1;
+  if (answer >= 0 && !errorReply(answer)) {
+    const int trades = json.member(answer, "trades");
+    for (int i = 0, trade; (trade = json.element(trades, i)) >= 0; ++i) {
+      if (std::strcmp(textAt(trade, "clientExtensions/id"), clientId) != 0) continue;
+      const char* idText = textAt(trade, "id");
+      const int id = hostTradeId(idText);
+      if (!id) break;
+      if (fill) *fill = numberAt(trade, "price");
+      brokerMessage("Trade found after a failed order answer -", idText);
+      return id;
+    }
+  }
+  brokerMessage("No trade found after a failed order answer -", clientId);
+  return kOrderUnknown;
+}
+
 }  // namespace
 
 // A market order of amount units (negative: short), with a stop loss at
 // stopDistance from the price when it is above 0.0001. The trade id; 1 when
-// the order only closed or reduced an opposite position; 0 rejected.
+// the order only closed or reduced an opposite position; 0 refused; -2 when
+// the order may have been filled but no trade of it was found.
 MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, double* fill) {
   if (!loggedIn() || !asset) return 0;
   double stopPrice = 0;
@@ -60,24 +115,39 @@ MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, d
       stopPrice = std::floor(stopPrice / kPriceStep + 0.5) * kPriceStep;
     }
   }
+  const std::string instrument = instrumentName(asset);
+  char clientId[64];
+  std::snprintf(clientId, sizeof clientId, "tavro-%lld-%i", session.loginSeconds, ++session.orders);
   char body[1024];
-  orderText(body, sizeof body, instrumentName(asset), amount, stopPrice);
+  orderText(body, sizeof body, instrument.c_str(), amount, clientId, stopPrice);
   char* r = restRequest(session.accountPath, "/orders", body);
-  if (!r) return 0;
-  if (std::strstr(r, "tradeOpened")) {
-    const double price = number(jsonValue(r, "price"));
-    if (fill) *fill = price;
-    const long long tradeId = std::strtoll(jsonValue(nullptr, "tradeID"), nullptr, 10);
-    const int id = static_cast<int>(tradeId - session.idSegment);
-    if (id == 0) brokerMessage("Trade:", r);
-    return id;
-  }
-  if (std::strstr(r, "tradesClosed") || std::strstr(r, "tradeReduced")) {
+  // The answer as it came, for the messages: lookups cut values in place.
+  char text[1024];
+  copyText(text, sizeof text, r);
+  const int answer = r ? replyObject(r) : -1;
+  const int filled = json.member(answer, "orderFillTransaction");
+  const int opened = json.member(filled, "tradeOpened");
+  if (opened >= 0) {
+    // The fill's own price: the answer may name other prices before it (the
+    // stop loss of the order).
+    const int id = hostTradeId(textAt(opened, "tradeID"));
+    if (id) {
+      double price = numberAt(opened, "price");
+      if (price <= 0) price = numberAt(filled, "price");
+      if (fill) *fill = price;
+      return id;
+    }
+    brokerMessage("Trade:", text);
+  } else if (json.member(filled, "tradesClosed") >= 0 || json.member(filled, "tradeReduced") >= 0) {
     brokerMessage("Position closed", "by reversal");
-    return 1;
+    return kPositionClosed;
+  } else if (answer >= 0 && refused(answer)) {
+    brokerMessage("Order:", text);
+    return 0;
+  } else if (r) {
+    brokerMessage("Order:", text);
   }
-  brokerMessage("Order:", r);
-  return 0;
+  return tradeOfLostAnswer(instrument.c_str(), clientId, fill);
 }
 
 // The open units of a trade and its unrealized profit; -1 closed, 0 unknown.
@@ -88,27 +158,30 @@ MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, 
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "/trades/%lld", brokerTradeId(id));
   char* r = restRequest(session.accountPath, suffix, nullptr);
-  if (!r || !*r) {
+  char result[2048];
+  copyText(result, sizeof result, r);
+  const int answer = r && *r ? replyObject(r) : -1;
+  if (answer < 0) {
     char path[320];
     std::snprintf(path, sizeof path, "%s%s", session.accountPath, suffix);
     brokerMessage("Trade not found -", path);
     return 0;
   }
-  const double price = number(jsonValue(r, "price"));
+  if (errorReply(answer)) return 0;  // the service's message says why
+  const int trade = json.member(answer, "trade");
+  const double price = numberAt(trade, "price");
   if (open) *open = price;
-  const char* state = jsonValue(nullptr, "state");
+  const char* state = textAt(trade, "state");
   if (std::strstr(state, "CLOSE")) return -1;
   if (strcasecmp(state, "OPEN") == 0) {
-    const int units = std::atoi(jsonValue(nullptr, "currentUnits"));
-    const double pnl = number(jsonValue(nullptr, "unrealizedPL"));
+    const int units = std::atoi(textAt(trade, "currentUnits"));
+    const double pnl = numberAt(trade, "unrealizedPL");
     if (profit) *profit = pnl;
     return std::abs(units);
   }
   char text[32];
   std::snprintf(text, sizeof text, "%lld", brokerTradeId(id));
   brokerMessage("Trade not open -", text);
-  char result[2048];
-  copyText(result, sizeof result, r);
   brokerMessage("Result:", result);
   return 0;
 }
@@ -126,8 +199,11 @@ MIREL_EXPORT int BrokerSell(int id, int amount) {
   std::snprintf(suffix, sizeof suffix, "/trades/%lld/close", brokerTradeId(id));
   std::snprintf(text, sizeof text, "#PUT { \"units\": \"%i\" }", std::abs(amount));
   char* r = restRequest(session.accountPath, suffix, text);
-  if (r && std::strstr(r, "realizedPL")) return id;
-  brokerMessage("Close:", r ? r : "");
+  char answerText[1024];
+  copyText(answerText, sizeof answerText, r);
+  const int filled = json.member(r ? replyObject(r) : -1, "orderFillTransaction");
+  if (json.member(filled, "tradesClosed") >= 0 || json.member(filled, "tradeReduced") >= 0) return id;
+  brokerMessage("Close:", answerText);
   return 0;
 }
 

@@ -17,8 +17,6 @@ namespace mirel {
 
 namespace {
 
-void reportErrorValue(const char* value) { brokerMessage(value, ""); }
-
 // Defaults of the two endpoints: the broker's hosts are the user's to set
 // (settings file or environment); these names never resolve.
 constexpr const char* kPracticeDefault = "https://api-practice.mirel.invalid/";
@@ -41,11 +39,25 @@ void requestFailed(const char* what, const char* path) {
   brokerMessage(what, path);
 }
 
+void noReplyInTime(const char* path) {
+  char text[64];
+  std::snprintf(text, sizeof text, "No reply within %i s -", timeoutSeconds);
+  requestFailed(text, path);
+}
+
+// Ends a request that brought nothing.
+void dropRequest(int id) {
+  session.httpFree(id);
+  if (session.keptRequest == id) session.keptRequest = 0;
+}
+
 }  // namespace
+
+double monotonicMs() { return clockMs(); }
 
 Session session;
 char reply[kReplySize];
-plugin_json::JsonReader json(reportErrorValue);
+plugin_json::JsonReader json;
 
 void brokerMessage(const char* head, const char* detail) {
   static const char* const kQuiet[] = {"imit viola", "ernal serv", "ervice Unavail", "orward req", "em not re"};
@@ -87,7 +99,12 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
     requestFailed("No base URL -", where);
     return nullptr;
   }
-  const int id = session.httpSend(reply, data, session.authHeader);
+  // The host performs the transfer inside http_send; the time-out line makes
+  // its transfer give up after the plug-in's time-out.
+  char header[sizeof session.authHeader + 32];
+  std::snprintf(header, sizeof header, "%s\r\n@Timeout: %i", session.authHeader, timeoutSeconds);
+  const double start = clockMs();
+  const int id = session.httpSend(reply, data, header);
   if (!id) {
     requestFailed("Request not sent -", where);
     return nullptr;
@@ -96,23 +113,24 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   reply[0] = '\0';
 
   int status = 0;
-  const double deadline = clockMs() + timeoutSeconds * 1000.0;
+  const double deadline = start + timeoutSeconds * 1000.0;
   while ((status = session.httpStatus(id)) == 0) {
     if (clockMs() > deadline) {
-      session.httpFree(id);
-      if (session.keptRequest == id) session.keptRequest = 0;
-      char text[64];
-      std::snprintf(text, sizeof text, "No reply within %i s -", timeoutSeconds);
-      requestFailed(text, where);
+      dropRequest(id);
+      noReplyInTime(where);
       return nullptr;
     }
     usleep(kPollMs * 1000);
     if (session.progress) session.progress(0);
   }
   if (status < 0) {
-    session.httpFree(id);
-    if (session.keptRequest == id) session.keptRequest = 0;
-    requestFailed("Request failed -", where);
+    dropRequest(id);
+    // A transfer the host gave up at the plug-in's time-out had no reply in
+    // time; any other failure ended it sooner.
+    if (clockMs() - start + 100 >= timeoutSeconds * 1000.0)
+      noReplyInTime(where);
+    else
+      requestFailed("Request failed -", where);
     return nullptr;
   }
   const int received = session.httpResult(id, reply, kReplySize);
@@ -121,8 +139,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   if (!data && arrived) {
     session.keptRequest = id;
   } else {
-    session.httpFree(id);
-    if (session.keptRequest == id) session.keptRequest = 0;
+    dropRequest(id);
   }
   if (!arrived) {
     if (status == 2) requestFailed("No connection -", where);
@@ -130,6 +147,32 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   }
   session.failureShown = false;
   return reply;
+}
+
+int replyObject(char* text) {
+  const int top = json.document(text);
+  return json.type(top) == plugin_json::kJsonObject ? top : -1;
+}
+
+bool errorReply(int object) {
+  const int message = json.member(object, "errorMessage");
+  if (message < 0) {
+    session.lastError[0] = '\0';
+    return false;
+  }
+  const char* text = json.text(message);
+  if (std::strncmp(text, session.lastError, sizeof session.lastError - 1) != 0) {
+    copyText(session.lastError, sizeof session.lastError, text);
+    brokerMessage(text, "");
+  }
+  return true;
+}
+
+void noteServerTime(int object) {
+  const double time = parseTime(json.text(json.member(object, "time")));
+  if (time <= 0) return;
+  session.serverTime = time;
+  session.clockChecked = clockMs();
 }
 
 }  // namespace mirel

@@ -18,6 +18,7 @@ inline constexpr int kReplySize = 153600;
 inline constexpr int kMaxCandles = 300;
 inline constexpr int kMessageSize = 4096;
 inline constexpr double kPriceStep = 0.0001;
+inline constexpr double kClockCheckMs = 1000;  // BrokerTime asks the service at most this often
 
 struct Session {
   char baseUrl[256] = {};
@@ -32,6 +33,12 @@ struct Session {
   int stored169 = 0;
   int stored170 = 0;
   bool failureShown = false;      // a failed request was reported; reset by a reply
+  char lastError[256] = {};       // the service's last error message shown; reset by a good reply
+  double serverTime = 0;          // the service's clock in its last reply that told it (OLE date)
+  double clockChecked = -1e9;     // monotonic ms of the last price reply or time request
+  char timeInstrument[64] = {};   // the last instrument priced: BrokerTime asks its prices
+  long long loginSeconds = 0;     // Unix seconds of the login: the prefix of client ids
+  int orders = 0;                 // orders sent since the login
   broker::MessageCallback message = nullptr;
   broker::ProgressCallback progress = nullptr;
   broker::HttpSend httpSend = nullptr;
@@ -52,15 +59,27 @@ inline bool loggedIn() { return session.accountId[0] != '\0'; }
 void brokerMessage(const char* head, const char* detail);
 
 // GET (data null) or another request (data as http_send takes it) of base
-// URL + path + suffix, with the auth header. The reply in the reply buffer
-// (marked new for the JSON reader), or null when none came. A request that
-// could not be made, failed or had no answer within the time-out is
-// reported once until a request succeeds again.
+// URL + path + suffix, with the auth header and the request time-out, which
+// bounds the host's transfer. The reply in the reply buffer (marked new for
+// the JSON reader), or null when none came. A request that could not be
+// made, failed or had no answer within the time-out is reported once until a
+// request succeeds again.
 char* restRequest(const char* path, const char* suffix, const char* data);
 
-// The value of the next key beginning with name (plugins/common), with the
-// error branch that reports an error reply's value.
-inline const char* jsonValue(char* text, const char* name) { return json.jsonValue(text, name); }
+// The top-level object of a reply (a new one is tokenized), or -1 when the
+// reply is not complete JSON. Replies are read by structure: the service
+// may write their keys in any order.
+int replyObject(char* reply);
+// True when the object is the service's error answer; its "errorMessage" is
+// shown, but not again while the same message repeats without a good reply
+// between. A good reply (false) ends the repeat.
+bool errorReply(int object);
+// The text at a path below a token ("" when missing); numberAt below.
+inline const char* textAt(int token, const char* path) { return json.text(json.find(token, path)); }
+// Keeps the service's clock from the "time" of a reply object.
+void noteServerTime(int object);
+// Milliseconds of a monotonic clock.
+double monotonicMs();
 
 // Base URL of the practice (demo) or live endpoint, and the request
 // time-out, from the environment, else the plug-in's settings file, else the
@@ -73,12 +92,13 @@ const char* instrumentName(const char* asset);
 // OLE date of a time text: seconds since 1970, or "YYYY-MM-DDThh:mm:ss"; 0
 // when it has fewer than six fields.
 double parseTime(const char* text);
-// The UTC fields of an OLE date, rounded to the second.
+// The UTC fields of an OLE date; the fraction of a second is dropped.
 void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second);
 // A price for an order text: 4 decimals below 30, 2 below 300, else none.
 void formatPrice(char* out, size_t size, double price);
 // A number out of a reply text; 0 for an empty text.
 double number(const char* text);
+inline double numberAt(int token, const char* path) { return number(textAt(token, path)); }
 
 // Bounded copy; the target always ends in NUL.
 void copyText(char* target, size_t size, const char* source);

@@ -66,7 +66,10 @@ double parseTime(const char* text) {
 }
 
 void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second) {
-  const int64_t seconds = static_cast<int64_t>(std::floor((date - kUnixEpoch) * 86400.0 + 0.5));
+  // Cut, not rounded: a request up to "now" must not name the next second,
+  // which the service takes for a time in the future. A date a millisecond
+  // short of a second (a double's error) counts as that second.
+  const int64_t seconds = static_cast<int64_t>(std::floor((date - kUnixEpoch) * 86400.0 + 1e-3));
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
   if (rest < 0) {

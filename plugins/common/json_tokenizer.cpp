@@ -3,6 +3,7 @@
 // any bare word as a primitive and does not insist on commas or colons.
 #include "plugins/common/json_tokenizer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace plugin_json {
@@ -176,16 +177,21 @@ int JsonReader::jsonParse(unsigned length, JsonToken* pool) {
   return count;
 }
 
+void JsonReader::take(char* reply, bool force) {
+  text_ = reply;
+  walk_ = 0;
+  if (newReply_ || force) {
+    restart();
+    count_ = jsonParse(static_cast<unsigned>(std::strlen(reply)), tokens_);
+    newReply_ = false;
+  }
+}
+
 const char* JsonReader::jsonValue(char* reply, const char* name) {
   if (reply) {
-    text_ = reply;
-    walk_ = 0;
-    if (newReply_ || !name) {
-      restart();
-      count_ = jsonParse(static_cast<unsigned>(std::strlen(reply)), tokens_);
-      newReply_ = false;
-      if (count_ < 1) return "";
-    }
+    const bool fresh = newReply_ || !name;
+    take(reply, !name);
+    if (fresh && count_ < 1) return "";
   }
   if (!name || !text_) return "";
   const size_t length = std::strlen(name);
@@ -211,5 +217,60 @@ const char* JsonReader::jsonValue(char* reply, const char* name) {
   }
   return "";
 }
+
+int JsonReader::document(char* reply) {
+  if (!reply) return -1;
+  take(reply, false);
+  return count_ >= 1 && tokens_[0].parent == -1 ? 0 : -1;
+}
+
+int JsonReader::member(int object, const char* name) const {
+  if (!valid(object) || tokens_[object].type != kJsonObject || !name) return -1;
+  const size_t length = std::strlen(name);
+  const int32_t end = tokens_[object].end;
+  for (int i = object + 1; i + 1 < count_ && tokens_[i].start < end; ++i) {
+    const JsonToken& key = tokens_[i];
+    if (key.parent != object || key.type != kJsonString) continue;
+    if (static_cast<size_t>(key.end - key.start) == length && std::memcmp(text_ + key.start, name, length) == 0 &&
+        tokens_[i + 1].parent == i)
+      return i + 1;
+  }
+  return -1;
+}
+
+int JsonReader::element(int array, int index) const {
+  if (!valid(array) || tokens_[array].type != kJsonArray || index < 0 || index >= tokens_[array].size) return -1;
+  const int32_t end = tokens_[array].end;
+  int n = 0;
+  for (int i = array + 1; i < count_ && tokens_[i].start < end; ++i)
+    if (tokens_[i].parent == array && n++ == index) return i;
+  return -1;
+}
+
+int JsonReader::find(int token, const char* path) const {
+  char step[128];
+  while (valid(token) && path && *path) {
+    const char* slash = std::strchr(path, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - path) : std::strlen(path);
+    if (length == 0 || length >= sizeof step) return -1;
+    std::memcpy(step, path, length);
+    step[length] = '\0';
+    bool digits = true;
+    for (size_t k = 0; k < length; ++k) digits = digits && step[k] >= '0' && step[k] <= '9';
+    token = tokens_[token].type == kJsonArray && digits ? element(token, std::atoi(step)) : member(token, step);
+    path = slash ? slash + 1 : nullptr;
+  }
+  return valid(token) ? token : -1;
+}
+
+const char* JsonReader::text(int token) {
+  if (!valid(token)) return "";
+  const JsonToken& t = tokens_[token];
+  if (t.type != kJsonString && t.type != kJsonPrimitive) return "";
+  text_[t.end] = '\0';
+  return text_ + t.start;
+}
+
+int32_t JsonReader::type(int token) const { return valid(token) ? tokens_[token].type : 0; }
 
 }  // namespace plugin_json

@@ -2,7 +2,9 @@
 // into a flat pool of tokens without copying or converting anything; the
 // lookup then walks forward from token to token, finds the plain value that
 // follows a key and hands it out as a NUL-terminated piece of the reply,
-// cut in place. Each plug-in compiles this file into itself and keeps one
+// cut in place. Beside that walk in reply order, members of an object and
+// elements of an array are found by name and index, whatever the order of
+// the keys. Each plug-in compiles this file into itself and keeps one
 // JsonReader (with its pool of 9620 tokens) in a module-wide variable: there
 // is no allocation, nothing is shared between plug-ins, and nothing here is
 // re-entrant.
@@ -72,6 +74,28 @@ class JsonReader {
   // tokenizes.
   void setNewReply() { newReply_ = true; }
 
+  // Lookups by structure, in whatever order the keys stand. Tokens are named
+  // by their index in the pool; -1 is "none" and every call takes it.
+  //
+  // The top-level token of reply (tokenized as by jsonValue: after
+  // setNewReply, else the tokens of the last reply stand); -1 when the text
+  // is not complete JSON (cut off, invalid, too many tokens, empty).
+  int document(char* reply);
+  // The value of the member of the object token whose key is exactly name;
+  // -1 when there is none (or the token is not an object).
+  int member(int object, const char* name) const;
+  // Element index (from 0) of the array token; -1 when there is none.
+  int element(int array, int index) const;
+  // Follows a path of member names and array indexes separated by '/'
+  // ("orderFillTransaction/tradeOpened/price", "prices/0/bids/0/price");
+  // -1 when a step is missing.
+  int find(int token, const char* path) const;
+  // The text of a string or primitive token, cut in place like jsonValue's
+  // values; "" for a container or -1.
+  const char* text(int token);
+  // The type of a token (kJsonObject ...), 0 for -1.
+  int32_t type(int token) const;
+
   JsonToken* pool() { return tokens_; }
   // The token count of the last tokenizing by jsonValue (negative: failed).
   int count() const { return count_; }
@@ -81,6 +105,9 @@ class JsonReader {
   int parseString(unsigned length, JsonToken* pool);
   int parsePrimitive(unsigned length, JsonToken* pool);
   int closeContainer(char c, JsonToken* pool);
+  // Starts reading reply: tokenizes it when it is new or when forced.
+  void take(char* reply, bool force);
+  bool valid(int token) const { return token >= 0 && token < count_; }
 
   ErrorReport report_;
   char* text_ = nullptr;

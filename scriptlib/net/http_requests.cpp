@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -74,25 +75,47 @@ size_t receiveChunk(char* chunk, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Appends the header text to the list: split at CR and LF into lines when it
-// holds a line feed, else as one line.
-curl_slist* appendHeaderLines(curl_slist* list, const char* header) {
-  if (!std::strchr(header, '\n')) {
-    curl_slist* l = curl_slist_append(list, header);
-    return l ? l : list;
+// The time limit of a "@Timeout: <seconds>" line in ms, or -1 when the line
+// is another one (0 for a limit that is not a positive number).
+long timeoutLineMs(const std::string& line) {
+  const size_t n = std::strlen(kHttpTimeoutLine);
+  if (line.compare(0, n, kHttpTimeoutLine) != 0) return -1;
+  const double seconds = std::strtod(line.c_str() + n, nullptr);
+  return seconds > 0 && seconds < 1e6 ? static_cast<long>(seconds * 1000) : 0;
+}
+
+curl_slist* appendLine(curl_slist* list, const std::string& line, long* timeoutMs) {
+  const long ms = timeoutLineMs(line);
+  if (ms >= 0) {
+    if (ms > 0) *timeoutMs = ms;
+    return list;
   }
+  curl_slist* l = curl_slist_append(list, line.c_str());
+  return l ? l : list;
+}
+
+// Appends the header text to the list: split at CR and LF into lines when it
+// holds a line feed, else as one line. A time limit line sets *timeoutMs
+// instead.
+curl_slist* appendHeaderLines(curl_slist* list, const char* header, long* timeoutMs) {
+  if (!std::strchr(header, '\n')) return appendLine(list, header, timeoutMs);
   std::string text = header;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    if (end > pos) {
-      curl_slist* l = curl_slist_append(list, text.substr(pos, end - pos).c_str());
-      if (l) list = l;
-    }
+    if (end > pos) list = appendLine(list, text.substr(pos, end - pos), timeoutMs);
     pos = end + 1;
   }
   return list;
+}
+
+// Shortens the time limits of a transfer to ms.
+void limitTransfer(CURL* h, long ms) {
+  const TransferSecurity& s = transferSecurity();
+  const long whole = s.totalTimeoutMs > 0 && s.totalTimeoutMs < ms ? s.totalTimeoutMs : ms;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, whole);
+  if (s.connectTimeoutMs <= 0 || s.connectTimeoutMs > whole) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, whole);
 }
 
 // Picks the slot for a new request and makes sure it has a handle; 0 when none.
@@ -146,10 +169,12 @@ int http_send(const char* url, const char* data, const char* header) {
 
   curl_slist* headers = nullptr;
   bool jsonGiven = false;
+  long timeoutMs = 0;
   if (header && *header) {
     jsonGiven = std::strstr(header, "json") != nullptr;
-    headers = appendHeaderLines(headers, header);
+    headers = appendHeaderLines(headers, header, &timeoutMs);
   }
+  if (timeoutMs > 0) limitTransfer(h, timeoutMs);
 
   std::string method;
   const char* body = nullptr;

@@ -19,6 +19,9 @@ inline constexpr int kHttpNoConnection = 2;  // proxy or host not resolved, or n
 inline constexpr int kHttpFailed = -1;       // any other failure, or freed
 inline constexpr int kHttpBadId = -2;
 
+// The header line that sets the time limit of one transfer, in seconds.
+inline constexpr const char* kHttpTimeoutLine = "@Timeout:";
+
 // The four functions handed to broker plug-ins, in this order.
 using HttpSendFunction = int (*)(const char* url, const char* data, const char* header);
 using HttpStatusFunction = int (*)(int id);
@@ -32,7 +35,12 @@ using HttpFreeFunction = int (*)(int id);
 // the body (no blank: no body); other non-empty data is the body of a POST. A
 // body beginning with '{' gets "Content-Type: application/json" unless header
 // mentions json. header: one header line, or several separated by CR/LF.
-// data is only read. Certificates are checked as transfer_security.h says.
+// A line "@Timeout: <seconds>" is not sent: it bounds this transfer, from the
+// start of the connection to the last byte, to that many seconds (never
+// longer than the settings allow); no header can be mistaken for it, as '@'
+// is not allowed in a header name. The broker plug-ins bound their requests
+// with it. data is only read. Certificates are checked as
+// transfer_security.h says.
 int http_send(const char* url, const char* data, const char* header);
 
 // http_send(url, data, null).

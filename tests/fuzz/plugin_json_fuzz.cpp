@@ -1,8 +1,9 @@
 // Fuzz target of the plug-ins' JSON tokenizer and key lookup: the input is a
 // reply in a reply buffer of the plug-ins' size. Every token must lie inside
 // the text and point to an earlier parent, counting alone must agree with a
-// successful tokenizing, and lookups (with the error branch) must stay inside
-// the buffer.
+// successful tokenizing, and lookups (in reply order with the error branch,
+// and by path) must stay inside the buffer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(value >= reply.data() && value < reply.data() + reply.size());
       value = reader.jsonValue(nullptr, name);
     }
+  }
+
+  // Lookups by structure over a fresh copy (the lookups above cut values in
+  // place): values inside the buffer.
+  std::copy(data, data + size, reply.begin());
+  reader.setNewReply();
+  const int top = reader.document(reply.data());
+  const char* paths[] = {"prices/0/bids/0/price", "orderFillTransaction/tradeOpened/tradeID", "candles/1/ask/c",
+                         "0", "0/0/0", "a", "trades/0/clientExtensions/id"};
+  for (const char* path : paths) {
+    const int t = reader.find(top, path);
+    check(t == -1 || (t >= 0 && t < reader.count()));
+    const char* value = reader.text(t);
+    check(*value == '\0' || (value >= reply.data() && value < reply.data() + reply.size()));
   }
   return 0;
 }

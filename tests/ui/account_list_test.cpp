@@ -21,7 +21,9 @@ namespace {
 const char* kHeader = "Name,Broker,Account,User,Pass,Assets,CCY,Real,NFA,Plugin,Source\n";
 
 // The sample account list of the program folder: demo accounts only, no
-// login in it ("0" keeps what is typed in the window).
+// login in it ("0" keeps what is typed in the window). The Mirel account
+// takes the sample asset list whose symbols are "EUR/USD" and the like: the
+// service knows no "EURUSD".
 TEST(AccountListParse, SampleListHoldsDemoAccountsWithoutLogins) {
   std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Samples/Accounts.csv");
   const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -32,9 +34,23 @@ TEST(AccountListParse, SampleListHoldsDemoAccountsWithoutLogins) {
     EXPECT_EQ(account.mode & 1, 0) << name;
     EXPECT_STREQ(account.user, "0") << name;
     EXPECT_STREQ(account.password, "0") << name;
-    EXPECT_STREQ(account.assetList, "AssetsFix") << name;
   }
+  EXPECT_STREQ(r.accounts["Demo"].assetList, "AssetsFix");
+  EXPECT_STREQ(r.accounts["Practice"].assetList, "AssetsMirel");
   EXPECT_STREQ(r.accounts["Practice"].plugin, "Mirel");
+
+  std::ifstream assets(std::string(TAVRO_RUNTIME_DIR) + "/Samples/AssetsMirel.csv");
+  std::string line;
+  std::getline(assets, line);
+  EXPECT_EQ(line.substr(line.rfind(',') + 1), "Symbol");
+  int rows = 0;
+  for (; std::getline(assets, line); ++rows) {
+    const std::string name = line.substr(0, line.find(','));
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), name) << "the symbol is the name with its '/'";
+    EXPECT_EQ(name.size(), 7u) << name;
+    EXPECT_EQ(name[3], '/') << name;
+  }
+  EXPECT_EQ(rows, 5);
 }
 
 TEST(AccountListParse, FullAndNineFieldRows) {

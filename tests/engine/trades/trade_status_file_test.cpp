@@ -129,6 +129,17 @@ TEST_F(TradeStatusFileTest, ResumesWhatTheBrokerStillHolds) {
   EXPECT_TRUE(g->RunState & kRunNoStatusFile);
 }
 
+// A broker that answers -1 for any closed trade: the message names the lots
+// the trade held.
+TEST_F(TradeStatusFileTest, AClosedTradeIsReportedWithItsOwnLots) {
+  storeTrades(kStatusSaveTrades);
+  broker.answers = {{11, {2}}, {12, {-1}}, {13, {1}}};
+  readTradeStatus(kFile, kStatusSaveTrades);
+  EXPECT_TRUE(printedPart(" - closed (3 lots)"));
+  EXPECT_FALSE(printedPart(" - closed (1 lots)"));
+  EXPECT_EQ(asset("GBP/USD")->ClosedExternally, -3);
+}
+
 TEST_F(TradeStatusFileTest, TransientZeroThenOpenResumes) {
   storeTrades(kStatusSaveTrades);
   broker.answers = {{11, {0, 0, 2}}, {12, {3}}, {13, {1}}};

@@ -5,6 +5,7 @@ Usage: fake_forex_server.py PORT_FILE --cert PEM --key PEM --token TOKEN
        [--account ID] [--last-id N] [--now 2026-12-10T12:00:00Z]
        [--max-requests N] [--max-seconds S] [--slow-seconds S]
        [--fault KIND:PATH_PART[:COUNT[:SKIP]]]... [--log FILE] [--clock FILE]
+       [--prices FILE] [--moving] [--shuffle] [--away FILE]
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
@@ -12,17 +13,31 @@ to PORT_FILE, serves at most --max-requests requests and ends by itself after
 prices, opens, reduces and closes trades, and checks what the real service
 would: the bearer token (401 otherwise), the account id in the path, the
 query parameters, JSON bodies of orders and closes with their content type.
+Like the real service, an order answer repeats the order's stopLossOnFill
+(with its price) before the fill, a stop loss is kept at the service and
+closes its trade once the price reaches it, a trade keeps the client id of
+its order (tradeClientExtensions) and open trades can be listed by
+instrument, and the service writes its keys in whatever order it likes:
+with --shuffle every object of every answer has its keys reversed.
+Prices stand still unless --prices FILE names a file whose number (in pips)
+moves every price, read at every request, or --moving moves them with the
+service's clock (one pip a second, up and down over ten seconds).
 Candles before --now are made from their start time (see candle_prices);
 a later "to" is answered with the service's "time is in the future" error.
 With --clock the service's clock is the real clock plus the offset in
 seconds that FILE holds, read at every request: the test sets and moves it.
 
 Faults, for requests whose path contains PATH_PART (COUNT times, default
-every time, after the first SKIP such requests): slow (answer after --slow-seconds), cut (half of the body),
-big (the body padded beyond 153,600 bytes), drop (close without an
-answer), 500, 502, 503 (error answers).
+every time, after the first SKIP such requests): slow (wait --slow-seconds,
+then do the request), late (do the request, then answer after
+--slow-seconds), cut (do it and send half of the answer), big (the answer
+padded beyond 153,600 bytes), drop (close without doing anything or
+answering), 401, 500, 502, 503 (error answers instead of doing it), fill500 (do
+it, then answer 500), noid (do it, then answer with an empty tradeID).
+While the file of --away exists the service is gone: every connection is
+closed without an answer.
 Every request is appended to --log as a JSON line: method, path, whether
-the token was right, body, status.
+the token was right, body, status, and for orders and closes the answer.
 """
 import argparse
 import calendar
@@ -50,6 +65,10 @@ CANDLE_SPREAD = 0.00015
 BIG = 160000
 
 
+def decimals(text):
+    return len(text.split(".")[1]) if "." in text else 0
+
+
 def candle_prices(start, seconds):
     """Bid open, high, low, close and volume of the candle that starts at
     start (Unix seconds) with this length; the ask is the bid plus
@@ -59,8 +78,17 @@ def candle_prices(start, seconds):
     return base, base + 0.0005, base - 0.0005, base + 0.0002, index % 50
 
 
-def price_text(value):
-    return "%.5f" % value
+def price_text(value, places=5):
+    return "%.*f" % (places, value)
+
+
+def reorder(value):
+    """The value with the keys of every object in reverse order."""
+    if isinstance(value, dict):
+        return {k: reorder(value[k]) for k in reversed(list(value))}
+    if isinstance(value, list):
+        return [reorder(v) for v in value]
+    return value
 
 
 def rfc3339(seconds):
@@ -68,12 +96,13 @@ def rfc3339(seconds):
 
 
 class Market:
-    def __init__(self, account, last_id):
+    def __init__(self, account, last_id, quote):
         self.lock = threading.Lock()
         self.account = account
         self.last_id = last_id
         self.balance = 10000.0
-        self.trades = {}   # id -> dict(instrument, price, units, initial, state, realized)
+        self.quote = quote  # name -> bid, ask, closeout bid, closeout ask (floats)
+        self.trades = {}   # id -> dict(instrument, price, units, initial, state, realized, stop, client)
         self.order = []    # ids of open trades, oldest first
 
     def next_id(self):
@@ -81,9 +110,21 @@ class Market:
         return self.last_id
 
     def unrealized(self, trade):
-        bid, ask = (float(p) for p in INSTRUMENTS[trade["instrument"]][:2])
+        bid, ask = self.quote(trade["instrument"])[:2]
         units = trade["units"]
         return (bid - trade["price"]) * units if units > 0 else (trade["price"] - ask) * -units
+
+    def run_stops(self):
+        """Closes every open trade whose stop loss the price reached, at
+        the stop's price, as the service does between requests."""
+        for trade_id in list(self.order):
+            t = self.trades[trade_id]
+            if t["stop"] is None:
+                continue
+            bid, ask = self.quote(t["instrument"])[:2]
+            if (t["units"] > 0 and bid <= t["stop"]) or (t["units"] < 0 and ask >= t["stop"]):
+                self.next_id()
+                self.close_units(trade_id, abs(t["units"]), t["stop"])
 
     def summary(self):
         open_trades = [self.trades[i] for i in self.order]
@@ -101,20 +142,28 @@ class Market:
 
     def trade_view(self, trade_id):
         t = self.trades[trade_id]
-        view = {"id": str(trade_id), "instrument": t["instrument"], "price": price_text(t["price"]),
+        places = decimals(INSTRUMENTS[t["instrument"]][0])
+        view = {"id": str(trade_id), "instrument": t["instrument"], "price": price_text(t["price"], places),
                 "openTime": rfc3339(1765368000), "initialUnits": str(t["initial"]),
                 "state": t["state"], "currentUnits": str(t["units"]),
                 "realizedPL": "%.4f" % t["realized"]}
         if t["state"] == "OPEN":
             view["unrealizedPL"] = "%.4f" % self.unrealized(t)
+        if t["client"]:
+            view["clientExtensions"] = {"id": t["client"]}
+        if t["stop"] is not None:
+            view["stopLossOrder"] = {"type": "STOP_LOSS", "price": price_text(t["stop"], places),
+                                     "state": "PENDING" if t["state"] == "OPEN" else "FILLED"}
         return view
 
-    def close_units(self, trade_id, units):
-        """Closes units (positive) of an open trade; the fill entry."""
+    def close_units(self, trade_id, units, price=None):
+        """Closes units (positive) of an open trade, at the market or at
+        price; the fill entry."""
         t = self.trades[trade_id]
-        bid, ask = (float(p) for p in INSTRUMENTS[t["instrument"]][:2])
+        bid, ask = self.quote(t["instrument"])[:2]
         sign = 1 if t["units"] > 0 else -1
-        price = bid if sign > 0 else ask
+        if price is None:
+            price = bid if sign > 0 else ask
         pl = (price - t["price"]) * units * sign
         t["units"] -= sign * units
         t["realized"] += pl
@@ -122,8 +171,31 @@ class Market:
         if t["units"] == 0:
             t["state"] = "CLOSED"
             self.order.remove(trade_id)
-        return {"tradeID": str(trade_id), "units": str(-sign * units), "price": price_text(price),
-                "realizedPL": "%.4f" % pl}
+        return {"tradeID": str(trade_id), "units": str(-sign * units),
+                "price": price_text(price, decimals(INSTRUMENTS[t["instrument"]][0])), "realizedPL": "%.4f" % pl}
+
+
+def price_offset(server):
+    """The move of every price in pips: the number in the --prices file,
+    plus with --moving a step a second along a ten-second zigzag."""
+    pips = 0.0
+    if server.prices_file:
+        try:
+            with open(server.prices_file) as f:
+                pips = float(f.read().strip() or 0)
+        except (OSError, ValueError):
+            pips = 0.0
+    if server.moving:
+        step = server_now(server) % 10
+        pips += step if step < 5 else 10 - step
+    return pips
+
+
+def quote(server, name):
+    info = INSTRUMENTS[name]
+    move = price_offset(server) * 10 ** info[4]
+    places = decimals(info[0])
+    return tuple(round(float(p) + move, places) for p in info[:4])
 
 
 def server_now(server):
@@ -163,17 +235,21 @@ class Handler(BaseHTTPRequestHandler):
                     chosen = fault["kind"]
         return chosen
 
-    def note(self, body, status):
+    def note(self, body, status, answer=None):
         server = self.server
         if not server.log_file:
             return
-        line = json.dumps({"method": self.command, "path": self.path, "auth": self.authorized,
-                           "body": body, "status": status})
+        entry = {"method": self.command, "path": self.path, "auth": self.authorized, "body": body, "status": status}
+        if answer is not None and self.command in ("POST", "PUT"):
+            entry["answer"] = answer
+        line = json.dumps(entry)
         with server.lock:
             with open(server.log_file, "a") as f:
                 f.write(line + "\n")
 
     def send(self, status, payload, fault):
+        if self.server.shuffle:
+            payload = reorder(payload)
         body = json.dumps(payload).encode()
         if fault == "cut":
             body = body[:len(body) // 2]
@@ -181,11 +257,15 @@ class Handler(BaseHTTPRequestHandler):
             payload = dict(payload)
             payload["padding"] = "x" * BIG
             body = json.dumps(payload).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+        except (OSError, ssl.SSLError):
+            self.close_connection = True  # the client gave up waiting
 
     def handle_any(self):
         server = self.server
@@ -203,19 +283,26 @@ class Handler(BaseHTTPRequestHandler):
         fault = self.fault_for(self.path)
         if fault == "slow":
             time.sleep(server.slow_seconds)
-        if fault == "drop":
+        if fault == "drop" or (server.away_file and os.path.exists(server.away_file)):
             self.note(body, 0)
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        if fault in ("500", "502", "503"):
-            messages = {"500": "An internal server error occurred", "502": "Bad gateway: no upstream answer",
+        if fault in ("401", "500", "502", "503"):
+            messages = {"401": "Insufficient authorization to perform request.",
+                        "500": "An internal server error occurred", "502": "Bad gateway: no upstream answer",
                         "503": "Service Unavailable"}
             self.note(body, int(fault))
             self.send(int(fault), {"errorMessage": messages[fault]}, None)
             return
         status, payload = self.route(body)
-        self.note(body, status)
+        self.note(body, status, payload)
+        if fault == "late":
+            time.sleep(server.slow_seconds)
+        elif fault == "fill500":
+            status, payload = 500, {"errorMessage": "An internal server error occurred"}
+        elif fault == "noid" and "tradeOpened" in payload.get("orderFillTransaction", {}):
+            payload["orderFillTransaction"]["tradeOpened"]["tradeID"] = ""
         self.send(status, payload, fault)
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
@@ -230,6 +317,7 @@ class Handler(BaseHTTPRequestHandler):
         parts = url.path.strip("/").split("/")
         market = self.server.market
         with market.lock:
+            market.run_stops()
             if parts[:2] != ["v3", "accounts"] and parts[:2] != ["v3", "instruments"]:
                 return 404, {"errorMessage": "The requested resource does not exist"}
             if parts == ["v3", "accounts"] and self.command == "GET":
@@ -251,6 +339,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.instruments(query)
             if rest == ["orders"] and method == "POST":
                 return self.order(body)
+            if rest == ["trades"] and method == "GET":
+                return self.trade_list(query)
             if len(rest) == 2 and rest[0] == "trades" and method == "GET":
                 return self.trade(rest[1])
             if len(rest) == 3 and rest[0] == "trades" and rest[2] == "close" and method == "PUT":
@@ -268,7 +358,8 @@ class Handler(BaseHTTPRequestHandler):
         name = self.known_instrument(query)
         if not name:
             return 400, {"errorMessage": "Invalid value specified for 'instruments'"}
-        bid, ask, cbid, cask = INSTRUMENTS[name][:4]
+        places = decimals(INSTRUMENTS[name][0])
+        bid, ask, cbid, cask = (price_text(p, places) for p in quote(self.server, name))
         now = server_now(self.server)
         return 200, {"time": rfc3339(now), "prices": [{
             "type": "PRICE", "time": rfc3339(now),
@@ -325,11 +416,22 @@ class Handler(BaseHTTPRequestHandler):
 
     def json_body(self, body):
         if "application/json" not in (self.headers.get("Content-Type") or ""):
-            return None, (415, {"errorMessage": "Unsupported content type"})
+            return None, (415, {"errorMessage": "Unsupported content type", "errorCode": "UNSUPPORTED_MEDIA_TYPE"})
         try:
             return json.loads(body), None
         except ValueError:
-            return None, (400, {"errorMessage": "Invalid JSON in the request body"})
+            return None, (400, {"errorMessage": "Invalid JSON in the request body", "errorCode": "INVALID_JSON"})
+
+    def reject(self, reason, message, order=None):
+        """The answer to an order the service refuses: a reject transaction
+        (for an order it could read), the error code and the message."""
+        market = self.server.market
+        answer = {}
+        if order is not None:
+            answer["orderRejectTransaction"] = {"id": str(market.next_id()), "type": "MARKET_ORDER_REJECT",
+                                                "rejectReason": reason}
+        answer.update({"errorCode": reason, "errorMessage": message, "lastTransactionID": str(market.last_id)})
+        return 400, answer
 
     def order(self, body):
         data, failure = self.json_body(body)
@@ -337,37 +439,49 @@ class Handler(BaseHTTPRequestHandler):
             return failure
         order = data.get("order") if isinstance(data, dict) else None
         if not isinstance(order, dict) or set(data) != {"order"}:
-            return 400, {"errorMessage": "Invalid value specified for 'order'"}
-        allowed = {"units", "instrument", "timeInForce", "type", "positionFill", "stopLossOnFill"}
+            return self.reject("INVALID_PARAMETER", "Invalid value specified for 'order'")
+        allowed = {"units", "instrument", "timeInForce", "type", "positionFill", "stopLossOnFill",
+                   "tradeClientExtensions"}
         units = order.get("units")
         if set(order) - allowed or not isinstance(units, str) or not re.fullmatch(r"-?[1-9]\d*", units):
-            return 400, {"errorMessage": "Invalid value specified for 'units'"}
+            return self.reject("INVALID_PARAMETER", "Invalid value specified for 'units'", order)
         name = order.get("instrument")
         if name not in INSTRUMENTS:
-            return 400, {"errorMessage": "Invalid value specified for 'instrument'"}
+            return self.reject("INSTRUMENT_UNKNOWN", "Invalid value specified for 'instrument'", order)
         if (order.get("timeInForce"), order.get("type"), order.get("positionFill")) != ("FOK", "MARKET", "DEFAULT"):
-            return 400, {"errorMessage": "Invalid value specified for 'timeInForce', 'type' or 'positionFill'"}
+            return self.reject("INVALID_PARAMETER",
+                               "Invalid value specified for 'timeInForce', 'type' or 'positionFill'", order)
+        client = order.get("tradeClientExtensions")
+        if client is not None and (not isinstance(client, dict) or set(client) != {"id"}
+                                   or not isinstance(client["id"], str) or not 1 <= len(client["id"]) <= 128
+                                   or client["id"].startswith("@")):
+            return self.reject("INVALID_PARAMETER", "Invalid value specified for 'tradeClientExtensions'", order)
         units = int(units)
-        bid, ask = (float(p) for p in INSTRUMENTS[name][:2])
+        places = decimals(INSTRUMENTS[name][0])
+        bid, ask = quote(self.server, name)[:2]
         price = ask if units > 0 else bid
         market = self.server.market
         stop = order.get("stopLossOnFill")
+        level = None
         if stop is not None:
             if (not isinstance(stop, dict) or set(stop) != {"timeInForce", "price"} or stop["timeInForce"] != "GTC"
                     or not isinstance(stop["price"], str) or not re.fullmatch(r"\d+(\.\d+)?", stop["price"])):
-                return 400, {"errorMessage": "Invalid value specified for 'stopLossOnFill'"}
+                return self.reject("INVALID_PARAMETER", "Invalid value specified for 'stopLossOnFill'", order)
             level = float(stop["price"])
             if (units > 0 and level >= bid) or (units < 0 and level <= ask):
-                reject = market.next_id()
-                return 400, {"orderRejectTransaction": {"id": str(reject), "type": "MARKET_ORDER_REJECT",
-                                                        "rejectReason": "STOP_LOSS_ON_FILL_LOSS"},
-                             "errorCode": "STOP_LOSS_ON_FILL_LOSS",
-                             "errorMessage": "The Stop Loss on fill specified would close the trade at a loss at once",
-                             "lastTransactionID": str(market.last_id)}
+                return self.reject("STOP_LOSS_ON_FILL_LOSS",
+                                   "The Stop Loss on fill specified would close the trade at a loss at once", order)
         create_id = market.next_id()
         fill_id = market.next_id()
+        created = {"id": str(create_id), "type": "MARKET_ORDER", "instrument": name, "units": str(units),
+                   "timeInForce": "FOK", "positionFill": "DEFAULT", "reason": "CLIENT_ORDER"}
+        if stop is not None:
+            # The real service repeats the stop loss, price first.
+            created["stopLossOnFill"] = {"price": stop["price"], "timeInForce": "GTC"}
+        if client is not None:
+            created["tradeClientExtensions"] = {"id": client["id"]}
         fill = {"id": str(fill_id), "type": "ORDER_FILL", "orderID": str(create_id), "instrument": name,
-                "units": str(units), "price": price_text(price)}
+                "units": str(units), "price": price_text(price, places)}
         remaining = units
         closed, reduced = [], None
         for trade_id in list(market.order):
@@ -384,17 +498,38 @@ class Handler(BaseHTTPRequestHandler):
         if remaining:
             trade_id = market.next_id()
             market.trades[trade_id] = {"instrument": name, "price": price, "units": remaining,
-                                       "initial": remaining, "state": "OPEN", "realized": 0.0}
+                                       "initial": remaining, "state": "OPEN", "realized": 0.0,
+                                       "stop": level, "client": client["id"] if client else None}
             market.order.append(trade_id)
-            fill["tradeOpened"] = {"tradeID": str(trade_id), "units": str(remaining), "price": price_text(price)}
+            fill["tradeOpened"] = {"tradeID": str(trade_id), "units": str(remaining),
+                                   "price": price_text(price, places)}
         if closed:
             fill["tradesClosed"] = closed
         if reduced:
             fill["tradeReduced"] = reduced
-        return 201, {"orderCreateTransaction": {"id": str(create_id), "type": "MARKET_ORDER", "instrument": name,
-                                                "units": str(units), "timeInForce": "FOK",
-                                                "positionFill": "DEFAULT", "reason": "CLIENT_ORDER"},
-                     "orderFillTransaction": fill, "lastTransactionID": str(market.last_id)}
+        return 201, {"orderCreateTransaction": created, "orderFillTransaction": fill,
+                     "lastTransactionID": str(market.last_id)}
+
+    def trade_list(self, query):
+        """The trades of the account, newest first, by state and instrument."""
+        if set(query) - {"state", "instrument", "count"} or any(len(v) != 1 for v in query.values()):
+            return 400, {"errorMessage": "Invalid query parameters", "errorCode": "INVALID_PARAMETER"}
+        q = {k: v[0] for k, v in query.items()}
+        state = q.get("state", "OPEN")
+        if state not in ("OPEN", "CLOSED", "ALL"):
+            return 400, {"errorMessage": "Invalid value specified for 'state'", "errorCode": "INVALID_PARAMETER"}
+        name = q.get("instrument")
+        if name is not None and name not in INSTRUMENTS:
+            return 400, {"errorMessage": "Invalid value specified for 'instrument'", "errorCode": "INVALID_PARAMETER"}
+        count_text = q.get("count", "50")
+        count = int(count_text) if re.fullmatch(r"\d+", count_text) else 0
+        if not 1 <= count <= 500:
+            return 400, {"errorMessage": "Invalid value specified for 'count'", "errorCode": "INVALID_PARAMETER"}
+        market = self.server.market
+        chosen = [i for i in sorted(market.trades, reverse=True)
+                  if (state == "ALL" or market.trades[i]["state"] == state)
+                  and (name is None or market.trades[i]["instrument"] == name)]
+        return 200, {"trades": [market.trade_view(i) for i in chosen[:count]], "lastTransactionID": str(market.last_id)}
 
     def known_trade(self, text):
         market = self.server.market
@@ -453,6 +588,10 @@ def main():
     parser.add_argument("--fault", action="append", default=[])
     parser.add_argument("--log")
     parser.add_argument("--clock")
+    parser.add_argument("--prices")
+    parser.add_argument("--moving", action="store_true")
+    parser.add_argument("--shuffle", action="store_true")
+    parser.add_argument("--away")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -462,9 +601,13 @@ def main():
     server.socket = context.wrap_socket(server.socket, server_side=True)
     server.lock = threading.Lock()
     server.token = args.token
-    server.market = Market(args.account, args.last_id)
+    server.market = Market(args.account, args.last_id, lambda name: quote(server, name))
     server.fixed_now = calendar.timegm(time.strptime(args.now, "%Y-%m-%dT%H:%M:%SZ"))
     server.clock_file = args.clock
+    server.prices_file = args.prices
+    server.moving = args.moving
+    server.shuffle = args.shuffle
+    server.away_file = args.away
     server.max_requests = args.max_requests
     server.served = 0
     server.slow_seconds = args.slow_seconds

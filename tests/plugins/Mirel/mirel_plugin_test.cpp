@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/asset_record.h"
@@ -128,7 +130,7 @@ class MirelTest : public ui_test::TempFolderTest {
   void startServer(std::vector<std::string> arguments = {}) {
     std::vector<std::string> args = {"--cert", folder() + "cert.pem", "--key", folder() + "key.pem",
                                      "--token", kToken, "--log", folder() + "requests.log",
-                                     "--max-requests", "60", "--max-seconds", "60"};
+                                     "--max-requests", "100", "--max-seconds", "60"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, folder()), "");
     writeFile("Plugin/Mirel.ini", "// the fake service\nPracticeURL = \"" + server.url("https", "/") + "\"\n");
@@ -255,9 +257,10 @@ TEST_F(MirelTest, LogsInAndReadsAccountAndAssets) {
   EXPECT_EQ(countRequests({"pricing?instruments=EURUSD\""}), 1);
   EXPECT_TRUE(shown("Invalid value specified for 'instruments'")) << allTexts();
 
+  // The service's clock, from its last price reply.
   double serverTime = 0;
   EXPECT_EQ(exported<broker::BrokerTimeFunction>("BrokerTime")(&serverTime), 2);
-  EXPECT_EQ(serverTime, 0) << "the time is not touched";
+  EXPECT_DOUBLE_EQ(serverTime, oleDate(2026, 12, 10, 12, 0, 0));
 }
 
 TEST_F(MirelTest, WrongTokenIsReportedFromTheErrorReply) {
@@ -335,6 +338,13 @@ TEST_F(MirelTest, HistoryStepsBackFromTheFutureAndArrivesNewestFirst) {
   EXPECT_NEAR(bars[0].time, earlier, 1e-9);
   EXPECT_NEAR(bars[299].time, earlier - 299 / 1440.0, 1e-9);
 
+  // An end within a second of the service's clock asks up to that second,
+  // not the next one, which would be in the service's future.
+  const double now = oleDate(2026, 12, 10, 12, 0, 30);
+  EXPECT_EQ(callBrokerHistory(&asset, now - 1, now + 0.6 / 86400, 5, 2, bars.data()), 2);
+  EXPECT_EQ(countRequests({"count=2&granularity=M5"}), 1) << requestText();
+  EXPECT_EQ(countRequests({"count=2&granularity=M5", "to=2026-12-10T12%3A00%3A30Z", "\"status\": 200"}), 1);
+
   // A future end that reaches the start fails; the first two failures say so.
   clearRecordedMessages();
   for (int i = 0; i < 3; ++i)
@@ -357,11 +367,16 @@ TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   const int id = callBrokerBuy(&trade, 0.0050, 0, &price, &filled);
   ASSERT_EQ(id, 103) << allTexts();  // broker trade 6000000103 less the ID segment
   EXPECT_DOUBLE_EQ(price, 1.10025);
-  const std::string order =
+  // The order carries a client id for its trade: "tavro-", the login time
+  // and the number of the order since the login.
+  std::string head = jsonEscaped(
       "{\n\"order\":\n { \n\"units\": \"2000\",\n\"instrument\": \"EUR_USD\", \n\"timeInForce\": \"FOK\","
-      "\n\"type\": \"MARKET\",\n\"positionFill\": \"DEFAULT\",\n\"stopLossOnFill\": {\n\"timeInForce\": \"GTC\","
-      "\n\"price\": \"1.0951\"\n }\n }\n}";
-  EXPECT_EQ(countRequests({"\"POST\"", "/orders\"", "\"body\": " + jsonEscaped(order), "\"status\": 201"}), 1)
+      "\n\"type\": \"MARKET\",\n\"positionFill\": \"DEFAULT\",\n\"tradeClientExtensions\": {\"id\": \"tavro-");
+  std::string tail = jsonEscaped(
+      "-1\"},\n\"stopLossOnFill\": {\n\"timeInForce\": \"GTC\",\n\"price\": \"1.0951\"\n }\n }\n}");
+  head.pop_back();
+  tail.erase(0, 1);
+  EXPECT_EQ(countRequests({"\"POST\"", "/orders\"", "\"body\": " + head, tail + ", \"status\": 201"}), 1)
       << requests().back();
   trade.Id = id;
 
@@ -411,18 +426,18 @@ TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   EXPECT_EQ(exported<broker::BrokerSellFunction>("BrokerSell")(id, 1500), id);
   EXPECT_TRUE(shown("Already closed - 6000000103")) << allTexts();
 
-  // An unknown trade: the error reply's message, then what the plug-in saw.
+  // An unknown trade: the error reply's message, one line.
   clearRecordedMessages();
   EXPECT_EQ(tradeCall(999, &open, nullptr, nullptr, &profit), 0);
-  EXPECT_TRUE(shown("The Trade ID specified does not exist ")) << allTexts();
-  EXPECT_TRUE(shown("Trade not open - 6000000999")) << allTexts();
-  EXPECT_TRUE(shown("Result: {")) << allTexts();
+  EXPECT_EQ(texts(), std::vector<std::string>{"\n!The Trade ID specified does not exist "});
 
   // An order the service refuses.
   clearRecordedMessages();
   auto buy = exported<broker::BrokerBuyFunction>("BrokerBuy");
   EXPECT_EQ(buy("ABC/USD", 10, 0, &price), 0);
-  EXPECT_TRUE(shown("Order: {\"errorMessage\": \"Invalid value specified for 'instrument'\"}")) << allTexts();
+  EXPECT_TRUE(shown("Order: {\"orderRejectTransaction\": {")) << allTexts();
+  EXPECT_TRUE(shown("\"errorMessage\": \"Invalid value specified for 'instrument'\"")) << allTexts();
+  EXPECT_EQ(countRequests({"/trades?"}), 0) << "a refused order is not looked for";
 }
 
 // ---- faults of the service
@@ -489,60 +504,223 @@ TEST_F(MirelTest, FaultyRepliesFailTheCallWithAMessageAndTheNextCallWorks) {
   EXPECT_DOUBLE_EQ(balance, 10000);
 }
 
-// ---- the request loop without the host
+// ---- time-outs, lost order answers, keys in another order, the clock
 
-struct PendingHttp {
-  static inline std::vector<std::string> calls;
-  static int send(const char* url, const char*, const char*) {
-    calls.push_back(std::string("send ") + url);
-    return 3;
-  }
-  static int status(int) { return 0; }  // never done
-  static int result(int, char*, int) { return 0; }
-  static int free(int id) {
-    calls.push_back("free " + std::to_string(id));
-    return 1;
-  }
-};
-
-std::vector<std::string> pluginMessages;
-int collectMessage(const char* text) {
-  pluginMessages.push_back(text);
-  return 1;
-}
-int progressCalls = 0;
-int countProgress(int) {
-  ++progressCalls;
-  return 1;
+// A stalled answer through the host's own transfers: the plug-in's time-out
+// ends the request, which its message names, and the login fails at once
+// instead of waiting for the service.
+TEST_F(MirelTest, AStalledAnswerEndsAtThePluginsTimeOut) {
+  startServer({"--fault", "slow:v3/accounts:1", "--slow-seconds", "50"});
+  setenv("MIREL_TIMEOUT", "1", 1);
+  EXPECT_FALSE(login());
+  unsetenv("MIREL_TIMEOUT");
+  EXPECT_TRUE(shown("No reply within 1 s - v3/accounts")) << allTexts();
+  EXPECT_TRUE(shown("Invalid access token?")) << allTexts();
+  // The next login is answered at once.
+  clearRecordedMessages();
+  EXPECT_EQ(exported<broker::BrokerLoginFunction>("BrokerLogin")("trader", kToken, "Demo", nullptr), 1)
+      << allTexts();
 }
 
-TEST(MirelRequestLoop, ARequestThatNeverEndsTimesOutWithAMessage) {
+// Orders done at the service but answered badly: the trade is looked for by
+// its client id and taken over with its price; an order the service never
+// saw is reported as possibly orphaned. Each order goes out once.
+TEST_F(MirelTest, AnOrderAnsweredBadlyIsFoundAtTheService) {
+  struct Case {
+    const char* fault;
+    bool done;            // the service opened the trade
+    const char* message;  // what the plug-in says of the answer ("": nothing; a 500 is quiet)
+  } cases[] = {{"fill500", true, ""},
+               {"noid", true, "Trade: {"},
+               {"cut", true, "Order: {"},
+               {"late", true, "No reply within 2 s - v3/accounts/101-004-7654321-001/orders"},
+               {"drop", false, "Request failed - v3/accounts/101-004-7654321-001/orders"},
+               {"500", false, ""}};
+  std::vector<std::string> arguments = {"--slow-seconds", "6", "--moving"};
+  for (int i = 0; i < 6; ++i) {
+    arguments.push_back("--fault");
+    arguments.push_back(std::string(cases[i].fault) + ":/orders:1:" + std::to_string(i));
+  }
+  startServer(arguments);
+  setenv("MIREL_TIMEOUT", "2", 1);
+  ASSERT_TRUE(login()) << allTexts();
+  unsetenv("MIREL_TIMEOUT");
+  int posts = 0;
+  for (const Case& c : cases) {
+    clearRecordedMessages();
+    TradeRecord t{};
+    t.Component = &component;
+    t.Lots = 1000;
+    double price = 0;
+    int filled = 0;
+    const int id = callBrokerBuy(&t, 0.0050, 0, &price, &filled);
+    ++posts;
+    EXPECT_EQ(countRequests({"\"POST\"", "/orders\""}), posts) << c.fault;
+    if (*c.message) EXPECT_TRUE(shown(c.message)) << c.fault << allTexts();
+    EXPECT_EQ(texts().size(), (*c.message ? 1u : 0u) + (c.done ? 1u : 2u)) << c.fault << allTexts();
+    const std::string line = requests()[requests().size() - (c.done ? 2 : 1)];
+    if (!c.done) {
+      EXPECT_EQ(id, 0) << c.fault;
+      EXPECT_TRUE(shown("Warning 070 - possibly orphaned trade")) << c.fault << allTexts();
+      EXPECT_TRUE(shown("No trade found after a failed order answer - tavro-")) << c.fault << allTexts();
+      clearRecordedMessages();
+      continue;
+    }
+    // The id and the price of the trade the service opened (its log line).
+    const size_t opened = line.find("\"tradeOpened\": {\"tradeID\": \"");
+    ASSERT_NE(opened, std::string::npos) << c.fault << line;
+    const long long brokerId = std::stoll(line.substr(opened + 28));
+    const size_t at = line.find("\"price\": \"", opened);
+    EXPECT_EQ(id, brokerId - 6000000000LL) << c.fault << allTexts();
+    EXPECT_NEAR(price, std::stod(line.substr(at + 10)), 1e-9) << c.fault;
+    EXPECT_TRUE(shown("Trade found after a failed order answer - " + std::to_string(brokerId))) << c.fault
+                                                                                               << allTexts();
+    EXPECT_FALSE(shown("possibly orphaned")) << c.fault;
+    t.Id = id;
+    double open = 0;
+    EXPECT_EQ(callBrokerTrade(&t, &open, nullptr, nullptr, nullptr), 1000) << c.fault;
+  }
+  EXPECT_EQ(countRequests({"/trades?state=OPEN&instrument=EUR_USD\"", "\"status\": 200"}), 6);
+}
+
+// The service writes every object's keys in reverse order: prices, account,
+// instrument data, candles, orders and trades read the same.
+TEST_F(MirelTest, KeysInAnotherOrderReadTheSame) {
+  startServer({"--shuffle", "--now", "2026-12-10T12:00:30Z"});
+  ASSERT_TRUE(login()) << allTexts();
+  EXPECT_TRUE(shown("ID segment 6000000000")) << allTexts();
+  double price = 0, spread = 0, pip = 0, pipCost = 0, lotAmount = 0, marginCost = 0;
+  ASSERT_EQ(callBrokerAsset(nullptr, "EUR/GBP", &price, &spread, nullptr, &pip, &pipCost, &lotAmount, &marginCost,
+                            nullptr, nullptr),
+            1)
+      << allTexts();
+  EXPECT_NEAR(price, 0.85020, 1e-9);
+  EXPECT_NEAR(spread, 0.00020, 1e-9);
+  EXPECT_NEAR(pip, 0.0001, 1e-12);
+  EXPECT_NEAR(marginCost, -1 / 0.05, 1e-9);
+  EXPECT_NEAR(pipCost, 0.0001 * 1.24990, 1e-12);
+  double balance = 0;
+  EXPECT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(balance, 10000);
+
+  std::vector<BarRecord> bars(10);
+  const double end = oleDate(2026, 12, 10, 12, 0, 0);
+  ASSERT_EQ(callBrokerHistory(&asset, end - 1, end, 5, 3, bars.data()), 3) << allTexts();
+  for (int i = 0; i < 3; ++i) {
+    const long start = std::lround((end - i * 5 / 1440.0 - kUnixEpoch) * 86400) - 300;
+    const double base = 1.1 + (start / 300 % 100) * 0.0001;
+    EXPECT_NEAR(bars[i].time, end - i * 5 / 1440.0, 1e-9) << i;
+    EXPECT_NEAR(bars[i].open, base + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].close, base + 0.0002 + 0.00015, 1e-6) << i;
+    EXPECT_NEAR(bars[i].value, 0.00015, 1e-6) << i;
+  }
+
+  // The order answer names the stop's price before the fill's.
+  int filled = 0;
+  trade.Lots = 1000;
+  const int id = callBrokerBuy(&trade, 0.0050, 0, &price, &filled);
+  ASSERT_EQ(id, 103) << allTexts();
+  EXPECT_DOUBLE_EQ(price, 1.10025);
+  trade.Id = id;
+  double open = 0, profit = 0;
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, &profit), 1000);
+  EXPECT_DOUBLE_EQ(open, 1.10025);
+  EXPECT_NEAR(profit, (1.10010 - 1.10025) * 1000, 1e-4);
+  EXPECT_EQ(callBrokerSell(&trade, 1000, 0, &price, &filled), id) << allTexts();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, &profit), -1);
+}
+
+// A stop loss kept at the service closes the trade when the price reaches
+// it: the trade then reads as closed.
+TEST_F(MirelTest, AStopAtTheServiceClosesTheTrade) {
+  writeFile("prices.txt", "0\n");
+  startServer({"--prices", folder() + "prices.txt"});
+  ASSERT_TRUE(login()) << allTexts();
+  double price = 0, open = 0;
+  int filled = 0;
+  trade.Lots = 1000;
+  trade.Id = callBrokerBuy(&trade, 0.0020, 0, &price, &filled);
+  ASSERT_GT(trade.Id, 1) << allTexts();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 1000);
+  writeFile("prices.txt", "-30\n");  // the bid falls through the stop 20 pips below it
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), -1);
+  EXPECT_DOUBLE_EQ(open, 1.10025);
+}
+
+// BrokerTime reports the service's clock from its replies. While the
+// service is gone the time stands still (the host counts that as offline);
+// once it is back the time moves on, asked by BrokerTime itself when no
+// price reply came.
+TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
+  writeFile("clock.txt", "0\n");
+  startServer({"--clock", folder() + "clock.txt", "--away", folder() + "away"});
+  ASSERT_TRUE(login()) << allTexts();
+  auto timeCall = exported<broker::BrokerTimeFunction>("BrokerTime");
+  double t0 = 7;
+  EXPECT_EQ(timeCall(&t0), 2);
+  EXPECT_EQ(t0, 7) << "no price reply yet: the time is not touched";
+
+  double price = 0;
+  auto poll = [&] {
+    return callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr);
+  };
+  ASSERT_EQ(poll(), 1);
+  double t1 = 0;
+  EXPECT_EQ(timeCall(&t1), 2);
+  const double realNow = kUnixEpoch + std::time(nullptr) / 86400.0;
+  EXPECT_NEAR(t1, realNow, 10 / 86400.0);
+
+  // Gone: the service's clock has moved an hour, but no answer tells it.
+  writeFile("clock.txt", "3600\n");
+  writeFile("away", "");
+  EXPECT_EQ(poll(), 0);
+  const int before = static_cast<int>(requests().size());
+  double t2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // BrokerTime asks once a second at most
+    EXPECT_EQ(timeCall(&t2), 2);
+    EXPECT_DOUBLE_EQ(t2, t1);
+  }
+  EXPECT_EQ(static_cast<int>(requests().size()), before + 3) << "one request a call: " << requestText();
+
+  // Back: BrokerTime finds the clock an hour on, without a price poll.
+  fs::remove(folder() + "away");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  double t3 = 0;
+  EXPECT_EQ(timeCall(&t3), 2);
+  EXPECT_NEAR(t3, t1 + 1 / 24.0, 10 / 86400.0);
+}
+
+// A query the service refuses gives one line, and no more while the same
+// refusal repeats; after a good answer the next refusal is told again.
+TEST_F(MirelTest, AFailedQueryIsOneLine) {
+  startServer({"--fault", "401:/trades/:41"});
+  ASSERT_TRUE(login()) << allTexts();
+  double price = 0, open = 0;
+  int filled = 0;
+  trade.Lots = 1000;
+  trade.Id = callBrokerBuy(&trade, 0, 0, &price, &filled);
+  ASSERT_GT(trade.Id, 1) << allTexts();
+  clearRecordedMessages();
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(texts(), std::vector<std::string>{"\n!Insufficient authorization to perform request. "});
+  ASSERT_EQ(callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            1);
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(texts().size(), 2u) << allTexts();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 1000);
+}
+
+// ---- broker commands, without the host
+
+TEST(MirelCommands, AnswersItsCommandsAndLogsOutWithoutALogin) {
   void* module = dlopen(MIREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
-  auto open = reinterpret_cast<broker::BrokerOpenFunction>(dlsym(module, "BrokerOpen"));
-  auto http = reinterpret_cast<int (*)(broker::HttpSend, broker::HttpStatus, broker::HttpResult, broker::HttpFree)>(
-      dlsym(module, "BrokerHTTP"));
   auto loginCall = reinterpret_cast<broker::BrokerLoginFunction>(dlsym(module, "BrokerLogin"));
   auto command = reinterpret_cast<broker::BrokerCommandFunction>(dlsym(module, "BrokerCommand"));
-  ASSERT_TRUE(open && http && loginCall && command);
-  char name[40];
-  EXPECT_EQ(open(name, collectMessage, countProgress), 2);
-  EXPECT_EQ(http(PendingHttp::send, PendingHttp::status, PendingHttp::result, PendingHttp::free), 1);
-
-  setenv("MIREL_TIMEOUT", "1", 1);
-  setenv("MIREL_PRACTICE_URL", "https://127.0.0.1:9/", 1);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(loginCall("trader", "token", "demo", nullptr), 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  unsetenv("MIREL_TIMEOUT");
-  unsetenv("MIREL_PRACTICE_URL");
-  EXPECT_GE(seconds, 1.0);
-  EXPECT_EQ(PendingHttp::calls, (std::vector<std::string>{"send https://127.0.0.1:9/v3/accounts", "free 3"}));
-  EXPECT_EQ(pluginMessages,
-            (std::vector<std::string>{"No reply within 1 s - v3/accounts", "Invalid access token? "}));
-  EXPECT_GT(progressCalls, 10);
-
-  // The broker commands it answers.
+  ASSERT_TRUE(loginCall && command);
   struct Case {
     int code;
     intptr_t value;

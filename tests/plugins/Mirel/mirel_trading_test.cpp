@@ -67,17 +67,11 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
     fs::create_directories(app_ / "Plugin");
     fs::copy_file(MIREL_PLUGIN, app_ / "Plugin" / "Mirel.so");
     cert_ = (root_ / "cert.pem").string();
-    const std::string key = (root_ / "key.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert_, key, "IP:127.0.0.1"), "");
+    ASSERT_EQ(nettest::makeCertificate(cert_, (root_ / "key.pem").string(), "IP:127.0.0.1"), "");
+    key_ = (root_ / "key.pem").string();
     clockFile_ = (root_ / "clock.txt").string();
     std::ofstream(clockFile_) << "0\n";  // the service's clock runs with the real one
-    ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py",
-                           {"--cert", cert_, "--key", key, "--token", kToken, "--log", log(), "--clock", clockFile_,
-                            "--max-requests", "3000", "--max-seconds", "240"},
-                           root_.string()),
-              "");
     std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
-    std::ofstream(app_ / "Plugin" / "Mirel.ini") << "PracticeURL = " << server.url("https", "/") << "\n";
     std::ofstream(app_ / "History" / "Accounts.csv")
         << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
            "Practice,Mirel,0,trader,"
@@ -95,11 +89,22 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
     }
   }
 
+  // Starts the fake service with the extra arguments (bounded in requests
+  // and time) and points the plug-in at it, with its request time-out.
+  void startService(const std::vector<std::string>& extra, int timeoutSeconds = 30) {
+    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--token", kToken, "--log", log(),
+                                     "--clock", clockFile_, "--max-requests", "3000", "--max-seconds", "240"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, root_.string()), "");
+    std::ofstream(app_ / "Plugin" / "Mirel.ini")
+        << "PracticeURL = " << server.url("https", "/") << "\nTimeout = " << timeoutSeconds << "\n";
+  }
+
   std::string log() const { return (root_ / "requests.log").string(); }
   std::string statusFile() const { return file("Data/MirelLive_EURUSD_d.trd"); }
 
   // The program trading in the background, its output into a file.
-  void startTrading() {
+  void startTrading(const char* option = nullptr) {
     const std::string out = (root_ / "first_run.txt").string();
     pid_ = fork();
     if (pid_ == 0) {
@@ -110,7 +115,10 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
-      execl("./Tavro", "./Tavro", "-trade", "MirelLive", static_cast<char*>(nullptr));
+      if (option)
+        execl("./Tavro", "./Tavro", "-trade", "MirelLive", option, static_cast<char*>(nullptr));
+      else
+        execl("./Tavro", "./Tavro", "-trade", "MirelLive", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -167,11 +175,12 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
   }
 
   nettest::LocalServer server;
-  std::string cert_, clockFile_;
+  std::string cert_, key_, clockFile_;
   pid_t pid_ = -1;
 };
 
 TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
+  startService({});
   writeScript("MirelLive", script(false));
   startTrading();
   ASSERT_TRUE(waitForStoredTrades(3)) << nettest::readFile((root_ / "first_run.txt").string());
@@ -202,6 +211,151 @@ TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
   ASSERT_EQ(after.size(), 2u) << output_;
   EXPECT_EQ(after[0].id, stored[0].id);
   EXPECT_EQ(after[1].id, stored[2].id);
+}
+
+// Orders answered badly in a live run, against a service that writes its
+// keys in reverse order, repeats each order's stop loss before its fill and
+// moves its prices: a 500 after the fill, an answer without a trade id and
+// an answer later than the plug-in's 2-second time-out. Every trade is taken
+// over with the service's id and fill price, each order goes out once, and
+// after a restart a 1000-lot trade closed at the service is reported as such.
+std::string badAnswersScript(bool restarted) {
+  return std::string(
+             "int Entered = 0;\n"
+             "function run()\n"
+             "{\n"
+             "  BarPeriod = 1./12;\n"
+             "  LookBack = 3;\n"
+             "  WeekendMode = 0;\n"
+             "  StatusSaveMode = 1;\n"
+             "  Stop = 0.0050;\n"
+             "  if(RunState & RUN_LOOK_BACK) return;\n") +
+         (restarted ? "  quit(\"!restarted run ends\");\n  return;\n" : "") +
+         "  if(Entered < 4) {\n"
+         "    enterLong(1000);\n"
+         "    Entered = Entered + 1;\n"
+         "  }\n"
+         "}\n";
+}
+
+// The trade ids and fill prices of the service's order answers, in order.
+std::vector<std::pair<int64_t, double>> serviceFills(const std::string& requests) {
+  std::vector<std::pair<int64_t, double>> fills;
+  const std::string key = "\"tradeOpened\": {\"tradeID\": \"";
+  for (size_t at = requests.find(key); at != std::string::npos; at = requests.find(key, at + 1)) {
+    const size_t price = requests.find("\"price\": \"", at);
+    fills.emplace_back(std::stoll(requests.substr(at + key.size())), std::stod(requests.substr(price + 10)));
+  }
+  return fills;
+}
+
+TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
+  startService({"--shuffle", "--moving", "--slow-seconds", "6", "--fault", "fill500:/orders:1:1", "--fault",
+                "noid:/orders:1:2", "--fault", "late:/orders:1:3"},
+               2);
+  writeScript("MirelLive", badAnswersScript(false));
+  startTrading();
+  ASSERT_TRUE(waitForStoredTrades(4)) << nettest::readFile((root_ / "first_run.txt").string());
+  killProgram();
+  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  const std::string requests = nettest::readFile(log());
+  EXPECT_EQ(count(requests, "\"method\": \"POST\""), 4u) << "one order per entry";
+  const std::vector<std::pair<int64_t, double>> fills = serviceFills(requests);
+  ASSERT_EQ(fills.size(), 4u) << requests;
+
+  // The status file holds the service's trades at their fill prices (not
+  // at the stop's price that the answers name first).
+  const std::string bytes = statusFile();
+  const std::vector<StoredTrade> stored = storedTrades(bytes);
+  ASSERT_EQ(stored.size(), 4u) << first;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i].lots, 1000) << first;
+    float entry = 0;
+    std::memcpy(&entry, bytes.data() + kHeaderSize + i * kTradeEntrySize, sizeof entry);
+    bool known = false;
+    for (const auto& fill : fills)
+      if (fill.first == stored[i].id) {
+        known = true;
+        EXPECT_NEAR(entry, fill.second, 1e-5) << stored[i].id;
+      }
+    EXPECT_TRUE(known) << "a trade of the service: " << stored[i].id << "\n" << first;
+  }
+  EXPECT_EQ(count(first, "Trade found after a failed order answer - "), 3u) << first;
+  EXPECT_EQ(count(first, "No reply within 2 s - v3/accounts/101-004-7654321-001/orders"), 1u) << first;
+  EXPECT_EQ(count(first, "possibly orphaned"), 0u) << first;
+  EXPECT_EQ(count(first, "invalid tick"), 0u) << first;
+
+  // One trade is closed at the service; the restart says so with its lots.
+  ASSERT_EQ(closeAtTheService(stored[2].id), 0);
+  writeScript("MirelLive", badAnswersScript(true));
+  EXPECT_EQ(runTavro("-trade MirelLive"), 0) << output_;
+  EXPECT_EQ(count(output_, " - resumed (1000 lots)"), 3u) << output_;
+  EXPECT_EQ(count(output_, " - closed (1000 lots)"), 1u) << output_;
+  EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\""), 4u) << "the restart sends no order";
+}
+
+// The service goes away in a live run and comes back. While it is gone the
+// plug-in's time stands still, so the program stops polling prices (it
+// shows the broker offline, diagnostics without "Prices"), and once the
+// service answers again the program takes it up without a new login.
+TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
+  const std::string away = (root_ / "away").string();
+  startService({"--away", away});
+  writeScript("MirelLive",
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "}\n");
+  startTrading("-diag");
+  auto diag = [&] { return file("diag.txt"); };
+  // Waits (at most seconds) until the condition holds on the diagnostics.
+  auto waitFor = [&](int seconds, auto condition) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (condition(diag())) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor(60, [&](const std::string& d) { return count(d, "\nPrices") >= 20; }))
+      << nettest::readFile((root_ / "first_run.txt").string());
+
+  std::ofstream(away) << "gone\n";
+  const size_t gone = diag().size();
+  // Offline: 40 polls of the time (10 s) and no price poll among them.
+  std::string stretch;
+  const bool offline = waitFor(100, [&](const std::string& d) {
+    const size_t from = d.size() > gone ? gone : 0;
+    const size_t lastPrices = d.rfind("\nPrices");
+    const size_t after = lastPrices == std::string::npos || lastPrices < from ? from : lastPrices;
+    stretch = d.substr(after);
+    return count(stretch, "\nBrokerTime") >= 40;
+  });
+  ASSERT_TRUE(offline) << nettest::readFile((root_ / "first_run.txt").string());
+  // The time answered while gone stands still and comes from the plug-in.
+  std::vector<std::string> answers;
+  for (size_t at = stretch.find("\nBrokerTime: "); at != std::string::npos;
+       at = stretch.find("\nBrokerTime: ", at + 1))
+    answers.push_back(stretch.substr(at + 13, stretch.find('\n', at + 1) - at - 13));
+  ASSERT_GE(answers.size(), 30u);
+  for (const std::string& a : answers) {
+    EXPECT_EQ(a, answers[0]) << stretch.substr(0, 2000);
+    EXPECT_EQ(a.find('X'), std::string::npos) << a;
+  }
+
+  fs::remove(away);
+  const size_t back = diag().size();
+  EXPECT_TRUE(waitFor(60, [&](const std::string& d) { return count(d.substr(std::min(back, d.size())), "\nPrices") >= 5; }))
+      << nettest::readFile((root_ / "first_run.txt").string());
+  killProgram();
+  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  EXPECT_LE(count(first, "Request failed - "), 2u) << "a failure is told once until a request succeeds\n" << first;
+  EXPECT_EQ(count(nettest::readFile(log()), "\"path\": \"/v3/accounts\","), 1u) << "logged in once";
 }
 
 }  // namespace

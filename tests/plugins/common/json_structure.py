@@ -14,6 +14,10 @@ Output, one document per block:
   T <type> <start> <end> <size> <parent>     one line per token, in order
   P <length>                                 a strict prefix: cut off (-3)
   S <offset>                                 swap this closing bracket: -2
+  L <path as hex> <start> <end>              a lookup by path ('/' between
+                                             member names and array indexes)
+                                             and the value token it reaches,
+                                             or -1 -1 when a step is missing
   E
 Types: 1 object, 2 array, 3 string, 4 primitive.
 """
@@ -145,9 +149,42 @@ def check(writer):
             assert text[end - 1:end] == (b"}" if kind == 1 else b"]")
 
 
+def lookups(writer, rng):
+    """Up to four paths from the top token down (the first key of a name
+    wins, as in a lookup), and one with a name no object has."""
+    text = bytes(writer.out)
+    tokens = writer.tokens
+    children = {}
+    for index, t in enumerate(tokens):
+        children.setdefault(t[4], []).append(index)
+    out = []
+    for _ in range(4):
+        token, path = 0, []
+        while tokens[token][0] in (1, 2) and children.get(token) and rng.random() < 0.8:
+            if tokens[token][0] == 2:
+                i = rng.randrange(len(children[token]))
+                path.append(str(i).encode())
+                token = children[token][i]
+                continue
+            key = rng.choice(children[token])
+            name = text[tokens[key][1]:tokens[key][2]]
+            if not name or b"/" in name:
+                break
+            first = next(k for k in children[token] if text[tokens[k][1]:tokens[k][2]] == name)
+            path.append(name)
+            token = first + 1
+        if path:
+            t = tokens[token]
+            out.append("L %s %d %d" % (b"/".join(path).hex(), t[1], t[2]))
+    if tokens[0][0] == 1:
+        out.append("L %s -1 -1" % b"no-such-key".hex())
+    return out
+
+
 def main():
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     rng = random.Random(seed)
+    lookup_rng = random.Random(seed + 1)  # the documents stay those of the seed
     lines = []
     for _ in range(count):
         top = ("obj", []) if rng.random() < 0.1 else None
@@ -180,6 +217,7 @@ def main():
             except ValueError:
                 pass
             lines.append("S %d" % (swap[2] - 1))
+        lines.extend(lookups(writer, lookup_rng))
         lines.append("E")
     sys.stdout.write("\n".join(lines) + "\n")
 

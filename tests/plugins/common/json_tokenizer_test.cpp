@@ -210,6 +210,66 @@ TEST(JsonLookup, ErrorBranchReportsTheValueOfAnErrorKey) {
   EXPECT_EQ(reported[0], "OPEN");
 }
 
+// ---- lookups by structure
+
+TEST(JsonStructure, MembersAreFoundInAnyKeyOrderAndOnlyInTheirOwnObject) {
+  // A fill that repeats the stop price before the trade's price, with the
+  // keys of the fill object in another order than usual.
+  Lookup l("{\"orderCreateTransaction\":{\"stopLossOnFill\":{\"price\":\"1.0804\",\"timeInForce\":\"GTC\"}},"
+           "\"orderFillTransaction\":{\"tradeOpened\":{\"units\":\"1000\",\"tradeID\":\"6000000103\","
+           "\"price\":\"1.08505\"},\"price\":\"1.08500\"},\"lastTransactionID\":\"6000000104\"}");
+  JsonReader& j = *l.reader;
+  const int top = j.document(l.buffer.data());
+  ASSERT_EQ(top, 0);
+  EXPECT_STREQ(j.text(j.find(top, "orderFillTransaction/tradeOpened/price")), "1.08505");
+  EXPECT_STREQ(j.text(j.find(top, "orderFillTransaction/tradeOpened/tradeID")), "6000000103");
+  EXPECT_STREQ(j.text(j.find(top, "orderFillTransaction/price")), "1.08500");
+  EXPECT_STREQ(j.text(j.member(top, "lastTransactionID")), "6000000104");
+  // Exact names: no prefix, no key of a nested object, no key of a sibling.
+  EXPECT_EQ(j.member(top, "lastTransaction"), -1);
+  EXPECT_EQ(j.member(top, "price"), -1);
+  EXPECT_EQ(j.find(top, "orderCreateTransaction/tradeOpened"), -1);
+  EXPECT_EQ(j.type(j.member(top, "orderFillTransaction")), kJsonObject);
+  EXPECT_STREQ(j.text(j.member(top, "orderFillTransaction")), "");  // a container has no text
+  EXPECT_EQ(j.find(-1, "price"), -1);
+  EXPECT_STREQ(j.text(-1), "");
+  // A value read once stays readable (cut in place at its own end).
+  EXPECT_STREQ(j.text(j.find(top, "orderFillTransaction/tradeOpened/price")), "1.08505");
+}
+
+TEST(JsonStructure, ArraysByIndexAndTextsThatAreNoDocument) {
+  Lookup l("{\"time\":\"2026-12-10T12:00:01.5Z\",\"prices\":[{\"asks\":[{\"price\":\"1.10025\"},"
+           "{\"price\":\"1.10030\"}],\"bids\":[{\"price\":\"1.10010\"}],\"closeoutBid\":\"1.09995\"}]}");
+  JsonReader& j = *l.reader;
+  const int top = j.document(l.buffer.data());
+  EXPECT_STREQ(j.text(j.find(top, "prices/0/bids/0/price")), "1.10010");
+  EXPECT_STREQ(j.text(j.find(top, "prices/0/asks/1/price")), "1.10030");
+  EXPECT_EQ(j.find(top, "prices/1/bids"), -1);
+  EXPECT_EQ(j.find(top, "prices/0/bids/-1"), -1);
+  EXPECT_EQ(j.find(top, "prices//bids"), -1);
+  EXPECT_EQ(j.element(j.member(top, "prices"), 0), j.find(top, "prices/0"));
+  EXPECT_EQ(j.element(top, 0), -1);  // an object has no elements
+  EXPECT_STREQ(j.text(j.member(top, "time")), "2026-12-10T12:00:01.5Z");
+  // Lookups in reply order and by structure share the tokens of one reply.
+  EXPECT_EQ(j.jsonValue(l.buffer.data(), "closeoutBid"), std::string("1.09995"));
+  EXPECT_STREQ(j.text(j.find(j.document(l.buffer.data()), "prices/0/closeoutBid")), "1.09995");
+
+  for (const char* bad : {"{\"a\":{\"b\":\"1\"}", "{\"a\":[\"1\"}", "", "  "}) {
+    Lookup b(bad);
+    EXPECT_EQ(b.reader->document(b.buffer.data()), -1) << bad;
+    EXPECT_EQ(b.reader->find(-1, "a/b"), -1);
+  }
+  // A new reply in the same buffer is tokenized once it is marked new.
+  Lookup n("{\"a\":\"1\"}");
+  EXPECT_STREQ(n.reader->text(n.reader->member(n.reader->document(n.buffer.data()), "a")), "1");
+  const std::string other = "{\"b\":\"2\"}";
+  std::copy(other.begin(), other.end(), n.buffer.begin());
+  n.reader->setNewReply();
+  const int again = n.reader->document(n.buffer.data());
+  EXPECT_EQ(n.reader->member(again, "a"), -1);
+  EXPECT_STREQ(n.reader->text(n.reader->member(again, "b")), "2");
+}
+
 // ---- differential run against Python's json
 
 std::string fromHex(const std::string& hex) {
@@ -231,15 +291,30 @@ TEST(JsonTokenizer, AgreesWithPythonsJsonOnRandomDocuments) {
   std::istringstream in(output);
   std::string document;
   std::vector<JsonToken> expected;
-  int documents = 0, prefixes = 0, swaps = 0;
+  struct PathLookup {
+    std::string path;
+    int start, end;
+  };
+  std::vector<PathLookup> paths;
+  int documents = 0, prefixes = 0, swaps = 0, found = 0, missing = 0;
   Reader r;
+  auto lookups = std::make_unique<JsonReader>();
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line.substr(1));
     switch (line[0]) {
       case 'D':
         document = fromHex(line.substr(2));
         expected.clear();
+        paths.clear();
         break;
+      case 'L': {
+        std::string hex;
+        PathLookup p{};
+        fields >> hex >> p.start >> p.end;
+        p.path = fromHex(hex);
+        paths.push_back(p);
+        break;
+      }
       case 'T': {
         JsonToken t{};
         fields >> t.type >> t.start >> t.end >> t.size >> t.parent;
@@ -273,6 +348,23 @@ TEST(JsonTokenizer, AgreesWithPythonsJsonOnRandomDocuments) {
                       t.parent == e.parent)
               << "token " << i << " of " << document;
         }
+        std::vector<char> buffer(document.begin(), document.end());
+        buffer.push_back('\0');
+        lookups->setNewReply();
+        const int top = lookups->document(buffer.data());
+        ASSERT_EQ(top, 0) << document;
+        for (const PathLookup& p : paths) {
+          const int t = lookups->find(top, p.path.c_str());
+          if (p.start < 0) {
+            ++missing;
+            EXPECT_EQ(t, -1) << p.path << " in " << document;
+            continue;
+          }
+          ++found;
+          ASSERT_GE(t, 0) << p.path << " in " << document;
+          EXPECT_TRUE(lookups->pool()[t].start == p.start && lookups->pool()[t].end == p.end)
+              << p.path << " in " << document;
+        }
         break;
       }
     }
@@ -280,6 +372,8 @@ TEST(JsonTokenizer, AgreesWithPythonsJsonOnRandomDocuments) {
   EXPECT_EQ(documents, 1500);
   EXPECT_EQ(prefixes, 3 * 1500);
   EXPECT_GT(swaps, 1000);
+  EXPECT_GT(found, 3000);
+  EXPECT_GT(missing, 100);
 }
 
 }  // namespace

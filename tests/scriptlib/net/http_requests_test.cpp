@@ -231,6 +231,26 @@ TEST_F(HttpTest, RefusedConnectionAndStalledAnswer) {
   EXPECT_EQ(http_result(stalled, buffer, sizeof buffer), 0) << "a failed answer is released";
 }
 
+// A "@Timeout:" header line bounds one transfer and is not sent: a
+// 30-second answer that no setting limits is given up, the line is dropped
+// from what the server sees, and a limit that is no positive number is
+// ignored.
+TEST_F(HttpTest, ATimeoutLineBoundsOneTransfer) {
+  TransferSecurity none = transferSecurity();
+  none.stallTimeoutMs = none.totalTimeoutMs = 0;
+  setTransferSecurity(none);
+  EXPECT_EQ(http_status(http_send(url("/trickle").c_str(), nullptr, "X-One: 1\r\n@Timeout: 1")), kHttpFailed);
+  EXPECT_EQ(http_status(http_send(url("/trickle").c_str(), nullptr, "@Timeout: 0.5")), kHttpFailed);
+  const int shown = http_send(url("/echo").c_str(), nullptr, "@Timeout: 20\r\nX-One: 1");
+  const std::string echo = fetch(shown);
+  EXPECT_NE(echo.find("\nX-One: 1\n"), std::string::npos) << echo;
+  EXPECT_EQ(echo.find("Timeout"), std::string::npos) << echo;
+  for (const char* ignored : {"@Timeout: 0", "@Timeout: soon"}) {
+    const int id = http_send(url("/trickle?s=2").c_str(), nullptr, ignored);
+    EXPECT_EQ(fetch(id), "abab") << ignored;
+  }
+}
+
 // A server that trickles two bytes a second: a short answer comes whole
 // without limits, a 30-second one is given up by the low-speed limit or by
 // the overall limit, each on its own; local files and other schemes are
