@@ -135,6 +135,31 @@ TEST_F(FileFaultsTest, DamagedHistoryRecordsAreSkippedAndCounted) {
   EXPECT_EQ(output_.find("nan"), std::string::npos) << output_;
 }
 
+// One record with an old time, in the middle of the year or at the newest
+// position, is skipped alone: the run goes through the whole year as with the
+// clean file (kept, it made every good record after it look out of order).
+TEST_F(FileFaultsTest, ARecordOutOfPlaceCostsOnlyItself) {
+  writeScript("Count", kCountScript);
+  ASSERT_EQ(runTavro("-run Count"), 0) << output_;
+  const std::string clean = barsLine(output_);
+  ASSERT_NE(clean, "") << output_;
+
+  const std::vector<Bar> bars = readBars(yearFile());
+  ASSERT_GT(bars.size(), 200000u);
+  const double january3rd = bars.back().time + 2;
+  for (const size_t position : {bars.size() / 2, size_t{0}}) {
+    SCOPED_TRACE(position);
+    std::vector<Bar> moved = bars;
+    moved[position].time = january3rd;
+    writeBars(yearFile(), moved);
+    ASSERT_EQ(runTavro("-run Count"), 0) << output_;
+    EXPECT_NE(output_.find("\nWarning 055: History\\EURUSD_2023.t6 1 damaged records skipped"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(barsLine(output_), clean) << output_;
+  }
+}
+
 // A history file that is there but can't be read is reported as such, with
 // the system's reason, never as missing; a named pipe in its place is never
 // waited on, nor one in place of the settings file.
