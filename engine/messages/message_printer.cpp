@@ -180,13 +180,16 @@ std::string shortName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the run's log: Test and Train start a fresh file; a trading log is
-// only ever appended to, and gets a banner line when it is first opened in
-// the run.
+// Opens the run's log: Test and Train start a fresh file at the run's first
+// line; a trading log is only ever appended to, and gets a banner line when it
+// is first opened in the run. A log opened again in the same run (a message
+// after the run closed it, such as a chart that could not be written) is
+// appended to: a late line never starts the log again.
 void openLog() {
   FILE*& f = sessionLog;
   sessionLogPath = sessionLogName();
-  f = platform::openRegularFile(platform::convertPath(sessionLogPath), isTradeRun() ? "ab" : "wb");
+  const bool append = isTradeRun() || (g->DataFlags & kDataLogOpened);
+  f = platform::openRegularFile(platform::convertPath(sessionLogPath), append ? "ab" : "wb");
   if (!f) {
     g->DataFlags |= kDataLogFailed;
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
@@ -199,6 +202,7 @@ void openLog() {
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
                  when.c_str());
   }
+  if (!isTradeRun()) g->DataFlags |= kDataLogOpened;
 }
 
 // A log that can't be written (a full disk) is reported once in the message

@@ -241,6 +241,7 @@ int endRun() {
   if (isTradeRun()) brokerHost().releaseSession();
   terminateTrainingProcesses();
   showResults();
+  closeSessionLog();  // with the lines that showing the results added
 
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) ? 1 : 0;
   const bool muted = w.muted();

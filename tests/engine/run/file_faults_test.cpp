@@ -290,6 +290,29 @@ TEST_F(FileFaultsTest, AssetListNumbersThatAreNotFinite) {
   EXPECT_NE(barsLine(output_), "") << output_;
 }
 
+// The run's log with its version line's time taken out.
+std::string withoutTime(const std::string& log) {
+  return std::regex_replace(log, std::regex("\nV [0-9.]+ on [^\n]*"), "\nV");
+}
+
+// A file that can't be written at the end of a run (the chart image, here a
+// folder in its place) adds its error line to the run's log; the log keeps
+// every line of the run before it.
+TEST_F(FileFaultsTest, ALateWriteErrorIsAddedToTheLog) {
+  writeScript("Disk", kDiskScript);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string clean = withoutTime(file("Log/Disk_test.log"));
+  ASSERT_GT(clean.size(), 100000u);
+
+  fs::remove(app_ / "Log" / "Disk_EURUSD.png");
+  fs::create_directory(app_ / "Log" / "Disk_EURUSD.png");
+  runTavro("-run Disk");
+  const std::string error = "\nError 062: Can't write Log\\Disk_EURUSD.png (Is a directory)";
+  ASSERT_NE(output_.find(error), std::string::npos) << output_;
+  const std::string log = withoutTime(file("Log/Disk_test.log"));
+  EXPECT_TRUE(log == clean + error) << log.size() << " bytes, the end: " << log.substr(log.size() - std::min<size_t>(log.size(), 200));
+}
+
 // Under a file size limit (a disk that fills up), every file under Log that
 // can't be written whole is reported with the system's reason and stays as it
 // was; the trade list never ends in half a line, and its failure is reported
