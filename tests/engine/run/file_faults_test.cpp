@@ -193,7 +193,8 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
 // unreadable with the system's reason, not as missing; a read-only Log folder
 // leaves the report, chart, plot export and profit curve of the run before as
 // they were and names each of them once, with the session log and the trade
-// list that can't be created there.
+// list that can't be created there; the run goes through but ends with status
+// 1, its results not written.
 TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -216,7 +217,7 @@ TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
                   fs::perm_options::remove);
   const int status = runTavro("-run Disk", withoutOverride());
   fs::permissions(app_ / "Log", fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(status, 0) << output_;
+  EXPECT_EQ(status, 1) << "the results were not written:\n" << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << "the run went through:\n" << output_;
   for (const char* name : kept) {
     EXPECT_EQ(file(name), before[name]) << name;
@@ -306,17 +307,38 @@ TEST_F(FileFaultsTest, ALateWriteErrorIsAddedToTheLog) {
 
   fs::remove(app_ / "Log" / "Disk_EURUSD.png");
   fs::create_directory(app_ / "Log" / "Disk_EURUSD.png");
-  runTavro("-run Disk");
+  EXPECT_EQ(runTavro("-run Disk"), 1) << output_;
   const std::string error = "\nError 062: Can't write Log\\Disk_EURUSD.png (Is a directory)";
   ASSERT_NE(output_.find(error), std::string::npos) << output_;
   const std::string log = withoutTime(file("Log/Disk_test.log"));
   EXPECT_TRUE(log == clean + error) << log.size() << " bytes, the end: " << log.substr(log.size() - std::min<size_t>(log.size(), 200));
 }
 
+// A Test whose report, chart image or trade list could not be written (a
+// folder in its place) names the file and ends with status 1: its results
+// are not all there. With each file in place again it ends with 0.
+TEST_F(FileFaultsTest, ATestWhoseResultsWereNotWrittenEndsWithAnError) {
+  writeScript("Disk", kDiskScript);
+  for (const char* name : {"Log/Disk_EURUSD.txt", "Log/Disk_EURUSD.png", "Log/testtrades.csv"}) {
+    SCOPED_TRACE(name);
+    fs::remove(app_ / name);
+    fs::create_directory(app_ / name);
+    std::ofstream(app_ / name / "kept") << "a folder that is not empty";
+    EXPECT_EQ(runTavro("-run Disk"), 1) << output_;
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string listed = std::string(name) == "Log/testtrades.csv" ? name : shown;
+    EXPECT_NE(output_.find("\nError 062: Can't write " + listed + " (Is a directory)"), std::string::npos)
+        << output_;
+    fs::remove_all(app_ / name);
+    EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  }
+}
+
 // Under a file size limit (a disk that fills up), every file under Log that
 // can't be written whole is reported with the system's reason and stays as it
 // was; the trade list never ends in half a line, and its failure is reported
-// once, not once per trade.
+// once, not once per trade. The run ends with status 1.
 TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -325,7 +347,7 @@ TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
   fs::remove(app_ / "Log" / "testtrades.csv");
 
   // 16 KB: less than the log and the trade list, more than the report.
-  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 32;"), 0) << output_;
+  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 32;"), 1) << output_;
   EXPECT_NE(output_.find("\nError 062: Can't write Disk_test.log (File too large)"), std::string::npos)
       << output_;
   EXPECT_NE(output_.find("\nError 062: Can't write Log/testtrades.csv (File too large)"), std::string::npos)
@@ -410,10 +432,11 @@ TEST_F(FileFaultsTest, KillDuringTrainingLeavesEachTrainedFileOldOrNew) {
 }
 
 // Nothing can be written at all (a full disk): a Test run names every file it
-// could not write once, with the system's reason, and leaves the report, the
+// could not write once, with the system's reason, leaves the report, the
 // chart, the plot export and the profit curves of the run before as they
-// were; a training run names each trained file, keeps the old ones and ends
-// with an error.
+// were and ends with status 1; a training run names each trained file, keeps
+// the old ones and ends with an error. A script's own file functions that
+// fail give it their result and leave the status alone.
 TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -425,7 +448,7 @@ TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
     ASSERT_FALSE(before[name].empty()) << name;
   }
 
-  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 0;"), 0) << output_;
+  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 0;"), 1) << output_;
   for (const char* name : kept) {
     EXPECT_EQ(file(name), before[name]) << name;
     std::string shown = name;
