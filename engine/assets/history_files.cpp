@@ -28,6 +28,7 @@
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
 #include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace engine {
 
@@ -311,9 +312,9 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
       if (report && missing)
         printMessage(kPrintWindowLog, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
                      kind, name.c_str());
-      else if (report)
-        printMessage(kPrintWindowLog, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
-                     platform::errorText(openError).c_str());
+      else if (report)  // the run would go on without that file's prices: it ends
+        printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
+                     platform::openFailureText(platform::convertPath(name), openError).c_str());
       continue;
     }
     files.push_back({f, year, recordCount(f, size), name});

@@ -169,7 +169,7 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
   ASSERT_EQ(mkfifo(yearFile().c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((app_ / "Tavro.ini").c_str(), 0644), 0);
   EXPECT_EQ(runTavro("-run Count", "timeout 120"), 1) << output_;
-  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2023.t6 (Illegal seek)"),
+  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2023.t6 (a named pipe, not a file)"),
             std::string::npos)
       << output_;
   EXPECT_EQ(output_.find("history missing"), std::string::npos) << output_;
@@ -185,6 +185,29 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
   fs::resize_file(yearFile(), 3ull << 30);
   EXPECT_EQ(runTavro("-run Count", "timeout 120"), 1) << output_;
   EXPECT_NE(output_.find("can't read History\\EURUSD_2023.t6 (Value too large for defined data type)"),
+            std::string::npos)
+      << output_;
+}
+
+// A named pipe in place of one year's history file of several, or in place of
+// the asset list, is named with what it is, and the run ends with status 1
+// instead of going on without those prices.
+TEST_F(FileFaultsTest, NamedPipesInPlaceOfAYearOrTheAssetList) {
+  writeScript("Disk", kDiskScript);  // its look-back reaches into 2022
+  const fs::path year2022 = app_ / "History" / "EURUSD_2022.t6";
+  ASSERT_EQ(mkfifo(year2022.c_str(), 0644), 0);
+  EXPECT_EQ(runTavro("-run Disk", "timeout 120"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2022.t6 (a named pipe, not a file)"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("\nTrades "), std::string::npos) << "the run went on:\n" << output_;
+  fs::remove(year2022);
+
+  const fs::path list = app_ / "History" / "AssetsFix.csv";
+  fs::remove(list);
+  ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+  EXPECT_EQ(runTavro("-run Disk", "timeout 120"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 062: Can't read History\\AssetsFix.csv (a named pipe, not a file)"),
             std::string::npos)
       << output_;
 }
