@@ -806,6 +806,7 @@ int runSession() {
   const int status = runOneSession(*window);
   closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
+  releaseSessionLogClaim();
   sessionRunning = false;
   return status;
 }

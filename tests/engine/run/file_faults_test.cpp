@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/named_lock.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +336,35 @@ TEST_F(FileFaultsTest, ALateWriteErrorIsAddedToTheLog) {
   ASSERT_NE(output_.find(error), std::string::npos) << output_;
   const std::string log = withoutTime(file("Log/Disk_test.log"));
   EXPECT_TRUE(log == clean + error) << log.size() << " bytes, the end: " << log.substr(log.size() - std::min<size_t>(log.size(), 200));
+}
+
+// Two Tests of one script at once in one program folder: the second finds
+// the log being written by the first and writes a log of its own, saying so,
+// instead of mixing its lines into the first one's. The test holds the
+// first run's claim on the log, as that run would.
+TEST_F(FileFaultsTest, ASecondRunOfTheScriptWritesALogOfItsOwn) {
+  writeScript("Disk", kDiskScript);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string clean = withoutTime(file("Log/Disk_test.log"));
+
+  setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);  // the runs' lock folder
+  platform::NamedLock first(("TAVRO_LOG_" + fs::canonical(app_).string() + "/Log/Disk_test.log").c_str());
+  ASSERT_TRUE(first.acquire(0));
+  std::ofstream(app_ / "Log" / "Disk_test.log") << "the first run's lines\n";
+  EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string warning =
+      "\nWarning: Disk_test.log is being written by another Tavro run in this folder - this run writes "
+      "Disk_test_2.log";
+  EXPECT_NE(output_.find(warning), std::string::npos) << output_;
+  EXPECT_EQ(file("Log/Disk_test.log"), "the first run's lines\n");
+  const std::string own = withoutTime(file("Log/Disk_test_2.log"));
+  EXPECT_TRUE(own == warning + clean) << own.substr(0, 300);
+  first.release();
+
+  // With the first run gone, the log is the script's own again.
+  EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  EXPECT_EQ(output_.find("Warning: Disk_test.log"), std::string::npos) << output_;
+  EXPECT_TRUE(withoutTime(file("Log/Disk_test.log")) == clean);
 }
 
 // A Test whose report, chart image or trade list could not be written (a
