@@ -161,10 +161,12 @@ void renderChart(const char* fileName) {
     imageWritten = chart->makeChart(file);
     // A file that could not be written says why (a name the chart refuses
     // leaves errno as it was).
-    if (imageWritten)
+    if (imageWritten) {
       engine::writeSucceeded(file.c_str());
-    else if (errno)
+    } else if (errno) {
       engine::reportWriteFailure(file.c_str(), errno);
+      engine::markResultNotWritten();
+    }
   }
 }
 

@@ -266,7 +266,7 @@ void writePerformanceReport(FILE* file) {
   const PerformanceStats& s = g->Stats;
   if (isTrainRun() && s.WinCount + s.LossCount == 0 && s.GrossWin + s.GrossLoss <= 0) return;
   engine::FileRewrite report(runLinks().logFileName() + ".txt");
-  if (report.write(text)) report.commit();
+  if (!(report.write(text) && report.commit())) engine::markResultNotWritten();
 }
 
 }  // namespace analysis

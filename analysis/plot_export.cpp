@@ -57,7 +57,7 @@ void exportPlotCsv() {
 
   engine::FileRewrite out(runLinks().logFileName() + "_plot.csv");
   FILE* f = out.file();
-  if (!f) return;
+  if (!f) return engine::markResultNotWritten();
   std::string line = barPlot ? "Label," : "Time,";
   for (const PlotElement* e : columns) line += std::string(e->name) + ",";
   line.back() = '\n';
@@ -74,7 +74,7 @@ void exportPlotCsv() {
     line.back() = '\n';
     std::fwrite(line.data(), 1, line.size(), f);
   }
-  out.commit();
+  if (!out.commit()) engine::markResultNotWritten();
 }
 
 }  // namespace analysis

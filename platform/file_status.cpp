@@ -107,6 +107,15 @@ bool truncateFile(FILE* file, int64_t length) {
   return ftruncate(fileno(file), static_cast<off_t>(length)) == 0;
 }
 
+std::string openFailureText(const std::string& path, int error) {
+  struct stat st;
+  if (error != ESPIPE || stat(path.c_str(), &st) != 0) return errorText(error);
+  if (S_ISFIFO(st.st_mode)) return "a named pipe, not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a file";
+  if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
+  return "not a regular file";
+}
+
 std::string errorText(int error) {
   char buffer[256];
   // The GNU form returns the text, which may or may not be the buffer.

@@ -39,4 +39,9 @@ bool truncateFile(FILE* file, int64_t length);
 // The system's text for an error number ("No space left on device").
 std::string errorText(int error);
 
+// Why a file could not be opened, for a message: for a file that is there but
+// no regular file (openRegularFile's ESPIPE), what it is ("a named pipe, not
+// a file"); otherwise the system's text for the error.
+std::string openFailureText(const std::string& path, int error);
+
 }  // namespace platform

@@ -53,11 +53,11 @@ bool isKeyCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Position just behind the key on the first line that begins with it; npos
-// when no line does.
-size_t findLineKey(const std::string& text, const std::string& key) {
+// Position just behind the key on the first line at or after from that
+// begins with it; npos when no line does.
+size_t findLineKey(const std::string& text, const std::string& key, size_t from = 0) {
   if (key.empty()) return std::string::npos;
-  for (size_t line = 0; line < text.size();) {
+  for (size_t line = from; line < text.size();) {
     size_t p = line;
     while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
     const size_t end = p + key.size();
@@ -81,55 +81,25 @@ double numberAt(const std::string& text, size_t p, double defaultValue) {
 
 }  // namespace
 
-double settingsLineNumber(const std::string& text, const std::string& key, double defaultValue) {
+double settingsNumber(const std::string& text, const std::string& key, double defaultValue) {
   const size_t p = findLineKey(text, key);
   return p == std::string::npos ? defaultValue : numberAt(text, p, defaultValue);
 }
 
-std::string settingsLineText(const std::string& text, const std::string& key,
-                             const std::string& defaultValue) {
-  const size_t p = findLineKey(text, key);
-  return p == std::string::npos ? defaultValue : textValueAt(text, p);
-}
-
-size_t findSettingsKey(const std::string& text, const std::string& key, size_t from) {
-  if (key.empty()) return std::string::npos;
-  while (from < text.size()) {
-    size_t p = text.find(key, from);
-    if (p == std::string::npos) return p;
-    if (p > from && (text[p - 1] == '#' || text[p - 1] == '/')) {
-      size_t eol = text.find('\n', p);
-      if (eol == std::string::npos) return std::string::npos;
-      from = eol + 1;
-      continue;
-    }
-    return p;
-  }
-  return std::string::npos;
-}
-
-double settingsNumber(const std::string& text, const std::string& key, double defaultValue) {
-  size_t p = findSettingsKey(text, key);
-  if (p == std::string::npos) return defaultValue;
-  return numberAt(text, p + key.size(), defaultValue);
-}
-
 std::string settingsText(const std::string& text, const std::string& key,
                          const std::string& defaultValue) {
-  size_t p = findSettingsKey(text, key);
-  if (p == std::string::npos) return defaultValue;
-  return textValueAt(text, p + key.size());
+  const size_t p = findLineKey(text, key);
+  return p == std::string::npos ? defaultValue : textValueAt(text, p);
 }
 
 std::vector<std::string> settingsEntries(const std::string& text, const std::string& key,
                                          int maxEntries) {
   std::vector<std::string> entries;
-  size_t from = 0;
-  while (static_cast<int>(entries.size()) < maxEntries) {
-    size_t p = findSettingsKey(text, key, from);
-    if (p == std::string::npos) break;
-    entries.push_back(textValueAt(text, p + key.size()));
-    from = p + key.size();
+  for (size_t p = findLineKey(text, key); p != std::string::npos;) {
+    if (static_cast<int>(entries.size()) >= maxEntries) break;
+    entries.push_back(textValueAt(text, p));
+    const size_t eol = text.find('\n', p);
+    p = eol == std::string::npos ? std::string::npos : findLineKey(text, key, eol + 1);
   }
   return entries;
 }

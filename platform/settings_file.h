@@ -1,5 +1,5 @@
-// Reading the settings file ("#TavroFix.ini", else "Tavro.ini"): plain text in
-// which a key is found anywhere and its value follows it. Pure text work on the
+// Reading the settings file ("#TavroFix.ini", else "Tavro.ini"): plain text
+// lines of a key and its value. Pure text work on the
 // file's content; the file is only read, never written. Beside the settings
 // store, so that the main window and the script functions (the transfer
 // security keys) read the one file the same way.
@@ -9,10 +9,11 @@
 
 namespace platform {
 
-// Position of the key in text at or after from, or npos. An occurrence directly
-// preceded by "#" or "/" is skipped (unless it lies exactly at from) and the
-// search goes on from the next line.
-size_t findSettingsKey(const std::string& text, const std::string& key, size_t from = 0);
+// Every key is read only from a line of its own: the line begins with the key
+// (after blanks or tabs), and the key is followed by anything but a letter,
+// digit or '_'. So a commented line ("// Key", "; Key", "# Key"), a longer key
+// ("NoKey", "KeyX") or a mention of the key inside another line's value never
+// sets it. The first such line counts.
 
 // The number after the key: characters are skipped up to one that can start a
 // number ("+", "-", "." or a digit); the end of the line or file first, or a
@@ -26,15 +27,7 @@ double settingsNumber(const std::string& text, const std::string& key, double de
 std::string settingsText(const std::string& text, const std::string& key,
                          const std::string& defaultValue);
 
-// The same two readers for keys that lower security (certificate checks):
-// such a key counts only at the start of a line of its own (after blanks or
-// tabs), followed by anything but a letter, digit or '_', so that a comment,
-// a longer key or a mention inside another value never sets it.
-double settingsLineNumber(const std::string& text, const std::string& key, double defaultValue);
-std::string settingsLineText(const std::string& text, const std::string& key,
-                             const std::string& defaultValue);
-
-// Every occurrence of a repeatable key (Action, Assign) in file order, at most
+// Every line of a repeatable key (Action, Assign) in file order, at most
 // maxEntries, each read as a text value.
 std::vector<std::string> settingsEntries(const std::string& text, const std::string& key,
                                          int maxEntries);

@@ -95,6 +95,17 @@ std::vector<std::string> splitPath(const char* path) {
   return parts;
 }
 
+// Bytes of a global's storage by its type text: the sizes of the type words;
+// arrays and structures at least one byte.
+uint64_t storageBytes(const std::string& type) {
+  if (type.compare(0, 7, "POINTER") == 0) return 4;
+  if (type == "CHAR") return 1;
+  if (type == "SHORT") return 2;
+  if (type == "LONG" || type == "FIXED" || type == "FLOAT") return 4;
+  if (type == "DOUBLE") return 8;
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -151,8 +162,10 @@ void* TAVRO_STDCALL RegisterApiVariable(uint8_t* image, const char* path, uint32
   auto global = globals.find(parts[0]);
   if (global == globals.end()) return nullptr;
   const CodeImageHeader header = compiler::imageHeader(image);
-  // A position outside the data block is not the script's storage.
-  if (global->second.Pos < 0 || static_cast<uint32_t>(global->second.Pos) > header.dataSize) return nullptr;
+  // Storage that does not lie whole inside the data block is not the
+  // script's (a damaged or crafted image): nothing may be stored there.
+  const uint64_t storage = storageBytes(global->second.Type.str());
+  if (global->second.Pos < 0 || uint64_t(uint32_t(global->second.Pos)) + storage > header.dataSize) return nullptr;
   uint8_t* address = image + header.dataOffset + global->second.Pos;
   std::string type = global->second.Type.str();
   std::string inner = global->second.PType.str();

@@ -296,6 +296,13 @@ bool CCompiler::declareVariable(const std::string& type, const std::string& name
     checkRedefinition(name, type, 0, 0);
     return true;
   }
+  // Every use of an extern pointer's name (the engine's g) reaches the global,
+  // so a local of that name could never be read: its initial value would be
+  // lost without a word.
+  if (symbols.inFunction && symbols.pointerNames.count(name)) {
+    errorAtSource("Local " + name + " can't be initialized: " + name + " is a global pointer");
+    return false;
+  }
   // At file level, and for statics, the value is part of the definition and
   // the loader writes it once; code for it would never run at the right time.
   if (!symbols.inFunction || symbols.staticDeclaration) {

@@ -2,6 +2,7 @@
 #include "engine/assets/asset_list_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace engine {
 
@@ -110,11 +113,24 @@ std::string toLocalCsv(std::string text) {
   return text;
 }
 
+// Opens the list: a name with a folder as it is, then in the history folder.
+// A missing list is silently none; one that is there but can't be read (a
+// named pipe, a folder, no right to it) is named with the reason, and stops
+// a run that asked for it.
 FILE* openList(const char* listName) {
-  FILE* f = nullptr;
-  if (std::strchr(listName, '\\')) f = openFile(("#" + std::string(listName)).c_str(), "rb");
-  if (!f) f = openFile(("#" + std::string(historyFileName(listName, 2, 0))).c_str(), "rb");
-  return f;
+  std::string names[2];
+  if (std::strchr(listName, '\\')) names[0] = listName;
+  names[1] = historyFileName(listName, 2, 0);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (FILE* f = openFile(("#" + name).c_str(), "rb")) return f;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) continue;
+    printMessage(kPrintErrorStop, "\nError 062: Can't read %s (%s)", name.c_str(),
+                 platform::openFailureText(platform::convertPath(name), error).c_str());
+    return nullptr;
+  }
+  return nullptr;
 }
 
 void storeExtraColumns(AssetRecord* a, const std::vector<std::string>& extras) {

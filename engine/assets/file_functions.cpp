@@ -249,6 +249,14 @@ bool FileRewrite::write(const void* data, size_t length) {
   return false;
 }
 
+namespace {
+bool resultWriteFailed = false;
+}  // namespace
+
+void markResultNotWritten() { resultWriteFailed = true; }
+bool resultsWritten() { return !resultWriteFailed; }
+void clearResultMark() { resultWriteFailed = false; }
+
 void writeSucceeded(const char* name) {
   if (name) failedWrites().erase(*name == '#' ? name + 1 : name);
 }
@@ -469,6 +477,7 @@ long exportPnlCurve(const char* file, const double* values, int n) {
   if (!(g->RunState & (kRunTest | kRunTrade))) return 0;
   std::string dbl = std::string(dataFileName()) + "_pnl.dbl";
   long written = bytes && rewriteFile(dbl.c_str(), values, bytes) ? static_cast<long>(bytes) : 0;
+  if (bytes && !written) markResultNotWritten();
   std::string csv = "Date,PnL\n";
   for (int i = 0; i < n; ++i) {
     char date[32], line[96];
@@ -479,7 +488,8 @@ long exportPnlCurve(const char* file, const double* values, int n) {
     std::snprintf(line, sizeof line, "%s,%.2f\n", date, values[i]);
     csv += line;
   }
-  rewriteFile((std::string(logFileName(0, 0)) + "_pnl.csv").c_str(), csv.data(), csv.size());
+  if (!rewriteFile((std::string(logFileName(0, 0)) + "_pnl.csv").c_str(), csv.data(), csv.size()))
+    markResultNotWritten();
   return written;
 }
 

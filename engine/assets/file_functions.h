@@ -94,6 +94,14 @@ void reportWriteFailure(const char* name, int error);
 // Marks a file as written again: its next failure is reported.
 void writeSucceeded(const char* name);
 
+// The run's own result files (its log, report, chart image, trade list, plot
+// export and profit curves): a write of one of them that failed marks the
+// run, which then has not ended normally (a command-line run exits with
+// status 1). The run loop clears the mark when a run starts.
+void markResultNotWritten();
+bool resultsWritten();
+void clearResultMark();
+
 // ---- script functions
 int file_delete(const char* name);
 // Modification time in seconds since 1970, 0 when missing.

@@ -29,6 +29,7 @@
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
 #include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace engine {
 
@@ -225,7 +226,18 @@ struct OpenHistory {
 // marks a damaged record, which is skipped and counted. With GapDays set, a
 // record newer than the one before is left to the overlap check instead,
 // which gives it its neighbour's time.
+// A record that is older than both records after it, while the first of
+// these still follows the last accepted record, is the one out of place (a
+// record moved or written with an old time): it alone is skipped. Kept, it
+// would make every good record after it look out of order.
 constexpr double kLastDate = 2958466;  // 10000-01-01: no date lies beyond
+
+// The times of the two records that follow the current one in its file; NaN
+// where the file has none.
+struct NextTimes {
+  double first;
+  double second;
+};
 
 struct RecordTimes {
   double earliest = 0;
@@ -238,18 +250,51 @@ struct RecordTimes {
     latest = year ? dateFromYmd((year + 1) * 10000 + 101) + 1 : HUGE_VAL;
     skipped = 0;
   }
-  bool fits(double t) const {
-    return t > 0 && t < kLastDate && t >= earliest && t <= latest && (t <= previous || g->GapDays != 0);
+  bool inYear(double t) const { return t > 0 && t < kLastDate && t >= earliest && t <= latest; }
+  bool fits(double t) const { return inYear(t) && (t <= previous || g->GapDays != 0); }
+  bool outOfPlace(double t, NextTimes next) const {
+    return inYear(next.first) && next.first <= previous && next.first > t && next.second > t;
   }
   // False (counted) for a damaged record; accept the time otherwise.
-  bool check(double t, bool pricesSound) {
-    if (!fits(t) || !pricesSound) {
+  bool check(double t, bool pricesSound, NextTimes next) {
+    if (!fits(t) || !pricesSound || outOfPlace(t, next)) {
       ++skipped;
       return false;
     }
     previous = t;
     return true;
   }
+};
+
+// The records of a file as read, held back by two: push hands out the record
+// whose two followers are known (null while fewer than three were read),
+// drain the held ones at the end of the file; nextTimes are the times that
+// follow the record handed out last.
+class RecordWindow {
+ public:
+  explicit RecordWindow(int size) : size_(static_cast<size_t>(size)) {}
+  const uint8_t* push(const uint8_t* row) {
+    std::memcpy(rows_[(first_ + count_) % 3], row, size_);
+    if (++count_ < 3) return nullptr;
+    return handOut();
+  }
+  const uint8_t* drain() { return count_ > 0 ? handOut() : nullptr; }
+  NextTimes nextTimes() const { return {timeAt(0), timeAt(1)}; }
+
+ private:
+  const uint8_t* handOut() {
+    const uint8_t* row = rows_[first_];
+    first_ = (first_ + 1) % 3;
+    --count_;
+    return row;
+  }
+  double timeAt(int i) const { return i < count_ ? rowTime(rows_[(first_ + i) % 3]) : std::nan(""); }
+
+  size_t size_;
+  static_assert(sizeof(BarRecord) <= kContractRowSize && sizeof(TickRecord) <= kContractRowSize);
+  uint8_t rows_[3][kContractRowSize];
+  int first_ = 0;
+  int count_ = 0;
 };
 
 bool positivePrice(float p) { return std::isfinite(p) && p > 0; }
@@ -285,9 +330,9 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
       if (report && missing)
         printMessage(kPrintWindowLog, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
                      kind, name.c_str());
-      else if (report)
-        printMessage(kPrintWindowLog, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
-                     platform::errorText(openError).c_str());
+      else if (report)  // the run would go on without that file's prices: it ends
+        printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
+                     platform::openFailureText(platform::convertPath(name), openError).c_str());
       continue;
     }
     files.push_back({f, year, recordCount(f, size), name});
@@ -416,13 +461,15 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   // Newest year first; each file in its own order, newest record first.
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
     times.startFile(f->year);
-    bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
+    // Each record is taken once the two after it are read, so that its time
+    // can be weighed against theirs.
+    auto take = [&](const uint8_t* row, NextTimes next) -> bool {
       if (stopRequested()) return false;
       double t = rowTime(row);
       switch (kind) {
         case kHistoryTicks: {
           float p = rowFloat(row, 8);
-          if (!times.check(t, std::isfinite(p) && p != 0)) return true;
+          if (!times.check(t, std::isfinite(p) && p != 0, next)) return true;
           if (p < 0) {
             bid = p;
             return true;
@@ -438,7 +485,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
         case kHistoryContracts: {
           float underlying = rowFloat(row, kContractRowUnderlying);
           const float value = rowFloat(row, kContractRowValue);
-          if (!times.check(t, std::isfinite(underlying) && underlying >= 0 && std::isfinite(value)))
+          if (!times.check(t, std::isfinite(underlying) && underlying >= 0 && std::isfinite(value), next))
             return true;
           if (underlying == 0) {
             if (verbosity() >= 3)
@@ -462,7 +509,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
           return true;
         }
         case kHistoryOrderBook:
-          times.check(t, true);
+          times.check(t, true, next);
           return true;  // order-book rows give no prices
         default: {
           BarRecord bar;
@@ -470,7 +517,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
           const bool sound = positivePrice(bar.high) && positivePrice(bar.low) &&
                              positivePrice(bar.open) && positivePrice(bar.close) &&
                              std::isfinite(bar.value) && std::isfinite(bar.volume);
-          if (!times.check(t, sound)) return true;
+          if (!times.check(t, sound, next)) return true;
           uint8_t* r = store();
           if (!r) return false;
           timeOf(r) = bar.time;
@@ -487,7 +534,14 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
           return true;
         }
       }
+    };
+    RecordWindow window(size);
+    bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
+      const uint8_t* ready = window.push(row);
+      return !ready || take(ready, window.nextTimes());
     });
+    for (const uint8_t* ready; complete && (ready = window.drain()) != nullptr;)
+      complete = take(ready, window.nextTimes());
     if (times.skipped > 0)
       printMessage(kPrintWindowLog, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
                    times.skipped);

@@ -35,17 +35,26 @@ uint32_t readWord(const unsigned char* p) {
 bool inside(uint64_t offset, uint64_t size, uint64_t total) { return offset + size <= total; }
 
 // The slots that a name table's entries point to lie inside the data block,
-// and the entries inside the table.
+// the entries inside the table, and each name ends with its NUL inside the
+// table (the linker and the export lookup read the names as C strings).
 bool nameTableSound(const unsigned char* image, uint32_t offset, uint32_t size,
                     uint32_t dataSize) {
+  const unsigned char* table = image + offset;
   for (uint64_t at = 0; at + sizeof(compiler::NameTableEntry) <= size;
        at += sizeof(compiler::NameTableEntry)) {
     compiler::NameTableEntry entry;
-    std::memcpy(&entry, image + offset + at, sizeof entry);
+    std::memcpy(&entry, table + at, sizeof entry);
     if (entry.nameOffset == 0) return true;
     if (entry.nameOffset >= size || !inside(entry.value, 4, dataSize)) return false;
+    if (!std::memchr(table + entry.nameOffset, 0, size - entry.nameOffset)) return false;
   }
   return size == 0;
+}
+
+// The program database text ends with its NUL as the last byte of its part:
+// it is read as a C string when the script's variables are registered.
+bool databaseSound(const unsigned char* image, const compiler::CodeImageHeader& h) {
+  return h.databaseSize > 0 && image[uint64_t{h.databaseOffset} + h.databaseSize - 1] == 0;
 }
 
 // The header's parts lie inside the image, and the linker's writes through
@@ -65,7 +74,8 @@ bool imageLayoutSound(const unsigned char* image, uint32_t size) {
                                {h.databaseOffset, h.databaseSize}};
   for (const auto& part : parts)
     if (!inside(part[0], part[1], size)) return false;
-  return nameTableSound(image, h.importTableOffset, h.importTableSize, h.dataSize) &&
+  return databaseSound(image, h) &&
+         nameTableSound(image, h.importTableOffset, h.importTableSize, h.dataSize) &&
          nameTableSound(image, h.functionRefTableOffset, h.functionRefTableSize, h.dataSize);
 }
 
@@ -121,6 +131,7 @@ int loadCompiledScript(const char* path) {
                                     static_cast<size_t>(fileSize));
     uint32_t n = 0;
     const unsigned char* image = imageOf(content, static_cast<uint64_t>(decoded), &n);
+    if (!image) reportWrongFormat(path);
     void* code = image ? platform::allocExecutable(n) : nullptr;
     if (code) {
       std::memcpy(code, image, n);

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
@@ -21,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/named_lock.h"
 
 namespace engine {
 
@@ -52,6 +55,12 @@ char logBuffer[kLogBufferSize];
 size_t logBuffered = 0;  // bytes in logBuffer
 FILE* sessionLog = nullptr;
 std::string sessionLogPath;
+// Held from the first line of a Test or Train log to the end of the session,
+// so that a second run of the same script in this folder writes a log of its
+// own instead of interleaving its lines with this one's.
+std::unique_ptr<platform::NamedLock> logClaim;
+std::string logClaimFor;  // the log name the claim was made for
+constexpr int kMaxLogNumber = 9;
 
 WindowPort* window() { return windowPort(); }
 
@@ -180,13 +189,50 @@ std::string shortName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the run's log: Test and Train start a fresh file; a trading log is
-// only ever appended to, and gets a banner line when it is first opened in
-// the run.
+// The name of a Test or Train log that no other Tavro run in this folder is
+// writing: the log's own name, else the same with "_2" to "_9" before ".log".
+// Empty when all of them are taken.
+std::string claimLogName(const std::string& name) {
+  std::string folder = platform::programFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const std::string stem = name.substr(0, name.size() - 4);  // without ".log"
+  for (int n = 1; n <= kMaxLogNumber; ++n) {
+    const std::string candidate = n == 1 ? name : stem + "_" + std::to_string(n) + ".log";
+    auto claim = std::make_unique<platform::NamedLock>(
+        ("TAVRO_LOG_" + folder + platform::convertPath(candidate)).c_str());
+    if (claim->acquire(0)) {
+      logClaim = std::move(claim);
+      return candidate;
+    }
+  }
+  return "";
+}
+
+// Opens the run's log: Test and Train start a fresh file at the run's first
+// line; a trading log is only ever appended to, and gets a banner line when it
+// is first opened in the run. A log opened again in the same run (a message
+// after the run closed it, such as a chart that could not be written) is
+// appended to: a late line never starts the log again. A Test or Train log
+// that another run in this folder is writing is left to it: this run writes
+// its own, and says so.
 void openLog() {
   FILE*& f = sessionLog;
-  sessionLogPath = sessionLogName();
-  f = platform::openRegularFile(platform::convertPath(sessionLogPath), isTradeRun() ? "ab" : "wb");
+  const bool append = isTradeRun() || (g->DataFlags & kDataLogOpened);
+  const std::string wanted = sessionLogName();
+  std::string taken;  // the log that another run writes, when this one writes another
+  if (isTradeRun()) {
+    sessionLogPath = wanted;
+  } else if (!logClaim || logClaimFor != wanted || sessionLogPath.empty()) {
+    // (A Train that turns into a Test wants another log.)
+    logClaim.reset();
+    logClaimFor = wanted;
+    sessionLogPath = claimLogName(wanted);
+    if (sessionLogPath.empty())
+      sessionLogPath = wanted;  // every other name taken too: as without a claim
+    else if (sessionLogPath != wanted)
+      taken = wanted;
+  }
+  f = platform::openRegularFile(platform::convertPath(sessionLogPath), append ? "ab" : "wb");
   if (!f) {
     g->DataFlags |= kDataLogFailed;
     printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
@@ -199,6 +245,10 @@ void openLog() {
     std::fprintf(f, "\n\n=== Tavro %s%s session %s UTC ===", kVersionText, kSubVersionText,
                  when.c_str());
   }
+  if (!isTradeRun()) g->DataFlags |= kDataLogOpened;
+  if (!taken.empty())
+    printMessage(kPrintWindowLog, "\nWarning: %s is being written by another Tavro run in this folder - "
+                 "this run writes %s", shortName(taken).c_str(), shortName(sessionLogPath).c_str());
 }
 
 // A log that can't be written (a full disk) is reported once in the message
@@ -595,6 +645,13 @@ void closeSessionLog() {
 
 bool sessionLogOpen() { return sessionLog != nullptr; }
 
+void releaseSessionLogClaim() {
+  closeSessionLog();
+  logClaim.reset();
+  logClaimFor.clear();
+  sessionLogPath.clear();
+}
+
 PrintingSpan::PrintingSpan() : start_(ticks()) {
   if (!printingSpans++) spanSecrets = nullptr;
 }
@@ -615,8 +672,7 @@ void resetMessagePrinter() {
   lastRepeatText[0] = '\0';
   closeDiagnostics();
   diagWrites = 0;
-  closeSessionLog();
-  sessionLogPath.clear();
+  releaseSessionLogClaim();
   contextBuffer[0] = '\0';
 }
 

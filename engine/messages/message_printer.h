@@ -172,6 +172,9 @@ std::string sessionLogName();
 void closeSessionLog();
 // True while the session log is open (a trading log is closed after every text).
 bool sessionLogOpen();
+// Closes the session log and lets other runs in this folder write a Test or
+// Train log of its name (the run loop, when a session ends).
+void releaseSessionLogClaim();
 
 // Seconds spent in the printer since the program started.
 double printingTime();

@@ -39,6 +39,7 @@
 #include "engine/run/window_port.h"
 #include "engine/run/window_state_sources.h"
 #include "engine/trades/trade_reports.h"
+#include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
@@ -241,8 +242,11 @@ int endRun() {
   if (isTradeRun()) brokerHost().releaseSession();
   terminateTrainingProcesses();
   showResults();
+  closeSessionLog();  // with the lines that showing the results added
 
-  const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) ? 1 : 0;
+  // A run whose results could not all be written did not end normally.
+  const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
+  const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
   const bool muted = w.muted();
   releaseRunState(w);
   freeDailyArrays();
@@ -313,6 +317,7 @@ void resetForRun(WindowPort& w) {
   g->DataFlags &= ~kDataActions;
   w.updateButtons();
   closeSessionLog();
+  clearResultMark();
   g->StatusFlags &= ~kStatusSessionEnded;
 
   if (w.commandRunRequest() != 0) g->RunState |= kRunCommandLine;
@@ -801,6 +806,7 @@ int runSession() {
   const int status = runOneSession(*window);
   closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
+  releaseSessionLogClaim();
   sessionRunning = false;
   return status;
 }

@@ -81,10 +81,12 @@ void writeRunListLines() {
     const size_t from = lines[start] == '\n' ? start + 1 : lines.find('\n', start) + 1;
     size_t end = from == 0 ? std::string::npos : lines.find('\n', from);
     if (end == std::string::npos) end = lines.size();
-    if (writeToRunList(lines.data() + start, end - start))
+    if (writeToRunList(lines.data() + start, end - start)) {
       writeSucceeded(runListName.c_str());
-    else
+    } else {
       reportWriteFailure(runListName.c_str(), errno);
+      markResultNotWritten();
+    }
     start = end;
   }
 }
@@ -100,6 +102,7 @@ void appendToRunList(const char* file, const char* line) {
     if (!runList) {
       runListLines.clear();
       reportWriteFailure(file, errno ? errno : EIO);
+      markResultNotWritten();
       return;
     }
     std::setvbuf(runList, nullptr, _IONBF, 0);

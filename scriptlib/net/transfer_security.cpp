@@ -68,8 +68,8 @@ void loadTransferSecurity() {
   std::string text;
   if (platform::readSettingsFile(&text)) {
     // Keys that lower security count only on a line of their own.
-    s.caFile = platform::settingsLineText(text, kCaFileKey, "");
-    s.checkCertificates = platform::settingsLineNumber(text, kCertificateCheckKey, 1) != 0;
+    s.caFile = platform::settingsText(text, kCaFileKey, "");
+    s.checkCertificates = platform::settingsNumber(text, kCertificateCheckKey, 1) != 0;
     const double seconds = platform::settingsNumber(text, kTransferTimeoutKey, s.totalTimeoutMs / 1000.0);
     if (seconds >= 0 && seconds < 1e6) s.totalTimeoutMs = static_cast<int>(seconds * 1000);
   }

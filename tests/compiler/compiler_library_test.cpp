@@ -251,6 +251,33 @@ TEST_F(LinkedImageTest, VariablesByPathAndTheirMembers) {
   EXPECT_EQ(SetApiVariable(image, "gamma", 1), 0);
 }
 
+// A variable whose storage the program database places past the end of the
+// data block (a damaged or crafted image) has no slot: nothing may be
+// stored there. A copy of the image with alpha's position (a LONG) changed.
+TEST_F(LinkedImageTest, StorageOutsideTheDataBlockHasNoSlot) {
+  const compiler::CodeImageHeader h = compiler::imageHeader(image);
+  const std::string item = "<Name>alpha</Name>";
+  const std::string text(reinterpret_cast<const char*>(image + h.databaseOffset));
+  const size_t pos = text.find("<Pos>", text.find(item));
+  ASSERT_NE(text.find(item), std::string::npos) << text;
+  ASSERT_NE(pos, std::string::npos);
+  const struct {
+    uint32_t position;
+    bool slot;
+  } cases[] = {{h.dataSize, false}, {h.dataSize - 3, false}, {h.dataSize - 4, true}, {0xFFFFFFF0u, false}};
+  // Each copy lives to the end: an image is read again only at another address.
+  std::vector<std::vector<uint8_t>> copies;
+  copies.reserve(std::size(cases));
+  for (const auto& c : cases) {
+    std::vector<uint8_t>& copy = copies.emplace_back(image, image + h.databaseOffset + h.databaseSize);
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", c.position);
+    std::memcpy(&copy[h.databaseOffset + pos + 5], digits, 8);
+    void* slot = RegisterApiVariable(copy.data(), "alpha", nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(slot, c.slot ? copy.data() + h.dataOffset + c.position : nullptr) << c.position;
+  }
+}
+
 TEST_F(LinkedImageTest, SettingAPointerWritesItsInitialValueWhereItPoints) {
   int32_t target = 0;
   EXPECT_EQ(SetApiVariable(image, "pInit", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&target))), 1);

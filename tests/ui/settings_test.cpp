@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -32,14 +33,14 @@ TEST(SettingsFile, NumberValues) {
       {"CleanLogs = 5\n", "CleanLogs", 5},
       {"#CleanLogs = 5\n", "CleanLogs", 30},            // commented out: default
       {"/CleanLogs = 5\n", "CleanLogs", 30},
-      {"# CleanLogs = 5\n", "CleanLogs", 5},            // a blank after "#" does not comment
+      {"# CleanLogs = 5\n", "CleanLogs", 30},           // a blank after "#" comments too
       {"#CleanLogs = 5\nCleanLogs = 9\n", "CleanLogs", 9},
       {"CleanLogs =\n7\n", "CleanLogs", 30},            // the line ends before a number
       {"CleanLogs = 12", "CleanLogs", 12},              // no line end at the end of the file
       {"Mute = 0.5\n", "Mute", 0.5},
       {"Mute = -1\n", "Mute", -1},
       {"Mute: .25;\n", "Mute", 0.25},
-      {"x = 1 CleanData 4\n", "CleanData", 4},          // a key need not start a line
+      {"x = 1 CleanData 4\n", "CleanData", 30},         // a key starts its line
       {"CleanData = 4\n", "CleanLogs", 30},             // missing key
   };
   for (const NumberCase& c : cases)
@@ -68,8 +69,9 @@ TEST(SettingsFile, TextValues) {
   EXPECT_EQ(settingsText("WebFolder=" + longValue, "WebFolder", "").size(), 1023u);
 }
 
-// Keys that lower security count only at the start of a line of their own:
-// never from a comment, a longer key or a mention inside another value.
+// Keys that lower security count only at the start of a line of their own,
+// as every key does: never from a comment, a longer key or a mention inside
+// another value.
 TEST(SettingsFile, SecurityKeysOnlyFromALineOfTheirOwn) {
   const struct {
     const char* text;
@@ -85,11 +87,10 @@ TEST(SettingsFile, SecurityKeysOnlyFromALineOfTheirOwn) {
       {"Comma = 1\nHttpsCAFile = b.pem\nHttpsCheck=0", 0, "b.pem"},
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(settingsLineNumber(c.text, "HttpsCheck", 1), c.check) << c.text;
-    EXPECT_EQ(settingsLineText(c.text, "HttpsCAFile", ""), c.caFile) << c.text;
+    EXPECT_DOUBLE_EQ(settingsNumber(c.text, "HttpsCheck", 1), c.check) << c.text;
+    EXPECT_EQ(settingsText(c.text, "HttpsCAFile", ""), c.caFile) << c.text;
   }
-  // Other keys keep the plain-text search.
-  EXPECT_DOUBLE_EQ(settingsNumber("Note: Mute 1\n", "Mute", 0), 1);
+  EXPECT_DOUBLE_EQ(settingsNumber("Note: Mute 1\n", "Mute", 0), 0);
 }
 
 TEST(SettingsFile, RepeatableEntriesInFileOrderAtMostTwenty) {
@@ -151,6 +152,78 @@ TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
   EXPECT_EQ(w.AVApiKey, "");
   EXPECT_EQ(w.Action[0], "Test");  // the value ends at the first blank
   EXPECT_EQ(w.actionBox.entries(), (std::vector<std::string>{"Go!"}));
+}
+
+// Every key of the settings file, read by the main window, is taken only from
+// a line of its own: a line that sets it, and a table of commented and
+// look-alike lines that must leave it as it is without a file (so that
+// "// StorePasswords = 1" or "NoStorePasswords = 1" never stores a password).
+TEST_F(SettingsTest, EveryKeyOnlyFromALineOfItsOwn) {
+  using Field = std::function<std::string(const MainWindow&)>;
+  auto number = [](auto member) -> Field {
+    return [member](const MainWindow& w) { return std::to_string(w.*member); };
+  };
+  auto text = [](std::string MainWindow::*member) -> Field {
+    return [member](const MainWindow& w) { return w.*member; };
+  };
+  const struct {
+    const char* key;
+    const char* value;
+    Field field;
+  } keys[] = {
+      {"CleanLogs", "5", number(&MainWindow::CleanLogs)},
+      {"CleanData", "7", number(&MainWindow::CleanData)},
+      {"Security", "3", number(&MainWindow::Security)},
+      {"StorePasswords", "1", number(&MainWindow::StorePasswords)},
+      {"Mute", "1", number(&MainWindow::Mute)},
+      {"Comma", "1", number(&MainWindow::Comma)},
+      {"AutoCompile", "1", number(&MainWindow::AutoCompile)},
+      {"WebFolder", "web", text(&MainWindow::WebFolder)},
+      {"HistoryFolder", "hist", text(&MainWindow::HistoryFolder)},
+      {"RTermPath", "rterm", text(&MainWindow::RTermPath)},
+      {"PythonPath", "python", text(&MainWindow::PythonPath)},
+      {"EditorPath", "editor", text(&MainWindow::EditorPath)},
+      {"ViewerPath", "viewer", text(&MainWindow::ViewerPath)},
+      {"QuandlKey", "qkey", text(&MainWindow::QuandlKey)},
+      {"AVApiKey", "avkey", text(&MainWindow::AVApiKey)},
+      {"QuandlURL", "http://127.0.0.1:1/q", text(&MainWindow::QuandlURL)},
+      {"GoogleURL", "http://127.0.0.1:1/g", text(&MainWindow::GoogleURL)},
+      {"YahooURL", "http://127.0.0.1:1/y", text(&MainWindow::YahooURL)},
+      {"StooqURL", "http://127.0.0.1:1/s", text(&MainWindow::StooqURL)},
+      {"AVURL", "http://127.0.0.1:1/a", text(&MainWindow::AVURL)},
+      {"BittrexURL", "http://127.0.0.1:1/b", text(&MainWindow::BittrexURL)},
+      {"CryptoCURL", "http://127.0.0.1:1/c", text(&MainWindow::CryptoCURL)},
+      {"Action", "Go:", [](const MainWindow& w) { return w.Action[0]; }},
+      {"Assign", "x1", [](const MainWindow& w) { return w.Assign[0]; }},
+  };
+  const char* const lookAlikes[] = {
+      "// {k} = {v}\n", "//{k} = {v}\n", "; {k} = {v}\n", ";{k} = {v}\n", "# {k} = {v}\n",
+      "#{k} = {v}\n",   "/{k} = {v}\n",  "No{k} = {v}\n", "{k}X = {v}\n", "{k}_2 = {v}\n",
+      "Note = {k} {v}\n", "Mute = 0 // {k} {v}\n",
+  };
+  auto fill = [](std::string pattern, const char* key, const char* value) {
+    for (size_t at; (at = pattern.find("{k}")) != std::string::npos;) pattern.replace(at, 3, key);
+    for (size_t at; (at = pattern.find("{v}")) != std::string::npos;) pattern.replace(at, 3, value);
+    return pattern;
+  };
+  const MainWindow defaults(&layer);
+  for (const auto& k : keys) {
+    const std::string unset = k.field(defaults);
+    for (const char* pattern : lookAlikes) {
+      const std::string line = fill(pattern, k.key, k.value);
+      writeFile("Tavro.ini", line);
+      MainWindow w(&layer);
+      ASSERT_TRUE(loadSettingsFile(w));
+      EXPECT_EQ(k.field(w), unset) << line;
+    }
+    for (const char* pattern : {"{k} = {v}\n", " \t{k}: {v}\r\n", "# {k} = 0\n{k}={v}"}) {
+      const std::string line = fill(pattern, k.key, k.value);
+      writeFile("Tavro.ini", line);
+      MainWindow w(&layer);
+      ASSERT_TRUE(loadSettingsFile(w));
+      EXPECT_NE(k.field(w), unset) << line;
+    }
+  }
 }
 
 TEST_F(SettingsTest, WebServiceAddressesAreSettingsWithDefaults) {

@@ -270,6 +270,14 @@ const FailingScript kSemanticErrors[] = {
     {"struct_initialiser_not_constant",
      "struct S { int a; };\nint n;\nstruct S* p = { a = n; }",
      "Error in 'errors.c' line 3: \nNot a constant initializer: a"},
+    // Every use of an extern pointer's name reaches the global: a local's
+    // initial value would be lost.
+    {"initialised_local_named_as_an_extern_pointer",
+     "struct G { int n; };\nextern struct G* g;\nint main()\n{\n\tint g = 12345;\n\treturn g;\n}",
+     "Error in 'errors.c' line 5: \nLocal g can't be initialized: g is a global pointer"},
+    {"initialised_static_local_named_as_an_extern_pointer",
+     "extern int* p;\nvoid f()\n{\n\tstatic int p = 1;\n}",
+     "Error in 'errors.c' line 4: \nLocal p can't be initialized: p is a global pointer"},
 };
 
 class SyntaxErrors : public ProgramTest, public ::testing::WithParamInterface<FailingScript> {};

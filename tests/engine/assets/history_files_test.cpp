@@ -167,6 +167,44 @@ TEST_F(HistoryFilesTest, OverlapsAndGapsAreReported) {
   EXPECT_EQ(modeOf("days gap"), 0x40005);
 }
 
+// One record out of place, wherever it lies, costs that record alone: an old
+// one at the newest position or among newer ones, a new one among older
+// ones. The file holds the hours of 10 March 2020, newest first, with one
+// record's time changed; with the bad record kept, every good one after it
+// would seem out of order and be thrown away.
+TEST_F(HistoryFilesTest, OneRecordOutOfPlaceIsSkippedAlone) {
+  const struct {
+    const char* name;
+    int position;      // of the changed record in the file (0 = newest)
+    const char* time;  // its new time
+  } cases[] = {
+      {"old record at the newest position", 0, "2020-01-03 10:00"},
+      {"old record among newer ones", 3, "2020-01-03 10:00"},
+      {"old record third to last", 9, "2020-01-03 10:00"},
+      {"new record among older ones", 3, "2020-06-30 10:00"},
+      {"new record at the oldest position", 11, "2020-06-30 10:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "order as-given\n";
+    for (int i = 0; i < 12; ++i) {
+      char line[80];
+      std::snprintf(line, sizeof line, "2020-03-10 %02d:00  1.12 1.11 1.11 1.12\n", 23 - i);
+      text += i == c.position ? std::string(c.time) + "  1.12 1.11 1.11 1.12\n" : std::string(line);
+    }
+    writeHistory("History/EURUSD_2020.t6", text);
+    engine::clearRecordedMessages();
+    ASSERT_EQ(loadHistoryFiles(asset, kHistoryBars, 2020, 1), 11) << messages();
+    EXPECT_EQ(messages(), "\nWarning 055: History\\EURUSD_2020.t6 1 damaged records skipped");
+    int hour = 23 - 11;
+    for (int i = 0; i < 11; ++i, ++hour) {
+      if (hour == 23 - c.position) ++hour;
+      EXPECT_NEAR(bar(i).time, kJan1st2020 + 69 + hour / 24.0, 1e-9) << "record " << i;
+    }
+    unloadPrices();
+  }
+}
+
 TEST_F(HistoryFilesTest, RecordChecksShiftTimesAndRepairCandles) {
   g->HistoryTimeShift = 60000.0f;  // one minute
   g->OutlierRatio = 1.5;

@@ -117,6 +117,12 @@ TEST_F(CompiledCodeFileTest, RefusedFiles) {
   std::memcpy(&slotOutside[h->importTableOffset], &foo, sizeof foo);
   Bytes notAnImage = image;
   notAnImage[0] = 0xC3;
+  Bytes unendedDatabase = image;  // the program database text without its NUL
+  h = reinterpret_cast<compiler::CodeImageHeader*>(unendedDatabase.data());
+  std::memset(&unendedDatabase[h->databaseOffset], 'x', h->databaseSize);
+  Bytes unendedName = image;  // the import's name runs to the table's end
+  h = reinterpret_cast<compiler::CodeImageHeader*>(unendedName.data());
+  std::memset(&unendedName[h->importTableOffset + 16], 'f', 8);
 
   const struct {
     const char* name;
@@ -128,14 +134,25 @@ TEST_F(CompiledCodeFileTest, RefusedFiles) {
       {"header outside the image", content(n, outside)},
       {"import slot outside the data", content(n, slotOutside)},
       {"no image header", content(n, notAnImage)},
+      {"database text without its end", content(n, unendedDatabase)},
+      {"import name without its end", content(n, unendedName)},
       {"only a size word", content(n, Bytes(), 0)},
       {"three bytes", Bytes{1, 2, 3}},
   };
   for (const auto& c : cases) {
     writeStream("Strategy/Bad.x", c.decoded);
-    EXPECT_EQ(loadCompiledScript("Strategy/Bad.x"), 0) << c.name;
+    layer.lines.clear();
+    EXPECT_EQ(loadCompiledScript("Strategy\\Bad.x"), 0) << c.name;
     EXPECT_EQ(compiledScript(), nullptr) << c.name;
+    EXPECT_EQ(layer.lines, std::vector<std::string>{"Error 064: Strategy\\Bad.x wrong format"}) << c.name;
   }
+
+  // A run of a script whose source is missing reaches the same check.
+  writeStream("Strategy/Bad.x", content(n, unendedDatabase));
+  layer.lines.clear();
+  EXPECT_EQ(compileMainScript("Strategy\\Bad.c", "", 0), nullptr);
+  EXPECT_EQ(layer.lines.front(), "Error 064: Strategy\\Bad.x wrong format");
+  EXPECT_TRUE(compiler.calls.empty() || compiler.calls.back() != "LinkImage other");
 
   // Sound content without its reserve still loads.
   writeStream("Strategy/Good.x", content(n, image, 0));

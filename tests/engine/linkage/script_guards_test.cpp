@@ -1,8 +1,8 @@
 // Scripts that damage what is not theirs, run by the program: a script that
 // assigns `g` (a local named g is the engine's variable) and one that writes
 // far past a local array end the run with "Error 111" and exit status 1
-// instead of killing the program, and a script that leaves `g` alone runs as
-// before.
+// instead of killing the program, a local g with an initial value is refused
+// by the compile, and a script that leaves `g` alone runs as before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ TEST_F(ScriptGuardsTest, AssigningGEndsTheRunWithAnError) {
       // A helper's arithmetic on "its" g would move the engine's pointer and
       // write NumYears somewhere else.
       {"MovedG",
-       "void helper(int n)\n{\n  int g = 0;\n  g = g + n;\n}\n"
+       "void helper(int n)\n{\n  int g;\n  g = g + n;\n}\n"
        "function main()\n{\n  helper(8);\n  NumYears = -1;\n}\nfunction run() {}\n"},
   };
   for (const auto& c : cases) {
@@ -34,6 +34,17 @@ TEST_F(ScriptGuardsTest, AssigningGEndsTheRunWithAnError) {
     EXPECT_NE(output_.find("\nError 111: the script changed g at bar 0"), std::string::npos)
         << c.name << "\n" << output_;
   }
+}
+
+// A local g with an initial value could never be read (every g is the
+// engine's): the compile reports it, and nothing runs.
+TEST_F(ScriptGuardsTest, AnInitialisedLocalGIsReportedByTheCompile) {
+  writeScript("InitG",
+              "function main()\n{\n  int g = 12345;\n  NumYears = -1;\n  printf(\"\\nRan\");\n}\n"
+              "function run() {}\n");
+  EXPECT_EQ(runTavro("-run InitG"), 1) << output_;
+  EXPECT_NE(output_.find("Local g can't be initialized: g is a global pointer"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\nRan"), std::string::npos) << output_;
 }
 
 TEST_F(ScriptGuardsTest, WritingFarPastALocalArrayIsACrash) {

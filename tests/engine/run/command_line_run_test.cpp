@@ -52,6 +52,17 @@ TEST_F(CommandLineRunTest, AnalysisNamesTheSessionOfTheRun) {
   EXPECT_NE(file("Log/OosTest_test.log").find("\nOOS Test: OosTest  "), std::string::npos);
 }
 
+// "-diag" writes its step-by-step trace to "diag.txt" in the program folder,
+// the whole run included, and none into Log.
+TEST_F(CommandLineRunTest, DiagnosticsGoToDiagTxtInTheProgramFolder) {
+  EXPECT_EQ(runTavro("-diag -run RunTest"), 0) << output_;
+  const std::string diag = file("diag.txt");
+  EXPECT_NE(diag.find("Test: RunTest"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("\nRaus"), std::string::npos) << "the run's end is traced too:\n" << diag;
+  for (const auto& entry : fs::directory_iterator(app_ / "Log"))
+    EXPECT_EQ(entry.path().filename().string().find("diag"), std::string::npos) << entry.path();
+}
+
 TEST_F(CommandLineRunTest, CrashGivesAnErrorStatus) {
   EXPECT_EQ(runTavro("-run Crash"), 1) << output_;
   EXPECT_NE(output_.find("\nError 111: Crash in function at bar 0\n"), std::string::npos)

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/named_lock.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +136,31 @@ TEST_F(FileFaultsTest, DamagedHistoryRecordsAreSkippedAndCounted) {
   EXPECT_EQ(output_.find("nan"), std::string::npos) << output_;
 }
 
+// One record with an old time, in the middle of the year or at the newest
+// position, is skipped alone: the run goes through the whole year as with the
+// clean file (kept, it made every good record after it look out of order).
+TEST_F(FileFaultsTest, ARecordOutOfPlaceCostsOnlyItself) {
+  writeScript("Count", kCountScript);
+  ASSERT_EQ(runTavro("-run Count"), 0) << output_;
+  const std::string clean = barsLine(output_);
+  ASSERT_NE(clean, "") << output_;
+
+  const std::vector<Bar> bars = readBars(yearFile());
+  ASSERT_GT(bars.size(), 200000u);
+  const double january3rd = bars.back().time + 2;
+  for (const size_t position : {bars.size() / 2, size_t{0}}) {
+    SCOPED_TRACE(position);
+    std::vector<Bar> moved = bars;
+    moved[position].time = january3rd;
+    writeBars(yearFile(), moved);
+    ASSERT_EQ(runTavro("-run Count"), 0) << output_;
+    EXPECT_NE(output_.find("\nWarning 055: History\\EURUSD_2023.t6 1 damaged records skipped"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(barsLine(output_), clean) << output_;
+  }
+}
+
 // A history file that is there but can't be read is reported as such, with
 // the system's reason, never as missing; a named pipe in its place is never
 // waited on, nor one in place of the settings file.
@@ -144,7 +170,7 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
   ASSERT_EQ(mkfifo(yearFile().c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((app_ / "Tavro.ini").c_str(), 0644), 0);
   EXPECT_EQ(runTavro("-run Count", "timeout 120"), 1) << output_;
-  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2023.t6 (Illegal seek)"),
+  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2023.t6 (a named pipe, not a file)"),
             std::string::npos)
       << output_;
   EXPECT_EQ(output_.find("history missing"), std::string::npos) << output_;
@@ -164,11 +190,35 @@ TEST_F(FileFaultsTest, UnreadableHistoryAndPipesInPlaceOfFiles) {
       << output_;
 }
 
+// A named pipe in place of one year's history file of several, or in place of
+// the asset list, is named with what it is, and the run ends with status 1
+// instead of going on without those prices.
+TEST_F(FileFaultsTest, NamedPipesInPlaceOfAYearOrTheAssetList) {
+  writeScript("Disk", kDiskScript);  // its look-back reaches into 2022
+  const fs::path year2022 = app_ / "History" / "EURUSD_2022.t6";
+  ASSERT_EQ(mkfifo(year2022.c_str(), 0644), 0);
+  EXPECT_EQ(runTavro("-run Disk", "timeout 120"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 055: EUR/USD can't read History\\EURUSD_2022.t6 (a named pipe, not a file)"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("\nTrades "), std::string::npos) << "the run went on:\n" << output_;
+  fs::remove(year2022);
+
+  const fs::path list = app_ / "History" / "AssetsFix.csv";
+  fs::remove(list);
+  ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+  EXPECT_EQ(runTavro("-run Disk", "timeout 120"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 062: Can't read History\\AssetsFix.csv (a named pipe, not a file)"),
+            std::string::npos)
+      << output_;
+}
+
 // Files the user may not touch: a history file of mode 000 is reported as
 // unreadable with the system's reason, not as missing; a read-only Log folder
 // leaves the report, chart, plot export and profit curve of the run before as
 // they were and names each of them once, with the session log and the trade
-// list that can't be created there.
+// list that can't be created there; the run goes through but ends with status
+// 1, its results not written.
 TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -191,7 +241,7 @@ TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
                   fs::perm_options::remove);
   const int status = runTavro("-run Disk", withoutOverride());
   fs::permissions(app_ / "Log", fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(status, 0) << output_;
+  EXPECT_EQ(status, 1) << "the results were not written:\n" << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << "the run went through:\n" << output_;
   for (const char* name : kept) {
     EXPECT_EQ(file(name), before[name]) << name;
@@ -265,10 +315,83 @@ TEST_F(FileFaultsTest, AssetListNumbersThatAreNotFinite) {
   EXPECT_NE(barsLine(output_), "") << output_;
 }
 
+// The run's log with its version line's time taken out.
+std::string withoutTime(const std::string& log) {
+  return std::regex_replace(log, std::regex("\nV [0-9.]+ on [^\n]*"), "\nV");
+}
+
+// A file that can't be written at the end of a run (the chart image, here a
+// folder in its place) adds its error line to the run's log; the log keeps
+// every line of the run before it.
+TEST_F(FileFaultsTest, ALateWriteErrorIsAddedToTheLog) {
+  writeScript("Disk", kDiskScript);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string clean = withoutTime(file("Log/Disk_test.log"));
+  ASSERT_GT(clean.size(), 100000u);
+
+  fs::remove(app_ / "Log" / "Disk_EURUSD.png");
+  fs::create_directory(app_ / "Log" / "Disk_EURUSD.png");
+  EXPECT_EQ(runTavro("-run Disk"), 1) << output_;
+  const std::string error = "\nError 062: Can't write Log\\Disk_EURUSD.png (Is a directory)";
+  ASSERT_NE(output_.find(error), std::string::npos) << output_;
+  const std::string log = withoutTime(file("Log/Disk_test.log"));
+  EXPECT_TRUE(log == clean + error) << log.size() << " bytes, the end: " << log.substr(log.size() - std::min<size_t>(log.size(), 200));
+}
+
+// Two Tests of one script at once in one program folder: the second finds
+// the log being written by the first and writes a log of its own, saying so,
+// instead of mixing its lines into the first one's. The test holds the
+// first run's claim on the log, as that run would.
+TEST_F(FileFaultsTest, ASecondRunOfTheScriptWritesALogOfItsOwn) {
+  writeScript("Disk", kDiskScript);
+  ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string clean = withoutTime(file("Log/Disk_test.log"));
+
+  setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);  // the runs' lock folder
+  platform::NamedLock first(("TAVRO_LOG_" + fs::canonical(app_).string() + "/Log/Disk_test.log").c_str());
+  ASSERT_TRUE(first.acquire(0));
+  std::ofstream(app_ / "Log" / "Disk_test.log") << "the first run's lines\n";
+  EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  const std::string warning =
+      "\nWarning: Disk_test.log is being written by another Tavro run in this folder - this run writes "
+      "Disk_test_2.log";
+  EXPECT_NE(output_.find(warning), std::string::npos) << output_;
+  EXPECT_EQ(file("Log/Disk_test.log"), "the first run's lines\n");
+  const std::string own = withoutTime(file("Log/Disk_test_2.log"));
+  EXPECT_TRUE(own == warning + clean) << own.substr(0, 300);
+  first.release();
+
+  // With the first run gone, the log is the script's own again.
+  EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  EXPECT_EQ(output_.find("Warning: Disk_test.log"), std::string::npos) << output_;
+  EXPECT_TRUE(withoutTime(file("Log/Disk_test.log")) == clean);
+}
+
+// A Test whose report, chart image or trade list could not be written (a
+// folder in its place) names the file and ends with status 1: its results
+// are not all there. With each file in place again it ends with 0.
+TEST_F(FileFaultsTest, ATestWhoseResultsWereNotWrittenEndsWithAnError) {
+  writeScript("Disk", kDiskScript);
+  for (const char* name : {"Log/Disk_EURUSD.txt", "Log/Disk_EURUSD.png", "Log/testtrades.csv"}) {
+    SCOPED_TRACE(name);
+    fs::remove(app_ / name);
+    fs::create_directory(app_ / name);
+    std::ofstream(app_ / name / "kept") << "a folder that is not empty";
+    EXPECT_EQ(runTavro("-run Disk"), 1) << output_;
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string listed = std::string(name) == "Log/testtrades.csv" ? name : shown;
+    EXPECT_NE(output_.find("\nError 062: Can't write " + listed + " (Is a directory)"), std::string::npos)
+        << output_;
+    fs::remove_all(app_ / name);
+    EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  }
+}
+
 // Under a file size limit (a disk that fills up), every file under Log that
 // can't be written whole is reported with the system's reason and stays as it
 // was; the trade list never ends in half a line, and its failure is reported
-// once, not once per trade.
+// once, not once per trade. The run ends with status 1.
 TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -277,7 +400,7 @@ TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
   fs::remove(app_ / "Log" / "testtrades.csv");
 
   // 16 KB: less than the log and the trade list, more than the report.
-  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 32;"), 0) << output_;
+  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 32;"), 1) << output_;
   EXPECT_NE(output_.find("\nError 062: Can't write Disk_test.log (File too large)"), std::string::npos)
       << output_;
   EXPECT_NE(output_.find("\nError 062: Can't write Log/testtrades.csv (File too large)"), std::string::npos)
@@ -362,10 +485,11 @@ TEST_F(FileFaultsTest, KillDuringTrainingLeavesEachTrainedFileOldOrNew) {
 }
 
 // Nothing can be written at all (a full disk): a Test run names every file it
-// could not write once, with the system's reason, and leaves the report, the
+// could not write once, with the system's reason, leaves the report, the
 // chart, the plot export and the profit curves of the run before as they
-// were; a training run names each trained file, keeps the old ones and ends
-// with an error.
+// were and ends with status 1; a training run names each trained file, keeps
+// the old ones and ends with an error. A script's own file functions that
+// fail give it their result and leave the status alone.
 TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
@@ -377,7 +501,7 @@ TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
     ASSERT_FALSE(before[name].empty()) << name;
   }
 
-  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 0;"), 0) << output_;
+  ASSERT_EQ(runTavro("-run Disk", "trap '' XFSZ; ulimit -f 0;"), 1) << output_;
   for (const char* name : kept) {
     EXPECT_EQ(file(name), before[name]) << name;
     std::string shown = name;
