@@ -240,7 +240,10 @@ class ChartFrame : public wxFrame {
   }
 
   // drawChart: the chart of the viewport, client width − 96 wide, its panels
-  // client height − 64 high. A chart that cannot be filled closes the window.
+  // client height − 64 high. A chart that cannot be filled (a later run left
+  // no asset or no bars to draw from) leaves the window as it is: it keeps
+  // the picture it shows until a chart comes that can be drawn. The window
+  // never closes itself.
   void drawChart() {
     stale_ = false;
     if (!state_.hasChart()) return;
@@ -249,12 +252,8 @@ class ChartFrame : public wxFrame {
     const int height = std::max(client.y - kChartWindowMarginY, 1);
     auto chart = analysis::charts::createFinanceChart(width);
     if (!chart || !analysis::fillChart(*chart, state_.drawFlags(), height, width, state_.visibleX0(),
-                                       state_.visibleX1())) {
-      chart_.reset();
-      Destroy();
-      if (shown == this) shown = nullptr;
+                                       state_.visibleX1()))
       return;
-    }
     std::unique_ptr<platform::ChartCanvas> canvas = analysis::charts::paintDrawnChart(*chart);
     if (canvas) {
       picture_ = toBitmap(*canvas);

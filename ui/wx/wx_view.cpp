@@ -105,10 +105,12 @@ class WxView : public WindowView {
   }
 
   // Shows what changed in the model and dispatches the waiting events; false
-  // once the window was closed.
+  // once the window was closed or is no longer on the screen (hidden, not
+  // minimised): a run then stops, and an idle program ends rather than live
+  // on without a window.
   bool pumpMessages() override {
     const uint32_t now = platform::millisecondsSinceStart();
-    if (pumped_ && now - lastPump_ < kPumpIntervalMs) return !dialog_->closed();
+    if (pumped_ && now - lastPump_ < kPumpIntervalMs) return windowOpen();
     pumped_ = true;
     lastPump_ = now;
     console_->pumpMessages();
@@ -119,7 +121,7 @@ class WxView : public WindowView {
       linesAdded_ = false;
     }
     dispatch();
-    return !dialog_->closed();
+    return windowOpen();
   }
 
   bool copyText(const std::string& text) override {
@@ -142,6 +144,8 @@ class WxView : public WindowView {
   }
 
  private:
+  bool windowOpen() const { return !dialog_->closed() && dialog_->IsShown(); }
+
   void dispatch() {
     while (loop_->Pending()) loop_->Dispatch();
     if (wxTheApp) {
@@ -176,6 +180,10 @@ std::unique_ptr<WindowView> makeWxView() {
       return nullptr;
     }
     started = true;
+    // The program ends by the main window's close path alone: no other window
+    // (the chart window, the control panel) ends it or closes the main
+    // window when it goes.
+    wxTheApp->SetExitOnFrameDelete(false);
     installChartWindow();
   }
   return std::make_unique<WxView>();
