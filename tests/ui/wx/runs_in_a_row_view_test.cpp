@@ -10,12 +10,15 @@
 #include <stdlib.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +44,7 @@ using namespace ui::wxview;
 
 namespace {
 
+constexpr unsigned kRed = 0xFF1414, kGreen = 0x00F000;  // the progress bar's loss and win
 constexpr int kWheelUp = 0x9F, kWheelDown = 0x9E;  // wheel steps of the key sender's codes
 
 std::string str(const wxString& s) { return std::string(s.utf8_str()); }
@@ -109,6 +113,7 @@ class RunsInARowViewTest : public ::testing::Test {
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     folder_.startProgram();
     platform::loadSyntheticInput();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
   static void TearDownTestSuite() { folder_.remove(); }
 
@@ -177,6 +182,11 @@ class RunsInARowViewTest : public ::testing::Test {
       if (l == line) return true;
     return false;
   }
+  // How often the line was printed from line number `from` on.
+  int printedSince(size_t from, const std::string& line) const {
+    const std::vector<std::string> all = lines();
+    return from < all.size() ? int(std::count(all.begin() + from, all.end(), line)) : 0;
+  }
   std::string resultButtonLabel() { return str(control(kResultButton)->GetLabel()); }
   void screenshot(wxWindow* w, const std::string& name) {
     const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
@@ -184,12 +194,26 @@ class RunsInARowViewTest : public ::testing::Test {
     const wxRect r = w->GetScreenRect();
     EXPECT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, (log / name).string()));
   }
-  // Turns the mouse wheel over the middle of the chart window's plot.
+  // The colour (0xRRGGBB) that the progress bar shows at a share of its width,
+  // read from the screen.
+  unsigned barColourAt(double share) {
+    wxWindow* bar = control(kProgressBar);
+    const wxRect r = bar->GetScreenRect();
+    const std::string file = (fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "progress_probe.png").string();
+    fs::create_directories(fs::path(file).parent_path());
+    if (!platform::captureScreenRect(r.x, r.y, r.width, r.height, file)) return 0xFFFFFFFF;
+    wxImage image;
+    if (!image.LoadFile(file, wxBITMAP_TYPE_PNG)) return 0xFFFFFFFF;
+    const int x = std::min(int(r.width * share), image.GetWidth() - 1), y = image.GetHeight() / 2;
+    return unsigned(image.GetRed(x, y)) << 16 | unsigned(image.GetGreen(x, y)) << 8 | image.GetBlue(x, y);
+  }
+  // Turns the mouse wheel over the chart window's plot, three quarters to the
+  // right (the main window may lie over its left part).
   void wheelOverChart(wxFrame* chart, bool forward) {
     const wxPoint panel = wxWindow::FindWindowByName("chart", chart)->GetScreenPosition();
     const analysis::charts::ViewPortManager& v = chartWindowState()->viewport();
     wxUIActionSimulator sim;
-    sim.MouseMove(panel.x + v.getPlotAreaLeft() + v.getPlotAreaWidth() / 2,
+    sim.MouseMove(panel.x + v.getPlotAreaLeft() + v.getPlotAreaWidth() * 3 / 4,
                   panel.y + v.getPlotAreaTop() + v.getPlotAreaHeight() / 2);
     settle();
     ASSERT_EQ(platform::beginSyntheticInput(), platform::SyntheticInput::kReady);
@@ -216,6 +240,11 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
   wxFrame* chart = chartWindow();
   ASSERT_TRUE(chart) << "Trend showed its chart";
   ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));
+  // It belongs to the main window and floats over it, opened at its right.
+  EXPECT_EQ(chart->GetParent(), currentDialog());
+  EXPECT_TRUE(chart->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+  EXPECT_GT(chart->GetScreenRect().x, currentDialog()->GetScreenRect().x);
+  screenshot(wxGetTopLevelParent(chart), "runs_chart_opened.png");
   const int bars = chartWindowState()->bars();
 
   chooseScript("Waiting");
@@ -255,6 +284,76 @@ TEST_F(RunsInARowViewTest, HidingTheMainWindowStopsTheRun) {
   EXPECT_TRUE(model_->closeRequested()) << "the close path ran";
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_FALSE(model_->sessionRunning());
+}
+
+// The period slider gives its bar period to a script that sets none, in
+// every run; a script that sets its own runs with that, and the slider shows
+// it afterwards, as the next script then runs with it.
+TEST_F(RunsInARowViewTest, BarPeriodOfTheSliderOrOfTheScript) {
+  auto* period = control<wxSlider>(kPeriodSlider);
+  auto* field = control<wxTextCtrl>(kPeriodEdit);
+  chooseScript("Period");
+  // The slider to 480 minutes with the keyboard: End (1440), then two steps down.
+  click(period);
+  settle();
+  for (int code : {WXK_END, WXK_LEFT, WXK_LEFT}) {
+    wxUIActionSimulator().Char(code);
+    settle();
+  }
+  ASSERT_EQ(str(field->GetValue()), "480");
+
+  for (int run = 0; run < 2; ++run) {
+    const size_t before = lines().size();
+    runTest();
+    EXPECT_EQ(printedSince(before, "Period 480"), 1) << "run " << run;
+    EXPECT_EQ(str(field->GetValue()), "480") << "run " << run;
+    EXPECT_EQ(period->GetValue(), periodIndex(480));
+  }
+
+  chooseScript("OwnPeriod");
+  runTest();
+  EXPECT_TRUE(printed("Period 240"));
+  EXPECT_EQ(str(field->GetValue()), "240") << "the slider shows the script's period";
+  EXPECT_EQ(period->GetValue(), periodIndex(240));
+  screenshot(currentDialog(), "runs_period_of_the_script.png");
+
+  chooseScript("Period");
+  const size_t before = lines().size();
+  runTest();
+  EXPECT_EQ(printedSince(before, "Period 240"), 1) << "as the slider shows";
+}
+
+// The Result button shows the label a running script gives it at once, and
+// "Result" again after the run and during the next script's run; the result
+// line and the progress bar of one run are gone when the next one starts.
+TEST_F(RunsInARowViewTest, ResultLabelLineAndBarBelongToTheRunningScript) {
+  auto* resultLine = control<wxTextCtrl>(kResultLine);
+  chooseScript("Trend");
+  runTest();
+  currentDialog()->Raise();  // over the chart window
+  settle();
+  const std::string trendResult = str(resultLine->GetValue());
+  ASSERT_NE(trendResult.find("Annual"), std::string::npos) << "Trend's result: " << trendResult;
+  ASSERT_TRUE(barColourAt(0.95) == kRed || barColourAt(0.95) == kGreen) << std::hex << barColourAt(0.95);
+
+  chooseScript("Label");
+  std::string label, line;
+  unsigned right = 0;
+  runTest([&] {
+    label = resultButtonLabel();
+    line = str(resultLine->GetValue());
+    right = barColourAt(0.95);
+    screenshot(currentDialog(), "runs_result_label_during_run.png");
+  }, [] { return engine::g->CurrentBar > 20000; });
+  EXPECT_EQ(label, "Pause") << "the script's label, no control touched";
+  EXPECT_NE(line, trendResult) << "no result of Trend";
+  EXPECT_NE(right, kRed) << "no bar of Trend";
+  EXPECT_NE(right, kGreen) << "no bar of Trend";
+  EXPECT_EQ(resultButtonLabel(), "Result") << "after the run";
+
+  chooseScript("Minutes");
+  runTest([&] { label = resultButtonLabel(); }, [] { return engine::g->CurrentBar > 20000; });
+  EXPECT_EQ(label, "Result") << "no label of the earlier script";
 }
 
 }  // namespace
