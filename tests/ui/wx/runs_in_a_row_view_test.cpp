@@ -356,4 +356,44 @@ TEST_F(RunsInARowViewTest, ResultLabelLineAndBarBelongToTheRunningScript) {
   EXPECT_EQ(label, "Result") << "no label of the earlier script";
 }
 
+// A message line wider than the list is wrapped into rows that fit the
+// list's width; the message line itself stays as it was printed, and a wider
+// window wraps it anew.
+TEST_F(RunsInARowViewTest, LongMessageLinesAreWrapped) {
+  const std::string warning =
+      "Warning: History/Accounts.csv can be read by other users of this computer - it may hold passwords "
+      "in the clear; make it readable by you alone (chmod 600 History/Accounts.csv)";
+  auto* list = control<wxListBox>(kMessageList);
+  ASSERT_TRUE(list);
+  auto rowsOf = [&](unsigned from) {
+    std::string joined;
+    for (unsigned i = from; i < list->GetCount(); ++i) {
+      const wxString row = list->GetString(i);
+      EXPECT_LE(list->GetTextExtent(row).x, list->GetClientSize().x) << str(row);
+      wxString trimmed = row;
+      joined += (joined.empty() ? "" : " ") + str(trimmed.Trim(false));
+    }
+    return joined;
+  };
+  const int lines = view_->messageLineCount();
+  const unsigned first = list->GetCount();
+  model_->print("\n" + warning);
+  model_->print(" ok");  // a line that goes on is wrapped anew
+  settle();
+  EXPECT_EQ(view_->messageLineCount(), lines + 1);
+  EXPECT_EQ(view_->messageLine(lines), warning + " ok");
+  EXPECT_GT(list->GetCount(), first + 1) << "wrapped";
+  EXPECT_EQ(rowsOf(first), warning + " ok");
+  screenshot(currentDialog(), "runs_long_message_line.png");
+
+  const unsigned narrowRows = list->GetCount() - first;
+  currentDialog()->SetSize(currentDialog()->GetMaxSize().x, currentDialog()->GetSize().y);
+  settle();
+  EXPECT_LT(list->GetCount() - first, narrowRows) << "fewer rows in a wider window";
+  EXPECT_EQ(rowsOf(first), warning + " ok");
+  model_->print("\nnext");
+  settle();
+  EXPECT_EQ(str(list->GetString(list->GetCount() - 1)), "next");
+}
+
 }  // namespace
