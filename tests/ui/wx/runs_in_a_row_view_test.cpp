@@ -90,6 +90,16 @@ const char* kLabelScript =
     "  if(is(RUN_FIRST_BAR)) panelSet(-1, 0, \"Pause\", 0, 0, 0);\n"
     "}\n";
 
+// Labels the Result button in its main, which then waits until Stop is
+// pressed: no bars, no result of its own.
+const char* kLabelWaitScript =
+    "function main()\n"
+    "{\n"
+    "  NumYears = -1;\n"
+    "  panelSet(-1, 0, \"Halt\", 0, 0, 0);\n"
+    "  while(wait(10));\n"
+    "}\n";
+
 // One-minute bars without a label, and without trades.
 const char* kMinutesScript =
     "function run()\n"
@@ -110,6 +120,7 @@ class RunsInARowViewTest : public ::testing::Test {
     std::ofstream(app_ / "Strategy" / "Period.c") << kPeriodScript;
     std::ofstream(app_ / "Strategy" / "OwnPeriod.c") << kOwnPeriodScript;
     std::ofstream(app_ / "Strategy" / "Label.c") << kLabelScript;
+    std::ofstream(app_ / "Strategy" / "LabelWait.c") << kLabelWaitScript;
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     folder_.startProgram();
     platform::loadSyntheticInput();
@@ -336,7 +347,9 @@ TEST_F(RunsInARowViewTest, ResultLabelLineAndBarBelongToTheRunningScript) {
   ASSERT_NE(trendResult.find("Annual"), std::string::npos) << "Trend's result: " << trendResult;
   ASSERT_TRUE(barColourAt(0.95) == kRed || barColourAt(0.95) == kGreen) << std::hex << barColourAt(0.95);
 
-  chooseScript("Label");
+  // A script that labels the button in its main and waits: the label shows
+  // while it waits, the line and the bar hold nothing of Trend's; Stop.
+  chooseScript("LabelWait");
   std::string label, line;
   unsigned right = 0;
   runTest([&] {
@@ -344,12 +357,22 @@ TEST_F(RunsInARowViewTest, ResultLabelLineAndBarBelongToTheRunningScript) {
     line = str(resultLine->GetValue());
     right = barColourAt(0.95);
     screenshot(currentDialog(), "runs_result_label_during_run.png");
-  }, [] { return engine::g->CurrentBar > 20000; });
-  EXPECT_EQ(label, "Pause") << "the script's label, no control touched";
-  EXPECT_NE(line, trendResult) << "no result of Trend";
+    click(control(kTestButton));  // Stop
+  }, [&, ticks = 0, waited = 0]() mutable {
+    // Some ticks after the label came, so that the bar's repaint has reached
+    // the screen; a label that doesn't come in 4 s is looked at then.
+    if (str(control(kTestButton)->GetLabel()) == "Stop" && resultButtonLabel() != "Result") ++ticks;
+    return ticks > 10 || ++waited > 200;
+  });
+  EXPECT_EQ(label, "Halt") << "the script's label, no control touched";
+  EXPECT_EQ(line, "") << "no result of Trend";
   EXPECT_NE(right, kRed) << "no bar of Trend";
   EXPECT_NE(right, kGreen) << "no bar of Trend";
   EXPECT_EQ(resultButtonLabel(), "Result") << "after the run";
+
+  chooseScript("Label");
+  runTest([&] { label = resultButtonLabel(); }, [] { return engine::g->CurrentBar > 20000; });
+  EXPECT_EQ(label, "Pause");
 
   chooseScript("Minutes");
   runTest([&] { label = resultButtonLabel(); }, [] { return engine::g->CurrentBar > 20000; });
