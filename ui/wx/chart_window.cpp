@@ -160,7 +160,7 @@ class ChartFrame : public wxFrame {
                             "chartDate");
     date_->SetPopupControl(new CalendarPopup);
     date_->SetButtonPosition(kDateButtonWidth, -1, wxRIGHT, 0);  // room for the whole date
-    date_->SetFont(date_->GetFont().Smaller());  // the whole date in the column's width
+    fitDateFont();
     date_->Bind(wxEVT_TEXT, &ChartFrame::onDate, this);
     scrollBar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
                                  wxDefaultValidator, "chartScroll");
@@ -301,6 +301,22 @@ class ChartFrame : public wxFrame {
 
   void scroll(ChartWindowState::ScrollRequest request, int thumb = 0) {
     if (state_.scroll(request, thumb)) viewportChanged();
+  }
+
+  // The date field's font: the largest, from one size smaller than the
+  // window's, that shows a whole date in the column beside the button.
+  void fitDateFont() {
+    constexpr int kTextPadding = 20;  // the field's frame and margins around its text
+    const int room = kChartWindowMarginX - 2 * kColumnGap - kDateButtonWidth - kTextPadding;
+    wxFont font = date_->GetFont();
+    font.SetPointSize(std::max(font.GetPointSize() - 1, 6));
+    int width = 0;
+    date_->GetTextExtent("0000-00-00", &width, nullptr, nullptr, nullptr, &font);
+    while (width > room && font.GetPointSize() > 6) {
+      font.SetPointSize(font.GetPointSize() - 1);
+      date_->GetTextExtent("0000-00-00", &width, nullptr, nullptr, nullptr, &font);
+    }
+    date_->SetFont(font);
   }
 
   bool typingDate() const {

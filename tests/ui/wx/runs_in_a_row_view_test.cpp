@@ -256,6 +256,26 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
   EXPECT_TRUE(chart->HasFlag(wxFRAME_FLOAT_ON_PARENT));
   EXPECT_GT(chart->GetScreenRect().x, currentDialog()->GetScreenRect().x);
   screenshot(wxGetTopLevelParent(chart), "runs_chart_opened.png");
+  // Zoomed to a few weeks of its 4-hour bars with the keys, it redraws them
+  // (the picture for the eye: day labels on the time axis).
+  wheelOverChart(chart, false);  // the pointer over the plot; the view is whole already
+  chart->Raise();
+  settle();
+  wxUIActionSimulator().MouseClick();
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    wxUIActionSimulator().Char('+');
+    settle();
+  }
+  const int shownBars = chartWindowState()->lastVisibleBar() - chartWindowState()->firstVisibleBar();
+  EXPECT_LT(shownBars, 150) << "a few weeks";
+  EXPECT_GT(shownBars, 60);
+  screenshot(chart, "runs_chart_few_weeks.png");
+  wxUIActionSimulator().Char('0');  // nothing
+  for (int i = 0; i < 2; ++i) {
+    wxUIActionSimulator().Char('-');
+    settle();
+  }
   const int bars = chartWindowState()->bars();
 
   chooseScript("Waiting");
