@@ -187,16 +187,24 @@ void showRunProgress() {
   updateProgressBar(1);
 }
 
-void showChart(const char* name) {
+namespace {
+
+void makeChart(const char* name, bool announce) {
   std::string image = name ? name : "";
   if (image.empty())
     image = runLinks().logFileName() + (barPlotMode() ? "_s.png" : ".png");
   else if (image.find(".png") == std::string::npos)
     image += ".png";
-  engine::printMessage(engine::kPrintWindow, "\nChart...");
+  if (announce) engine::printMessage(engine::kPrintWindow, "\nChart...");
   syncAssetSelector();
   if (plotChart(image.c_str()) && lastChartWasImage()) openChartViewer(image);
 }
+
+}  // namespace
+
+void showChart(const char* name) { makeChart(name, true); }
+
+void refreshChart() { makeChart("", false); }
 
 void quit(const char* text) {
   g->RunState |= engine::kRunEndOfBars;

@@ -36,6 +36,9 @@ void showRunProgress();
 // and when the chart went to the chart window or could not be made, no
 // viewer is started.
 void showChart(const char* name);
+// The chart of the run made and shown again as showChart("") makes it, but
+// without the "Chart..." line: a replay step refreshes the shown chart.
+void refreshChart();
 
 // The two step result counters of the optimiser (positive and negative
 // steps); while either is not 0 the bar shows them instead of the run's result.

@@ -204,7 +204,7 @@ void refreshStatusOutput() {
   }
   if (g->StatusFlags & engine::kStatusRunOn) return;
   if (!image && !isTradeRun())
-    showChart("");
+    refreshChart();
   else
     writeStatusPage(nullptr);
 }

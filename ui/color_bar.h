@@ -17,6 +17,8 @@ class ColorBar {
 
   // The colour becomes the bar's colour and fills the whole bar.
   void fill(unsigned colour);
+  // Empty again, as at the start: the background colour, no fills.
+  void clear() { fill(kEmptyColour); }
   // Stores the range and refills the whole bar with its colour.
   void setRange(int minimum, int maximum);
   // Fills from the left edge up to the position in the colour; the rest keeps
@@ -38,7 +40,8 @@ class ColorBar {
   unsigned changes() const { return changes_; }
 
  private:
-  unsigned colour_ = 0xFAFAFA;
+  static constexpr unsigned kEmptyColour = 0xFAFAFA;
+  unsigned colour_ = kEmptyColour;
   int minimum_ = 0;
   int maximum_ = 0;
   std::vector<Fill> fills_;

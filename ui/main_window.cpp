@@ -187,7 +187,10 @@ void MainWindow::selectAsset(int index) {
 }
 
 bool MainWindow::pumpMessages(bool update) {
-  if (update) updateButtons();
+  if (update)
+    updateButtons();
+  else
+    labelResultButton();
   if (destroyed_) return false;
   if (!layer_->pumpMessages()) {
     closeRequested_ = true;
@@ -375,10 +378,20 @@ void MainWindow::updateButtons() {
       b.enabled[Result] = runServices().hasResults();
       break;
   }
-  if (runMode == engine::kRunModeIdle)
-    b.text[Result] = "Result";
-  else if (engine::g->ResultButtonLabel)
-    b.text[Result] = engine::g->ResultButtonLabel;  // the script's label (control panel)
+  labelResultButton();
+}
+
+void MainWindow::labelResultButton() {
+  const char* label = runMode != engine::kRunModeIdle ? engine::g->ResultButtonLabel : nullptr;
+  buttons.text[3] = label && label[0] ? label : "Result";
+}
+
+void MainWindow::setRunActive(bool active) {
+  if (active && !runActive) {
+    resultText.clear();
+    progress.clear();
+  }
+  runActive = active;
 }
 
 void MainWindow::fillActionCombo() {

@@ -120,6 +120,14 @@ class MainWindow {
 
   // Button texts and enabled state from the run mode and login state.
   void updateButtons();
+  // The Result button's text alone: "Result", or while a run goes on the
+  // label that the script gave it (none: "Result", so that no label of an
+  // earlier script stays). Every pump shows it.
+  void labelResultButton();
+  // The engine marks a run in its loop. A run that becomes active starts
+  // with an empty result line and an empty progress bar, so that nothing of
+  // the previous run's result shows while it goes on.
+  void setRunActive(bool active);
   // Refills the Action list from the Action entries that hold a ":" after
   // their first character (the text before the first ":").
   void fillActionCombo();
@@ -178,6 +186,9 @@ class MainWindow {
   // and maximum > 0, the position and value when position >= 0; then pumps
   // with update. Other numbers: nothing.
   void initSliders();
+  // The script sliders alone back to their start (a restart of the script):
+  // the period slider keeps what the user or the last script set.
+  void initScriptSliders();
   void setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,
                         const std::string& tooltip);
   // The user's input: a slider moved (0 the period slider), a slider redrawn

@@ -199,7 +199,7 @@ int MainWindowPort::runMode() const { return w_.runMode; }
 const int* MainWindowPort::runModeWord() const { return &w_.runMode; }
 void MainWindowPort::setRunMode(int mode) { w_.runMode = mode; }
 bool MainWindowPort::runActive() const { return w_.runActive; }
-void MainWindowPort::setRunActive(bool active) { w_.runActive = active; }
+void MainWindowPort::setRunActive(bool active) { w_.setRunActive(active); }
 int MainWindowPort::runCounter() const { return w_.runCounter; }
 void MainWindowPort::countRun() { ++w_.runCounter; }
 std::string MainWindowPort::quitText() const { return w_.quitText; }
@@ -211,7 +211,7 @@ void MainWindowPort::setScriptAction(int index, const std::string& text) { w_.se
 std::string MainWindowPort::scriptAction(int index) const {
   return index >= 0 && index < kMaxActions ? w_.scriptActionLabels[index] : std::string();
 }
-void MainWindowPort::initSliders() { w_.initSliders(); }
+void MainWindowPort::initSliders() { w_.initScriptSliders(); }
 void MainWindowPort::saveSettings() { ui::saveSettings(w_); }
 void MainWindowPort::loadAssetList(const std::string& listName, int flags) {
   if (w_.hooks().loadAssetList) w_.hooks().loadAssetList(listName, flags);

@@ -46,6 +46,10 @@ void MainWindow::initSliders() {
   period.maximum = periodIndex(barPeriodTable[kBarPeriodCount - 1]);
   period.moveTo(periodIndex(60));
   sliderDrawn(0);
+  initScriptSliders();
+}
+
+void MainWindow::initScriptSliders() {
   for (int n = 1; n < kSliderRows; ++n) sliders[n].moveTo(0);
   const char* names[kSliderRows] = {"", "Slider1", "Slider2", "Slider3"};
   for (int n = 1; n < kSliderRows; ++n) setSliderControl(n, 0, 0, 100, names[n], "");

@@ -38,8 +38,8 @@ double nice125(double v, bool up) {
   return base;
 }
 
-// Calendar units of the time axis, finest first.
-enum class Unit { Minute, Hour, Day, Month, Year };
+// Calendar units of the time axis, finest first. Weeks start on Monday.
+enum class Unit { Minute, Hour, Day, Week, Month, Year };
 struct UnitStep {
   Unit unit;
   int count;
@@ -49,6 +49,7 @@ const UnitStep kUnits[] = {
     {Unit::Minute, 1, 60},        {Unit::Minute, 5, 300},        {Unit::Minute, 15, 900},
     {Unit::Minute, 30, 1800},     {Unit::Hour, 1, 3600},         {Unit::Hour, 3, 10800},
     {Unit::Hour, 6, 21600},       {Unit::Hour, 12, 43200},       {Unit::Day, 1, 86400},
+    {Unit::Day, 2, 172800},       {Unit::Week, 1, 604800},
     {Unit::Month, 1, 2629800},    {Unit::Month, 3, 7889400},     {Unit::Month, 6, 15778800},
     {Unit::Year, 1, 31557600},    {Unit::Year, 2, 63115200},     {Unit::Year, 5, 157788000},
     {Unit::Year, 10, 315576000},  {Unit::Year, 20, 631152000},   {Unit::Year, 50, 1577880000},
@@ -58,7 +59,12 @@ long long bucket(const UnitStep& u, double t) {
   switch (u.unit) {
     case Unit::Minute: return (long long)std::floor(t / (60.0 * u.count));
     case Unit::Hour: return (long long)std::floor(t / (3600.0 * u.count));
-    case Unit::Day: return (long long)std::floor(t / 86400.0);
+    case Unit::Day: return (long long)std::floor(t / (86400.0 * u.count));
+    case Unit::Week: {
+      // Days since a Monday, in whole weeks.
+      static const double monday = chartTime(2001, 1, 1);
+      return (long long)std::floor((std::floor(t / 86400.0) - std::floor(monday / 86400.0)) / (7.0 * u.count));
+    }
     case Unit::Month: {
       const ChartDate d = chartDate(t);
       return (d.year * 12LL + d.month - 1) / u.count;
@@ -89,6 +95,7 @@ std::string labelText(const UnitStep& u, double t, double previous, bool first) 
       }
       [[fallthrough]];
     case Unit::Day:
+    case Unit::Week:
       if (!newYear) return dayText(d);
       snprintf(text, sizeof text, "%s %d", dayText(d).c_str(), d.year);
       return text;

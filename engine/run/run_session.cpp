@@ -460,6 +460,16 @@ void cycleStartR0() {
   runParts().clearTradeLists(2);
 }
 
+// The period slider of the window gives the cycle its bar period; a script
+// that sets BarPeriod in its set-up call overrides it, and the first cycle
+// shows the period it runs with on the slider. A typed period of 0 (or less)
+// is no period: the default stays.
+void takeWindowBarPeriod() {
+  const WindowPort* w = windowPort();
+  const double minutes = w ? w->barPeriod() : 0;
+  if (minutes > 0) g->BarPeriod = minutes;
+}
+
 void cycleStartR1() {
   const bool keepLevel1 = (g->RunState & (kRunTest | kRunTrade)) && !(g->ModeFlags & kModeKeepTrades);
   runParts().clearTradeLists(keepLevel1 ? 1 : 0);
@@ -467,6 +477,7 @@ void cycleStartR1() {
   analysisServices().resetCycleState();
   runParts().updateAccountState();
   analysisServices().readDialogSliders();
+  takeWindowBarPeriod();
   runParts().requireLookBack(777777, "");
   writeDiagnostics("\nRun %i", g->CurrentBar);
 }
@@ -782,7 +793,7 @@ int runOneSession(WindowPort& window) {
   printMessage(kPrintWindow, "\n");
   const std::string scriptPath = window.scriptPath();
   if (scriptPath.empty()) {
-    printMessage(kPrintWindow, "No script found!");
+    printMessage(kPrintWindow, "\nNo script found!");
     window.setRunMode(kRunModeIdle);
     return 1;
   }

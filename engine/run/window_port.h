@@ -249,7 +249,8 @@ class WindowPort {
   // that index; reading gives the kept text.
   virtual void setScriptAction(int index, const std::string& text) = 0;
   virtual std::string scriptAction(int index) const = 0;
-  // A restart of the script: sliders back to their start, the settings saved.
+  // A restart of the script: the script sliders back to their start (the bar
+  // period stays as the window shows it), the settings saved.
   virtual void initSliders() = 0;
   virtual void saveSettings() = 0;
   // Loads an asset list into the asset map and the asset selector (flags of

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -177,6 +178,28 @@ TEST(DateLabelTest, UnitByVisibleSpan) {
   days = series(chartTime(2020, 12, 29), 6, 86400);
   EXPECT_EQ(texts(dateLabels(days.data(), 6, 100, 50)),
             (std::vector<std::string>{"Dec 30 2020", "Dec 31", "Jan 01 2021", "Jan 02", "Jan 03"}));
+}
+
+// A view of a few weeks of 4-hour bars (weekdays only) on a window's chart:
+// labels by the week or by every second day, each with its date; a view
+// that crosses no month boundary still gets its labels.
+TEST(DateLabelTest, AFewWeeksGetDayLabels) {
+  for (const auto& [weeks, pixels] : std::vector<std::pair<int, double>>{{3, 800}, {4, 800}, {6, 800}, {2, 1200}}) {
+    std::vector<double> t;
+    for (double day = chartTime(2024, 3, 4); t.size() < size_t(weeks * 5 * 6); day += 86400) {
+      const int weekday = int(std::floor(day / 86400 - chartTime(2001, 1, 1) / 86400)) % 7;  // 0 Monday
+      if (weekday >= 5) continue;
+      for (int h = 0; h < 24; h += 4) t.push_back(day + h * 3600);
+    }
+    const std::vector<DateLabel> labels = dateLabels(t.data(), int(t.size()), pixels / t.size(), 50);
+    EXPECT_GE(labels.size(), size_t(weeks - 1)) << weeks << " weeks";  // the first Monday is the axis start
+    for (const DateLabel& l : labels) {
+      EXPECT_EQ(chartDate(t[l.index]).hour, 0) << l.text << " starts a day";
+      EXPECT_EQ(l.text.substr(0, 3) == "Mar" || l.text.substr(0, 3) == "Apr", true) << l.text;
+    }
+    for (size_t i = 1; i < labels.size(); i++)
+      EXPECT_GE((labels[i].index - labels[i - 1].index) * pixels / t.size(), 50) << weeks << " weeks";
+  }
 }
 
 TEST(DateLabelTest, LabelsKeepTheirDistance) {

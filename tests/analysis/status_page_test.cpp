@@ -262,9 +262,10 @@ TEST_F(StatusPageTest, RefreshOfLiveAndTestRuns) {
   g->StatusFlags |= engine::kStatusRunOn;
   refreshStatusOutput();
   // Two live pages with their chart images, then the chart of the test run
-  // shown (as the image, without a chart window).
+  // shown (as the image, without a chart window); a step of a replay adds no
+  // "Chart..." line to the message list.
   EXPECT_EQ(chartFiles(), (std::vector<std::string>{"Log/Trend.png", "Log/Trend.png", "Log/Trend.png"}));
-  EXPECT_EQ(printed(), "\nChart...");
+  EXPECT_EQ(printed(), "");
 }
 
 // A test run that always writes images asks for the page and gets the report,

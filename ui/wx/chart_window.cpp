@@ -5,15 +5,18 @@
 #include "ui/wx/chart_window.h"
 
 #include <wx/button.h>
-#include <wx/datectrl.h>
-#include <wx/dateevt.h>
+#include <wx/combo.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/scrolbar.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
@@ -31,6 +34,8 @@
 #include "analysis/plot_store.h"
 #include "platform/chart_canvas.h"
 #include "ui/wx/icon.h"
+#include "ui/wx/main_dialog.h"
+#include "ui/wx/wx_view.h"
 
 namespace ui::wxview {
 namespace {
@@ -43,8 +48,57 @@ constexpr size_t kTitlePrefix = 14;  // "Tavro Chart - " before the chart name
 constexpr int kColumnGap = 2;        // pixels between the chart and the control column
 constexpr int kScrollBarLeft = 100, kScrollBarBottom = 20, kScrollBarHeight = 18;
 
+// The top left corner of a window of the size beside the owner: at the
+// owner's right edge when the screen holds it there, else as far right as
+// the screen allows; at the owner's top. Without an owner the system places it.
+wxPoint placeBeside(const wxWindow* owner, wxSize size) {
+  if (!owner || !owner->IsShown()) return wxDefaultPosition;
+  const wxRect o = owner->GetScreenRect();
+  const wxSize screen = wxGetDisplaySize();
+  const int x = o.GetRight() + 1 + size.x <= screen.x ? o.GetRight() + 1 : std::max(screen.x - size.x, 0);
+  return wxPoint(x, std::max(o.y, 0));
+}
+
 class ChartFrame;
 ChartFrame* shown = nullptr;
+
+constexpr const char* kDateFormat = "%Y-%m-%d";  // the program's date format
+constexpr int kDateButtonWidth = 16;              // the date field's drop-down button
+const wxSize kInitialSize(900, 640);              // of the chart window
+
+// A date typed as "%Y-%m-%d"; invalid for any other text.
+wxDateTime parseDate(const wxString& text) {
+  wxDateTime d;
+  wxString::const_iterator end;
+  if (!d.ParseFormat(text, kDateFormat, &end) || end != text.end()) return wxInvalidDateTime;
+  return d;
+}
+
+// The calendar that drops down under the date field: a day chosen in it
+// becomes the field's text; a double click closes it.
+class CalendarPopup : public wxGenericCalendarCtrl, public wxComboPopup {
+ public:
+  bool Create(wxWindow* parent) override {
+    if (!wxGenericCalendarCtrl::Create(parent, wxID_ANY, wxDefaultDateTime, wxPoint(0, 0), wxDefaultSize,
+                                       wxCAL_MONDAY_FIRST | wxCAL_SEQUENTIAL_MONTH_SELECTION | wxBORDER_SIMPLE))
+      return false;
+    Bind(wxEVT_CALENDAR_SEL_CHANGED, [this](wxCalendarEvent&) {
+      if (GetComboCtrl()) GetComboCtrl()->SetValue(GetDate().Format(kDateFormat));
+    });
+    Bind(wxEVT_CALENDAR_DOUBLECLICKED, [this](wxCalendarEvent&) { Dismiss(); });
+    return true;
+  }
+  wxWindow* GetControl() override { return this; }
+  void SetStringValue(const wxString& text) override {
+    const wxDateTime d = parseDate(text);
+    if (d.IsValid()) SetDate(d);
+  }
+  wxString GetStringValue() const override { return GetDate().Format(kDateFormat); }
+  wxSize GetAdjustedSize(int minWidth, int, int) override {
+    const wxSize best = GetBestSize();
+    return wxSize(std::max(best.x, minWidth), best.y);
+  }
+};
 
 // The chart layer's picture as a wx bitmap.
 wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
@@ -61,9 +115,14 @@ wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
   return wxBitmap(image);
 }
 
+// The chart window belongs to the main window and floats over it, so that a
+// new chart never opens hidden under the main window; it opens beside the
+// main window where the screen has room, else as far right as it fits.
 class ChartFrame : public wxFrame {
  public:
-  ChartFrame() : wxFrame(nullptr, wxID_ANY, "Tavro Chart", wxDefaultPosition, wxSize(900, 640)) {
+  explicit ChartFrame(wxWindow* owner)
+      : wxFrame(owner, wxID_ANY, "Tavro Chart", placeBeside(owner, kInitialSize), kInitialSize,
+                wxDEFAULT_FRAME_STYLE | (owner ? wxFRAME_FLOAT_ON_PARENT : 0)) {
     SetIcons(windowIcons());
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "chart");
@@ -95,10 +154,14 @@ class ChartFrame : public wxFrame {
     });
     button("Skip", [this] { state_.skip(); });
     replay_ = toggle("Replay", [this](bool on) { state_.setReplay(on); });
-    date_ = new wxDatePickerCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                 wxDP_DROPDOWN, wxDefaultValidator, "chartDate");
-    date_->SetFont(date_->GetFont().Smaller());  // the whole date in the column's width
-    date_->Bind(wxEVT_DATE_CHANGED, &ChartFrame::onDate, this);
+    // The date of the left edge in the program's date format; a date typed
+    // there or chosen in the drop-down calendar moves the left edge to it.
+    date_ = new wxComboCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                            "chartDate");
+    date_->SetPopupControl(new CalendarPopup);
+    date_->SetButtonPosition(kDateButtonWidth, -1, wxRIGHT, 0);  // room for the whole date
+    fitDateFont();
+    date_->Bind(wxEVT_TEXT, &ChartFrame::onDate, this);
     scrollBar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
                                  wxDefaultValidator, "chartScroll");
     scrollBar_->Bind(wxEVT_SCROLL_LINEUP, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::LineLeft); });
@@ -114,6 +177,7 @@ class ChartFrame : public wxFrame {
   ~ChartFrame() override {
     if (shown == this) shown = nullptr;
   }
+
 
   // Takes a new chart or a refresh of the shown one (setChartRange).
   void show(double x0, double x1, int bars, uint32_t flags, const std::string& title) {
@@ -222,9 +286,14 @@ class ChartFrame : public wxFrame {
     date_->Enable(state_.hasTimeAxis());
     if (state_.hasChart() && state_.hasTimeAxis()) {
       const analysis::charts::ChartDate d = analysis::charts::chartDate(state_.leftTime());
-      date_->SetValue(wxDateTime(wxDateTime::wxDateTime_t(d.day), wxDateTime::Month(d.month - 1), d.year,
-                                 wxDateTime::wxDateTime_t(d.hour), wxDateTime::wxDateTime_t(d.minute),
-                                 wxDateTime::wxDateTime_t(d.second)));
+      const wxString text = wxDateTime(wxDateTime::wxDateTime_t(d.day), wxDateTime::Month(d.month - 1), d.year)
+                                .Format(kDateFormat);
+      // Not while the user types there: the text would change under the keys.
+      if (date_->GetValue() != text && !typingDate()) {
+        showingDate_ = true;
+        date_->ChangeValue(text);
+        showingDate_ = false;
+      }
     }
     stale_ = true;
     panel_->Refresh();
@@ -234,13 +303,39 @@ class ChartFrame : public wxFrame {
     if (state_.scroll(request, thumb)) viewportChanged();
   }
 
-  void onDate(wxDateEvent& e) {
-    const wxDateTime d = e.GetDate();
+  // The date field's font: the largest, from one size smaller than the
+  // window's, that shows a whole date in the column beside the button.
+  void fitDateFont() {
+    constexpr int kTextPadding = 20;  // the field's frame and margins around its text
+    const int room = kChartWindowMarginX - 2 * kColumnGap - kDateButtonWidth - kTextPadding;
+    wxFont font = date_->GetFont();
+    font.SetPointSize(std::max(font.GetPointSize() - 1, 6));
+    int width = 0;
+    date_->GetTextExtent("0000-00-00", &width, nullptr, nullptr, nullptr, &font);
+    while (width > room && font.GetPointSize() > 6) {
+      font.SetPointSize(font.GetPointSize() - 1);
+      date_->GetTextExtent("0000-00-00", &width, nullptr, nullptr, nullptr, &font);
+    }
+    date_->SetFont(font);
+  }
+
+  bool typingDate() const {
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == date_ || focus->GetParent() == date_);
+  }
+
+  // A complete date in the field moves the left edge there.
+  void onDate(wxCommandEvent&) {
+    if (showingDate_) return;
+    const wxDateTime d = parseDate(date_->GetValue());
     if (d.IsValid() && state_.pickDate(d.GetYear(), int(d.GetMonth()) + 1, d.GetDay())) viewportChanged();
   }
 
   // drawChart: the chart of the viewport, client width − 96 wide, its panels
-  // client height − 64 high. A chart that cannot be filled closes the window.
+  // client height − 64 high. A chart that cannot be filled (a later run left
+  // no asset or no bars to draw from) leaves the window as it is: it keeps
+  // the picture it shows until a chart comes that can be drawn. The window
+  // never closes itself.
   void drawChart() {
     stale_ = false;
     if (!state_.hasChart()) return;
@@ -249,12 +344,8 @@ class ChartFrame : public wxFrame {
     const int height = std::max(client.y - kChartWindowMarginY, 1);
     auto chart = analysis::charts::createFinanceChart(width);
     if (!chart || !analysis::fillChart(*chart, state_.drawFlags(), height, width, state_.visibleX0(),
-                                       state_.visibleX1())) {
-      chart_.reset();
-      Destroy();
-      if (shown == this) shown = nullptr;
+                                       state_.visibleX1()))
       return;
-    }
     std::unique_ptr<platform::ChartCanvas> canvas = analysis::charts::paintDrawnChart(*chart);
     if (canvas) {
       picture_ = toBitmap(*canvas);
@@ -277,6 +368,10 @@ class ChartFrame : public wxFrame {
   // many, Left and Right move the view by a quarter of its bars; Escape
   // closes the window (the next chart opens it again).
   void onKey(wxKeyEvent& e) {
+    if (typingDate()) {  // the keys write the date
+      e.Skip();
+      return;
+    }
     const int first = state_.firstVisibleBar(), last = state_.lastVisibleBar(), count = last - first;
     switch (e.GetKeyCode()) {
       case WXK_ESCAPE: Close(); break;
@@ -328,7 +423,8 @@ class ChartFrame : public wxFrame {
   std::vector<wxWindow*> column_;
   wxToggleButton *move_ = nullptr, *zoomIn_ = nullptr, *equity_ = nullptr, *trades_ = nullptr,
                  *candles_ = nullptr, *replay_ = nullptr;
-  wxDatePickerCtrl* date_ = nullptr;
+  wxComboCtrl* date_ = nullptr;
+  bool showingDate_ = false;  // set while the view writes the field
   wxScrollBar* scrollBar_ = nullptr;
   wxBitmap picture_;
   std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
@@ -340,7 +436,7 @@ class ChartFrame : public wxFrame {
 
 bool openChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) {
   if (bars < 1) return false;
-  if (!shown) shown = new ChartFrame;
+  if (!shown) shown = new ChartFrame(currentDialog());
   shown->show(x0, x1, bars, flags, title);
   return true;
 }

@@ -31,8 +31,9 @@ namespace {
 constexpr int kTemplateWidth = 201;
 constexpr int kMargin = 7;
 constexpr int kGap = 4;           // pixels between rows
+constexpr int kControlSpacing = 3; // dialog units at least between the controls of a row
 constexpr int kEdgeDistance = 10; // pixels from the growing controls to the client edges
-const wxSize kMinimumSize(318, 560);
+const wxSize kMinimumSize(318, 560);  // the least minimum size
 constexpr int kMaximumWidth = 954;
 
 // Where a control sits in its row: left edge and width in dialog units.
@@ -181,9 +182,13 @@ void MainDialog::createControls() {
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
 }
 
-// Rows from the top, each as high as its highest control; columns in dialog
-// units. The result line and the message list take the width of the client
-// area less the edge distance, the message list also the rest of its height.
+// Rows from the top, each as high as its highest control. A control takes
+// its place and width in dialog units, but buttons and labels are never
+// narrower than their text needs with the font in use, and a control that
+// would touch the one before it moves right. The bars, the result line and
+// the message list span the widest row; the message list takes the rest of
+// the height. The window's minimum size is the size of this layout (never
+// below the template's 318 x 560 pixels), so nothing is cut at the minimum.
 void MainDialog::layOut() {
   const std::vector<std::vector<Place>> rows = {
       {{broker_, 7, 92}, {account_, 102, 92}},
@@ -197,20 +202,27 @@ void MainDialog::layOut() {
       {{slider_[2], 7, 120}, {sliderEdit_[2], 131, 30}, {sliderLabel_[2], 164, 30}},
       {{test_, 7, 44}, {train_, 54, 44}, {trade_, 101, 44}, {resultButton_, 148, 46}},
   };
+  const int left = ConvertDialogToPixels(wxPoint(kMargin, 0)).x;
+  const int spacing = ConvertDialogToPixels(wxSize(kControlSpacing, 0)).x;
+  int right = left + ConvertDialogToPixels(wxSize(kTemplateWidth - 2 * kMargin, 0)).x;
   int y = ConvertDialogToPixels(wxPoint(0, kMargin)).y;
   for (const std::vector<Place>& row : rows) {
     int height = 0;
     for (const Place& p : row) height = std::max(height, p.control->GetBestSize().y);
+    int x = left;
     for (const Place& p : row) {
-      const wxPoint at = ConvertDialogToPixels(wxPoint(p.x, 0));
-      const int width = ConvertDialogToPixels(wxSize(p.width, 0)).x;
+      const int at = std::max(ConvertDialogToPixels(wxPoint(p.x, 0)).x, p.x == kMargin ? left : x + spacing);
+      int width = ConvertDialogToPixels(wxSize(p.width, 0)).x;
+      if (dynamic_cast<wxButton*>(p.control) || dynamic_cast<wxStaticText*>(p.control))
+        width = std::max(width, p.control->GetBestSize().x);
       const int h = p.control == indicator_ ? height : p.control->GetBestSize().y;
-      p.control->SetSize(at.x, y + (height - h) / 2, width, h);
+      p.control->SetSize(at, y + (height - h) / 2, width, h);
+      x = at + width;
     }
+    right = std::max(right, x);
     y += height + kGap;
   }
-  const int left = ConvertDialogToPixels(wxPoint(kMargin, 0)).x;
-  const int width = ConvertDialogToPixels(wxSize(kTemplateWidth - 2 * kMargin, 0)).x;
+  const int width = right - left;
   progress_->SetSize(left, y, width, ConvertDialogToPixels(wxSize(0, 10)).y);
   y += progress_->GetSize().y + kGap;
   result_->SetSize(left, y, width, result_->GetBestSize().y);
@@ -218,13 +230,13 @@ void MainDialog::layOut() {
   const int listHeight = std::max(messages_->GetCharHeight() * 12, 120);
   messages_->SetSize(left, y, width, listHeight);
 
-  const wxSize client(left + width + kEdgeDistance, y + listHeight + kEdgeDistance);
+  const wxSize client(right + kEdgeDistance, y + listHeight + kEdgeDistance);
   SetClientSize(client);
-  wxSize size = GetSize();
-  size.x = std::max(size.x, kMinimumSize.x);
-  size.y = std::max(size.y, kMinimumSize.y);
-  SetSizeHints(kMinimumSize, wxSize(kMaximumWidth, -1));
-  SetSize(size);
+  wxSize minimum = GetSize();  // the window around that client area
+  minimum.x = std::max(minimum.x, kMinimumSize.x);
+  minimum.y = std::max(minimum.y, kMinimumSize.y);
+  SetSizeHints(minimum, wxSize(std::max(kMaximumWidth, minimum.x), -1));
+  SetSize(minimum);
 }
 
 void MainDialog::onSize(wxSizeEvent& event) {

@@ -11,8 +11,10 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "ui/main_window.h"
@@ -26,6 +28,9 @@ namespace {
 // loop pumps on every bar.
 constexpr uint32_t kPumpIntervalMs = 15;
 constexpr int kMaxLines = 10000;  // as the console keeps
+constexpr int kWrapMargin = 12;   // pixels of the list's width that wrapped text leaves free
+constexpr int kLeastWrapWidth = 60;
+const char* const kContinuation = "    ";  // in front of the further rows of a wrapped line
 
 MainDialog* dialogShown = nullptr;
 
@@ -60,6 +65,12 @@ class WxView : public WindowView {
     if (dialog_) dialog_->Destroy();
     dialog_ = new MainDialog(model);
     dialogShown = dialog_;
+    rows_.clear();
+    wrapWidth_ = wrapWidth();
+    dialog_->messageList()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      if (wrapWidth() != wrapWidth_) rewrap();
+    });
     if (model.minimized) dialog_->Iconize(true);
     dialog_->Show();
     dialog_->showModel();
@@ -68,20 +79,18 @@ class WxView : public WindowView {
 
   void appendMessageLine(const std::string& text) override {
     console_->appendMessageLine(text);
-    wxListBox* list = dialog_->messageList();
-    list->Append(wxText(text));
-    if (static_cast<int>(list->GetCount()) > kMaxLines) list->Delete(0);
+    appendRows(text);
+    if (static_cast<int>(rows_.size()) > kMaxLines) deleteRows(0);
     linesAdded_ = true;
   }
 
   void extendMessageLine(const std::string& text) override {
     console_->extendMessageLine(text);
-    wxListBox* list = dialog_->messageList();
-    if (list->IsEmpty()) {
-      list->Append(wxText(text));
+    if (rows_.empty()) {
+      appendRows(console_->messageLine(console_->messageLineCount() - 1));
     } else {
-      const unsigned last = list->GetCount() - 1;
-      list->SetString(last, list->GetString(last) + wxText(text));
+      deleteRows(static_cast<int>(rows_.size()) - 1);
+      appendRows(console_->messageLine(console_->messageLineCount() - 1));
     }
     linesAdded_ = true;
   }
@@ -92,7 +101,7 @@ class WxView : public WindowView {
   void deleteMessageLine(int index) override {
     if (index < 0 || index >= messageLineCount()) return;
     console_->deleteMessageLine(index);
-    dialog_->messageList()->Delete(static_cast<unsigned>(index));
+    deleteRows(index);
   }
 
   void setStatusText(const std::string& text) override { status_ = text; }
@@ -105,10 +114,12 @@ class WxView : public WindowView {
   }
 
   // Shows what changed in the model and dispatches the waiting events; false
-  // once the window was closed.
+  // once the window was closed or is no longer on the screen (hidden, not
+  // minimised): a run then stops, and an idle program ends rather than live
+  // on without a window.
   bool pumpMessages() override {
     const uint32_t now = platform::millisecondsSinceStart();
-    if (pumped_ && now - lastPump_ < kPumpIntervalMs) return !dialog_->closed();
+    if (pumped_ && now - lastPump_ < kPumpIntervalMs) return windowOpen();
     pumped_ = true;
     lastPump_ = now;
     console_->pumpMessages();
@@ -119,7 +130,7 @@ class WxView : public WindowView {
       linesAdded_ = false;
     }
     dispatch();
-    return !dialog_->closed();
+    return windowOpen();
   }
 
   bool copyText(const std::string& text) override {
@@ -142,6 +153,64 @@ class WxView : public WindowView {
   }
 
  private:
+  bool windowOpen() const { return !dialog_->closed() && dialog_->IsShown(); }
+
+  // Message lines wider than the list are wrapped into rows of the list: at
+  // the last blank that fits (anywhere when a word alone is too wide), each
+  // further row indented. rows_ holds the number of rows of each line, so
+  // that the lines of the message list stay what the message printer wrote.
+  int wrapWidth() const {
+    return std::max(dialog_->messageList()->GetClientSize().x - kWrapMargin, kLeastWrapWidth);
+  }
+  std::vector<wxString> wrapped(const std::string& line) const {
+    const wxListBox* list = dialog_->messageList();
+    std::vector<wxString> out;
+    wxString rest = wxText(line);
+    wxString indent;
+    while (list->GetTextExtent(indent + rest).x > wrapWidth_ && rest.length() > 1) {
+      // The longest front of rest that fits, cut at a blank when there is one.
+      size_t fit = 1, tooLong = rest.length();
+      while (tooLong - fit > 1) {
+        const size_t n = (fit + tooLong) / 2;
+        (list->GetTextExtent(indent + rest.Left(n)).x <= wrapWidth_ ? fit : tooLong) = n;
+      }
+      const size_t blank = rest.Left(fit + 1).find_last_of(' ');
+      const size_t cut = blank != wxString::npos && blank > 0 ? blank : fit;
+      out.push_back(indent + rest.Left(cut));
+      rest = rest.Mid(cut);
+      rest.Trim(false);
+      indent = kContinuation;
+    }
+    out.push_back(indent + rest);
+    return out;
+  }
+  void appendRows(const std::string& line) {
+    const std::vector<wxString> pieces = wrapped(line);
+    wxListBox* list = dialog_->messageList();
+    for (const wxString& piece : pieces) list->Append(piece);
+    rows_.push_back(static_cast<int>(pieces.size()));
+  }
+  void deleteRows(int index) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    int first = 0;
+    for (int i = 0; i < index; ++i) first += rows_[i];
+    wxListBox* list = dialog_->messageList();
+    for (int i = 0; i < rows_[index]; ++i) list->Delete(static_cast<unsigned>(first));
+    rows_.erase(rows_.begin() + index);
+  }
+  // The list became narrower or wider: every line wrapped anew.
+  void rewrap() {
+    wrapWidth_ = wrapWidth();
+    wxListBox* list = dialog_->messageList();
+    list->Freeze();
+    list->Clear();
+    rows_.clear();
+    const int count = console_->messageLineCount();
+    for (int i = std::max(0, count - kMaxLines); i < count; ++i) appendRows(console_->messageLine(i));
+    list->Thaw();
+    linesAdded_ = true;
+  }
+
   void dispatch() {
     while (loop_->Pending()) loop_->Dispatch();
     if (wxTheApp) {
@@ -155,6 +224,8 @@ class WxView : public WindowView {
   MainWindow* model_ = nullptr;
   MainDialog* dialog_ = nullptr;
   std::string status_;
+  std::vector<int> rows_;  // list rows of each message line
+  int wrapWidth_ = 0;
   uint32_t lastPump_ = 0;
   bool pumped_ = false;
   bool linesAdded_ = false;
@@ -176,6 +247,10 @@ std::unique_ptr<WindowView> makeWxView() {
       return nullptr;
     }
     started = true;
+    // The program ends by the main window's close path alone: no other window
+    // (the chart window, the control panel) ends it or closes the main
+    // window when it goes.
+    wxTheApp->SetExitOnFrameDelete(false);
     installChartWindow();
   }
   return std::make_unique<WxView>();

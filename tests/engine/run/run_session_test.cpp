@@ -195,8 +195,9 @@ TEST_F(RunSessionTest, LibraryWithoutMainOrRunEndsWithError) {
 
 TEST_F(RunSessionTest, NoScriptSelected) {
   window->scriptName = "";
+  layer.lines = {"Chart..."};  // the last line of an earlier run
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"No script found!"}));
+  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Chart...", "No script found!"})) << "a line of its own";
   EXPECT_EQ(window->runMode, engine::kRunModeIdle);
   EXPECT_TRUE(calls.empty());
 }

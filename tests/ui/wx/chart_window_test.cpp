@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/datectrl.h>
+#include <wx/combo.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/scrolbar.h>
@@ -243,7 +243,7 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
   ASSERT_TRUE(platform::loadSyntheticInput());
   ASSERT_EQ(platform::beginSyntheticInput(), platform::SyntheticInput::kReady);
   auto* scrollBar = dynamic_cast<wxScrollBar*>(wxWindow::FindWindowByName("chartScroll", frame));
-  auto* date = dynamic_cast<wxDatePickerCtrl*>(wxWindow::FindWindowByName("chartDate", frame));
+  auto* date = dynamic_cast<wxComboCtrl*>(wxWindow::FindWindowByName("chartDate", frame));
   ASSERT_TRUE(scrollBar && date);
   auto* move = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Move", frame));
   auto* zoomIn = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Zoom +", frame));
@@ -318,11 +318,12 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
   ASSERT_TRUE(pumpUntil([&] { return std::fabs(viewLeft() - dragged) < 1e-9; })) << viewLeft() << " " << dragged;
   EXPECT_EQ(scrollBar->GetThumbPosition(), state().scrollBar().position);
 
-  // The date picker shows the left edge's day; typing a day moves the view there.
+  // The date picker shows the left edge's day as the program writes dates;
+  // typing a day moves the view there.
   const analysis::charts::ChartDate left = analysis::charts::chartDate(state().leftTime());
-  EXPECT_EQ(date->GetValue().GetYear(), left.year);
-  EXPECT_EQ(int(date->GetValue().GetMonth()) + 1, left.month);
-  EXPECT_EQ(date->GetValue().GetDay(), left.day);
+  char leftText[16];
+  snprintf(leftText, sizeof leftText, "%04d-%02d-%02d", left.year, left.month, left.day);
+  EXPECT_EQ(std::string(date->GetValue().utf8_str()), leftText);
   {
     const wxRect r = date->GetScreenRect();
     clickAt(r.x + 10, r.y + r.height / 2);
@@ -330,12 +331,13 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
     sim.KeyDown(WXK_END);
     sim.KeyUp(WXK_END);
     for (int i = 0; i < 14; ++i) sim.Char(WXK_BACK);
-    const wxString typed = wxDateTime(1, wxDateTime::May, 2021).Format("%x");  // the picker's format
-    sim.Text(typed.utf8_str());
+    settle();
+    for (char c : std::string("2021-05-01")) platform::typeCharacter(static_cast<unsigned char>(c));
+    platform::endSyntheticInput();
     settle();
   }
   ASSERT_TRUE(pumpUntil([] { return std::fabs(state().leftTime() - analysis::charts::chartTime(2021, 5, 1)) < 1; }))
-      << analysis::charts::getChartYMD(state().leftTime());
+      << analysis::charts::getChartYMD(state().leftTime()) << " " << std::string(date->GetValue().utf8_str());
   shoot("chart_window_controls.png");
 
   // "Zoom Out": everything, the scroll bar off.

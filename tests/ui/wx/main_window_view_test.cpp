@@ -181,8 +181,33 @@ TEST_F(MainWindowViewTest, EveryControlWithItsTextTooltipAndPlace) {
 TEST_F(MainWindowViewTest, SizeRulesKeepTheListAndResultLineAtTheEdges) {
   model_->initMainWindow();
   settle();
-  EXPECT_EQ(dialog()->GetMinSize(), wxSize(318, 560));
+  const wxSize minimum = dialog()->GetMinSize();
+  EXPECT_GE(minimum.x, 318);
+  EXPECT_GE(minimum.y, 560);
   EXPECT_EQ(dialog()->GetMaxSize().x, 954);
+
+  // At the minimum size every control lies inside the client area, and
+  // buttons and labels show their whole text with the fonts in use.
+  dialog()->SetSize(minimum);
+  settle();
+  EXPECT_EQ(dialog()->GetSize(), minimum);
+  const wxRect inside(wxPoint(0, 0), dialog()->GetClientSize());
+  for (int id : controlIds()) {
+    const wxRect r = control(id)->GetRect();
+    EXPECT_TRUE(inside.Contains(r)) << id << " " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                                    << " in " << inside.width << "x" << inside.height;
+  }
+  for (int id : {kHelpButton, kEditButton, kTestButton, kTrainButton, kTradeButton, kResultButton, kSlider1Label,
+                 kSlider2Label, kSlider3Label}) {
+    wxWindow* w = control(id);
+    EXPECT_GE(w->GetSize().x, w->GetBestSize().x) << id << " " << str(w->GetLabel());
+  }
+  const std::filesystem::path log = std::filesystem::path(TAVRO_TEST_BIN_DIR) / "Log";
+  std::filesystem::create_directories(log);
+  const wxRect screen = dialog()->GetScreenRect();
+  EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height,
+                                          (log / "main_window_minimum.png").string()));
+
   dialog()->SetSize(700, 800);
   settle();
   const wxSize client = dialog()->GetClientSize();
