@@ -300,7 +300,10 @@ TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
 // service answers again the program takes it up without a new login.
 TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
   const std::string away = (root_ / "away").string();
-  startService({"--away", away});
+  // The program goes offline after a number of polls of a standing time, and
+  // a poll takes longer where i386 code runs emulated: the waits below are
+  // bounds, ample for that, and the service lives long enough for them.
+  startService({"--away", away, "--max-seconds", "900"});
   writeScript("MirelLive",
               "function run()\n"
               "{\n"
@@ -322,14 +325,14 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
     }
     return false;
   };
-  ASSERT_TRUE(waitFor(60, [&](const std::string& d) { return count(d, "\nPrices") >= 20; }))
+  ASSERT_TRUE(waitFor(180, [&](const std::string& d) { return count(d, "\nPrices") >= 20; }))
       << nettest::readFile((root_ / "first_run.txt").string());
 
   std::ofstream(away) << "gone\n";
   const size_t gone = diag().size();
   // Offline: 40 polls of the time (10 s) and no price poll among them.
   std::string stretch;
-  const bool offline = waitFor(100, [&](const std::string& d) {
+  const bool offline = waitFor(450, [&](const std::string& d) {
     const size_t from = d.size() > gone ? gone : 0;
     const size_t lastPrices = d.rfind("\nPrices");
     const size_t after = lastPrices == std::string::npos || lastPrices < from ? from : lastPrices;
@@ -350,7 +353,7 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
 
   fs::remove(away);
   const size_t back = diag().size();
-  EXPECT_TRUE(waitFor(60, [&](const std::string& d) { return count(d.substr(std::min(back, d.size())), "\nPrices") >= 5; }))
+  EXPECT_TRUE(waitFor(180, [&](const std::string& d) { return count(d.substr(std::min(back, d.size())), "\nPrices") >= 5; }))
       << nettest::readFile((root_ / "first_run.txt").string());
   killProgram();
   const std::string first = nettest::readFile((root_ / "first_run.txt").string());
