@@ -32,6 +32,7 @@
 #include "analysis/charts/drawn_chart.h"
 #include "analysis/engine_links.h"
 #include "analysis/plot_store.h"
+#include "engine/run/window_port.h"
 #include "platform/chart_canvas.h"
 #include "ui/wx/icon.h"
 #include "ui/wx/main_dialog.h"
@@ -118,6 +119,12 @@ wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
 // The chart window belongs to the main window and floats over it, so that a
 // new chart never opens hidden under the main window; it opens beside the
 // main window where the screen has room, else as far right as it fits.
+// The number of the latest run (0 without a window port).
+int runNumber() {
+  const engine::WindowPort* port = engine::windowPort();
+  return port ? port->runCounter() : 0;
+}
+
 class ChartFrame : public wxFrame {
  public:
   explicit ChartFrame(wxWindow* owner)
@@ -188,6 +195,7 @@ class ChartFrame : public wxFrame {
       times[i] = (flags & analysis::kChartNoTimeAxis) || !axis ? x0 + (x1 - x0) * i / std::max(bars, 1)
                                                                : axis[first + i];
     state_.setChartRange(x0, x1, bars, flags, std::move(times));
+    chartRun_ = runNumber();
     SetTitle(title);
     Show();
     Raise();
@@ -334,11 +342,13 @@ class ChartFrame : public wxFrame {
   // drawChart: the chart of the viewport, client width − 96 wide, its panels
   // client height − 64 high. A chart that cannot be filled (a later run left
   // no asset or no bars to draw from) leaves the window as it is: it keeps
-  // the picture it shows until a chart comes that can be drawn. The window
-  // never closes itself.
+  // the picture it shows until a chart comes that can be drawn. So does a
+  // chart whose run is over once a later run has begun: the prices and plots
+  // it would be drawn from are that run's now. The window never closes itself.
   void drawChart() {
     stale_ = false;
     if (!state_.hasChart()) return;
+    if (picture_.IsOk() && runNumber() != chartRun_) return;
     const wxSize client = GetClientSize();
     const int width = std::max(client.x - kChartWindowMarginX, 1);
     const int height = std::max(client.y - kChartWindowMarginY, 1);
@@ -430,6 +440,7 @@ class ChartFrame : public wxFrame {
   std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
   int dragX_ = 0;
   bool stale_ = true;
+  int chartRun_ = 0;  // the run whose chart the window was given
 };
 
 }  // namespace

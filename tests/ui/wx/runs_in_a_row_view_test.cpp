@@ -277,6 +277,11 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
     settle();
   }
   const int bars = chartWindowState()->bars();
+  // The chart as it is before the next run, to compare with what the window
+  // keeps after it.
+  const std::string before = std::string(TAVRO_TEST_BIN_DIR) + "/Log/runs_chart_before_next_run.png";
+  const std::string after = std::string(TAVRO_TEST_BIN_DIR) + "/Log/runs_chart_kept_after_next_run.png";
+  ASSERT_TRUE(exportChartWindowImage(before));
 
   chooseScript("Waiting");
   runTest([&] { click(control(kTestButton)); },  // reads "Stop"
@@ -294,6 +299,12 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
   EXPECT_LT(chartWindowState()->viewport().getViewPortWidth(), width) << "the wheel zoomed in";
   EXPECT_EQ(chartWindowState()->bars(), bars);
   EXPECT_GT(chartWindowPictureSize().width, 0) << "it keeps its picture";
+  ASSERT_TRUE(exportChartWindowImage(after));
+  auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(after), bytes(before)) << "the chart of the last run, not one of the run without plots";
   screenshot(chart, "runs_chart_after_run_without_plots.png");
 
   EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
