@@ -291,8 +291,7 @@ class RecordWindow {
   double timeAt(int i) const { return i < count_ ? rowTime(rows_[(first_ + i) % 3]) : std::nan(""); }
 
   size_t size_;
-  static_assert(sizeof(BarRecord) <= kContractRowSize && sizeof(TickRecord) <= kContractRowSize);
-  uint8_t rows_[3][kContractRowSize];
+  uint8_t rows_[3][kMaxRecordSize];
   int first_ = 0;
   int count_ = 0;
 };
