@@ -350,8 +350,7 @@ void panelMerge(int row, int column, int rows, int columns) {
 int panelSave(const char* file) {
   PanelState& s = state();
   if (!s.open) return 0;
-  s.grid.SaveGridText(platform::convertPath(panelFileName(file)), ',');
-  return 1;
+  return s.grid.SaveGridText(platform::convertPath(panelFileName(file)), ',') ? 1 : 0;
 }
 
 int panelLoad(const char* file) {

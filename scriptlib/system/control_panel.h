@@ -74,6 +74,9 @@ int panelSet(int row, int column, const char* text, int colour, int style, int t
 const char* panelGet(int row, int column);
 void panelFix(int rows, int columns);
 void panelMerge(int row, int column, int rows, int columns);
+// Writes the grid to the file (null or empty: the script's ".pan" file),
+// replacing an older one whole. 1 when written; 0 without a panel or when the
+// file could not be written (the grid shows why, and an older file stays).
 int panelSave(const char* file);
 int panelLoad(const char* file);
 

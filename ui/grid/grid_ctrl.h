@@ -371,6 +371,9 @@ class CGridCtrl {
   void FitAllColumns(int autoSizeStyle = 0);
   // Writes every cell's text, fields joined by separator, rows ended by "\n";
   // "," ";" CR LF, the separator and "\" before "x" are written as "\xHH".
+  // The file is replaced atomically: false (after a message through the
+  // window or the reporter) when it could not be written, and then an older
+  // file of the name is left whole.
   bool SaveGridText(const std::string& fileName, char separator = ',');
 
   // ---- Printing -------------------------------------------------------------

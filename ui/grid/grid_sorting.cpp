@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/file_replacement.h"
+#include "platform/file_status.h"
 #include "ui/grid/grid_ctrl.h"
 #include "ui/grid/grid_text.h"
 
@@ -160,19 +164,29 @@ bool CGridCtrl::SaveGridText(const std::string& fileName, char separator) {
     else
       reporter_->ShowMessage(text);
   };
-  std::FILE* file = std::fopen(fileName.c_str(), "w");
-  if (!file) {
-    show(fileName + ": " + std::strerror(errno));
+  // Only a regular file (or none yet) is replaced: a folder, a device or a
+  // pipe of that name keeps its place.
+  std::error_code ignored;
+  const std::filesystem::file_type kind = std::filesystem::status(fileName, ignored).type();
+  if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular) {
+    const int error = kind == std::filesystem::file_type::directory ? EISDIR : ESPIPE;
+    show(fileName + ": " + platform::openFailureText(fileName, error));
     return false;
   }
-  bool written = true;
-  for (int r = 0; r < rows_ && written; ++r)
-    for (int c = 0; c < cols_ && written; ++c) {
-      const std::string field = EscapeGridField(GetCellText(r, c), separator);
-      written = std::fputs(field.c_str(), file) >= 0 &&
-                std::fputc(c + 1 < cols_ ? separator : '\n', file) != EOF;
+  std::string text;
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < cols_; ++c) {
+      text += EscapeGridField(GetCellText(r, c), separator);
+      text += c + 1 < cols_ ? separator : '\n';
     }
-  if (std::fclose(file) != 0) written = false;
+  // The file is replaced whole once the new text is on disk; a failure on
+  // the way leaves the old file as it was.
+  platform::FileReplacement file(fileName);
+  if (!file.stream()) {
+    show(fileName + ": " + platform::errorText(file.error()));
+    return false;
+  }
+  const bool written = file.write(text.data(), text.size()) && file.commit();
   if (!written) show("Unable to save grid list");
   return written;
 }

@@ -16,6 +16,7 @@
 #include "engine/run/global_state.h"
 #include "scriptlib/system/panel_file.h"
 #include "scriptlib/system/script_print.h"
+#include "tests/file_size_limit.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
@@ -273,6 +274,27 @@ TEST_F(ControlPanelTest, SaveAndLoadRoundTrip) {
   panelSet(0, 1, "x", 0, 0, 0);
   EXPECT_EQ(panelLoad(""), 1);
   EXPECT_EQ(grid().GetCellText(0, 1), "a,b;c");
+}
+
+// A save that fails (the disk full half way, or a folder of the name) returns
+// 0, the panel window shows why, and the file saved before stays whole.
+TEST_F(ControlPanelTest, AFailedSaveReturnsZeroAndKeepsTheOldFile) {
+  ASSERT_EQ(panel(2, 3, 0xFFFFFF, 80), 1);
+  panelSet(0, 0, "first", 0, 0, 2);
+  ASSERT_EQ(panelSave("Data\\kept.pan"), 1);
+  const std::string before = readFile("Data/kept.pan");
+  panelSet(0, 0, "a longer text that does not fit any more", 0, 0, 2);
+  {
+    tavro_test::FileSizeLimit full(8);
+    EXPECT_EQ(panelSave("Data\\kept.pan"), 0);
+  }
+  EXPECT_EQ(readFile("Data/kept.pan"), before);
+  EXPECT_EQ(panelWindow.messages, std::vector<std::string>{"Unable to save grid list"});
+
+  std::filesystem::create_directories("Data/folder.pan");
+  EXPECT_EQ(panelSave("Data\\folder.pan"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory("Data/folder.pan"));
+  EXPECT_EQ(panelSave("Data\\kept.pan"), 1);
 }
 
 TEST_F(ControlPanelTest, WindowSizeAndPlace) {

@@ -56,4 +56,22 @@ TEST_F(PanelScriptTest, ScriptFillsReadsSavesAndLoadsItsPanel) {
   EXPECT_EQ(file("Data/" + saved), "Mode,,\n1.5,7\\x2C5\\x3Bx,Go\n");
 }
 
+// panelSave tells the script whether the file was written: a folder of the
+// file's name can't be replaced, and the result says so.
+TEST_F(PanelScriptTest, ScriptLearnsWhetherItsPanelWasSaved) {
+  writeScript("Saver",
+              "function main()\n{\n"
+              "  panel(1, 2, 0xFFFFFF, 80);\n"
+              "  panelSet(0, 0, \"kept\", 0, 0, 0);\n"
+              "  printf(\"\\nInto a folder %i\", panelSave(\"Data\\\\Folder.pan\"));\n"
+              "  printf(\"\\nInto a file %i\", panelSave(\"Data\\\\Saver.pan\"));\n"
+              "}\n");
+  std::filesystem::create_directories(app_ / "Data" / "Folder.pan");
+  ASSERT_EQ(runTavro("-run Saver"), 0) << output_;
+  EXPECT_NE(output_.find("\nInto a folder 0\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nInto a file 1"), std::string::npos) << output_;
+  EXPECT_EQ(file("Data/Saver.pan"), "kept,\n");
+  EXPECT_TRUE(std::filesystem::is_directory(app_ / "Data" / "Folder.pan"));
+}
+
 }  // namespace

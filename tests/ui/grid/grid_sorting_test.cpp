@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "tests/file_size_limit.h"
 #include "tests/ui/grid/grid_test_support.h"
 #include "ui/grid/grid_ctrl.h"
 #include "ui/grid/grid_text.h"
@@ -257,11 +259,39 @@ TEST(GridSave, FailuresAreShownAndReported) {
   ASSERT_EQ(reporter.messages.size(), 1u);
   EXPECT_NE(reporter.messages[0].find("no_such_folder/grid.txt"), std::string::npos);
 
-  // A device that takes no bytes: the write fails at the end.
+  // A device is no file to replace: it is refused and stays what it is.
   RecordingWindow window;
   grid.AttachWindow(&window);
   EXPECT_FALSE(grid.SaveGridText("/dev/full", ','));
+  EXPECT_EQ(window.messages, std::vector<std::string>{"/dev/full: a device, not a file"});
+  EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
+}
+
+// A write that fails half way (the disk full after 16 bytes) returns false,
+// says so, and leaves the file that was there whole, with no temporary file
+// beside it; the next write that fits replaces it.
+TEST(GridSave, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string folder = TempPath("grid_full");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/panel.txt";
+  const std::string old = "the old content of the file, longer than the limit\n";
+  std::ofstream(path, std::ios::binary) << old;
+  CGridCtrl grid(3, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) grid.SetCellText(r, c, "cell" + std::to_string(r * 3 + c));
+  RecordingWindow window;
+  grid.AttachWindow(&window);
+  {
+    tavro_test::FileSizeLimit full(16);
+    EXPECT_FALSE(grid.SaveGridText(path, ','));
+  }
   EXPECT_EQ(window.messages, std::vector<std::string>{"Unable to save grid list"});
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  ASSERT_TRUE(grid.SaveGridText(path, ','));
+  EXPECT_EQ(ReadFile(path), "cell0,cell1,cell2\ncell3,cell4,cell5\ncell6,cell7,cell8\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(GridPrint, PagesFollowThePaperAndTheRows) {
