@@ -6,7 +6,7 @@
 
 #include "engine/assets/asset_list_file.h"
 #include "engine/assets/asset_services.h"
-#include "engine/broker/plugin_host.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
@@ -36,7 +36,7 @@ StartupHooks engineStartupHooks() {
   StartupHooks hooks;
   hooks.resetTempBuffers = [] { engine::initMemoryTables(); };
   hooks.initRuntimeTables = [] { engine::initRuntime(); };
-  hooks.scanBrokerPlugins = [](MainWindow&) { engine::scanBrokerPlugins(nullptr); };
+  hooks.scanBrokerPlugins = [](MainWindow&) { engine::brokerHost().scanPlugins(nullptr); };
   hooks.print = [](const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
   hooks.loadAssetList = [](const std::string& name, int flags) {
     engine::useWindowStateSources(engine::windowPort());

@@ -14,7 +14,7 @@
 
 #include "engine/assets/asset_list_file.h"
 #include "engine/assets/file_names.h"
-#include "engine/broker/plugin_host.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
@@ -109,7 +109,7 @@ RunServices engineRunServices() {
   RunServices s;
   s.writeAssetList = [] { engine::writeAssetsCsv(); };
   s.closeAllTrades = [] { engine::closeAllTrades(); };
-  s.brokerLoginSequence = [](int mode) { engine::brokerLoginSequence(mode); };
+  s.brokerLoginSequence = [](int mode) { engine::brokerHost().login(mode); };
   s.click = engineClick;
   s.hasResults = engineHasResults;
   s.writeReport = engineWriteReport;

@@ -2,8 +2,9 @@
 // login sequence of the main connection, the wrappers of the exports that are
 // not orders (BrokerLogin, BrokerTime, BrokerAsset, BrokerAccount,
 // BrokerCommand, BrokerHistory2/BrokerHistory) with their simulated values
-// and diagnostics, and the script functions `login`, `brokerAsset` and
-// `brokerAccount`. GUI thread only.
+// and diagnostics, and the host's calls for the script functions `login`,
+// `brokerAsset` and `brokerAccount`. Every call names the slot it goes to.
+// GUI thread only.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,20 +61,19 @@ bool loginAccountSlot(int index, const BrokerAccount& entry) {
   printMessage(kMessage, "\nLogin %s", entry.name.c_str());
   char accounts[broker::kLoginAccountsSize] = {};
   copyText(accounts, entry.accountId);
-  selectSlot(index);
-  s.loggedIn = callBrokerLogin(entry.user.c_str(), entry.password.c_str(), entry.real ? "Real" : "Demo",
+  s.loggedIn = callBrokerLogin(index, entry.user.c_str(), entry.password.c_str(), entry.real ? "Real" : "Demo",
                                accounts);
   if (s.loggedIn) return true;
   printMessage(kStopMessage, "\nError: Can't log in to %s!", entry.name.c_str());
   return false;
 }
 
-// BrokerAsset on the current slot, with the simulation for a plug-in without it.
-int assetOnSlot(const char* symbol, double* price, double* spread, double* volume, double* pip,
+// BrokerAsset on a slot, with the simulation for a plug-in without it.
+int assetOnSlot(int slot, const char* symbol, double* price, double* spread, double* volume, double* pip,
                 double* pipCost, double* lotAmount, double* marginCost, double* rollLong,
                 double* rollShort) {
   BrokerSession& session = brokerSession();
-  const auto call = currentSlot().BrokerAsset;
+  const auto call = brokerSlot(slot).BrokerAsset;
   if (!call) {
     auto put = [](double* p, double v) {
       if (p) *p = v;
@@ -104,9 +104,9 @@ int assetOnSlot(const char* symbol, double* price, double* spread, double* volum
   return result;
 }
 
-// BrokerAccount on the current slot; simulated from the run's figures without it.
-int accountOnSlot(const char* account, double* balance, double* tradeValue, double* margin) {
-  const auto call = currentSlot().BrokerAccount;
+// BrokerAccount on a slot; simulated from the run's figures without it.
+int accountOnSlot(int slot, const char* account, double* balance, double* tradeValue, double* margin) {
+  const auto call = brokerSlot(slot).BrokerAccount;
   if (!call) {
     if (balance) *balance = std::fabs(g->Capital) + g->Stats.GrossWin - g->Stats.GrossLoss;
     if (tradeValue) *tradeValue = g->WinValue - g->LossValue;
@@ -178,15 +178,9 @@ int tickHistory(broker::BrokerHistoryFunction call, const char* symbol, double s
 // ---- the connection of a call
 
 int connectBroker(AssetRecord* a, const char* account) {
-  if (a && account && purposeWithoutSymbol(a, account)) {
-    selectSlot(0);
-    return 0;
-  }
+  if (a && account && purposeWithoutSymbol(a, account)) return kNoBrokerConnection;
   throttleBrokerRequests();
-  if (accountIsNumber(account) || !*account || historySourceCode(account) >= 0) {
-    selectSlot(0);
-    return 1;
-  }
+  if (accountIsNumber(account) || !*account || historySourceCode(account) >= 0) return 0;
   int found = -1, free = -1;
   for (int i = 0; i < kBrokerSlots && found < 0; ++i) {
     const char* name = brokerSlot(i).name;
@@ -197,8 +191,7 @@ int connectBroker(AssetRecord* a, const char* account) {
   }
   if (found < 0 && free < 0) {
     printMessage(kStopMessage, "\nError: Too many broker connections!");
-    selectSlot(0);
-    return 0;
+    return kNoBrokerConnection;
   }
   const int index = found >= 0 ? found : free;
   BrokerAccount entry;
@@ -206,29 +199,22 @@ int connectBroker(AssetRecord* a, const char* account) {
   if (found < 0) {
     if (!listed) {
       printMessage(kStopMessage, "\nError: No Accounts.csv entry for %s!", account);
-      selectSlot(0);
-      return 0;
+      return kNoBrokerConnection;
     }
     if (!bindBrokerPlugin(index, nullptr, entry.plugin.c_str())) {
       printMessage(kStopMessage, "\nError: Can't open %s!", pluginFileName(entry.plugin).c_str());
-      selectSlot(0);
-      return 0;
+      return kNoBrokerConnection;
     }
     copyText(brokerSlot(index).name, account);
   }
   if (!brokerSlot(index).loggedIn) {
     if (!listed) {
       printMessage(kStopMessage, "\nError: No Accounts.csv entry for %s!", account);
-      selectSlot(0);
-      return 0;
+      return kNoBrokerConnection;
     }
-    if (!loginAccountSlot(index, entry)) {
-      selectSlot(0);
-      return 0;
-    }
+    if (!loginAccountSlot(index, entry)) return kNoBrokerConnection;
   }
-  selectSlot(index);
-  return 1;
+  return index;
 }
 
 // ---- the login sequence
@@ -238,7 +224,6 @@ void brokerLoginSequence(int mode) {
   BrokerDisplay& d = display();
   BrokerSession& session = brokerSession();
   const BrokerAccount choice = w ? w->loginChoice() : BrokerAccount();
-  selectSlot(0);
   std::string file = w ? w->pluginFile(w->brokerName()) : std::string();
   if (!choice.plugin.empty()) file = choice.plugin;
   const std::string path = pluginPath(file);
@@ -260,11 +245,11 @@ void brokerLoginSequence(int mode) {
         d.loggedIn = false;
         return;
       }
-      printMessage(kMessage, "\nLogin %i %s..", currentSlotIndex(), w ? w->brokerName().c_str() : "");
+      printMessage(kMessage, "\nLogin %i %s..", 0, w ? w->brokerName().c_str() : "");
     }
     char accounts[broker::kLoginAccountsSize] = {};
     copyText(accounts, choice.accountId);
-    const int result = callBrokerLogin(choice.user.c_str(), choice.password.c_str(),
+    const int result = callBrokerLogin(0, choice.user.c_str(), choice.password.c_str(),
                                        choice.real ? "Real" : "Demo",
                                        mode == kBrokerLogin ? accounts : nullptr);
     brokerSlot(0).loggedIn = result;
@@ -288,13 +273,13 @@ void brokerLoginSequence(int mode) {
       }
       d.marketOpen = open > 1;
       d.serverTime = 0;
-      if (const double max = brokerCommandRaw(broker::kCommandMaxRequests, 1); max != 0) g->MaxRequests = max;
-      if (const double bars = brokerCommandRaw(broker::kCommandHistoryBars, 0); bars >= 1)
+      if (const double max = brokerCommandRaw(0, broker::kCommandMaxRequests, 1); max != 0) g->MaxRequests = max;
+      if (const double bars = brokerCommandRaw(0, broker::kCommandHistoryBars, 0); bars >= 1)
         g->HistoryRequestSize = static_cast<int32_t>(bars);
-      const double lock = brokerCommandRaw(broker::kCommandLockNeeded, 1);
+      const double lock = brokerCommandRaw(0, broker::kCommandLockNeeded, 1);
       if (lock > 0) g->ModeFlags &= ~kModeNoLock;
       if (lock < 0) g->ModeFlags |= kModeNoLock;
-      brokerCommandRaw(broker::kCommandWindow, reinterpret_cast<intptr_t>(g->WindowHandle));
+      brokerCommandRaw(0, broker::kCommandWindow, reinterpret_cast<intptr_t>(g->WindowHandle));
       runParts().playSound("login.wav");
     }
     pumpBrokerMessages();
@@ -302,7 +287,7 @@ void brokerLoginSequence(int mode) {
   }
   if (d.loggedIn) {
     printMessage(kMessage, "\nLogout..");
-    callBrokerLogin(nullptr, nullptr, nullptr, nullptr);
+    callBrokerLogin(0, nullptr, nullptr, nullptr, nullptr);
     printMessage(kMessage, " ok");
     runParts().playSound("logout.wav");
   }
@@ -313,9 +298,9 @@ void brokerLoginSequence(int mode) {
 
 // ---- wrappers
 
-int callBrokerLogin(const char* user, const char* password, const char* type, char* accounts) {
+int callBrokerLogin(int slot, const char* user, const char* password, const char* type, char* accounts) {
   writeDiagnostics(user ? "\nBrokerLogin" : "\nBrokerLogout");
-  const auto call = currentSlot().BrokerLogin;
+  const auto call = brokerSlot(slot).BrokerLogin;
   if (!call) return 0;
   if (password) addSecretText(password);
   const double start = brokerClockMs();
@@ -330,8 +315,7 @@ int callBrokerLogin(const char* user, const char* password, const char* type, ch
 
 int callBrokerTime(double* time) {
   writeDiagnostics("\nBrokerTime");
-  connectBroker(nullptr, nullptr);
-  const BrokerSlot& s = currentSlot();
+  const BrokerSlot& s = brokerSlot(connectBroker(nullptr, nullptr));
   if (!s.module) return 0;
   const double now = engineClock().utcNow();
   double answer = now;
@@ -354,10 +338,10 @@ int callBrokerAsset(AssetRecord* a, const char* symbol, double* price, double* s
                     double* pip, double* pipCost, double* lotAmount, double* marginCost,
                     double* rollLong, double* rollShort) {
   writeDiagnostics("\nBrokerAsset");
-  if (!connectBroker(a, a ? a->PriceAccount : nullptr)) return 0;
-  if (!currentSlot().module) return 0;
+  const int slot = connectBroker(a, a ? a->PriceAccount : nullptr);
+  if (slot == kNoBrokerConnection || !brokerSlot(slot).module) return 0;
   if (!symbol && a) symbol = a->PriceSymbol;
-  return assetOnSlot(symbol, price, spread, volume, pip, pipCost, lotAmount, marginCost, rollLong,
+  return assetOnSlot(slot, symbol, price, spread, volume, pip, pipCost, lotAmount, marginCost, rollLong,
                      rollShort);
 }
 
@@ -378,13 +362,13 @@ bool namesFurtherAccount(const char* account) {
 
 int callBrokerAccount(const char* account, double* balance, double* tradeValue, double* margin) {
   writeDiagnostics("\nBrokerAccount: ");
-  if (!connectBroker(nullptr, namesFurtherAccount(account) ? account : nullptr)) return 0;
-  if (!currentSlot().module) return 0;
-  return accountOnSlot(account, balance, tradeValue, margin);
+  const int slot = connectBroker(nullptr, namesFurtherAccount(account) ? account : nullptr);
+  if (slot == kNoBrokerConnection || !brokerSlot(slot).module) return 0;
+  return accountOnSlot(slot, account, balance, tradeValue, margin);
 }
 
-double brokerCommandRaw(int code, intptr_t argument) {
-  const auto call = currentSlot().BrokerCommand;
+double brokerCommandRaw(int slot, int code, intptr_t argument) {
+  const auto call = brokerSlot(slot).BrokerCommand;
   if (!call) return 0;
   double result = 0;
   lockBrokerApi();
@@ -397,16 +381,19 @@ double brokerCommandRaw(int code, intptr_t argument) {
 }
 
 double callBrokerCommand(AssetRecord* a, int code, intptr_t argument) {
-  if (!connectBroker(a, a ? a->OrderAccount : nullptr)) return 0;
-  return brokerCommandRaw(code, argument);
+  const int slot = connectBroker(a, a ? a->OrderAccount : nullptr);
+  if (slot == kNoBrokerConnection) return 0;
+  return brokerCommandRaw(slot, code, argument);
 }
 
 int callBrokerHistory(AssetRecord* a, double start, double end, int minutes, int count, BarRecord* bars) {
   BrokerSession& session = brokerSession();
   const char* symbol = a ? a->HistorySymbol : "";
   writeDiagnostics("\nBrokerHistory %s: ", symbol);
-  if (count <= 0 || !bars || !connectBroker(a, a ? a->HistoryAccount : nullptr)) return 0;
-  const BrokerSlot& s = currentSlot();
+  if (count <= 0 || !bars) return 0;
+  const int slot = connectBroker(a, a ? a->HistoryAccount : nullptr);
+  if (slot == kNoBrokerConnection) return 0;
+  const BrokerSlot& s = brokerSlot(slot);
   if (!s.module) return 0;
   const double begin = brokerClockMs();
   int n = 0;
@@ -433,30 +420,6 @@ int callBrokerHistory(AssetRecord* a, double start, double end, int minutes, int
   return n;
 }
 
-// ---- script functions
-
-int login(int mode) {
-  if (mode == 1) brokerLoginSequence(kBrokerLogin);
-  if (mode == 2) brokerLoginSequence(kBrokerLogout);
-  if (mode == 4) brokerLoginSequence(kBrokerReloadLogout);
-  return display().loggedIn ? 1 : 0;
-}
-
-int brokerAsset(const char* symbol, double* price, double* spread, double* volume) {
-  writeDiagnostics("\nbrokerAsset");
-  selectSlot(0);
-  if (!brokerSlot(0).module) return 0;
-  return assetOnSlot(symbol, price, spread, volume, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-int brokerAccount(const char* account, const char* text, double* balance, double* tradeValue,
-                  double* marginValue) {
-  writeDiagnostics("\nbrokerAccount");
-  if (!connectBroker(nullptr, account)) return 0;
-  if (!currentSlot().module) return 0;
-  return accountOnSlot(text, balance, tradeValue, marginValue);
-}
-
 // ---- the host's connection calls
 
 int PluginBrokerHost::login(int mode) {
@@ -464,17 +427,33 @@ int PluginBrokerHost::login(int mode) {
   return display().loggedIn ? 1 : 0;
 }
 
+bool PluginBrokerHost::loggedIn() { return display().loggedIn; }
+
+void PluginBrokerHost::scanPlugins(const char* name) { scanBrokerPlugins(name); }
+
+int PluginBrokerHost::mainAsset(const char* symbol, double* price, double* spread, double* volume) {
+  writeDiagnostics("\nbrokerAsset");
+  if (!brokerSlot(0).module) return 0;
+  return assetOnSlot(0, symbol, price, spread, volume, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int PluginBrokerHost::accountOf(const char* account, const char* text, double* balance, double* tradeValue,
+                                double* margin) {
+  writeDiagnostics("\nbrokerAccount");
+  const int slot = connectBroker(nullptr, account);
+  if (slot == kNoBrokerConnection || !brokerSlot(slot).module) return 0;
+  return accountOnSlot(slot, text, balance, tradeValue, margin);
+}
+
 void PluginBrokerHost::unloadBroker() {
   for (int i = 1; i < kBrokerSlots; ++i) {
     BrokerSlot& s = brokerSlot(i);
     if (s.module && s.loggedIn) {
-      selectSlot(i);
-      callBrokerLogin(nullptr, nullptr, nullptr, nullptr);
+      callBrokerLogin(i, nullptr, nullptr, nullptr, nullptr);
       s.loggedIn = 0;
     }
     freeSlot(i);
   }
-  selectSlot(0);
 }
 
 void PluginBrokerHost::releaseSession() { unlockBrokerApi(); }
@@ -498,8 +477,9 @@ bool PluginBrokerHost::connectHistory(AssetRecord* a) {
   BrokerDisplay& d = display();
   if (!d.loggedIn) brokerLoginSequence(kBrokerLogin);
   brokerSession().historyAsset = a;
-  if (!a || !connectBroker(a, a->HistoryAccount)) return false;
-  return currentSlotIndex() != 0 || d.loggedIn;
+  const int slot = a ? connectBroker(a, a->HistoryAccount) : kNoBrokerConnection;
+  if (slot == kNoBrokerConnection) return false;
+  return slot != 0 || d.loggedIn;
 }
 
 int PluginBrokerHost::history(const char* symbol, double start, double end, int minutes, int count,

@@ -19,6 +19,12 @@ int BrokerHost::login(int mode) {
   return 0;
 }
 
+bool BrokerHost::loggedIn() { return false; }  // never logged in without a host
+
+void BrokerHost::scanPlugins(const char* name) {
+  (void)name;  // no plug-ins without a host: the broker selector stays empty
+}
+
 int BrokerHost::time(double* time) {
   (void)time;
   reportNotAvailable("BrokerTime");
@@ -36,6 +42,19 @@ int BrokerHost::asset(AssetRecord* asset, const char* symbol, double* price, dou
 
 int BrokerHost::account(const char* account, double* balance, double* tradeValue, double* margin) {
   (void)account, (void)balance, (void)tradeValue, (void)margin;
+  reportNotAvailable("BrokerAccount");
+  return 0;
+}
+
+int BrokerHost::mainAsset(const char* symbol, double* price, double* spread, double* volume) {
+  (void)symbol, (void)price, (void)spread, (void)volume;
+  reportNotAvailable("BrokerAsset");
+  return 0;
+}
+
+int BrokerHost::accountOf(const char* account, const char* text, double* balance, double* tradeValue,
+                          double* margin) {
+  (void)account, (void)text, (void)balance, (void)tradeValue, (void)margin;
   reportNotAvailable("BrokerAccount");
   return 0;
 }

@@ -50,6 +50,12 @@ class BrokerHost {
   // Releases the system-wide broker lock when this process holds it (the
   // window closes during a run).
   virtual void releaseLock() {}  // no lock is taken without a host
+  // True while the main connection is logged in.
+  virtual bool loggedIn();
+  // The plug-in scan: without a name (or one without '.') it lists every
+  // plug-in of the plug-in folder in the window's broker selector; with a
+  // file name it mounts that plug-in as the main connection.
+  virtual void scanPlugins(const char* name);
   // `BrokerTime`: *time in: the host's UTC estimate, out: the server's UTC
   // time. 0 offline, 1 connected with the market closed, 2 or more open.
   virtual int time(double* time);
@@ -61,6 +67,14 @@ class BrokerHost {
   virtual int asset(AssetRecord* asset, const char* symbol, double* price, double* spread,
                     double* volume, double* pip, double* pipCost, double* lotAmount,
                     double* marginCost, double* rollLong, double* rollShort);
+  // `BrokerAsset` on the main connection, for a script (`brokerAsset`): ask
+  // price, spread and volume of the symbol. 1 valid, 0 failed, -1 simulated.
+  virtual int mainAsset(const char* symbol, double* price, double* spread, double* volume);
+  // `BrokerAccount` for a script (`brokerAccount`): on the connection of the
+  // account (an entry of the account list; null or empty: the main one), with
+  // text passed on to the plug-in. As account() otherwise.
+  virtual int accountOf(const char* account, const char* text, double* balance, double* tradeValue,
+                        double* margin);
   // `BrokerAccount` on the connection of the account (null: the main one):
   // balance, value of the open trades and margin in use; values the broker
   // doesn't give keep what the caller preset. 0 on failure.

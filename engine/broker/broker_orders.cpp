@@ -1,8 +1,9 @@
 // Broker order calls: opening, polling, moving the stop of and closing a
 // trade at the broker (callBrokerBuy, callBrokerTrade, callBrokerStop,
 // callBrokerSell), the conversion between lots and broker units, the host
-// identifiers of orders that the broker accepts without one, and the script
-// function `brokerCommand`. GUI thread only.
+// identifiers of orders that the broker accepts without one.
+// The slot of each call comes from connectBroker and goes along as an
+// argument. GUI thread only.
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -51,8 +52,8 @@ bool takesNoOrders() { return windowPort() && windowPort()->accountTakesNoOrders
 double roundTo(double x, double step) { return step > 0 ? std::round(x / step) * step : x; }
 
 // The asset's lot amount when it is below 1 (BrokerCommand 139 before an order call).
-void sendSmallLotAmount(AssetRecord* a) {
-  if (a->LotAmount < 1) brokerCommandRaw(broker::kCommandLotAmount, reinterpret_cast<intptr_t>(&a->LotAmount));
+void sendSmallLotAmount(int slot, AssetRecord* a) {
+  if (a->LotAmount < 1) brokerCommandRaw(slot, broker::kCommandLotAmount, reinterpret_cast<intptr_t>(&a->LotAmount));
 }
 
 const char* orderSymbol(TradeRecord* t, AssetRecord* a) {
@@ -60,19 +61,22 @@ const char* orderSymbol(TradeRecord* t, AssetRecord* a) {
   return a->OrderSymbol;
 }
 
-// The order connection of the trade's asset: its asset, or null.
-AssetRecord* orderConnection(TradeRecord* t) {
+// The order connection of the trade's asset: its asset, with *slot the
+// connection's slot; null when there is none.
+AssetRecord* orderConnection(TradeRecord* t, int* slot) {
   AssetRecord* a = t ? tradeAsset(t) : nullptr;
-  if (!a || !connectBroker(a, a->OrderAccount)) return nullptr;
-  return currentSlot().module ? a : nullptr;
+  if (!a) return nullptr;
+  *slot = connectBroker(a, a->OrderAccount);
+  if (*slot == kNoBrokerConnection) return nullptr;
+  return brokerSlot(*slot).module ? a : nullptr;
 }
 
 // The identifier a call addresses the trade with: -1 after the identifier
 // text went out with BrokerCommand 155.
-int tradeIdForBroker(TradeRecord* t) {
+int tradeIdForBroker(int slot, TradeRecord* t) {
   if (brokerDiagnostics()) writeDiagnostics(" %i: ", t->Id);
   if (isIdText(t->Extra) && *static_cast<const char*>(t->Extra)) {
-    brokerCommandRaw(broker::kCommandOrderIdIn, reinterpret_cast<intptr_t>(t->Extra));
+    brokerCommandRaw(slot, broker::kCommandOrderIdIn, reinterpret_cast<intptr_t>(t->Extra));
     return -1;
   }
   return t->Id;
@@ -80,12 +84,12 @@ int tradeIdForBroker(TradeRecord* t) {
 
 // A host identifier for a trade that the broker accepted without one; the
 // plug-in writes the order's identifier text (BrokerCommand 154).
-int newBrokerOrderId(TradeRecord* t) {
+int newBrokerOrderId(int slot, TradeRecord* t) {
   char* text = idTexts[nextIdText];
   nextIdText = (nextIdText + 1) % kIdTexts;
   std::memset(text, 0, broker::kOrderIdTextSize);
   t->Extra = text;
-  brokerCommandRaw(broker::kCommandOrderIdOut, reinterpret_cast<intptr_t>(text));
+  brokerCommandRaw(slot, broker::kCommandOrderIdOut, reinterpret_cast<intptr_t>(text));
   text[broker::kOrderIdTextSize - 1] = 0;
   return nextHostId++;
 }
@@ -133,19 +137,20 @@ int callBrokerBuy(TradeRecord* t, double stopDistance, double limit, double* pri
   if (filledLots) *filledLots = 0;
   if (takesNoOrders()) return 0;
   writeDiagnostics("\nBrokerBuy");
-  AssetRecord* a = orderConnection(t);
+  int slot = 0;
+  AssetRecord* a = orderConnection(t, &slot);
   if (!a) return 0;
-  const BrokerSlot& s = currentSlot();
+  const BrokerSlot& s = brokerSlot(slot);
   if (!s.BrokerBuy2 && !s.BrokerBuy) return 0;
   int amount = unitsFromLots(t, t->Lots);
   if (tradeIsShort(t)) amount = -amount;
-  sendSmallLotAmount(a);
+  sendSmallLotAmount(slot, a);
   if (g->EntryFlags & kEntryGtc) {
-    if (brokerCommandRaw(broker::kCommandOrderKind, broker::kOrderKindGtc) != 0) t->Flags |= kTradeGtc;
+    if (brokerCommandRaw(slot, broker::kCommandOrderKind, broker::kOrderKindGtc) != 0) t->Flags |= kTradeGtc;
   } else {
-    brokerCommandRaw(broker::kCommandOrderKind, broker::kOrderKindNormal);
+    brokerCommandRaw(slot, broker::kCommandOrderKind, broker::kOrderKindNormal);
   }
-  if (limit > 0) brokerCommandRaw(broker::kCommandLimit, reinterpret_cast<intptr_t>(&limit));
+  if (limit > 0) brokerCommandRaw(slot, broker::kCommandLimit, reinterpret_cast<intptr_t>(&limit));
   const char* symbol = orderSymbol(t, a);
   if (t->ContractKind & kContractAny) stopDistance = 0;
   writeDiagnostics(" %s: ", symbol);
@@ -165,19 +170,20 @@ int callBrokerBuy(TradeRecord* t, double stopDistance, double limit, double* pri
     return 0;
   }
   if (result == 1) return 0;
-  if (result == -1) return newBrokerOrderId(t);
+  if (result == -1) return newBrokerOrderId(slot, t);
   return result;
 }
 
 int callBrokerTrade(TradeRecord* t, double* open, double* close, double* cost, double* profit) {
   writeDiagnostics("\nBrokerTrade");
-  AssetRecord* a = orderConnection(t);
+  int slot = 0;
+  AssetRecord* a = orderConnection(t, &slot);
   if (!a) return 0;
-  const auto call = currentSlot().BrokerTrade;
+  const auto call = brokerSlot(slot).BrokerTrade;
   if (!call) return 0;
-  const int id = tradeIdForBroker(t);
-  brokerCommandRaw(broker::kCommandSymbol, reinterpret_cast<intptr_t>(a->OrderSymbol));
-  sendSmallLotAmount(a);
+  const int id = tradeIdForBroker(slot, t);
+  brokerCommandRaw(slot, broker::kCommandSymbol, reinterpret_cast<intptr_t>(a->OrderSymbol));
+  sendSmallLotAmount(slot, a);
   const double start = brokerClockMs();
   int units = 0;
   lockBrokerApi();
@@ -195,13 +201,14 @@ int callBrokerTrade(TradeRecord* t, double* open, double* close, double* cost, d
 int callBrokerStop(TradeRecord* t, double stop) {
   if (takesNoOrders()) return 0;
   writeDiagnostics("\nBrokerStop");
-  AssetRecord* a = orderConnection(t);
+  int slot = 0;
+  AssetRecord* a = orderConnection(t, &slot);
   if (!a) return 0;
   stop = roundTo(stop, brokerDistanceFromHost(a, a->PIP));
-  const auto call = currentSlot().BrokerStop;
+  const auto call = brokerSlot(slot).BrokerStop;
   if ((g->ModeFlags & kModeNfa) || !call) return 0;
-  const int id = tradeIdForBroker(t);
-  sendSmallLotAmount(a);
+  const int id = tradeIdForBroker(slot, t);
+  sendSmallLotAmount(slot, a);
   const double start = brokerClockMs();
   int answer = 0;
   lockBrokerApi();
@@ -218,20 +225,21 @@ int callBrokerSell(TradeRecord* t, int lots, double limit, double* price, int* f
   if (filledLots) *filledLots = 0;
   if (takesNoOrders()) return 0;
   writeDiagnostics("\nBrokerSell");
-  AssetRecord* a = orderConnection(t);
+  int slot = 0;
+  AssetRecord* a = orderConnection(t, &slot);
   if (!a) return 0;
-  const BrokerSlot& s = currentSlot();
+  const BrokerSlot& s = brokerSlot(slot);
   const bool partial = lots < t->Lots;
   int amount = unitsFromLots(t, lots);
   if (amount == 0) return 0;
   if (tradeIsShort(t)) amount = -amount;
-  const int id = tradeIdForBroker(t);
-  sendSmallLotAmount(a);
+  const int id = tradeIdForBroker(slot, t);
+  sendSmallLotAmount(slot, a);
   if (t->Flags & kTradeGtc) {
-    brokerCommandRaw(broker::kCommandSymbol, reinterpret_cast<intptr_t>(a->OrderSymbol));
-    brokerCommandRaw(broker::kCommandCancel, id);
+    brokerCommandRaw(slot, broker::kCommandSymbol, reinterpret_cast<intptr_t>(a->OrderSymbol));
+    brokerCommandRaw(slot, broker::kCommandCancel, id);
   }
-  if (limit > 0) brokerCommandRaw(broker::kCommandLimit, reinterpret_cast<intptr_t>(&limit));
+  if (limit > 0) brokerCommandRaw(slot, broker::kCommandLimit, reinterpret_cast<intptr_t>(&limit));
   writeDiagnostics(" %i ", amount);
   const double start = brokerClockMs();
   int result = 0;
@@ -242,7 +250,7 @@ int callBrokerSell(TradeRecord* t, int lots, double limit, double* price, int* f
       return 0;
     }
     g->DataFlags |= kDataOrderInFlight;
-    brokerCommandRaw(broker::kCommandOrderKind, broker::kOrderKindNormal);
+    brokerCommandRaw(slot, broker::kCommandOrderKind, broker::kOrderKindNormal);
     lockBrokerApi();
     if (!pluginCall([&] { result = call(id, amount); })) {
       printMessage(kFaultMessage, "\nBrokerSell %i%s", t->Id, kNoData);
@@ -261,7 +269,7 @@ int callBrokerSell(TradeRecord* t, int lots, double limit, double* price, int* f
     if (result == -2) return 0;
     if (result == -1) {
       if (!partial) return t->Id;
-      result = newBrokerOrderId(t);
+      result = newBrokerOrderId(slot, t);
     }
   }
   if (result == 0) return 0;
@@ -270,18 +278,6 @@ int callBrokerSell(TradeRecord* t, int lots, double limit, double* price, int* f
     printMessage(kPrintLog, "\nBrokerSell %s: %.f ms", a->Name, brokerClockMs() - start);
   writeDiagnostics(" %i", result);
   return t->Id;
-}
-
-double brokerCommand(int code, void* argument) {
-  if (code == broker::kCommandPatch) {
-    g->BrokerPatch = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
-    return 1;
-  }
-  if (code == broker::kCommandMaxBars) {
-    g->HistoryRequestSize = static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));
-    return 1;
-  }
-  return callBrokerCommand(g->CurrentAsset, code, reinterpret_cast<intptr_t>(argument));
 }
 
 // ---- the host's order calls

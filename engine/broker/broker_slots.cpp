@@ -44,7 +44,6 @@ constexpr int kProgressToScript = 99999;
 constexpr double kProgressDotMs = 10000;
 
 BrokerSlot slots[kBrokerSlots];
-int current = 0;
 int callDepth = 0;
 int lockDepth = 0;
 std::vector<void*> closeLater;
@@ -255,8 +254,6 @@ void waitForBrokerLock() {
 // ---- slots
 
 BrokerSlot& brokerSlot(int index) { return slots[std::clamp(index, 0, kBrokerSlots - 1)]; }
-int currentSlotIndex() { return current; }
-void selectSlot(int index) { current = std::clamp(index, 0, kBrokerSlots - 1); }
 BrokerSession& brokerSession() { return session; }
 
 std::string pluginFolder() {
@@ -343,7 +340,6 @@ void freeSlot(int index) {
 
 void freeAllSlots() {
   for (int i = 0; i < kBrokerSlots; ++i) freeSlot(i);
-  current = 0;
 }
 
 // ---- the scan

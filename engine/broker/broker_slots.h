@@ -1,6 +1,5 @@
 // The broker host's own state, shared by its files and nothing else: the four
-// connection slots with their bound plug-in exports, the current slot, the
-// broker lock and the request limiter, and the guarded call into a plug-in.
+// connection slots with their bound plug-in exports, the broker lock and the request limiter, and the guarded call into a plug-in.
 // broker_slots.cpp is the only place that loads and frees plug-in libraries.
 // GUI thread only.
 #pragma once
@@ -39,11 +38,9 @@ struct BrokerSlot {
   broker::BrokerHttpFunction BrokerHTTP = nullptr;
 };
 
+// A slot by its index (0 the main connection); connectBroker tells each call
+// which one it goes to, and the calls take it as their argument.
 BrokerSlot& brokerSlot(int index);
-// The slot that the wrappers call; connectBroker chooses it before each call.
-int currentSlotIndex();
-void selectSlot(int index);
-inline BrokerSlot& currentSlot() { return brokerSlot(currentSlotIndex()); }
 
 // The plug-in folder: the program folder's "Plugin/" (tests may point it
 // elsewhere; empty restores the default).

@@ -39,6 +39,11 @@ class PluginBrokerHost : public BrokerHost {
   int sell(TradeRecord* trade, int lots, double limit, double* price, int* filledLots) override;
   int stop(TradeRecord* trade, double level) override;
   double command(AssetRecord* asset, int code, intptr_t argument) override;
+  bool loggedIn() override;
+  int mainAsset(const char* symbol, double* price, double* spread, double* volume) override;
+  int accountOf(const char* account, const char* text, double* balance, double* tradeValue,
+                double* margin) override;
+  void scanPlugins(const char* name) override;
   void saveTradeStatus() override;
   void readTradeStatus(int mode) override;
 };
@@ -64,20 +69,23 @@ void scanBrokerPlugins(const char* name);
 // outcome.
 void brokerLoginSequence(int mode);
 
-// Selects the connection slot for the next plug-in call: the main one, or the
-// slot of the account (bound and logged in on first use). 1 ready, 0 no
-// connection for this call (after an error message when one was due).
+// The connection slot of a plug-in call: the main one (0), or the slot of the
+// account (bound and logged in on first use). kNoBrokerConnection when there
+// is no connection for this call (after an error message when one was due).
+inline constexpr int kNoBrokerConnection = -1;
 int connectBroker(AssetRecord* asset, const char* account);
 
-// ---- the wrappers of the exports (Part of the host's own interface)
-int callBrokerLogin(const char* user, const char* password, const char* type, char* accounts);
+// ---- the wrappers of the exports
+// Each chooses its connection with connectBroker; the login and the raw
+// command go to the slot they are given.
+int callBrokerLogin(int slot, const char* user, const char* password, const char* type, char* accounts);
 int callBrokerTime(double* time);
 int callBrokerAsset(AssetRecord* asset, const char* symbol, double* price, double* spread,
                     double* volume, double* pip, double* pipCost, double* lotAmount,
                     double* marginCost, double* rollLong, double* rollShort);
 int callBrokerAccount(const char* account, double* balance, double* tradeValue, double* margin);
 double callBrokerCommand(AssetRecord* asset, int code, intptr_t argument);
-double brokerCommandRaw(int code, intptr_t argument);
+double brokerCommandRaw(int slot, int code, intptr_t argument);
 int callBrokerHistory(AssetRecord* asset, double start, double end, int minutes, int count,
                       BarRecord* bars);
 int callBrokerBuy(TradeRecord* trade, double stopDistance, double limit, double* price,
@@ -89,17 +97,5 @@ int callBrokerSell(TradeRecord* trade, int lots, double limit, double* price, in
 // Lots and broker units of a trade's asset (contracts keep their number).
 int unitsFromLots(const TradeRecord* trade, double lots);
 int lotsFromUnits(const TradeRecord* trade, int units);
-
-// ---- script functions
-// 1 full login, 2 logout, 4 logout and reload; 1 while logged in, else 0.
-int login(int mode);
-// BrokerAsset on the main connection: ask price, spread, volume.
-int brokerAsset(const char* symbol, double* price, double* spread, double* volume);
-// BrokerAccount on the connection of account; text is passed on.
-int brokerAccount(const char* account, const char* text, double* balance, double* tradeValue,
-                  double* marginValue);
-// A broker command on the current asset's order connection; 128 and 173 are
-// the host's own.
-double brokerCommand(int code, void* argument);
 
 }  // namespace engine

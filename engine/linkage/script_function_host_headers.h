@@ -14,7 +14,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_download.h"
 #include "engine/assets/history_files.h"
-#include "engine/broker/plugin_host.h"
+#include "engine/broker/broker_script_functions.h"
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
 #include "engine/core/flags.h"

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/broker/broker_host.h"
 #include "engine/run/global_state.h"
 #include "platform/folders.h"
+#include "tests/engine/broker/recording_broker.h"
+#include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
@@ -375,6 +378,20 @@ TEST(SplitArguments, QuotedPartsStayOneWord) {
   EXPECT_EQ(splitArguments("  a  b "), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(splitArguments("-f \"my file.png\" x\"y z\""), (std::vector<std::string>{"-f", "my file.png", "xy z"}));
   EXPECT_EQ(splitArguments("\"\""), std::vector<std::string>{""});
+}
+
+// The window's engine services reach the broker through the registered
+// broker host: the login of a Trade that goes on, and the plug-in scan at
+// start.
+TEST_F(RunControlTest, TheEngineServicesGoThroughTheBrokerHost) {
+  engine_test::RecordingBroker broker;
+  engine::setBrokerHost(&broker);
+  engineRunServices().brokerLoginSequence(engine::kBrokerReloadLogout);
+  engineRunServices().brokerLoginSequence(engine::kBrokerLogin);
+  auto w = window();
+  engineStartupHooks().scanBrokerPlugins(*w);
+  engine::setBrokerHost(nullptr);
+  EXPECT_EQ(broker.calls, (std::vector<std::string>{"login -1", "login 2", "scanPlugins (null)"}));
 }
 
 }  // namespace

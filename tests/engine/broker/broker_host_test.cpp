@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/asset_record.h"
+#include "engine/broker/broker_script_functions.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/trades/trade_record.h"
@@ -111,6 +112,33 @@ TEST_F(BrokerHostTest, RegisteredHostGetsTheCalls) {
   setBrokerHost(nullptr);
   brokerHost().login(kBrokerLogin);
   EXPECT_EQ(broker.calls.size(), 5u) << "back to the stand-in";
+}
+
+// The script functions reach the broker through the registered host only;
+// the two commands that are the host's own settings reach no broker.
+TEST_F(BrokerHostTest, ScriptFunctionsGoThroughTheRegisteredHost) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  AssetRecord current{};
+  std::snprintf(current.Name, sizeof current.Name, "%s", "GER30");
+  g->CurrentAsset = &current;
+  double price = 0, balance = 0;
+  EXPECT_EQ(login(1), 0);
+  EXPECT_EQ(login(0), 0);
+  login(2);
+  login(4);
+  brokerAsset("EURUSD", &price, nullptr, nullptr);
+  brokerAccount("Second", "sub", &balance, nullptr, nullptr);
+  brokerCommand(62, reinterpret_cast<void*>(5));
+  EXPECT_EQ(brokerCommand(128, reinterpret_cast<void*>(9)), 1);
+  EXPECT_EQ(brokerCommand(173, reinterpret_cast<void*>(250)), 1);
+  EXPECT_EQ(g->BrokerPatch, 9u);
+  EXPECT_EQ(g->HistoryRequestSize, 250);
+  EXPECT_EQ(broker.calls,
+            (std::vector<std::string>{"login 2", "loggedIn", "loggedIn", "login 0", "loggedIn", "login -1",
+                                      "loggedIn", "mainAsset EURUSD", "accountOf Second sub",
+                                      "command GER30 62 5"}));
+  g->CurrentAsset = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // inside a plug-in, and the calls that the order wrappers send, written out
 // per scenario.
 #include "engine/broker/plugin_host.h"
+#include "engine/broker/broker_script_functions.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -419,7 +420,7 @@ TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "Acc" + std::to_string(i);
     EXPECT_EQ(brokerAccount(name.c_str(), "sub", &balance, nullptr, nullptr), 1) << name;
-    EXPECT_EQ(currentSlotIndex(), i);
+    EXPECT_EQ(connectBroker(nullptr, name.c_str()), i);
     EXPECT_STREQ(brokerSlot(i).name, name.c_str());
     EXPECT_TRUE(printed("\nLogin " + name));
   }
@@ -437,9 +438,9 @@ TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
 
   EXPECT_EQ(brokerAccount("Acc4", "sub", &balance, nullptr, nullptr), 0);
   EXPECT_TRUE(printed("\nError: Too many broker connections!", 0x805));
-  EXPECT_EQ(currentSlotIndex(), 0);
+  EXPECT_EQ(connectBroker(nullptr, "Acc4"), kNoBrokerConnection);
   EXPECT_EQ(brokerAccount("Acc2", "again", &balance, nullptr, nullptr), 1) << "a known account is found";
-  EXPECT_EQ(currentSlotIndex(), 2);
+  EXPECT_EQ(calls(2).back(), "BrokerAccount again");
 
   brokerHost().unloadBroker();
   for (int i = 1; i < kBrokerSlots; ++i) EXPECT_EQ(brokerSlot(i).module, nullptr);
@@ -462,7 +463,7 @@ TEST_F(PluginHostTest, TheRunsAccountStateComesFromTheMainConnection) {
   for (const std::string& t : texts()) EXPECT_EQ(t.find("Error"), std::string::npos) << t;
   // An entry of the account list has a connection of its own.
   EXPECT_EQ(callBrokerAccount("Second", &balance, nullptr, nullptr), 1);
-  EXPECT_EQ(currentSlotIndex(), 1);
+  EXPECT_EQ(connectBroker(nullptr, "Second"), 1);
   EXPECT_EQ(calls(1).back(), "BrokerAccount Second");
 }
 
@@ -483,7 +484,6 @@ TEST_F(PluginHostTest, AConnectionThatCantBeMadeIsReportedAndLeavesTheMainOneSel
     clearRecordedMessages();
     double balance = 0;
     EXPECT_EQ(brokerAccount(c.account, "x", &balance, nullptr, nullptr), 0) << c.account;
-    EXPECT_EQ(currentSlotIndex(), 0) << c.account;
     for (const std::string& e : c.errors) EXPECT_TRUE(printed(e, 0x805)) << c.account << ": " << e;
   }
   for (int i = 0; i < kBrokerSlots; ++i)
@@ -632,7 +632,7 @@ TEST_F(PluginHostTest, ACrashInsideThePluginIsReportedAndTheRunGoesOn) {
   EXPECT_FALSE(g->DataFlags & kDataOrderInFlight);
 
   set(0, "crash.BrokerCommand", 1);
-  EXPECT_EQ(brokerCommandRaw(53, 9), 0);
+  EXPECT_EQ(brokerCommandRaw(0, 53, 9), 0);
   EXPECT_TRUE(printed("\nBrokerCommand 53 9", 0x105));
 
   set(0, "crash.BrokerAsset", 0);

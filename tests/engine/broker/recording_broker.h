@@ -20,6 +20,8 @@ class RecordingBroker : public engine::BrokerHost {
   void unloadBroker() override { note("unloadBroker"); }
   void releaseSession() override { note("releaseSession"); }
   void releaseLock() override { note("releaseLock"); }
+  bool loggedIn() override { return note("loggedIn"), false; }
+  void scanPlugins(const char* name) override { note("scanPlugins " + text(name)); }
   int time(double* time) override {
     (void)time;
     return note("time"), 0;
@@ -30,6 +32,14 @@ class RecordingBroker : public engine::BrokerHost {
     (void)price, (void)spread, (void)volume, (void)pip, (void)pipCost, (void)lotAmount;
     (void)marginCost, (void)rollLong, (void)rollShort;
     return note("asset " + name(a) + " " + text(symbol)), 0;
+  }
+  int mainAsset(const char* symbol, double* price, double* spread, double* volume) override {
+    (void)price, (void)spread, (void)volume;
+    return note("mainAsset " + text(symbol)), 0;
+  }
+  int accountOf(const char* account, const char* t, double* balance, double* tradeValue, double* margin) override {
+    (void)balance, (void)tradeValue, (void)margin;
+    return note("accountOf " + text(account) + " " + text(t)), 0;
   }
   int account(const char* account, double* balance, double* tradeValue, double* margin) override {
     (void)balance, (void)tradeValue, (void)margin;
