@@ -39,19 +39,12 @@ double pairBalance(const char* asset);
 using namespace lastova;
 
 LASTOVA_EXPORT int BrokerOpen(char* name, broker::MessageCallback message, broker::ProgressCallback progress) {
-  if (name) std::snprintf(name, 32, "%s", "Lastova V3");
-  session.message = message;
-  session.progress = progress;
-  return 2;
+  return plugin_common::openPlugin(session, "Lastova V3", name, message, progress);
 }
 
 LASTOVA_EXPORT int BrokerHTTP(broker::HttpSend send, broker::HttpStatus status, broker::HttpResult result,
                               broker::HttpFree free) {
-  session.httpSend = send;
-  session.httpStatus = status;
-  session.httpResult = result;
-  session.httpFree = free;
-  return 1;
+  return plugin_common::takeHttpFunctions(session, send, status, result, free);
 }
 
 LASTOVA_EXPORT int BrokerLogin(const char* user, const char* password, const char*, char*) {
@@ -99,7 +92,7 @@ LASTOVA_EXPORT int BrokerTime(double* time) {
   }
   const double ms = static_cast<double>(session.serverTimeMs) +
                     (session.serverAnswering ? now - session.serverAnsweredAt : 0);
-  if (time) *time = kUnixEpochDate + ms / 86400000.0;
+  if (time) *time = plugin_common::oleFromUnixMs(ms);
   return 2;
 }
 

@@ -5,7 +5,6 @@
 // environment or the settings file. The secret key is used only as the key
 // of the signature; the API key only in the request header.
 #include <time.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +23,7 @@ namespace {
 // this name never resolves.
 constexpr const char* kDefaultUrl = "https://api.lastova.invalid/api/";
 constexpr int kDefaultTimeoutSeconds = 30;
-constexpr int kPollMs = 20;
+constexpr int kPollMs = plugin_common::kRequestPollMs;
 
 int maxPolls = kDefaultTimeoutSeconds * 1000 / kPollMs;
 
@@ -78,7 +77,7 @@ void readEndpoint() {
 }
 
 char* signedRestRequest(const char* path, const char* parameters, int kind) {
-  if (!session.httpSend || !session.httpStatus || !session.httpResult || !session.httpFree) return nullptr;
+  if (!session.haveHttp()) return nullptr;
   if (!session.baseUrl[0]) return nullptr;
   std::snprintf(session.url, sizeof session.url, "%s%s", session.baseUrl, path);
   char header[300] = {};
@@ -97,16 +96,8 @@ char* signedRestRequest(const char* path, const char* parameters, int kind) {
   json.setNewReply();
   reply[0] = '\0';
 
-  int status = 0;
-  for (int polls = 0; (status = session.httpStatus(id)) == 0; ++polls) {
-    if (polls >= maxPolls) {
-      forget(id);
-      return nullptr;
-    }
-    usleep(kPollMs * 1000);
-    if (session.progress) session.progress(0);
-  }
-  if (status < 0) {
+  const int status = plugin_common::pollRequest(session, id, [](int polls) { return polls >= maxPolls; });
+  if (status <= 0) {
     forget(id);
     return nullptr;
   }
@@ -125,13 +116,6 @@ char* signedRestRequest(const char* path, const char* parameters, int kind) {
 }
 
 // ---- texts
-
-void copyText(char* target, size_t size, const char* source) {
-  if (!size) return;
-  std::snprintf(target, size, "%s", source ? source : "");
-}
-
-double number(const char* text) { return text && *text ? std::strtod(text, nullptr) : 0; }
 
 const char* exchangeSymbol(const char* asset) {
   static char symbol[32];
@@ -177,16 +161,10 @@ void formatNumber(char* out, size_t size, double value) {
   std::snprintf(out, size, format, value);
 }
 
-int64_t oleToMs(double date) { return static_cast<int64_t>((date - kUnixEpochDate) * 24 * 60 * 60) * 1000; }
+int64_t oleToMs(double date) { return static_cast<int64_t>(plugin_common::unixSecondsFromOle(date)) * 1000; }
 
-double msToOle(int64_t ms) { return static_cast<double>(ms / 1000) / 86400.0 + kUnixEpochDate; }
+double msToOle(int64_t ms) { return plugin_common::oleFromUnixSeconds(static_cast<double>(ms / 1000)); }
 
 int64_t unixSeconds() { return static_cast<int64_t>(time(nullptr)); }
-
-double monotonicMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 }  // namespace lastova

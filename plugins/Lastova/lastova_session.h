@@ -1,7 +1,7 @@
 // The module state of the Lastova plug-in and its internal routines: the
 // keys of the login, the URL and reply buffers that every request is built
-// and answered in, the JSON reader over the reply, the host's callbacks and
-// HTTP functions. One instance per loaded library; called only on the
+// and answered in, the JSON reader over the reply, and the host link shared
+// with the other REST plug-ins (plugins/common/host_link.h). One instance per loaded library; called only on the
 // host's GUI thread, one call at a time, and not re-entrant. The secret key
 // never leaves this module except as the key of a signature.
 #pragma once
@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "engine/broker/broker_plugin.h"
+#include "plugins/common/host_link.h"
 #include "plugins/common/json_tokenizer.h"
+#include "plugins/common/ole_dates.h"
 
 #define LASTOVA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,7 +22,6 @@ inline constexpr int kMessageSize = 4096;
 inline constexpr int kHistoryRecords = 500;
 // The exchange's time is asked at most this often.
 inline constexpr double kServerTimeAskMs = 1000;
-inline constexpr double kUnixEpochDate = 25569.0;  // 1970-01-01 as an OLE date
 
 // Kinds of requests.
 inline constexpr int kUnsignedGet = 0;
@@ -28,7 +29,12 @@ inline constexpr int kSignedGet = 1;
 inline constexpr int kSignedPost = 2;
 inline constexpr int kSignedDelete = 3;
 
-struct Session {
+using plugin_common::copyText;
+using plugin_common::monotonicMs;
+using plugin_common::number;
+
+// The host's callbacks and HTTP functions come with the host link.
+struct Session : plugin_common::HostLink {
   bool loggedIn = false;
   char apiKey[256] = {};
   char secretKey[256] = {};
@@ -49,12 +55,6 @@ struct Session {
   double serverAnsweredAt = 0;
   double serverAskedAt = 0;
   bool serverAnswering = false;   // the last question was answered
-  broker::MessageCallback message = nullptr;
-  broker::ProgressCallback progress = nullptr;
-  broker::HttpSend httpSend = nullptr;
-  broker::HttpStatus httpStatus = nullptr;
-  broker::HttpResult httpResult = nullptr;
-  broker::HttpFree httpFree = nullptr;
 };
 
 extern Session session;
@@ -94,11 +94,6 @@ int64_t oleToMs(double date);
 double msToOle(int64_t ms);
 // The Unix time now, in seconds.
 int64_t unixSeconds();
-
-void copyText(char* target, size_t size, const char* source);
-double number(const char* text);
-// Milliseconds of a monotonic clock.
-double monotonicMs();
 
 // ---- reading a reply as a tree (after json.jsonValue tokenized it)
 

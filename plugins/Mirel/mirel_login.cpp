@@ -27,19 +27,12 @@ bool validAccountId(const char* id) {
 }  // namespace
 
 MIREL_EXPORT int BrokerOpen(char* name, broker::MessageCallback message, broker::ProgressCallback progress) {
-  if (name) copyText(name, 32, "Mirel V20");
-  session.message = message;
-  session.progress = progress;
-  return 2;
+  return plugin_common::openPlugin(session, "Mirel V20", name, message, progress);
 }
 
 MIREL_EXPORT int BrokerHTTP(broker::HttpSend send, broker::HttpStatus status, broker::HttpResult result,
                             broker::HttpFree free) {
-  session.httpSend = send;
-  session.httpStatus = status;
-  session.httpResult = result;
-  session.httpFree = free;
-  return 1;
+  return plugin_common::takeHttpFunctions(session, send, status, result, free);
 }
 
 MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char* type, char* accounts) {

@@ -2,9 +2,6 @@
 // REST request loop over the host's HTTP functions, and the endpoint
 // settings. The only code of the plug-in that calls the host's HTTP functions
 // and reads the environment or the settings file.
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +19,8 @@ namespace {
 constexpr const char* kPracticeDefault = "https://api-practice.mirel.invalid/";
 constexpr const char* kLiveDefault = "https://api-live.mirel.invalid/";
 constexpr int kDefaultTimeoutSeconds = 30;
-constexpr int kPollMs = 20;
 
 int timeoutSeconds = kDefaultTimeoutSeconds;
-
-double clockMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
 
 // Reports a failed request once until a request succeeds again.
 void requestFailed(const char* what, const char* path) {
@@ -52,8 +42,6 @@ void dropRequest(int id) {
 }
 
 }  // namespace
-
-double monotonicMs() { return clockMs(); }
 
 Session session;
 char reply[kReplySize];
@@ -91,7 +79,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   char where[512];
   std::snprintf(where, sizeof where, "%s%s", path ? path : "", suffix ? suffix : "");
   std::snprintf(reply, sizeof reply, "%s%s", session.baseUrl, where);
-  if (!session.httpSend || !session.httpStatus || !session.httpResult || !session.httpFree) {
+  if (!session.haveHttp()) {
     requestFailed("No HTTP functions -", where);
     return nullptr;
   }
@@ -103,7 +91,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   // its transfer give up after the plug-in's time-out.
   char header[sizeof session.authHeader + 32];
   std::snprintf(header, sizeof header, "%s\r\n@Timeout: %i", session.authHeader, timeoutSeconds);
-  const double start = clockMs();
+  const double start = monotonicMs();
   const int id = session.httpSend(reply, data, header);
   if (!id) {
     requestFailed("Request not sent -", where);
@@ -112,22 +100,18 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   json.setNewReply();
   reply[0] = '\0';
 
-  int status = 0;
   const double deadline = start + timeoutSeconds * 1000.0;
-  while ((status = session.httpStatus(id)) == 0) {
-    if (clockMs() > deadline) {
-      dropRequest(id);
-      noReplyInTime(where);
-      return nullptr;
-    }
-    usleep(kPollMs * 1000);
-    if (session.progress) session.progress(0);
+  const int status = plugin_common::pollRequest(session, id, [deadline](int) { return monotonicMs() > deadline; });
+  if (status == 0) {
+    dropRequest(id);
+    noReplyInTime(where);
+    return nullptr;
   }
   if (status < 0) {
     dropRequest(id);
     // A transfer the host gave up at the plug-in's time-out had no reply in
     // time; any other failure ended it sooner.
-    if (clockMs() - start + 100 >= timeoutSeconds * 1000.0)
+    if (monotonicMs() - start + 100 >= timeoutSeconds * 1000.0)
       noReplyInTime(where);
     else
       requestFailed("Request failed -", where);
@@ -172,7 +156,7 @@ void noteServerTime(int object) {
   const double time = parseTime(json.text(json.member(object, "time")));
   if (time <= 0) return;
   session.serverTime = time;
-  session.clockChecked = clockMs();
+  session.clockChecked = monotonicMs();
 }
 
 }  // namespace mirel

@@ -1,6 +1,7 @@
 // The module state of the Mirel plug-in and its internal routines: the one
 // login, the reply buffer that every request is built and answered in, the
-// JSON reader over it, the host's callbacks and HTTP functions. One instance
+// JSON reader over it, and the host link shared with the other REST plug-ins
+// (plugins/common/host_link.h). One instance
 // per loaded library; called only on the host's GUI thread, one call at a
 // time, and not re-entrant.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/broker/broker_plugin.h"
+#include "plugins/common/host_link.h"
 #include "plugins/common/json_tokenizer.h"
 
 #define MIREL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,7 +22,12 @@ inline constexpr int kMessageSize = 4096;
 inline constexpr double kPriceStep = 0.0001;
 inline constexpr double kClockCheckMs = 1000;  // BrokerTime asks the service at most this often
 
-struct Session {
+using plugin_common::copyText;
+using plugin_common::monotonicMs;
+using plugin_common::number;
+
+// The host's callbacks and HTTP functions come with the host link.
+struct Session : plugin_common::HostLink {
   char baseUrl[256] = {};
   char authHeader[256] = {};
   char accountId[32] = {};        // empty while logged out
@@ -39,12 +46,6 @@ struct Session {
   char timeInstrument[64] = {};   // the last instrument priced: BrokerTime asks its prices
   long long loginSeconds = 0;     // Unix seconds of the login: the prefix of client ids
   int orders = 0;                 // orders sent since the login
-  broker::MessageCallback message = nullptr;
-  broker::ProgressCallback progress = nullptr;
-  broker::HttpSend httpSend = nullptr;
-  broker::HttpStatus httpStatus = nullptr;
-  broker::HttpResult httpResult = nullptr;
-  broker::HttpFree httpFree = nullptr;
 };
 
 extern Session session;
@@ -78,8 +79,6 @@ bool errorReply(int object);
 inline const char* textAt(int token, const char* path) { return json.text(json.find(token, path)); }
 // Keeps the service's clock from the "time" of a reply object.
 void noteServerTime(int object);
-// Milliseconds of a monotonic clock.
-double monotonicMs();
 
 // Base URL of the practice (demo) or live endpoint, and the request
 // time-out, from the environment, else the plug-in's settings file, else the
@@ -96,11 +95,6 @@ double parseTime(const char* text);
 void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second);
 // A price for an order text: 4 decimals below 30, 2 below 300, else none.
 void formatPrice(char* out, size_t size, double price);
-// A number out of a reply text; 0 for an empty text.
-double number(const char* text);
 inline double numberAt(int token, const char* path) { return number(textAt(token, path)); }
-
-// Bounded copy; the target always ends in NUL.
-void copyText(char* target, size_t size, const char* source);
 
 }  // namespace mirel

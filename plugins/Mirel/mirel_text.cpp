@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "plugins/Mirel/mirel_session.h"
+#include "plugins/common/ole_dates.h"
 
 namespace mirel {
 
@@ -34,16 +35,7 @@ void civilFromDays(int64_t z, int* year, int* month, int* day) {
   *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
 }
 
-constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as an OLE date
-
 }  // namespace
-
-void copyText(char* target, size_t size, const char* source) {
-  if (!size) return;
-  std::snprintf(target, size, "%s", source ? source : "");
-}
-
-double number(const char* text) { return text && *text ? std::strtod(text, nullptr) : 0; }
 
 const char* instrumentName(const char* asset) {
   static char name[256];
@@ -57,19 +49,19 @@ const char* instrumentName(const char* asset) {
 
 double parseTime(const char* text) {
   if (!text || !*text) return 0;
-  if (!std::strchr(text, '-')) return kUnixEpoch + std::strtod(text, nullptr) / 86400.0;
+  if (!std::strchr(text, '-')) return plugin_common::oleFromUnixSeconds(std::strtod(text, nullptr));
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) < 6) return 0;
   if (y >= 0 && y < 50) y += 2000;
   else if (y >= 50 && y < 100) y += 1900;
-  return kUnixEpoch + static_cast<double>(daysFromCivil(y, mo, d)) + (h * 3600 + mi * 60 + s) / 86400.0;
+  return plugin_common::kUnixEpochDate + static_cast<double>(daysFromCivil(y, mo, d)) + (h * 3600 + mi * 60 + s) / 86400.0;
 }
 
 void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second) {
   // Cut, not rounded: a request up to "now" must not name the next second,
   // which the service takes for a time in the future. A date a millisecond
   // short of a second (a double's error) counts as that second.
-  const int64_t seconds = static_cast<int64_t>(std::floor((date - kUnixEpoch) * 86400.0 + 1e-3));
+  const int64_t seconds = static_cast<int64_t>(std::floor(plugin_common::unixSecondsFromOle(date) + 1e-3));
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
   if (rest < 0) {

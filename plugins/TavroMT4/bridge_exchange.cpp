@@ -7,13 +7,11 @@
 
 #include "platform/clock.h"
 #include "plugins/TavroMT4/bridge_file.h"
+#include "plugins/common/ole_dates.h"
 
 namespace mt4 {
 
 namespace {
-
-constexpr double kUnixEpochOle = 25569.0;
-constexpr double kSecondsPerDay = 86400.0;
 
 // Waits until done() holds; one poll step at a time, with the progress
 // callback after each, until the clock passes the deadline (monotonicMs).
@@ -93,11 +91,11 @@ double result(int i) {
 }
 
 double oleFromTerminal(double seconds, int32_t offset) {
-  return (seconds + offset) / kSecondsPerDay + kUnixEpochOle;
+  return plugin_common::oleFromUnixSeconds(seconds + offset);
 }
 
 double terminalFromOle(double date, int32_t offset) {
-  return std::trunc((date - kUnixEpochOle) * kSecondsPerDay) - offset;
+  return std::trunc(plugin_common::unixSecondsFromOle(date)) - offset;
 }
 
 }  // namespace mt4
