@@ -25,20 +25,11 @@ Display* connection() { return xConnection(); }
 
 using ErrorTrap = XErrorTrap;
 
+// The key of a Latin-1 character: a letter's key is that of its small letter.
 KeySym keysymForChar(int c) {
-  switch (c) {
-    case 8: return XK_BackSpace;
-    case 9: return XK_Tab;
-    case 10:
-    case 13: return XK_Return;
-    case 27: return XK_Escape;
-    case 127: return XK_Delete;
-    default: break;
-  }
-  if (c >= 'A' && c <= 'Z') return static_cast<KeySym>(c - 'A' + 'a');
-  if (c >= 32 && c < 127) return static_cast<KeySym>(c);
-  if (c >= 160 && c < 256) return static_cast<KeySym>(c);  // Latin-1 keysyms
-  return NoSymbol;
+  if (c < 0 || c > 0xFF) return NoSymbol;
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  return keysymOfCharacter(static_cast<uint32_t>(c));
 }
 
 // The window's property as a 32-bit value; false when it has none.

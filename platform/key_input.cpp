@@ -179,21 +179,6 @@ void fakeKey(Display* d, KeyCode code, bool down) {
   XFlush(d);
 }
 
-KeySym symbolOfCharacter(uint32_t c) {
-  switch (c) {
-    case 8: return XK_BackSpace;
-    case 9: return XK_Tab;
-    case 10:
-    case 13: return XK_Return;
-    case 27: return XK_Escape;
-    case 127: return XK_Delete;
-    default: break;
-  }
-  if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return c;
-  if (c > 0xFF && c <= 0x10FFFF) return 0x01000000 | c;
-  return NoSymbol;
-}
-
 bool shiftDown(Display* d) {
   XkbStateRec state;
   return XkbGetState(d, XkbUseCoreKbd, &state) == Success && (state.mods & ShiftMask);
@@ -310,7 +295,7 @@ bool sendVirtualKey(int vk, bool down) {
 bool typeCharacter(uint32_t codepoint) {
   if (!ready()) return false;
   Display* d = xConnection();
-  KeySym sym = symbolOfCharacter(codepoint);
+  KeySym sym = keysymOfCharacter(codepoint);
   if (sym == NoSymbol) return false;
   int level = 0;
   KeyCode code = keyCodeOf(d, sym, &level);

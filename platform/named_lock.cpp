@@ -5,6 +5,8 @@
 // Never follows a symlink and never uses a folder another user could write.
 #include "platform/named_lock.h"
 
+#include "platform/private_folder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,27 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A folder we may keep lock files in: created 0700 when missing, a real folder
-// (not a symlink), owned by us and closed to others.
-bool privateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0) chmod(path.c_str(), 0700);
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
-  return true;
-}
-
-std::string chooseLockFolder() {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') {
-    std::string folder = std::string(runtime) + "/tavro";
-    if (privateFolder(folder)) return folder;
-  }
-  std::string folder = "/tmp/tavro-" + std::to_string(geteuid());
-  if (privateFolder(folder)) return folder;
-  return std::string();
-}
 
 // Lock names become file names: anything but letters, digits, '_', '-' and '.'
 // is replaced, so a name can never leave the lock folder.
@@ -122,7 +103,7 @@ struct NamedLock::State {
 };
 
 const char* lockFolder() {
-  static const std::string folder = chooseLockFolder();
+  static const std::string folder = privateRuntimeFolder();  // the user's private folder
   return folder.c_str();
 }
 

@@ -3,6 +3,8 @@
 // under the name is refused instead of being mapped.
 #include "platform/shared_file_map.h"
 
+#include "platform/private_folder.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,15 +19,6 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kBlock = 1024;
-
-bool privateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0) chmod(path.c_str(), 0700);
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
-  return true;
-}
 
 // Appends zero blocks until the file holds (size >> 10) + 1 blocks; false
 // when a write fails.
@@ -45,15 +38,7 @@ bool fillWithZeroBlocks(int fd, uint64_t from, uint64_t size) {
 
 }  // namespace
 
-std::string sharedFilesFolder() {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') {
-    const std::string folder = std::string(runtime) + "/tavro";
-    if (privateFolder(folder)) return folder;
-  }
-  const std::string folder = "/tmp/tavro-" + std::to_string(geteuid());
-  return privateFolder(folder) ? folder : std::string();
-}
+std::string sharedFilesFolder() { return privateRuntimeFolder(); }
 
 SharedFileResult mapSharedFile(const std::string& path, uint64_t size, SharedFileView* view) {
   *view = SharedFileView();

@@ -1,6 +1,8 @@
 // The shared X connection and the error trap.
 #include "platform/x_connection.h"
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
 
 namespace platform {
@@ -40,6 +42,21 @@ XErrorTrap::~XErrorTrap() {
 bool XErrorTrap::error() {
   XSync(d_, False);
   return xErrorSeen;
+}
+
+KeySym keysymOfCharacter(uint32_t c) {
+  switch (c) {
+    case 8: return XK_BackSpace;
+    case 9: return XK_Tab;
+    case 10:
+    case 13: return XK_Return;
+    case 27: return XK_Escape;
+    case 127: return XK_Delete;
+    default: break;
+  }
+  if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return c;
+  if (c > 0xFF && c <= 0x10FFFF) return 0x01000000 | c;
+  return NoSymbol;
 }
 
 }  // namespace platform

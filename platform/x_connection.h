@@ -4,6 +4,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 namespace platform {
 
 // The connection, or null when DISPLAY is unset or can't be opened (then never
@@ -25,5 +27,12 @@ class XErrorTrap {
   Display* d_;
   int (*previous_)(Display*, XErrorEvent*);
 };
+
+// The key symbol of a character (a Unicode code point; 8, 9, 10, 13, 27 and
+// 127 name BackSpace, Tab, Return, Return, Escape and Delete): Latin-1 as
+// it is, other code points as Unicode symbols. NoSymbol for other control
+// characters. The one character map of the platform, for the key sender and
+// for the key state of scripts.
+KeySym keysymOfCharacter(uint32_t c);
 
 }  // namespace platform
