@@ -20,10 +20,7 @@
 // tavro_guard_set. tavro_guard_set fills it and returns 0; tavro_guard_jump,
 // from the signal handler, returns from that call once more with the value
 // (never 0). The signal mask is neither kept nor restored (see guarded).
-struct JumpFrame {
-  uint32_t ebx, esi, edi, ebp, esp, eip;
-};
-extern "C" int tavro_guard_set(JumpFrame* frame) __attribute__((returns_twice));
+using platform::JumpFrame;
 extern "C" [[noreturn]] void tavro_guard_jump(JumpFrame* frame, int value);
 
 #if defined(__i386__)
@@ -162,6 +159,21 @@ void installCrashGuard() {
   guardReady = altStack.memory != nullptr;
 }
 
+// After the jump of a fault caught at `depth`: the depth of the call again,
+// the caught signal unblocked (the handler blocked only it, which a fault
+// cannot have found blocked, so this gives back the mask of the call), the
+// x87 and SSE state set back. The record of the fault.
+static CrashInfo afterCaughtFault(int depth) {
+  guards.depth = depth;
+  sigset_t caughtSignal;
+  sigemptyset(&caughtSignal);
+  sigaddset(&caughtSignal, guards.caught[depth].signal);
+  pthread_sigmask(SIG_UNBLOCK, &caughtSignal, nullptr);
+  __asm__ volatile("fninit");
+  setDefaultFpuState();
+  return guards.caught[depth];
+}
+
 // The guarded call of both entries: runner(fn, arg, context), or fn(arg)
 // without a runner. A fault skips the destructors of whatever the call had on
 // its stack; the callers (compiled scripts, plug-ins) own no C++ objects
@@ -182,9 +194,7 @@ int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)
   JumpFrame frame;
   guards.frames[depth] = &frame;  // caught[depth] is filled by the handler before its jump
   // The signal mask is not saved with the frame (that is a system call on
-  // every guarded call, one per bar of a run); the handler blocked only the
-  // caught signal, which a fault cannot have found blocked, so unblocking it
-  // after the jump gives back the mask of the call.
+  // every guarded call, one per bar of a run): afterCaughtFault gives it back.
   if (tavro_guard_set(&frame) == 0) {
     guards.depth = depth + 1;
     if (runner)
@@ -194,17 +204,22 @@ int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)
     guards.depth = depth;
     return 0;
   }
-  guards.depth = depth;
-  sigset_t caughtSignal;
-  sigemptyset(&caughtSignal);
-  sigaddset(&caughtSignal, guards.caught[depth].signal);
-  pthread_sigmask(SIG_UNBLOCK, &caughtSignal, nullptr);
-  __asm__ volatile("fninit");
-  setDefaultFpuState();
-  CrashInfo caught = guards.caught[depth];
+  const CrashInfo caught = afterCaughtFault(depth);
   if (info) *info = caught;
   return caught.signal;
 }
+
+bool prepareArmedGuard(ArmedGuard* guard) {
+  if (!guardReady) installCrashGuard();
+  const int depth = guards.depth;
+  if (depth >= kMaxNesting) return false;
+  guard->depth = depth;
+  guard->slot = &guards.frames[depth];
+  guard->nesting = &guards.depth;
+  return true;
+}
+
+int landArmedGuard(ArmedGuard* guard) { return afterCaughtFault(guard->depth).signal; }
 
 int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
   return guardedCallThrough(nullptr, fn, arg, nullptr, info);

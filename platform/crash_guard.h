@@ -25,4 +25,44 @@ int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)
 // Installs the handlers; called once at start-up (guardedCall calls it too).
 void installCrashGuard();
 
+// A guard armed once for many calls made from one function (the bar loop
+// calls the script's `run` on every bar): TAVRO_ARM_GUARD sets the jump
+// target once in that function, and each callArmed marks the guard active
+// only around its call, as guardedCall does, so that a fault between the
+// calls is not caught. A fault inside a call returns from TAVRO_ARM_GUARD
+// once more with the signal (never 0); landArmedGuard then puts the thread's
+// state back as guardedCall does after a caught fault. The arming function
+// must not return while calls are made, and keeps what it changes after the
+// arming in memory that the jump leaves alone (statics, globals).
+struct JumpFrame {
+  uint32_t ebx, esi, edi, ebp, esp, eip;
+};
+struct ArmedGuard {
+  JumpFrame frame;
+  int depth;              // the nesting depth of the thread's guarded calls at the arming
+  JumpFrame** slot;       // the thread's jump target at that depth
+  volatile int* nesting;  // the thread's nesting depth
+};
+// False when the guard cannot be armed here (nested too deep): then make
+// each call with guardedCall.
+bool prepareArmedGuard(ArmedGuard* guard);
+// After a landing: the signal caught, with the signal unblocked and the x87
+// and SSE state set back.
+int landArmedGuard(ArmedGuard* guard);
+// Around each call inside the armed guard: the guard active, its jump target
+// set again (other guarded calls at the same depth used the slot meanwhile),
+// and inactive after the call.
+inline void enterArmedGuard(ArmedGuard* guard) {
+  *guard->slot = &guard->frame;
+  *guard->nesting = guard->depth + 1;
+}
+inline void leaveArmedGuard(ArmedGuard* guard) { *guard->nesting = guard->depth; }
+
+}  // namespace platform
+
+extern "C" int tavro_guard_set(platform::JumpFrame* frame) __attribute__((returns_twice));
+#define TAVRO_ARM_GUARD(guard) tavro_guard_set(&(guard)->frame)
+
+namespace platform {
+
 }  // namespace platform

@@ -114,4 +114,16 @@ int guardedCallOnScriptStack(void (*fn)(void*), void* arg) {
 
 void leaveScriptStack() { stack.active = false; }
 
+bool prepareArmedScriptCalls(ArmedScriptCalls* calls) {
+  if (stack.active || !makeStack()) return false;
+  calls->top = stack.base + kStackSize;
+  calls->active = &stack.active;
+  return prepareArmedGuard(&calls->guard);
+}
+
+int landArmedScriptCalls(ArmedScriptCalls* calls) {
+  stack.active = false;  // the guard's jump passed the switch back
+  return landArmedGuard(&calls->guard);
+}
+
 }  // namespace platform

@@ -291,15 +291,35 @@ const char* scriptFunctionName(const void* address) {
 
 GlobalState* scriptState = &globalState;
 
+namespace {
+// After a call into script code: the script's `g` set back when it changed
+// (reported); the signal, or kStateChanged for a call that returned with `g`
+// changed.
+int checkScriptState(int signal) {
+  if (scriptState == g) return signal;
+  scriptState = g;
+  printMessage(kPrintWindowLog | kPrintError, "\nError 111: the script changed g at bar %i", g->CurrentBar);
+  return signal == 0 ? kStateChanged : signal;
+}
+}  // namespace
+
 int guardedScriptCall(void (*fn)(void*), void* argument) {
   scriptState = g;
-  int signal = platform::guardedCallOnScriptStack(fn, argument);
-  if (scriptState != g) {
-    scriptState = g;
-    printMessage(kPrintWindowLog | kPrintError, "\nError 111: the script changed g at bar %i", g->CurrentBar);
-    if (signal == 0) signal = kStateChanged;
-  }
-  return signal;
+  return checkScriptState(platform::guardedCallOnScriptStack(fn, argument));
+}
+
+bool prepareArmedEntryCalls(platform::ArmedScriptCalls* calls) { return platform::prepareArmedScriptCalls(calls); }
+
+int callArmedEntry(platform::ArmedScriptCalls* calls, void* entry) {
+  scriptState = g;
+  // The entry takes no argument: called as fn(nullptr), which the entry
+  // leaves alone (the switch sets the stack pointer back after the call).
+  platform::callArmedOnScriptStack(calls, reinterpret_cast<void (*)(void*)>(entry), nullptr);
+  return checkScriptState(0);
+}
+
+void landArmedEntryCalls(platform::ArmedScriptCalls* calls) {
+  checkScriptState(platform::landArmedScriptCalls(calls));
 }
 
 void reportCrash(const char* name) {

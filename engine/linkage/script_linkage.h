@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/script_stack.h"
+
 namespace engine {
 
 struct CodeImage;
@@ -97,6 +99,18 @@ extern GlobalState* scriptState;
 // non-zero result with reportCrash, which stops the run.
 constexpr int kStateChanged = -1;
 int guardedScriptCall(void (*fn)(void*), void* argument);
+
+// Calls of a void() entry from a loop (the bar loop's `run`) through a guard
+// armed once (platform/script_stack.h): prepareArmedEntryCalls, then
+// TAVRO_ARM_GUARD(&calls.guard) in the function that makes the calls. Each
+// callArmedEntry calls the entry on the script stack with the script's `g`
+// set, as guardedScriptCall does: 0, or kStateChanged when the script changed
+// `g` (reported and set back). A fault lands at the arming with the signal;
+// landArmedEntryCalls then puts the thread back and checks `g` as after a
+// guarded call, and the caller reports the crash with reportCrash.
+bool prepareArmedEntryCalls(platform::ArmedScriptCalls* calls);
+int callArmedEntry(platform::ArmedScriptCalls* calls, void* entry);
+void landArmedEntryCalls(platform::ArmedScriptCalls* calls);
 
 // Calls a void() entry of a script or strategy library inside the crash
 // guard. Returns 1 when it returned, 0 when it crashed (then reported under

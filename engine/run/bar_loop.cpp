@@ -379,13 +379,38 @@ void statusAndBarLine() {
   }
 }
 
+// The lean loop's calls of `run` (see runBarLoop): through the guard that the
+// loop armed once; null in any other loop.
+platform::ArmedScriptCalls* armedRun = nullptr;
+
 bool callRun() {
   if (!diagnosticsSurelyIdle()) writeDiagnostics("\nrun %i", g->CurrentBar);
   g->DataFlags |= kDataInRun;
-  callScriptEntry(entryPoints.run, nullptr);
+  if (armedRun) {
+    if (callArmedEntry(armedRun, entryPoints.run) != 0) reportCrash(nullptr);
+  } else {
+    callScriptEntry(entryPoints.run, nullptr);
+  }
   g->DataFlags &= ~kDataInRun;
   if (!diagnosticsSurelyIdle()) writeDiagnostics("\nreturn");
   return !runStopped();
+}
+
+// After a fault in `run` of the lean loop, landed where the loop armed its
+// guard: what the guarded call and callRun do after a crash.
+void runCrashed(platform::ArmedScriptCalls* calls) {
+  armedRun = nullptr;
+  landArmedEntryCalls(calls);
+  reportCrash(nullptr);
+  g->DataFlags &= ~kDataInRun;
+  if (!diagnosticsSurelyIdle()) writeDiagnostics("\nreturn");
+}
+
+// The lean loop fits a cycle of one asset with prices, a `run` and no `tick`,
+// no tick replay, no time frame, no diagnostics and no live trading.
+bool leanLoopFits() {
+  return entryPoints.run && !entryPoints.tick && !isTradeRun() && !(g->ModeFlags & kModeTicks) &&
+         g->TimeFrame <= 1 && g->FrameOffset == 0 && diagnosticsSurelyIdle() && pricedAssets().size() == 1;
 }
 
 void endOfBars() {
@@ -919,14 +944,29 @@ RunStep runBarLoop() {
   // the day count starts again, "End of lookback period" in the last cycle).
   if (g->SampleCycle > 1 && (g->DataFlags & kDataHasRun)) g->RunState |= kRunLookBack;
   if (g->RunBars < 1) g->RunState |= kRunEndOfBars;  // a run without bars makes one setup-only pass
+  // The lean loop: `run` is called through a crash guard armed here once for
+  // the cycle instead of one set up around every call. A fault in `run` lands
+  // here (as after a crashed guarded call, the loop ends: the crash set the
+  // stop bit). The arming keeps nothing in registers that the loop changes:
+  // its state lives in `g` and the loop's statics.
+  platform::ArmedScriptCalls calls;
+  if (leanLoopFits() && prepareArmedEntryCalls(&calls)) {
+    if (TAVRO_ARM_GUARD(&calls.guard) != 0) {
+      runCrashed(&calls);
+      return cycleEnd();
+    }
+    armedRun = &calls;
+  }
   while (!runStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;
     if (!onePass(&leave)) {
+      armedRun = nullptr;
       g->StatusFlags |= kStatusStop;
       return RunStep::kEndError;
     }
     if (leave) break;
   }
+  armedRun = nullptr;
   return cycleEnd();
 }
 

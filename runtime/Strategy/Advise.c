@@ -43,8 +43,9 @@ function run()
   var Longer = ATR(100);
   if(Longer > 0) Volatility = 100*(ATR(10)/Longer - 1);
 
-  Stop = 2*ATR(24);
-  TakeProfit = 3*ATR(24);
+  var DayRange = ATR(24);   // once: both distances use the same range
+  Stop = 2*DayRange;
+  TakeProfit = 3*DayRange;
   ExitBars = 48;
 
   // The advise calls go on every bar, so that training sees every breakout.

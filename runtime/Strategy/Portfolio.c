@@ -20,8 +20,9 @@ function tradeTrend()
 {
   vars Price = series(priceClose(0), 0);
   vars Smoothed = series(LowPass(Price, 100), 0);
-  Stop = 4*ATR(100);
-  Trail = 3*ATR(100);
+  var Range = ATR(100);     // once: both distances use the same range
+  Stop = 4*Range;
+  Trail = 3*Range;
   ExitBars = 0;             // no time limit: the trend trade ends by its stop
   if(valley(Smoothed)) enterLong(0);
   if(peak(Smoothed)) enterShort(0);

@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/crash_guard.h"
 
@@ -192,6 +193,105 @@ TEST(ScriptStackTest, FaultsOnTheScriptStackAreCaughtTwiceInARow) {
       EXPECT_FALSE(threadStack().holds(w.local));
     }
   }
+}
+
+// Calls through a guard armed once, as the bar loop calls `run`: the calls
+// run on the script stack; between them the guard is not active and other
+// guarded calls (at the same depth, and nested inside an armed call) catch
+// their own faults; a fault in an armed call, after any number of calls,
+// lands at the arming with its signal, off the script stack and with the
+// thread's signal mask as it was; and the guard arms again afterwards.
+struct ArmedRound {
+  int calls = 0;       // calls made before the faulting one
+  int landed = 0;      // the signal that landed at the arming
+  int between = 0;     // the signal a guarded call between the calls caught
+  int nested = 0;      // the signal a guarded call inside an armed call caught
+  int armedCalls = 0;  // armed calls that returned
+  bool onStack = true; // on the script stack after the landing
+};
+
+ArmedRound* armedRound = nullptr;
+void countArmedCall(void*) {
+  Where w;
+  platform::callOnScriptStack(recordWhere, &w);  // already there: runs where it is
+  if (w.onStack && !threadStack().holds(w.local)) armedRound->armedCalls += 1;
+  if (armedRound->armedCalls == 2) armedRound->nested = platform::guardedCall(divideByZero, nullptr);
+}
+
+__attribute__((noinline)) void armedLoop(ArmedRound* round, void (*fault)(void*)) {
+  armedRound = round;
+  platform::ArmedScriptCalls calls;
+  ASSERT_TRUE(platform::prepareArmedScriptCalls(&calls));
+  if (const int signal = TAVRO_ARM_GUARD(&calls.guard)) {
+    round->landed = platform::landArmedScriptCalls(&calls);
+    round->onStack = platform::onScriptStack();
+    EXPECT_EQ(signal, round->landed);
+    return;
+  }
+  for (int i = 0; i < round->calls; ++i) {
+    platform::callArmedOnScriptStack(&calls, countArmedCall, nullptr);
+    if (i == 1) round->between = platform::guardedCallOnScriptStack(writeBadAddress, nullptr);
+  }
+  platform::callArmedOnScriptStack(&calls, fault, nullptr);
+  ADD_FAILURE() << "the faulting call returned";
+}
+
+TEST(ScriptStackTest, CallsThroughAGuardArmedOnceLandAtTheArming) {
+  sigset_t before, after;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  const struct {
+    const char* what;
+    void (*fn)(void*);
+    int signal;
+    int calls;
+  } cases[] = {
+      {"write to a bad address at once", writeBadAddress, SIGSEGV, 0},
+      {"integer division by zero after five calls", divideByZero, SIGFPE, 5},
+      {"recursion past the bottom of the stack after three calls", overflowStack, SIGSEGV, 3},
+      {"write past the top of the stack after two calls", writePastTheTop, SIGSEGV, 2},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      ArmedRound r;
+      r.calls = c.calls;
+      armedLoop(&r, c.fn);
+      EXPECT_EQ(r.landed, c.signal);
+      EXPECT_EQ(r.armedCalls, c.calls);
+      EXPECT_FALSE(r.onStack);
+      EXPECT_FALSE(platform::onScriptStack());
+      if (c.calls >= 2) {
+        EXPECT_EQ(r.between, SIGSEGV);
+        EXPECT_EQ(r.nested, SIGFPE);
+      }
+      ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+      for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGUSR1})
+        EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
+      // An ordinary guarded call still catches, and returns, as before.
+      EXPECT_EQ(platform::guardedCallOnScriptStack(divideByZero, nullptr), SIGFPE);
+      Where w;
+      EXPECT_EQ(platform::guardedCallOnScriptStack(recordWhere, &w), 0);
+      EXPECT_TRUE(w.onStack);
+    }
+  }
+}
+
+// Between the armed calls the guard is not active: a fault there is not
+// caught by it and ends the process as without the guard.
+TEST(ScriptStackDeathTest, FaultBetweenArmedCallsIsNotCaught) {
+  EXPECT_DEATH(
+      {
+        platform::ArmedScriptCalls calls;
+        if (!platform::prepareArmedScriptCalls(&calls)) std::abort();
+        if (TAVRO_ARM_GUARD(&calls.guard) != 0) {
+          platform::landArmedScriptCalls(&calls);
+          std::exit(0);  // caught: the test fails
+        }
+        Where w;
+        platform::callArmedOnScriptStack(&calls, recordWhere, &w);
+        writeBadAddress(nullptr);
+      },
+      "");
 }
 
 }  // namespace

@@ -14,11 +14,18 @@
 //   - the time per call of SMA, EMA, RSI and ATR called from a script, from
 //     runs over one year of 1-minute bars with 20 calls a bar against a run
 //     without the calls;
+//   - a compute loop compiled by the script compiler and by tcc (a shared
+//     library loaded here), each called in this process;
+//   - MeanRevert trained with eight walk-forward cycles on one core and on up
+//     to eight, with the parameter files of both compared;
 //   - the figures that the program's speed and memory goals name, each with
-//     its ratio to the goal: the engine alone, Trend against a fair C++
+//     its ratio to the goal: the engine alone, the engine (history load and
+//     bar loop: the bare run less a run that ends in its set-up call) against
+//     a C++ program that only reads the files, Trend against a fair C++
 //     program (the same files read, the same TA-Lib functions called per bar
-//     over the same windows), the cost of Trend's log, and the peak memory
-//     of a run against the history it reads.
+//     over the same windows), the cost of Trend's log, generated code against
+//     tcc's, training per core, and the peak memory of a run against the
+//     history it reads; and whether i386 code ran natively or emulated.
 // Script runs are timed from outside as whole runs of the program (start,
 // compile, history load, bars, report); the best of a few runs counts, and
 // the peak resident memory of each run is read from the kernel.
@@ -29,6 +36,7 @@
 //   strategy_bench [--quick] [--program PATH]
 //     --quick: one year instead of ten; --program: runs that build of the
 //     program instead of this tree's (figures of an older build).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -119,9 +127,9 @@ int runCommand(const std::string& command, std::string* output, long* peakKiB) {
   return status;
 }
 
-// Runs "Tavro -run <name>" `times` times; the script prints "Bars <n>" in its
+// Runs "Tavro -run <name>" (or another verb, such as -train) `times` times; the script prints "Bars <n>" in its
 // cleanup. A run that prints "not available yet" is not repeated.
-RunResult runScript(const std::string& name, const std::string& source, int times) {
+RunResult runScript(const std::string& name, const std::string& source, int times, const char* verb = "-run") {
   std::ofstream(app / "Strategy" / (name + ".c")) << source;
   RunResult r;
   r.seconds = 1e30;
@@ -129,7 +137,7 @@ RunResult runScript(const std::string& name, const std::string& source, int time
     // Settings of its own: what other runs of the user stored can't change the asset.
     const std::string command = "cd '" + app.string() + "' && exec env -u DISPLAY XDG_CONFIG_HOME='" +
                                 (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                app.parent_path().string() + "' ./Tavro -run " + name + " -a EUR/USD";
+                                app.parent_path().string() + "' ./Tavro " + verb + " " + name + " -a EUR/USD";
     const Clock::time_point start = Clock::now();
     r.output.clear();
     long peak = 0;
@@ -203,6 +211,14 @@ std::string bareScript(int first, int last, int stopAfter = 0) {
       stopAfter > 0 ? "  if(CurrentBar >= " + std::to_string(stopAfter) + ") quit(\"\");\n" : "";
   return "function run()\n{\n" + settings(first, last) + "  vars Price = series(priceClose(0), 0);\n" + stop +
          "}\n" + kBarsLine;
+}
+
+// Start-up alone: the program starts, compiles the script and runs it
+// without history (NumYears -1: no prices are loaded, no bars built). The
+// bare run less this one is the engine's part that a program reading the
+// files has to match; its peak memory is the program's own.
+std::string startOnlyScript() {
+  return "function main() { NumYears = -1; }\nfunction run()\n{\n  BarPeriod = 1;\n  LookBack = 100;\n}\n";
 }
 
 // Trend's rules per asset, for the three assets that `asset` selects.
@@ -493,6 +509,88 @@ std::string longStrategy(int rules) {
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// ---- generated code against tcc
+
+// A compute loop that is C and script alike: integer arithmetic, shifts and
+// a global array, called with the number of rounds.
+const char* const kComputeLoop =
+    "int ComputeData[1024];\n"
+    "int compute(int rounds)\n{\n"
+    "  int r, i, sum = 0;\n"
+    "  for(i = 0; i < 1024; i++) ComputeData[i] = (i*7) % 1000;\n"
+    "  for(r = 0; r < rounds; r++)\n"
+    "    for(i = 1; i < 1024; i++)\n"
+    "      sum += ComputeData[i]*3 + (ComputeData[i-1] ^ r) - (sum >> 3);\n"
+    "  return sum;\n}\n";
+constexpr int kComputeRounds = 20000;
+
+struct ComputeResult {
+  double seconds = -1;  // best of 3; negative when it could not be run
+  int value = 0;
+};
+
+ComputeResult timeCompute(int (*compute)(int)) {
+  ComputeResult r;
+  r.seconds = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    const Clock::time_point start = Clock::now();
+    r.value = compute(kComputeRounds);
+    r.seconds = std::min(r.seconds, secondsSince(start));
+  }
+  return r;
+}
+
+// The loop compiled by the script compiler as the program compiles a script
+// for a run (the code position kept current for the crash report).
+ComputeResult scriptCompute() {
+  ResetCompiler();
+  SetHostCallbacks(quiet, nullptr, nullptr, nullptr);
+  CompilerOption(2);
+  const char* icode = CompileScript(kComputeLoop);
+  uint8_t* image = nullptr;
+  uint32_t size = 0x100000;
+  ComputeResult r;
+  if (icode && icode[0] && LoadCompiledCode(icode, &image, &size) && LinkImage(image)) {
+    if (void* entry = FindExport(image, "compute")) r = timeCompute(reinterpret_cast<int (*)(int)>(entry));
+  }
+  if (image) FreeImage(image);
+  ShutdownCompiler();
+  return r;
+}
+
+// The same loop compiled by tcc into a shared library and loaded.
+ComputeResult tccCompute(const fs::path& folder) {
+  ComputeResult r;
+  const fs::path source = folder / "compute.c", library = folder / "compute.so";
+  std::ofstream(source) << kComputeLoop;
+  const std::string command = "tcc -shared -o '" + library.string() + "' '" + source.string() + "' 2> /dev/null";
+  if (std::system(command.c_str()) != 0) return r;
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return r;
+  if (void* entry = dlsym(handle, "compute")) r = timeCompute(reinterpret_cast<int (*)(int)>(entry));
+  dlclose(handle);
+  return r;
+}
+
+// ---- training on several cores
+
+// The bundled MeanRevert with eight walk-forward cycles trained on `cores`
+// processes; its parameter files are compared between the runs.
+std::string meanRevertOnCores(int cores) {
+  std::string s = readFile(fs::path(TAVRO_RUNTIME_DIR) / "Strategy" / "MeanRevert.c");
+  replaceLine(s, "    NumWFOCycles =", "    NumWFOCycles = 8;\n    NumCores = " + std::to_string(cores) + ";");
+  return s;
+}
+
+// The trained files of the last training (Data/), by name.
+std::map<std::string, std::string> trainedFiles() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(app / "Data"))
+    if (entry.path().extension() == ".par") files[entry.path().filename().string()] = readFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(app / "Data")) fs::remove_all(entry.path());
+  return files;
+}
+
 // ---- the machine
 
 std::string cpuModel() {
@@ -550,12 +648,16 @@ int main(int argc, char** argv) {
   const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 3);
   const RunResult bareStart = runScript("BenchBareStart", bareScript(firstYear, kLastYear, 200), 3);
   const double bareLoop = bare.seconds - bareStart.seconds;
+  const RunResult startOnly = runScript("BenchStartOnly", startOnlyScript(), 3);
+  const double bareEngine = bare.seconds - startOnly.seconds;  // history load and bar loop
   if (!trend.ok || trend.bars == 0) std::printf("  the script run failed:\n%s\n", trend.output.c_str());
   const LoopResult cpp = cppTrend({"EURUSD"});
   printRate("script, whole run", trend.bars, trend.seconds);
   printRate("script without the strategy (engine, history)", bare.bars, bare.seconds);
   std::printf("  %-44s %9.2f s\n", "the same stopped after 200 bars (start, load)", bareStart.seconds);
   printRate("the same, bar loop only (difference)", bare.bars, bareLoop);
+  std::printf("  %-44s %9.2f s\n", "start and compile alone (no history read)", startOnly.seconds);
+  printRate("the same, load and bar loop (difference)", bare.bars, bareEngine);
   const double logic = trend.seconds - bare.seconds;
   printRate("the strategy's share of the script run", trend.bars, logic);
   printRate("C++ loop (bars in memory)", cpp.bars, cpp.loopSeconds);
@@ -573,8 +675,10 @@ int main(int argc, char** argv) {
     if (r.seconds < fair.seconds) fair = r;
   }
   printRate("fair C++ (files read, TA-Lib calls per bar)", fair.bars, fair.seconds);
-  std::printf("  %-44s %9.0f MiB peak resident, history files %.0f MiB\n\n", "script, whole run",
+  std::printf("  %-44s %9.0f MiB peak resident, history files %.0f MiB\n", "script, whole run",
               trend.peakKiB / 1024.0, fileBytes("EURUSD", firstYear, kLastYear) / 1048576.0);
+  std::printf("  %-44s %9.0f MiB peak resident (the program without history)\n\n", "start and compile alone",
+              startOnly.peakKiB / 1024.0);
 
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
@@ -629,6 +733,35 @@ int main(int argc, char** argv) {
                 error.empty() ? "" : "  ", error.c_str());
   }
 
+  // ---- generated code against tcc
+  std::printf("\nGenerated code: a compute loop (%d rounds of 1,023 steps), best of 3\n", kComputeRounds);
+  const ComputeResult ours = scriptCompute();
+  const ComputeResult theirs = tccCompute(root);
+  if (ours.seconds < 0) std::printf("  the script compiler's loop could not be compiled or run\n");
+  else std::printf("  %-44s %9.3f s\n", "script compiler", ours.seconds);
+  if (theirs.seconds < 0) std::printf("  tcc: not measured (not installed, or the library did not load)\n");
+  else std::printf("  %-44s %9.3f s\n", "tcc", theirs.seconds);
+  const bool computeCompared = ours.seconds > 0 && theirs.seconds > 0;
+  if (computeCompared && ours.value != theirs.value)
+    std::printf("  RESULTS DIFFER: script %d, tcc %d\n", ours.value, theirs.value);
+
+  // ---- training on several cores
+  const int cores = std::max(2, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
+  std::printf("\nTraining: MeanRevert, 8 walk-forward cycles, on 1 and on %d cores\n", cores);
+  fs::create_directories(app / "Data");
+  for (const auto& entry : fs::directory_iterator(app / "Data")) fs::remove_all(entry.path());
+  const RunResult trainOne = runScript("BenchTrain", meanRevertOnCores(1), 1, "-train");
+  const auto oneCoreFiles = trainedFiles();
+  const RunResult trainMany = runScript("BenchTrain", meanRevertOnCores(cores), 1, "-train");
+  const auto manyCoreFiles = trainedFiles();
+  const bool trained = trainOne.ok && trainMany.ok && !oneCoreFiles.empty();
+  std::printf("  %-44s %9.2f s\n", "1 core", trainOne.seconds);
+  std::printf("  %-44s %9.2f s  (%.2f times faster)\n", (std::to_string(cores) + " cores").c_str(),
+              trainMany.seconds, trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds : 0.0);
+  if (!trained) std::printf("  a training failed or stored no parameters:\n%s\n", trainMany.output.c_str());
+  else if (oneCoreFiles != manyCoreFiles) std::printf("  PARAMETER FILES DIFFER between 1 and %d cores\n", cores);
+  else std::printf("  the %zu parameter files the same byte for byte\n", oneCoreFiles.size());
+
   // ---- the log, and outputs compared byte for byte
   std::printf("\nTrend with and without its log, 1-minute bars %d (outputs compared byte for byte)\n", kLastYear);
   for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
@@ -643,19 +776,28 @@ int main(int argc, char** argv) {
     std::printf("  summary and report the same byte for byte (%ld trades)\n", tradeCount(withLog));
 
   // ---- the goals
-  std::printf("\nGoals (ratio 1 or more meets the goal; three assets: half the 32-bit address space)\n");
+  std::printf("\nGoals (ratio 1 or more meets the goal; three assets: half the 32-bit address space; i386 code %s)\n",
+              emulated ? "emulated by qemu-user: compare the ratios, not the times" : "run natively");
   printGoal("engine alone, 1-minute bars (bars/s)", bare.seconds > 0 ? bare.bars / bare.seconds : 0, 5e6, true,
             "bars/s");
   printGoal("engine alone, in the bar loop (bars/s)", bareLoop > 0 ? bare.bars / bareLoop : 0, 5e6, true, "bars/s");
   printGoal("Trend on 1-minute bars, whole run", trend.seconds > 0 ? trend.bars / trend.seconds : 0, 1.2e6, true,
             "bars/s");
+  printGoal("engine : C++ reading the files (times)", cpp.loadSeconds > 0 ? bareEngine / cpp.loadSeconds : 0, 2.5,
+            false, ": 1");
   printGoal("Trend script : fair C++ (times)", fair.seconds > 0 ? trend.seconds / fair.seconds : 0, 1.5, false,
             ": 1");
   printGoal("Trend with log : without (times)", withoutLog.seconds > 0 ? withLog.seconds / withoutLog.seconds : 0,
             1.3, false, "x");
+  printGoal("generated code : tcc (compute loop, times)", computeCompared ? ours.seconds / theirs.seconds : 0, 1.5,
+            false, ": 1");
+  printGoal(("training per core (" + std::to_string(cores) + " cores)").c_str(),
+            trained && trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds / cores : 0, 0.8, true, "x");
   const double history = static_cast<double>(fileBytes("EURUSD", firstYear, kLastYear));
   printGoal("memory: Trend's peak : history read", history > 0 ? trend.peakKiB * 1024.0 / history : 0, 2.0, false,
             "x");
+  printGoal("  the same less the program's own", history > 0 ? (trend.peakKiB - startOnly.peakKiB) * 1024.0 / history : 0,
+            2.0, false, "x");
   if (!unavailable(portfolio))
     printGoal("memory: three assets' peak resident", portfolio.peakKiB / 1024.0, 4096 / 2.0, false, "MiB");
   std::printf("  (compile time against tcc and gcc -O0: script_scaling_bench)\n");

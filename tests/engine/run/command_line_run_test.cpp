@@ -123,6 +123,34 @@ TEST_F(CommandLineRunTest, DiagnosticsAreKeptUpToACrash) {
   EXPECT_EQ(diag.find("\nbar 21\n"), std::string::npos);
 }
 
+// The run without diagnostics takes the lean bar loop, whose calls of run()
+// go through a crash guard armed once for the loop: a crash at a later bar,
+// after a trade function was called through guarded calls of its own on
+// every bar in between, is reported with the function and bar, ends the
+// bars there and still calls cleanup, as in the loop that guards each call.
+TEST_F(CommandLineRunTest, CrashInTheLeanLoopEndsTheBarsAtTheCrash) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("LeanCrash",
+              "int Zero = 0;\nint Managed = 0;\nint manage() { Managed++; return 0; }\n"
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  LookBack = 0;\n"
+              "  if(CurrentBar == 3) enterLong(manage);\n  int k = 10;\n"
+              "  if(CurrentBar > 20) k = k / Zero;\n  printf(\"\\nbar %d managed %d\", CurrentBar, Managed > 10);\n}\n"
+              "function cleanup() { printf(\"\\ncleanup\"); }\n");
+  EXPECT_EQ(runTavro("-run LeanCrash"), 1) << output_;
+  const size_t lastBar = output_.find("\nbar 20 managed 1\n");
+  const size_t report = output_.find("\nError 111: Crash in function: run() at bar 21");
+  const size_t cleanup = output_.find("\ncleanup");
+  ASSERT_NE(lastBar, std::string::npos) << output_;
+  ASSERT_NE(report, std::string::npos) << output_;
+  ASSERT_NE(cleanup, std::string::npos) << output_;
+  EXPECT_LT(lastBar, report);
+  EXPECT_LT(report, cleanup);
+  EXPECT_EQ(output_.find("\nbar 21"), std::string::npos) << output_;
+}
+
 // RSI(14) needs 54 bars back (its period and TA-Lib's unstable period), and
 // its set-up raises LookBack to 55 (those and the current bar). A script that
 // sets LookBack = 30 on every call of run() lowers it again from the first
