@@ -59,6 +59,13 @@ void purgeOpenList() {
   openList.erase(std::remove_if(openList.begin(), openList.end(), ended), openList.end());
 }
 
+void dropBookedTrades() {
+  if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
+  if (g->AssetLoop || diagnosticsOn()) return;
+  auto booked = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t); };
+  openList.erase(std::remove_if(openList.begin(), openList.end(), booked), openList.end());
+}
+
 void clearTradeLists(int level) {
   openList.clear();
   allList.clear();

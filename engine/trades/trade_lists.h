@@ -49,6 +49,14 @@ void removeFromOpenList(TradeRecord* trade);
 // Does nothing while a TMF, `tick` or `tock` runs or while the trade handler
 // loops (StatusFlags kStatusInTick, kStatusInTradeLoop).
 void purgeOpenList();
+// Takes the booked trades (closed, with an exit bit) off the open list, in
+// the places where that is all a purge would do: no diagnostics (a purge
+// prints each removal, the trade handler each listed trade), no TMF, `tick`,
+// `tock`, trade handler or script trade loop running. Every reader of the open
+// list skips such trades, so only the cost of walking them goes: without it a
+// script that closes its trades by reversal or by stops, and never calls an
+// exit or a trade loop, walked every trade it ever made on every bar.
+void dropBookedTrades();
 // Resets the lists: level 0 empties both lists and the cursors, restarts the
 // simulated trade identifiers and clears the position counters and pool marks
 // of every asset; level 1 also resets the

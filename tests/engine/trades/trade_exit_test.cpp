@@ -520,5 +520,48 @@ TEST_F(ExitRulesTest, GoodTillCancelledOrdersExpireAfterTheirDuration) {
   EXPECT_TRUE(u->Flags & kTradeGtc);
 }
 
+// A script that only reverses never calls an exit or a trade loop, so no
+// purge takes its closed trades off the open list; the trade handler does, so
+// that it doesn't walk every trade ever made on every bar. Where a purge
+// would write or a loop is counting on the list, the closed trade stays.
+TEST_F(ExitRulesTest, TheHandlerTakesReversedTradesOffTheOpenListWhereNothingWatches) {
+  const struct {
+    const char* what;
+    bool diagnostics, scriptLoop, inTick;
+    bool kept;
+  } cases[] = {
+      {"nothing watches", false, false, false, false},
+      {"diagnostics on", true, false, false, true},
+      {"a script loop over trades runs", false, true, false, true},
+      {"a tick function runs", false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearTradeLists(0);
+    g->TradeMode = 0;
+    TradeRecord* t = enterLong(1);
+    ASSERT_NE(t, nullptr);
+    openTrade(t, 1.1, 0);
+    TradeRecord* u = enterShort(1);
+    ASSERT_NE(u, nullptr);
+    openTrade(u, 1.1, 0);
+    ASSERT_FALSE(t->Flags & kTradeOpen);
+    ASSERT_TRUE(t->Flags & kTradeReverse);
+    ASSERT_EQ(openTrades().size(), 2u);
+    if (c.diagnostics) g->OptionFlags |= kOptDiagnostics;
+    if (c.scriptLoop) g->AssetLoop = 1;
+    if (c.inTick) g->StatusFlags |= kStatusInTick;
+    bar(1.1, 1.1005, 1.0995, 1.1);
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    g->OptionFlags &= ~kOptDiagnostics;
+    g->AssetLoop = 0;
+    g->StatusFlags &= ~kStatusInTick;
+    const std::vector<TradeRecord*> expected =
+        c.kept ? std::vector<TradeRecord*>{t, u} : std::vector<TradeRecord*>{u};
+    EXPECT_EQ(openTrades(), expected);
+    EXPECT_FALSE(t->Flags2 & kTrade2Dropped);  // booked: its slot is never reused
+  }
+}
+
 }  // namespace
 }  // namespace engine
