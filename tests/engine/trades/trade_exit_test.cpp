@@ -521,9 +521,10 @@ TEST_F(ExitRulesTest, GoodTillCancelledOrdersExpireAfterTheirDuration) {
 }
 
 // A script that only reverses never calls an exit or a trade loop, so no
-// purge takes its closed trades off the open list; the trade handler does, so
-// that it doesn't walk every trade ever made on every bar. Where a purge
-// would write or a loop is counting on the list, the closed trade stays.
+// purge takes its closed trades off the open list; the trade handler sets
+// them aside, so that it doesn't walk every trade ever made on every bar.
+// Where the list is written out or a loop is counting on it, the closed
+// trade stays.
 TEST_F(ExitRulesTest, TheHandlerTakesReversedTradesOffTheOpenListWhereNothingWatches) {
   const struct {
     const char* what;
@@ -561,6 +562,38 @@ TEST_F(ExitRulesTest, TheHandlerTakesReversedTradesOffTheOpenListWhereNothingWat
     EXPECT_EQ(openTrades(), expected);
     EXPECT_FALSE(t->Flags2 & kTrade2Dropped);  // booked: its slot is never reused
   }
+}
+
+// Trades set aside at different bars go back in their places when the
+// diagnostics are switched on, so the handler lists what it always listed;
+// a purge removes them as it would have.
+TEST_F(ExitRulesTest, TradesSetAsideComeBackInTheirPlacesForTheDiagnostics) {
+  TradeRecord* t[4];
+  for (TradeRecord*& u : t) {
+    u = enterLong(1);
+    ASSERT_NE(u, nullptr);
+    openTrade(u, 1.1, 0);
+  }
+  bar(1.1, 1.1005, 1.0995, 1.1);
+  closeTrade(t[2], 1.1, currentTickTime(), 0, kTradeScriptExit, 0);
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  closeTrade(t[0], 1.1, currentTickTime(), 0, kTradeScriptExit, 0);
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+
+  g->OptionFlags |= kOptDiagnostics;
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[0], t[1], t[2], t[3]}));
+  g->OptionFlags &= ~kOptDiagnostics;
+
+  handleTrades(currentTickTime(), 0, kHandleBar);  // aside again, then purged
+  purgeOpenList();
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+  g->OptionFlags |= kOptDiagnostics;
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+  g->OptionFlags &= ~kOptDiagnostics;
+  for (TradeRecord* u : {t[0], t[2]}) EXPECT_FALSE(u->Flags2 & kTrade2Dropped);
 }
 
 }  // namespace
