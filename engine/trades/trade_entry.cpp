@@ -349,7 +349,7 @@ TradeRecord* createTrade(Entry& e) {
   t->Component = e.component;
   t->Lots = t->LotsAtEntry = e.n;
   t->Units = static_cast<float>(e.units);
-  openTrades().push_back(t);
+  appendToOpenList(t);
   e.component->PendingCount += 1;
   t->OrderLimit = g->OrderLimit;
   // The order limit is the limit of the order that opens the trade: the live

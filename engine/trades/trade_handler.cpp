@@ -304,6 +304,7 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
 
 void handleTrades(double time, int closedFlag, uint32_t mode) {
   if (runStopped()) return;
+  tidyOpenList();
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
     nextTrade(0);  // the loop's cursor starts again, as the loop would leave it

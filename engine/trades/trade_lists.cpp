@@ -5,6 +5,8 @@
 #include "engine/trades/trade_lists.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
@@ -22,6 +24,11 @@ namespace {
 std::vector<TradeRecord*> openList;
 std::vector<TradeRecord*> allList;
 size_t cursor = 0;  // of nextTrade
+// Booked trades taken off the open list by tidyOpenList, in list order, and
+// the place of every trade appended to the list, to put them back.
+std::vector<TradeRecord*> setAside;
+std::unordered_map<const TradeRecord*, uint64_t> listPosition;
+uint64_t lastListPosition = 0;
 
 bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
@@ -35,6 +42,19 @@ void clearAssetPositions() {
   }
 }
 
+bool byPosition(const TradeRecord* a, const TradeRecord* b) { return listPosition[a] < listPosition[b]; }
+
+// The open list as it was before tidyOpenList took trades off it.
+void putBackBookedTrades() {
+  if (setAside.empty()) return;
+  std::vector<TradeRecord*> merged;
+  merged.reserve(openList.size() + setAside.size());
+  std::merge(setAside.begin(), setAside.end(), openList.begin(), openList.end(), std::back_inserter(merged),
+             byPosition);
+  openList.swap(merged);
+  setAside.clear();
+}
+
 }  // namespace
 
 std::vector<TradeRecord*>& openTrades() { return openList; }
@@ -45,22 +65,52 @@ void removeFromOpenList(TradeRecord* trade) {
   auto it = std::find(openList.begin(), openList.end(), trade);
   if (it == openList.end()) return;
   openList.erase(it);
+  listPosition.erase(trade);
   if (cursor != 0) --cursor;
 }
 
 void purgeOpenList() {
   if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
+  putBackBookedTrades();
   auto ended = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)); };
   for (TradeRecord* t : openList) {
     if (!ended(t)) continue;
     if (!tradeHasExit(t)) t->Flags2 |= kTrade2Dropped;
     if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nRemoved: %i", t->Id);
   }
-  openList.erase(std::remove_if(openList.begin(), openList.end(), ended), openList.end());
+  auto firstEnded = std::stable_partition(openList.begin(), openList.end(), [&](TradeRecord* t) { return !ended(t); });
+  for (auto it = firstEnded; it != openList.end(); ++it) listPosition.erase(*it);
+  openList.erase(firstEnded, openList.end());
+}
+
+void appendToOpenList(TradeRecord* trade) {
+  openList.push_back(trade);
+  listPosition[trade] = ++lastListPosition;
+}
+
+void emptyOpenList() {
+  openList.clear();
+  setAside.clear();
+  listPosition.clear();
+}
+
+void tidyOpenList() {
+  if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
+  if (diagnosticsOn()) return putBackBookedTrades();
+  if (g->AssetLoop || isTradeRun()) return;
+  // Trades listed by other ways than appendToOpenList have no place to go back to.
+  for (TradeRecord* t : openList)
+    if (!listPosition.count(t)) return;
+  auto booked = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t); };
+  auto firstBooked = std::stable_partition(openList.begin(), openList.end(), [&](TradeRecord* t) { return !booked(t); });
+  const auto earlier = static_cast<std::ptrdiff_t>(setAside.size());
+  setAside.insert(setAside.end(), firstBooked, openList.end());
+  openList.erase(firstBooked, openList.end());
+  std::inplace_merge(setAside.begin(), setAside.begin() + earlier, setAside.end(), byPosition);
 }
 
 void clearTradeLists(int level) {
-  openList.clear();
+  emptyOpenList();
   allList.clear();
   cursor = 0;
   dropTradeLoop();

@@ -49,6 +49,19 @@ void removeFromOpenList(TradeRecord* trade);
 // Does nothing while a TMF, `tick` or `tock` runs or while the trade handler
 // loops (StatusFlags kStatusInTick, kStatusInTradeLoop).
 void purgeOpenList();
+// Appends a new trade to the open list (the entry code's way in).
+void appendToOpenList(TradeRecord* trade);
+// Empties the open list, the booked trades set aside by tidyOpenList too.
+void emptyOpenList();
+// Called by the trade handler before its pass. Booked trades (closed, with an
+// exit bit) stay on the open list until the next purge, and every reader of
+// the list skips them; a script that closes its trades by reversal or by
+// stops and never calls an exit or a trade loop would make the handler walk
+// every trade it ever made on every bar. So, in a simulation where nothing
+// is looping over the list, they are set aside; where the list is written
+// out (the handler's and the purge's diagnostics lines) they are put back in
+// their places first, so that what is written stays the same.
+void tidyOpenList();
 // Resets the lists: level 0 empties both lists and the cursors, restarts the
 // simulated trade identifiers and clears the position counters and pool marks
 // of every asset; level 1 also resets the

@@ -194,7 +194,7 @@ void dropAllTrades() {
     if (t->Flags & kTradeOpen) t->Flags |= kTradeExitFailed;
     t->Flags &= ~(kTradeOpen | kTradePending);
   }
-  openTrades().clear();
+  emptyOpenList();
 }
 
 }  // namespace engine

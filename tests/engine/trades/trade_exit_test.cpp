@@ -520,5 +520,81 @@ TEST_F(ExitRulesTest, GoodTillCancelledOrdersExpireAfterTheirDuration) {
   EXPECT_TRUE(u->Flags & kTradeGtc);
 }
 
+// A script that only reverses never calls an exit or a trade loop, so no
+// purge takes its closed trades off the open list; the trade handler sets
+// them aside, so that it doesn't walk every trade ever made on every bar.
+// Where the list is written out or a loop is counting on it, the closed
+// trade stays.
+TEST_F(ExitRulesTest, TheHandlerTakesReversedTradesOffTheOpenListWhereNothingWatches) {
+  const struct {
+    const char* what;
+    bool diagnostics, scriptLoop, inTick;
+    bool kept;
+  } cases[] = {
+      {"nothing watches", false, false, false, false},
+      {"diagnostics on", true, false, false, true},
+      {"a script loop over trades runs", false, true, false, true},
+      {"a tick function runs", false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearTradeLists(0);
+    g->TradeMode = 0;
+    TradeRecord* t = enterLong(1);
+    ASSERT_NE(t, nullptr);
+    openTrade(t, 1.1, 0);
+    TradeRecord* u = enterShort(1);
+    ASSERT_NE(u, nullptr);
+    openTrade(u, 1.1, 0);
+    ASSERT_FALSE(t->Flags & kTradeOpen);
+    ASSERT_TRUE(t->Flags & kTradeReverse);
+    ASSERT_EQ(openTrades().size(), 2u);
+    if (c.diagnostics) g->OptionFlags |= kOptDiagnostics;
+    if (c.scriptLoop) g->AssetLoop = 1;
+    if (c.inTick) g->StatusFlags |= kStatusInTick;
+    bar(1.1, 1.1005, 1.0995, 1.1);
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    g->OptionFlags &= ~kOptDiagnostics;
+    g->AssetLoop = 0;
+    g->StatusFlags &= ~kStatusInTick;
+    const std::vector<TradeRecord*> expected =
+        c.kept ? std::vector<TradeRecord*>{t, u} : std::vector<TradeRecord*>{u};
+    EXPECT_EQ(openTrades(), expected);
+    EXPECT_FALSE(t->Flags2 & kTrade2Dropped);  // booked: its slot is never reused
+  }
+}
+
+// Trades set aside at different bars go back in their places when the
+// diagnostics are switched on, so the handler lists what it always listed;
+// a purge removes them as it would have.
+TEST_F(ExitRulesTest, TradesSetAsideComeBackInTheirPlacesForTheDiagnostics) {
+  TradeRecord* t[4];
+  for (TradeRecord*& u : t) {
+    u = enterLong(1);
+    ASSERT_NE(u, nullptr);
+    openTrade(u, 1.1, 0);
+  }
+  bar(1.1, 1.1005, 1.0995, 1.1);
+  closeTrade(t[2], 1.1, currentTickTime(), 0, kTradeScriptExit, 0);
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  closeTrade(t[0], 1.1, currentTickTime(), 0, kTradeScriptExit, 0);
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+
+  g->OptionFlags |= kOptDiagnostics;
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[0], t[1], t[2], t[3]}));
+  g->OptionFlags &= ~kOptDiagnostics;
+
+  handleTrades(currentTickTime(), 0, kHandleBar);  // aside again, then purged
+  purgeOpenList();
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+  g->OptionFlags |= kOptDiagnostics;
+  handleTrades(currentTickTime(), 0, kHandleBar);
+  EXPECT_EQ(openTrades(), (std::vector<TradeRecord*>{t[1], t[3]}));
+  g->OptionFlags &= ~kOptDiagnostics;
+  for (TradeRecord* u : {t[0], t[2]}) EXPECT_FALSE(u->Flags2 & kTrade2Dropped);
+}
+
 }  // namespace
 }  // namespace engine
