@@ -1,6 +1,7 @@
 // The service record: one slot per outside service, written by the slots'
 // setters and installServices, read by the accessors, checked at run start.
-// Also the engine's own parts behind the run seams' stand-in bodies.
+// Also the part of the engine's own run parts (EngineRunParts) that has no
+// nearer home.
 // GUI thread only.
 #include "engine/run/service_record.h"
 
