@@ -87,7 +87,7 @@ class EngineServices : public engine::AnalysisServices {
 // Start-up: registers the analysis services with the engine and the
 // engine-backed run links and learning links with analysis. Both objects live for the process.
 void attachToEngine();
-// Exit: the engine's default services and the stand-in links again.
+// Exit: the engine's analysis slot empty and the stand-in links again.
 void detachFromEngine();
 
 }  // namespace analysis

@@ -32,12 +32,50 @@ else()
   set(TAVRO_FUZZ_ENV "")
 endif()
 
+# tavro_links_engine(<out> <libs...>): true when one of the libraries is the
+# engine or links it, directly or through others.
+function(tavro_links_engine out)
+  set(found FALSE)
+  set(seen "")
+  set(queue ${ARGN})
+  while(queue AND NOT found)
+    list(POP_FRONT queue lib)
+    if(lib STREQUAL "tavro_engine")
+      set(found TRUE)
+    elseif(TARGET ${lib} AND NOT lib IN_LIST seen)
+      list(APPEND seen ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(deps ${lib} LINK_LIBRARIES)
+        if(deps)
+          list(APPEND queue ${deps})
+        endif()
+      endif()
+      get_target_property(ideps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(ideps)
+        list(APPEND queue ${ideps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# tavro_use_service_doubles(<target>): the recording service doubles
+# (tests/engine/service_doubles.h) fill the target's empty service slots.
+function(tavro_use_service_doubles target)
+  target_link_libraries(${target} PRIVATE tavro_service_doubles GTest::gtest)
+endfunction()
+
 # tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>])
 # DISPLAY runs the test under xvfb-run, for tests that open windows.
 function(tavro_test name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  tavro_links_engine(_engine ${T_LIBS})
+  if(_engine)
+    tavro_use_service_doubles(${name})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}"

@@ -17,7 +17,7 @@ namespace scriptlib {
 
 namespace {
 
-class ScriptLibraryParts : public engine::RunParts {
+class ScriptLibraryParts final : public engine::EngineRunParts {
  public:
   void initTaLib() override { taInit(); }
   void allocTaBuffers() override { taAllocBuffers(); }

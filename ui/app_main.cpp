@@ -1,15 +1,19 @@
-// The Tavro program: puts the compiler library behind the engine's compiler
-// services, constructs the process-wide objects in their fixed order, with the
-// analysis and script libraries and the key sender attached to the engine in
-// their place there, binds the script functions to their hosts, then starts
+// The Tavro program: fills the engine's service record (engine/run/
+// service_record.h): the compiler library behind the compiler services, the
+// window's state sources and asset services, then the analysis and script
+// libraries, attached to the engine in their place among the process-wide
+// objects that it constructs in their fixed order with the key sender; binds
+// the script functions to their hosts and installs the broker host; then starts
 // the application and runs the main window: on the screen when a display can
 // be opened, else as the console stand-in. The engine's services are handed
 // to the window through the start-up hooks.
 #include "analysis/engine_services.h"
+#include "engine/assets/asset_services.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
+#include "engine/run/window_state_sources.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
@@ -19,6 +23,8 @@
 
 int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
+  engine::useWindowStateSources();
+  engine::useWindowAssetServices();
   engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine},
                                         {scriptlib::attachToEngine, scriptlib::detachFromEngine},
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/assets/asset_list_file.h"
-#include "engine/assets/asset_services.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
@@ -14,7 +13,6 @@
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_port.h"
-#include "engine/run/window_state_sources.h"
 
 namespace ui {
 
@@ -39,8 +37,6 @@ StartupHooks engineStartupHooks() {
   hooks.scanBrokerPlugins = [](MainWindow&) { engine::brokerHost().scanPlugins(nullptr); };
   hooks.print = [](const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
   hooks.loadAssetList = [](const std::string& name, int flags) {
-    engine::useWindowStateSources(engine::windowPort());
-    engine::useWindowAssetServices(engine::windowPort());
     engine::loadAssetList(name.empty() ? nullptr : name.c_str(), flags);
   };
   hooks.reportWrongFormat = [](const std::string& file) { engine::reportWrongFormat(file.c_str()); };

@@ -1,5 +1,5 @@
-// The installed AssetServices, and the implementation backed by the window
-// port.
+// The implementation of AssetServices backed by the window port, and the
+// engine's own answers behind its script and trade-engine methods.
 #include "engine/assets/asset_services.h"
 
 #include "engine/assets/history_download.h"
@@ -32,12 +32,9 @@ void callBar(void* argument) {
                           c->barTime, c->time);
 }
 
-AssetServices defaultServices;
-AssetServices* installed = nullptr;
-
 // The window's answers, read through the installed port at each call; while
-// there is none, the defaults answer.
-class WindowAssetServices : public AssetServices {
+// there is none they are those of a start without a window.
+class WindowAssetServices final : public AssetServices {
  public:
   std::string defaultAssetList() const override {
     const std::string list = w() ? w()->assetListName() : "";
@@ -62,6 +59,9 @@ class WindowAssetServices : public AssetServices {
     if (w()) w()->setAssetName(name);
   }
   std::string scriptPath() const override { return w() ? w()->scriptPath() : ""; }
+  // Not built yet: the window port has no price-text refresh to call, so a
+  // change of prices is not shown until the window repaints on its own.
+  void markPricesChanged() override {}
   std::string selectFile(const std::string& folder, const std::string& filter) override {
     return w() ? w()->chooseFile(platform::convertPath(folder), filter) : "";
   }
@@ -71,13 +71,22 @@ class WindowAssetServices : public AssetServices {
   void drawProgress(int position) override {
     if (w()) w()->drawProgress(position, kProgressDefault);
   }
+  // Not built yet: the window port has no call that refreshes its texts.
+  void refreshWindow() override {}
   int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
+  // Not built yet: no web price source gives current quotes, so a web source
+  // builds no bar from quotes (0 = no quote).
+  int webQuote(const char* symbol, int source, double* open, double* high, double* low,
+               double* close) override {
+    (void)symbol, (void)source, (void)open, (void)high, (void)low, (void)close;
+    return 0;
+  }
   bool pumpStopped() override {
-    if (!w()) return AssetServices::pumpStopped();
+    if (!w()) return false;
     return !w()->pumpMessages(false) || stopRequested() ||
            w()->runMode() == kRunModeIdle;
   }
-  bool runIdle() const override { return w() ? w()->runMode() == kRunModeIdle : AssetServices::runIdle(); }
+  bool runIdle() const override { return w() ? w()->runMode() == kRunModeIdle : false; }
   void setPriceFlow(bool flowing) override {
     if (w()) w()->brokerDisplay().priceFlow = flowing;
   }
@@ -85,6 +94,13 @@ class WindowAssetServices : public AssetServices {
     if (w()) w()->brokerDisplay().priceText = text;
   }
   std::string runAccount() const override { return w() ? w()->accountId() : ""; }
+  bool hasBarFunction() const override { return hasScriptBarFunction(); }
+  int callBarFunction(double* open, double* high, double* low, double* close, double* mean,
+                      double barTime, double time) override {
+    return callScriptBarFunction(open, high, low, close, mean, barTime, time);
+  }
+  void checkTradesAtQuote(double time) override { engine::checkTradesAtQuote(time); }
+  void markTradesAtQuote() override { engine::markTradesAtQuote(); }
 
  private:
   static WindowPort* w() { return windowPort(); }
@@ -92,10 +108,10 @@ class WindowAssetServices : public AssetServices {
 
 }  // namespace
 
-bool AssetServices::hasBarFunction() const { return entryPoints.bar != nullptr; }
+bool hasScriptBarFunction() { return entryPoints.bar != nullptr; }
 
-int AssetServices::callBarFunction(double* open, double* high, double* low, double* close,
-                                   double* mean, double barTime, double time) {
+int callScriptBarFunction(double* open, double* high, double* low, double* close, double* mean,
+                          double barTime, double time) {
   if (!entryPoints.bar) return 0;
   BarCall call{reinterpret_cast<BarFunction>(entryPoints.bar), {open, high, low, close, mean},
                barTime, time, 0};
@@ -106,17 +122,13 @@ int AssetServices::callBarFunction(double* open, double* high, double* low, doub
   return call.result;
 }
 
-void AssetServices::checkTradesAtQuote(double time) { fillDelayedOrders(time); }
+void checkTradesAtQuote(double time) { fillDelayedOrders(time); }
 
-void AssetServices::markTradesAtQuote() { markToMarket(); }
+void markTradesAtQuote() { markToMarket(); }
 
-void setAssetServices(AssetServices* services) { installed = services; }
-
-AssetServices& assetServices() { return installed ? *installed : defaultServices; }
-
-void useWindowAssetServices(WindowPort* window) {
+void useWindowAssetServices() {
   static WindowAssetServices services;
-  setAssetServices(window ? &services : nullptr);
+  setAssetServices(&services);
 }
 
 }  // namespace engine

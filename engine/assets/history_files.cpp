@@ -700,6 +700,6 @@ void unloadPrices() {
   g->MaxBars = g->NumBars = g->AssetCount = 0;
 }
 
-void RunParts::unloadPrices() { engine::unloadPrices(); }
+void EngineRunParts::unloadPrices() { engine::unloadPrices(); }
 
 }  // namespace engine

@@ -58,6 +58,6 @@ void updateAccountState() {
   applyBrokerAccount(balance, tradeValue, margin);
 }
 
-void RunParts::updateAccountState() { engine::updateAccountState(); }
+void EngineRunParts::updateAccountState() { engine::updateAccountState(); }
 
 }  // namespace engine

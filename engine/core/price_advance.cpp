@@ -454,6 +454,6 @@ void setAssetTick(AssetRecord* a, const uint8_t* record) {
   a->Price = p.close;
 }
 
-void RunParts::updateAssetPrices() { engine::updateAssetPrices(); }
+void EngineRunParts::updateAssetPrices() { engine::updateAssetPrices(); }
 
 }  // namespace engine

@@ -11,10 +11,9 @@ namespace {
 
 uint8_t* bytes(CodeImage* image) { return reinterpret_cast<uint8_t*>(image); }
 
-class CompilerLibraryServices : public CompilerServices {
+class CompilerLibraryServices final : public CompilerServices {
  public:
   void SetHostCallbacks(const HostCallbacks& c) override {
-    CompilerServices::SetHostCallbacks(c);
     ::SetHostCallbacks(c.onMessage, c.onUndefinedFunction, c.onPrintf, c.onPragma);
   }
   int CompilerOption(int value) override { return static_cast<int>(::CompilerOption(value)); }

@@ -1,6 +1,7 @@
 // The engine's compiler services on the real compiler library: each method
-// one call of the library entry of the same name. Registered at start-up by
-// the program; engine tests keep the default services or their own doubles.
+// one call of the library entry of the same name. Installed in the service
+// record at start-up by the program; engine tests get the stand-in or their
+// own doubles.
 #pragma once
 
 namespace engine {

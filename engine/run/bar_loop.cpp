@@ -978,8 +978,8 @@ RunStep endOfCyclesStep() {
   return finishCycles();
 }
 
-RunStep RunParts::runBarLoop() { return engine::runBarLoop(); }
-RunStep RunParts::endOfCycles() { return endOfCyclesStep(); }
-void RunParts::tockCall() { engine::tockCall(); }
+RunStep EngineRunParts::runBarLoop() { return engine::runBarLoop(); }
+RunStep EngineRunParts::endOfCycles() { return endOfCyclesStep(); }
+void EngineRunParts::tockCall() { engine::tockCall(); }
 
 }  // namespace engine

@@ -1,10 +1,10 @@
 // What the engine calls in the script compiler and its run-time: host
 // callbacks, compile, load, register, link, symbol lookup and release of code
 // images, the API definition file and the built-in function table. The engine
-// reaches the compiler only through this interface; the compiler library
-// registers its implementation at start-up. Until then (and in engine tests)
-// the default below compiles nothing: it reports through the installed
-// message-output callback that no compiler is there and returns no image.
+// reaches the compiler only through this interface, installed in the service
+// record (engine/run/service_record.h): the program installs the compiler
+// library's implementation at start-up (engine/linkage/
+// compiler_library_services.h). No method has a default.
 // Method names are the compiler library's own. GUI thread only; the compiler
 // is not re-entrant.
 #pragma once
@@ -40,69 +40,41 @@ class CompilerServices {
  public:
   virtual ~CompilerServices() = default;
 
-  virtual void SetHostCallbacks(const HostCallbacks& callbacks) { callbacks_ = callbacks; }
+  virtual void SetHostCallbacks(const HostCallbacks& callbacks) = 0;
   // 1 returns the option word; any other value sets it.
-  virtual int CompilerOption(int value) {
-    if (value == 1) return option_;
-    option_ = value;
-    return value;
-  }
-  virtual void SetDebugFlag(int on) { (void)on; }
-  virtual void DefineSymbol(const char* name, const char* value) { (void)name, (void)value; }
+  virtual int CompilerOption(int value) = 0;
+  virtual void SetDebugFlag(int on) = 0;
+  virtual void DefineSymbol(const char* name, const char* value) = 0;
   // Discards the machine-code state; the option word becomes 0.
-  virtual void ResetCompiler() { option_ = 0; }
+  virtual void ResetCompiler() = 0;
   // Names the next CompileScript's text: the script file's path and the line
   // number of the text's first line (below 1 when lines were put in front),
-  // for the compiler's error messages. Without a compiler there is nothing
-  // to name.
-  virtual void SetSourceName(const char* path, int firstLine) { (void)path, (void)firstLine; }
+  // for the compiler's error messages.
+  virtual void SetSourceName(const char* path, int firstLine) = 0;
   // The intermediate-code text of a script source, or null when compiling
   // failed (an implementation turns the compiler's empty text into null).
-  virtual ICodeText* CompileScript(const char* source) {
-    (void)source;
-    if (callbacks_.onMessage) callbacks_.onMessage("\nError 063: Script compiler not available");
-    return nullptr;
-  }
+  virtual ICodeText* CompileScript(const char* source) = 0;
   // Builds the image; *size: in the room offered, out the image size. Non-zero on success.
-  virtual int LoadCompiledCode(ICodeText* code, CodeImage** image, uint32_t* size) {
-    (void)code, (void)image, (void)size;
-    return 0;
-  }
-  virtual int RegisterApiFunction(const char* name, void* address, int overload) {
-    (void)name, (void)address, (void)overload;
-    return 1;
-  }
+  virtual int LoadCompiledCode(ICodeText* code, CodeImage** image, uint32_t* size) = 0;
+  virtual int RegisterApiFunction(const char* name, void* address, int overload) = 0;
   // Address of the image's slot for a variable, or null.
-  virtual void** RegisterApiVariable(CodeImage* image, const char* name) {
-    (void)image, (void)name;
-    return nullptr;
-  }
-  virtual int LinkImage(CodeImage* image) {
-    (void)image;
-    return 0;
-  }
-  virtual void* FindExport(CodeImage* image, const char* name) {
-    (void)image, (void)name;
-    return nullptr;
-  }
+  virtual void** RegisterApiVariable(CodeImage* image, const char* name) = 0;
+  virtual int LinkImage(CodeImage* image) = 0;
+  virtual void* FindExport(CodeImage* image, const char* name) = 0;
   // Non-zero when the address (0: the recorded code position) lies in a
   // function of the image; *functionName then names it.
-  virtual int FindFunctionAt(CodeImage* image, uintptr_t address, const char** functionName) {
-    (void)image, (void)address, (void)functionName;
-    return 0;
-  }
-  virtual void FreeImage(CodeImage* image) { (void)image; }
-  virtual void ShutdownCompiler() {}
+  virtual int FindFunctionAt(CodeImage* image, uintptr_t address, const char** functionName) = 0;
+  virtual void FreeImage(CodeImage* image) = 0;
+  virtual void ShutdownCompiler() = 0;
   // Reads "api.def" from the program folder into the definition map.
-  virtual void LoadApiDef() {}
-
- protected:
-  HostCallbacks callbacks_;
-  int option_ = 0;
+  virtual void LoadApiDef() = 0;
 };
 
-// Registers the implementation (null: back to the default). Not owned.
+// Puts the implementation in the service record (null: not installed). Not
+// owned.
 void setCompilerServices(CompilerServices* services);
+// The installed implementation; a missing one stops the program with
+// "service CompilerServices not installed".
 CompilerServices& compilerServices();
 
 }  // namespace engine

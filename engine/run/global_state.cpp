@@ -44,17 +44,6 @@ char emptyText[1] = "";
 
 RuntimeFunctionTable* functionTable = nullptr;
 
-// The sources of a start without a window: nothing selected, no texts, core
-// 0. The asset map and its name list are the engine's and answer as they do
-// under a window.
-class NoWindowSources final : public StateSources {
- public:
-  void* assetNameArray() const override { return assetNameList(); }
-  AssetRecord* findAsset(const char* name) const override { return engine::findAsset(name); }
-};
-
-NoWindowSources defaultSources;
-StateSources* sources = &defaultSources;
 
 bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
@@ -226,17 +215,13 @@ bool allCyclesAtMostOne(const GlobalState& s) {
 
 }  // namespace
 
-void setStateSources(StateSources* src) { sources = src ? src : &defaultSources; }
-
-StateSources& stateSources() { return *sources; }
-
 ContractEntry* emptyContract() { return reinterpret_cast<ContractEntry*>(dummyContract); }
 
 void setFunctionTable(RuntimeFunctionTable* table) { functionTable = table; }
 
 void resetCycleDefaults() {
   GlobalState& s = globalState;
-  const StateSources& src = *sources;
+  const StateSources& src = stateSources();
   if (isEmpty(s.ScriptName)) s.ScriptName = src.scriptName();
   if (s.CurrentAsset == nullptr) {
     const char* asset = src.selectedAssetName();
@@ -273,7 +258,7 @@ void resetCycleDefaults() {
 
 void initGlobalState(int keep) {
   GlobalState& s = globalState;
-  const StateSources& src = *sources;
+  const StateSources& src = stateSources();
   const KeptFields kept = saveKept(s);
   std::memset(&s, 0, sizeof s);
   setPointers(s, src);

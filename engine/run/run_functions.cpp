@@ -188,7 +188,7 @@ int checkRunConstants(int store) {
   return runKey() == runConstantKey ? 1 : 0;
 }
 
-int RunParts::checkRunConstants(int store) { return engine::checkRunConstants(store); }
+int EngineRunParts::checkRunConstants(int store) { return engine::checkRunConstants(store); }
 
 int checkConstantParams(int store) {
   const int sum = g->SampleCycles + g->NumWFOCycles;

@@ -1,12 +1,11 @@
 // The seams of the session run loop: the engine parts that the run loop calls
 // but that other modules own (price history and assets, series, trades, data
 // sets, the bar loop, system functions). Each method names its owner. The run
-// loop calls them only through runParts(); as each owner lands, its method's
-// default gives way to the owner's code. The defaults here are what the run
-// gets while an owner is missing: nothing is loaded or kept, no file is
-// written, and a step that cannot work without its owner fails (an asset
-// can't be prepared). The broker is reached through the broker host
-// (engine/broker/broker_host.h).
+// loop calls them only through runParts(), installed in the service record
+// (engine/run/service_record.h); RunParts has no default. EngineRunParts below
+// is the engine's own parts, complete but for those of the script library,
+// which the script library's implementation adds (scriptlib/engine_parts.h).
+// The broker is reached through the broker host (engine/broker/broker_host.h).
 // GUI thread only.
 #pragma once
 
@@ -25,78 +24,108 @@ class RunParts {
   virtual ~RunParts() = default;
 
   // ---- price history and assets (history files, run set-up, price advance)
-  virtual void unloadPrices();
+  virtual void unloadPrices() = 0;
   // Makes the asset ready for the run: prices, bars, bar times. 1 ready, 0 not
   // (engine/assets/run_setup.h).
-  virtual int prepareAssets(const char* asset);
+  virtual int prepareAssets(const char* asset) = 0;
   // Selects the run's one asset in the main window's asset box
   // (engine/assets/run_setup.h).
-  virtual void selectRunAsset();
+  virtual void selectRunAsset() = 0;
   // The per-bar profit and drawdown curves of the run (MaxBars doubles each,
   // zeroed; kept while allocated); 0 on failure (engine/assets/run_setup.h).
-  virtual int allocEquityCurves();
+  virtual int allocEquityCurves() = 0;
   // Balance, equity and margin (engine/core/account_state.h).
-  virtual void updateAccountState();
+  virtual void updateAccountState() = 0;
   // The per-bar prices of every asset (engine/core/price_advance.h).
-  virtual void updateAssetPrices();
+  virtual void updateAssetPrices() = 0;
 
   // ---- series and indicator buffers (engine/core/lookback.h, series.h)
   // The LookBack gate: 777777 resets the request record, 888888 reads it.
-  virtual int requireLookBack(int n, const char* name);
-  virtual void allocSeriesSlots(int mode);
-  virtual void initTaLib() {}
-  virtual void allocTaBuffers() {}
+  virtual int requireLookBack(int n, const char* name) = 0;
+  virtual void allocSeriesSlots(int mode) = 0;
+  virtual void initTaLib() = 0;
+  virtual void allocTaBuffers() = 0;
   // End of a cycle: the TA-Lib binding buffers and the sort work arrays.
-  virtual void freeTaBuffers() {}
-  virtual void shutdownTaLib() {}
+  virtual void freeTaBuffers() = 0;
+  virtual void shutdownTaLib() = 0;
 
   // ---- run-side checks and component status
   // Store (1) or compare (0) the run constants; 1 = consistent
   // (engine/run/run_functions.h).
-  virtual int checkRunConstants(int store);
+  virtual int checkRunConstants(int store) = 0;
   // LongStatus and ShortStatus of the asset and the current algorithm
   // (the component status map).
-  virtual void bindComponentStatus(const char* asset);
+  virtual void bindComponentStatus(const char* asset) = 0;
 
   // ---- trades
   // Resets the trade lists: level 0..3, 3 = everything (the trade lists).
-  virtual void clearTradeLists(int level);
-  virtual void tockCall();  // the trade handler's tockCall
+  virtual void clearTradeLists(int level) = 0;
+  virtual void tockCall() = 0;  // the trade handler's tockCall
 
   // ---- data sets, script shared memory, R bridge
-  virtual void resetDataSets() {}
-  virtual void freeDataSets() {}
+  virtual void resetDataSets() = 0;
+  virtual void freeDataSets() = 0;
   // The script shared memory block and the R bridge (engine/linkage).
-  virtual void freeScriptSharedMemory();
-  virtual void closeRBridge();
+  virtual void freeScriptSharedMemory() = 0;
+  virtual void closeRBridge() = 0;
 
   // ---- compiled-code files
   // Saves the image of the fresh compile as "<name>.x"; 1 on success
   // (engine/linkage).
-  virtual int saveCompiledScript(const char* fileName);
+  virtual int saveCompiledScript(const char* fileName) = 0;
 
   // ---- the control panel (scriptlib/system/control_panel.h)
-  // Closes the script's control panel; without the script library there is
-  // none to close.
-  virtual void closeControlPanel() {}
+  // Closes the script's control panel.
+  virtual void closeControlPanel() = 0;
 
   // ---- system functions
-  virtual void keepAwake(bool on) { (void)on; }
-  virtual void playSound(const char* wavFile);
+  virtual void keepAwake(bool on) = 0;
+  virtual void playSound(const char* wavFile) = 0;
 
   // ---- bar loop and cycle end
   // Runs the cycle's bars and its cycle end; says where the session goes.
-  virtual RunStep runBarLoop();  // engine/run/bar_loop.h
+  virtual RunStep runBarLoop() = 0;  // engine/run/bar_loop.h
   // The end-of-cycles step, reached when the run was handed to a training
   // process during the set-up call.
-  virtual RunStep endOfCycles();
+  virtual RunStep endOfCycles() = 0;
 };
 
-// Registers the implementation (null: back to the defaults). Not owned.
+// The engine's own parts: each method one call of its owner in the engine.
+// The script library's parts (TA-Lib, data sets, the control panel, keeping
+// the computer awake) stay pure.
+class EngineRunParts : public RunParts {
+ public:
+  void unloadPrices() override;
+  int prepareAssets(const char* asset) override;
+  void selectRunAsset() override;
+  int allocEquityCurves() override;
+  void updateAccountState() override;
+  void updateAssetPrices() override;
+  int requireLookBack(int n, const char* name) override;
+  void allocSeriesSlots(int mode) override;
+  int checkRunConstants(int store) override;
+  void bindComponentStatus(const char* asset) override;
+  void clearTradeLists(int level) override;
+  void tockCall() override;
+  void freeScriptSharedMemory() override;
+  void closeRBridge() override;
+  int saveCompiledScript(const char* fileName) override;
+  void playSound(const char* wavFile) override;
+  RunStep runBarLoop() override;
+  RunStep endOfCycles() override;
+};
+
+// Puts the implementation in the service record (null: not installed). Not
+// owned.
 void setRunParts(RunParts* parts);
-// The registered implementation (never null); inline, as the bar loop asks it
-// several times a bar.
+// The installed implementation; inline, as the bar loop asks it several times
+// a bar. A missing one stops the program with "service RunParts not
+// installed" (a run checks the record at its start).
 extern RunParts* registeredRunParts;
-inline RunParts& runParts() { return *registeredRunParts; }
+[[noreturn]] void serviceMissing(const char* name);
+inline RunParts& runParts() {
+  if (__builtin_expect(registeredRunParts == nullptr, 0)) serviceMissing("RunParts");
+  return *registeredRunParts;
+}
 
 }  // namespace engine

@@ -37,7 +37,7 @@
 #include "engine/run/state_sources.h"
 #include "engine/run/version.h"
 #include "engine/run/window_port.h"
-#include "engine/run/window_state_sources.h"
+#include "engine/run/service_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
@@ -788,9 +788,14 @@ void* findEntryPoint(void* library, const char* name) {
 
 // One session from its start to its one end path.
 int runOneSession(WindowPort& window) {
-  useWindowStateSources(&window);
   locals = SessionLocals();
   printMessage(kPrintWindow, "\n");
+  // Every service the run reaches must be installed: a missing one is named
+  // here, before the run could call it.
+  if (!checkServices()) {
+    window.setRunMode(kRunModeIdle);
+    return 1;
+  }
   const std::string scriptPath = window.scriptPath();
   if (scriptPath.empty()) {
     printMessage(kPrintWindow, "\nNo script found!");

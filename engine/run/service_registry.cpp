@@ -1,14 +1,24 @@
-// The registered implementations of the engine's outside services and run
-// seams, with the defaults that stand in while nothing is registered.
+// The service record: one slot per outside service, written by the slots'
+// setters and installServices, read by the accessors, checked at run start.
+// Also the part of the engine's own run parts (EngineRunParts) that has no
+// nearer home.
 // GUI thread only.
+#include "engine/run/service_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/assets/asset_services.h"
 #include "engine/assets/run_setup.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
 #include "engine/linkage/compiled_code_files.h"
 #include "engine/linkage/shared_memory.h"
+#include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/run_parts.h"
+#include "engine/run/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "platform/sound.h"
@@ -17,47 +27,93 @@ namespace engine {
 
 namespace {
 
-AnalysisServices defaultAnalysis;
-CompilerServices defaultCompiler;
-RunParts defaultParts;
+StateSources* stateSlot = nullptr;
+AssetServices* assetSlot = nullptr;
+CompilerServices* compilerSlot = nullptr;
 
-CompilerServices* compiler = &defaultCompiler;
+template <class T>
+T& filled(T* slot, const char* name) {
+  if (__builtin_expect(slot == nullptr, 0)) serviceMissing(name);
+  return *slot;
+}
 
 }  // namespace
 
-AnalysisServices* registeredAnalysis = &defaultAnalysis;
-RunParts* registeredRunParts = &defaultParts;
+AnalysisServices* registeredAnalysis = nullptr;
+RunParts* registeredRunParts = nullptr;
 
-void setAnalysisServices(AnalysisServices* services) {
-  registeredAnalysis = services ? services : &defaultAnalysis;
+void serviceMissing(const char* name) {
+  std::fprintf(stderr, "service %s not installed\n", name);
+  std::fflush(stderr);
+  std::abort();
 }
 
-void setCompilerServices(CompilerServices* services) {
-  compiler = services ? services : &defaultCompiler;
+void installServices(const ServiceRecord& r) {
+  registeredAnalysis = r.analysis;
+  stateSlot = r.stateSources;
+  assetSlot = r.assets;
+  compilerSlot = r.compiler;
+  registeredRunParts = r.runParts;
 }
-CompilerServices& compilerServices() { return *compiler; }
 
-void setRunParts(RunParts* p) { registeredRunParts = p ? p : &defaultParts; }
+ServiceRecord installedServices() {
+  ServiceRecord r;
+  r.analysis = registeredAnalysis;
+  r.stateSources = stateSlot;
+  r.assets = assetSlot;
+  r.compiler = compilerSlot;
+  r.runParts = registeredRunParts;
+  return r;
+}
 
-int RunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
+const char* missingService() {
+  if (!registeredAnalysis) return "AnalysisServices";
+  if (!stateSlot) return "StateSources";
+  if (!assetSlot) return "AssetServices";
+  if (!compilerSlot) return "CompilerServices";
+  if (!registeredRunParts) return "RunParts";
+  return nullptr;
+}
 
-void RunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
+bool checkServices() {
+  const char* missing = missingService();
+  if (!missing) return true;
+  printMessage(kPrintWindow, "\nError 063: service %s not installed", missing);
+  return false;
+}
 
-void RunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
+void setAnalysisServices(AnalysisServices* services) { registeredAnalysis = services; }
 
-void RunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
+void setStateSources(StateSources* sources) { stateSlot = sources; }
+StateSources& stateSources() { return filled(stateSlot, "StateSources"); }
 
-void RunParts::selectRunAsset() { engine::selectRunAsset(); }
+void setAssetServices(AssetServices* services) { assetSlot = services; }
+AssetServices& assetServices() { return filled(assetSlot, "AssetServices"); }
 
-void RunParts::freeScriptSharedMemory() { unmapSharedMemory(); }
+void setCompilerServices(CompilerServices* services) { compilerSlot = services; }
+CompilerServices& compilerServices() { return filled(compilerSlot, "CompilerServices"); }
 
-void RunParts::closeRBridge() { engine::closeRBridge(); }
+void setRunParts(RunParts* p) { registeredRunParts = p; }
 
-int RunParts::saveCompiledScript(const char* fileName) {
+int EngineRunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
+
+void EngineRunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
+
+void EngineRunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
+
+void EngineRunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
+
+void EngineRunParts::selectRunAsset() { engine::selectRunAsset(); }
+
+void EngineRunParts::freeScriptSharedMemory() { unmapSharedMemory(); }
+
+void EngineRunParts::closeRBridge() { engine::closeRBridge(); }
+
+int EngineRunParts::saveCompiledScript(const char* fileName) {
   return engine::saveCompiledScript(fileName);
 }
 
-void RunParts::playSound(const char* wavFile) {
+void EngineRunParts::playSound(const char* wavFile) {
   if (wavFile && *wavFile) platform::playSound(wavFile);
 }
 

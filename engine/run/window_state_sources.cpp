@@ -1,5 +1,6 @@
 // The window's selections and settings as state sources, read through the
-// installed window port at each call; without a port the defaults answer. The
+// installed window port at each call; without a port, empty texts and
+// selections, core 0 and no diagnostics. The
 // texts handed out are copies kept here; a copy changes only when the
 // window's text changed.
 #include "engine/run/window_state_sources.h"
@@ -46,9 +47,9 @@ AssetRecord* WindowStateSources::findAsset(const char* name) const { return engi
 
 // One sources object for the process: the state record points into its texts,
 // which stay valid while they don't change.
-void useWindowStateSources(WindowPort* window) {
+void useWindowStateSources() {
   static WindowStateSources sources;
-  setStateSources(window ? &sources : nullptr);
+  setStateSources(&sources);
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 // The window as the source of what the global and cycle resets take from
 // outside GlobalState: selections, command-line numbers, the diagnostics
 // switch and the texts published for scripts, read through the installed
-// window port (the defaults answer while there is none). The run loop installs
-// it for its run. GUI thread only.
+// window port; while there is none they answer as a start without a window
+// (empty texts and selections, core 0). The program's main installs it in the
+// service record. GUI thread only.
 #pragma once
 
 #include <string>
@@ -41,7 +42,7 @@ class WindowStateSources : public StateSources {
   mutable std::string texts_[9];
 };
 
-// Installs the window sources (null: back to the defaults).
-void useWindowStateSources(WindowPort* window);
+// Installs the window sources in the service record.
+void useWindowStateSources();
 
 }  // namespace engine

@@ -41,7 +41,7 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
     window->scriptName = "My Script";
     window->assetName = "GER 40";
     ui::attachMainWindow(window.get());
-    engine::useWindowStateSources(engine::windowPort());
+    engine::useWindowStateSources();
     record = folder() + "cores.rec";
     setenv("FAKE_CORE_RECORD", record.c_str(), 1);
     unsetenv("FAKE_CORE_SLEEP_MS");
@@ -54,9 +54,9 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
       pid = 0;
     }
     setCoreProgram("");
-    engine::useWindowStateSources(nullptr);
     ui::attachMainWindow(nullptr);
     engine::initGlobalState(0);
+    engine::setStateSources(nullptr);  // the recording double again at the next test
     TempFolderTest::TearDown();
   }
 

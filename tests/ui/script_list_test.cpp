@@ -264,14 +264,14 @@ TEST_F(ScriptChoiceTest, EditorStartsFromAnArgumentVectorWithoutAShell) {
 TEST_F(ScriptChoiceTest, ScriptFileSelectUsesTheWindowsDialog) {
   MainWindow w(&layer, recorder());
   attachMainWindow(&w);
-  engine::useWindowAssetServices(engine::windowPort());
+  engine::useWindowAssetServices();
   layer.chosenFile = "/data/prices.csv";
   EXPECT_STREQ(engine::file_select("Data\\In", "CSV files (*.csv)"), "/data/prices.csv");
   EXPECT_EQ(layer.fileDialogs.back(), "Data/In CSV files (*.csv)");
   layer.chosenFile = "";
   EXPECT_EQ(engine::file_select("Data", nullptr), nullptr);
   EXPECT_EQ(layer.fileDialogs.back(), "Data All files (*.*)");
-  engine::useWindowAssetServices(nullptr);
+  engine::setAssetServices(nullptr);  // the recording double again at the next test
   attachMainWindow(nullptr);
 }
 

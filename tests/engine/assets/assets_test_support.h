@@ -24,11 +24,12 @@
 #include "engine/run/global_state.h"
 #include "platform/process.h"
 #include "tests/engine/broker/recording_broker.h"
+#include "tests/engine/service_doubles.h"
 
 namespace assets_test {
 
 // Records the main-window calls; its answers are set by the tests.
-class RecordingServices : public engine::AssetServices {
+class RecordingServices : public service_doubles::RecordingAssetServices {
  public:
   std::string defaultAssetList() const override { return defaultList; }
   std::string accountPriceSource() const override { return priceSource; }
@@ -94,7 +95,7 @@ class RecordingServices : public engine::AssetServices {
 
 // The formatters of analysis as plain texts: prices with 5 decimals below 10,
 // else 4; the asset selection goes to the recording services' box.
-class PlainAnalysis : public engine::AnalysisServices {
+class PlainAnalysis : public service_doubles::RecordingAnalysis {
  public:
   explicit PlainAnalysis(RecordingServices* box) : box_(box) {}
   char* nextTempString() override {

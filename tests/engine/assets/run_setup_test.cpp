@@ -601,7 +601,7 @@ TEST_F(RunSetupTest, EquityCurvesCoverEveryBarUntilThePricesAreUnloaded) {
   g->EndDate = 20200107;
   g->BarPeriod = 60;
   ASSERT_EQ(prepareAssets(""), 1) << messages();
-  RunParts parts;
+  EngineRunParts& parts = service_doubles::runPartsDouble();
   ASSERT_EQ(parts.allocEquityCurves(), 1);
   ASSERT_NE(g->ProfitCurve, nullptr);
   ASSERT_NE(g->DrawdownCurve, nullptr);

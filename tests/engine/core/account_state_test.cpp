@@ -10,13 +10,14 @@
 #include "engine/assets/asset_services.h"
 #include "engine/run/global_state.h"
 #include "tests/engine/broker/recording_broker.h"
+#include "tests/engine/service_doubles.h"
 
 namespace engine {
 namespace {
 
 // Names the run's account, and answers the broker's account call (its host)
 // with preset figures, recording the accounts asked.
-class AccountServices : public AssetServices {
+class AccountServices : public service_doubles::RecordingAssetServices {
  public:
   std::string runAccount() const override { return account; }
   class AccountBroker : public engine_test::RecordingBroker {

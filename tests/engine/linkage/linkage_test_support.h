@@ -16,6 +16,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
+#include "tests/engine/service_doubles.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
@@ -28,15 +29,15 @@ struct Registration {
   int overload;
 };
 
-class ScenarioCompiler : public engine::CompilerServices {
+class ScenarioCompiler : public service_doubles::RecordingCompilerServices {
  public:
   void SetHostCallbacks(const engine::HostCallbacks& c) override {
     calls.push_back("SetHostCallbacks");
-    CompilerServices::SetHostCallbacks(c);
+    service_doubles::RecordingCompilerServices::SetHostCallbacks(c);
   }
   int CompilerOption(int value) override {
     calls.push_back("CompilerOption " + std::to_string(value));
-    return CompilerServices::CompilerOption(value);
+    return service_doubles::RecordingCompilerServices::CompilerOption(value);
   }
   void SetDebugFlag(int on) override { calls.push_back("SetDebugFlag " + std::to_string(on)); }
   void DefineSymbol(const char* name, const char* value) override {

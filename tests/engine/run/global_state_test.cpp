@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/run/state_sources.h"
+#include "tests/engine/service_doubles.h"
 
 namespace engine {
 namespace {
@@ -127,7 +128,8 @@ const std::vector<int> kPointerOffsets = {360,  364,  368,  1108, 1408, 1412, 14
 
 class GlobalStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { setStateSources(nullptr); }
+  // The sources of a start without a window: empty texts and selections.
+  void SetUp() override { setStateSources(&service_doubles::stateSourcesDouble()); }
   void TearDown() override { setStateSources(nullptr); }
 };
 
@@ -169,7 +171,7 @@ TEST_F(GlobalStateTest, GlobalResetPointsToEmptyEngineBuffersAndZeroedStandIns) 
 
 // A test double of the main window and the asset map; it records the asset
 // names looked up and hands out one fixed record.
-class FakeSources : public StateSources {
+class FakeSources : public service_doubles::RecordingStateSources {
  public:
   std::string script = "Alpha";
   std::string asset = "EUR/USD";

@@ -10,12 +10,13 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/run_parts.h"
+#include "tests/engine/service_doubles.h"
 
 namespace engine_test {
 
 using Calls = std::vector<std::string>;
 
-class RecordingAnalysis : public engine::AnalysisServices {
+class RecordingAnalysis : public service_doubles::RecordingAnalysis {
  public:
   explicit RecordingAnalysis(Calls& calls) : calls_(calls) {}
   void resetPlots() override { calls_.push_back("resetPlots"); }
@@ -32,35 +33,35 @@ class RecordingAnalysis : public engine::AnalysisServices {
   }
   int startCoreProcesses() override {
     calls_.push_back("startCoreProcesses");
-    return AnalysisServices::startCoreProcesses();
+    return service_doubles::RecordingAnalysis::startCoreProcesses();
   }
   void writeStatusPage(const char* page) override {
     calls_.push_back(std::string("writeStatusPage ") + (page ? page : "null"));
   }
   const char* sessionModeName() override {
     calls_.push_back("sessionModeName");
-    return AnalysisServices::sessionModeName();
+    return service_doubles::RecordingAnalysis::sessionModeName();
   }
   const char* reportAssetName() override {
     calls_.push_back("reportAssetName");
-    return AnalysisServices::reportAssetName();
+    return service_doubles::RecordingAnalysis::reportAssetName();
   }
 
  private:
   Calls& calls_;
 };
 
-class RecordingCompiler : public engine::CompilerServices {
+class RecordingCompiler : public service_doubles::RecordingCompilerServices {
  public:
   explicit RecordingCompiler(Calls& calls) : calls_(calls) {}
   void SetHostCallbacks(const engine::HostCallbacks& c) override {
     calls_.push_back("SetHostCallbacks");
-    CompilerServices::SetHostCallbacks(c);
+    service_doubles::RecordingCompilerServices::SetHostCallbacks(c);
   }
   void ResetCompiler() override { calls_.push_back("ResetCompiler"); }
   engine::ICodeText* CompileScript(const char* source) override {
     calls_.push_back(std::string("CompileScript ") + (source ? source : "null"));
-    return CompilerServices::CompileScript(source);
+    return service_doubles::RecordingCompilerServices::CompileScript(source);
   }
   void ShutdownCompiler() override { calls_.push_back("ShutdownCompiler"); }
   void LoadApiDef() override { calls_.push_back("LoadApiDef"); }
@@ -69,13 +70,13 @@ class RecordingCompiler : public engine::CompilerServices {
   Calls& calls_;
 };
 
-class RecordingParts : public engine::RunParts {
+class RecordingParts : public service_doubles::RecordingRunParts {
  public:
   explicit RecordingParts(Calls& calls) : calls_(calls) {}
   void unloadPrices() override { calls_.push_back("unloadPrices"); }
   int prepareAssets(const char* asset) override {
     calls_.push_back(std::string("prepareAssets ") + asset);
-    return onPrepareAssets ? onPrepareAssets() : RunParts::prepareAssets(asset);
+    return onPrepareAssets ? onPrepareAssets() : engine::EngineRunParts::prepareAssets(asset);
   }
   void clearTradeLists(int level) override {
     calls_.push_back("clearTradeLists " + std::to_string(level));
@@ -84,23 +85,23 @@ class RecordingParts : public engine::RunParts {
   void freeDataSets() override { calls_.push_back("freeDataSets"); }
   int requireLookBack(int n, const char* name) override {
     calls_.push_back("requireLookBack " + std::to_string(n));
-    return RunParts::requireLookBack(n, name);
+    return engine::EngineRunParts::requireLookBack(n, name);
   }
   void tockCall() override { calls_.push_back("tockCall"); }
   int allocEquityCurves() override {
     calls_.push_back("allocEquityCurves");
-    return RunParts::allocEquityCurves();
+    return engine::EngineRunParts::allocEquityCurves();
   }
   int checkRunConstants(int store) override {
     if (!store && onCheckRunConstants) return onCheckRunConstants(store);
     calls_.push_back("checkRunConstants " + std::to_string(store));
-    return RunParts::checkRunConstants(store);
+    return engine::EngineRunParts::checkRunConstants(store);
   }
   void keepAwake(bool on) override { calls_.push_back(on ? "keepAwake on" : "keepAwake off"); }
   void playSound(const char* file) override { calls_.push_back(std::string("playSound ") + file); }
   engine::RunStep runBarLoop() override {
     calls_.push_back("runBarLoop");
-    return onBarLoop ? onBarLoop() : RunParts::runBarLoop();
+    return onBarLoop ? onBarLoop() : engine::EngineRunParts::runBarLoop();
   }
 
   // Scenario hooks: what the missing owner would have done.

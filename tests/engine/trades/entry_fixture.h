@@ -15,11 +15,12 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_parts.h"
+#include "tests/engine/service_doubles.h"
 #include "tests/engine/trades/trade_fixture.h"
 
 namespace engine {
 
-class PlainFormats : public AnalysisServices {
+class PlainFormats : public service_doubles::RecordingAnalysis {
  public:
   char* nextTempString() override {
     index_ = (index_ + 1) % 16;

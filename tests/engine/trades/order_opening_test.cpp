@@ -14,6 +14,7 @@
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_operations.h"
 #include "tests/engine/broker/recording_broker.h"
+#include "tests/engine/service_doubles.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -136,7 +137,7 @@ class FillBroker : public engine_test::RecordingBroker {
   int answerFill = -1;  // -1 leaves the requested lots
 };
 
-class RecordingSounds : public RunParts {
+class RecordingSounds : public service_doubles::RecordingRunParts {
  public:
   void playSound(const char* wavFile) override { sounds.push_back(wavFile); }
   std::vector<std::string> sounds;

@@ -13,12 +13,13 @@
 #include "engine/run/analysis_services.h"
 #include "engine/trades/trade_reports.h"
 #include "platform/folders.h"
+#include "tests/engine/service_doubles.h"
 #include "trade_fixture.h"
 
 namespace engine {
 namespace {
 
-class AnalysisFormatters : public AnalysisServices {
+class AnalysisFormatters : public service_doubles::RecordingAnalysis {
  public:
   const char* formatPrice(double value, int mode) override {
     return analysis::formatPrice(value, mode);
@@ -28,7 +29,7 @@ class AnalysisFormatters : public AnalysisServices {
   }
 };
 
-class CommaSetting : public AssetServices {
+class CommaSetting : public service_doubles::RecordingAssetServices {
  public:
   bool comma = false;
   bool commaSetting() const override { return comma; }

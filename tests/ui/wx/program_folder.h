@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "analysis/engine_services.h"
+#include "engine/assets/asset_services.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/linkage/compiler_library_services.h"
 #include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
+#include "engine/run/window_state_sources.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 
@@ -51,10 +53,12 @@ struct ProgramFolder {
     fs::current_path(app);
   }
 
-  // The program's start: compiler library, engine parts, script functions and
-  // the plug-in broker host.
+  // The program's start: compiler library, the window's state sources and
+  // asset services, engine parts, script functions and the plug-in broker host.
   void startProgram() {
     engine::attachCompilerLibrary();
+    engine::useWindowStateSources();
+    engine::useWindowAssetServices();
     startup = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});

@@ -1,0 +1,67 @@
+// Puts the recording doubles in every empty slot of the service record: once
+// when the test binary starts (for programs without a test runner) and before
+// each test, so that a test that emptied a slot or installed its own double
+// leaves a full record to the next.
+#include "tests/engine/service_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/run/run_parts.h"
+#include "engine/run/service_record.h"
+#include "engine/run/window_state_sources.h"
+
+namespace service_doubles {
+
+RecordingAnalysis& analysisDouble() {
+  static RecordingAnalysis d;
+  return d;
+}
+RecordingStateSources& stateSourcesDouble() {
+  static RecordingStateSources d;
+  return d;
+}
+RecordingAssetServices& assetServicesDouble() {
+  static RecordingAssetServices d;
+  return d;
+}
+RecordingCompilerServices& compilerDouble() {
+  static RecordingCompilerServices d;
+  return d;
+}
+RecordingRunParts& runPartsDouble() {
+  static RecordingRunParts d;
+  return d;
+}
+
+void fillEmptyServiceSlots() {
+  static engine::WindowStateSources windowSources;
+  engine::ServiceRecord r = engine::installedServices();
+  if (!r.analysis) r.analysis = &analysisDouble();
+  if (!r.stateSources) r.stateSources = &windowSources;
+  if (!r.assets) r.assets = &assetServicesDouble();
+  if (!r.compiler) r.compiler = &compilerDouble();
+  if (!r.runParts) r.runParts = &runPartsDouble();
+  engine::installServices(r);
+  analysisDouble().calls.clear();
+  stateSourcesDouble().calls.clear();
+  assetServicesDouble().calls.clear();
+  runPartsDouble().calls.clear();
+  compilerDouble().calls.clear();
+}
+
+namespace {
+
+class FillBeforeEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { fillEmptyServiceSlots(); }
+};
+
+struct FillAtStart {
+  FillAtStart() {
+    fillEmptyServiceSlots();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FillBeforeEachTest);
+  }
+} fillAtStart;
+
+}  // namespace
+
+}  // namespace service_doubles
