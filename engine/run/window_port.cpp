@@ -7,11 +7,17 @@ namespace engine {
 
 WindowPort* installedWindowPort = nullptr;
 const int* installedRunModeWord = nullptr;
+std::atomic<unsigned> windowPortInstalls{0};
 
 void setWindowPort(WindowPort* port) {
+  windowPortInstallOfThisThread = ++windowPortInstalls;
   installedWindowPort = port;
   installedRunModeWord = port ? port->runModeWord() : nullptr;
   renewDiagnosticsSwitch();  // the printer keeps the window's switch
+}
+
+void postToWindow(uint32_t message, uint32_t wParam, int32_t lParam) {
+  if (WindowPort* port = installedWindowPort) port->postAppMessage(message, wParam, lParam);
 }
 
 }  // namespace engine

@@ -15,9 +15,15 @@
 //
 // Without an installed port (tests of single modules, a start before the
 // window) windowPort() is null and every caller takes its "no window" path.
-// Everything here runs on the GUI thread; a method may pump window events
-// only where it says so.
+// Everything here runs on the GUI thread, the thread that installed the port
+// (the window's start installs it on the thread that made the window);
+// windowPort() and runStopped assert that, in every build that keeps asserts
+// (RelWithDebInfo, which the tests run, and Debug). Another thread that must
+// reach the window posts a message with postToWindow. A method may pump
+// window events only where it says so.
 #pragma once
+#include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,18 +75,27 @@ struct BrokerAccount {
   bool real = false;      // "Real" login, else "Demo"
 };
 
-class WindowPort {
- public:
-  virtual ~WindowPort() = default;
+// The port is cut by its clients, so that each client (and each test double)
+// deals with a small part: run control (the run loop and the run functions),
+// the message list and the window's texts (the message printer, progress and
+// status reports), the user's selections (script, asset, sliders, account),
+// the settings and the command line, the broker display (the broker host),
+// and the services of the user interface that a run calls. WindowPort joins
+// the parts; windowPort() hands the joined port to every client.
 
-  // ---- events and questions
+// ---- run control: the run loop, the run functions, the live loop
+class RunControlPort {
+ public:
+  virtual ~RunControlPort() = default;
+
   // Dispatches pending window events once (buttons set stop and step requests
   // from there); with update, first refreshes the buttons from the run mode.
   // False once the window has closed.
   virtual bool pumpMessages(bool update) = 0;
   // Posts an application message to the window, as another program or a
   // plug-in's thread would: the next pump hands messages 0x8000 to 0x8007 to
-  // the engine's message hook (handleAppMessage). Any thread may call it.
+  // the engine's message hook (handleAppMessage). The one method that any
+  // thread may call; other threads reach it through postToWindow.
   virtual void postAppMessage(uint32_t message, uint32_t wParam, int32_t lParam) = 0;
   // A yes/no question as a message box asks it: 1 yes/OK, 0 no. The console
   // takes defaultAnswer and prints question and answer.
@@ -92,8 +107,41 @@ class WindowPort {
   // pumping, as GlobalState's alert answer. The console prints the text.
   virtual void showAlertBox(bool show, const std::string& text) = 0;
 
-  // ---- the message list (written by the message printer only)
-  // Each appended text is a new line; extend adds to the last line.
+  virtual int runMode() const = 0;
+  virtual void setRunMode(int mode) = 0;
+  // The word that runMode() reads, when the port keeps the mode in one place
+  // for its whole life; runStopped then reads it inline on every bar. Null:
+  // runStopped asks runMode().
+  virtual const int* runModeWord() const { return nullptr; }
+  // Set while a run is in its loop; Stop is honoured only then.
+  virtual bool runActive() const = 0;
+  virtual void setRunActive(bool active) = 0;
+  // Runs counted since the start; the start of a run counts it.
+  virtual int runCounter() const = 0;
+  virtual void countRun() = 0;
+  // The script's last `quit` text; emptied at each run start.
+  virtual std::string quitText() const = 0;
+  virtual void setQuitText(const std::string& text) = 0;
+  // Set by a script selection or the editor; the run loop clears it when it
+  // has taken the change (recompile, restart).
+  virtual bool scriptChanged() const = 0;
+  virtual void setScriptChanged(bool changed) = 0;
+  // "-x": write the compiled-code file; the run clears it once written.
+  virtual bool compileOnly() const = 0;
+  virtual void setCompileOnly(bool on) = 0;
+  // "-h": the window is minimised (training cores minimise themselves).
+  virtual void setMinimized(bool on) = 0;
+  virtual int commandRunRequest() const = 0;  // run asked for on the command line; 0 none
+};
+
+// ---- the message list and the window's texts: the message printer, the
+// progress and status reports of a run
+class MessagePort {
+ public:
+  virtual ~MessagePort() = default;
+
+  // The message list (written by the message printer only). Each appended
+  // text is a new line; extend adds to the last line.
   virtual void appendMessageLine(const std::string& text) = 0;
   virtual void extendMessageLine(const std::string& text) = 0;
   virtual int messageLineCount() const = 0;
@@ -104,7 +152,6 @@ class WindowPort {
   // valid until the next call; it follows every change of those texts.
   virtual const std::vector<std::string>& secretTexts() const = 0;
 
-  // ---- texts and bars
   // The title ("Tavro 2.03"); a run shows title + " - " + script in the caption.
   virtual std::string title() const = 0;
   virtual void setCaption(const std::string& text) = 0;
@@ -118,16 +165,18 @@ class WindowPort {
   virtual void fillProgressBar(unsigned colour) = 0;
   virtual void setProgressRange(int minimum, int maximum) = 0;
   virtual void drawProgress(int position, unsigned colour) = 0;
+};
 
-  // ---- the user's selections
+// ---- the user's selections: script, asset and asset selector, sliders,
+// account
+class SelectionPort {
+ public:
+  virtual ~SelectionPort() = default;
+
   virtual std::string scriptName() const = 0;
   // The selected script's source: strategy folder, '\', name, ".c"; empty
   // when no script is selected.
   virtual std::string scriptPath() const = 0;
-  // Set by a script selection or the editor; the run loop clears it when it
-  // has taken the change (recompile, restart).
-  virtual bool scriptChanged() const = 0;
-  virtual void setScriptChanged(bool changed) = 0;
   virtual std::string assetName() const = 0;
   // Makes the name the selected asset (without touching the selector).
   virtual void setAssetName(const std::string& name) = 0;
@@ -157,15 +206,10 @@ class WindowPort {
                                 const std::string& label, const std::string& tooltip) = 0;
   // The label that a script slider shows now (1..3).
   virtual std::string sliderLabel(int number) const = 0;
-  // The file dialog of the window for `file_select`: the chosen path, or
-  // empty when cancelled (the console stand-in chooses nothing).
-  virtual std::string chooseFile(const std::string& folder, const std::string& filter) = 0;
 
-  // ---- the selected account and broker
   virtual std::string accountName() const = 0;
   // The broker's account identifier (account list column 3); empty = none.
   virtual std::string accountId() const = 0;
-  virtual std::string brokerName() const = 0;
   virtual bool demo() const = 0;
   // The NFA value (account list column 9): 1 or above 2 NFA mode, bit 1
   // clears TradeMode.
@@ -175,6 +219,39 @@ class WindowPort {
   virtual std::string accountPriceSource() const = 0;
   // Live entries become phantom trades while the switch is on.
   virtual bool phantomTrading() const = 0;
+};
+
+// ---- the settings and the command line
+class SettingsPort {
+ public:
+  virtual ~SettingsPort() = default;
+
+  virtual bool diagnostics() const = 0;   // "-diag"
+  virtual bool quiet() const = 0;         // "-quiet"
+  virtual bool stay() const = 0;          // "-stay"
+  virtual bool shiftedWindow() const = 0; // "-w"
+  virtual int coreNumber() const = 0;        // "-core"; 0 in the main process
+  virtual int cycleNumber() const = 0;       // "-cycle"
+  virtual std::string commandText() const = 0;  // "-d" text, or the history file named
+  virtual bool muted() const = 0;         // "Mute"
+  virtual bool autoCompile() const = 0;   // "AutoCompile"
+  virtual bool decimalComma() const = 0;  // "Comma"
+  virtual std::string historyFolder() const = 0;  // "HistoryFolder"; empty = "History"
+  virtual std::string webFolder() const = 0;      // "WebFolder"
+  virtual std::string rTermPath() const = 0;      // "RTermPath"
+  virtual std::string pythonPath() const = 0;     // "PythonPath"
+  virtual std::string viewerPath() const = 0;     // "ViewerPath"
+  // A setting of the settings file by its key ("QuandlKey", "AVApiKey", the
+  // web-service addresses "QuandlURL" ...); empty when the window has none.
+  virtual std::string setting(const std::string& key) const = 0;
+};
+
+// ---- the broker display: the broker host's view of the window
+class BrokerDisplayPort {
+ public:
+  virtual ~BrokerDisplayPort() = default;
+
+  virtual std::string brokerName() const = 0;
   // The "broker" option: log in outside Trade runs too.
   virtual bool brokerOption() const = 0;
   virtual BrokerDisplay& brokerDisplay() = 0;
@@ -195,51 +272,13 @@ class WindowPort {
   virtual void brokerListSelectCurrent() = 0;
   // The plug-in file of a display name; empty when the scan found none.
   virtual std::string pluginFile(const std::string& displayName) const = 0;
+};
 
-  // ---- settings and the command line
-  virtual bool diagnostics() const = 0;   // "-diag"
-  virtual bool quiet() const = 0;         // "-quiet"
-  virtual bool stay() const = 0;          // "-stay"
-  virtual bool shiftedWindow() const = 0; // "-w"
-  // "-x": write the compiled-code file; the run clears it once written.
-  virtual bool compileOnly() const = 0;
-  virtual void setCompileOnly(bool on) = 0;
-  // "-h": the window is minimised (training cores minimise themselves).
-  virtual void setMinimized(bool on) = 0;
-  virtual int coreNumber() const = 0;        // "-core"; 0 in the main process
-  virtual int cycleNumber() const = 0;       // "-cycle"
-  virtual int commandRunRequest() const = 0; // run asked for on the command line; 0 none
-  virtual std::string commandText() const = 0;  // "-d" text, or the history file named
-  virtual bool muted() const = 0;         // "Mute"
-  virtual bool autoCompile() const = 0;   // "AutoCompile"
-  virtual bool decimalComma() const = 0;  // "Comma"
-  virtual std::string historyFolder() const = 0;  // "HistoryFolder"; empty = "History"
-  virtual std::string webFolder() const = 0;      // "WebFolder"
-  virtual std::string rTermPath() const = 0;      // "RTermPath"
-  virtual std::string pythonPath() const = 0;     // "PythonPath"
-  virtual std::string viewerPath() const = 0;     // "ViewerPath"
-  // A setting of the settings file by its key ("QuandlKey", "AVApiKey", the
-  // web-service addresses "QuandlURL" ...); empty when the window has none.
-  virtual std::string setting(const std::string& key) const = 0;
+// ---- services of the user interface that a run or a script calls
+class WindowServicesPort {
+ public:
+  virtual ~WindowServicesPort() = default;
 
-  // ---- the run as the window keeps it
-  virtual int runMode() const = 0;
-  virtual void setRunMode(int mode) = 0;
-  // The word that runMode() reads, when the port keeps the mode in one place
-  // for its whole life; runStopped then reads it inline on every bar. Null:
-  // runStopped asks runMode().
-  virtual const int* runModeWord() const { return nullptr; }
-  // Set while a run is in its loop; Stop is honoured only then.
-  virtual bool runActive() const = 0;
-  virtual void setRunActive(bool active) = 0;
-  // Runs counted since the start; the start of a run counts it.
-  virtual int runCounter() const = 0;
-  virtual void countRun() = 0;
-  // The script's last `quit` text; emptied at each run start.
-  virtual std::string quitText() const = 0;
-  virtual void setQuitText(const std::string& text) = 0;
-
-  // ---- services of the user interface that a run calls
   // Button texts and enabled state from the run mode and login state.
   virtual void updateButtons() = 0;
   // Refills the Action list at the end of a run.
@@ -264,22 +303,51 @@ class WindowPort {
   // The editor program of the settings ("EditorPath"), taken from the program
   // folder when it names a program file there; empty when none is set.
   virtual std::string editorProgram() = 0;
+  // The file dialog of the window for `file_select`: the chosen path, or
+  // empty when cancelled (the console stand-in chooses nothing).
+  virtual std::string chooseFile(const std::string& folder, const std::string& filter) = 0;
 };
 
+// The whole window as the program installs it: the main-window model's port
+// (ui/main_window_port.h), or a recording window in tests.
+class WindowPort : public RunControlPort,
+                   public MessagePort,
+                   public SelectionPort,
+                   public SettingsPort,
+                   public BrokerDisplayPort,
+                   public WindowServicesPort {};
+
 // Installs the port (null: no window). Not owned; it must outlive its use.
+// The calling thread becomes the window's thread.
 void setWindowPort(WindowPort* port);
 // The installed port, or null when there is no window. Read through
 // windowPort(); the variable is visible only for runStopped, which the bar
-// loop asks several times a bar.
+// loop asks several times a bar, and postToWindow.
 extern WindowPort* installedWindowPort;
-inline WindowPort* windowPort() { return installedWindowPort; }
 // The installed port's runModeWord(), taken by setWindowPort.
 extern const int* installedRunModeWord;
+// The installs of a port counted, and the count that the window's thread saw
+// at its install: the thread installed the port in use when they are equal.
+extern std::atomic<unsigned> windowPortInstalls;
+inline thread_local unsigned windowPortInstallOfThisThread = 0;
+inline bool onWindowThread() {
+  return windowPortInstallOfThisThread == windowPortInstalls.load(std::memory_order_relaxed);
+}
+
+inline WindowPort* windowPort() {
+  assert(!installedWindowPort || onWindowThread());
+  return installedWindowPort;
+}
+
+// Posts an application message to the installed window from any thread (the
+// window hands it to the engine at its next pump); nothing without a window.
+void postToWindow(uint32_t message, uint32_t wParam, int32_t lParam);
 
 // The run is to stop: a stop was requested (stopRequested), or the window's
 // run mode went back to idle (Stop pressed). Without a window only the first.
 inline bool runStopped() {
   if (stopRequested()) return true;
+  assert(!installedWindowPort || onWindowThread());
   if (installedRunModeWord) return *installedRunModeWord == kRunModeIdle;
   return installedWindowPort && installedWindowPort->runMode() == kRunModeIdle;
 }

@@ -1,13 +1,15 @@
 // Analysis attached to the engine as the program attaches it: the engine's
 // analysis services reach the analysis functions, and those read the engine's
 // own records through the engine-backed run links (a real asset record with
-// its price arrays, real bar times, the engine's file names) and write into a
-// real main window. Only the window layer records what the window shows.
+// its price arrays, real bar times, the engine's file names) and write into
+// the window, a recording window here.
 #include "analysis/engine_links.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "analysis/chart_rendering.h"
@@ -22,9 +24,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace analysis {
 namespace {
@@ -42,9 +42,8 @@ class EngineLinksTest : public AnalysisFixture {
   void SetUp() override {
     AnalysisFixture::SetUp();
     attachToEngine();
-    window.assetBox.add("EUR/USD");
-    window.assetBox.add("GBP/USD");
-    ui::attachMainWindow(&window);
+    window.answers.assetBox = {"EUR/USD", "GBP/USD"};
+    window.install();
 
     for (int i = 0; i < kMaxBars; ++i) {
       times[i] = {kMonday + i, 0};
@@ -78,15 +77,14 @@ class EngineLinksTest : public AnalysisFixture {
     g->CurrentBar = 5;
   }
   void TearDown() override {
-    ui::attachMainWindow(nullptr);
+    engine::setWindowPort(nullptr);
     detachFromEngine();
     engine::initGlobalState(0);
     AnalysisFixture::TearDown();
   }
 
   TempProgramFolder folder;
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window{&layer};
+  engine_test::RecordingWindow window;
   char scriptName[8] = "Wired";
   engine::AssetRecord asset{};
   engine::BarTimeRecord times[kMaxBars];
@@ -109,7 +107,7 @@ TEST_F(EngineLinksTest, BarLineShowsTheTimeAndPricesOfTheCurrentBar) {
 }
 
 TEST_F(EngineLinksTest, ReportFileCarriesTheEngineNamesAssetAndWindowAccount) {
-  window.accountName = "Demo";
+  window.answers.accountName = "Demo";
   engine::analysisServices().writePerformanceReport();
 
   const std::string report = readFile("Log/Wired_EURUSD.txt");
@@ -120,26 +118,27 @@ TEST_F(EngineLinksTest, ReportFileCarriesTheEngineNamesAssetAndWindowAccount) {
                            "\nSpread              2.0 pips (roll -0.50/0.25)",
                            "\nContracts per lot   1000.0"})
     EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
-  EXPECT_EQ(window.assetBox.text(), "EUR/USD") << "the file name selected the run's asset";
-  EXPECT_EQ(window.assetName, "EUR/USD");
+  EXPECT_EQ(window.answers.assetBoxText, "EUR/USD") << "the file name selected the run's asset";
+  EXPECT_EQ(window.answers.assetName, "EUR/USD");
 }
 
 TEST_F(EngineLinksTest, StatusProgressAndQuitTextReachTheMainWindow) {
   engine::analysisServices().statusInfoText();
-  EXPECT_EQ(window.resultText, "000005");
+  EXPECT_EQ(window.answers.resultText, "000005");
 
   g->LookBack = 2;
+  window.calls.clear();
   engine::analysisServices().updateProgressBar(0);
-  EXPECT_EQ(window.progress.maximum(), g->RunBars + 2);
-  ASSERT_FALSE(window.progress.fills().empty());
-  EXPECT_EQ(window.progress.fills().back().position, 5 - 2 + 2);
-  EXPECT_EQ(window.progress.fills().back().colour, kProgressBlue);
+  EXPECT_EQ(window.lastOf("setProgressRange"), "0 " + std::to_string(g->RunBars + 2));
+  char drawn[40];
+  std::snprintf(drawn, sizeof drawn, "%d %x", 5 - 2 + 2, kProgressBlue);
+  EXPECT_EQ(window.lastOf("drawProgress"), drawn);
 
   quit("Target reached");
-  EXPECT_EQ(window.quitText, "Target reached");
+  EXPECT_EQ(window.answers.quitText, "Target reached");
   assetSwitch("GBP/USD");
-  EXPECT_EQ(window.assetBox.text(), "GBP/USD");
-  EXPECT_EQ(window.assetName, "GBP/USD");
+  EXPECT_EQ(window.answers.assetBoxText, "GBP/USD");
+  EXPECT_EQ(window.answers.assetName, "GBP/USD");
 }
 
 TEST_F(EngineLinksTest, RunLoopFlagsFromTheModeFlagsAndTheWalkForwardCycle) {
@@ -242,9 +241,9 @@ TEST_F(EngineLinksTest, ChartOfTheRunBecomesAnImageUnderTheLogName) {
 
   RunLinks& links = engineLinks();
   EXPECT_FALSE(links.showChartWindow(0, 1, 2, 0, "Tavro Chart - Wired"));
-  window.ViewerPath = "Tools/View.exe";
+  window.answers.viewerPath = "Tools/View.exe";
   EXPECT_EQ(links.viewerPath(), "Tools/View.exe");
-  ui::attachMainWindow(nullptr);
+  engine::setWindowPort(nullptr);
   EXPECT_EQ(links.viewerPath(), "") << "no window: the image's associated program";
   resetPlots();
 }

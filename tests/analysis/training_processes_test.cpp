@@ -1,7 +1,8 @@
 // Training processes as the program starts them: the argument vector of a
 // core process (read back from a stand-in program that records what it was
-// given), how the started program's command line understands it, one process
-// per core, and the hand-over of a whole run.
+// given; how the started program's command line reads it back is tested with
+// the command line, tests/ui), one process per core, and the hand-over of a
+// whole run.
 #include "analysis/training_processes.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,8 @@
 #include "engine/run/run_session.h"
 #include "engine/run/window_state_sources.h"
 #include "platform/process.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/command_line.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace analysis {
 namespace {
@@ -37,10 +36,11 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
     engine::initGlobalState(0);
     writeFile("Strategy/My Script.c", "");
     writeFile("Strategy/Other.c", "");
-    window = newWindow();
-    window->scriptName = "My Script";
-    window->assetName = "GER 40";
-    ui::attachMainWindow(window.get());
+    window.answers.scriptName = "My Script";
+    window.answers.scriptPath = "Strategy/My Script.c";
+    window.answers.assetName = "GER 40";
+    window.answers.assetBox = {"EUR/USD", "GER 40"};
+    window.install();
     engine::useWindowStateSources();
     record = folder() + "cores.rec";
     setenv("FAKE_CORE_RECORD", record.c_str(), 1);
@@ -54,18 +54,10 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
       pid = 0;
     }
     setCoreProgram("");
-    ui::attachMainWindow(nullptr);
+    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     engine::setStateSources(nullptr);  // the recording double again at the next test
     TempFolderTest::TearDown();
-  }
-
-  std::unique_ptr<ui::MainWindow> newWindow() {
-    auto w = std::make_unique<ui::MainWindow>(&layer);
-    w->programFolder = folder();
-    for (const char* a : {"EUR/USD", "GER 40"}) w->assetBox.add(a);
-    w->fillScriptList();
-    return w;
   }
 
   // Waits for the process of the core to end; its slot is emptied.
@@ -97,8 +89,7 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
                        [](int pid) { return pid == 0; });
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   std::string record;
 };
 
@@ -118,22 +109,14 @@ TEST_F(TrainingProcessesTest, ArgumentsByCycle) {
   }
 }
 
-// Names with blanks arrive as one argument each; the started program reads
-// them back as its core, cycle, script and asset, and trains.
+// Names with blanks arrive as one argument each (the command line of the
+// started program reads this vector back as its core, cycle, script and
+// asset: tests/ui/command_line_test.cpp).
 TEST_F(TrainingProcessesTest, StartedProcessGetsTheArgumentVectorAndTrainsItsCore) {
   startCoreProcess(3, 4);
   finish(3);
   const Args expected = {FAKE_CORE, "My Script", "-h", "-core", "3", "-a", "GER 40", "-cycle", "4", "-train"};
   ASSERT_EQ(started(), std::vector<Args>{expected});
-
-  auto child = newWindow();
-  EXPECT_EQ(ui::parseCommandWords(*child, expected), engine::kRunModeTrain);
-  EXPECT_EQ(child->scriptName, "My Script");
-  EXPECT_EQ(child->assetName, "GER 40");
-  EXPECT_EQ(child->coreNumber, 3);
-  EXPECT_EQ(child->cycleNumber, 4);
-  EXPECT_TRUE(child->minimized);
-  EXPECT_FALSE(child->stay);
 }
 
 // Once assets are loaded, the current asset is the one handed over.

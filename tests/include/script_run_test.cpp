@@ -33,12 +33,12 @@ class ScriptRunTest : public linkage_test::LinkageTest {
     engine::attachCompilerLibrary();
     engine::releaseCompiledScript(1);
     engine::fillRuntimeFunctionTable(1);
-    layer.lines.clear();
+    window.lines.clear();
   }
 
   std::string printed() const {
     std::string all;
-    for (const std::string& line : layer.lines) all += line + "\n";
+    for (const std::string& line : window.lines) all += line + "\n";
     return all;
   }
   bool printedAny(const char* text) const { return printed().find(text) != std::string::npos; }

@@ -147,6 +147,24 @@ TEST_F(CommandLineTest, WordsKeepBlanksInsideANameAndTextIsCut) {
   EXPECT_EQ(parseCommandLine(*window, "Tavro -" + filler + " -run Trend"), 0);  // cut at 255
 }
 
+// The argument vector with which a training process is started (one
+// argument a name, blanks kept): the started program reads it back as its
+// core, cycle, script and asset, minimised, and trains.
+TEST_F(CommandLineTest, ATrainingProcessReadsItsArgumentVectorBack) {
+  writeFile("Strategy/My Script.c", "");
+  window->assetBox.add("GER 40");
+  window->fillScriptList();
+  EXPECT_EQ(parseCommandWords(*window, {"/opt/Tavro", "My Script", "-h", "-core", "3", "-a", "GER 40", "-cycle",
+                                        "4", "-train"}),
+            engine::kRunModeTrain);
+  EXPECT_EQ(window->scriptName, "My Script");
+  EXPECT_EQ(window->assetName, "GER 40");
+  EXPECT_EQ(window->coreNumber, 3);
+  EXPECT_EQ(window->cycleNumber, 4);
+  EXPECT_TRUE(window->minimized);
+  EXPECT_FALSE(window->stay);
+}
+
 TEST_F(CommandLineTest, EditOpensTheScriptAndRunsNothing) {
   window->EditorPath = "gedit";
   EXPECT_EQ(parseCommandLine(*window, "Tavro -edit Trend"), 0);

@@ -14,9 +14,7 @@
 #include "tests/analysis/analysis_fixture.h"
 #include "tests/analysis/recording_chart.h"
 #include "learning_fixture.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace analysis {
 namespace {
@@ -363,54 +361,56 @@ double sliderBlock(int n) {
   return v;
 }
 
+// The window's sliders answer from the recording window; what the window does
+// with a set-up (label, tooltip, range, position) is tested with the window.
 TEST_F(OptimizeTest, SlidersAreSetUpOncePerNameAndKeptInTheBlock) {
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window{&layer};
-  ui::attachMainWindow(&window);
+  engine_test::RecordingWindow window;
+  window.install();
   g->RunState = engine::kRunTest | engine::kRunSetup;
   char risk[] = "Risk";
-  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 100);  // set up, clamped into its range
-  window.sliderValues[0] = 40;                             // the user moves it
-  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 40);    // the next set-up keeps it
+  window.answers.sliderValues[0] = 55;
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 55);  // the window's value
+  EXPECT_EQ(window.calls, std::vector<std::string>{"setSliderControl 1 100 0 100 Risk "}) << "clamped into its range";
+  window.answers.sliderLabels[0] = "Risk";                // the window shows the name now
+  window.answers.sliderValues[0] = 40;                    // the user moves it
+  EXPECT_EQ(slider(1, 150, 0, 100, risk, nullptr), 40);  // the next set-up keeps it
+  EXPECT_EQ(window.calls.size(), 1u) << "set up once";
   g->RunState &= ~engine::kRunSetup;
   EXPECT_EQ(slider(1, 0, 0, 0, nullptr, nullptr), 40);
   EXPECT_EQ(sliderBlock(1), 40);
-  window.barPeriod = 15;
-  window.sliderValues[2] = 7;
+  window.answers.barPeriod = 15;
+  window.answers.sliderValues[2] = 7;
   readDialogSliders();
   EXPECT_EQ(sliderBlock(0), 15);
   EXPECT_EQ(sliderBlock(3), 7);
   g->BarPeriod = 240;
   writeDialogSlider(0);
-  EXPECT_EQ(window.barPeriod, 240);
+  EXPECT_EQ(window.lastOf("setBarPeriod"), "240");
   EXPECT_EQ(slider(0, 0, 0, 0, nullptr, nullptr), 240);
-  ui::attachMainWindow(nullptr);
 }
 
 // The set-up reaches the window's slider (range, name, tooltip) while the
 // slider doesn't carry the name: at the first run, and again after the window
 // reset its sliders for another script; a user's move in between stays.
 TEST_F(OptimizeTest, SliderSetUpFollowsTheWindowsSliderName) {
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window{&layer};
-  ui::attachMainWindow(&window);
-  window.initSliders();
+  engine_test::RecordingWindow window;
+  window.install();
   g->RunState = engine::kRunTest | engine::kRunSetup;
   char fast[] = "Fast", tip[] = "Fast period";
-  EXPECT_EQ(slider(2, 80, 10, 50, fast, tip), 50);  // clamped into its range
-  EXPECT_EQ(window.sliders[2].label, "Fast");
-  EXPECT_EQ(window.sliders[2].tooltip, "Fast period");
-  EXPECT_EQ(window.sliders[2].minimum, 10);
-  EXPECT_EQ(window.sliders[2].maximum, 50);
-  window.sliderMoved(2, 20);
+  slider(2, 80, 10, 50, fast, tip);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"setSliderControl 2 50 10 50 Fast Fast period"});
+  window.answers.sliderLabels[1] = "Fast";
+  window.answers.sliderValues[1] = 20;  // the user's move
   EXPECT_EQ(slider(2, 80, 10, 50, fast, tip), 20);
-  window.initSliders();
-  EXPECT_EQ(window.sliders[2].label, "Slider2");
-  EXPECT_EQ(slider(2, 30, 10, 50, fast, tip), 30);
+  EXPECT_EQ(window.calls.size(), 1u);
+  window.answers.sliderLabels[1] = "Slider2";  // the window reset its sliders
+  slider(2, 30, 10, 50, fast, tip);
+  EXPECT_EQ(window.lastOf("setSliderControl"), "2 30 10 50 Fast Fast period");
+  EXPECT_EQ(window.calls.size(), 2u);
   g->RunState &= ~engine::kRunSetup;
-  window.sliderMoved(2, 44);
+  window.answers.sliderValues[1] = 44;
   EXPECT_EQ(slider(2, 0, 0, 0, nullptr, nullptr), 44);
-  ui::attachMainWindow(nullptr);
+  EXPECT_EQ(window.calls.size(), 2u) << "no set-up outside the set-up call";
 }
 
 }  // namespace

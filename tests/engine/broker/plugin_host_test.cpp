@@ -30,9 +30,8 @@
 #include "platform/named_lock.h"
 #include "scriptlib/net/http_requests.h"
 #include "tests/engine/broker/fake_web_server.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 using namespace engine;
 
@@ -63,11 +62,10 @@ class PluginHostTest : public ui_test::TempFolderTest {
     fakeNow = 1e6;
     fakeWaits.clear();
     setBrokerClock(&fakeClock);
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->accountName = "Demo";
-    window->user = "trader";
-    window->password = "s3cret-pass";
+    window.install();
+    window.answers.accountName = "Demo";
+    window.answers.loginChoice = {"Demo", "", "trader", "s3cret-pass", "", false};
+    window.answers.secretTexts = {"s3cret-pass"};  // the window keeps its passwords secret
     initGlobalState(0);
     g->OptionFlags = 1;
     resetMessagePrinter();
@@ -98,32 +96,26 @@ class PluginHostTest : public ui_test::TempFolderTest {
     recordMessages(false);
     clearRecordedMessages();
     resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     initGlobalState(0);
     TempFolderTest::TearDown();
   }
 
   // An entry of the account list with its own plug-in.
-  void addAccount(const char* name, const char* plugin, const char* password) {
-    ui::AccountRecord r;
-    std::snprintf(r.name, sizeof r.name, "%s", name);
-    std::snprintf(r.accountId, sizeof r.accountId, "ID-%s", name);
-    std::snprintf(r.user, sizeof r.user, "user-%s", name);
-    std::snprintf(r.password, sizeof r.password, "%s", password);
-    std::snprintf(r.plugin, sizeof r.plugin, "%s", plugin);
-    window->accounts[r.name] = r;
+  void addAccount(const std::string& name, const char* plugin, const char* password) {
+    window.answers.accounts[name] = {name, "ID-" + name, "user-" + name, password, plugin, false};
+    window.answers.secretTexts.push_back(password);
   }
   // The window's broker is the plug-in file (the scan's maps, as one entry).
   void chooseBroker(const std::string& file) {
-    window->pluginFiles["Chosen"] = file;
-    window->brokerName = "Chosen";
+    window.answers.pluginFiles["Chosen"] = file;
+    window.answers.brokerName = "Chosen";
   }
   // Full login of the main connection with the plug-in; true when logged in.
   bool loginWith(const std::string& file) {
     chooseBroker(file);
     brokerLoginSequence(kBrokerLogin);
-    return window->broker.loggedIn;
+    return window.answers.broker.loggedIn;
   }
 
   template <class F>
@@ -156,8 +148,7 @@ class PluginHostTest : public ui_test::TempFolderTest {
     return false;
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   AssetRecord asset{};
   ComponentStatus component{};
   TradeRecord trade{};
@@ -176,18 +167,16 @@ TEST_F(PluginHostTest, VersionOneIsRefusedAndItsLibraryReleased) {
   EXPECT_TRUE(printed("\nError: Can't open " + std::string(MOCK_PLUGIN_DIR) + "/NoSuchPlugin.so!", 0x805));
 }
 
+// The window's broker list is emptied, gets one entry a plug-in in name
+// order and then selects the window's broker (how it selects is the window's,
+// tests/ui).
 TEST_F(PluginHostTest, ScanListsThePluginsThatAnswerVersionTwo) {
-  window->brokerName = "Mock L";  // a broker chosen earlier, by the start of its name
   scanBrokerPlugins(nullptr);
-  EXPECT_EQ(window->brokerBox.entries(), (std::vector<std::string>{"Mock Bare", "Mock Full", "Mock Legacy"}));
-  EXPECT_EQ(window->pluginFiles.at("Mock Full"), "MockFull.so");
-  EXPECT_EQ(window->pluginNames.at("MockLegacy.so"), "Mock Legacy");
-  EXPECT_EQ(window->brokerBox.text(), "Mock Legacy");
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"brokerListReset", "brokerListAdd Mock Bare MockBare.so",
+                                                    "brokerListAdd Mock Full MockFull.so",
+                                                    "brokerListAdd Mock Legacy MockLegacy.so",
+                                                    "brokerListSelectCurrent"}));
   for (int i = 0; i < kBrokerSlots; ++i) EXPECT_EQ(brokerSlot(i).module, nullptr) << "a scan binds nothing";
-
-  window->brokerName = "Gone";
-  scanBrokerPlugins(nullptr);
-  EXPECT_EQ(window->brokerName, "Mock Bare") << "an unknown broker falls back to the first entry";
 
   scanBrokerPlugins("MockFull.dll");
   ASSERT_NE(brokerSlot(0).module, nullptr);
@@ -202,7 +191,7 @@ TEST_F(PluginHostTest, APluginIsLoggedOutBeforeItsLibraryGoes) {
   scanBrokerPlugins("MockFull.so");  // a mount replaces the main connection
   unsetenv("MOCK_SAY");
   EXPECT_TRUE(printed("\n!BrokerLogin (null) (null) (null) (null)"));
-  EXPECT_FALSE(window->broker.loggedIn);
+  EXPECT_FALSE(window.answers.broker.loggedIn);
   ASSERT_NE(brokerSlot(0).module, nullptr);
   EXPECT_EQ(brokerSlot(0).loggedIn, 0);
 
@@ -216,8 +205,9 @@ TEST_F(PluginHostTest, APluginIsLoggedOutBeforeItsLibraryGoes) {
 // ---- the login sequence
 
 TEST_F(PluginHostTest, LoginAsksTheBrokersLimitsAndLogoutLogsOut) {
-  window->accountId = "ACC-7";
-  window->demo = false;
+  window.answers.loginChoice.accountId = window.answers.accountId = "ACC-7";
+  window.answers.loginChoice.real = true;
+  window.answers.demo = false;
   ASSERT_TRUE(loginWith("MockFull.so"));
   std::vector<std::string> c = calls(0);
   ASSERT_GE(c.size(), 10u);
@@ -228,14 +218,14 @@ TEST_F(PluginHostTest, LoginAsksTheBrokersLimitsAndLogoutLogsOut) {
             (std::vector<std::string>{"BrokerTime", "BrokerTime", "BrokerTime", "BrokerTime",
                                       "BrokerCommand 45 1", "BrokerCommand 43 0", "BrokerCommand 46 1",
                                       "BrokerCommand 172"}));
-  EXPECT_TRUE(window->broker.marketOpen);
+  EXPECT_TRUE(window.answers.broker.marketOpen);
   EXPECT_TRUE(printed("\nLogin 0 Chosen.."));
   for (const std::string& t : texts()) EXPECT_EQ(t.find("s3cret-pass"), std::string::npos) << t;
 
   clearCalls(0);
   brokerLoginSequence(kBrokerLogout);
   EXPECT_EQ(calls(0), std::vector<std::string>{"BrokerLogin (null) (null) (null) (null)"});
-  EXPECT_FALSE(window->broker.loggedIn);
+  EXPECT_FALSE(window.answers.broker.loggedIn);
   EXPECT_TRUE(printed("\nLogout.."));
 }
 
@@ -277,7 +267,7 @@ TEST_F(PluginHostTest, AFailedLoginIsNotRetriedWithinTenSeconds) {
   scanBrokerPlugins("MockFull.so");
   set(0, "login", 0);
   brokerLoginSequence(kBrokerLogin);
-  EXPECT_FALSE(window->broker.loggedIn);
+  EXPECT_FALSE(window.answers.broker.loggedIn);
   EXPECT_TRUE(printed("\nCan't connect!"));
   set(0, "login", 1);
   clearCalls(0);
@@ -406,14 +396,8 @@ TEST_F(PluginHostTest, LotsAndBrokerUnits) {
 
 TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
   for (int i = 1; i <= 4; ++i) {
-    ui::AccountRecord r;
-    std::snprintf(r.name, sizeof r.name, "Acc%d", i);
-    std::snprintf(r.accountId, sizeof r.accountId, "ID%d", i);
-    std::snprintf(r.user, sizeof r.user, "user%d", i);
-    std::snprintf(r.password, sizeof r.password, "pass%d", i);
-    std::snprintf(r.plugin, sizeof r.plugin, "MockFull");
-    r.mode = i % 2;
-    window->accounts[r.name] = r;
+    const std::string n = std::to_string(i);
+    window.answers.accounts["Acc" + n] = {"Acc" + n, "ID" + n, "user" + n, "pass" + n, "MockFull", i % 2 == 1};
   }
   ASSERT_TRUE(loginWith("MockFull.so"));
   double balance = 0;
@@ -449,7 +433,7 @@ TEST_F(PluginHostTest, EachAccountHasAConnectionOfItsOwnAndAFifthIsRefused) {
 
 TEST_F(PluginHostTest, TheRunsAccountStateComesFromTheMainConnection) {
   addAccount("Second", "MockFull", "pass-2");
-  window->accountId = "ACC-7";
+  window.answers.loginChoice.accountId = window.answers.accountId = "ACC-7";
   ASSERT_TRUE(loginWith("MockFull.so"));
   clearCalls(0);
   double balance = 0;
@@ -741,7 +725,7 @@ TEST_F(PluginHostTest, OrdersWithoutIdentifierGetHostIdentifiersAndTheirTexts) {
 
 TEST_F(PluginHostTest, AnAccountThatTakesNoOrdersSendsNone) {
   ASSERT_TRUE(loginWith("MockFull.so"));
-  window->noOrders = true;
+  window.answers.accountTakesNoOrders = true;
   clearCalls(0);
   double price = 0;
   int filled = 0;
@@ -778,7 +762,7 @@ TEST_F(PluginHostTest, MessagesOfThePlugin) {
   EXPECT_EQ(recordedMessages()[2].printMode, kPrintAlert);
 
   auto progress = control<int (*)(int)>(0, "MockProgress");
-  window->runMode = kRunModeIdle;
+  window.answers.runMode = kRunModeIdle;
   EXPECT_EQ(progress(1), 0) << "no session: the plug-in may give up waiting";
   g->DataFlags |= kDataOrderInFlight;
   EXPECT_EQ(progress(1), 1) << "an order call keeps the wait alive";
@@ -800,10 +784,10 @@ TEST_F(PluginHostTest, PluginsReachTheWebThroughTheHostsHttpFunctionsAndTheirTok
                                                          "GET /v3/accounts HTTP/1.1 | Bearer expired"}));
 
   // A plug-in that repeats its token in a message shows asterisks.
-  layer.lines.clear();
+  window.lines.clear();
   control<int (*)(const char*)>(0, "MockMessage")("session t0k3n-abc opened");
-  ASSERT_FALSE(layer.lines.empty());
-  EXPECT_EQ(layer.lines.back(), "!session ***** opened");
+  ASSERT_FALSE(window.lines.empty());
+  EXPECT_EQ(window.lines.back(), "!session ***** opened");
   EXPECT_EQ(hideSecrets("Bearer expired"), "Bearer *****");
 }
 
@@ -827,12 +811,12 @@ TEST_F(PluginHostTest, CredentialsInARequestBodyStaySecretToo) {
 TEST_F(PluginHostTest, ASilentReloginShowsNoPluginMessages) {
   ASSERT_TRUE(loginWith("MockFull.so"));
   setenv("MOCK_SAY", "1", 1);  // the mock says every call it gets
-  layer.lines.clear();
+  window.lines.clear();
   brokerLoginSequence(kBrokerRelogin);
   unsetenv("MOCK_SAY");
-  EXPECT_EQ(layer.lines, std::vector<std::string>{"."}) << "only the attempt's dot";
+  EXPECT_EQ(window.lines, std::vector<std::string>{"."}) << "only the attempt's dot";
   EXPECT_EQ(calls(0).back(), "BrokerLogin trader s3cret-pass Demo (null)") << "no accounts buffer";
-  EXPECT_TRUE(window->broker.loggedIn);
+  EXPECT_TRUE(window.answers.broker.loggedIn);
 }
 
 TEST_F(PluginHostTest, DiagnosticsLineEveryCallWithoutThePassword) {

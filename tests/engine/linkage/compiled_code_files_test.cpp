@@ -85,14 +85,14 @@ TEST_F(CompiledCodeFileTest, WrittenAfterACompileAndRunWithoutTheSource) {
   std::filesystem::remove("Strategy/X.c");
   compiler.calls.clear();
   compiler.registrations.clear();
-  layer.lines.clear();
+  window.lines.clear();
   g->RunState &= ~kRunNoCompileMark;
   CodeImage* image = compileMainScript("Strategy/X.c", "", 0);
   ASSERT_NE(image, nullptr);
   EXPECT_NE(image, reinterpret_cast<CodeImage*>(compiler.image.data()));
   EXPECT_EQ(std::memcmp(image, compiler.image.data(), compiler.image.size()), 0);
   EXPECT_TRUE(g->RunState & kRunNoCompileMark);
-  EXPECT_EQ(layer.lines, std::vector<std::string>{".x .."});
+  EXPECT_EQ(window.lines, std::vector<std::string>{".x .."});
   EXPECT_EQ(compiler.calls, (std::vector<std::string>{"SetHostCallbacks", "RegisterApiVariable g",
                                                       "LinkImage other"}));
   EXPECT_EQ(compiler.registrations.size(), 562u);
@@ -141,17 +141,17 @@ TEST_F(CompiledCodeFileTest, RefusedFiles) {
   };
   for (const auto& c : cases) {
     writeStream("Strategy/Bad.x", c.decoded);
-    layer.lines.clear();
+    window.lines.clear();
     EXPECT_EQ(loadCompiledScript("Strategy\\Bad.x"), 0) << c.name;
     EXPECT_EQ(compiledScript(), nullptr) << c.name;
-    EXPECT_EQ(layer.lines, std::vector<std::string>{"Error 064: Strategy\\Bad.x wrong format"}) << c.name;
+    EXPECT_EQ(window.lines, std::vector<std::string>{"Error 064: Strategy\\Bad.x wrong format"}) << c.name;
   }
 
   // A run of a script whose source is missing reaches the same check.
   writeStream("Strategy/Bad.x", content(n, unendedDatabase));
-  layer.lines.clear();
+  window.lines.clear();
   EXPECT_EQ(compileMainScript("Strategy\\Bad.c", "", 0), nullptr);
-  EXPECT_EQ(layer.lines.front(), "Error 064: Strategy\\Bad.x wrong format");
+  EXPECT_EQ(window.lines.front(), "Error 064: Strategy\\Bad.x wrong format");
   EXPECT_TRUE(compiler.calls.empty() || compiler.calls.back() != "LinkImage other");
 
   // Sound content without its reserve still loads.

@@ -1,8 +1,8 @@
 // Test support of the script linkage: a compiler double that records every
 // call as a short text and hands out what a scenario gives it (an image to
 // load, exports, the function at the recorded position), and a fixture that
-// runs each test in a fresh program folder with a main window on a recording
-// window layer and the double registered.
+// runs each test in a fresh program folder with a recording window and the
+// double registered.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,10 +16,9 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/compiler_services.h"
 #include "engine/run/global_state.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/engine/service_doubles.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace linkage_test {
 
@@ -116,8 +115,7 @@ class LinkageTest : public ui_test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data"}) std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
+    window.install();
     engine::resetMessagePrinter();
     engine::initGlobalState(0);
     engine::g->RunState = engine::kRunActive | engine::kRunTest;
@@ -131,14 +129,12 @@ class LinkageTest : public ui_test::TempFolderTest {
     engine::setCompilerServices(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   ScenarioCompiler compiler;
 };
 

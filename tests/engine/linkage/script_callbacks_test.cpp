@@ -29,20 +29,20 @@ TEST_F(CallbackTest, CompilerMessagesStartALineUnlessTheyBeginWithAControlCharac
       {"\xC4nderung", {"x\xC4nderung"}},  // a byte above 0x7F is negative as a signed char
   };
   for (const auto& c : cases) {
-    layer.lines = {"x"};
+    window.lines = {"x"};
     EXPECT_EQ(compilerMessageOut(c.text), 0);
-    EXPECT_EQ(layer.lines, c.lines) << c.text;
+    EXPECT_EQ(window.lines, c.lines) << c.text;
     EXPECT_STREQ(lastCompilerMessage(), c.text);
   }
 }
 
 TEST_F(CallbackTest, CompilerMessagesAreCutAt255Characters) {
   const std::string text(300, 'a');
-  layer.lines.clear();
+  window.lines.clear();
   compilerMessageOut(text.c_str());
   EXPECT_EQ(std::string(lastCompilerMessage()), text.substr(0, 255));
-  ASSERT_EQ(layer.lines.size(), 1u);
-  EXPECT_EQ(layer.lines[0], text.substr(0, 255));
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0], text.substr(0, 255));
 }
 
 TEST_F(CallbackTest, PrintfTexts) {
@@ -57,16 +57,16 @@ TEST_F(CallbackTest, PrintfTexts) {
   };
   g->RunState |= kRunTrade;  // printed in every cycle of a live run
   for (const auto& c : cases) {
-    layer.lines.clear();
+    window.lines.clear();
     EXPECT_EQ(printfSink(c.text), 0);
     if (c.printed)
-      EXPECT_EQ(layer.lines, std::vector<std::string>{c.printed}) << c.text;
+      EXPECT_EQ(window.lines, std::vector<std::string>{c.printed}) << c.text;
     else
-      EXPECT_TRUE(layer.lines.empty()) << c.text;
+      EXPECT_TRUE(window.lines.empty()) << c.text;
   }
-  layer.lines.clear();
+  window.lines.clear();
   EXPECT_EQ(printfSink(reinterpret_cast<const char*>(uintptr_t{99998})), 0);
-  EXPECT_EQ(layer.lines, std::vector<std::string>{"Wrong printf parameters"});
+  EXPECT_EQ(window.lines, std::vector<std::string>{"Wrong printf parameters"});
 }
 
 TEST_F(CallbackTest, CompareStringsIgnoresCaseOver256Characters) {
@@ -106,20 +106,20 @@ TEST_F(CallbackTest, UndefinedFunctionsAreReportedUnlessTheScriptHasAVersion) {
   writeFile("Strategy/U.c", "#include <x.c>\nvoid run() {}");
   ASSERT_NE(compileMainScript("Strategy/U.c", "", 0), nullptr);
 
-  layer.lines.clear();
+  window.lines.clear();
   void* stand = resolveUndefinedFunction("missing");
-  EXPECT_EQ(layer.lines, std::vector<std::string>{"Undefined function: missing"});
+  EXPECT_EQ(window.lines, std::vector<std::string>{"Undefined function: missing"});
   // Both texts are of one error class, which the printer shows once a run.
   g->StatusFlags &= ~kStatusErrorClasses;
   EXPECT_EQ(reinterpret_cast<int (*)()>(stand)(), 0);
-  EXPECT_EQ(layer.lines.back(), "Undefined function called!");
+  EXPECT_EQ(window.lines.back(), "Undefined function called!");
 
   static int version = 1;
   compiler.exports["scriptVersion"] = &version;
   g->StatusFlags &= ~kStatusErrorClasses;
-  layer.lines.clear();
+  window.lines.clear();
   EXPECT_EQ(resolveUndefinedFunction("missing"), stand);
-  EXPECT_TRUE(layer.lines.empty());
+  EXPECT_TRUE(window.lines.empty());
 }
 
 TEST_F(CallbackTest, PragmasAreTakenAndDropped) {

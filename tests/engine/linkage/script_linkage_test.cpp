@@ -46,7 +46,7 @@ TEST_F(ScriptLinkageTest, CompileLoadRegisterAndLinkInOrder) {
   // GlobalState pointer, never of the engine's own pointer word.
   EXPECT_EQ(compiler.gSlot, static_cast<void*>(&scriptState));
   EXPECT_NE(compiler.gSlot, static_cast<void*>(&g));
-  EXPECT_EQ(layer.lines, std::vector<std::string>{"compiling......"});
+  EXPECT_EQ(window.lines, std::vector<std::string>{"compiling......"});
   EXPECT_EQ(compiledScript(), image);
   EXPECT_EQ(findScriptExport("run"), nullptr);
 }
@@ -70,7 +70,7 @@ TEST_F(ScriptLinkageTest, CodePositionOptionIsOffForACompiledCodeBuild) {
     compiler.calls.clear();
     g->RunState = kRunActive | c.runState;
     g->ModeFlags = c.modeFlags;
-    window->compileOnly = c.compileOnly;
+    window.answers.compileOnly = c.compileOnly;
     compileMainScript("Strategy/A.c", "", 0);
     EXPECT_NE(std::find(compiler.calls.begin(), compiler.calls.end(),
                         "CompilerOption " + std::to_string(c.option)),
@@ -102,7 +102,7 @@ TEST_F(ScriptLinkageTest, DefaultIncludeOnlyForSourcesThatIncludeNothing) {
 
 TEST_F(ScriptLinkageTest, FailuresEndWithoutAnImage) {
   EXPECT_EQ(compileMainScript("Strategy/Missing.c", "", 0), nullptr);
-  EXPECT_EQ(layer.lines.back(), "Error 062: Can't open Missing.c");
+  EXPECT_EQ(window.lines.back(), "Error 062: Can't open Missing.c");
 
   writeFile("Strategy/A.c", "void run() {}");
   compiler.compiles = false;
@@ -187,7 +187,7 @@ TEST_F(ScriptLinkageTest, CrashReportNamesEntryFunctionAndBar) {
     g->StatusFlags = 0;
     compiler.functionAtPosition = c.function;
     reportCrash(c.entry);
-    EXPECT_EQ(layer.lines.back(), c.line);
+    EXPECT_EQ(window.lines.back(), c.line);
     EXPECT_TRUE(g->StatusFlags & kStatusStop);
   }
 }

@@ -269,13 +269,13 @@ TEST_F(RegistrationTest, StandInsReportOnceAndReturnZeroInTheCallersRegister) {
   EXPECT_EQ(panelStandIn(), 0);
   EXPECT_EQ(panelStandIn(), 0);
   EXPECT_EQ(panelSetStandIn(), 0);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 063: panel not available yet",
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Error 063: panel not available yet",
                                                    "Error 063: panelSet not available yet"}));
   // A new compile lets them report again.
   fillRuntimeFunctionTable(1);
   panelStandIn();
-  EXPECT_EQ(layer.lines.back(), "Error 063: panel not available yet");
-  EXPECT_EQ(layer.lines.size(), 3u);
+  EXPECT_EQ(window.lines.back(), "Error 063: panel not available yet");
+  EXPECT_EQ(window.lines.size(), 3u);
   attachScriptFunctions();
   EXPECT_TRUE(scriptFunctionBuilt(panel));
 }

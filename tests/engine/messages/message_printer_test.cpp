@@ -2,8 +2,7 @@
 // error-class suppression, the message list's line rules, the context text,
 // the session log's names and open modes, "diag.txt", the system error report,
 // and that secrets never reach the list, the log or the diagnostics file.
-// Each test runs in a fresh program folder with a main window on a recording
-// window layer.
+// Each test runs in a fresh program folder with a recording window.
 #include "engine/messages/message_printer.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +17,8 @@
 #include "engine/core/file_lock.h"
 #include "engine/run/global_state.h"
 #include "platform/named_lock.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 using namespace engine;
 
@@ -38,9 +36,8 @@ class PrinterTest : public ui_test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     std::filesystem::create_directories("Log");
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->scriptName = "Sys";
+    window.install();
+    window.answers.scriptName = "Sys";
     resetMessagePrinter();
     clearSecretTexts();
     newRun(kRunTest);
@@ -49,8 +46,7 @@ class PrinterTest : public ui_test::TempFolderTest {
     closeSessionLog();
     resetMessagePrinter();
     clearSecretTexts();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     TempFolderTest::TearDown();
   }
 
@@ -67,10 +63,9 @@ class PrinterTest : public ui_test::TempFolderTest {
     closeSessionLog();
     return readFile(sessionLogName());
   }
-  const std::string& lastLine() const { return layer.lines.back(); }
+  const std::string& lastLine() const { return window.lines.back(); }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
 };
 
 // ---- print modes
@@ -125,11 +120,11 @@ TEST_F(PrinterTest, PrintModesRouteTheText) {
     g->SampleCycles = c.sampleCycles;
     g->SampleCycle = c.sampleCycle;
     std::filesystem::remove(sessionLogName());
-    layer.lines.clear();
+    window.lines.clear();
 
     printMessage(c.mode, "\nM");
 
-    EXPECT_EQ(!layer.lines.empty() && lastLine() == "M", c.inList);
+    EXPECT_EQ(!window.lines.empty() && lastLine() == "M", c.inList);
     EXPECT_EQ(logText().find("\nM") != std::string::npos, c.inLog);
     EXPECT_EQ((g->StatusFlags & kStatusStop) != 0, c.stops);
   }
@@ -147,23 +142,23 @@ TEST_F(PrinterTest, MarkModeSetsTheMessageBit) {
 TEST_F(PrinterTest, RepeatOfTheLastNoRepeatTextIsDropped) {
   printMessage(9, "\nA");
   printMessage(9, "\nA");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A"}));
 
   printMessage(9, "\nB");
   printMessage(9, "\nA");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B", "A"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "B", "A"}));
 
   // A text without the bit in between does not count as the last one.
   printMessage(1, "\nX");
   printMessage(9, "\nA");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B", "A", "X"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "B", "A", "X"}));
 }
 
 TEST_F(PrinterTest, ErrorClassPrintsOnceUntilItsBitIsCleared) {
   printMessage(0x20005, "\nfirst");
   printMessage(0x20005, "\nsecond");
   printMessage(0x40005, "\nother class");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"first", "other class"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"first", "other class"}));
   EXPECT_TRUE(g->StatusFlags & kStatusErrorClass1);
 
   g->StatusFlags &= ~kStatusErrorClass1;
@@ -175,21 +170,21 @@ TEST_F(PrinterTest, ErrorClassPrintsOnceUntilItsBitIsCleared) {
 
 TEST_F(PrinterTest, LineBreaksStartLinesAndOtherTextContinuesTheLast) {
   printMessage(kPrintWindow, "\nA\nB");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "B"}));
   printMessage(kPrintWindow, "C");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "BC"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "BC"}));
   printMessage(kPrintWindow, "x\rD");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "D"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "D"}));
   printMessage(kPrintWindow, "\nE\n");  // a break at the very end adds no line
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"A", "D", "E"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"A", "D", "E"}));
 }
 
 TEST_F(PrinterTest, ListDropsTenLinesWhenItPassesAThousand) {
-  for (int i = 0; i < 1001; ++i) layer.lines.push_back("old " + std::to_string(i));
+  for (int i = 0; i < 1001; ++i) window.lines.push_back("old " + std::to_string(i));
   printMessage(kPrintWindow, "\nnew");
-  ASSERT_EQ(layer.lines.size(), 992u);
-  EXPECT_EQ(layer.lines.front(), "old 10");
-  EXPECT_EQ(layer.lines.back(), "new");
+  ASSERT_EQ(window.lines.size(), 992u);
+  EXPECT_EQ(window.lines.front(), "old 10");
+  EXPECT_EQ(window.lines.back(), "new");
 }
 
 // ---- context text
@@ -283,7 +278,7 @@ TEST_F(PrinterTest, APrintingSpanTimesItsTextsOnce) {
   EXPECT_GT(printingTime(), after) << "a text outside a span times itself";
   // The window's secrets, asked once in a span, are masked in each of its
   // texts, and a secret changed after the span in the next one.
-  window->password = "span-secret";
+  window.answers.secretTexts = {"span-secret"};
   {
     const PrintingSpan line;
     printMessage(kPrintWindow, "\nA span-secret");
@@ -291,13 +286,13 @@ TEST_F(PrinterTest, APrintingSpanTimesItsTextsOnce) {
     printText(kPrintWindow, "\nB span-secret");
     EXPECT_EQ(lastLine(), "B *****");
   }
-  window->password = "next-secret";
+  window.answers.secretTexts = {"next-secret"};
   {
     const PrintingSpan line;
     printText(kPrintWindow, "\nC next-secret span-secret");
     EXPECT_EQ(lastLine(), "C ***** span-secret");
   }
-  window->password = "";
+  window.answers.secretTexts.clear();
 }
 
 TEST_F(PrinterTest, TradeLogIsAppendedWithABannerAndWrittenAtOnce) {
@@ -323,7 +318,7 @@ TEST_F(PrinterTest, LogThatCannotBeOpenedIsReportedOnce) {
   std::filesystem::remove_all("Log");
   printMessage(kPrintWindow | kPrintLog, "\nA");
   printMessage(kPrintWindow | kPrintLog, "\nB");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Error 062: Can't open Sys_test.log", "A", "B"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Error 062: Can't open Sys_test.log", "A", "B"}));
   EXPECT_TRUE(g->DataFlags & kDataLogFailed);
 }
 
@@ -341,19 +336,19 @@ TEST_F(PrinterTest, LoggingInsideALockedSectionKeepsTheLock) {
 // ---- diagnostics
 
 TEST_F(PrinterTest, DiagnosticsFileNameAndPercentSign) {
-  window->diagnostics = true;
+  window.answers.diagnostics = true;
   printMessage(kPrintWindow, "\n50%% done");
   resetMessagePrinter();  // closes the file
   EXPECT_EQ(readFile("diag.txt"), "\n50\xA7 done");
 
-  window->runActive = true;  // during a session the file is the script's
+  window.answers.runActive = true;  // during a session the file is the script's
   printMessage(kPrintWindow, "\nin run");
   resetMessagePrinter();
   EXPECT_EQ(readFile("Log/Sysdiag.txt"), "\nin run");
 }
 
 TEST_F(PrinterTest, DiagnosticsFileKeepsItsLastLinesAfterManyWrites) {
-  window->diagnostics = true;
+  window.answers.diagnostics = true;
   for (int i = 1; i <= kDiagMaxWrites + 1; ++i) writeDiagnostics("\nline %i", i);
   writeDiagnostics("\nline %i", kDiagMaxWrites + 2);
   resetMessagePrinter();
@@ -364,7 +359,7 @@ TEST_F(PrinterTest, DiagnosticsFileKeepsItsLastLinesAfterManyWrites) {
 }
 
 TEST_F(PrinterTest, AlertInDiagnosticsModeEndsTheDiagnostics) {
-  window->diagnostics = true;
+  window.answers.diagnostics = true;
   g->OptionFlags |= kOptAlerts;
   printMessage(kPrintWindow | kPrintAlert, "\nAlarm");
   EXPECT_TRUE(g->StatusFlags & kStatusDiagnosticsOff);
@@ -373,17 +368,17 @@ TEST_F(PrinterTest, AlertInDiagnosticsModeEndsTheDiagnostics) {
   const std::string text = readFile("diag.txt");
   EXPECT_NE(text.find("Alarm"), std::string::npos);
   EXPECT_EQ(text.find("after"), std::string::npos);
-  EXPECT_TRUE(layer.questions.empty()) << "the console shows the alert in its list";
+  EXPECT_TRUE(window.questions.empty()) << "the console shows the alert in its list";
 }
 
 // The alert box is modeless: the run goes on while it shows.
 TEST_F(PrinterTest, AlertInAWindowShowsTheAlertBoxWithTheTime) {
-  layer.console = false;
+  window.answers.console = false;
   g->OptionFlags |= kOptAlerts;
   printMessage(kPrintWindow | kPrintAlert, "\nAlarm");
-  EXPECT_TRUE(layer.questions.empty());
-  ASSERT_TRUE(window->alert.shown);
-  EXPECT_EQ(window->alert.text.rfind("\nAlarm\nat UTC ", 0), 0u);
+  EXPECT_TRUE(window.questions.empty());
+  ASSERT_EQ(window.callsOf("showAlertBox").size(), 1u);
+  EXPECT_EQ(window.lastOf("showAlertBox").rfind("1 \nAlarm\nat UTC ", 0), 0u) << window.lastOf("showAlertBox");
 }
 
 // ---- quick answers
@@ -417,8 +412,8 @@ TEST_F(PrinterTest, QuickAnswersSayIdleOnlyWhereNothingIsWritten) {
     newRun(c.runState);
     g->ModeFlags = c.modeFlags;
     g->OptionFlags = c.optionFlags;
-    window->diagnostics = c.windowSwitch;
-    ui::attachMainWindow(window.get());
+    window.answers.diagnostics = c.windowSwitch;
+    window.install();
     recordMessages(c.recording);
     for (int mode : modes) {
       if (printSurelyIdle(mode)) EXPECT_FALSE(printReaches(mode)) << mode;
@@ -434,13 +429,13 @@ TEST_F(PrinterTest, QuickAnswersSayIdleOnlyWhereNothingIsWritten) {
     clearRecordedMessages();
   }
   // The switch set after the window was attached counts from the renewal on.
-  window->diagnostics = true;
+  window.answers.diagnostics = true;
   renewDiagnosticsSwitch();
   EXPECT_FALSE(diagnosticsSurelyIdle());
   EXPECT_FALSE(printSurelyIdle(kPrintLiveLogLastCycle));
   // An open diagnostics file is closed by the next note, which must come.
   writeDiagnostics("\nopen");
-  window->diagnostics = false;
+  window.answers.diagnostics = false;
   renewDiagnosticsSwitch();
   EXPECT_FALSE(diagnosticsSurelyIdle());
   writeDiagnostics("\nclosing");
@@ -451,13 +446,13 @@ TEST_F(PrinterTest, QuickAnswersSayIdleOnlyWhereNothingIsWritten) {
 
 TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {
   EXPECT_EQ(reportSystemError("Error 060: %s", "TMP"), 3);
-  EXPECT_EQ(layer.questions, (std::vector<std::string>{"Error 060: TMP"}));
+  EXPECT_EQ(window.questions, (std::vector<std::string>{"Error 060: TMP"}));
   EXPECT_TRUE(g->StatusFlags & kStatusStop);
 
   g->StatusFlags = 0;
-  window->quiet = true;
+  window.answers.quiet = true;
   EXPECT_EQ(reportSystemError("\nError 060: %s", "BAR"), 0);
-  EXPECT_EQ(layer.questions.size(), 1u);
+  EXPECT_EQ(window.questions.size(), 1u);
   EXPECT_EQ(lastLine(), "Error 060: BAR");
   EXPECT_FALSE(g->StatusFlags & kStatusStop);
 }
@@ -465,17 +460,10 @@ TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {
 // ---- secrets
 
 TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {
-  window->password = "hunter22";
-  window->otherPassword = "realpass7";
-  window->QuandlKey = "QK-123456";
-  window->AVApiKey = "AV-654321";
-  ui::AccountRecord account;
-  std::strcpy(account.name, "Paper");
-  std::strcpy(account.password, "acctpass9");
-  window->accounts["Paper"] = account;
+  window.answers.secretTexts = {"hunter22", "realpass7", "QK-123456", "AV-654321", "acctpass9"};
   addSecretText("tok_abcdef");
-  window->diagnostics = true;
-  window->quiet = true;
+  window.answers.diagnostics = true;
+  window.answers.quiet = true;
 
   printMessage(kPrintWindow | kPrintLog,
                "\nlogin hunter22 realpass7 QK-123456 AV-654321 acctpass9 tok_abcdef");
@@ -484,7 +472,7 @@ TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {
   resetMessagePrinter();
 
   std::string all = logText() + readFile("diag.txt");
-  for (const std::string& line : layer.lines) all += line + "\n";
+  for (const std::string& line : window.lines) all += line + "\n";
   for (const char* secret :
        {"hunter22", "realpass7", "QK-123456", "AV-654321", "acctpass9", "tok_abcdef"})
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
@@ -492,38 +480,24 @@ TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {
   EXPECT_NE(all.find("refused *****"), std::string::npos) << all;
 }
 
-// The window's secrets are kept between lines: each change of a password, key
-// or account is masked from the very next line on, and a replaced text is no
-// longer a secret.
+// The window's secrets are kept between lines: each change of the window's
+// list (which follows its passwords, keys and accounts, tests/ui) is masked
+// from the very next line on, and a replaced text is no longer a secret.
 TEST_F(PrinterTest, AChangedSecretIsMaskedInTheNextLine) {
-  ui::AccountRecord paper;
-  std::strcpy(paper.name, "Paper");
-  std::strcpy(paper.password, "acctold1");
-  window->accounts["Paper"] = paper;
-  auto& w = *window;
-  struct Change {
-    const char* what;
-    std::function<void(const char*)> set;
-  };
-  const std::vector<Change> changes = {
-      {"password", [&](const char* s) { w.password = s; }},
-      {"other password", [&](const char* s) { w.otherPassword = s; }},
-      {"web key", [&](const char* s) { w.QuandlKey = s; }},
-      {"other web key", [&](const char* s) { w.AVApiKey = s; }},
-      {"account password", [&](const char* s) { std::strcpy(w.accounts["Paper"].password, s); }},
-      {"added account", [&](const char* s) { std::strcpy(w.accounts["Added"].password, s); }},
-  };
-  for (const Change& c : changes) {
-    c.set("before-1");
+  std::vector<std::string>& secrets = window.answers.secretTexts;
+  secrets = {"", "", "", "", "acctold1"};
+  for (size_t slot = 0; slot < 6; ++slot) {
+    if (slot == secrets.size()) secrets.emplace_back();  // an account added
+    secrets[slot] = "before-1";
     printMessage(kPrintWindow, "\nA before-1");
-    EXPECT_EQ(lastLine(), "A *****") << c.what;
-    c.set("after-22");
+    EXPECT_EQ(lastLine(), "A *****") << slot;
+    secrets[slot] = "after-22";
     printMessage(kPrintWindow, "\nB after-22 before-1");
-    EXPECT_EQ(lastLine(), "B ***** before-1") << c.what;
-    c.set("");
+    EXPECT_EQ(lastLine(), "B ***** before-1") << slot;
+    secrets[slot] = "";
   }
-  w.accounts.erase("Added");
-  std::strcpy(w.accounts["Paper"].password, "acctnew2");
+  secrets.pop_back();  // the added account gone
+  secrets[4] = "acctnew2";
   printMessage(kPrintWindow, "\nC acctnew2 before-1");
   EXPECT_EQ(lastLine(), "C ***** before-1");
 }
@@ -606,10 +580,10 @@ TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
   const Case cases[] = {
       {"log only", kPrintLiveLogLastCycle, [] {}},
       {"records kept", kPrintLiveLogLastCycle, [] { recordMessages(true); }},
-      {"diagnostics on", kPrintLiveLogLastCycle, [&] { window->diagnostics = true; }},
-      {"a window secret", kPrintLiveLogLastCycle, [&] { window->password = "s3cret"; }},
+      {"diagnostics on", kPrintLiveLogLastCycle, [&] { window.answers.diagnostics = true; }},
+      {"a window secret", kPrintLiveLogLastCycle, [&] { window.answers.secretTexts = {"s3cret"}; }},
       {"an added secret", kPrintLiveLogLastCycle, [] { addSecretText("s3cret"); }},
-      {"a short secret", kPrintLiveLogLastCycle, [&] { window->password = "s3"; }},
+      {"a short secret", kPrintLiveLogLastCycle, [&] { window.answers.secretTexts = {"s3"}; }},
       {"shown while trading", kPrintLiveLogLastCycle, [] { g->RunState = kRunActive | kRunTrade; }},
       {"shown in single steps", kPrintLiveLogLastCycle, [] { g->ModeFlags |= kModeSingleStep; }},
       {"not the last cycle", kPrintLiveLogLastCycle, [] { g->SampleCycles = 3, g->SampleCycle = 2; }},
@@ -636,7 +610,7 @@ TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
     std::filesystem::create_directories("Log");
     std::filesystem::remove("Log/Sysdiag.txt");
     std::filesystem::remove("diag.txt");
-    layer.lines.clear();
+    window.lines.clear();
     clearRecordedMessages();
     c.setUp();
     if (together) {
@@ -647,15 +621,15 @@ TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
     Outcome o;
     o.status = g->StatusFlags;
     o.data = g->DataFlags;
-    o.lines = layer.lines;
+    o.lines = window.lines;
     for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
     o.log = logText();
     resetMessagePrinter();
     o.diag = readFile("diag.txt");
     recordMessages(false);
     clearSecretTexts();
-    window->password.clear();
-    window->diagnostics = false;
+    window.answers.secretTexts.clear();
+    window.answers.diagnostics = false;
     return o;
   };
   for (const Case& c : cases) {

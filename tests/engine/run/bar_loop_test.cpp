@@ -24,7 +24,6 @@
 #include "tests/engine/broker/recording_broker.h"
 #include "platform/folders.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
 
 using namespace engine;
 
@@ -34,8 +33,8 @@ class BarLoopTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-bars"); }
   void SetUp() override {
-    openSession(&layer, &analysis, &parts);
-    window->assetName = "EUR/USD";
+    openSession(&analysis, &parts);
+    window.answers.assetName = "EUR/USD";
     useHourlyBars(parts);
   }
   void TearDown() override { closeSession(); }
@@ -77,7 +76,6 @@ class BarLoopTest : public engine_test::SessionTest {
     return out;
   }
 
-  ui_test::RecordingLayer layer;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -87,7 +85,7 @@ class BarLoopTest : public engine_test::SessionTest {
 // bar max(80 - 80, 0 + 1) = 1; bar 200 = StartBar + RunBars ends the loop,
 // and its pass calls `run` too (the script sees the end of the bars).
 TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
-  EXPECT_EQ(run("Bars"), 0) << layer.lines.back();
+  EXPECT_EQ(run("Bars"), 0) << window.lines.back();
   EXPECT_EQ(foldedCalls("Bars"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0"}));
   EXPECT_EQ(g->CurrentBar, 200);
@@ -97,7 +95,7 @@ TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
 // Three sample cycles: each starts again at R1 with its own set-up call and
 // the same bars; `main` is called once.
 TEST_F(BarLoopTest, SampleCyclesRepeatTheBarsWithASetupCallEach) {
-  EXPECT_EQ(run("Samples"), 0) << layer.lines.back();
+  EXPECT_EQ(run("Samples"), 0) << window.lines.back();
   EXPECT_EQ(foldedCalls("Samples"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0", "run setup",
                                       "bars 1..200 w0", "run setup", "bars 1..200 w0"}));
@@ -112,7 +110,7 @@ TEST_F(BarLoopTest, SampleCyclesRepeatTheBarsWithASetupCallEach) {
 // pass: cycle 2 from bar 101 + 32, cycle 3 from 101 + 64; bar 101 + 96 ends
 // the last window.
 TEST_F(BarLoopTest, WalkForwardTestWalksThroughTheTestWindowsInOnePass) {
-  EXPECT_EQ(run("Walk"), 0) << layer.lines.back();
+  EXPECT_EQ(run("Walk"), 0) << window.lines.back();
   EXPECT_EQ(foldedCalls("Walk"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 21..132 w1",
                                       "bars 133..164 w2", "bars 165..197 w3"}));
@@ -121,7 +119,7 @@ TEST_F(BarLoopTest, WalkForwardTestWalksThroughTheTestWindowsInOnePass) {
 TEST_F(BarLoopTest, BarWithoutADateEndsTheTest) {
   times[50].time = 0;
   EXPECT_EQ(run("Bars"), 1);
-  EXPECT_EQ(layer.lines.back(), "Error 030 - Check dates and price history");
+  EXPECT_EQ(window.lines.back(), "Error 030 - Check dates and price history");
   EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..49 w0");
 }
 
@@ -129,14 +127,14 @@ TEST_F(BarLoopTest, ChangedRunConstantsEndTheTest) {
   int bars = 0;
   parts.onCheckRunConstants = [&](int store) { return store || ++bars < 10; };
   EXPECT_EQ(run("Bars"), 1);
-  EXPECT_EQ(layer.lines.back(), "Error 030 - Check lookback, settings, asset order");
+  EXPECT_EQ(window.lines.back(), "Error 030 - Check lookback, settings, asset order");
   EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..9 w0");
 }
 
 // Two total cycles with ModeFlags 0x10: the prices are unloaded and the asset
 // list reloaded between the passes, and `main` runs again after the reset.
 TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
-  EXPECT_EQ(run("Total"), 0) << layer.lines.back();
+  EXPECT_EQ(run("Total"), 0) << window.lines.back();
   EXPECT_EQ(foldedCalls("Total"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0", "main",
                                       "run setup", "bars 1..200 w0"}));
@@ -155,40 +153,36 @@ TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {
 // Stop pressed during the wait for the first live bar (80) ends the run
 // before that bar's `run`.
 TEST_F(BarLoopTest, LiveRunShowsItsLookback) {
-  window->runMode = engine::kRunModeTrade;
+  window.answers.runMode = engine::kRunModeTrade;
   struct LoggedIn : engine_test::RecordingBroker {
     int login(int mode) override { return RecordingBroker::login(mode), 1; }
   } broker;
   struct StopOnWait : engine::EngineClock {
-    explicit StopOnWait(ui::MainWindow& w) : window(w) {}
-    void waitForInput(int) override { window.runMode = engine::kRunModeIdle; }
-    ui::MainWindow& window;
-  } clock{*window};
+    explicit StopOnWait(engine_test::RecordingWindow& w) : window(w) {}
+    void waitForInput(int) override { window.answers.runMode = engine::kRunModeIdle; }
+    engine_test::RecordingWindow& window;
+  } clock{window};
   engine::setBrokerHost(&broker);
   engine::setEngineClock(&clock);
-  EXPECT_EQ(run("Bars"), 1) << "a stopped run\n" << layer.lines.back();
+  EXPECT_EQ(run("Bars"), 1) << "a stopped run\n" << window.lines.back();
   engine::setEngineClock(nullptr);
   engine::setBrokerHost(nullptr);
   EXPECT_EQ(foldedCalls("Bars"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..79 w0"}));
-  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Lookback period (80 bars) "), 1);
+  EXPECT_EQ(std::count(window.lines.begin(), window.lines.end(), "Lookback period (80 bars) "), 1);
 }
 
 // RetrainDays 1 while trading: the first live bar lies more than a day after
 // the last lookback bar, so it prints "Retraining..." and starts a training
-// instance of the program for the script and the asset. The live bars run on
+// instance of the program (the window's service; its command is tested with
+// the window) for the script and the asset. The live bars run on
 // a test clock; the run is stopped in the wait for the next bar.
 TEST_F(BarLoopTest, LiveBarStartsRetrainingAfterRetrainDays) {
-  window->runMode = engine::kRunModeTrade;
+  window.answers.runMode = engine::kRunModeTrade;
   struct OpenMarket : engine_test::RecordingBroker {
     int login(int mode) override { return RecordingBroker::login(mode), 1; }
     int time(double*) override { return 2; }  // the server time is the host's clock
   } broker;
-  std::vector<std::vector<std::string>> started;
-  window->hooks().startProgram = [&](const std::vector<std::string>& command) {
-    started.push_back(command);
-    return true;
-  };
   struct Clock : engine::EngineClock {
     double utcNow() override { return now; }
     double milliseconds() override { return ms; }
@@ -201,25 +195,26 @@ TEST_F(BarLoopTest, LiveBarStartsRetrainingAfterRetrainDays) {
     double ms = 0;
     std::function<void()> onWait;
   } clock;
+  size_t seen = 0;  // the window's calls looked at so far
   clock.onWait = [&] {
-    if (!started.empty()) window->runMode = engine::kRunModeIdle;
+    for (; seen < window.calls.size(); ++seen)
+      if (window.calls[seen] == "startTrainProcess") window.answers.runMode = engine::kRunModeIdle;
   };
   engine::setBrokerHost(&broker);
   engine::setEngineClock(&clock);
-  EXPECT_EQ(run("Retrain"), 1) << "stopped\n" << layer.lines.back();
+  EXPECT_EQ(run("Retrain"), 1) << "stopped\n" << window.lines.back();
   engine::setEngineClock(nullptr);
   engine::setBrokerHost(nullptr);
   EXPECT_EQ(foldedCalls("Retrain"),
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..80 w0"}));
-  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Retraining..."), 1);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], (std::vector<std::string>{platform::programPath(), "-train", "Retrain", "-w", "-a", "EUR/USD"}));
+  EXPECT_EQ(std::count(window.lines.begin(), window.lines.end(), "Retraining..."), 1);
+  EXPECT_EQ(window.callsOf("startTrainProcess").size(), 1u);
 }
 
 // A script whose `neural` refuses its start ends the run before its first bar.
 TEST_F(BarLoopTest, NeuralThatFailsToStartEndsTheRun) {
   EXPECT_EQ(run("NeuralFails"), 1);
-  EXPECT_EQ(layer.lines.back(), "NEURAL_INIT: failed (0)");
+  EXPECT_EQ(window.lines.back(), "NEURAL_INIT: failed (0)");
   EXPECT_EQ(foldedCalls("NeuralFails"),
             (std::vector<std::string>{"tavro", "main", "run setup", "neural 1048576"}));
 }

@@ -22,33 +22,12 @@
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_lists.h"
 #include "platform/process.h"
-#include "platform/window_layer.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-// A window layer that shows nothing.
-class QuietLayer : public platform::WindowLayer {
- public:
-  void appendMessageLine(const std::string&) override { ++lines_; }
-  void extendMessageLine(const std::string&) override {}
-  int messageLineCount() const override { return lines_; }
-  std::string messageLine(int) const override { return std::string(); }
-  void deleteMessageLine(int) override { --lines_; }
-  void setStatusText(const std::string&) override {}
-  void setTitle(const std::string&) override {}
-  int ask(const std::string&, int defaultAnswer) override { return defaultAnswer; }
-  bool pumpMessages() override { return true; }
-  bool copyText(const std::string&) override { return false; }
-  bool isConsole() const override { return false; }
-
- private:
-  int lines_ = 0;
-};
 
 constexpr int kFast = 20;
 constexpr int kSlow = 100;
@@ -102,13 +81,14 @@ int main() {
   fs::current_path(root / "prog");
 
   engine::attachScriptFunctions();
-  QuietLayer layer;
-  ui::MainWindow window(&layer);
-  ui::attachMainWindow(&window);
-  window.title = "Tavro";
-  window.runMode = engine::kRunModeTest;
-  window.assetName = "EUR/USD";
-  window.scriptName = "Cross";
+  engine_test::RecordingWindow window;
+  window.install();
+  window.answers.console = false;
+  window.answers.title = "Tavro";
+  window.answers.runMode = engine::kRunModeTest;
+  window.answers.assetName = "EUR/USD";
+  window.answers.scriptName = "Cross";
+  window.answers.scriptPath = "Strategy/Cross.c";
   // The run opens the same library; this handle keeps it (and its figures).
   void* library = dlopen(fs::absolute("Strategy/Cross.so").c_str(), RTLD_NOW);
   auto figures = library ? reinterpret_cast<void (*)(long*, int*, int*, long*, double*, long*)>(
@@ -151,7 +131,7 @@ int main() {
   std::printf("ratio plain / engine: %.1f\n", plainRate / engineRate);
 
   engine::cleanupSession();
-  ui::attachMainWindow(nullptr);
+  engine::setWindowPort(nullptr);
   dlclose(library);
   fs::current_path(root.parent_path());
   fs::remove_all(root);

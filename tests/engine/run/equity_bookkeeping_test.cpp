@@ -44,9 +44,8 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"
 #include "tests/engine/assets/assets_test_support.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace engine {
 namespace {
@@ -138,12 +137,12 @@ class EquityRunTest : public assets_test::AssetsTest {
     std::filesystem::create_directories("Strategy");
     writeHistory("History/EURUSD_2020.t6", fixture());
     attachScriptFunctions();
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->title = "Tavro";
-    window->runMode = engine::kRunModeTest;
-    window->assetName = "EUR/USD";
-    window->scriptName = "Plan";
+    window.install();
+    window.answers.title = "Tavro";
+    window.answers.runMode = engine::kRunModeTest;
+    window.answers.assetName = "EUR/USD";
+    window.answers.scriptName = "Plan";
+    window.answers.scriptPath = "Strategy/Plan.c";
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Plan.so", "Strategy/Plan.so");
     // The session opens the same library; this handle keeps it loaded so that
     // the plan given here is the one the run calls.
@@ -157,8 +156,7 @@ class EquityRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     closeSessionLog();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     if (library) dlclose(library);
     initGlobalState(0);
     AssetsTest::TearDown();
@@ -171,8 +169,7 @@ class EquityRunTest : public assets_test::AssetsTest {
     ASSERT_EQ(allTrades().size(), 2u);
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   void* library = nullptr;
 };
 
@@ -352,7 +349,7 @@ class DiagnosticsNoteTest : public EquityRunTest, public ::testing::WithParamInt
 
 TEST_P(DiagnosticsNoteTest, FollowTheSwitchesMidRun) {
   const DiagnosticsCase& c = GetParam();
-  window->diagnostics = c.windowSwitch;
+  window.answers.diagnostics = c.windowSwitch;
   onPlanBar = [&c](int n) {
     if (c.windowSwitch) g->OptionFlags &= ~kOptDiagnostics;
     if (!c.windowSwitch && n == 3) g->OptionFlags |= kOptDiagnostics;

@@ -2,8 +2,7 @@
 // for window input moves the clock on by its milliseconds, so minutes,
 // weekends, outages and time-outs pass without waiting. The broker is a
 // scripted host (server time, market state and a price that moves with
-// every poll, or stands still); the window is the main-window model on the
-// test's window layer.
+// every poll, or stands still); the window is a recording window.
 #include "engine/run/live_loop.h"
 
 #include <gtest/gtest.h>
@@ -107,9 +106,9 @@ class LiveLoopTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-live"); }
   void SetUp() override {
-    openSession(&layer, &analysis, &parts);
-    window->runMode = kRunModeTrade;
-    window->accountName = "Practice";
+    openSession(&analysis, &parts);
+    window.answers.runMode = kRunModeTrade;
+    window.answers.accountName = "Practice";
     setEngineClock(&clock);
     setBrokerHost(&broker);
     resetLiveState();
@@ -150,12 +149,12 @@ class LiveLoopTest : public engine_test::SessionTest {
   // The run stops when the clock passes t.
   void stopAt(double t) {
     clock.onWait = [this, t] {
-      if (clock.now >= t) window->runMode = kRunModeIdle;
+      if (clock.now >= t) window.answers.runMode = kRunModeIdle;
     };
   }
   double tickTime() const { return barTickTime(g->CurrentBar); }
   bool printed(const std::string& line) const {
-    return std::find(layer.lines.begin(), layer.lines.end(), line) != layer.lines.end();
+    return std::find(window.lines.begin(), window.lines.end(), line) != window.lines.end();
   }
   long count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
 
@@ -163,7 +162,6 @@ class LiveLoopTest : public engine_test::SessionTest {
   BarTimeRecord times[kBars] = {};
   double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
   AssetRecord* asset = nullptr;
-  ui_test::RecordingLayer layer;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -226,8 +224,8 @@ TEST_F(LiveLoopTest, EachPollTakesPricesAndAccountAndWaitsOnePollPeriod) {
     EXPECT_EQ(clock.waits, static_cast<long>(polls - 1) * c.waitsPerPoll);
     EXPECT_EQ(broker.accountCalls, polls - 1) << "the last poll ends the bar";
     EXPECT_EQ(count("tockCall"), polls) << "one per poll and one after the wait";
-    EXPECT_EQ(window->statusText.substr(0, 16), "2026-12-10 10:01");
-    EXPECT_EQ(window->statusText.substr(19), "   Practice");
+    EXPECT_EQ(window.answers.statusText.substr(0, 16), "2026-12-10 10:01");
+    EXPECT_EQ(window.answers.statusText.substr(19), "   Practice");
   }
 }
 
@@ -253,18 +251,18 @@ TEST_F(LiveLoopTest, ServerStatusLineAndStalledServerTime) {
   for (const Case& c : lines) {
     SCOPED_TRACE(c.name);
     resetLiveState();
-    window->broker.serverTime = 0;
-    window->broker.weekend = c.weekend;
+    window.answers.broker.serverTime = 0;
+    window.answers.broker.weekend = c.weekend;
     clock.now = now;
     broker.marketState = c.state;
     broker.serverOffsetMinutes = c.offsetMinutes;
     EXPECT_EQ(updateServerStatus(), c.state ? 1 : 0);
-    EXPECT_EQ(window->statusText, c.line);
-    EXPECT_EQ(window->broker.connected, c.state != 0);
-    if (c.state) EXPECT_EQ(window->broker.marketOpen, c.state >= 2);
+    EXPECT_EQ(window.answers.statusText, c.line);
+    EXPECT_EQ(window.answers.broker.connected, c.state != 0);
+    if (c.state) EXPECT_EQ(window.answers.broker.marketOpen, c.state >= 2);
   }
 
-  window->broker.weekend = false;
+  window.answers.broker.weekend = false;
   broker.marketState = 2;
   broker.frozenServerTime = now;
   const struct {
@@ -273,11 +271,11 @@ TEST_F(LiveLoopTest, ServerStatusLineAndStalledServerTime) {
   for (const auto& s : stalls) {
     SCOPED_TRACE(s.pollPeriod);
     resetLiveState();
-    window->broker.serverTime = 0;
+    window.answers.broker.serverTime = 0;
     g->PollPeriod = s.pollPeriod;
     for (int i = 0; i < s.limit; ++i) ASSERT_EQ(updateServerStatus(), 1) << "poll " << i;
     EXPECT_EQ(updateServerStatus(), 0);
-    EXPECT_EQ(window->statusText.rfind("Offline - ", 0), 0u) << window->statusText;
+    EXPECT_EQ(window.answers.statusText.rfind("Offline - ", 0), 0u) << window.answers.statusText;
   }
 }
 
@@ -306,8 +304,8 @@ TEST_F(LiveLoopTest, WeekendLogsOutAndInAndTheBarEndsAfterIt) {
       clock.now = at(kSun13Dec2026, 22, 58);
   };
   liveBar();
-  EXPECT_TRUE(printed("Weekend on 11.12. 20:00")) << layer.lines.back();
-  EXPECT_TRUE(printed("Weekend ends on 13.12. 23:00")) << layer.lines.back();
+  EXPECT_TRUE(printed("Weekend on 11.12. 20:00")) << window.lines.back();
+  EXPECT_TRUE(printed("Weekend ends on 13.12. 23:00")) << window.lines.back();
   EXPECT_EQ(broker.logins, (std::vector<std::string>{"login 0 at 20:00.0", "login 2 at 23:00.0"}));
   EXPECT_GE(clock.now, at(kSun13Dec2026, 23, 0));
   EXPECT_LT(clock.now, at(kSun13Dec2026, 23, 0, 0.3));
@@ -336,7 +334,7 @@ TEST_F(LiveLoopTest, NewBarRequestStopStatusPageAndServerDeviation) {
   stopAt(at(kThu10Dec2026, 10, 3));
   liveBar();
   EXPECT_LT(clock.now, at(kThu10Dec2026, 10, 3, 0.1)) << "Stop ends the wait";
-  EXPECT_EQ(std::count(layer.lines.begin(), layer.lines.end(), "Server time deviation -7 minutes"), 1);
+  EXPECT_EQ(std::count(window.lines.begin(), window.lines.end(), "Server time deviation -7 minutes"), 1);
 }
 
 }  // namespace

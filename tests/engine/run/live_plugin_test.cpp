@@ -55,13 +55,14 @@ class LivePluginTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-live-plugin"); }
   void SetUp() override {
-    openSession(&layer, &analysis, &parts);
-    window->runMode = kRunModeTrade;
-    window->accountName = "Practice";
-    window->user = "trader";
-    window->password = "pass";
-    window->pluginFiles["Mock"] = "MockFull.so";
-    window->brokerName = "Mock";
+    openSession(&analysis, &parts);
+    window.answers.runMode = kRunModeTrade;
+    window.answers.accountName = window.answers.loginChoice.name = "Practice";
+    window.answers.loginChoice.user = "trader";
+    window.answers.loginChoice.password = "pass";
+    window.answers.secretTexts = {"pass"};  // the window keeps its passwords secret
+    window.answers.pluginFiles["Mock"] = "MockFull.so";
+    window.answers.brokerName = "Mock";
     initGlobalState(0);
     setPluginFolder(MOCK_PLUGIN_DIR);
     setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
@@ -118,7 +119,6 @@ class LivePluginTest : public engine_test::SessionTest {
   BarTimeRecord times[kBars] = {};
   double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
   AssetRecord* asset = nullptr;
-  ui_test::RecordingLayer layer;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -134,7 +134,7 @@ TEST_F(LivePluginTest, APluginWhoseTimeStandsStillIsShownOfflineAndLoggedInAgain
   clock.now = at(10, 0, 0.1);
   setEngineClock(&clock);
   brokerLoginSequence(kBrokerLogin);
-  ASSERT_TRUE(window->broker.loggedIn);
+  ASSERT_TRUE(window.answers.broker.loggedIn);
   set("time.value", at(10, 0));
   control<void (*)()>("MockClear")();
   times[g->CurrentBar - 1] = BarTimeRecord{at(10, 0), 0};
@@ -150,7 +150,7 @@ TEST_F(LivePluginTest, APluginWhoseTimeStandsStillIsShownOfflineAndLoggedInAgain
   bool wasOffline = false;
   size_t seen = 0;
   clock.onWait = [&] {
-    const bool offline = window->statusText.rfind("Offline - ", 0) == 0;
+    const bool offline = window.answers.statusText.rfind("Offline - ", 0) == 0;
     const std::vector<std::string> fresh = pluginCalls(seen);
     if (offline && wasOffline) offlineCalls.insert(offlineCalls.end(), fresh.begin(), fresh.end());
     allCalls.insert(allCalls.end(), fresh.begin(), fresh.end());
@@ -177,7 +177,7 @@ TEST_F(LivePluginTest, APluginWhoseTimeStandsStillIsShownOfflineAndLoggedInAgain
   EXPECT_NE(std::find(allCalls.begin(), allCalls.end(), "BrokerAsset EURUSD"), allCalls.end());
   EXPECT_GE(clock.now, at(10, 15));
   EXPECT_LT(clock.now, at(10, 15, 0.3));
-  EXPECT_TRUE(window->broker.connected);
+  EXPECT_TRUE(window.answers.broker.connected);
 }
 
 }  // namespace

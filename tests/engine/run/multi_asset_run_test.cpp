@@ -37,9 +37,8 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"
 #include "tests/engine/assets/assets_test_support.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace engine {
 namespace {
@@ -87,12 +86,12 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     writeHistory("History/EURUSD_2020.t6", fixture(eurClose, 0.0001));
     writeHistory("History/SPX500_2020.t6", fixture(spxClose, 0.1));
     attachScriptFunctions();
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->title = "Tavro";
-    window->runMode = engine::kRunModeTest;
-    window->assetName = "EUR/USD";
-    window->scriptName = "Multi";
+    window.install();
+    window.answers.title = "Tavro";
+    window.answers.runMode = engine::kRunModeTest;
+    window.answers.assetName = "EUR/USD";
+    window.answers.scriptName = "Multi";
+    window.answers.scriptPath = "Strategy/Multi.c";
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Multi.so", "Strategy/Multi.so");
     // The run loop opens the same library; the test's handle keeps it loaded
     // so that the selector given here is the one the run sees.
@@ -106,8 +105,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     closeSessionLog();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     if (library) dlclose(library);
     initGlobalState(0);
     AssetsTest::TearDown();
@@ -144,8 +142,7 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     return out;
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   void* library = nullptr;
 };
 

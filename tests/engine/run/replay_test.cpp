@@ -2,9 +2,9 @@
 // replay run of the strategy library "Bars" (200 hourly bars, LookBack 80),
 // which runs through the lookback and then pauses after every bar; each
 // further step command lets exactly one bar through, and a run-on command
-// lets the run finish. The window's message pump is a stand-in that plays the
-// viewer: whenever the run waits for a step it notes the bar and sends the
-// next command.
+// lets the run finish. The recording window's message pump plays the viewer:
+// whenever the run waits for a step it notes the bar and sends the next
+// command.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +20,6 @@
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
 
 using namespace engine;
 
@@ -29,22 +28,18 @@ namespace {
 // The viewer behind the message pump: while the run is paused waiting for a
 // step, it records the current bar and the bars the library has seen, then
 // steps (after `steps` commands it runs on; with `stop` it presses Stop).
-class ViewerPump : public ui_test::RecordingLayer {
- public:
-  ViewerPump() { console = false; }
-  bool pumpMessages() override {
-    ++pumps;
+struct ViewerPump {
+  void operator()() {
     const bool waiting = (g->StatusFlags & kStatusPaused) &&
                          !(g->StatusFlags & (kStatusStep | kStatusRunOn)) &&
-                         ui::theMainWindow->runMode == engine::kRunModeReplay;
-    if (!waiting) return open;
+                         window->answers.runMode == engine::kRunModeReplay;
+    if (!waiting) return;
     pausedAt.push_back(g->CurrentBar);
     barsSeen.push_back(countBars());
     if (stop)
-      ui::theMainWindow->runMode = engine::kRunModeIdle;  // the Stop button
+      window->answers.runMode = engine::kRunModeIdle;  // the Stop button
     else
       onViewerCommand(pausedAt.size() <= static_cast<size_t>(steps) ? 1 : 2);
-    return open;
   }
   static int countBars() {
     std::ifstream in("Data/Bars_calls.txt");
@@ -53,6 +48,7 @@ class ViewerPump : public ui_test::RecordingLayer {
     while (std::getline(in, line)) n += line.rfind("bar ", 0) == 0;
     return n;
   }
+  engine_test::RecordingWindow* window = nullptr;
   int steps = 5;
   bool stop = false;
   std::vector<int> pausedAt, barsSeen;
@@ -62,9 +58,12 @@ class ReplayTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-replay"); }
   void SetUp() override {
-    openSession(&pump, &analysis, &parts);
-    window->runMode = engine::kRunModeIdle;
-    window->assetName = "EUR/USD";
+    openSession(&analysis, &parts);
+    window.answers.console = false;
+    pump.window = &window;
+    window.onPump = [this] { pump(); };
+    window.answers.runMode = engine::kRunModeIdle;
+    window.answers.assetName = "EUR/USD";
     useLibrary("Bars");
     useHourlyBars(parts);
   }
@@ -80,23 +79,23 @@ class ReplayTest : public engine_test::SessionTest {
 // The run pauses after bar 80 and after each bar a step lets through; the
 // library has seen exactly one bar more at every pause.
 TEST_F(ReplayTest, EachStepCommandAdvancesExactlyOneBar) {
-  window->runMode = engine::kRunModeIdle;
+  window.answers.runMode = engine::kRunModeIdle;
   onViewerCommand(1);
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82, 83, 84, 85}));
   EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82, 83, 84, 85}));
   EXPECT_EQ(ViewerPump::countBars(), 200) << "after the run-on command the run finished its bars and ended them";
-  EXPECT_EQ(window->runMode, engine::kRunModeIdle) << "the replay run has ended";
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle) << "the replay run has ended";
   EXPECT_TRUE(g->ModeFlags & kModeSingleStep);
 }
 
 // Stop during the first pause ends the replay run without another bar.
 TEST_F(ReplayTest, StopWhilePausedEndsTheReplay) {
   pump.stop = true;
-  window->runMode = engine::kRunModeIdle;
+  window.answers.runMode = engine::kRunModeIdle;
   onViewerCommand(1);
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80}));
   EXPECT_EQ(ViewerPump::countBars(), 80);
-  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/contract_entry.h"
@@ -22,10 +24,8 @@
 #include "engine/trades/trade_lists.h"
 #include "platform/clock.h"
 #include "tests/engine/assets/assets_test_support.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/engine_hooks.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace engine {
 namespace {
@@ -424,62 +424,60 @@ TEST_F(RunFunctionsTest, HtmlTextIsWrittenWithoutItsTerminator) {
 
 // ---- run continuation and viewer commands
 
-class AnsweringLayer : public ui_test::RecordingLayer {
- public:
-  int ask(const std::string& question, int) override {
-    questions.push_back(question);
-    return answer;
-  }
-  int answer = 1;
-};
-
 TEST_F(RunFunctionsTest, RunContinuationAsksBeforeStoppingALongTraining) {
-  AnsweringLayer layer;
-  ui::MainWindow window(&layer);
-  ui::attachMainWindow(&window);  // the window the checks pump
+  engine_test::RecordingWindow window;
+  window.install();  // the window the checks pump
   g->RunState |= kRunTrain;
-  window.runMode = engine::kRunModeTrain;
+  window.answers.runMode = engine::kRunModeTrain;
   g->SessionStart = platform::utcNowOle();
   EXPECT_EQ(checkRunContinues(), 1);
 
-  window.runMode = engine::kRunModeIdle;  // Stop pressed after a minute: no question
+  window.answers.runMode = engine::kRunModeIdle;  // Stop pressed after a minute: no question
   EXPECT_EQ(checkRunContinues(), 0);
-  EXPECT_TRUE(layer.questions.empty());
+  EXPECT_TRUE(window.questions.empty());
 
   g->SessionStart = platform::utcNowOle() - 6 * kMinute;
-  layer.answer = 0;  // "No": training goes on
+  window.answers.askAnswer = 0;  // "No": training goes on
   EXPECT_EQ(checkRunContinues(), 1);
-  EXPECT_EQ(window.runMode, engine::kRunModeTrain);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeTrain);
   g->StatusFlags |= kStatusStop;
-  layer.answer = 1;
+  window.answers.askAnswer = 1;
   EXPECT_EQ(checkRunContinues(), 0);
-  EXPECT_EQ(layer.questions, (std::vector<std::string>{"Stop training?", "Stop training?"}));
-  EXPECT_GT(layer.pumps, 0);
+  EXPECT_EQ(window.questions, (std::vector<std::string>{"Stop training?", "Stop training?"}));
+  EXPECT_GT(window.pumps, 0);
 }
 
 TEST_F(RunFunctionsTest, LeavingTheLiveWaitIsToldOnce) {
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window(&layer);
-  ui::attachMainWindow(&window);  // the window the checks pump
-  window.runMode = engine::kRunModeTrade;
+  engine_test::RecordingWindow window;
+  window.install();  // the window the checks pump
+  window.answers.runMode = engine::kRunModeTrade;
   g->RunState |= kRunTrade;
   g->DataFlags |= kDataLeaveWait;
   EXPECT_EQ(checkRunContinues(), 0);
   EXPECT_EQ(checkRunContinues(), 1);
 }
 
-// A message 0x8001 posted to the window (from any thread) is taken by the
-// pump of the next check, which tells the Trade run's wait to end once.
+// A message 0x8001 posted to the window from another thread (postToWindow)
+// reaches the window's queue; the window's pump hands it to the engine's hook
+// (the window's part is tested in tests/ui), and the next check tells the
+// Trade run's wait to end once.
 TEST_F(RunFunctionsTest, PostedLeaveWaitMessageEndsTheLiveWaitOnce) {
-  ui_test::RecordingLayer layer;
-  ui::StartupHooks hooks;
-  hooks.appMessage = ui::engineStartupHooks().appMessage;
-  ui::MainWindow window(&layer, hooks);
-  ui::attachMainWindow(&window);
-  window.runMode = engine::kRunModeTrade;
+  engine_test::RecordingWindow window;
+  window.install();
+  size_t delivered = 0;
+  window.onPump = [&] {
+    for (; delivered < window.callsOf("postAppMessage").size(); ++delivered) {
+      AppMessage m{};
+      std::sscanf(window.callsOf("postAppMessage")[delivered].c_str(), "postAppMessage %x %u %d", &m.message,
+                  &m.wParam, &m.lParam);
+      handleAppMessage(m);
+    }
+  };
+  window.answers.runMode = engine::kRunModeTrade;
   g->RunState |= kRunTrade;
   EXPECT_EQ(checkRunContinues(), 1);
-  windowPort()->postAppMessage(0x8001, 0, 0);
+  std::thread([] { postToWindow(0x8001, 0, 0); }).join();
+  EXPECT_EQ(window.calls, std::vector<std::string>{"postAppMessage 8001 0 0"});
   EXPECT_EQ(checkRunContinues(), 0);
   EXPECT_EQ(checkRunContinues(), 1);
 }
@@ -488,30 +486,24 @@ TEST_F(RunFunctionsTest, PostedLeaveWaitMessageEndsTheLiveWaitOnce) {
 // of a replay sets the run mode to 0) ends the replay; the single-step pause
 // must not set the replay mode again.
 TEST_F(RunFunctionsTest, StopDuringASingleStepReplayIsKept) {
-  class StopPressingLayer : public ui_test::RecordingLayer {
-   public:
-    bool pumpMessages() override {
-      if (++pumps == 1) ui::theMainWindow->runMode = engine::kRunModeIdle;  // pressed once
-      return true;
-    }
-  } layer;
-  layer.console = false;
-  ui::MainWindow window(&layer);
-  ui::attachMainWindow(&window);
-  window.runMode = engine::kRunModeReplay;
+  engine_test::RecordingWindow window;
+  window.answers.console = false;
+  window.onPump = [&] {
+    if (window.pumps == 1) window.answers.runMode = engine::kRunModeIdle;  // pressed once
+  };
+  window.install();
+  window.answers.runMode = engine::kRunModeReplay;
   g->RunState = (g->RunState & ~(kRunModes | kRunLookBack)) | kRunTest;
   g->ModeFlags |= kModeSingleStep;
   g->StepInterval = 1;  // a pause that came would end by itself
   EXPECT_EQ(checkRunContinues(), 0);
-  EXPECT_EQ(window.runMode, engine::kRunModeIdle);
-  ui::attachMainWindow(nullptr);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
 }
 
 TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window(&layer);
-  ui::attachMainWindow(&window);
-  window.runMode = engine::kRunModeReplay;
+  engine_test::RecordingWindow window;
+  window.install();
+  window.answers.runMode = engine::kRunModeReplay;
   struct Case {
     int command;
     uint32_t before;
@@ -535,10 +527,9 @@ TEST_F(RunFunctionsTest, ViewerCommandsSetTheStepBitsOfARunningReplay) {
     EXPECT_EQ(g->StepInterval, c.interval);
     EXPECT_EQ(g->ModeFlags, kModeSingleStep);
   }
-  window.runMode = engine::kRunModeIdle;
+  window.answers.runMode = engine::kRunModeIdle;
   onViewerCommand(5);
-  EXPECT_EQ(window.runMode, engine::kRunModeIdle) << "command 5 never starts a run";
-  ui::attachMainWindow(nullptr);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle) << "command 5 never starts a run";
 }
 
 }  // namespace

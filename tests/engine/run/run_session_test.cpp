@@ -21,7 +21,6 @@
 #include "session_fixture.h"
 #include "tests/call_order.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
 
 using namespace engine;
 using call_order::inOrder;
@@ -32,16 +31,15 @@ namespace {
 class RunSessionTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-run"); }
-  void SetUp() override { openSession(&layer, &analysis, &parts); }
+  void SetUp() override { openSession(&analysis, &parts); }
   void TearDown() override {
     setCompilerServices(nullptr);
     closeSession();
   }
 
   int run() { return runSession(); }
-  std::string strategyCalls() const { return readFile("Data/" + window->scriptName + "_calls.txt"); }
+  std::string strategyCalls() const { return readFile("Data/" + window.answers.scriptName + "_calls.txt"); }
 
-  ui_test::RecordingLayer layer;
   Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -52,7 +50,7 @@ TEST_F(RunSessionTest, LibraryRunWithoutHistoryMountsCallsAndEndsNormally) {
   EXPECT_EQ(run(), 0);
 
   EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"RunTest.so mounted ok", "Test: RunTest  "}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"RunTest.so mounted ok", "Test: RunTest  "}));
   const std::string log = readFile("Log/RunTest_test.log");
   EXPECT_EQ(log.rfind("\nV 2.034 on ", 0), 0u) << log;
   EXPECT_EQ(log.substr(log.size() - 16), "\nTest: RunTest  ") << log;
@@ -104,9 +102,9 @@ TEST_F(RunSessionTest, ChartAskedForByTheScriptIsShownUnderTheLogName) {
 TEST_F(RunSessionTest, EndPathLeavesTheWindowIdleAndTheLibraryFreed) {
   useLibrary("RunTest");
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
-  EXPECT_FALSE(window->runActive);
-  EXPECT_EQ(window->runCounter, 1);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
+  EXPECT_FALSE(window.answers.runActive);
+  EXPECT_EQ(window.answers.runCounter, 1);
   EXPECT_FALSE(engine::sessionLogOpen());
   EXPECT_TRUE(g->StatusFlags & kStatusSessionEnded);
   EXPECT_FALSE(g->StatusFlags & kStatusMainCalled);
@@ -129,10 +127,10 @@ TEST_F(RunSessionTest, RunRequestedDuringARunIsRefused) {
   };
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(nested, 1);
-  EXPECT_EQ(window->runCounter, 1) << "the refused request started nothing";
+  EXPECT_EQ(window.answers.runCounter, 1) << "the refused request started nothing";
   EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
   EXPECT_EQ(run(), 0) << "a run after the end is taken again";
-  EXPECT_EQ(window->runCounter, 2);
+  EXPECT_EQ(window.answers.runCounter, 2);
 }
 
 // The first run saves the settings where closing the window would.
@@ -145,14 +143,14 @@ TEST_F(RunSessionTest, FirstRunSavesTheSettingsOnlyWhereTheCloseWould) {
   } cases[] = {{0, false, 0, true}, {2, true, 0, true}, {2, false, 0, false}, {0, false, 2, false}};
   useLibrary("RunTest");
   for (const Case& c : cases) {
-    std::filesystem::remove(storeFile());
-    window->scriptChanged = true;
-    window->runMode = engine::kRunModeTest;
-    window->commandRunRequest = c.commandRun;
-    window->stay = c.stay;
-    window->coreNumber = c.core;
+    window.calls.clear();
+    window.answers.scriptChanged = true;
+    window.answers.runMode = engine::kRunModeTest;
+    window.answers.commandRunRequest = c.commandRun;
+    window.answers.stay = c.stay;
+    window.answers.coreNumber = c.core;
     run();
-    EXPECT_EQ(std::filesystem::exists(storeFile()), c.saved)
+    EXPECT_EQ(window.callsOf("saveSettings").size(), c.saved ? 1u : 0u)
         << c.commandRun << " " << c.stay << " " << c.core;
   }
 }
@@ -160,18 +158,18 @@ TEST_F(RunSessionTest, FirstRunSavesTheSettingsOnlyWhereTheCloseWould) {
 TEST_F(RunSessionTest, OldLibraryIsRefused) {
   useLibrary("Old");
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines,
+  EXPECT_EQ(window.lines,
             (std::vector<std::string>{"Error 061: Strategy/Old.so compiled with old version!"}));
   EXPECT_EQ(strategyCalls(), "tavro\n");
-  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
 }
 
 TEST_F(RunSessionTest, CrashInRunIsReportedAndStopsTheRun) {
   useLibrary("Crash");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
-  ASSERT_FALSE(layer.lines.empty());
-  EXPECT_EQ(layer.lines.back(), "Error 111: Crash in function at bar 0");
+  ASSERT_FALSE(window.lines.empty());
+  EXPECT_EQ(window.lines.back(), "Error 111: Crash in function at bar 0");
   EXPECT_TRUE(g->StatusFlags & kStatusStop);
   EXPECT_NE(readFile("Log/Crash_test.log").find("\nError 111: Crash in function at bar 0"),
             std::string::npos);
@@ -181,7 +179,7 @@ TEST_F(RunSessionTest, MainWithoutRunIsCalledOnceAndTheRunEnds) {
   useLibrary("MainOnly");
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(strategyCalls(), "tavro\nmain\n");
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"MainOnly.so mounted ok"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"MainOnly.so mounted ok"}));
   EXPECT_TRUE(g->ModeFlags & kModePeek);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
 }
@@ -189,25 +187,25 @@ TEST_F(RunSessionTest, MainWithoutRunIsCalledOnceAndTheRunEnds) {
 TEST_F(RunSessionTest, LibraryWithoutMainOrRunEndsWithError) {
   useLibrary("Empty");
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Empty.so mounted",
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Empty.so mounted",
                                                    "Error 061: No main or run function!"}));
 }
 
 TEST_F(RunSessionTest, NoScriptSelected) {
-  window->scriptName = "";
-  layer.lines = {"Chart..."};  // the last line of an earlier run
+  selectScript("");
+  window.lines = {"Chart..."};  // the last line of an earlier run
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Chart...", "No script found!"})) << "a line of its own";
-  EXPECT_EQ(window->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Chart...", "No script found!"})) << "a line of its own";
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
   EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(RunSessionTest, AssetWithoutPricesEndsTheRun) {
   useLibrary("Priced");
-  window->assetName = "EUR/USD";
+  window.answers.assetName = "EUR/USD";
   EXPECT_EQ(run(), 1);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD"), calls.end());
-  EXPECT_EQ(layer.lines.back(), "Error 055: No EUR/USD prices");
+  EXPECT_EQ(window.lines.back(), "Error 055: No EUR/USD prices");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
 }
 
@@ -219,25 +217,25 @@ TEST_F(RunSessionTest, StopDuringThePriceLoadEndsTheRunQuietly) {
     std::function<void()> stop;
   };
   const Case cases[] = {
-      {"Stop button", [this] { window->runMode = engine::kRunModeIdle; }},
+      {"Stop button", [this] { window.answers.runMode = engine::kRunModeIdle; }},
       {"stop flag", [] { g->StatusFlags |= kStatusStop; }},
   };
   useLibrary("Priced");
-  window->assetName = "EUR/USD";
+  window.answers.assetName = "EUR/USD";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    layer.lines.clear();
+    window.lines.clear();
     calls.clear();
-    window->runMode = engine::kRunModeTest;
+    window.answers.runMode = engine::kRunModeTest;
     parts.onPrepareAssets = [&c] {
       c.stop();
       return 0;
     };
     run();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD"), calls.end());
-    for (const std::string& line : layer.lines) EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+    for (const std::string& line : window.lines) EXPECT_EQ(line.find("Error"), std::string::npos) << line;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
-    EXPECT_EQ(window->runMode, engine::kRunModeIdle);
+    EXPECT_EQ(window.answers.runMode, engine::kRunModeIdle);
   }
 }
 
@@ -248,7 +246,7 @@ class PricedRunTest : public RunSessionTest {
   void SetUp() override {
     RunSessionTest::SetUp();
     useLibrary("Priced");
-    window->assetName = "EUR/USD";
+    window.answers.assetName = "EUR/USD";
     parts.onPrepareAssets = [this] {
       g->NumBars = g->MaxBars = numBars;
       g->WFOPeriod = wfoPeriod;
@@ -271,21 +269,21 @@ TEST_F(PricedRunTest, BarRangeIsSetBeforeTheBarLoop) {
     return RunStep::kEnd;
   };
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(layer.lines.back().rfind("Test: Priced  0..", 0), 0u) << "years from 0 to this year";
+  EXPECT_EQ(window.lines.back().rfind("Test: Priced  0..", 0), 0u) << "years from 0 to this year";
   EXPECT_EQ(g->DailyEquity, nullptr) << "the daily arrays are freed at the end";
 }
 
 TEST_F(PricedRunTest, TooFewBarsEndTheRun) {
   numBars = 50;  // LookBack 80: 50 - 80 = -30 bars, 32 missing
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines.back(), "Error 047: Not enough bars (32 missing)");
+  EXPECT_EQ(window.lines.back(), "Error 047: Not enough bars (32 missing)");
 }
 
 TEST_F(PricedRunTest, WalkForwardPeriodWithoutTestBarsIsRefused) {
   wfoPeriod = 100;
   dataSplit = 100;
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines.back(), "Error 030: WFOPeriod 100 with DataSplit 100% leaves no test bars");
+  EXPECT_EQ(window.lines.back(), "Error 030: WFOPeriod 100 with DataSplit 100% leaves no test bars");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "runBarLoop"), 0);
 }
 
@@ -312,17 +310,17 @@ TEST_F(PricedRunTest, EndOfRunTimeLineAndSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     calls.clear();
-    layer.lines.clear();
-    window->runMode = engine::kRunModeTest;
-    window->Mute = c.muted;
+    window.lines.clear();
+    window.answers.runMode = engine::kRunModeTest;
+    window.answers.muted = c.muted;
     parts.onBarLoop = [&c] {
       g->CurrentBar = 150;
       g->SessionStart -= c.seconds / 86400;
       return RunStep::kEnd;
     };
     EXPECT_EQ(run(), 0);
-    const bool timed = layer.lines.back().rfind("Time ", 0) == 0;
-    EXPECT_EQ(timed ? layer.lines.back() : std::string(), c.timeLine ? c.timeLine : "");
+    const bool timed = window.lines.back().rfind("Time ", 0) == 0;
+    EXPECT_EQ(timed ? window.lines.back() : std::string(), c.timeLine ? c.timeLine : "");
     const bool sounded = calls.back().rfind("playSound", 0) == 0;
     EXPECT_EQ(sounded ? calls.back() : std::string(), c.sound ? c.sound : "");
     std::filesystem::remove("Data/Priced_calls.txt");
@@ -334,20 +332,20 @@ TEST_F(RunSessionTest, ScriptSourceGoesThroughTheCompilerServices) {
   engine_test::RecordingCompiler compiler(compilerCalls);
   setCompilerServices(&compiler);
   writeFile("Strategy/Script.c", "void run() {}");
-  window->scriptName = "Script";
+  selectScript("Script");
   EXPECT_EQ(run(), 1);
   EXPECT_NE(std::find(compilerCalls.begin(), compilerCalls.end(),
                       "CompileScript #include <default.c>\nvoid run() {}\r\n"),
             compilerCalls.end());
   // The progress dot follows the compile whatever its outcome.
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Script compiling..",
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Script compiling..",
                                                    "Error 063: Script compiler not available."}));
 }
 
 TEST_F(RunSessionTest, MissingScriptAndLibraryCannotBeOpened) {
-  window->scriptName = "Nothing";
+  selectScript("Nothing");
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(layer.lines, (std::vector<std::string>{"Nothing ", "Error 062: Can't open Nothing.c"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Nothing ", "Error 062: Can't open Nothing.c"}));
 }
 
 }  // namespace

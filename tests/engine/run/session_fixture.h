@@ -1,8 +1,8 @@
 // The frame of tests that run whole sessions in this process: a temporary
 // program folder as the working folder, a lock folder of the suite's own (so
 // that other tests and running programs don't share the "TAVRO_MSG" lock with
-// it), a main window on the test's window layer, and the engine's analysis
-// and run parts replaced by the test's stand-ins while the session is open.
+// it), a recording window, and the engine's analysis and run parts replaced by
+// the test's stand-ins while the session is open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +19,8 @@
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
 #include "recording_services.h"
+#include "recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace engine_test {
 
@@ -34,14 +33,13 @@ class SessionTest : public ui_test::TempFolderTest {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
 
-  // For SetUp: the program folder, the main window (a Test) and the stand-ins.
-  void openSession(platform::WindowLayer* layer, engine::AnalysisServices* analysis, engine::RunParts* parts) {
+  // For SetUp: the program folder, the window (a Test) and the stand-ins.
+  void openSession(engine::AnalysisServices* analysis, engine::RunParts* parts) {
     TempFolderTest::SetUp();
     for (const char* folder : {"Strategy", "Log", "Data", "History"}) std::filesystem::create_directories(folder);
-    window = std::make_unique<ui::MainWindow>(layer);
-    ui::attachMainWindow(window.get());
-    window->title = "Tavro 2.03";
-    window->runMode = engine::kRunModeTest;
+    window.install();
+    window.answers.title = "Tavro 2.03";
+    window.answers.runMode = engine::kRunModeTest;
     engine::setAnalysisServices(analysis);
     engine::setRunParts(parts);
     engine::resetMessagePrinter();
@@ -52,8 +50,7 @@ class SessionTest : public ui_test::TempFolderTest {
     engine::setRunParts(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }
@@ -72,12 +69,17 @@ class SessionTest : public ui_test::TempFolderTest {
   // Places the built library as Strategy/<name>.so and selects it.
   void useLibrary(const std::string& name) {
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so", "Strategy/" + name + ".so");
-    window->scriptName = name;
+    selectScript(name);
+  }
+  // The window's script selection: its name and source ("" none).
+  void selectScript(const std::string& name) {
+    window.answers.scriptName = name;
+    window.answers.scriptPath = name.empty() ? "" : "Strategy/" + name + ".c";
   }
 
   static constexpr int kBars = 200;
   engine::BarTimeRecord times[kBars + 1];
-  std::unique_ptr<ui::MainWindow> window;
+  RecordingWindow window;
 };
 
 }  // namespace engine_test

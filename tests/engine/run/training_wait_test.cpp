@@ -21,7 +21,6 @@
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
 
 using namespace engine;
 
@@ -31,8 +30,7 @@ namespace {
 // window's table, as the analysis library does with a copy of the program.
 class SleepingCores : public engine_test::RecordingAnalysis {
  public:
-  SleepingCores(engine_test::Calls& calls, ui::MainWindow*& window)
-      : RecordingAnalysis(calls), window_(window) {}
+  explicit SleepingCores(engine_test::Calls& calls) : RecordingAnalysis(calls) {}
   void startCoreProcess(int core, int totalCycle) override {
     RecordingAnalysis::startCoreProcess(core, totalCycle);
     const int pid = platform::startProcess({"sleep", seconds});
@@ -44,34 +42,20 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   std::string seconds = "0.2";
   std::vector<int> pids;
   int cycleEnds = 0;
-
- private:
-  ui::MainWindow*& window_;
-};
-
-// Stops the run at the first message pump once `stopAfter` cycles have ended.
-class StoppingLayer : public ui_test::RecordingLayer {
- public:
-  bool pumpMessages() override {
-    if (cores && stopAfter > 0 && cores->cycleEnds >= stopAfter && window) window->runMode = engine::kRunModeIdle;
-    return RecordingLayer::pumpMessages();
-  }
-  SleepingCores* cores = nullptr;
-  ui::MainWindow* window = nullptr;
-  int stopAfter = 0;
 };
 
 class TrainingWaitTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-cores"); }
   void SetUp() override {
-    openSession(&layer, &analysis, &parts);
-    windowPointer = window.get();
-    layer.cores = &analysis;
-    layer.window = window.get();
-    window->runMode = engine::kRunModeTrain;
-    window->assetName = "EUR/USD";
-    window->diagnostics = true;
+    openSession(&analysis, &parts);
+    // Stops the run at the first message pump once `stopAfter` cycles have ended.
+    window.onPump = [this] {
+      if (stopAfter > 0 && analysis.cycleEnds >= stopAfter) window.answers.runMode = engine::kRunModeIdle;
+    };
+    window.answers.runMode = engine::kRunModeTrain;
+    window.answers.assetName = "EUR/USD";
+    window.answers.diagnostics = true;
     useHourlyBars(parts);
   }
   void TearDown() override {
@@ -82,7 +66,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
 
   int run() {
     std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Cores.so", "Strategy/Cores.so");
-    window->scriptName = "Cores";
+    selectScript("Cores");
     return runSession();
   }
 
@@ -107,10 +91,9 @@ class TrainingWaitTest : public engine_test::SessionTest {
   // Ended and reaped: no zombie left behind.
   static bool reaped(int pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
-  StoppingLayer layer;
-  ui::MainWindow* windowPointer = nullptr;
+  int stopAfter = 0;
   engine_test::Calls calls;
-  SleepingCores analysis{calls, windowPointer};
+  SleepingCores analysis{calls};
   engine_test::RecordingParts parts{calls};
 };
 
@@ -118,7 +101,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
 // cycle 0; the main process trains cycles 1 and 3 and then waits until core 2
 // has ended. The wait empties the table; the run ends normally.
 TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
-  EXPECT_EQ(run(), 0) << layer.lines.back();
+  EXPECT_EQ(run(), 0) << window.lines.back();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "startCoreProcess 2 0"), 1);
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const std::string& c) { return c.rfind("startCoreProcess", 0) == 0; }),
@@ -137,7 +120,7 @@ TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
 // end kills the training process that is still running and reaps it.
 TEST_F(TrainingWaitTest, StopDuringTheWaitEndsTheRunAndItsTrainingProcesses) {
   analysis.seconds = "30";
-  layer.stopAfter = 2;  // both of the main process's cycles have ended
+  stopAfter = 2;  // both of the main process's cycles have ended
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(trainedCycles(), (std::vector<int>{1, 3}));
   ASSERT_EQ(analysis.pids.size(), 1u);

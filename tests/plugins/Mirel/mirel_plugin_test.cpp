@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -29,9 +30,8 @@
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/net/transfer_security.h"
 #include "tests/scriptlib/net/server_support.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -72,12 +72,13 @@ class MirelTest : public ui_test::TempFolderTest {
     unsetenv("MIREL_LIVE_URL");
     unsetenv("MIREL_TIMEOUT");
 
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->accountName = "Demo";
-    window->demo = true;
-    window->user = "trader";
-    window->password = kToken;
+    window.install();
+    window.answers.accountName = window.answers.loginChoice.name = "Demo";
+    window.answers.demo = true;
+    window.answers.loginChoice.real = false;
+    window.answers.loginChoice.user = "trader";
+    window.answers.loginChoice.password = kToken;
+    window.answers.secretTexts = {kToken};  // the window keeps its passwords secret
     initGlobalState(0);
     g->OptionFlags = 1;
     resetMessagePrinter();
@@ -111,8 +112,7 @@ class MirelTest : public ui_test::TempFolderTest {
     recordMessages(false);
     clearRecordedMessages();
     resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     initGlobalState(0);
     scriptlib::setTransferSecurity(scriptlib::TransferSecurity{});
     TempFolderTest::TearDown();
@@ -137,10 +137,10 @@ class MirelTest : public ui_test::TempFolderTest {
   }
 
   bool login() {
-    window->pluginFiles["Mirel"] = "Mirel.so";
-    window->brokerName = "Mirel";
+    window.answers.pluginFiles["Mirel"] = "Mirel.so";
+    window.answers.brokerName = "Mirel";
     brokerLoginSequence(kBrokerLogin);
-    return window->broker.loggedIn;
+    return window.answers.broker.loggedIn;
   }
 
   // The request log: one line per request, JSON from the fake.
@@ -185,8 +185,7 @@ class MirelTest : public ui_test::TempFolderTest {
     return reinterpret_cast<F>(dlsym(brokerSlot(0).module, name));
   }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   nettest::LocalServer server;
   AssetRecord asset{};
   AssetRecord other{};
@@ -200,7 +199,8 @@ TEST_F(MirelTest, LogsInAndReadsAccountAndAssets) {
   startServer();
   // The plug-in scan lists it by its display name.
   scanBrokerPlugins(nullptr);
-  EXPECT_EQ(window->pluginFiles["Mirel V20"], "Mirel.so");
+  const std::vector<std::string> listed = window.callsOf("brokerListAdd");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "brokerListAdd Mirel V20 Mirel.so"), listed.end());
   ASSERT_TRUE(login()) << allTexts();
   EXPECT_TRUE(shown(std::string("Account ") + kAccount)) << allTexts();
   EXPECT_TRUE(shown("ID segment 6000000000")) << allTexts();
@@ -265,7 +265,8 @@ TEST_F(MirelTest, LogsInAndReadsAccountAndAssets) {
 
 TEST_F(MirelTest, WrongTokenIsReportedFromTheErrorReply) {
   startServer();
-  window->password = "expired-token";
+  window.answers.loginChoice.password = "expired-token";
+  window.answers.secretTexts = {"expired-token"};  // the window keeps its passwords secret
   EXPECT_FALSE(login());
   EXPECT_TRUE(shown("Insufficient authorization to perform request. ")) << allTexts();
   EXPECT_TRUE(shown("No valid account!")) << allTexts();
@@ -283,15 +284,16 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
   startServer();
   writeFile("Plugin/Mirel.ini", "PracticeURL = https://127.0.0.1:1/\n");  // nobody there
   setenv("MIREL_PRACTICE_URL", server.url("https", "").c_str(), 1);       // without the '/'
-  window->user = kAccount;
+  window.answers.loginChoice.user = kAccount;
   EXPECT_TRUE(login()) << allTexts();
   unsetenv("MIREL_PRACTICE_URL");
   EXPECT_EQ(countRequests({"/v3/accounts/101-004-7654321-001/summary"}), 1);
 
   // A live account goes to the live endpoint; one without TLS is refused
   // and nothing is sent.
-  window->demo = false;
-  window->broker.loggedIn = false;
+  window.answers.demo = false;
+  window.answers.loginChoice.real = true;
+  window.answers.broker.loggedIn = false;
   setenv("MIREL_LIVE_URL", "http://127.0.0.1:1", 1);
   clearRecordedMessages();
   EXPECT_FALSE(login());

@@ -29,9 +29,8 @@
 #include "platform/clock.h"
 #include "scriptlib/net/http_requests.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 using namespace engine;
 using mt4_test::StandIn;
@@ -50,12 +49,12 @@ class TerminalBridgeTest : public ui_test::TempFolderTest {
     char pattern[] = "/tmp/tavro_mt4_test_XXXXXX";
     runtime_ = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->accountName = "Demo";
-    window->user = kAccount;
-    window->password = "unused";
-    window->runMode = kRunModeTrade;  // waits go on while a run is active
+    window.install();
+    window.answers.accountName = window.answers.loginChoice.name = "Demo";
+    window.answers.loginChoice.user = kAccount;
+    window.answers.loginChoice.password = "unused";
+    window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
+    window.answers.runMode = kRunModeTrade;  // waits go on while a run is active
     initGlobalState(0);
     g->OptionFlags = 1;
     resetMessagePrinter();
@@ -65,8 +64,8 @@ class TerminalBridgeTest : public ui_test::TempFolderTest {
     setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
                            scriptlib::http_free);
     installPluginBrokerHost();
-    window->pluginFiles["MT4"] = "TavroMT4.so";
-    window->brokerName = "MT4";
+    window.answers.pluginFiles["MT4"] = "TavroMT4.so";
+    window.answers.brokerName = "MT4";
 
     std::strcpy(asset.Name, "EUR/USD");
     std::strcpy(asset.OrderSymbol, "EURUSD");
@@ -80,15 +79,14 @@ class TerminalBridgeTest : public ui_test::TempFolderTest {
   }
 
   void TearDown() override {
-    if (window->broker.loggedIn) brokerLoginSequence(kBrokerLogout);
+    if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
     terminal.reset();
     uninstallPluginBrokerHost();
     setPluginFolder("");
     recordMessages(false);
     clearRecordedMessages();
     resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     initGlobalState(0);
     fs::remove_all(runtime_);
     unsetenv("XDG_RUNTIME_DIR");
@@ -105,7 +103,7 @@ class TerminalBridgeTest : public ui_test::TempFolderTest {
   }
   bool login() {
     brokerLoginSequence(kBrokerLogin);
-    return window->broker.loggedIn;
+    return window.answers.broker.loggedIn;
   }
   std::string bridgeFile(bool demo = true) const {
     return runtime_ + "/tavro/" + (demo ? "mt4sock03" : "mt4sock13") + kAccount + ".sys";
@@ -122,8 +120,7 @@ class TerminalBridgeTest : public ui_test::TempFolderTest {
   }
 
   std::string runtime_;
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   std::unique_ptr<StandIn> terminal;
   AssetRecord asset{};
   ComponentStatus component{};
@@ -393,12 +390,12 @@ TEST_F(TerminalBridgeTest, ACommandTheTerminalNeverFetchedIsWithdrawnAtTheTimeOu
 
 TEST_F(TerminalBridgeTest, LoginFailuresAreReported) {
   // No account number.
-  window->user = "trader";
+  window.answers.loginChoice.user = "trader";
   EXPECT_FALSE(login());
   EXPECT_TRUE(printed("\n!Enter MT4/5 account number! ")) << messages();
 
   // No terminal side: the file the host finds was never initialised.
-  window->user = kAccount;
+  window.answers.loginChoice.user = kAccount;
   clearRecordedMessages();
   brokerSession().lastFailedLogin = -1e9;
   {

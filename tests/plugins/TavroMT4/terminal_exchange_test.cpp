@@ -25,9 +25,8 @@
 #include "platform/clock.h"
 #include "scriptlib/net/http_requests.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 using namespace engine;
 using mt4_test::StandIn;
@@ -44,12 +43,12 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
     char pattern[] = "/tmp/tavro_mt4_exchange_XXXXXX";
     runtime_ = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    window = std::make_unique<ui::MainWindow>(&layer);
-    ui::attachMainWindow(window.get());
-    window->accountName = "Demo";
-    window->user = kAccount;
-    window->password = "unused";
-    window->runMode = kRunModeTrade;
+    window.install();
+    window.answers.accountName = window.answers.loginChoice.name = "Demo";
+    window.answers.loginChoice.user = kAccount;
+    window.answers.loginChoice.password = "unused";
+    window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
+    window.answers.runMode = kRunModeTrade;
     initGlobalState(0);
     g->OptionFlags = 1;
     resetMessagePrinter();
@@ -59,8 +58,8 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
     setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
                            scriptlib::http_free);
     installPluginBrokerHost();
-    window->pluginFiles["MT4"] = "TavroMT4.so";
-    window->brokerName = "MT4";
+    window.answers.pluginFiles["MT4"] = "TavroMT4.so";
+    window.answers.brokerName = "MT4";
     std::strcpy(asset.Name, "EUR/USD");
     std::strcpy(asset.OrderSymbol, "EURUSD");
     std::strcpy(asset.PriceSymbol, "EURUSD");
@@ -70,15 +69,14 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
   }
 
   void TearDown() override {
-    if (window->broker.loggedIn) brokerLoginSequence(kBrokerLogout);
+    if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
     terminals.clear();
     uninstallPluginBrokerHost();
     setPluginFolder("");
     recordMessages(false);
     clearRecordedMessages();
     resetMessagePrinter();
-    ui::attachMainWindow(nullptr);
-    window.reset();
+    engine::setWindowPort(nullptr);
     initGlobalState(0);
     fs::remove_all(runtime_);
     unsetenv("XDG_RUNTIME_DIR");
@@ -97,7 +95,7 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
   }
   bool login(int mode = kBrokerLogin) {
     brokerLoginSequence(mode);
-    return window->broker.loggedIn;
+    return window.answers.broker.loggedIn;
   }
   // A trade of the fixture's asset, long or short, with its lots.
   TradeRecord* newTrade(int lots, bool isShort) {
@@ -126,8 +124,7 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
   }
 
   std::string runtime_;
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
+  engine_test::RecordingWindow window;
   std::vector<std::unique_ptr<StandIn>> terminals;
   AssetRecord asset{};
   ComponentStatus component{};

@@ -70,13 +70,14 @@ class TerminalLiveTest : public engine_test::SessionTest {
     char pattern[] = "/tmp/tavro_mt4_live_XXXXXX";
     runtime_ = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    openSession(&layer, &analysis, &parts);
-    window->runMode = kRunModeTrade;
-    window->accountName = "Demo";
-    window->user = kAccount;
-    window->password = "unused";
-    window->pluginFiles["MT4"] = "TavroMT4.so";
-    window->brokerName = "MT4";
+    openSession(&analysis, &parts);
+    window.answers.runMode = kRunModeTrade;
+    window.answers.accountName = window.answers.loginChoice.name = "Demo";
+    window.answers.loginChoice.user = kAccount;
+    window.answers.loginChoice.password = "unused";
+    window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
+    window.answers.pluginFiles["MT4"] = "TavroMT4.so";
+    window.answers.brokerName = "MT4";
     initGlobalState(0);
     setPluginFolder(fs::path(MT4_PLUGIN).parent_path().string());
     setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
@@ -104,7 +105,7 @@ class TerminalLiveTest : public engine_test::SessionTest {
   }
   void TearDown() override {
     setEngineClock(nullptr);
-    if (window->broker.loggedIn) brokerLoginSequence(kBrokerLogout);
+    if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
     terminals.clear();
     uninstallPluginBrokerHost();
     setPluginFolder("");
@@ -132,7 +133,6 @@ class TerminalLiveTest : public engine_test::SessionTest {
   BarTimeRecord times[kBars] = {};
   double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
   AssetRecord* asset = nullptr;
-  ui_test::RecordingLayer layer;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -151,7 +151,7 @@ TEST_F(TerminalLiveTest, AKilledTerminalIsShownOfflineAndTakenUpAgainWhenItIsBac
   clock.now = start;
   setEngineClock(&clock);
   brokerLoginSequence(kBrokerLogin);
-  ASSERT_TRUE(window->broker.loggedIn);
+  ASSERT_TRUE(window.answers.broker.loggedIn);
   ASSERT_EQ(brokerHost().command(asset, 170, 1000), 1);  // the terminal's heartbeat counts for 1 s
   ASSERT_EQ(brokerHost().asset(asset, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr),
@@ -171,12 +171,12 @@ TEST_F(TerminalLiveTest, AKilledTerminalIsShownOfflineAndTakenUpAgainWhenItIsBac
   bool offlineSeen = false, priceWhileOffline = false;
   double onlineAgain = 0;
   clock.onWait = [&] {
-    const bool offline = window->statusText.rfind("Offline - ", 0) == 0;
+    const bool offline = window.answers.statusText.rfind("Offline - ", 0) == 0;
     offlineSeen = offlineSeen || offline;
     if (offline && onlineAgain == 0 && asset->LastPriceBar == g->CurrentBar) priceWhileOffline = true;
     if (!offline && offlineSeen && onlineAgain == 0) onlineAgain = clock.now;
     if (!second && clock.now >= restart) second = &startTerminal(restart);
-    if (clock.now > at(10, 20)) window->runMode = kRunModeIdle;  // not reached unless the bar hangs
+    if (clock.now > at(10, 20)) window.answers.runMode = kRunModeIdle;  // not reached unless the bar hangs
   };
   liveBar();
   clock.onWait = nullptr;
@@ -192,8 +192,8 @@ TEST_F(TerminalLiveTest, AKilledTerminalIsShownOfflineAndTakenUpAgainWhenItIsBac
   EXPECT_TRUE(second->has("quote EURUSD ok")) << second->log();
   EXPECT_GE(clock.now, at(10, 5));
   EXPECT_LT(clock.now, at(10, 5, 1)) << "the bar ends at its time";
-  EXPECT_TRUE(window->broker.connected);
-  EXPECT_EQ(window->statusText.rfind("2026-12-10 10:0", 0), 0u) << window->statusText;
+  EXPECT_TRUE(window.answers.broker.connected);
+  EXPECT_EQ(window.answers.statusText.rfind("2026-12-10 10:0", 0), 0u) << window.answers.statusText;
   EXPECT_NEAR(asset->CloseArray[g->CurrentBar], 1.1, 1e-9) << "the new terminal's price";
 }
 

@@ -9,9 +9,8 @@
 #include "data_test_support.h"
 #include "price_server.h"
 #include "scriptlib/net/http_requests.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace {
 
@@ -30,10 +29,9 @@ class DataDownloadTest : public DataFolderTest {
     DataFolderTest::SetUp();
     ASSERT_EQ(problem, "") << "the price server could not be started";
     server.reset();
-    window.QuandlURL = server.address();
-    window.GoogleURL = server.address();
-    window.QuandlKey = kKey;
-    ui::attachMainWindow(&window);
+    window.answers.settings = {{"QuandlURL", server.address()}, {"GoogleURL", server.address()}, {"QuandlKey", kKey}};
+    window.answers.secretTexts = {kKey};  // the window keeps its keys secret
+    window.install();
     resetQuandlConnection();
     freeAllHttpRequests();
     engine::g->OptionFlags = 2 | engine::kOptDiagnostics;
@@ -43,15 +41,14 @@ class DataDownloadTest : public DataFolderTest {
       EXPECT_EQ(m.text.find(kKey), std::string::npos) << "a printed text carries the key";
       EXPECT_EQ(m.text.find("api_key="), std::string::npos) << "a request text was printed";
     }
-    ui::attachMainWindow(nullptr);
+    engine::setWindowPort(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }
 
   static inline PriceServer server;
   static inline std::string problem;
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window{&layer};
+  engine_test::RecordingWindow window;
 };
 
 struct Request {
@@ -108,10 +105,10 @@ TEST_F(DataDownloadTest, ErrorPagesAndEmptyAnswersNeverReplaceTheFile) {
 }
 
 TEST_F(DataDownloadTest, NoRequestWithoutKeyForAnotherModeOrForAFreshFile) {
-  window.QuandlKey = "";
+  window.answers.settings["QuandlKey"] = "";
   EXPECT_EQ(dataDownload("WIKI/AAPL", 0x2000, 0), 0);
   EXPECT_EQ(messages(), "\nError 056: No Quandl Key in Tavro.ini!");
-  window.QuandlKey = kKey;
+  window.answers.settings["QuandlKey"] = kKey;
   EXPECT_EQ(dataDownload("WIKI/AAPL", 0x8000, 0), 0);
   writeText("History/WIKI-AAPL.csv", kCsv);
   engine::g->OptionFlags = 3;

@@ -15,9 +15,8 @@
 #include "engine/assets/history_download.h"
 #include "price_server.h"
 #include "scriptlib/net/http_requests.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace {
 
@@ -37,12 +36,12 @@ class WebHistoryTest : public DataFolderTest {
     DataFolderTest::SetUp();
     ASSERT_EQ(problem, "") << "the price server could not be started";
     server.reset();
-    for (std::string* url : {&window.QuandlURL, &window.GoogleURL, &window.YahooURL, &window.StooqURL,
-                             &window.AVURL, &window.BittrexURL, &window.CryptoCURL})
-      *url = server.address();
-    window.QuandlKey = kQuandlKey;
-    window.AVApiKey = kAvKey;
-    ui::attachMainWindow(&window);
+    for (const char* url : {"QuandlURL", "GoogleURL", "YahooURL", "StooqURL", "AVURL", "BittrexURL", "CryptoCURL"})
+      window.answers.settings[url] = server.address();
+    window.answers.settings["QuandlKey"] = kQuandlKey;
+    window.answers.settings["AVApiKey"] = kAvKey;
+    window.answers.secretTexts = {kQuandlKey, kAvKey};  // the window keeps its keys secret
+    window.install();
     installWebHistory();
     freeAllHttpRequests();
     engine::g->OptionFlags = 2 | engine::kOptDiagnostics;
@@ -63,7 +62,7 @@ class WebHistoryTest : public DataFolderTest {
       EXPECT_EQ(m.text.find("apikey="), std::string::npos) << "a request text was printed";
     }
     engine::setWebHistoryDownloader(nullptr);
-    ui::attachMainWindow(nullptr);
+    engine::setWindowPort(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }
@@ -83,8 +82,7 @@ class WebHistoryTest : public DataFolderTest {
 
   static inline PriceServer server;
   static inline std::string problem;
-  ui_test::RecordingLayer layer;
-  ui::MainWindow window{&layer};
+  engine_test::RecordingWindow window;
 };
 
 const char* kGoogleCsv =

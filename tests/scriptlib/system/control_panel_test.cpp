@@ -1,7 +1,7 @@
 // The control panel on the grid model without a window: a recording window
-// side with chosen screen measures, the main window model on a recording
-// layer (script name, Action list, Result button). Panel files are written
-// into a temporary program folder.
+// side with chosen screen measures, and a recording window for the main
+// window (script name, Action list). Panel files are written into a temporary
+// program folder.
 #include "scriptlib/system/control_panel.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,9 @@
 #include "engine/run/global_state.h"
 #include "scriptlib/system/panel_file.h"
 #include "scriptlib/system/script_print.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/file_size_limit.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace {
 
@@ -74,9 +73,8 @@ class ControlPanelTest : public ui_test::TempFolderTest {
     std::filesystem::create_directories("Data");
     engine::initGlobalState(0);
     g->ScriptName = "Dash";
-    window_ = std::make_unique<ui::MainWindow>(&layer_);
-    window_->scriptName = "Dash";
-    ui::attachMainWindow(window_.get());
+    window_.answers.scriptName = "Dash";
+    window_.install();
     setPanelWindow(&panelWindow);
     engine::clearRecordedMessages();
     engine::recordMessages(true);
@@ -84,8 +82,7 @@ class ControlPanelTest : public ui_test::TempFolderTest {
   void TearDown() override {
     engine::recordMessages(false);
     setPanelWindow(nullptr);
-    ui::attachMainWindow(nullptr);
-    window_.reset();
+    engine::setWindowPort(nullptr);
     TempFolderTest::TearDown();
   }
 
@@ -111,8 +108,7 @@ class ControlPanelTest : public ui_test::TempFolderTest {
   }
 
   RecordingPanelWindow panelWindow;
-  ui_test::RecordingLayer layer_;
-  std::unique_ptr<ui::MainWindow> window_;
+  engine_test::RecordingWindow window_;
 };
 
 TEST(PanelFileTest, ReaderCutsRowsAndColumns) {
@@ -412,32 +408,24 @@ TEST_F(ControlPanelTest, SetGetFixAndMergeOnCells) {
   EXPECT_EQ(grid().GetMergedRanges(), merged);
 }
 
-// Rows -1 and -2 reach the main window: the Result button's label and the
-// script's own Action list entries.
+// Rows -1 and -2 reach the main window: the Result button's label (which the
+// window shows while a run goes on, tests/ui) and the script's own Action
+// list entries.
 TEST_F(ControlPanelTest, ResultLabelAndActionEntries) {
-  for (int i = 0; i < 3; ++i) window_->Action[i] = "Entry" + std::to_string(i) + ":cmd";
-  window_->fillActionCombo();
-
   EXPECT_STREQ(panelGet(-2, 0), "") << "nothing replaced yet";
   EXPECT_EQ(panelSet(-2, 20, "x", 0, 0, 0), 1);
   EXPECT_FALSE(g->DataFlags & engine::kDataActions) << "index 20 changes nothing";
+  EXPECT_TRUE(window_.calls.empty());
   EXPECT_EQ(panelSet(-2, 1, "Close all", 0, 0, 0), 1);
   EXPECT_EQ(panelSet(-2, 3, "Hedge", 0, 0, 0), 1);
   EXPECT_TRUE(g->DataFlags & engine::kDataActions);
-  const std::vector<std::string> entries = {"Entry0", "Close all", "Entry2", "Hedge"};
-  EXPECT_EQ(window_->actionBox.entries(), entries);
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"setScriptAction 1 Close all", "setScriptAction 3 Hedge"}));
   EXPECT_STREQ(panelGet(-2, 1), "Close all");
   EXPECT_STREQ(panelGet(-2, 3), "Hedge");
 
   EXPECT_EQ(panelSet(-1, 0, "Pause", 0, 0, 0), 1);
   ASSERT_TRUE(g->ResultButtonLabel);
   EXPECT_STREQ(g->ResultButtonLabel, "Pause");
-  window_->runMode = engine::kRunModeTest;
-  window_->updateButtons();
-  EXPECT_EQ(window_->buttons.text[3], "Pause");
-  window_->runMode = engine::kRunModeIdle;
-  window_->updateButtons();
-  EXPECT_EQ(window_->buttons.text[3], "Result");
 
   EXPECT_EQ(panelSet(-1, 0, "A label of sixteen", 0, 0, 0), 1);
   EXPECT_STREQ(g->ResultButtonLabel, "");

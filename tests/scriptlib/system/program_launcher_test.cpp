@@ -24,9 +24,8 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "scriptlib/system/system_functions.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
 
 namespace fs = std::filesystem;
 
@@ -230,16 +229,14 @@ TEST_F(LauncherTest, FileNamesAreNeverOptions) {
 }
 
 TEST_F(LauncherTest, EditOpensTheConfiguredEditor) {
-  ui_test::RecordingLayer layer;
-  auto window = std::make_unique<ui::MainWindow>(&layer);
-  ui::attachMainWindow(window.get());
-  window->EditorPath = probeCopy("editor/ed");
+  engine_test::RecordingWindow window;
+  window.install();
+  window.answers.editorProgram = probeCopy("editor/ed");
   std::ofstream(root_ / "Strategy.c") << "x";
   const std::string file = (root_ / "Strategy.c").string();
   EXPECT_EQ(scriptlib::execProgram("edit", file.c_str(), 1), 0);
   EXPECT_EQ(scriptlib::execProgram(("Edit " + file).c_str(), nullptr, 1), 0);
   EXPECT_EQ(probeLines(), (Words{"args 1", "[" + file + "]", "args 1", "[" + file + "]"}));
-  ui::attachMainWindow(nullptr);
 }
 
 }  // namespace

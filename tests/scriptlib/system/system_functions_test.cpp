@@ -1,5 +1,5 @@
-// System functions against a main window on a recording window layer (the
-// stand-in for the screen) and recorders in the hooks: waiting and stopping,
+// System functions against a recording window and recorders in the hooks:
+// waiting and stopping,
 // questions and the alert box, progress repaints, value output of `watch`,
 // window title and status text, `keys` and `exec` failures. Desktop queries
 // run without a display here and report nothing.
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +17,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "tests/engine/linkage/call_layout.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace {
 
@@ -45,14 +44,8 @@ class SystemFunctionsTest : public ::testing::Test {
 
   void SetUp() override {
     engine::initGlobalState(0);
-    ui::StartupHooks startup;
-    startup.startProgram = [this](const std::vector<std::string>& args) {
-      started.push_back(args);
-      return true;
-    };
-    window = std::make_unique<ui::MainWindow>(&layer, startup);
-    ui::attachMainWindow(window.get());
-    window->runMode = engine::kRunModeTest;
+    window.install();
+    window.answers.runMode = engine::kRunModeTest;
     systemHooks() = SystemHooks();
     engine::clearRecordedMessages();
     engine::recordMessages(true);
@@ -61,44 +54,41 @@ class SystemFunctionsTest : public ::testing::Test {
   void TearDown() override {
     engine::recordMessages(false);
     systemHooks() = SystemHooks();
-    window.reset();
-    ui::attachMainWindow(nullptr);
+    engine::setWindowPort(nullptr);
   }
 
   std::vector<engine::PrintedMessage> printed() const { return engine::recordedMessages(); }
 
-  ui_test::RecordingLayer layer;
-  std::unique_ptr<ui::MainWindow> window;
-  std::vector<std::vector<std::string>> started;
+  engine_test::RecordingWindow window;
 };
 
 TEST_F(SystemFunctionsTest, WaitPumpsAndStops) {
   EXPECT_EQ(wait(0), 1);
-  EXPECT_EQ(layer.pumps, 1);
+  EXPECT_EQ(window.pumps, 1);
   EXPECT_EQ(wait(-5), 1);
-  EXPECT_EQ(layer.pumps, 2);
+  EXPECT_EQ(window.pumps, 2);
   EXPECT_EQ(wait(60), 1);
-  EXPECT_GE(layer.pumps, 4) << "the window is pumped while waiting";
+  EXPECT_GE(window.pumps, 4) << "the window is pumped while waiting";
 
   g->StatusFlags |= engine::kStatusStop;
-  int before = layer.pumps;
+  int before = window.pumps;
   EXPECT_EQ(wait(100000), 0);
-  EXPECT_EQ(layer.pumps, before + 1);
+  EXPECT_EQ(window.pumps, before + 1);
   g->StatusFlags = engine::kStatusCleanup;
   EXPECT_EQ(wait(100000), 0);
   g->StatusFlags = 0;
-  window->runMode = engine::kRunModeIdle;
+  window.answers.runMode = engine::kRunModeIdle;
   EXPECT_EQ(wait(100000), 0) << "no run is active";
 }
 
 TEST_F(SystemFunctionsTest, MsgAsksAndUsesTheAlertBox) {
   EXPECT_EQ(msg("Close %d trades?", 3), 1);
-  ASSERT_EQ(layer.questions.size(), 1u);
-  EXPECT_EQ(layer.questions[0], "Close 3 trades?");
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0], "Close 3 trades?");
 
   g->CoreNumber = 2;
   EXPECT_EQ(msg("not asked"), 1);
-  EXPECT_EQ(layer.questions.size(), 1u);
+  EXPECT_EQ(window.questions.size(), 1u);
   g->CoreNumber = 1;
 
   // Without an alert box the text goes to the message list.
@@ -121,7 +111,7 @@ TEST_F(SystemFunctionsTest, MsgAsksAndUsesTheAlertBox) {
 }
 
 TEST_F(SystemFunctionsTest, MsgWritesDiagnostics) {
-  window->diagnostics = true;
+  window.answers.diagnostics = true;
   EXPECT_EQ(msg("Go %d%%?", 5), 1);
   auto p = printed();
   ASSERT_EQ(p.size(), 2u);
@@ -142,26 +132,25 @@ TEST_F(SystemFunctionsTest, ProgressBarRepaints) {
       {0, 5, 0, 0x1414FF},
   };
   for (const Case& c : cases) {
-    const unsigned before = window->progress.changes();
+    window.calls.clear();
     EXPECT_EQ(progress(c.percent, c.second), 1);
-    EXPECT_NE(window->progress.changes(), before) << c.percent << " " << c.second;
-    ASSERT_FALSE(window->progress.fills().empty()) << c.percent << " " << c.second;
-    EXPECT_EQ(window->progress.fills().back().position, c.position) << c.percent << " " << c.second;
-    EXPECT_EQ(window->progress.fills().back().colour, c.colour) << c.percent << " " << c.second;
-    EXPECT_EQ(window->progress.maximum(), 100);
+    ASSERT_FALSE(window.calls.empty()) << c.percent << " " << c.second;
+    EXPECT_EQ(window.calls.front(), "setProgressRange 0 100");
+    char last[40];
+    std::snprintf(last, sizeof last, "%d %x", c.position, c.colour);
+    EXPECT_EQ(window.lastOf("drawProgress"), last) << c.percent << " " << c.second;
     EXPECT_EQ(g->ProgressPercent, c.percent);
     EXPECT_EQ(g->ProgressSecond, c.second);
   }
   // The same percent again within a second: stored, but not repainted.
-  unsigned before = window->progress.changes();
+  window.calls.clear();
   EXPECT_EQ(progress(0, 7), 1);
-  EXPECT_EQ(window->progress.changes(), before);
+  EXPECT_TRUE(window.calls.empty());
   EXPECT_EQ(g->ProgressSecond, 7);
   // During bar runs the bar belongs to the run loop.
   g->RunBars = 500;
-  before = window->progress.changes();
   EXPECT_EQ(progress(77, 0), 1);
-  EXPECT_EQ(window->progress.changes(), before);
+  EXPECT_TRUE(window.calls.empty());
   g->RunBars = 0;
   g->StatusFlags |= engine::kStatusStop;
   EXPECT_EQ(progress(78, 0), 0) << "progress ends with wait(0)";
@@ -218,16 +207,16 @@ TEST_F(SystemFunctionsTest, WatchUsesTheRecordedSignatureAndPauses) {
   EXPECT_EQ(p[0].text, "\nplain ");
   EXPECT_EQ(p[1].text, "\n!stop 8 9 ");
   EXPECT_EQ(pauses, 1);
-  EXPECT_EQ(window->runMode, engine::kRunModeReplay);
+  EXPECT_EQ(window.answers.runMode, engine::kRunModeReplay);
 }
 
 TEST_F(SystemFunctionsTest, WindowTitleAndStatusText) {
   g->RunState &= ~(engine::kRunSetup | engine::kRunTrade);
   setWindowTitle("Tavro %s", "trend");
-  EXPECT_EQ(layer.title, "");
+  EXPECT_TRUE(window.callsOf("setCaption").empty());
   g->RunState |= engine::kRunSetup;
   setWindowTitle("Tavro %s", "trend");
-  EXPECT_EQ(layer.title, "Tavro trend");
+  EXPECT_EQ(window.callsOf("setCaption"), std::vector<std::string>{"setCaption Tavro trend"});
 
   g->RunState &= ~engine::kRunTrain;
   setStatusText("Bar %i", 12);
@@ -261,11 +250,9 @@ TEST_F(SystemFunctionsTest, KeysAndExecReportEachFailure) {
   EXPECT_EQ(exec("open", "no-such-file.txt", 1), -1);
   EXPECT_EQ(printed().back().text, "\nCan't open no-such-file.txt");
 
-  layer.console = true;
-  window->EditorPath = "gedit";  // a new file needs an editor program, not the desktop's opener
+  // The editor is the window's: it opens the editor without a file.
   EXPECT_EQ(exec("Editor", nullptr, 0), 1);
-  ASSERT_EQ(started.size(), 1u) << "the editor was started";
-  EXPECT_EQ(started[0].size(), 1u);
+  EXPECT_EQ(window.callsOf("openInEditor"), std::vector<std::string>{"openInEditor  "});
 }
 
 TEST_F(SystemFunctionsTest, DesktopQueriesWithoutDisplay) {

@@ -3,7 +3,8 @@
 // it waits, the test clicks "Step" through the X server (XTEST) and the run
 // lets exactly one bar through; "Skip" lets it run to the end; "Replay"
 // makes it step by itself (a slow run) until it is released. The run's
-// message pump is a stand-in that dispatches the window's events; at the
+// window is a recording window whose message pump dispatches the window
+// system's events; at the
 // first pause it opens the chart window with a chart of the bars so far (a
 // chart needs the run's asset: the window closes when its chart cannot be
 // drawn).
@@ -44,10 +45,9 @@ wxWindow* buttonOf(wxFrame* frame, const char* caption) {
 // has seen and the automatic step interval, then clicks the buttons that
 // `actions` gives for this pause (the last entry for all later ones) on the
 // screen; no buttons: the run is left to step by itself.
-class ButtonPump : public ui_test::RecordingLayer {
+class ButtonPump {
  public:
-  ButtonPump() { console = false; }
-  bool pumpMessages() override {
+  void operator()() {
     // The run of this fixture loads no asset (the selected asset's record,
     // current from the cycle reset on, stays empty: no asset list names it);
     // while the window's events are dispatched, the chart of the bars (a
@@ -63,25 +63,25 @@ class ButtonPump : public ui_test::RecordingLayer {
     } chartAsset;
     wxTheApp->Yield(true);
     const bool waiting = (g->StatusFlags & kStatusPaused) && !(g->StatusFlags & (kStatusStep | kStatusRunOn)) &&
-                         ui::theMainWindow->runMode == kRunModeReplay;
-    if (!waiting) return open;
+                         window->answers.runMode == kRunModeReplay;
+    if (!waiting) return;
     if (!pausedAt.empty() && pausedAt.back() == g->CurrentBar) {
       // A pause left to step by itself that doesn't within 5 s stops the run.
-      if (wxGetLocalTimeMillis() - pauseStart > 5000) ui::theMainWindow->runMode = kRunModeIdle;
-      return open;
+      if (wxGetLocalTimeMillis() - pauseStart > 5000) window->answers.runMode = kRunModeIdle;
+      return;
     }
     pauseStart = wxGetLocalTimeMillis();
     pausedAt.push_back(g->CurrentBar);
     barsSeen.push_back(countBars());
     intervals.push_back(g->StepInterval);
     const std::vector<const char*>& clicks = actions[std::min(pausedAt.size(), actions.size()) - 1];
-    if (clicks.empty()) return open;
+    if (clicks.empty()) return;
     if (!ui::wxview::chartWindow()) openWindow();
     for (const char* caption : clicks) {
       wxWindow* button = buttonOf(ui::wxview::chartWindow(), caption);
       if (!button) {
-        ui::theMainWindow->runMode = kRunModeIdle;  // no button: stop the run
-        return open;
+        window->answers.runMode = kRunModeIdle;  // no button: stop the run
+        return;
       }
       const wxRect r = button->GetScreenRect();
       wxUIActionSimulator sim;
@@ -96,8 +96,7 @@ class ButtonPump : public ui_test::RecordingLayer {
       wxTheApp->Yield(true);
       wxMilliSleep(5);
     }
-    if (!(g->StatusFlags & (kStatusStep | kStatusRunOn))) ui::theMainWindow->runMode = kRunModeIdle;
-    return open;
+    if (!(g->StatusFlags & (kStatusStep | kStatusRunOn))) window->answers.runMode = kRunModeIdle;
   }
   static void openWindow() {
     if (!ui::wxview::openChartWindow(0, g->CurrentBar, g->CurrentBar, analysis::kChartBarPlot, "Tavro Chart - Bars"))
@@ -118,6 +117,7 @@ class ButtonPump : public ui_test::RecordingLayer {
     while (std::getline(in, line)) n += line.rfind("bar ", 0) == 0;
     return n;
   }
+  engine_test::RecordingWindow* window = nullptr;
   std::vector<std::vector<const char*>> actions = {{"Step"}, {"Step"}, {"Step"}, {"Skip"}};
   std::vector<int> pausedAt, barsSeen, intervals;
   wxLongLong pauseStart;
@@ -130,9 +130,12 @@ class ChartReplayTest : public engine_test::SessionTest {
     ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
     static auto view = ui::wxview::makeWxView();  // starts the window system once
     ASSERT_TRUE(view);
-    openSession(&pump, &analysis, &parts);
-    window->runMode = kRunModeIdle;
-    window->assetName = "EUR/USD";
+    openSession(&analysis, &parts);
+    window.answers.console = false;
+    pump.window = &window;
+    window.onPump = [this] { pump(); };
+    window.answers.runMode = kRunModeIdle;
+    window.answers.assetName = "EUR/USD";
     useLibrary("Bars");
     useHourlyBars(parts);
     analysis::setRunLinks(&analysis::engineLinks());  // the chart reads the run's asset
@@ -155,7 +158,7 @@ TEST_F(ChartReplayTest, EachStepClickAdvancesOneBar) {
   EXPECT_EQ(pump.pausedAt, (std::vector<int>{80, 81, 82, 83}));
   EXPECT_EQ(pump.barsSeen, (std::vector<int>{80, 81, 82, 83}));
   EXPECT_EQ(ButtonPump::countBars(), 200) << "after \"Skip\" the run finished its bars";
-  EXPECT_EQ(window->runMode, kRunModeIdle);
+  EXPECT_EQ(window.answers.runMode, kRunModeIdle);
   wxFrame* frame = ui::wxview::chartWindow();
   ASSERT_TRUE(frame) << "the chart of the replay was drawn";
   frame->Destroy();
