@@ -17,7 +17,6 @@
 #include "engine/run/state_sources.h"
 #include "recording_services.h"
 #include "session_fixture.h"
-#include "tests/ui/ui_test_support.h"
 
 using namespace engine;
 
@@ -39,10 +38,9 @@ const Slot kSlots[] = {
 class ServiceRecordTest : public engine_test::SessionTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-services"); }
-  void SetUp() override { openSession(&layer, &analysis, &parts); }
+  void SetUp() override { openSession(&analysis, &parts); }
   void TearDown() override { closeSession(); }
 
-  ui_test::RecordingLayer layer;
   engine_test::Calls calls;
   engine_test::RecordingAnalysis analysis{calls};
   engine_test::RecordingParts parts{calls};
@@ -51,7 +49,7 @@ class ServiceRecordTest : public engine_test::SessionTest {
 TEST_F(ServiceRecordTest, CompleteRecordHasNoMissingService) {
   EXPECT_EQ(missingService(), nullptr);
   EXPECT_TRUE(checkServices());
-  EXPECT_TRUE(layer.lines.empty());
+  EXPECT_TRUE(window.lines.empty());
 }
 
 // With any one slot empty the run prints its name, ends idle and calls
@@ -64,17 +62,17 @@ TEST_F(ServiceRecordTest, RunWithAnEmptySlotNamesItAndRunsNothing) {
     ServiceRecord record = full;
     slot.empty(record);
     installServices(record);
-    layer.lines.clear();
+    window.lines.clear();
     calls.clear();
-    window->runMode = kRunModeTest;
+    window.answers.runMode = kRunModeTest;
 
     EXPECT_EQ(runSession(), 1);
 
     installServices(full);
     EXPECT_STREQ(missingService(), nullptr);
     const std::string expected = std::string("Error 063: service ") + slot.name + " not installed";
-    EXPECT_EQ(layer.lines, std::vector<std::string>{expected});
-    EXPECT_EQ(window->runMode, kRunModeIdle);
+    EXPECT_EQ(window.lines, std::vector<std::string>{expected});
+    EXPECT_EQ(window.answers.runMode, kRunModeIdle);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(std::filesystem::exists("Data/RunTest_calls.txt"));
   }
