@@ -56,8 +56,6 @@ class AssetServices {
   virtual void refreshWindow() {}
   // Pumps window messages once (`wait` with 0); true when a stop was requested.
   virtual bool pumpStopped() { return false; }
-  // True while no run is under way (the window's run mode is 0).
-  virtual bool runIdle() const { return false; }
   // The live price display: whether prices flow, and the price text.
   virtual void setPriceFlow(bool flowing) { (void)flowing; }
   virtual void setPriceText(const std::string& text) { (void)text; }

@@ -226,8 +226,8 @@ class WindowPort {
   virtual int runMode() const = 0;
   virtual void setRunMode(int mode) = 0;
   // The word that runMode() reads, when the port keeps the mode in one place
-  // for its whole life; runStopped then reads it inline on every bar. Null:
-  // runStopped asks runMode().
+  // for its whole life; the stop check (stop_check.h) then reads it inline on
+  // every bar. Null: the stop check asks runMode().
   virtual const int* runModeWord() const { return nullptr; }
   // Set while a run is in its loop; Stop is honoured only then.
   virtual bool runActive() const = 0;
@@ -269,19 +269,11 @@ class WindowPort {
 // Installs the port (null: no window). Not owned; it must outlive its use.
 void setWindowPort(WindowPort* port);
 // The installed port, or null when there is no window. Read through
-// windowPort(); the variable is visible only for runStopped, which the bar
-// loop asks several times a bar.
+// windowPort(); the variable is visible only for the stop check
+// (stop_check.h), which the bar loop asks several times a bar.
 extern WindowPort* installedWindowPort;
 inline WindowPort* windowPort() { return installedWindowPort; }
 // The installed port's runModeWord(), taken by setWindowPort.
 extern const int* installedRunModeWord;
-
-// The run is to stop: a stop was requested (stopRequested), or the window's
-// run mode went back to idle (Stop pressed). Without a window only the first.
-inline bool runStopped() {
-  if (stopRequested()) return true;
-  if (installedRunModeWord) return *installedRunModeWord == kRunModeIdle;
-  return installedWindowPort && installedWindowPort->runMode() == kRunModeIdle;
-}
 
 }  // namespace engine

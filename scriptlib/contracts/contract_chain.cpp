@@ -27,6 +27,7 @@
 #include "engine/run/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "platform/clock.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/contracts/price_distribution.h"
 #include "scriptlib/data/dataset_files.h"
@@ -265,7 +266,7 @@ double expiryDate(int ymd) {
   const int yoe = yy - era * 400;
   const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097.0 + doe - 719468 + 25569;
+  return era * 146097.0 + doe - 719468 + platform::kUnixEpochOle;
 }
 
 double currentBarDate() { return engine::currentTickTime(); }
