@@ -26,6 +26,7 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kNameLength = 15;
 constexpr int kOrphanTextSize = 128;
-constexpr double kMillisecondsPerDay = 86400000.0;
+using platform::kMillisecondsPerDay;
 constexpr uint32_t kTickNewOnly = 4;   // tickCall mode: only assets with a new price
 constexpr uint32_t kTickReplay = 2;    // tickCall mode: once per stored record of the bar
 constexpr int kLoopNextAsset = 1;      // forAsset mode bits

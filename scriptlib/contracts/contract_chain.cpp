@@ -48,7 +48,7 @@ constexpr int kDiagMode = engine::kPrintDiagOnly | kMessageMode;
 constexpr int kLastChainDataset = 1499;
 constexpr int kChainFields = 9;  // the time and nine words: a 40-byte row
 constexpr int kBookFields = 3;   // the time and two words: a 16-byte row
-constexpr double kHour = 1.0 / 24;
+using platform::kHour;
 
 const char* const kExchanges[] = {
     "",         "SMART",   "AMEX",    "ARCA",     "BELFOX",   "BOX",          "BRUT",
