@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
 // The two questions of the stop check differ only without a window: a
 // windowless run goes on until a stop bit is set, while the run mode is never
 // on without a window. A stopped run keeps its mode until its end.
-TEST_F(MainWindowTest, StopCheckAndSessionAnswersWithAndWithoutAWindow) {
+TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
   enum Window { kNone, kRunning, kIdle };
   struct Case {
     const char* name;
