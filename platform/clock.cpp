@@ -14,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kUnixEpochOle = 25569.0;  // 1970-01-01 as an OLE date
 constexpr int64_t kMsPerDay = 86400000;
 
 int64_t monotonicNs() {
@@ -95,9 +94,9 @@ double utcNowOle() {
   return oleFromUnix(static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9);
 }
 
-double oleFromUnix(double unixSeconds) { return unixSeconds / 86400.0 + kUnixEpochOle; }
+double oleFromUnix(double unixSeconds) { return unixSeconds / kSecondsPerDay + kUnixEpochOle; }
 
-double unixFromOle(double ole) { return (ole - kUnixEpochOle) * 86400.0; }
+double unixFromOle(double ole) { return (ole - kUnixEpochOle) * kSecondsPerDay; }
 
 // Fields out of their range carry over, as with timegm (month 12 is January of
 // the next year, day 0 the last day of the month before).
@@ -106,7 +105,7 @@ double oleFromTm(const struct tm& t) {
   int mon = static_cast<int>(t.tm_mon - floorDiv(t.tm_mon, 12) * 12);
   int64_t days = daysFromCivil(year, mon + 1, 1) + (t.tm_mday - 1);
   int64_t seconds = t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec;
-  return static_cast<double>(days) + kUnixEpochOle + seconds / 86400.0;
+  return static_cast<double>(days) + kUnixEpochOle + seconds / kSecondsPerDay;
 }
 
 namespace {

@@ -5,6 +5,15 @@
 
 namespace platform {
 
+// Calendar constants of OLE dates, the one definition of each.
+constexpr double kUnixEpochOle = 25569.0;  // 1970-01-01 00:00 UTC as an OLE date
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMinutesPerDay = 1440.0;
+constexpr double kMillisecondsPerDay = 86400000.0;
+constexpr double kHour = 1.0 / 24;                // one hour of an OLE date, in days
+constexpr double kSecond = 1.0 / kSecondsPerDay;  // one second of an OLE date, in days
+constexpr double kMinute = 1.0 / kMinutesPerDay;  // one minute of an OLE date, in days
+
 uint32_t millisecondsSinceStart();  // monotonic, from process start
 int64_t performanceCounter();        // monotonic ticks
 int64_t performanceFrequency();      // ticks per second

@@ -36,7 +36,6 @@ namespace {
 
 using engine::g;
 
-constexpr int kSecondsPerDay = 86400;
 constexpr int kResultButton = 4;
 
 bool engineClick(int row, int column) { return engine::callScriptClick(row, column); }
@@ -139,7 +138,7 @@ int purgeOldFiles(MainWindow& w, const std::string& folder, const std::string& p
     const std::string path = dir + "/" + name;
     int64_t size = 0, modified = 0;
     if (!platform::fileStatus(path, &size, &modified)) continue;  // a folder, or gone
-    const int64_t age = now > modified ? (now - modified) / kSecondsPerDay : 0;
+    const int64_t age = now > modified ? (now - modified) / static_cast<int64_t>(platform::kSecondsPerDay) : 0;
     if (answer == 0) {
       if (age <= 2 * static_cast<int64_t>(days)) continue;
       if (!w.ask(folder + " - delete old files?", 0)) {

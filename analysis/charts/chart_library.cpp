@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "analysis/charts/drawn_chart.h"
+#include "platform/clock.h"
 
 namespace analysis::charts {
 namespace {
 
 ChartFactory factory = nullptr;
 
-constexpr double kSecondsPerDay = 86400.0;
+using platform::kSecondsPerDay;
 
 // Days from 0001-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int64_t y, int m, int d) {

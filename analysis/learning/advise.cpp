@@ -234,7 +234,7 @@ double advise(int side, int method, double objective, int count) {
     if (!(g->StatusFlags & engine::kStatusModelLoaded)) return 0;
     engine::profileStart(kNeuralProfileSlot);
     const double result =
-        learningLinks().callNeural(kNeuralPredict, s->ModelNumber, s->SignalCount, state.signals);
+        learningLinks().callNeural(engine::kNeuralPredict, s->ModelNumber, s->SignalCount, state.signals);
     engine::profileStop(kNeuralProfileSlot);
     return result;
   }

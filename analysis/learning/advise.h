@@ -42,14 +42,6 @@ constexpr uint32_t kComponentCallObjective = 0x800;
 constexpr int kMaxAdviseSignals = 20;
 constexpr double kSignalEnd = 1.5e38;
 
-// `neural` mode codes.
-constexpr int kNeuralInit = 0x100000;
-constexpr int kNeuralExit = 0x200000;
-constexpr int kNeuralTrain = 0x500000;
-constexpr int kNeuralPredict = 0x800000;
-constexpr int kNeuralSave = 0x1000000;
-constexpr int kNeuralLoad = 0x1100000;
-
 // The process-wide state of the advise calls.
 struct AdviseSignals {
   double* signals;                      // the signals of the current call

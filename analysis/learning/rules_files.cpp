@@ -82,7 +82,7 @@ bool trainComponent(std::string& out, ComponentStatus& s) {
 
   if ((s.Flags & kAdviseNeural) && learningLinks().hasNeural()) {
     engine::enterComponent(&s);
-    const double result = learningLinks().callNeural(kNeuralTrain, s.ModelNumber, s.SignalCount, s.SampleText);
+    const double result = learningLinks().callNeural(engine::kNeuralTrain, s.ModelNumber, s.SignalCount, s.SampleText);
     engine::restoreComponent();
     if (result > 1.1) engine::printMessage(kLine, "%.1f%%", result);
     if (result > 0) return true;

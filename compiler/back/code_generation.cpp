@@ -12,6 +12,7 @@
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/machine_code.h"
 #include "compiler/back/program_database.h"
+#include "compiler/front/compiler_object.h"
 #include "compiler/front/preprocessor.h"
 #include "compiler/front/text_utils.h"
 
@@ -243,7 +244,9 @@ int CMachineCode::beginFunction(const Quadruple& q) {
     if (!emit("B8 %1", frameBytes)) return 0;
     if (!emit("E8 %1", m_dwStackProbeOffset - m_dwCodeLength - 5)) return 0;
   }
-  if ((function.symbol.bVariadic || (g_pragmaFlags & kPragmaZero)) && frameBytes > 0) {
+  // The zero pragma of the compilation that made this code clears every frame.
+  const bool zeroFrames = g_compiler && (g_compiler->preprocessor.pragmaFlags & kPragmaZero);
+  if ((function.symbol.bVariadic || zeroFrames) && frameBytes > 0) {
     if (!emit("B8 %1 8BEC C6450000 45 48 75F8 ", frameBytes)) return 0;
   }
   // The parameters are copied into the frame: EDI = ESP, and at the end ESI

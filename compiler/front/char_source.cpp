@@ -1,7 +1,6 @@
 // Character sources and their token reader (see char_source.h).
 #include "char_source.h"
 
-#include "compiler_object.h"
 #include "scanner_input.h"
 
 namespace {
@@ -117,12 +116,12 @@ std::string CStringLexer::restOfText() {
 
 int CSourceLexer::input() {
   int c = scannerInput();
-  if (c == '\n') ++g_sourceLine;
+  if (c == '\n') ++m_line;
   return c;
 }
 
 int CSourceLexer::unput(int c) {
   if (c == -1 || !scannerPushBack(c)) return 1;
-  if (c == '\n') --g_sourceLine;
+  if (c == '\n') --m_line;
   return 0;
 }

@@ -4,6 +4,7 @@
 // input (and so keeps the current source line in step). The macro reader
 // (macro_reader.h) cuts directive texts and macro bodies with them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Token codes of the character sources' token reader. Any other single
@@ -66,7 +67,13 @@ class CStringLexer : public CBaseLexer {
 
 class CSourceLexer : public CBaseLexer {
  public:
+  // Counts the line feeds it reads (and takes back) in `line`, the compiler
+  // object's current source line.
+  explicit CSourceLexer(int32_t& line) : m_line(line) {}
   int input() override;
   // Refuses -1 and a character the scanner's buffer has no room for.
   int unput(int c) override;
+
+ private:
+  int32_t& m_line;
 };

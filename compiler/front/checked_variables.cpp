@@ -32,7 +32,7 @@ void declareChecked(CCompiler& compiler, const std::string& type, const std::str
   compiler.checkRedefinition(name, type + ";ADDROF:" + constant, 1, 1);
   compiler::FileInfo file = frontlink::fileManager().getFileInfo(compiler.currentFileIndex);
   mfc_rep::String position, sourceLine;
-  compiler::FormatErrorPosition(file, g_sourceLine, position, sourceLine);
+  compiler::FormatErrorPosition(file, compiler.sourceLine, position, sourceLine);
   frontlink::addCheckedItem(symbols.resolveName(name), symbols.declaredStructName(structure),
                             initText, position.c_str(), sourceLine.c_str());
 }
@@ -56,7 +56,7 @@ void CCompiler::declareCheckedList(const std::string& type, const std::string& n
     return;
   // The list up to its closing brace, as written; a comment counts as a blank
   // (a line comment keeps its line end).
-  CSourceLexer reader;
+  CSourceLexer reader(sourceLine);
   std::string text;
   for (;;) {
     int code = reader.nextToken();

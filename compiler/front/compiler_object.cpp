@@ -12,7 +12,6 @@
 #include "scanner_input.h"
 #include "text_utils.h"
 
-int32_t g_sourceLine = 1;
 CCompiler* g_compiler = nullptr;
 
 CCompiler::CCompiler() { reset(); }
@@ -37,7 +36,7 @@ int CCompiler::reset() {
     stack->clear();
   savedFileIndexes.clear();
   currentFileIndex = -1;
-  resetPreprocessorState();
+  resetPreprocessorState(*this);
   includePaths.clear();
   return 0;
 }
@@ -47,7 +46,7 @@ int CCompiler::errorAtSource(const std::string& message) {
   // error never loads.
   errorFlag = 1;
   compiler::FileInfo file = frontlink::fileManager().getFileInfo(currentFileIndex);
-  return compiler::reportCompileError(file, g_sourceLine, message);
+  return compiler::reportCompileError(file, sourceLine, message);
 }
 
 int CCompiler::parserError(const char* message) {
@@ -157,10 +156,7 @@ void CCompiler::leaveLoop() {
 void createCompiler() {
   delete g_compiler;  // one instance at a time; none leaks
   g_compiler = new CCompiler();
-  g_sourceLine = 1;
   compiler::abortFlag = 0;
-  g_pragmaFlags = 0;
-  g_skipFlag = 0;
 }
 
 void deleteCompiler() {

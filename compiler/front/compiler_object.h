@@ -1,6 +1,7 @@
 // The compiler object: the one process-wide CCompiler that holds the state of a
 // compilation (nesting window, quadruple store, kept names, symbol table,
-// semantic stacks, file indexes), and its services to the scanner, the
+// semantic stacks, file indexes, the current source line and the
+// preprocessor's state), and its services to the scanner, the
 // preprocessor and the semantic routines: reset, error reports at the current
 // source position, label names, kept name strings, name lookups, structure
 // types and small type-text helpers. Single-threaded: one compilation at a time,
@@ -14,11 +15,8 @@
 
 #include "icode_text.h"
 #include "overload_table.h"
+#include "preprocessor.h"
 #include "symbol_table.h"
-
-// The current source line of the front end: 1 when a parse starts and when an
-// included file starts; counted by the character sources and the scanner.
-extern int32_t g_sourceLine;
 
 class CCompiler {
  public:
@@ -267,6 +265,12 @@ class CCompiler {
   OverloadTable overloads;
   int32_t currentFileIndex = -1;
   std::vector<int32_t> savedFileIndexes;
+  // The current source line: 1 when a parse starts and when an included file
+  // starts; counted by the character sources and the scanner, restored by the
+  // preprocessor when an include or an expansion ends.
+  int32_t sourceLine = 1;
+  // Conditionals, skip flag, pragma flags and saved inputs (preprocessor.h).
+  PreprocessorState preprocessor;
   // Labels of the function being compiled: script name -> key of the label
   // map ("@name_nnnnn").
   NameMap functionLabels;
@@ -315,7 +319,7 @@ extern int32_t g_functionCounter;
 // deleteCompiler.
 extern CCompiler* g_compiler;
 
-// Makes the instance (destroying an earlier one), sets the source line to 1
-// and clears the abort flag, the pragma flags and the skip flag.
+// Makes the instance (destroying an earlier one; a new one has source line 1
+// and clear pragma and skip flags) and clears the abort flag.
 void createCompiler();
 void deleteCompiler();

@@ -232,7 +232,7 @@ bool CCompiler::passArgument(const std::string& callee, std::string argument,
   } else if (startsWith(parameter, "POINTER")) {
     bool byAddress = parameter == "POINTER(" + type + ")" ||
                      (type != "LONG" && !startsWith(type, "POINTER") && !startsWith(type, "ARRAY"));
-    if (byAddress && (g_pragmaFlags & kPragmaPointer)) {
+    if (byAddress && (preprocessor.pragmaFlags & kPragmaPointer)) {
       errorAtSource("\n" + callee + "(): Pointer expected");
       return false;
     }

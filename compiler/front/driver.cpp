@@ -56,8 +56,8 @@ bool checkUserLabels(CCompiler& compiler) {
 }
 
 int parse(CCompiler& compiler, const std::string& source, int32_t firstLine) {
-  g_sourceLine = firstLine;
-  g_pragmaFlags = 0;
+  compiler.sourceLine = firstLine;
+  compiler.preprocessor.pragmaFlags = 0;
   compiler::abortFlag = 0;
   releaseScannerBuffers();
   resetScannerPosition();

@@ -46,7 +46,7 @@ std::string typeHead(const std::string& type) {
 int CCompiler::emitQuadruple(const std::string& operation, const std::string& operand1,
                              const std::string& operand2, const std::string& result) {
   if (operation == "CONV") checkConversion(operand1, result);
-  frontlink::fileManager().mapICodeToSource(quadrupleCounter, currentFileIndex, g_sourceLine);
+  frontlink::fileManager().mapICodeToSource(quadrupleCounter, currentFileIndex, sourceLine);
   int32_t position = quadrupleCounter++;
   quadruples[quadrupleKey(position, 0)] = operation;
   quadruples[quadrupleKey(position, 1)] = operand1;

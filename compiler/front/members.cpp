@@ -54,7 +54,7 @@ char* CCompiler::memberAccess(const std::string& baseOperand, const std::string&
   bool throughPointer = startsWith(baseType, "POINTER(");
   if (throughPointer && splitAtBrackets(baseType, "()", head, inner)) structType = inner;
   if (kind == 0 && throughPointer) {
-    if (g_pragmaFlags & kPragmaPointer) {
+    if (preprocessor.pragmaFlags & kPragmaPointer) {
       errorAtSource("'" + baseOperand + "' : Pointer expected");
       return nullptr;
     }

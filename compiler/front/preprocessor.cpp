@@ -17,37 +17,23 @@
 #include "platform/folders.h"
 #include "scanner_input.h"
 
-int32_t g_skipFlag = 0;
-int32_t g_pragmaFlags = 0;
-
 namespace {
-
-// What an include or an expansion interrupted, restored when it ends.
-struct SavedInput {
-  int32_t line;
-  bool isFile;               // an included file, not a macro expansion
-  size_t conditionalDepth;   // open conditionals when the file began
-};
-
-std::vector<int32_t> g_conditionals;  // 1 true, 0 false; innermost last
-std::vector<SavedInput> g_savedInputs;
-bool g_expansionStopped = false;  // set by a recursive or unterminated use
 
 constexpr size_t kMaxStackedInputs = 100;
 
-void failCompile(const std::string& message) {
-  g_compiler->errorAtSource(message);
-  g_compiler->errorFlag = 1;
+void failCompile(CCompiler& compiler, const std::string& message) {
+  compiler.errorAtSource(message);
+  compiler.errorFlag = 1;
 }
 
-void recomputeSkipFlag() {
-  g_skipFlag = 0;
-  for (int32_t truth : g_conditionals)
-    if (!truth) g_skipFlag = 1;
+void recomputeSkipFlag(PreprocessorState& state) {
+  state.skipFlag = 0;
+  for (int32_t truth : state.conditionals)
+    if (!truth) state.skipFlag = 1;
 }
 
-bool isDefined(const std::string& name) {
-  return g_compiler->symbols.defineMap.count(name) != 0;
+bool isDefined(const CCompiler& compiler, const std::string& name) {
+  return compiler.symbols.defineMap.count(name) != 0;
 }
 
 void callPragmaHook(const std::string& name, const std::string& value) {
@@ -107,18 +93,18 @@ std::string folderOf(const std::string& path) {
 }
 
 // The candidate paths of an include name, in search order.
-std::vector<std::string> includeCandidates(std::string name, bool angleForm) {
+std::vector<std::string> includeCandidates(const CCompiler& compiler, std::string name, bool angleForm) {
   std::vector<std::string> candidates;
   if (angleForm) {
     std::string current =
-        frontlink::fileManager().getFileInfo(g_compiler->currentFileIndex)._strPathName.str();
+        frontlink::fileManager().getFileInfo(compiler.currentFileIndex)._strPathName.str();
     candidates.push_back(folderOf(current) + name);
     candidates.push_back(programFolder() + "include\\" + name);
     return candidates;
   }
   replaceAll(name, "%exe_dir%", programFolder());
   candidates.push_back(name);
-  for (const std::string& folder : g_compiler->includePaths)
+  for (const std::string& folder : compiler.includePaths)
     candidates.push_back(folder + "\\" + name);
   candidates.push_back(programFolder() + "strategy\\" + name);
   return candidates;
@@ -129,71 +115,75 @@ bool readWholeFile(const std::string& path, std::string& text) {
 }
 
 // Keeps what the new input interrupts and makes the text the scanner's input.
-void pushInput(const std::string& text, bool isFile) {
+void pushInput(CCompiler& compiler, const std::string& text, bool isFile) {
   pushScannerInput(text);
-  g_compiler->savedFileIndexes.push_back(g_compiler->currentFileIndex);
-  g_savedInputs.push_back({g_sourceLine, isFile, g_conditionals.size()});
+  compiler.savedFileIndexes.push_back(compiler.currentFileIndex);
+  PreprocessorState& state = compiler.preprocessor;
+  state.savedInputs.push_back({compiler.sourceLine, isFile, state.conditionals.size()});
 }
 
 // An input file that leaves a conditional open fails the compilation; its
 // conditionals are closed so that the including text is read as written.
-void checkConditionalsClosed(size_t depthAtStart) {
-  if (g_conditionals.size() <= depthAtStart) return;
-  failCompile("missing #endif");
-  g_conditionals.resize(depthAtStart);
-  recomputeSkipFlag();
+void checkConditionalsClosed(CCompiler& compiler, size_t depthAtStart) {
+  PreprocessorState& state = compiler.preprocessor;
+  if (state.conditionals.size() <= depthAtStart) return;
+  failCompile(compiler, "missing #endif");
+  state.conditionals.resize(depthAtStart);
+  recomputeSkipFlag(state);
 }
 
 }  // namespace
 
-int PreCompile(const std::string& directive, int kind) {
+int PreCompile(CCompiler& compiler, const std::string& directive, int kind) {
   std::string text = trimWhitespace(stripComments(directive));
+  std::vector<int32_t>& conditionals = compiler.preprocessor.conditionals;
   switch (kind) {
     case kDirectiveIfdef:
-      g_conditionals.push_back(isDefined(text) ? 1 : 0);
+      conditionals.push_back(isDefined(compiler, text) ? 1 : 0);
       break;
     case kDirectiveIfndef:
-      g_conditionals.push_back(isDefined(text) ? 0 : 1);
+      conditionals.push_back(isDefined(compiler, text) ? 0 : 1);
       break;
     case kDirectiveUndef:
-      g_compiler->symbols.defineMap.erase(text);
+      compiler.symbols.defineMap.erase(text);
       return 0;
     case kDirectiveInclude:
-      return PreprocessInclude(text);
+      return PreprocessInclude(compiler, text);
     case kDirectiveDefine:
-      return HandleDirective(text);
+      return HandleDirective(compiler, text);
     case kDirectiveElse:
-      if (!g_conditionals.empty()) g_conditionals.back() = !g_conditionals.back();
+      if (!conditionals.empty()) conditionals.back() = !conditionals.back();
       break;
     case kDirectiveEndif:
-      if (!g_conditionals.empty()) g_conditionals.pop_back();
+      if (!conditionals.empty()) conditionals.pop_back();
       break;
     case kDirectivePragma:
-      return handlePragma(text);
+      return handlePragma(compiler, text);
     default: {
       char head[32];
       std::snprintf(head, sizeof head, "PreCompile(%d)", kind);
-      g_compiler->messageHook(head + text);
+      compiler.messageHook(head + text);
       return 0;
     }
   }
-  recomputeSkipFlag();
+  recomputeSkipFlag(compiler.preprocessor);
   return 0;
 }
 
-int HandleDirective(const std::string& text) {
+int HandleDirective(CCompiler& compiler, const std::string& text) {
   std::string name, definition;
   int result = parseDefinition(text, name, definition);
   if (result == kNotADefinition) {
-    failCompile("define error");
+    failCompile(compiler, "define error");
     return 0;
   }
+  int32_t& pragmaFlags = compiler.preprocessor.pragmaFlags;
   if (name == "PRAGMA_ZERO") {
-    g_pragmaFlags |= kPragmaZero;
+    pragmaFlags |= kPragmaZero;
   } else if (name == "PRAGMA_POINTER") {
-    g_pragmaFlags |= kPragmaPointer;
+    pragmaFlags |= kPragmaPointer;
   } else if (name == "PRAGMA_DEFAULT") {
-    g_pragmaFlags |= kPragmaDefault;
+    pragmaFlags |= kPragmaDefault;
   } else if (name == "PRAGMA_API") {
     frontlink::addApiDefinition(definition);
   } else if (name == "PRAGMA_PATH") {
@@ -203,20 +193,20 @@ int HandleDirective(const std::string& text) {
     replaceAll(folder, "\\\\", "\\");
     eraseAll(folder, '"');
     replaceAll(folder, "%EXE_DIR%\\", programFolder());
-    g_compiler->includePaths.push_back(folder);
+    compiler.includePaths.push_back(folder);
   } else if (name.compare(0, 7, "PRAGMA_") == 0) {
     callPragmaHook(name, definition);
   } else {
-    g_compiler->symbols.defineMap[name] = definition;
+    compiler.symbols.defineMap[name] = definition;
   }
   return 0;
 }
 
-int handlePragma(const std::string& text) {
+int handlePragma(CCompiler& compiler, const std::string& text) {
   std::string name, value;
   if (parseDefinition(text, name, value) == kNotADefinition) return 0;
   if (name == "ZERO")
-    g_pragmaFlags |= kPragmaZero;
+    compiler.preprocessor.pragmaFlags |= kPragmaZero;
   else if (name == "API")
     frontlink::addApiDefinition(value);
   else
@@ -224,7 +214,7 @@ int handlePragma(const std::string& text) {
   return 0;
 }
 
-int PreprocessInclude(const std::string& text) {
+int PreprocessInclude(CCompiler& compiler, const std::string& text) {
   std::string name = text;
   bool angleForm = false;
   size_t open = text.find('"'), close = text.rfind('"');
@@ -242,7 +232,7 @@ int PreprocessInclude(const std::string& text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 
   std::string path, filePath;
-  for (const std::string& candidate : includeCandidates(name, angleForm)) {
+  for (const std::string& candidate : includeCandidates(compiler, name, angleForm)) {
     filePath = findFile(candidate);
     if (!filePath.empty()) {
       path = candidate;
@@ -250,32 +240,32 @@ int PreprocessInclude(const std::string& text) {
     }
   }
   if (path.empty()) {
-    failCompile("Include file " + name + " not found");
+    failCompile(compiler, "Include file " + name + " not found");
     return 0;
   }
   std::string record = "[" + path + "]";
-  if (g_compiler->includedFiles.find(record) != std::string::npos) return 0;
-  g_compiler->includedFiles += record;
+  if (compiler.includedFiles.find(record) != std::string::npos) return 0;
+  compiler.includedFiles += record;
 
   std::string contents;
   if (!readWholeFile(filePath, contents)) {
-    failCompile("Include file " + name + " not found");
+    failCompile(compiler, "Include file " + name + " not found");
     return 0;
   }
-  pushInput(contents + "\n", true);
-  g_compiler->currentFileIndex = frontlink::fileManager().addFile(filePath, "");
-  g_sourceLine = 1;
+  pushInput(compiler, contents + "\n", true);
+  compiler.currentFileIndex = frontlink::fileManager().addFile(filePath, "");
+  compiler.sourceLine = 1;
   return 1;
 }
 
 bool CCompiler::expandDefinedName(const std::string& name) {
-  if (g_skipFlag || g_expansionStopped) return false;
+  if (preprocessor.skipFlag || preprocessor.expansionStopped) return false;
   auto found = symbols.defineMap.find(name);
   if (found == symbols.defineMap.end()) return false;
   std::string expansion = found->second;
   if (expansion.compare(0, 2, "{$") == 0) {
     // A function-like name is a macro use only when "(" follows.
-    CSourceLexer source;
+    CSourceLexer source(sourceLine);
     std::string passed;
     int c = source.input();
     for (; c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = source.input()) passed += char(c);
@@ -289,17 +279,17 @@ bool CCompiler::expandDefinedName(const std::string& name) {
     // Arguments that the input ends in: expanding would read the expansion's
     // own text as the next use's arguments, for ever.
     if (source.atEnd()) {
-      failCompile("'" + name + "' : unterminated argument list");
-      g_expansionStopped = true;
+      failCompile(*this, "'" + name + "' : unterminated argument list");
+      preprocessor.expansionStopped = true;
       return false;
     }
   }
   if (scannerInputDepth() > kMaxStackedInputs) {
-    failCompile("'" + name + "' : Recursive definition");
-    g_expansionStopped = true;
+    failCompile(*this, "'" + name + "' : Recursive definition");
+    preprocessor.expansionStopped = true;
     return false;
   }
-  pushInput(expansion, false);
+  pushInput(*this, expansion, false);
   return true;
 }
 
@@ -313,26 +303,28 @@ void CCompiler::setDefine(const std::string& name, const std::string& value, int
   if (result == kObjectLike || result == kFunctionLike) predefinedSymbols[name] = definition;
 }
 
-int preprocessorEndOfInput() {
-  size_t depthAtStart = g_savedInputs.empty() ? 0 : g_savedInputs.back().conditionalDepth;
-  bool isFile = g_savedInputs.empty() || g_savedInputs.back().isFile;
-  if (isFile) checkConditionalsClosed(depthAtStart);
+int preprocessorEndOfInput(CCompiler& compiler) {
+  std::vector<SavedInput>& savedInputs = compiler.preprocessor.savedInputs;
+  size_t depthAtStart = savedInputs.empty() ? 0 : savedInputs.back().conditionalDepth;
+  bool isFile = savedInputs.empty() || savedInputs.back().isFile;
+  if (isFile) checkConditionalsClosed(compiler, depthAtStart);
   if (!popScannerInput()) return 1;
-  if (!g_compiler->savedFileIndexes.empty()) {
-    g_compiler->currentFileIndex = g_compiler->savedFileIndexes.back();
-    g_compiler->savedFileIndexes.pop_back();
+  if (!compiler.savedFileIndexes.empty()) {
+    compiler.currentFileIndex = compiler.savedFileIndexes.back();
+    compiler.savedFileIndexes.pop_back();
   }
-  if (!g_savedInputs.empty()) {
-    g_sourceLine = g_savedInputs.back().line;
-    g_savedInputs.pop_back();
+  if (!savedInputs.empty()) {
+    compiler.sourceLine = savedInputs.back().line;
+    savedInputs.pop_back();
   }
   return 0;
 }
 
-void resetPreprocessorState() {
+void resetPreprocessorState(CCompiler& compiler) {
   releaseScannerBuffers();
-  g_savedInputs.clear();
-  g_conditionals.clear();
-  g_skipFlag = 0;
-  g_expansionStopped = false;
+  PreprocessorState& state = compiler.preprocessor;
+  state.savedInputs.clear();
+  state.conditionals.clear();
+  state.skipFlag = 0;
+  state.expansionStopped = false;
 }

@@ -3,10 +3,16 @@
 // script is scanned, and the end of each included file or macro expansion.
 // Definitions live in the symbol table's working define map; included files and
 // expansions are fed back to the scanner through its input layer. Errors are
-// reported at the current file and line and fail the compilation.
+// reported at the current file and line and fail the compilation. The
+// preprocessor's state belongs to the compiler object (CCompiler::preprocessor,
+// CCompiler::sourceLine), which every entry here is handed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CCompiler;
 
 // Directive kinds handed to PreCompile.
 enum DirectiveKind {
@@ -27,26 +33,41 @@ enum PragmaFlag {
   kPragmaDefault = 4,
 };
 
-// 1 while a false conditional is open: the scanner then drops source text.
-extern int32_t g_skipFlag;
-extern int32_t g_pragmaFlags;
+// What an include or a macro expansion interrupted, restored when it ends.
+struct SavedInput {
+  int32_t line;
+  bool isFile;               // an included file, not a macro expansion
+  size_t conditionalDepth;   // open conditionals when the file began
+};
+
+// The preprocessor's state of one compilation, a part of the compiler object.
+struct PreprocessorState {
+  // 1 while a false conditional is open: the scanner then drops source text.
+  int32_t skipFlag = 0;
+  // PragmaFlag bits; cleared when a parse starts. Code generation reads the
+  // zero bit of the compilation it generates.
+  int32_t pragmaFlags = 0;
+  std::vector<int32_t> conditionals;  // 1 true, 0 false; innermost last
+  std::vector<SavedInput> savedInputs;
+  bool expansionStopped = false;  // set by a recursive or unterminated use
+};
 
 // Carries out one directive line; comments in the text become blanks and
 // white space is cut from both ends first.
-int PreCompile(const std::string& text, int kind);
+int PreCompile(CCompiler& compiler, const std::string& text, int kind);
 // The argument of "#include": finds the file and makes it the scanner's input.
 // Returns 1 when a file was pushed.
-int PreprocessInclude(const std::string& text);
+int PreprocessInclude(CCompiler& compiler, const std::string& text);
 // The argument of "#define".
-int HandleDirective(const std::string& text);
+int HandleDirective(CCompiler& compiler, const std::string& text);
 // The argument of "#pragma".
-int handlePragma(const std::string& text);
+int handlePragma(CCompiler& compiler, const std::string& text);
 
 // The scanner's end-of-input hook: resumes the input below the finished one
 // (0), or reports the real end (1). An input file that ends inside an open
 // conditional fails the compilation with "missing #endif".
-int preprocessorEndOfInput();
+int preprocessorEndOfInput(CCompiler& compiler);
 
 // Empties the conditional stack, the saved lines and the input stack; clears
 // the skip flag.
-void resetPreprocessorState();
+void resetPreprocessorState(CCompiler& compiler);

@@ -6,6 +6,7 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "platform/folders.h"
 #include "engine/trades/trade_handler.h"
@@ -83,10 +84,8 @@ class WindowAssetServices final : public AssetServices {
   }
   bool pumpStopped() override {
     if (!w()) return false;
-    return !w()->pumpMessages(false) || stopRequested() ||
-           w()->runMode() == kRunModeIdle;
+    return !w()->pumpMessages(false) || runStopped();
   }
-  bool runIdle() const override { return w() ? w()->runMode() == kRunModeIdle : false; }
   void setPriceFlow(bool flowing) override {
     if (w()) w()->brokerDisplay().priceFlow = flowing;
   }

@@ -51,8 +51,6 @@ class AssetServices {
   virtual void refreshWindow() = 0;
   // Pumps window messages once (`wait` with 0); true when a stop was requested.
   virtual bool pumpStopped() = 0;
-  // True while no run is under way (the window's run mode is 0).
-  virtual bool runIdle() const = 0;
   // The live price display: whether prices flow, and the price text.
   virtual void setPriceFlow(bool flowing) = 0;
   virtual void setPriceText(const std::string& text) = 0;

@@ -26,9 +26,6 @@ constexpr double kBoundaryShift = -0.0005 / 86400; // half a millisecond back
 constexpr double kOneHour = 1.0 / 24;
 constexpr int kFewMissingBars = 5;
 constexpr double kLateHistoryDays = 2;
-constexpr int kUserBarEnds = 1;        // UserBarMode: the `bar` function ends the bar
-constexpr int kUserBarModes = 7;
-constexpr int kUserBarOncePerBar = 8;  // UserBarMode: the `bar` step runs once per bar
 constexpr std::ptrdiff_t kReleaseStep = 1 << 18;  // bytes of passed records given back at once
 
 double recordTime(const uint8_t* r) {

@@ -30,6 +30,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/state_sources.h"
 #include "engine/run/window_port.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -41,8 +42,8 @@ constexpr int kMaxFailures = 10;
 constexpr int kDefaultRetryWaitMs = 1000;
 constexpr int kWaitSliceMs = 20;
 constexpr int kSymbolSize = 64;
-constexpr double kSecond = 1.0 / 86400;
-constexpr double kMinute = 1.0 / 1440;
+using platform::kMinute;
+using platform::kSecond;
 
 WebHistoryDownloader webDownloader = nullptr;
 

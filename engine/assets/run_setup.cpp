@@ -29,6 +29,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
+#include "engine/run/stop_check.h"
 
 namespace engine {
 
@@ -486,7 +487,7 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
 }  // namespace
 
 int prepareAssets(const char* name) {
-  if (stopRequested() || assetServices().runIdle()) return 0;
+  if (runStopped()) return 0;
   bool synthetic = !name || !*name;
   if (synthetic) {
     name = kDummyAsset;

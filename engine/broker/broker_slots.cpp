@@ -24,6 +24,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/run/startup_objects.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/trade_operations.h"
 #include "platform/clock.h"
@@ -81,8 +82,7 @@ int progressCallback(int progress) {
     }
   }
   pumpBrokerMessages();
-  const bool running = windowPort() && windowPort()->runMode() != kRunModeIdle;
-  return running || (g->DataFlags & kDataOrderInFlight) ? 1 : 0;
+  return runModeOn() || (g->DataFlags & kDataOrderInFlight) ? 1 : 0;
 }
 
 template <class T>

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr double kUnixEpochDate = 25569.0;  // 1970-01-01
-
 int splitYear(int ymd) { return ymd <= 9999 ? ymd : ymd / 10000; }
 int splitMonth(int ymd) { return ymd <= 9999 ? 1 : ymd / 100 % 100; }
 int splitDay(int ymd) { return ymd <= 9999 ? 1 : ymd % 100; }
@@ -81,7 +79,7 @@ int millisecondsOf(double date) {
   return static_cast<int>(std::fmod(msOfDay, 1000.0));
 }
 
-double utm(double date) { return std::trunc((date - kUnixEpochDate) * 86400.0); }
+double utm(double date) { return std::trunc((date - platform::kUnixEpochOle) * platform::kSecondsPerDay); }
 
 int daysOfMonthOf(double date) {
   static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

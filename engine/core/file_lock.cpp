@@ -10,6 +10,7 @@
 #include "engine/core/flags.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "platform/named_lock.h"
 

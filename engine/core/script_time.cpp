@@ -41,7 +41,7 @@ int minuteOfDate(double t) {
 
 int weekdayOf(const struct tm& fields) { return fields.tm_wday == 0 ? 7 : fields.tm_wday; }
 
-constexpr double kMsPerDay = 86400000.0;
+using platform::kMillisecondsPerDay;
 constexpr double kMsPerHour = 3600000.0;
 
 int localWeekdayOf(int zone, double t) {
@@ -193,16 +193,16 @@ int lhour(int zone, int n) {
 // Asked on every bar for every asset (its trading-day count). Within one hour
 // of one calendar date (t rounded to the millisecond, as the calendar reads
 // it) the answer depends on the zone only, so the last one is kept with the
-// span of t * kMsPerDay that rounds into that hour.
+// span of t * kMillisecondsPerDay that rounds into that hour.
 int localHourAt(int zone, double t) {
   struct Kept {
     bool valid = false;
     int zone = 0;
-    double low = 0, high = 0;  // t * kMsPerDay in [low, high)
+    double low = 0, high = 0;  // t * kMillisecondsPerDay in [low, high)
     int answer = 0;
   };
   thread_local Kept kept;
-  const double ms = t * kMsPerDay;
+  const double ms = t * kMillisecondsPerDay;
   if (kept.valid && kept.zone == zone && ms >= kept.low && ms < kept.high) return kept.answer;
   struct tm fields;
   const bool calendarDate = calendarOf(t, &fields);
@@ -210,7 +210,7 @@ int localHourAt(int zone, double t) {
   int32_t day = 0, msOfDay = 0;
   if (calendarDate && ms > 0 && platform::splitOle(t, &day, &msOfDay)) {
     // A positive product rounds half away from zero: n - 0.5 <= ms < n + 0.5 reads as n.
-    const double first = day * kMsPerDay + std::floor(msOfDay / kMsPerHour) * kMsPerHour;
+    const double first = day * kMillisecondsPerDay + std::floor(msOfDay / kMsPerHour) * kMsPerHour;
     kept = Kept{true, zone, first - 0.5, first + kMsPerHour - 0.5, answer};
   }
   return answer;

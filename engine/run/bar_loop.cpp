@@ -36,6 +36,7 @@
 #include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_exit.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
-constexpr int kNeuralInit = 0x100000;
 constexpr int kOptimizeUnknown = -1;
 
 // The progress clock is read every `progressStride` passes: the stride
@@ -88,8 +88,6 @@ constexpr uint32_t kPhaseParametersOrRules = kPhaseRules | kPhaseParameters |
                                              kPhaseParametersThenRules | kPhaseRulesAfterParameters |
                                              kPhaseParametersStored;
 constexpr uint32_t kTrainCycleFactors = 0x40000000;  // TrainMode: factors per walk-forward cycle
-constexpr int kNeuralSave = 0x1000000;
-constexpr int kNeuralLoad = 0x1100000;
 
 
 struct ObjectiveCall {

@@ -914,6 +914,16 @@ constexpr uint32_t kStatusMainCalled = 0x10000000;
 constexpr uint32_t kStatusRunOn = 0x20000000;     // run on without pausing (skip)
 constexpr uint32_t kStatusRestartRun = 0x40000000; // restart runs and training processes; cleared each bar
 
+// Modes of the script's `neural` function (its first argument): the run loop
+// initialises, saves, loads and ends the model; the advise functions train
+// and predict.
+constexpr int kNeuralInit = 0x100000;
+constexpr int kNeuralExit = 0x200000;
+constexpr int kNeuralTrain = 0x500000;
+constexpr int kNeuralPredict = 0x800000;
+constexpr int kNeuralSave = 0x1000000;
+constexpr int kNeuralLoad = 0x1100000;
+
 // TrainMode (+248).
 constexpr uint32_t kTrainTradeSizes = 0x2;       // training entries keep their lots (else 1 lot)
 constexpr uint32_t kTrainPhantom = 0x10000;      // phantom entries stay phantom in training
@@ -982,6 +992,13 @@ constexpr uint32_t kWeekendLogout = 0x4;        // log out of the broker over th
 constexpr uint32_t kWeekendAssetHours = 0x8;    // the asset's own market hours close the market
 constexpr uint32_t kWeekendMarketBars = 0x10;   // the next live bar must fall into market hours
 
+// UserBarMode (+1348): how the script's `bar` function shapes the bars; its
+// result is stored here.
+constexpr int kUserBarModes = 0x7;      // bits 0-2: a bar starts at the previous bar's last tick
+constexpr int kUserBarEnds = 1;         // the `bar` function ends the bar here (live: start a bar now)
+constexpr int kUserBarHold = 4;         // live: the wait lasts until the value is set back to 1
+constexpr int kUserBarOncePerBar = 0x8; // `bar` runs once per bar (live: after the wait), not on every price
+
 // ---------------------------------------------------------------------------
 // The process-wide record. Scripts see the pointer as the variable `g`.
 extern GlobalState globalState;
@@ -989,7 +1006,7 @@ extern GlobalState* g;
 
 // The run-mode and stop vocabulary: every part of the program asks these
 // instead of testing the bits itself. The window's own stop (its run mode back
-// to idle) is added by runStopped in engine/run/window_port.h.
+// to idle) is added by runStopped in engine/run/stop_check.h.
 inline bool isTradeRun() { return (g->RunState & kRunTrade) != 0; }
 inline bool isTrainRun() { return (g->RunState & kRunTrain) != 0; }
 inline bool isTestRun() { return (g->RunState & kRunTest) != 0; }

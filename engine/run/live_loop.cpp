@@ -20,17 +20,19 @@
 #include "engine/run/run_functions.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_value.h"
+#include "platform/clock.h"
 
 namespace engine {
 
 namespace {
 
-constexpr double kSecond = 1.0 / 86400;
-constexpr double kMinutesPerDay = 1440;
+using platform::kMinutesPerDay;
+using platform::kSecond;
 constexpr int kDefaultPollMs = 249;
 constexpr int kOfflineWindowMs = 30000;    // a server time standing still this long is offline
 constexpr int kMessageWaitMs = 20;         // the window gets control at least this often
@@ -39,10 +41,6 @@ constexpr double kSyncMinutes = 5;         // server and local clock agree withi
 constexpr double kStatusPageMinutes = 1;
 constexpr int kWeekendPollLevel = 2;
 constexpr double kFirstValidDate = 1000;  // bar times below are no dates
-constexpr uint32_t kUserBarsFromTicks = 0x7;  // UserBarMode: a bar starts at the last tick
-constexpr uint32_t kUserBarAfterWait = 0x8;   // UserBarMode: `bar` once after the wait
-constexpr int kUserBarStart = 1;              // UserBarMode: start a bar now
-constexpr int kUserBarHold = 4;               // UserBarMode: wait until set back to 1
 constexpr int kPrintDeviation = kPrintLiveLogLastCycle | kPrintClass2;  // 0x40026
 
 // What the wait remembers for the program's life.
@@ -71,11 +69,6 @@ void setStatusLine(const std::string& text) {
 std::string accountText() {
   WindowPort* w = windowPort();
   return w ? w->accountName() : "";
-}
-
-bool runModeOn() {
-  WindowPort* w = windowPort();
-  return !w || w->runMode() != kRunModeIdle;
 }
 
 double roundedMinutes(double days) { return std::round(days * kMinutesPerDay); }
@@ -128,7 +121,7 @@ LiveBarTimes startLiveBar() {
   if (!(previous.time > kFirstValidDate)) {
     // No previous bar to count from: the grid time before now.
     time = std::floor(nowUtc(0) / period) * period;
-  } else if (!(g->UserBarMode & kUserBarsFromTicks)) {
+  } else if (!(g->UserBarMode & kUserBarModes)) {
     time = nextBarTime(previous.time, 0);
     while (time < previous.time + previous.tickOffset - kSecond) time += period;
   } else {
@@ -187,7 +180,7 @@ bool takePrices(Wait& w) {
     w.newBar = true;
   }
   const double server = display().serverTime;
-  if (!(g->UserBarMode & kUserBarAfterWait)) insertUserBar(server);
+  if (!(g->UserBarMode & kUserBarOncePerBar)) insertUserBar(server);
   handleTrades(server, 0, kHandleLive);
   tickCall(static_cast<int>(kHandleLive));
   if (runStopped()) return false;
@@ -231,7 +224,7 @@ bool pollBroker(Wait& w) {
 }
 
 bool keepWaiting(const Wait& w) {
-  if (runStopped() || !runModeOn() || g->UserBarMode == kUserBarStart || w.newBar) return false;
+  if (runStopped() || g->UserBarMode == kUserBarEnds || w.newBar) return false;
   return w.weekend || live.weekendLogout || !w.priceMark || g->UserBarMode == kUserBarHold ||
          w.now < w.bar.next;
 }
@@ -251,7 +244,7 @@ void waitForBarEnd(Wait& w) {
     analysisServices().readDialogSliders();
     runParts().tockCall();
     writeDiagnostics("\nMessages");
-    if (g->UserBarMode != kUserBarStart && !waitOnePollPeriod()) return;
+    if (g->UserBarMode != kUserBarEnds && !waitOnePollPeriod()) return;
     if (runStopped()) return;
   }
 }
@@ -303,7 +296,7 @@ void liveBar() {
   w.now = nowUtc(0);
   w.priceMark = (g->WeekendMode & kWeekendLevel) <= 1;
   w.weekend = live.polled && live.weekend;
-  if (g->UserBarMode == kUserBarStart) g->UserBarMode = kUserBarHold;
+  if (g->UserBarMode == kUserBarEnds) g->UserBarMode = kUserBarHold;
   waitForBarEnd(w);
   if (!runStopped()) checkRunContinues();
   writeDiagnostics("\nServer %.5f current %.5f next %.5f bar %i", display().serverTime, w.now, w.bar.next,
@@ -312,7 +305,7 @@ void liveBar() {
   runParts().tockCall();
   writeDiagnostics("\nGaps");
   writeDiagnostics(fillMissingBars() ? " filled" : " - ok");
-  if (g->UserBarMode & kUserBarAfterWait) insertUserBar(display().serverTime);
+  if (g->UserBarMode & kUserBarOncePerBar) insertUserBar(display().serverTime);
 }
 
 void resetLiveState() { live = LiveState{}; }

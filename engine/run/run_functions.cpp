@@ -24,6 +24,7 @@
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "platform/clock.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr uintptr_t kFirstTextAddress = 99999;  // smaller words are numbers, not texts
 constexpr int kMaxAlgoName = 15;
 constexpr size_t kListNameSize = 128;
-constexpr double kMinutesPerDay = 1440;
+using platform::kMinutesPerDay;
 constexpr double kHalfMillisecond = 5.787037e-9;  // days
 constexpr double kGiveUpDays = 14;
 constexpr int kDefaultPollPeriod = 249;
@@ -262,7 +263,7 @@ int checkRunContinues() {
   WindowPort& w = *port;
   w.pumpMessages(true);
   if (isTrainRun()) {
-    if (!stopRequested() && w.runMode() != kRunModeIdle) return 1;
+    if (!runStopped()) return 1;
     const double minutes = std::round((engineClock().utcNow() - g->SessionStart) * kMinutesPerDay);
     if (minutes < kStopQuestionMinutes) return 0;
     if (w.ask("Stop training?", 1) != 0) return 0;
@@ -271,7 +272,7 @@ int checkRunContinues() {
   }
   // A Stop pressed while the messages were pumped is kept: the pause would
   // set the run mode back to replay.
-  const bool stopped = stopRequested() || w.runMode() == kRunModeIdle;
+  const bool stopped = runStopped();
   const bool singleStepTest = (g->ModeFlags & kModeSingleStep) && isTestRun() &&
                               !isLookBack();
   if (singleStepTest && !stopped) {
@@ -283,8 +284,7 @@ int checkRunContinues() {
     g->DataFlags &= ~kDataLeaveWait;
     return 0;
   }
-  if (stopRequested()) return 0;
-  return w.runMode() != kRunModeIdle ? 1 : 0;
+  return runStopped() ? 0 : 1;
 }
 
 // The console has no one to press Step: a pause there would never end, so it
@@ -295,7 +295,7 @@ void pauseUntilStep() {
   if (g->StatusFlags & (kStatusStep | kStatusRunOn)) return;
   WindowPort* w = windowPort();
   if (!w || w->isConsole()) return;
-  while (w->runMode() != kRunModeIdle && !stopRequested()) {
+  while (!runStopped()) {
     if (!w->pumpMessages(true)) break;
     const uint32_t now = platform::millisecondsSinceStart();
     if (g->StepInterval > 0 && now - lastAutoStep > static_cast<uint32_t>(g->StepInterval)) {
@@ -310,7 +310,7 @@ void pauseUntilStep() {
 void onViewerCommand(int command) {
   WindowPort* w = windowPort();
   if (!w) return;
-  if (command != 5 && w->runMode() == kRunModeIdle) {
+  if (command != 5 && !runModeOn()) {
     // The window keeps its control values in its fields; nothing to exchange.
     w->setRunMode(kRunModeReplay);
     runSession();

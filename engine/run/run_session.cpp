@@ -35,6 +35,7 @@
 #include "engine/run/run_checks.h"
 #include "engine/run/run_parts.h"
 #include "engine/run/state_sources.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/version.h"
 #include "engine/run/window_port.h"
 #include "engine/run/service_record.h"
@@ -82,8 +83,7 @@ constexpr int kMaxScriptName = 50;
 constexpr int kLibraryVersionMask = ~0x800;
 constexpr int kOldestLibraryVersion = 0x101;
 constexpr int kMinRunDays = 256;
-constexpr double kOneMinute = 1.0 / 1440;
-constexpr double kThreeMinutes = 3.0 / 1440;
+constexpr double kThreeMinutes = 3.0 / platform::kMinutesPerDay;
 constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
 constexpr int kReapTimeoutMs = 5000;              // a killed training process is gone by then
 constexpr int kCoreWaitMs = 50;                   // between two looks at the training processes
@@ -138,7 +138,6 @@ int yearOf(int date) { return date > 9999 ? date / 10000 : date; }
 void clearEntryPoints() { entryPoints = EntryPoints(); }
 
 // The script's `neural` (mode, model, signal count, data) inside the crash guard.
-constexpr int kNeuralExit = 0x200000;
 struct NeuralCall {
   void* entry;
   int mode;
@@ -205,7 +204,7 @@ void printElapsedTime(double elapsed) {
   if (win().runMode() == kRunModeReplay && isLookBack()) return;
   if (g->SessionStart <= 0) return;
   // ModeFlags 0x1000000 (kModeTicksOff) also asks for the time line of short runs.
-  if (!(g->ModeFlags & kModeTicksOff) && elapsed < kOneMinute) return;
+  if (!(g->ModeFlags & kModeTicksOff) && elapsed < platform::kMinute) return;
   const ElapsedClock c = elapsedClock(elapsed);
   printMessage(kPrintWindowLog, "\nTime %02i:%02i:%02i", c.hours, c.minutes, c.seconds);
 }
@@ -400,7 +399,7 @@ bool compileScript(WindowPort& w, const std::string& scriptPath) {
   } else {
     printMessage(kPrintWindowLog, "run..");
   }
-  if (w.runMode() == kRunModeIdle) {
+  if (!runModeOn()) {  // Stop pressed while compiling
     cachedSourceDate = 0;
     return false;
   }

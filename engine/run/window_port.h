@@ -321,8 +321,9 @@ class WindowPort : public RunControlPort,
 // The calling thread becomes the window's thread.
 void setWindowPort(WindowPort* port);
 // The installed port, or null when there is no window. Read through
-// windowPort(); the variable is visible only for runStopped, which the bar
-// loop asks several times a bar, and postToWindow.
+// windowPort(); the variable is visible only for the stop check
+// (stop_check.h), which the bar loop asks several times a bar, and for
+// postToWindow.
 extern WindowPort* installedWindowPort;
 // The installed port's runModeWord(), taken by setWindowPort.
 extern const int* installedRunModeWord;
@@ -342,14 +343,5 @@ inline WindowPort* windowPort() {
 // Posts an application message to the installed window from any thread (the
 // window hands it to the engine at its next pump); nothing without a window.
 void postToWindow(uint32_t message, uint32_t wParam, int32_t lParam);
-
-// The run is to stop: a stop was requested (stopRequested), or the window's
-// run mode went back to idle (Stop pressed). Without a window only the first.
-inline bool runStopped() {
-  if (stopRequested()) return true;
-  assert(!installedWindowPort || onWindowThread());
-  if (installedRunModeWord) return *installedRunModeWord == kRunModeIdle;
-  return installedWindowPort && installedWindowPort->runMode() == kRunModeIdle;
-}
 
 }  // namespace engine

@@ -22,6 +22,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
@@ -29,6 +30,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -36,7 +38,7 @@ namespace {
 
 constexpr int kInvalidMode = kPrintWindowLogLastCycle | kPrintAlert;   // "Error 010"
 constexpr int kMarketLevel = 1;       // weekend level of the market-hours test of entries
-constexpr double kSecondsPerDay = 86400;
+using platform::kSecondsPerDay;
 constexpr double kCurrencyLotUnits = 100000;  // Amount of a currency pair counts standard lots
 constexpr double kMaxMargin = 999999;
 constexpr int kMostLots = 1000000000;    // sizing never goes beyond an asset's largest MaxLots

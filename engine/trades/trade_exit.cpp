@@ -32,13 +32,14 @@
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "platform/clock.h"
 
 namespace engine {
 
 namespace {
 
 constexpr int kMarketLevel = 3;  // weekend level of the market-hours test of exits
-constexpr double kSecondsPerDay = 86400;
+using platform::kSecondsPerDay;
 constexpr uintptr_t kSmallestText = 99999;  // smaller filter values are no text
 constexpr uint32_t kPhaseSamples = 0x1000 | 0x8000 | 0x20000;  // TrainPhase: advise samples
 

@@ -19,12 +19,13 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
+#include "platform/clock.h"
 
 namespace engine {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
+using platform::kSecondsPerDay;
 constexpr double kTrailPips = 2;  // smaller stop moves are neither printed nor sent
 
 struct TmfCall {

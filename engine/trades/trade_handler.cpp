@@ -18,6 +18,7 @@
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/run/state_sources.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
@@ -28,6 +29,7 @@
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "platform/clock.h"
 #include "platform/numerics.h"
 
 namespace engine {
@@ -41,7 +43,7 @@ constexpr int kExitMarket = 3;
 constexpr int kMostRetryMinutes = 30;
 constexpr int kMostCloseAttempts = 110;
 constexpr uint32_t kWeekendHold = 3;  // WeekendMode: no exits while the market is closed
-constexpr double kMinutesPerDay = 1440;
+using platform::kMinutesPerDay;
 
 // The hour key of the last hourly status save; lives for the program.
 int lastHourKey = INT32_MIN;

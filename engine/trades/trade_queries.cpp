@@ -20,11 +20,13 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -32,7 +34,7 @@ namespace {
 
 constexpr int kNameLength = 15;
 constexpr int kOrphanTextSize = 128;
-constexpr double kMillisecondsPerDay = 86400000.0;
+using platform::kMillisecondsPerDay;
 constexpr uint32_t kTickNewOnly = 4;   // tickCall mode: only assets with a new price
 constexpr uint32_t kTickReplay = 2;    // tickCall mode: once per stored record of the bar
 constexpr int kLoopNextAsset = 1;      // forAsset mode bits

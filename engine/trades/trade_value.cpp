@@ -14,6 +14,7 @@
 #include "engine/run/analysis_services.h"
 #include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"

@@ -27,6 +27,7 @@
 #include "engine/run/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "platform/clock.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/contracts/price_distribution.h"
 #include "scriptlib/data/dataset_files.h"
@@ -47,7 +48,7 @@ constexpr int kDiagMode = engine::kPrintDiagOnly | kMessageMode;
 constexpr int kLastChainDataset = 1499;
 constexpr int kChainFields = 9;  // the time and nine words: a 40-byte row
 constexpr int kBookFields = 3;   // the time and two words: a 16-byte row
-constexpr double kHour = 1.0 / 24;
+using platform::kHour;
 
 const char* const kExchanges[] = {
     "",         "SMART",   "AMEX",    "ARCA",     "BELFOX",   "BOX",          "BRUT",
@@ -265,7 +266,7 @@ double expiryDate(int ymd) {
   const int yoe = yy - era * 400;
   const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097.0 + doe - 719468 + 25569;
+  return era * 146097.0 + doe - 719468 + platform::kUnixEpochOle;
 }
 
 double currentBarDate() { return engine::currentTickTime(); }

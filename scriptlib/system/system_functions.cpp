@@ -17,6 +17,7 @@
 #include "engine/linkage/script_callbacks.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -48,9 +49,6 @@ engine::WindowPort* mainWindow() { return engine::windowPort(); }
 bool diagnosticsOn() {
   return (mainWindow() && mainWindow()->diagnostics()) || (g->OptionFlags & engine::kOptDiagnostics);
 }
-
-// The run is to stop, or there is no run to go on with: no window.
-bool stopped() { return !mainWindow() || engine::runStopped(); }
 
 // One argument of a variadic call, printed by its 3-bit type code.
 void appendValue(std::string* out, int type, va_list* values) {
@@ -96,7 +94,7 @@ int wait(int ms) {
   const double end = ms + engine::readTimer(engine::kTimerElapsed) * 1000.0;
   for (;;) {
     if (mainWindow()) mainWindow()->pumpMessages(false);
-    if (stopped()) return 0;
+    if (engine::stopRequested() || !engine::runModeOn()) return 0;  // stopped, or no run
     if (ms < 1) break;
     double left = end - engine::readTimer(engine::kTimerElapsed) * 1000.0;
     if (left <= 0) break;

@@ -11,6 +11,7 @@
 
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/program_database.h"
+#include "compiler/front/compiler_object.h"
 #include "compiler/front/preprocessor.h"
 #include "disassembly.h"
 #include "generated_script.h"
@@ -55,7 +56,7 @@ class CodeGenerationTest : public ::testing::Test {
     compiler::debugFlag = 0;
     compiler::positionTraceWord = 0;
     compiler::abortFlag = 0;
-    g_pragmaFlags = 0;
+    if (g_compiler) g_compiler->preprocessor.pragmaFlags = 0;
     compiler::programDatabase().fileManager.clear();
   }
 
@@ -196,11 +197,12 @@ TEST_F(CodeGenerationTest, VariadicFunctionsAndPragmaZeroClearTheFrame) {
   ASSERT_TRUE(variadic.generate(symbols, {"BeginFunction;;;f"}));
   Bytes v = variadic.bytes(variadic.codeAt(1), variadic.codeAt(2));
   EXPECT_EQ(Bytes(v.begin() + 29, v.begin() + 44), hex(zeroing));
-  g_pragmaFlags = kPragmaZero;
+  if (!g_compiler) createCompiler();  // the zero pragma is a compilation's
+  g_compiler->preprocessor.pragmaFlags = kPragmaZero;
   GeneratedScript pragma;
   ASSERT_TRUE(pragma.generate(functionF("cdecl", {"@a_1;LONG"}, {"@b_2;DOUBLE"}), {"BeginFunction;;;f"}));
   EXPECT_EQ(pragma.bytes(pragma.codeAt(1), pragma.codeAt(2)), v);
-  g_pragmaFlags = 0;
+  g_compiler->preprocessor.pragmaFlags = 0;
   GeneratedScript plain;
   ASSERT_TRUE(plain.generate(functionF("cdecl", {"@a_1;LONG"}, {"@b_2;DOUBLE"}), {"BeginFunction;;;f"}));
   EXPECT_EQ(plain.bytes(plain.codeAt(1), plain.codeAt(2)).size(), v.size() - 15);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compiler/back/host_callbacks.h"
+#include "compiler/front/compiler_object.h"
 #include "compiler/front/preprocessor.h"
 #include "generated_script.h"
 #include "recording_host.h"
@@ -58,7 +59,7 @@ std::vector<std::string> body(const std::vector<std::string>& lines) {
 class GeneratedCodeRunTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    g_pragmaFlags = 0;
+    if (g_compiler) g_compiler->preprocessor.pragmaFlags = 0;
     compiler::positionTraceWord = 0;
   }
 
@@ -710,7 +711,8 @@ void __attribute__((noinline)) dirtyTheStack() {
 
 TEST_F(GeneratedCodeRunTest, PragmaZeroClearsTheFrame) {
   // long f(long a) { long x; double y; return x + a + (y == 0); }
-  g_pragmaFlags = kPragmaZero;
+  if (!g_compiler) createCompiler();  // the zero pragma is a compilation's
+  g_compiler->preprocessor.pragmaFlags = kPragmaZero;
   GeneratedScript& s = build(oneFunction("LONG", {"LONG"}, {"@x;LONG", "@y;DOUBLE", "@z;DOUBLE", "@e;LONG"}),
                              body({"ADD;@x;@a;@x", "EQ;@y;@z;@e", "ADD;@x;@e;@x", "SETRETV;;;@x"}));
   ASSERT_TRUE(place(s));

@@ -12,6 +12,7 @@
 #include "engine/assets/asset_list_file.h"
 #include "tests/call_order.h"
 #include "engine/run/global_state.h"
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 #include "ui/app_start.h"
 #include "ui/main_window_port.h"
@@ -243,6 +244,41 @@ TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
   EXPECT_FALSE(engine::runStopped());
   engine::g->StatusFlags |= engine::kStatusStopped;
   EXPECT_TRUE(engine::runStopped());
+  engine::initGlobalState(0);
+}
+
+// The two questions of the stop check differ only without a window: a
+// windowless run goes on until a stop bit is set, while the run mode is never
+// on without a window. A stopped run keeps its mode until its end.
+TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
+  enum Window { kNone, kRunning, kIdle };
+  struct Case {
+    const char* name;
+    Window window;
+    uint32_t status;
+    bool stopped;
+    bool modeOn;
+  };
+  const Case cases[] = {
+      {"no window", kNone, 0, false, false},
+      {"no window, stop", kNone, engine::kStatusStop, true, false},
+      {"no window, cleanup", kNone, engine::kStatusCleanup, true, false},
+      {"running", kRunning, 0, false, true},
+      {"running, stop", kRunning, engine::kStatusStop, true, true},
+      {"running, cleanup", kRunning, engine::kStatusCleanup, true, true},
+      {"idle", kIdle, 0, true, false},
+      {"idle, stop", kIdle, engine::kStatusStop, true, false},
+  };
+  MainWindow w(&layer);
+  for (const Case& c : cases) {
+    engine::initGlobalState(0);
+    w.runMode = c.window == kIdle ? engine::kRunModeIdle : engine::kRunModeTrade;
+    attachMainWindow(c.window == kNone ? nullptr : &w);
+    engine::g->StatusFlags |= c.status;
+    EXPECT_EQ(engine::runStopped(), c.stopped) << c.name;
+    EXPECT_EQ(engine::runModeOn(), c.modeOn) << c.name;
+  }
+  attachMainWindow(nullptr);
   engine::initGlobalState(0);
 }
 

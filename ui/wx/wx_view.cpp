@@ -36,7 +36,7 @@ MainDialog* dialogShown = nullptr;
 
 // The application object. wx parses no command line here: the main window
 // does (its options are no wx options).
-class VIvuviRizUduzuApp : public wxApp {
+class TavroApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
@@ -240,7 +240,7 @@ std::unique_ptr<WindowView> makeWxView() {
   static char* argv[] = {name, nullptr};
   static bool started = false;
   if (!started) {
-    wxApp::SetInstance(new VIvuviRizUduzuApp);
+    wxApp::SetInstance(new TavroApp);
     if (!wxEntryStart(argc, argv)) return nullptr;
     if (!wxTheApp || !wxTheApp->CallOnInit()) {
       wxEntryCleanup();

@@ -315,7 +315,7 @@ TEST_F(AdviseTest, NeuralPredictionWhenTheModelIsLoaded) {
   g->StatusFlags |= engine::kStatusModelLoaded;
   EXPECT_EQ(adviseLong(kAdviseNeural, 0, signals, 2), 0.75);
   ASSERT_EQ(links.neuralCalls.size(), 1u);
-  EXPECT_EQ(links.neuralCalls[0].mode, kNeuralPredict);
+  EXPECT_EQ(links.neuralCalls[0].mode, engine::kNeuralPredict);
   EXPECT_EQ(links.neuralCalls[0].model, g->LongStatus->ModelNumber);
   EXPECT_EQ(links.neuralCalls[0].count, 2);
   EXPECT_EQ(links.neuralCalls[0].firstSignal, 4);

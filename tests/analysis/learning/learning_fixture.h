@@ -63,8 +63,8 @@ class TestLearningLinks : public LearningLinks {
   bool hasNeural() override { return neural; }
   double callNeural(int mode, int model, int count, void* data) override {
     NeuralCall call{mode, model, count, "", 0};
-    if (mode == kNeuralTrain && data) call.text = static_cast<const char*>(data);
-    if (mode == kNeuralPredict && data) call.firstSignal = static_cast<double*>(data)[0];
+    if (mode == engine::kNeuralTrain && data) call.text = static_cast<const char*>(data);
+    if (mode == engine::kNeuralPredict && data) call.firstSignal = static_cast<double*>(data)[0];
     neuralCalls.push_back(call);
     if (neuralCalls.size() > neuralResults.size()) return 0;
     return neuralResults[neuralCalls.size() - 1];

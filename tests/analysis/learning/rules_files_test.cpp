@@ -97,7 +97,7 @@ TEST_F(RulesFileTest, MethodPrecedenceAndTrainingLines) {
   writeTrainedRules(rules);
   EXPECT_EQ(printed(), "\nTrain AAA_N_L \nTrain BBB_P_L 100.0%\nTrain CCC_E_L Learn.csv");
   ASSERT_EQ(links.neuralCalls.size(), 1u);
-  EXPECT_EQ(links.neuralCalls[0].mode, kNeuralTrain);
+  EXPECT_EQ(links.neuralCalls[0].mode, engine::kNeuralTrain);
   EXPECT_EQ(links.neuralCalls[0].text, "1.00000,2.00000,0.50000\n");
   EXPECT_EQ(rules.find("\nint BBB_P_L(double* sig)\n{\n  if("), 0u) << rules;
   EXPECT_EQ(rules.find("Pattern"), std::string::npos);

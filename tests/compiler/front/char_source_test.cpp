@@ -121,13 +121,13 @@ using SourceLexerTest = FrontEndTest;
 
 TEST_F(SourceLexerTest, PushedBackLineFeedLeavesTheLineAsItWas) {
   startScannerOnText("a\nx");
-  g_sourceLine = 1;
-  CSourceLexer source;
+  g_compiler->sourceLine = 1;
+  CSourceLexer source(g_compiler->sourceLine);
   EXPECT_EQ(source.input(), 'a');
   EXPECT_EQ(source.input(), '\n');
-  EXPECT_EQ(g_sourceLine, 2);
+  EXPECT_EQ(g_compiler->sourceLine, 2);
   EXPECT_EQ(source.unput('\n'), 0);
-  EXPECT_EQ(g_sourceLine, 1);
+  EXPECT_EQ(g_compiler->sourceLine, 1);
   EXPECT_EQ(source.unput(-1), 1);
   EXPECT_EQ(source.input(), '\n');
   EXPECT_EQ(source.input(), 'x');
@@ -137,15 +137,15 @@ TEST_F(SourceLexerTest, PushedBackLineFeedLeavesTheLineAsItWas) {
 
 TEST_F(SourceLexerTest, PushBackWithoutRoomIsDroppedWithAMessage) {
   startScannerOnText("abc");
-  CSourceLexer source;
+  CSourceLexer source(g_compiler->sourceLine);
   EXPECT_EQ(source.input(), 'a');
   EXPECT_EQ(source.input(), 'b');
   source.unput('b');
   EXPECT_TRUE(host.messages.empty());
-  g_sourceLine = 1;
+  g_compiler->sourceLine = 1;
   EXPECT_EQ(source.unput('\n'), 1);  // no room left before the start of the text
   EXPECT_EQ(host.joinedMessages(), "flex scanner push-back overflow");
-  EXPECT_EQ(g_sourceLine, 1);
+  EXPECT_EQ(g_compiler->sourceLine, 1);
   EXPECT_EQ(source.input(), 'b');
   EXPECT_EQ(source.input(), 'c');
   releaseScannerBuffers();

@@ -65,7 +65,7 @@ std::vector<ScannedToken> scanTokens(const std::string& text, const std::string&
   if (resetFirst) g_compiler->reset();
   frontlink::fileManager().clearFiles();
   g_compiler->currentFileIndex = frontlink::fileManager().addFile(fileName, text);
-  g_sourceLine = 1;
+  g_compiler->sourceLine = 1;
   resetScannerPosition();
   startScannerOnText(text);
   std::vector<ScannedToken> tokens;
@@ -73,7 +73,7 @@ std::vector<ScannedToken> scanTokens(const std::string& text, const std::string&
     bool spelled = code >= token::INTEGER_CONSTANT && code <= token::TYPE_NAME;
     std::string value = spelled ? std::string(reinterpret_cast<const char*>(g_tokenValue))
                                 : std::to_string(g_tokenValue);
-    tokens.push_back({code, value, g_sourceLine});
+    tokens.push_back({code, value, g_compiler->sourceLine});
   }
   return tokens;
 }

@@ -84,7 +84,7 @@ TEST_F(PreprocessorTest, IncludesAreRecordedOnceInLowerCase) {
 
 TEST_F(PreprocessorTest, PragmasSetFlagsAndReachTheHost) {
   scanScript(scriptPath("pragmas.c"));
-  EXPECT_EQ(g_pragmaFlags, 7);
+  EXPECT_EQ(g_compiler->preprocessor.pragmaFlags, 7);
   EXPECT_EQ(host.pragmas, (std::vector<std::pair<std::string, std::string>>{
                               {"once", ""}, {"warning", "5"}, {"PRAGMA_OWN", "value"}}));
   EXPECT_EQ(compiler::LookupApiDefinition("MessageBoxA").str(), "user32!MessageBoxA");
@@ -112,18 +112,18 @@ TEST_F(PreprocessorTest, RecursiveDefinitionStopsAndFails) {
 
 TEST_F(PreprocessorTest, StrayElseAndEndifChangeNothing) {
   g_compiler->reset();
-  PreCompile("", kDirectiveEndif);
-  EXPECT_EQ(g_skipFlag, 0);
-  PreCompile("NOPE", kDirectiveIfdef);
-  EXPECT_EQ(g_skipFlag, 1);
-  PreCompile("", kDirectiveEndif);
-  PreCompile("", kDirectiveElse);
-  EXPECT_EQ(g_skipFlag, 0);
+  PreCompile(*g_compiler, "", kDirectiveEndif);
+  EXPECT_EQ(g_compiler->preprocessor.skipFlag, 0);
+  PreCompile(*g_compiler, "NOPE", kDirectiveIfdef);
+  EXPECT_EQ(g_compiler->preprocessor.skipFlag, 1);
+  PreCompile(*g_compiler, "", kDirectiveEndif);
+  PreCompile(*g_compiler, "", kDirectiveElse);
+  EXPECT_EQ(g_compiler->preprocessor.skipFlag, 0);
 }
 
 TEST_F(PreprocessorTest, UnknownKindGoesToTheHost) {
   g_compiler->reset();
-  PreCompile("  text /* c */ ", 9);
+  PreCompile(*g_compiler, "  text /* c */ ", 9);
   EXPECT_EQ(host.joinedMessages(), "PreCompile(9)text");
 }
 

@@ -121,7 +121,7 @@ TEST_F(ScannerTest, InterfaceInSkippedTextSetsNoMark) {
 
 TEST_F(ScannerTest, TabsMoveTheColumnToTheNextMultipleOfEight) {
   startScannerOnText("ab \t\tx");
-  g_sourceLine = 1;
+  g_compiler->sourceLine = 1;
   resetScannerPosition();
   ASSERT_EQ(nextToken(), token::IDENTIFIER);
   EXPECT_EQ(scannerColumn(), 2);

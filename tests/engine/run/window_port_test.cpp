@@ -2,6 +2,7 @@
 // window's thread; reaching the port from any other thread fails its assert,
 // in the build type the tests run. Another thread posts a message with
 // postToWindow, which reaches the window's queue.
+#include "engine/run/stop_check.h"
 #include "engine/run/window_port.h"
 
 #include <gtest/gtest.h>
