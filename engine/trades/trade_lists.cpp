@@ -14,14 +14,11 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/trade_value.h"
 
 namespace engine {
 
 namespace {
-
-std::vector<TradeRecord*> openList;
-std::vector<TradeRecord*> allList;
-size_t cursor = 0;  // of nextTrade
 
 bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
@@ -37,20 +34,18 @@ void clearAssetPositions() {
 
 }  // namespace
 
-std::vector<TradeRecord*>& openTrades() { return openList; }
-
-std::vector<TradeRecord*>& allTrades() { return allList; }
-
 void removeFromOpenList(TradeRecord* trade) {
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   auto it = std::find(openList.begin(), openList.end(), trade);
   if (it == openList.end()) return;
   openList.erase(it);
-  if (cursor != 0) --cursor;
+  if (tradeLists.cursor != 0) --tradeLists.cursor;
 }
 
 void purgeOpenList() {
   if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
   auto ended = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)); };
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   for (TradeRecord* t : openList) {
     if (!ended(t)) continue;
     if (!tradeHasExit(t)) t->Flags2 |= kTrade2Dropped;
@@ -60,9 +55,10 @@ void purgeOpenList() {
 }
 
 void clearTradeLists(int level) {
-  openList.clear();
-  allList.clear();
-  cursor = 0;
+  forgetValuedPass();
+  tradeLists.open.clear();
+  tradeLists.all.clear();
+  tradeLists.cursor = 0;
   dropTradeLoop();
   closeReuseWindow();
   resetSimTradeIds();
@@ -73,14 +69,6 @@ void clearTradeLists(int level) {
       releaseTradePool();
   }
   if (level >= 2) releaseTradePool();
-}
-
-TradeRecord* nextTrade(int mode) {
-  const std::vector<TradeRecord*>& list = (mode & 2) ? allList : openList;
-  if (!(mode & 1)) cursor = 0;
-  if (cursor < list.size()) return list[cursor++];
-  cursor = 0;
-  return nullptr;
 }
 
 }  // namespace engine

@@ -25,6 +25,7 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/trade_value.h"
 
 namespace engine {
 
@@ -139,6 +140,7 @@ int suspended() {
 
 void tickCall(int mode) {
   if (!entryPoints.tick || runStopped()) return;
+  forgetValuedPass();
   g->StatusFlags |= kStatusInTick | kStatusTickLoop;
   AssetRecord* saved = g->CurrentAsset;
   for (auto& entry : assetMap()) {
@@ -172,6 +174,7 @@ void tockCall() {
   if (lastTock >= 0 && now - lastTock <= g->TockInterval / kMillisecondsPerDay) return;
   if (diagnosticsMode()) printMessage(kPrintDiagOnly, "\nTock");
   lastTock = now;
+  forgetValuedPass();
   g->StatusFlags |= kStatusInTick;
   callScriptEntry(entryPoints.tock, "tock");
   g->StatusFlags &= ~kStatusInTick;
