@@ -307,6 +307,7 @@ int checkEntryHit(TradeRecord* t, double time, double price, double high, double
 }
 
 int openTrade(TradeRecord* t, double price, double time) {
+  forgetValuedPass();
   g->StatusFlags &= ~(kStatusStep | kStatusRunOn);
   if ((!isTradeRun() && (g->FillMode & kFillDelayed)) || (price > 0 && t->EntryLimit == 0))
     t->EntryPrice = static_cast<float>(price);

@@ -30,6 +30,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -499,6 +500,7 @@ void setPendingTradeFunction(TradeFunction tmf, const double* values, int n) {
 }
 
 TradeRecord* enterTrade(uint32_t type, const char* algo, int lots, double time) {
+  forgetValuedPass();
   Entry e;
   e.type = type;
   e.algo = algo ? algo : currentAlgoBase();

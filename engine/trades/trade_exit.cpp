@@ -238,6 +238,7 @@ bool validFilter(const char*& filter) {
 int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32_t reason,
                int lots) {
   (void)closedFlag;
+  forgetValuedPass();
   if (!t || !(t->Flags & kTradeOpen)) return 1;
   if (t->Tmf && (reason & (kTradeStop | kTradeTarget))) {
     t->Flags |= reason | kTradeTmfEvent;

@@ -19,6 +19,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -53,6 +54,7 @@ int callGuarded(TradeRecord* t) {
 
 int runTradeFunction(TradeRecord* t, double price) {
   if (!t || !t->Tmf) return 0;
+  forgetValuedPass();
   AssetRecord* a = tradeAsset(t);
   g->StatusFlags |= kStatusInTick;
   TradeRecord* previous = g->CurrentTrade;

@@ -45,13 +45,22 @@ constexpr int kMostCloseAttempts = 110;
 constexpr uint32_t kWeekendHold = 3;  // WeekendMode: no exits while the market is closed
 using platform::kMinutesPerDay;
 
-// The hour key of the last hourly status save; lives for the program.
-int lastHourKey = INT32_MIN;
+// The time and closed flag of the last call, whose hour key the hourly
+// status save compares; live for the program. The key is computed only while
+// trading.
+struct LastHourCall {
+  double time;
+  int closedFlag;
+  bool made;
+};
+LastHourCall lastHourCall{};
 
 // The diagnostics switch of the window, read once for a pass of the trade
 // loop: it comes from the command line and does not change during a run. -1
 // outside the loop, where every note asks diagnosticsMode itself.
 int loopWindowSwitch = -1;
+
+bool shortRoadOn = true;  // setShortRoad
 
 // Keeps the switch for one pass of the loop and restores the outer value.
 struct LoopSwitch {
@@ -66,7 +75,7 @@ bool diagnosticsOn() {
   return loopWindowSwitch != 0 || (g->OptionFlags & kOptDiagnostics);
 }
 
-void diag(const char* format, auto... values) {
+[[gnu::always_inline]] inline void diag(const char* format, auto... values) {
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, format, values...);
 }
 
@@ -205,10 +214,14 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 
 // The hourly save of the trade status file while trading.
 void hourlySave(double time, int closedFlag) {
-  const int key = closedFlag == 0 ? platform::floorToInt(time * 24) : -platform::floorToInt(time);
-  const bool trading = isTradeRun() && !isLookBack();
-  if (trading && key != lastHourKey) brokerHost().saveTradeStatus();
-  lastHourKey = key;
+  const auto keyOf = [](double t, int closed) {
+    return closed == 0 ? platform::floorToInt(t * 24) : -platform::floorToInt(t);
+  };
+  if (isTradeRun() && !isLookBack()) {
+    const int last = lastHourCall.made ? keyOf(lastHourCall.time, lastHourCall.closedFlag) : INT32_MIN;
+    if (keyOf(time, closedFlag) != last) brokerHost().saveTradeStatus();
+  }
+  lastHourCall = LastHourCall{time, closedFlag, true};
 }
 
 // Margin call (simulation): the trade is closed when the account can no
@@ -302,13 +315,67 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
   trailTrade(t, time);
 }
 
+// The short road of a plain open trade in a simulated bar. It compares the
+// bar's high and low with the trade's stop and take-profit; when neither is
+// touched it values the trade over the bar (excursions at low and high;
+// price, rollover and profit at the close) and trails the stop when the price
+// passed the trail level, leaving the record, the run and the messages as the
+// whole way through handleOpenTrade does. False, with nothing changed, for a
+// trade that must go the whole way: a stop or take-profit touched, an exit
+// due or requested, a trade function, a pending or unfilled entry, the margin
+// check, the weekend hold, diagnostics, a trade not valued from its price
+// alone (valuedFromPrice), or a trade whose component has no partner yet (the
+// whole way links one).
+bool shortRoad(TradeRecord* t, AssetRecord* a, double time) {
+  constexpr uint32_t kWholeWay = kTradePending | kTradeNotFilled | kTradeBrokerClosed |
+                                 kTradeExitRequested | kTradeExitByTmf | kTradeExitFailed;
+  if ((t->Flags & kWholeWay) || !(t->Flags & kTradeOpen) || t->Tmf || !a) return false;
+  if (!t->Component || !t->Component->Partner || !valuedFromPrice(t)) return false;
+  if (diagnosticsOn() || (g->WeekendMode & kWeekendHold) == kWeekendHold) return false;
+  if (!isTrainRun() && g->Capital != 0 && a->Leverage > 1) return false;  // the margin check
+  const int bar = g->CurrentBar;
+  if (bar >= a->EndPriceBar || (t->ExitBars > 0 && t->EntryBar + t->ExitBars <= bar)) return false;
+  if (t->ExitTime > 0 && t->ExitTime <= time) return false;
+  if ((t->TrailLevel > 0 && t->TrailDistance == 0) || (t->StopLevel > 0 && t->StopDistance == 0))
+    return false;
+  const double high = barPrice(a->HighArray, a), low = barPrice(a->LowArray, a);
+  const bool isLong = tradeIsLong(t);
+  const double stop = t->StopLevel, target = t->TakeProfit, level = t->TrailLevel;
+  if (stop > 0 && (isLong ? low <= stop : high >= stop)) return false;
+  if (target > 0 && (isLong ? high >= target : low <= target)) return false;
+  const bool trails = stop > 0 && t->TrailDistance != 0 && (isLong ? high > level : low < level);
+  const double close = tradeMarketPrice(t);
+  if (!(low > 0 && high > 0 && close > 0)) return false;  // the whole way reports the bad price
+
+  g->CurrentTrade = t;
+  valueOverBar(t, low, high, close, time);
+  if (trails) {  // with the trade's component selected, as on the whole way
+    const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
+    selectComponent(t->Component);
+    trailStop(t, high, low, time);
+    saved.restore();
+  }
+  // What the whole way's call of the (absent) trade function leaves.
+  const bool mark8 = (t->Flags & kTradeTmfMark8) != 0;
+  const bool mark16 = (t->Flags & kTradeTmfMark16) != 0;
+  if ((!mark16 || mark8) && !(mark8 && t->ExitBar == bar)) t->Flags &= ~kTradeTmfEvent;
+  t->Flags2 &= ~kTrade2InTmf;
+  return true;
+}
+
 }  // namespace
 
+void setShortRoad(bool on) { shortRoadOn = on; }
+
 void handleTrades(double time, int closedFlag, uint32_t mode) {
-  if (runStopped()) return;
+  if (runStopped()) {
+    forgetValuedPass();
+    return;
+  }
   tidyOpenList();
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
+    forgetValuedPass();
     nextTrade(0);  // the loop's cursor starts again, as the loop would leave it
     g->StatusFlags &= ~kStatusInTradeLoop;
     hourlySave(time, closedFlag);
@@ -317,11 +384,20 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
   const LoopSwitch diagnostics;
   if (anyOpen) diag("\nHandle:");
   g->StatusFlags |= kStatusInTradeLoop;
+  // A pass over a simulated bar takes the short road for plain open trades.
+  const bool barPass =
+      shortRoadOn && (mode & (kHandleLive | kHandleTickWalk | kHandleNewTicks)) == 0 && !isTradeRun();
+  bool allShort = barPass;  // every open trade valued on the short road
   for (TradeRecord* t = nextTrade(0); t; t = nextTrade(1)) {
     diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
     AssetRecord* a = tradeAsset(t);
     if ((mode & kHandleNewTicks) && !(a && (a->AssetFlags & kAssetNewPrice))) continue;
     if (!(t->Flags & (kTradeOpen | kTradePending))) continue;
+    if (barPass && shortRoad(t, a, time)) {
+      if (stopRequested()) break;
+      continue;
+    }
+    allShort = false;
     const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
     g->CurrentTrade = t;
     if (t->Component) selectComponent(t->Component);
@@ -335,6 +411,10 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     if (stopRequested()) break;
   }
   g->StatusFlags &= ~kStatusInTradeLoop;
+  if (allShort && !stopRequested())
+    noteValuedPass(time);
+  else
+    forgetValuedPass();
   hourlySave(time, closedFlag);
   if (anyOpen) diag(" - ok");
 }

@@ -27,6 +27,14 @@ constexpr uint32_t kHandleNewTicks = 4;   // only trades whose asset received a 
 // closedFlag goes on to the market-hours test.
 void handleTrades(double time, int closedFlag, uint32_t mode);
 
+// Whether the handler's pass over a simulated bar takes the short road for
+// plain open trades (on unless switched off): a trade whose stop and
+// take-profit the bar does not touch is valued over the bar and trailed
+// without the whole way's steps, and the markToMarket right after takes the
+// values. Off, every trade goes the whole way; both leave the same bytes (the
+// tests compare them).
+void setShortRoad(bool on);
+
 // The entry side of one trade and, in kHandleTickWalk, the walk over the
 // ticks of the current bar; runs checkTradeExits per step.
 void updatePendingEntries(TradeRecord* trade, double time, uint32_t mode);

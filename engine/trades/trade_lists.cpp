@@ -16,14 +16,12 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/trade_value.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<TradeRecord*> openList;
-std::vector<TradeRecord*> allList;
-size_t cursor = 0;  // of nextTrade
 // Booked trades taken off the open list by tidyOpenList, in list order, and
 // the place of every trade appended to the list, to put them back.
 std::vector<TradeRecord*> setAside;
@@ -47,6 +45,7 @@ bool byPosition(const TradeRecord* a, const TradeRecord* b) { return listPositio
 // The open list as it was before tidyOpenList took trades off it.
 void putBackBookedTrades() {
   if (setAside.empty()) return;
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   std::vector<TradeRecord*> merged;
   merged.reserve(openList.size() + setAside.size());
   std::merge(setAside.begin(), setAside.end(), openList.begin(), openList.end(), std::back_inserter(merged),
@@ -57,22 +56,20 @@ void putBackBookedTrades() {
 
 }  // namespace
 
-std::vector<TradeRecord*>& openTrades() { return openList; }
-
-std::vector<TradeRecord*>& allTrades() { return allList; }
-
 void removeFromOpenList(TradeRecord* trade) {
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   auto it = std::find(openList.begin(), openList.end(), trade);
   if (it == openList.end()) return;
   openList.erase(it);
   listPosition.erase(trade);
-  if (cursor != 0) --cursor;
+  if (tradeLists.cursor != 0) --tradeLists.cursor;
 }
 
 void purgeOpenList() {
   if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
   putBackBookedTrades();
   auto ended = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)); };
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   for (TradeRecord* t : openList) {
     if (!ended(t)) continue;
     if (!tradeHasExit(t)) t->Flags2 |= kTrade2Dropped;
@@ -84,12 +81,12 @@ void purgeOpenList() {
 }
 
 void appendToOpenList(TradeRecord* trade) {
-  openList.push_back(trade);
+  tradeLists.open.push_back(trade);
   listPosition[trade] = ++lastListPosition;
 }
 
 void emptyOpenList() {
-  openList.clear();
+  tradeLists.open.clear();
   setAside.clear();
   listPosition.clear();
 }
@@ -98,6 +95,7 @@ void tidyOpenList() {
   if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
   if (diagnosticsOn()) return putBackBookedTrades();
   if (g->AssetLoop || isTradeRun()) return;
+  std::vector<TradeRecord*>& openList = tradeLists.open;
   // Trades listed by other ways than appendToOpenList have no place to go back to.
   for (TradeRecord* t : openList)
     if (!listPosition.count(t)) return;
@@ -110,9 +108,10 @@ void tidyOpenList() {
 }
 
 void clearTradeLists(int level) {
+  forgetValuedPass();
   emptyOpenList();
-  allList.clear();
-  cursor = 0;
+  tradeLists.all.clear();
+  tradeLists.cursor = 0;
   dropTradeLoop();
   closeReuseWindow();
   resetSimTradeIds();
@@ -123,14 +122,6 @@ void clearTradeLists(int level) {
       releaseTradePool();
   }
   if (level >= 2) releaseTradePool();
-}
-
-TradeRecord* nextTrade(int mode) {
-  const std::vector<TradeRecord*>& list = (mode & 2) ? allList : openList;
-  if (!(mode & 1)) cursor = 0;
-  if (cursor < list.size()) return list[cursor++];
-  cursor = 0;
-  return nullptr;
 }
 
 }  // namespace engine

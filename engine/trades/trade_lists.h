@@ -6,6 +6,7 @@
 // first allocation of a run; records never move while the block lives.
 // GUI thread only; nothing here may run from another thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,8 +39,18 @@ void releaseTradePool();
 void closeReuseWindow();
 
 // ---- lists
-std::vector<TradeRecord*>& openTrades();
-std::vector<TradeRecord*>& allTrades();
+// The two lists and the cursor of nextTrade. Defined here (an inline
+// variable) so that the trade handler's loop steps without a call; only the
+// functions of this header change them.
+struct TradeListState {
+  std::vector<TradeRecord*> open;
+  std::vector<TradeRecord*> all;
+  std::size_t cursor = 0;  // of nextTrade
+};
+inline TradeListState tradeLists;
+
+inline std::vector<TradeRecord*>& openTrades() { return tradeLists.open; }
+inline std::vector<TradeRecord*>& allTrades() { return tradeLists.all; }
 
 // Removes one trade from the open list; a running nextTrade cursor steps back
 // by one, so that iteration continues at the following trade.
@@ -73,7 +84,13 @@ void clearTradeLists(int level);
 // The engine's iterator: bit 1 of mode = next (else restart at the first), bit
 // 2 = the list of all trades (else the open list). Null, and the cursor reset,
 // at the end.
-TradeRecord* nextTrade(int mode);
+inline TradeRecord* nextTrade(int mode) {
+  const std::vector<TradeRecord*>& list = (mode & 2) ? tradeLists.all : tradeLists.open;
+  if (!(mode & 1)) tradeLists.cursor = 0;
+  if (tradeLists.cursor < list.size()) return list[tradeLists.cursor++];
+  tradeLists.cursor = 0;
+  return nullptr;
+}
 
 // ---- script functions
 // forTrade mode bits.

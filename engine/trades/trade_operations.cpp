@@ -86,18 +86,7 @@ double tradeRiskAmount(const TradeRecord* t) {
   return r;
 }
 
-double marginPerLot(const TradeRecord* t) {
-  const AssetRecord* a = tradeAsset(t);
-  if (tradeIsOption(t)) return (a ? a->ContractMultiplier : 1) * t->MarginCost;
-  if (a && (a->AssetFlags & kAssetLowLeverage) && a->PIP != 0)
-    return t->EntryPrice * a->PIPCost / a->PIP;
-  return t->MarginCost;
-}
-
-bool assetTickIsCurrent(AssetRecord* a) {
-  const BarTimeRecord* bar = a ? currentBarRecord() : nullptr;
-  if (!bar) return false;
-  if (a->TickTime > 0 && a->TickTime >= bar->time) return true;
+bool tickOfBarMadeCurrent(AssetRecord* a, const BarTimeRecord* bar) {
   const int n = g->CurrentBar;
   if (!testFlag(static_cast<int>(kModeTicks)) || !a->BarTickArray || n < 0 || n >= g->MaxBars)
     return false;
@@ -105,16 +94,6 @@ bool assetTickIsCurrent(AssetRecord* a) {
   if (!record || record >= a->HistoryEnd || doubleAt(record) < bar->time) return false;
   setAssetTick(a, record);
   return true;
-}
-
-double tradeMarketPrice(const TradeRecord* t) {
-  if (tradeIsOption(t) && t->ContractPrice > 0) return t->ContractPrice;
-  AssetRecord* a = t ? tradeAsset(t) : g->CurrentAsset;
-  if (!a) return 0;
-  if (isTradeRun() || (g->FillMode & kFillDelayed) || assetTickIsCurrent(a)) return a->Price;
-  const int n = g->CurrentBar;
-  if (!a->CloseArray || n < 0 || n >= g->MaxBars) return a->Price;
-  return a->CloseArray[n];
 }
 
 double tradeSlippage(const TradeRecord* t, int isExit) {
@@ -144,10 +123,6 @@ double levelFromDistance(double value, double price) {
   return std::fabs(value);
 }
 
-bool stopIsInProfit(const TradeRecord* t) {
-  if (!(t->StopLevel > 0)) return false;
-  return tradeIsLong(t) ? t->StopLevel > t->EntryPrice : t->StopLevel < t->EntryPrice;
-}
 
 bool tradeLineWanted() {
   if (printReaches(kPrintTradeLine & ~kPrintMark)) return true;

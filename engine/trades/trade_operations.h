@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/assets/asset_record.h"
+#include "engine/core/bar_time.h"
 #include "engine/run/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
@@ -81,7 +82,12 @@ double tradeRisk(const TradeRecord* trade);
 double tradeRiskAmount(const TradeRecord* trade);
 // Options: multiplier x MarginCost at opening; assets of leverage 1 or less
 // (kAssetLowLeverage): entry x PIPCost / PIP; else MarginCost at opening.
-double marginPerLot(const TradeRecord* trade);
+inline double marginPerLot(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  if (tradeIsOption(t)) return (a ? a->ContractMultiplier : 1) * t->MarginCost;
+  if (a && (a->AssetFlags & kAssetLowLeverage) && a->PIP != 0) return t->EntryPrice * a->PIPCost / a->PIP;
+  return t->MarginCost;
+}
 
 // ---- prices
 // Shorts: the spread paid at entry. Longs that are no options: the asset's
@@ -92,14 +98,30 @@ inline double tradeSpread(TradeRecord* t) {
   if (const AssetRecord* a = tradeAsset(t)) t->Spread = static_cast<float>(a->Spread);
   return t->Spread;
 }
+// Tick simulation: when the asset has a stored record in the current bar
+// (bar), the bar's first record becomes its latest price and true is returned.
+bool tickOfBarMadeCurrent(AssetRecord* asset, const BarTimeRecord* bar);
 // Whether the asset's latest price lies in the current bar; in tick
 // simulation the bar's first stored record becomes the latest when it does
-// not yet.
-bool assetTickIsCurrent(AssetRecord* asset);
+// not yet. Inline, as every valuation of an open trade asks it.
+inline bool assetTickIsCurrent(AssetRecord* a) {
+  const BarTimeRecord* bar = a ? currentBarRecord() : nullptr;
+  if (!bar) return false;
+  if (a->TickTime > 0 && a->TickTime >= bar->time) return true;
+  return a->BarTickArray && tickOfBarMadeCurrent(a, bar);  // stored ticks only
+}
 // Options: the trade's contract price when above 0. Otherwise for the trade's
 // asset (the current asset for null): the current price while trading, with
 // kFillDelayed or when its latest price is current; else the bar's close.
-double tradeMarketPrice(const TradeRecord* trade);
+inline double tradeMarketPrice(const TradeRecord* t) {
+  if (tradeIsOption(t) && t->ContractPrice > 0) return t->ContractPrice;
+  AssetRecord* a = t ? tradeAsset(t) : g->CurrentAsset;
+  if (!a) return 0;
+  if (isTradeRun() || (g->FillMode & kFillDelayed) || assetTickIsCurrent(a)) return a->Price;
+  const int n = g->CurrentBar;
+  if (!a->CloseArray || n < 0 || n >= g->MaxBars) return a->Price;
+  return a->CloseArray[n];
+}
 // Options: the trade's current price; else tradeMarketPrice.
 inline double tradeCurrentPrice(const TradeRecord* t) {
   return tradeIsOption(t) ? t->Price : tradeMarketPrice(t);
@@ -120,7 +142,10 @@ double stopDistance(double value, double price);
 // contract current.
 double levelFromDistance(double value, double price);
 // The stop level lies beyond the entry on the trade's profit side.
-bool stopIsInProfit(const TradeRecord* trade);
+inline bool stopIsInProfit(const TradeRecord* t) {
+  if (!(t->StopLevel > 0)) return false;
+  return tradeIsLong(t) ? t->StopLevel > t->EntryPrice : t->StopLevel < t->EntryPrice;
+}
 
 // ---- trade lines
 // Whether a trade line (kPrintTradeLine) reaches the log, the message list or

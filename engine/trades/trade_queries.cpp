@@ -26,6 +26,7 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/trade_value.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -141,6 +142,7 @@ int suspended() {
 
 void tickCall(int mode) {
   if (!entryPoints.tick || runStopped()) return;
+  forgetValuedPass();
   g->StatusFlags |= kStatusInTick | kStatusTickLoop;
   AssetRecord* saved = g->CurrentAsset;
   for (auto& entry : assetMap()) {
@@ -174,6 +176,7 @@ void tockCall() {
   if (lastTock >= 0 && now - lastTock <= g->TockInterval / kMillisecondsPerDay) return;
   if (diagnosticsMode()) printMessage(kPrintDiagOnly, "\nTock");
   lastTock = now;
+  forgetValuedPass();
   g->StatusFlags |= kStatusInTick;
   callScriptEntry(entryPoints.tock, "tock");
   g->StatusFlags &= ~kStatusInTick;

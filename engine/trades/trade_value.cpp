@@ -30,6 +30,15 @@ namespace {
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
 
+// The trade handler's pass that valued every open trade on its short road:
+// the bar and the time it valued them at. The next markToMarket forgets it.
+struct ValuedPass {
+  int bar;
+  double time;
+  bool valid;
+};
+ValuedPass valuedPass{};
+
 bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
 // Whether the value comes from the broker (Trade mode, a live open trade).
@@ -104,9 +113,33 @@ inline void accrue(TradeRecord* t, double time) {
   t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
 }
 
+// The excursions of a trade valued from prices alone at price: what a
+// valuation at price leaves that the valuation at another price and the same
+// time does not replace.
+inline void excursionAt(TradeRecord* t, double price) {
+  setExitPrice(t, price);
+  const double v = priceUnitsValue(t);
+  t->MFE = static_cast<float>(std::max<double>(t->MFE, v));
+  t->MAE = static_cast<float>(std::max<double>(t->MAE, -v));
+}
+
+// The whole valuation of a trade valued from prices alone (valuedFromPrice):
+// its price, rollover, spread, excursions and profit.
+inline double valueAt(TradeRecord* t, double price, double time) {
+  setExitPrice(t, price);
+  accrue(t, time);
+  const double v = priceUnitsValue(t);
+  t->MFE = static_cast<float>(std::max<double>(t->MFE, v));
+  t->MAE = static_cast<float>(std::max<double>(t->MAE, -v));
+  const double size = static_cast<double>(t->Lots) * t->Units;
+  t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
+  return t->Profit;
+}
+
 }  // namespace
 
 double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
+  if (valuedFromPrice(t)) return valueAt(t, price, time);
   if (t->Flags & kTradeCancelled) {
     t->Profit = 0;
     return 0;
@@ -163,10 +196,35 @@ void updateTradeExcursion(TradeRecord* t, double price, double time) {
     updateTradeValue(t, price, kValueNormal, time);
     return;
   }
-  setExitPrice(t, price);
-  const double v = priceUnitsValue(t);
-  t->MFE = static_cast<float>(std::max<double>(t->MFE, v));
-  t->MAE = static_cast<float>(std::max<double>(t->MAE, -v));
+  excursionAt(t, price);
+}
+
+void valueOverBar(TradeRecord* t, double low, double high, double close, double time) {
+  // excursionAt low and high and valueAt close, written out for a trade that
+  // is valued from its price: the spread and the entry are read once, the
+  // price is stored once (the last one stands), the excursions are rounded
+  // to float at each step as there.
+  const bool isLong = tradeIsLong(t);
+  const double spread = tradeSpread(t), entry = t->EntryPrice;
+  const auto valueAtPrice = [&](double price) {
+    const double current = static_cast<float>(price);
+    return isLong ? current - entry - spread : entry - current - spread;
+  };
+  float mfe = t->MFE, mae = t->MAE;
+  const auto excursion = [&](double v) {
+    mfe = static_cast<float>(std::max<double>(mfe, v));
+    mae = static_cast<float>(std::max<double>(mae, -v));
+  };
+  excursion(valueAtPrice(low));
+  if (high != low) excursion(valueAtPrice(high));
+  const double v = valueAtPrice(close);
+  excursion(v);
+  t->MFE = mfe;
+  t->MAE = mae;
+  t->Price = static_cast<float>(close);
+  accrue(t, time);
+  const double size = static_cast<double>(t->Lots) * t->Units;
+  t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
 }
 
 int updateTradeFromBroker(TradeRecord* t) {
@@ -206,7 +264,13 @@ int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
   return 0;
 }
 
+void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, true}; }
+
+void forgetValuedPass() { valuedPass.valid = false; }
+
 void markToMarket() {
+  const ValuedPass pass = valuedPass;
+  valuedPass.valid = false;
   if (runStopped()) return;
   g->LossValue = g->WinValue = 0;
   g->PhantomCount = g->PendingCount = g->ActiveTradeCount = 0;
@@ -220,6 +284,11 @@ void markToMarket() {
   }
   const std::vector<TradeRecord*>& trades = openTrades();
   const double now = trades.empty() ? 0 : currentTickTime();  // the bars without trades need no time
+  // Right after a pass of the handler that valued every open trade at its
+  // current price and this time, with nothing run in between, the trades'
+  // values stand: a valuation now would leave every byte as it is.
+  const bool valued = pass.valid && pass.bar == g->CurrentBar && pass.time == now &&
+                      !(g->DataFlags & kDataInRun);
   for (TradeRecord* t : trades) {
     const bool pending = (t->Flags & kTradePending) != 0;
     const bool open = (t->Flags & kTradeOpen) != 0;
@@ -243,7 +312,7 @@ void markToMarket() {
     }
     if (!open) continue;
     g->MarginSum += marginPerLot(t) * t->Lots;
-    const double v = updateTradeValue(t, tradeCurrentPrice(t), kValueNormal, now);
+    const double v = valued ? t->Profit : updateTradeValue(t, tradeCurrentPrice(t), kValueNormal, now);
     const bool countComponent = c && !tradeIsPool(t);
     const bool countRun = !tradeIsPhantom(t);
     if (v >= 0) {

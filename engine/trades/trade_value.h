@@ -7,9 +7,12 @@
 // only the rollover, MAE and MFE carry history. GUI thread only.
 #pragma once
 
-namespace engine {
+#include "engine/core/flags.h"
+#include "engine/run/global_state.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_record.h"
 
-struct TradeRecord;
+namespace engine {
 
 // Modes of updateTradeValue.
 constexpr int kValueNormal = 0;     // broker poll allowed, cached value allowed
@@ -27,6 +30,22 @@ double updateTradeValue(TradeRecord* trade, double price, int mode, double time)
 // and profit. Cancelled, detrended, option and fixed-result trades, and
 // trades of a live run, get the whole valuation.
 void updateTradeExcursion(TradeRecord* trade, double price, double time);
+// Whether updateTradeValue values the trade from its price alone: a trade of
+// a simulation that is no option, has an asset, no fixed result and no
+// detrended price, is not cancelled, outside the binary payout mode. Its
+// lot factor, units, commission per lot and rollover rates are read at each
+// valuation (scripts may change the asset's and the trade's figures).
+inline bool valuedFromPrice(const TradeRecord* t) {
+  constexpr uint32_t kOtherRoads = kTradeCancelled | kTradeDetrended;
+  return !(t->Flags & kOtherRoads) && !tradeIsOption(t) && t->FixedResult == 0 && tradeAsset(t) &&
+         !isTradeRun() && !testFlag(static_cast<int>(kModeBinary));
+}
+// A trade valued from its price alone (valuedFromPrice) over a bar of a
+// simulation without the margin check, at prices above 0: the excursions at
+// low and high and the whole valuation at close, leaving the record as
+// updateTradeExcursion at low and at high (when it differs) and
+// updateTradeValue at close do.
+void valueOverBar(TradeRecord* trade, double low, double high, double close, double time);
 // Polls the trade at the broker and takes over its open and close price (in
 // host units, as asks), rollover, profit and a late fill. Returns the
 // broker's answer: open lots, < 0 closed at the broker, 0 unknown.
@@ -44,7 +63,16 @@ void accrueRollover(TradeRecord* trade, double time);
 int checkTradeLevel(TradeRecord* trade, const char* name, int above, double level);
 // Values every open trade at its current price and the current tick time and
 // rebuilds the open-trade totals of the run (counts, values, margin) and the
-// open figures of every component. Nothing when stopped.
+// open figures of every component. Nothing when stopped. Right after a pass
+// of the trade handler that valued every open trade at this bar and time
+// (noteValuedPass), it takes their values as they stand.
 void markToMarket();
+// The trade handler's pass at time valued every open trade at its current
+// price (the short road); the next markToMarket of the same bar and time
+// takes their values. Anything that may run script code or change trades
+// before that markToMarket (a trade function, tick, tock, an entry or exit,
+// new trade lists) forgets the pass.
+void noteValuedPass(double time);
+void forgetValuedPass();
 
 }  // namespace engine
