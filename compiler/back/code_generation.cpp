@@ -130,6 +130,11 @@ int CMachineCode::GenerateFunctionCode(const mfc_rep::String& line) {
   if (abortFlag) return 0;
   Quadruple q;
   readQuadruple(line, q);
+  return generateQuadruple(q);
+}
+
+int CMachineCode::generateQuadruple(Quadruple& q) {
+  if (abortFlag) return 0;
   if (m_CallState.resultInST0 != 0) {
     const int taken = takeResultFromST0(q);
     if (taken >= 0) return taken;

@@ -91,12 +91,12 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
   return 0;
 }
 
-bool CMachineCode::generateLine(const mfc_rep::String& line) {
+bool CMachineCode::generateLine(const mfc_rep::String& line, Quadruple* read) {
   // "EQU;value;;name": the script assigns the slot of a function name.
   if (line.str().compare(0, 4, "EQU;") == 0)
     m_SymbolMap.markAssignedFunctionSlot(line.str().substr(line.str().rfind(';') + 1));
   m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
-  const bool generated = GenerateFunctionCode(line) != 0;
+  const bool generated = (read ? generateQuadruple(*read) : GenerateFunctionCode(line)) != 0;
   if (!generated) m_nReaderState = -1;
   ++m_nICodePos;
   return generated;

@@ -175,7 +175,10 @@ class CMachineCode {
   void padDataBlock();
   // One code line at the current position: its code offset recorded, then
   // generated; a failure sets the reader state to -1. Advances the position.
-  bool generateLine(const mfc_rep::String& line);
+  // `read`: the line's quadruple when it was read already.
+  bool generateLine(const mfc_rep::String& line, Quadruple* read = nullptr);
+  // GenerateFunctionCode of a quadruple already read.
+  int generateQuadruple(Quadruple& q);
   void planRewrites(const std::vector<Quadruple>& quadruples, std::vector<Rewrite>& rewrites) const;
   bool plainRewrite(const Quadruple& q, Rewrite& r) const;
   bool constantValue(const Operand& operand, uint32_t* value) const;

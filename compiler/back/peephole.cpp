@@ -184,8 +184,9 @@ bool CMachineCode::plainRewrite(const Quadruple& q, Rewrite& r) const {
   static const char* const kExact[] = {"GETPVALUE:POINTER::DOUBLE", "GETPVALUE:POINTER::FLOAT", "EQU:DOUBLE::DOUBLE",
                                        "CONV:DOUBLE::DOUBLE",       "CONV:LONG::DOUBLE",        "CONV:FLOAT::DOUBLE",
                                        "EQU:FLOAT::FLOAT",          "CONV:FLOAT::FLOAT"};
-  for (const char* key : kExact)
-    if (q.key.equalsText(key)) r.exactInST0 = true;
+  if (op.equalsText("GETPVALUE") || op.equalsText("EQU") || op.equalsText("CONV"))
+    for (const char* key : kExact)
+      if (q.key.equalsText(key)) r.exactInST0 = true;
   return true;
 }
 
@@ -236,8 +237,10 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     std::string& t = r.text;
     uint32_t constant = 0;
     const bool secondConstant = constantValue(q.operand[1], &constant);
+    const bool registerForm = t.size() == 43 && startsWith(t, "(MOV_EAX_X)%1(MOV_ECX_X)%2") &&
+                              endsWith(t, "(MOV_X_EAX)%3");
     for (const MemoryOperation& m : kMemoryOperations) {
-      if (t != std::string("(MOV_EAX_X)%1(MOV_ECX_X)%2") + m.registerForm + "(MOV_X_EAX)%3") continue;
+      if (!registerForm || t.compare(26, 4, m.registerForm) != 0) continue;
       if (secondConstant) {
         t = std::string("(MOV_EAX_X)%1") + m.immediateOpcode + "%2(MOV_X_EAX)%3";
         r.values[1] = constant;
@@ -279,6 +282,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       t = t.substr(0, store1) + "DFE0F6C4" + mask + "0F" + hex8(0x90 | cc) + "C00FB6C0(MOV_X_EAX)%3";
     }
     // Conditional jumps: test and one near jump.
+    if (q.op.equalsText("TRUEGOTO") || q.op.equalsText("FALSEGOTO"))
     for (const char* load : {"(MOV_EAX_X)%1", "(MOV_AX_X)%1", "(MOV_AL_X)%1"}) {
       if (t == std::string(load) + "83F8007405E9#3") t = std::string(load) + "85C00F85#3";
       if (t == std::string(load) + "83F8007505E9#3") t = std::string(load) + "85C00F84#3";
@@ -527,7 +531,7 @@ bool CMachineCode::generatePendingLines() {
   planRewrites(quadruples, rewrites);
   for (size_t i = 0; i < lines.size(); ++i) {
     m_pRewrite = &rewrites[i];
-    const bool generated = generateLine(lines[i]);
+    const bool generated = generateLine(lines[i], &quadruples[i]);
     m_pRewrite = nullptr;
     if (!generated) return false;
   }
