@@ -24,9 +24,9 @@
 // crash report reads) are never touched.
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "compiler/back/machine_code.h"
 
@@ -44,6 +44,7 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 std::string withoutSpaces(const std::string& text) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text)
     if (c != ' ') out += c;
   return out;
@@ -193,38 +194,51 @@ bool CMachineCode::plainRewrite(const Quadruple& q, Rewrite& r) const {
 void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Rewrite>& rewrites) const {
   const size_t n = qs.size();
   const int32_t first = m_nICodePos;
-  // Reads and writes of every symbol, the symbols whose address is taken and
-  // the positions that jumps reach.
-  std::map<std::string, int> reads, writes;
-  std::set<std::string> addressTaken;
-  std::set<int32_t> targets;
-  std::map<std::string, const Operand*> operands;
+  // Reads and writes of every temporary of the frame, whether its address is
+  // taken, and the positions of this function that jumps reach.
+  struct Usage {
+    int reads = 0;
+    int writes = 0;
+    bool addressTaken = false;
+  };
+  std::unordered_map<std::string, Usage> temporaries;
+  temporaries.reserve(n);
+  std::vector<bool> targets(n, false);
+  auto usage = [&](const Operand& o) -> Usage* {
+    if (!o.known || o.symbol.bInDataBlock || !isTemporary(o.text.str())) return nullptr;
+    return &temporaries[o.text.str()];
+  };
   for (const Quadruple& q : qs) {
-    for (const Operand& o : q.operand)
-      if (o.known) operands[o.text.str()] = &o;
-    if (isJump(q.op)) targets.insert(q.operand[2].number);
-    if (q.op.equalsText("GETADDR") || (q.op.equalsText("CONV") && q.operand[0].type().equalsText("ARRAY")))
-      addressTaken.insert(q.operand[0].text.str());
+    if (isJump(q.op)) {
+      const int64_t target = int64_t(q.operand[2].number) - first;
+      if (target >= 0 && target < static_cast<int64_t>(n)) targets[static_cast<size_t>(target)] = true;
+    }
+    Usage* u[3] = {usage(q.operand[0]), usage(q.operand[1]), usage(q.operand[2])};
+    if (u[0] && (q.op.equalsText("GETADDR") || (q.op.equalsText("CONV") && q.operand[0].type().equalsText("ARRAY"))))
+      u[0]->addressTaken = true;
     for (int i = 0; i < 2; ++i)
-      if (q.operand[i].known) ++reads[q.operand[i].text.str()];
-    if (q.operand[2].known) {
-      if (readsResult(q.op)) ++reads[q.operand[2].text.str()];
-      if (!q.op.equalsText("PUSH") && !q.op.equalsText("SETRETV") && !q.op.equalsText("SETPVALUE"))
-        ++writes[q.operand[2].text.str()];
+      if (u[i]) ++u[i]->reads;
+    if (u[2]) {
+      if (readsResult(q.op)) ++u[2]->reads;
+      if (!q.op.equalsText("PUSH") && !q.op.equalsText("SETRETV") && !q.op.equalsText("SETPVALUE")) ++u[2]->writes;
     }
   }
-  auto isTarget = [&](size_t index) { return targets.count(first + static_cast<int32_t>(index)) != 0; };
-  // A temporary of the frame whose address is not taken.
-  auto frameTemporary = [&](const std::string& name) {
-    auto it = operands.find(name);
-    return it != operands.end() && !it->second->symbol.bInDataBlock && isTemporary(name) && !addressTaken.count(name);
+  auto isTarget = [&](size_t index) { return static_cast<bool>(targets[index]); };
+  auto find = [&](const std::string& name) -> const Usage* {
+    auto it = temporaries.find(name);
+    return it == temporaries.end() || it->second.addressTaken ? nullptr : &it->second;
   };
-  // One that one quadruple writes and one reads.
+  // A temporary of the frame, its address not taken, that one quadruple
+  // writes and one reads.
   auto passableName = [&](const std::string& name) {
-    return frameTemporary(name) && reads[name] == 1 && writes[name] == 1;
+    const Usage* u = find(name);
+    return u && u->reads == 1 && u->writes == 1;
   };
   auto passable = [&](const Operand& o) { return o.known && passableName(o.text.str()); };
-  auto unread = [&](const Operand& o) { return o.known && frameTemporary(o.text.str()) && reads[o.text.str()] == 0; };
+  auto unread = [&](const Operand& o) {
+    const Usage* u = o.known ? find(o.text.str()) : nullptr;
+    return u && u->reads == 0;
+  };
 
   rewrites.assign(n, Rewrite());
   for (size_t i = 0; i < n; ++i) plainRewrite(qs[i], rewrites[i]);
@@ -406,7 +420,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         qs[i + 1].op.equalsText("EQU") && qs[i + 1].operand[2].text.str() == q.operand[2].text.str() &&
         qs[i + 2].op.equalsText("SETPVALUE") && qs[i + 2].operand[0].text.str() == q.operand[2].text.str() &&
         qs[i + 2].operand[2].text.str() == q.operand[0].text.str() && q.operand[2].known &&
-        frameTemporary(q.operand[2].text.str()) && reads[q.operand[2].text.str()] == 1)
+        find(q.operand[2].text.str()) && find(q.operand[2].text.str())->reads == 1)
       r.text.clear();
   }
 
