@@ -424,55 +424,60 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       r.text.clear();
   }
 
-  // Values passed in a register from one quadruple to the next.
+  // Values passed in a register from one quadruple to the next. The store
+  // is left out when the value is a temporary that nothing else reads;
+  // otherwise it stays and only the load of the next quadruple goes.
   for (size_t i = 0; i < n; ++i) {
     Rewrite& r = rewrites[i];
     if (r.kind != Rewrite::kText || r.names[2].empty()) continue;
     size_t storeLength = 0;
     const Carrier carrier = trailingStore(r.text, &storeLength);
-    if (carrier == kNoCarrier || !passableName(r.names[2])) continue;
+    if (carrier == kNoCarrier) continue;
+    const std::string& name = r.names[2];
+    const bool dropStore = passableName(name);
     // The next quadruple that emits code, reached from here only.
     size_t k = i + 1;
     while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
     if (k >= n || isTarget(k)) continue;
-    const std::string& name = r.names[2];
     Rewrite& c = rewrites[k];
     const mfc_rep::String& pushed = qs[k].operand[2].type();
     if (c.kind == Rewrite::kNone && qs[k].op.equalsText("PUSH") && carrier == kEax &&
         qs[k].operand[2].text.str() == name &&
         (pushed.equalsText("LONG") || pushed.equalsText("POINTER") || pushed.equalsText("FIXED"))) {
       c.kind = Rewrite::kPushEax;
-      r.text.erase(r.text.size() - storeLength);
+      if (dropStore) r.text.erase(r.text.size() - storeLength);
       continue;
     }
     if (c.kind != Rewrite::kText) continue;
-    int uses = 0, at = 0;
+    int uses = 0;
     for (int m = 1; m <= 3; ++m)
-      if (c.names[m - 1] == name) {
-        uses += placeholderCount(c.text, m);
-        at = m;
-      }
-    if (uses != 1) continue;
+      if (c.names[m - 1] == name) uses += placeholderCount(c.text, m);
+    if (uses == 0 || (dropStore && uses != 1)) continue;
     std::string& t = c.text;
-    std::string keep;  // leading instructions that leave the carrier alone
-    size_t from = 0;
-    if (startsWith(t, "B9") && t.size() >= 10 && t.find_first_of("%#(") >= 10) from = 10;
-    if (carrier == kST0Double || carrier == kST0Float) {
-      if (t.compare(from, 11, "(MOV_ESI_P)") == 0 && from + 13 <= t.size() && t[from + 11] == '%' &&
-          t[from + 12] != '0' + at)
-        from += 13;
-      const bool throughEsi = from > 0 && t.compare(from - 13, 11, "(MOV_ESI_P)") == 0;
-      const std::string load = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + at);
-      if (t.compare(from, load.size(), load) != 0) continue;
-      // Rounded as before: a value loaded as it is, or stored again at once
-      // with the same width (into a variable, or through the pointer in ESI).
-      const std::string rest = t.substr(from + load.size());
-      const std::string store = carrier == kST0Double ? "(FSTP_X)%3" : "(DFSTP_X)%3";
-      const std::string storeThroughEsi = carrier == kST0Double ? "DD1E" : "D91E";
-      const bool storedAtOnce = (from == 0 && rest == store) || (throughEsi && rest == storeThroughEsi);
-      if (!r.exactInST0 && !storedAtOnce) continue;
-      t.erase(from, load.size());
-    } else {
+    size_t start = 0;
+    if (startsWith(t, "B9") && t.size() >= 10 && t.find_first_of("%#(") >= 10) start = 10;
+    bool replaced = false;
+    for (int at = 1; at <= 3 && !replaced; ++at) {
+      if (c.names[at - 1] != name) continue;
+      size_t from = start;
+      if (carrier == kST0Double || carrier == kST0Float) {
+        if (t.compare(from, 11, "(MOV_ESI_P)") == 0 && from + 13 <= t.size() && t[from + 11] == '%' &&
+            t[from + 12] != '0' + at)
+          from += 13;
+        const bool throughEsi = from > 0 && t.compare(from - 13, 11, "(MOV_ESI_P)") == 0;
+        const std::string load = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + at);
+        if (t.compare(from, load.size(), load) != 0) continue;
+        // Rounded as before: a value loaded as it is, or stored again at once
+        // with the same width (into a variable, or through the pointer in ESI).
+        const std::string rest = t.substr(from + load.size());
+        const std::string store = carrier == kST0Double ? "(FSTP_X)%3" : "(DFSTP_X)%3";
+        const std::string storeThroughEsi = carrier == kST0Double ? "DD1E" : "D91E";
+        const bool storedAtOnce = (from == 0 && rest == store) || (throughEsi && rest == storeThroughEsi);
+        if (!r.exactInST0 && !storedAtOnce) continue;
+        t.erase(from, load.size());
+        replaced = true;
+        continue;
+      }
       static const struct {
         const char* piece;
         const char* fromEax;
@@ -481,7 +486,6 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
                     {"(MOV_ECX_X)%", "8BC8", "8BCA"},
                     {"(MOV_EDX_X)%", "8BD0", ""},
                     {"(MOV_ESI_P)%", "8BF0", "8BF2"}};
-      bool replaced = false;
       // A load through a pointer in EAX needs no ESI: [eax] in its place.
       if (carrier == kEax && qs[k].op.equalsText("GETPVALUE") && from == 0) {
         const std::string load = std::string("(MOV_ESI_P)%") + char('0' + at);
@@ -500,11 +504,15 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         if (t.compare(from, load.size(), load) != 0) continue;
         t.replace(from, load.size(), carrier == kEax ? l.fromEax : l.fromEdx);
         replaced = true;
-        break;
       }
-      if (!replaced) continue;
     }
-    r.text.erase(r.text.size() - storeLength);
+    if (!replaced) continue;
+    if (dropStore) {
+      r.text.erase(r.text.size() - storeLength);
+    } else if (carrier == kST0Double || carrier == kST0Float) {
+      // The value stays in ST(0): stored without a pop.
+      r.text.replace(r.text.size() - storeLength, storeLength, carrier == kST0Double ? "(FST_X)%3" : "(DFST_X)%3");
+    }
   }
 
   // Jumps: through chains of unconditional jumps, and none to the next code.

@@ -1,8 +1,8 @@
 // The peephole pass of code generation, on hand-written quadruples of one
 // function: the code of each case's body disassembled, with and without the
 // conditions that allow a rewrite (a temporary read twice, a jump target
-// between the pair, its address taken, the debug flag), and the function run
-// with the values of the case.
+// between the pair, its address taken, a value read again later, the debug
+// flag), and the function run with the values of the case.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,6 +113,12 @@ const Case kCases[] = {
     {"JumpsGoStraightToTheEndOfAChain",
      {"EQU;@const_1;;@r", "GOTO;;;00005", "EQU;@const_2;;@r", "GOTO;;;00007", "EQU;@a;;@r", "SETRETV;;;@r"},
      9, 0, 5, {"jmp rel:27"}, {"jmp rel:10"}},
+    {"AValueReadAgainLaterIsStoredAndKeptInItsRegister",
+     {"ADD;@a;@b;@r", "MUL;@r;@const_1;@temp_1", "ADD;@temp_1;@r;@r", "SETRETV;;;@r"}, 2, 3, 30,
+     {"mov DWORD PTR [ebp+0x8],eax; imul eax,eax,0x5; add eax,DWORD PTR [ebp+0x8]"}, {"mov eax,DWORD PTR [ebp+0x8]"}},
+    {"ADoubleReadAgainLaterIsStoredWithoutAPop",
+     {"CONV;@a;;@d", "ADD;@d;@d;@temp_5", "CONV;@temp_5;;@r", "SETRETV;;;@r"}, 7, 0, 14,
+     {"fild DWORD PTR [ebp+0x0]; fst QWORD PTR [ebp+0x10]; fadd QWORD PTR [ebp+0x10]"}, {"fld QWORD PTR [ebp+0x10]"}},
     {"DoublesLoadedAsTheyAreStayInST0",
      {"CONV;@a;;@temp_5", "MUL;@temp_5;@const_3;@temp_6", "EQU;@temp_6;;@d", "CONV;@d;;@r", "SETRETV;;;@r"},
      7, 0, 3, {"fild", "fmul"}, {"[ebp+0x28]", "[ebp+0x30]"}},
