@@ -409,19 +409,34 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
   }
 
   // Stores nobody reads: an assignment to an unread temporary, and a load
-  // through a pointer into a temporary that the next quadruple overwrites
-  // before the store through the same pointer reads it.
+  // through a pointer into a temporary that an assignment overwrites before
+  // the store through the same pointer reads it.
   for (size_t i = 0; i < n; ++i) {
     Rewrite& r = rewrites[i];
     if (r.kind != Rewrite::kText) continue;
     const Quadruple& q = qs[i];
     if (q.op.equalsText("EQU") && unread(q.operand[2])) r.text.clear();
-    if (q.op.equalsText("GETPVALUE") && i + 2 < n && !isTarget(i + 1) && !isTarget(i + 2) &&
-        qs[i + 1].op.equalsText("EQU") && qs[i + 1].operand[2].text.str() == q.operand[2].text.str() &&
-        qs[i + 2].op.equalsText("SETPVALUE") && qs[i + 2].operand[0].text.str() == q.operand[2].text.str() &&
-        qs[i + 2].operand[2].text.str() == q.operand[0].text.str() && q.operand[2].known &&
-        find(q.operand[2].text.str()) && find(q.operand[2].text.str())->reads == 1)
-      r.text.clear();
+    if (q.op.equalsText("GETPVALUE") && q.operand[2].known && find(q.operand[2].text.str()) &&
+        find(q.operand[2].text.str())->reads == 1) {
+      // The lines up to the assignment leave the temporary alone, and no
+      // jump reaches them or the store.
+      const std::string loaded = q.operand[2].text.str();
+      size_t j = i + 1;
+      auto mentions = [&](const Quadruple& x) {
+        for (const Operand& o : x.operand)
+          if (o.text.str() == loaded) return true;
+        return false;
+      };
+      auto assigns = [&](const Quadruple& x) {
+        return x.op.equalsText("EQU") && x.operand[2].text.str() == loaded;
+      };
+      while (j < n && j < i + 16 && !isTarget(j) && !assigns(qs[j]) && !mentions(qs[j])) ++j;
+      if (j + 1 < n && !isTarget(j) && !isTarget(j + 1) && qs[j].op.equalsText("EQU") &&
+          qs[j].operand[2].text.str() == loaded && qs[j].operand[0].text.str() != loaded &&
+          qs[j + 1].op.equalsText("SETPVALUE") && qs[j + 1].operand[0].text.str() == loaded &&
+          qs[j + 1].operand[2].text.str() == q.operand[0].text.str())
+        r.text.clear();
+    }
   }
 
   // Values passed in a register from one quadruple to the next. The store
