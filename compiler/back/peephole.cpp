@@ -73,6 +73,10 @@ std::string memoryForm(const char* opcode, int reg, int flag) {
 
 bool isTemporary(const std::string& name) { return startsWith(name, "@temp_"); }
 
+// How far on a rewrite looks for the reader of a temporary (a bound, so that
+// a long function is not scanned once per line).
+constexpr size_t kReaderDistance = 16;
+
 bool isJump(const mfc_rep::String& op) {
   return op.equalsText("GOTO") || op.equalsText("TRUEGOTO") || op.equalsText("FALSEGOTO");
 }
@@ -296,10 +300,11 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       t = t.substr(0, store1) + "DFE0F6C4" + mask + "0F" + hex8(0x90 | cc) + "C00FB6C0(MOV_X_EAX)%3";
     }
     // Conditional jumps: test and one near jump.
-    if (q.op.equalsText("TRUEGOTO") || q.op.equalsText("FALSEGOTO"))
-    for (const char* load : {"(MOV_EAX_X)%1", "(MOV_AX_X)%1", "(MOV_AL_X)%1"}) {
-      if (t == std::string(load) + "83F8007405E9#3") t = std::string(load) + "85C00F85#3";
-      if (t == std::string(load) + "83F8007505E9#3") t = std::string(load) + "85C00F84#3";
+    if (q.op.equalsText("TRUEGOTO") || q.op.equalsText("FALSEGOTO")) {
+      for (const char* load : {"(MOV_EAX_X)%1", "(MOV_AX_X)%1", "(MOV_AL_X)%1"}) {
+        if (t == std::string(load) + "83F8007405E9#3") t = std::string(load) + "85C00F85#3";
+        if (t == std::string(load) + "83F8007505E9#3") t = std::string(load) + "85C00F84#3";
+      }
     }
     // A LONG or FIXED constant assigned: one move of the immediate.
     if (t == "(MOV_EAX_X)%1(MOV_X_EAX)%3" && constantValue(q.operand[0], &constant) && !passable(q.operand[2])) {
@@ -319,9 +324,13 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         r.text != "(MOV_EAX_I)%1(MOV_X_EAX)%3")
       continue;
     const std::string address = q.operand[2].text.str();
+    // Its reader, looked for a few lines on.
     size_t at = i + 1;
-    while (at < n && qs[at].operand[0].text.str() != address && qs[at].operand[1].text.str() != address) ++at;
-    if (at >= n || rewrites[at].kind != Rewrite::kText || !qs[at].op.equalsText("P_ADD")) continue;
+    while (at < n && at < i + kReaderDistance && qs[at].operand[0].text.str() != address &&
+           qs[at].operand[1].text.str() != address)
+      ++at;
+    if (at >= n || at >= i + kReaderDistance || rewrites[at].kind != Rewrite::kText || !qs[at].op.equalsText("P_ADD"))
+      continue;
     const Quadruple& j = qs[at];
     const int pointerAt = j.operand[0].text.str() == address ? 0 : 1;
     const int indexAt = 1 - pointerAt;
@@ -430,7 +439,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       auto assigns = [&](const Quadruple& x) {
         return x.op.equalsText("EQU") && x.operand[2].text.str() == loaded;
       };
-      while (j < n && j < i + 16 && !isTarget(j) && !assigns(qs[j]) && !mentions(qs[j])) ++j;
+      while (j < n && j < i + kReaderDistance && !isTarget(j) && !assigns(qs[j]) && !mentions(qs[j])) ++j;
       if (j + 1 < n && !isTarget(j) && !isTarget(j + 1) && qs[j].op.equalsText("EQU") &&
           qs[j].operand[2].text.str() == loaded && qs[j].operand[0].text.str() != loaded &&
           qs[j + 1].op.equalsText("SETPVALUE") && qs[j + 1].operand[0].text.str() == loaded &&
