@@ -55,27 +55,6 @@ int signatureCode(const mfc_rep::String& type) {
 
 }  // namespace
 
-struct CMachineCode::Operand {
-  mfc_rep::String text;
-  bool known = false;      // the field names a symbol
-  CMachineSymbol symbol;   // a copy, when known
-  uint32_t value = 0;      // the symbol's offset; 0 for a non-symbol
-  int flag = 0;            // 1 when the symbol lives in the data block
-  int32_t number = 0;      // the field as a decimal number, for a non-symbol
-
-  const mfc_rep::String& type() const { return symbol.strType; }
-};
-
-struct CMachineCode::Quadruple {
-  mfc_rep::String op;
-  Operand operand[3];
-  mfc_rep::String key;
-  mfc_rep::String templateText;
-
-  uint32_t values[3] = {0, 0, 0};
-  int flags[3] = {0, 0, 0};
-};
-
 int CMachineCode::readQuadruple(const mfc_rep::String& line, Quadruple& q) const {
   std::string fields[4];
   int count = 4;
@@ -152,6 +131,11 @@ int CMachineCode::GenerateFunctionCode(const mfc_rep::String& line) {
   if (abortFlag) return 0;
   Quadruple q;
   readQuadruple(line, q);
+  return generateQuadruple(q);
+}
+
+int CMachineCode::generateQuadruple(Quadruple& q) {
+  if (abortFlag) return 0;
   if (m_CallState.resultInST0 != 0) {
     const int taken = takeResultFromST0(q);
     if (taken >= 0) return taken;
@@ -169,6 +153,8 @@ int CMachineCode::GenerateFunctionCode(const mfc_rep::String& line) {
     // The debugger's break site.
     if (!emit("909090909090")) return 0;
   }
+  if (m_pRewrite && m_pRewrite->kind == Rewrite::kText)
+    return emit(m_pRewrite->text, m_pRewrite->values, m_pRewrite->flags) ? 1 : 0;
 
   if (begin) return beginFunction(q);
   if (op.equalsText("EndFunction")) return endFunction(q);
@@ -322,7 +308,10 @@ int CMachineCode::pushArgument(const Quadruple& q) {
     if (!emit("(MOVQ_XMM0_X)%3 83EC08 660FD60424", values, flags)) return 0;
     call.bytesPushed += 8;
   } else {
-    const char* text = type.equalsText("CHAR")    ? "33C0 (MOV_AL_X)%3 50"
+    // The peephole pass may have left the value in EAX.
+    const bool inEax = m_pRewrite && m_pRewrite->kind == Rewrite::kPushEax;
+    const char* text = inEax                      ? "50"
+                       : type.equalsText("CHAR")  ? "33C0 (MOV_AL_X)%3 50"
                        : type.equalsText("SHORT") ? "33C0 (MOV_AX_X)%3 50"
                                                   : "(MOV_EAX_X)%3 50";
     if (!emit(text, values, flags)) return 0;

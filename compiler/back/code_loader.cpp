@@ -27,6 +27,8 @@ constexpr uint32_t kLowestCodeLimit = 0x100000;
 constexpr uint32_t kHighestCodeLimit = 0x2800000;
 // A progress dot after this many lines.
 constexpr int32_t kLinesPerDot = 50000;
+// Code starts at a multiple of this offset in the image.
+constexpr uint32_t kCodePageSize = 4096;
 
 ImageAllocator g_allocator = nullptr;
 
@@ -55,6 +57,7 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
     free(m_pDataBlock);
     m_pDataBlock = nullptr;
     m_SymbolMap.buildDataBlock(&m_pDataBlock, &m_dwDataSize);
+    padDataBlock();
     m_nReaderState = 0;
     // Code addresses its globals in the data block; without it nothing may run.
     if (!m_pDataBlock) {
@@ -65,6 +68,10 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
     EmitRuntimeHelpers();
     m_nReaderState = 2;
   } else if (line.equalsText("#CODE_END#")) {
+    if (!generatePendingLines()) {
+      m_nReaderState = -1;
+      return 0;
+    }
     // A text that ends right after a call leaves no result on the x87 stack.
     const bool popped = popResultFromST0();
     m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
@@ -73,14 +80,43 @@ int CMachineCode::ReadICodeLine(const mfc_rep::String& line) {
   } else if (m_nReaderState == 1) {
     m_SymbolMap.ReadSymbolTable(line);
   } else if (m_nReaderState == 2) {
-    // "EQU;value;;name": the script assigns the slot of a function name.
-    if (line.str().compare(0, 4, "EQU;") == 0)
-      m_SymbolMap.markAssignedFunctionSlot(line.str().substr(line.str().rfind(';') + 1));
-    m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
-    if (!GenerateFunctionCode(line)) m_nReaderState = -1;
-    ++m_nICodePos;
+    if (!debugFlag) {
+      // Generated a function at a time, at its end (generatePendingLines).
+      m_PendingLines.push_back(line);
+      if (line.str().compare(0, 12, "EndFunction;") == 0 && !generatePendingLines()) m_nReaderState = -1;
+      return 0;
+    }
+    generateLine(line);
   }
   return 0;
+}
+
+bool CMachineCode::generateLine(const mfc_rep::String& line, Quadruple* read) {
+  // "EQU;value;;name": the script assigns the slot of a function name.
+  if (line.str().compare(0, 4, "EQU;") == 0)
+    m_SymbolMap.markAssignedFunctionSlot(line.str().substr(line.str().rfind(';') + 1));
+  m_DebugInfo.ICodeToMac[m_nICodePos] = m_dwCodeLength;
+  const bool generated = (read ? generateQuadruple(*read) : GenerateFunctionCode(line)) != 0;
+  if (!generated) m_nReaderState = -1;
+  ++m_nICodePos;
+  return generated;
+}
+
+// The data block is zero-filled up to the next page boundary of the image
+// (which the allocator hands out page-aligned), so that the code begins on a
+// page of its own: a store into the script's last global array never lands on
+// a page that holds code, which the processor would take for code changed
+// under its feet and refetch.
+void CMachineCode::padDataBlock() {
+  if (!m_pDataBlock) return;
+  const uint32_t end = (kHeaderSize + m_dwDataSize + kCodePageSize - 1) / kCodePageSize * kCodePageSize;
+  const uint32_t padded = end - kHeaderSize;
+  if (padded == m_dwDataSize) return;
+  uint8_t* block = static_cast<uint8_t*>(realloc(m_pDataBlock, padded));
+  if (!block) return;
+  memset(block + m_dwDataSize, 0, padded - m_dwDataSize);
+  m_pDataBlock = block;
+  m_dwDataSize = padded;
 }
 
 int CMachineCode::ReadICodeText(const mfc_rep::String& text) {

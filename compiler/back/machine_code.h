@@ -28,6 +28,7 @@
 // without locks. Failures are reported through WriteMessage, never thrown.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "compiler/back/debug_info.h"
@@ -126,10 +127,63 @@ class CMachineCode {
   uint32_t m_dwFloatToIntOffset = 0;
   int32_t m_bMainFlag = 0;
   CMachineSymbolMap m_SymbolMap;
+  // Quadruple lines read but not yet generated (without debugging).
+  std::vector<mfc_rep::String> m_PendingLines;
 
  private:
-  struct Operand;
-  struct Quadruple;
+  // One field of a quadruple as code generation sees it.
+  struct Operand {
+    mfc_rep::String text;
+    bool known = false;      // the field names a symbol
+    CMachineSymbol symbol;   // a copy, when known
+    uint32_t value = 0;      // the symbol's offset; 0 for a non-symbol
+    int flag = 0;            // 1 when the symbol lives in the data block
+    int32_t number = 0;      // the field as a decimal number, for a non-symbol
+
+    const mfc_rep::String& type() const { return symbol.strType; }
+  };
+
+  struct Quadruple {
+    mfc_rep::String op;
+    Operand operand[3];
+    mfc_rep::String key;
+    mfc_rep::String templateText;
+
+    uint32_t values[3] = {0, 0, 0};
+    int flags[3] = {0, 0, 0};
+  };
+
+  // What the peephole pass decided for one quadruple of a function (see
+  // peephole.cpp). kNone: generated as it stands. kText: exactly `text` with
+  // `values` and `flags` is emitted (an empty text emits nothing). kPushEax: a
+  // PUSH whose value the quadruple before left in EAX.
+  struct Rewrite {
+    enum Kind { kNone, kText, kPushEax };
+    int kind = kNone;
+    std::string text;  // template text without spaces
+    uint32_t values[3] = {0, 0, 0};
+    int flags[3] = {0, 0, 0};
+    std::string names[3];  // the symbol each placeholder stands for ("" none)
+    bool exactInST0 = false;  // a stored FLOAT or DOUBLE result is a value loaded as it is
+  };
+
+  // Without debugging, the quadruples of one function are read first and
+  // generated together, so that the peephole pass sees the whole function.
+  // Returns false when a quadruple failed (the reader then stops).
+  bool generatePendingLines();
+  // Pads the data block so that the code starts on a page of the image.
+  void padDataBlock();
+  // One code line at the current position: its code offset recorded, then
+  // generated; a failure sets the reader state to -1. Advances the position.
+  // `read`: the line's quadruple when it was read already.
+  bool generateLine(const mfc_rep::String& line, Quadruple* read = nullptr);
+  // GenerateFunctionCode of a quadruple already read.
+  int generateQuadruple(Quadruple& q);
+  void planRewrites(const std::vector<Quadruple>& quadruples, std::vector<Rewrite>& rewrites) const;
+  bool plainRewrite(const Quadruple& q, Rewrite& r) const;
+  bool constantValue(const Operand& operand, uint32_t* value) const;
+  // The rewrite of the quadruple being generated; null: none.
+  const Rewrite* m_pRewrite = nullptr;
 
   // Emits `text` with explicit operand values; false only when the code limit
   // stopped it (an empty text emits nothing and is no failure).

@@ -101,8 +101,9 @@ TEST_F(CodeGenerationTest, PrologueAndEpilogueOfACdeclFunction) {
   GeneratedScript s;
   ASSERT_TRUE(s.generate(functionF("cdecl", {"@a_1;LONG", "@b_2;LONG"}, {"@c_3;LONG", "@d_4;LONG", "@e_5;LONG"}),
                          {"BeginFunction;;;f", "EndFunction;;;f"}));
-  // Data block: the slot of f (4 bytes); EBX = the pop's address - (4 + 90 + 5).
-  const Bytes prologue = hex("55 53 56 57 E8 00000000 58 8B D8 81 EB" + w(99) +
+  // Data block: the slot of f (4 bytes), padded so that the code starts on a
+  // page of the image; EBX = the pop's address - (data size + 90 + 5).
+  const Bytes prologue = hex("55 53 56 57 E8 00000000 58 8B D8 81 EB" + w(4096 - 69 + 90 + 5) +
                              " 8B F4 83 C6 14 81 EC" + w(20) + " 8B FC B9" + w(0) + " 8B EC A5 A5");
   const Bytes epilogue = hex("81 C4" + w(20) + " 5F 5E 5B 5D C3");
   EXPECT_EQ(s.bytes(s.codeAt(1), s.codeAt(2)), prologue);

@@ -86,8 +86,12 @@ TEST_F(CodeLoaderTest, PartsFollowTheHeaderBackToBackAndTheSizeIsRoundedTo1024) 
   ASSERT_NE(image, nullptr);
   const CodeImageHeader h = compiler::imageHeader(image);
   EXPECT_EQ(h.dataOffset, 69u);
-  EXPECT_EQ(h.dataSize, 16u);  // the slots of main and other, value, the constant
+  // The slots of main and other, value, the constant: 16 bytes, padded with
+  // zeros so that the code starts on a page of its own.
+  EXPECT_EQ(h.dataSize, 4096u - 69u);
+  for (uint32_t i = 16; i < h.dataSize; ++i) ASSERT_EQ(image[h.dataOffset + i], 0) << i;
   EXPECT_EQ(h.codeOffset, 69u + h.dataSize);
+  EXPECT_EQ(h.codeOffset % 4096, 0u);
   EXPECT_EQ(h.importTableOffset, h.codeOffset + h.codeSize);
   EXPECT_EQ(h.importTableSize, 8u);  // the zero entry alone
   EXPECT_EQ(h.functionRefTableOffset, h.importTableOffset + 8);

@@ -1,0 +1,134 @@
+// The peephole pass of code generation, on hand-written quadruples of one
+// function: the code of each case's body disassembled, with and without the
+// conditions that allow a rewrite (a temporary read twice, a jump target
+// between the pair, its address taken, a value read again later, the debug
+// flag), and the function run with the values of the case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/back/host_callbacks.h"
+#include "compiler/back/program_database.h"
+#include "disassembly.h"
+#include "generated_script.h"
+#include "recording_host.h"
+
+namespace {
+
+// long f(long a, long b) with the locals and constants every case may use.
+std::vector<std::string> symbols() {
+  return symbolTable({"f;POINTER;0;Function,cdecl,LONG,LONG,LONG"}, {"table;ARRAY(LONG);;8"},
+                     {"@const_1;LONG;5", "@const_2;LONG;-3", "@const_3;DOUBLE;0.5"},
+                     {{"#f", "@a;LONG", "@b;LONG", "##Dynamic", "@r;LONG", "@p;POINTER(LONG)", "@d;DOUBLE",
+                       "@temp_1;LONG", "@temp_2;LONG", "@temp_3;POINTER(LONG)", "@temp_4;POINTER(LONG)",
+                       "@temp_5;DOUBLE", "@temp_6;DOUBLE", "@temp_7;LONG", "@local;ARRAY(LONG);;4"}});
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> body;  // between BeginFunction (1) and EndFunction
+  long a, b, result;
+  std::vector<const char*> present;  // instruction texts the body holds
+  std::vector<const char*> absent;   // and those it must not hold
+  std::vector<const char*> debugHolds = {};  // what it holds when debugging
+};
+
+class PeepholeTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void TearDown() override {
+    compiler::debugFlag = 0;
+    compiler::programDatabase().fileManager.clear();
+  }
+  RecordingHost host;
+};
+
+std::string bodyCode(GeneratedScript& s, size_t lines) {
+  return disassembly::disassemble(s.bytes(s.codeAt(2), s.codeAt(static_cast<int>(lines) + 2)));
+}
+
+TEST_P(PeepholeTest, RewritesWhereAllowedAndComputesTheSame) {
+  const Case& c = GetParam();
+  for (int debug : {0, 1}) {
+    compiler::debugFlag = debug;
+    std::vector<std::string> code = {"BeginFunction;;;f"};
+    code.insert(code.end(), c.body.begin(), c.body.end());
+    code.push_back("EndFunction;;;f");
+    GeneratedScript s;
+    ASSERT_TRUE(s.generate(symbols(), code)) << host.joinedMessages();
+    ASSERT_TRUE(s.place());
+    EXPECT_EQ(s.function<long (*)(long, long)>("f")(c.a, c.b), c.result) << "debug " << debug;
+    if (!disassembly::available()) continue;
+    const std::string text = bodyCode(s, c.body.size());
+    // With debugging every quadruple keeps its own template code.
+    if (debug) {
+      for (const char* held : c.debugHolds) EXPECT_NE(text.find(held), std::string::npos) << held << "\n" << text;
+      continue;
+    }
+    for (const char* held : c.present) EXPECT_NE(text.find(held), std::string::npos) << held << "\n" << text;
+    for (const char* gone : c.absent) EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
+  }
+}
+
+// Positions: BeginFunction 1, the body from 2 on.
+const Case kCases[] = {
+    {"CompareJumpsOnTheFlags",
+     {"LT;@a;@b;@temp_1", "FALSEGOTO;@temp_1;;00006", "EQU;@const_1;;@r", "SETRETV;;;@r", "GOTO;;;00008",
+      "EQU;@const_2;;@r", "SETRETV;;;@r"},
+     2, 9, 5, {"cmp ecx,DWORD PTR [ebp+0x4]", "jge "}, {"setl", "cmp eax,0x0"}, {"setl", "cmp eax,0x0"}},
+    {"CompareKeepsItsValueWhenReadTwice",
+     {"LT;@a;@b;@temp_1", "FALSEGOTO;@temp_1;;00005", "ADD;@temp_1;@const_1;@r", "SETRETV;;;@r"},
+     2, 9, 6, {"setl"}, {}},
+    {"CompareKeepsItsValueBeforeAJumpTarget",
+     {"EQU;@const_2;;@r", "LT;@a;@b;@temp_1", "GOTO;;;00005", "FALSEGOTO;@temp_1;;00007", "EQU;@const_1;;@r",
+      "SETRETV;;;@r"},
+     2, 1, -3, {"setl", "test eax,eax"}, {}},
+    {"ConstantsAreImmediates",
+     {"ADD;@a;@const_1;@temp_1", "MUL;@temp_1;@const_2;@temp_2", "SUB;@temp_2;@b;@r", "SETRETV;;;@r"},
+     4, 1, -28, {"add eax,0x5", "imul eax,eax,0xfffffffd", "sub eax,DWORD PTR [ebp+0x4]"},
+     {"[ebp+0x18]", "[ebp+0x1c]"}},
+    {"AValueReadOnceStaysInItsRegister",
+     {"ADD;@a;@b;@temp_1", "EQU;@temp_1;;@r", "SETRETV;;;@r"}, 3, 4, 7, {}, {"[ebp+0x18]"}},
+    {"ATemporaryWhoseAddressIsTakenStaysInMemory",
+     {"ADD;@a;@b;@temp_1", "GETADDR;@temp_1;;@p", "EQU;@temp_1;;@r", "SETRETV;;;@r"}, 3, 4, 7,
+     {"mov DWORD PTR [ebp+0x18],eax", "mov eax,DWORD PTR [ebp+0x18]"}, {}},
+    {"AndAndJumpsOnEachOperand",
+     {"GT;@a;@const_1;@temp_1", "LT;@b;@const_1;@temp_2", "ANDAND;@temp_1;@temp_2;@temp_7",
+      "FALSEGOTO;@temp_7;;00008", "EQU;@const_1;;@r", "GOTO;;;00009", "EQU;@const_2;;@r", "SETRETV;;;@r"},
+     6, 1, 5, {"cmp ecx,0x5"}, {"sbb", "cmp eax,0x0"}},
+    {"OrOrJumpsWhenBothAreZero",
+     {"OROR;@a;@b;@temp_7", "FALSEGOTO;@temp_7;;00006", "EQU;@const_1;;@r", "GOTO;;;00007", "EQU;@const_2;;@r",
+      "SETRETV;;;@r"},
+     0, 0, -3, {"or eax,DWORD PTR [ebp+0x4]"}, {"setne"}},
+    {"ArrayElementAddressIsOneLea",
+     {"CONV;table;;@temp_3", "EQU;@b;;@r", "P_ADD;@temp_3;@a;@temp_4", "SETPVALUE;@b;;@temp_4",
+      "GETPVALUE;@temp_4;;@r", "SETRETV;;;@r"},
+     3, 42, 42, {"lea eax,[ebx+eax*4+"}, {"imul"}},
+    {"LocalArrayElement",
+     {"CONV;@local;;@temp_3", "P_ADD;@temp_3;@const_1;@temp_4", "SETPVALUE;@b;;@temp_4", "GETPVALUE;@temp_4;;@r",
+      "SETRETV;;;@r"},
+     0, 17, 17, {"mov eax,0x5", "lea eax,[ebp+eax*4+"}, {"imul"}},
+    {"ALoadOverwrittenBeforeTheStoreThroughTheSamePointerIsLeftOut",
+     {"CONV;table;;@temp_3", "P_ADD;@temp_3;@a;@temp_4", "GETPVALUE;@temp_4;;@temp_1", "ADD;@b;@const_1;@temp_2",
+      "EQU;@temp_2;;@temp_1", "SETPVALUE;@temp_1;;@temp_4", "GETPVALUE;@temp_4;;@r", "SETRETV;;;@r"},
+     2, 4, 9, {"mov esi,DWORD PTR [ebp+0x24]; mov eax,DWORD PTR [esi]"}, {"mov eax,DWORD PTR [eax]"}},
+    {"DeadOldValueIsNotStored",
+     {"EQU;@a;;@temp_1", "INC;;;@a", "EQU;@a;;@r", "SETRETV;;;@r"}, 9, 0, 10, {}, {"[ebp+0x18]"}},
+    {"JumpsGoStraightToTheEndOfAChain",
+     {"EQU;@const_1;;@r", "GOTO;;;00005", "EQU;@const_2;;@r", "GOTO;;;00007", "EQU;@a;;@r", "SETRETV;;;@r"},
+     9, 0, 5, {"jmp rel:27"}, {"jmp rel:10"}},
+    {"AValueReadAgainLaterIsStoredAndKeptInItsRegister",
+     {"ADD;@a;@b;@r", "MUL;@r;@const_1;@temp_1", "ADD;@temp_1;@r;@r", "SETRETV;;;@r"}, 2, 3, 30,
+     {"mov DWORD PTR [ebp+0x8],eax; imul eax,eax,0x5; add eax,DWORD PTR [ebp+0x8]"}, {"mov eax,DWORD PTR [ebp+0x8]"}},
+    {"ADoubleReadAgainLaterIsStoredWithoutAPop",
+     {"CONV;@a;;@d", "ADD;@d;@d;@temp_5", "CONV;@temp_5;;@r", "SETRETV;;;@r"}, 7, 0, 14,
+     {"fild DWORD PTR [ebp+0x0]; fst QWORD PTR [ebp+0x10]; fadd QWORD PTR [ebp+0x10]"}, {"fld QWORD PTR [ebp+0x10]"}},
+    {"DoublesLoadedAsTheyAreStayInST0",
+     {"CONV;@a;;@temp_5", "MUL;@temp_5;@const_3;@temp_6", "EQU;@temp_6;;@d", "CONV;@d;;@r", "SETRETV;;;@r"},
+     7, 0, 3, {"fild", "fmul"}, {"[ebp+0x28]", "[ebp+0x30]"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeepholeTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
