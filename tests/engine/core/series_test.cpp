@@ -424,6 +424,119 @@ TEST_F(SeriesTest, ShiftMovesEveryLengthAndPlaceWhole) {
 }
 
 // ---------------------------------------------------------------------------
+// The oldest-first record of a slot
+
+// Whether p holds x[lb], ..., x[1], x[0] as the same bits.
+::testing::AssertionResult holdsReversed(const double* p, const double* x, int lb) {
+  if (!p) return ::testing::AssertionFailure() << "no record";
+  for (int i = 0; i <= lb; i++)
+    if (std::memcmp(&p[i], &x[lb - i], sizeof(double)) != 0)
+      return ::testing::AssertionFailure() << "p[" << i << "] = " << p[i] << ", x[" << lb - i
+                                           << "] = " << x[lb - i];
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(SeriesTest, TheOldestFirstRecordFollowsItsSlot) {
+  // Longer than the record's room (2 x 6 + 64 values), so that it moves its
+  // elements back to the front on the way; on some bars the script writes
+  // element 0 after the series call, which the next shift must record.
+  enterBar(0);
+  double* s = series(1.0, 6);
+  ASSERT_NE(s, nullptr);
+  OldestFirst* record = oldestFirstRecord(s);
+  ASSERT_NE(record, nullptr);
+  checkSeriesConsistency();
+  for (int bar = 1; bar < 200; bar++) {
+    SCOPED_TRACE(bar);
+    enterBar(bar);
+    ASSERT_EQ(series(bar * 1.5, 6), s);
+    if (bar % 7 == 0) s[0] = -bar;
+    if (bar == 50) s[0] = NAN;
+    for (int lb = 0; lb < 6; lb++) EXPECT_TRUE(holdsReversed(oldestFirst(s, lb), s, lb)) << lb;
+    if (bar % 5 == 0) s[0] = 0.25 * bar;  // after the reads: recorded by the next shift
+    EXPECT_EQ(oldestFirstRecord(s), record) << "a slot keeps its record";
+    checkSeriesConsistency();
+  }
+  EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(SeriesTest, ARecordIsReadAnewWhereItCannotFollowItsSlot) {
+  struct Case {
+    const char* what;
+    std::function<double*(double*)> bar;  // the bar's series call and what the script does
+  };
+  const Case cases[] = {
+      {"element 1 written", [](double*) { double* s = series(3.0, 6); s[1] = 77; return s; }},
+      {"the oldest element read written", [](double*) { double* s = series(3.0, 6); s[4] = 77; return s; }},
+      {"moved by the script's shift",
+       [](double*) { double* s = series(3.0, 6); shift(s, 5.0, 6); return s; }},
+      {"moved by the script's shift within", [](double*) { double* s = series(3.0, 6); shift(s + 2, 5.0, 3); return s; }},
+      {"a shift of a part of the slot", [](double*) { return series(3.0, 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freeSeries(0);
+    g->RunState |= kRunSetup;  // a new cycle: bar 0 is its first bar pass
+    enterBar(0);
+    double* s = series(1.0, 6);
+    for (int k = 0; k < 6; k++) s[k] = 10 + k;
+    ASSERT_TRUE(holdsReversed(oldestFirst(s, 4), s, 4));
+    checkSeriesConsistency();
+    enterBar(1);
+    ASSERT_EQ(c.bar(s), s);
+    EXPECT_TRUE(holdsReversed(oldestFirst(s, 4), s, 4));
+    checkSeriesConsistency();
+    enterBar(2);
+    series(4.0, 6);
+    EXPECT_TRUE(holdsReversed(oldestFirst(s, 4), s, 4)) << "and follows it again";
+    checkSeriesConsistency();
+  }
+  EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(SeriesTest, OnlyShiftedSlotsHaveARecordWithinTheirLength) {
+  enterBar(0);
+  double* s = series(1.0, 6);
+  double* own = series(2.0, -6);
+  ASSERT_TRUE(s && own);
+  EXPECT_EQ(oldestFirst(s, 6), nullptr) << "a look-back of the whole length reads element 6";
+  EXPECT_EQ(oldestFirst(s + 1, 2), nullptr) << "not the first element of a slot";
+  double plain[8] = {};
+  EXPECT_EQ(oldestFirstRecord(plain), nullptr);
+  EXPECT_EQ(oldestFirst(own, 2), nullptr) << "an unshifted series holds the script's own values";
+  // A slot that the script calls unshifted on a later bar has no record then.
+  EXPECT_TRUE(holdsReversed(oldestFirst(s, 5), s, 5));
+  checkSeriesConsistency();
+  enterBar(1);
+  series(3.0, -6);
+  series(4.0, -6);
+  EXPECT_EQ(oldestFirst(s, 5), nullptr);
+  checkSeriesConsistency();
+  enterBar(2);
+  series(5.0, 6);
+  series(6.0, -6);
+  EXPECT_TRUE(holdsReversed(oldestFirst(s, 5), s, 5));
+  // Records go with the slots.
+  const unsigned epoch = seriesEpoch();
+  freeSeries(0);
+  EXPECT_NE(seriesEpoch(), epoch);
+}
+
+TEST_F(SeriesTest, TheRecordOfATimeFrameSeriesFollowsItsFrames) {
+  g->TimeFrame = 4;
+  double* s = nullptr;
+  for (int bar = 1; bar <= 40; bar++) {
+    SCOPED_TRACE(bar);
+    enterBar(bar);
+    s = series(bar * 10.0, 5);
+    ASSERT_NE(s, nullptr);
+    if (bar % 3 == 0) s[0] = bar;  // the script's own newest value within a frame
+    EXPECT_TRUE(holdsReversed(oldestFirst(s, 4), s, 4));
+    checkSeriesConsistency();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Matrices
 
 TEST_F(SeriesTest, MatricesKeepTheirSlotFromBarToBar) {
