@@ -46,7 +46,8 @@ void shift(double* data, double value, int length);
 // recorded. A record that no longer follows its slot is read anew from the
 // slot's buffer: after `shift` moved the slot, after a shift of only a part of
 // it or a call that left it unshifted, and when element 1 or the oldest
-// element read differs from the record.
+// element read differs from the record. An older element that the script
+// rewrote between those two after its bar is read as the record kept it.
 struct OldestFirst {
   double* data;  // elements 1 .. length-1 of the slot at data[end-1] down to data[end-length+1]
   int capacity;  // of data
