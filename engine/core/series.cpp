@@ -1,7 +1,6 @@
-// Series slots, the set-up dummy, the per-bar consistency check, the matrix
-// slots and the oldest-first records of slots that TA-Lib reads. Series
-// buffers hold n + 1 doubles for a series of length n; the last element never
-// takes part in shifting and stays 0.
+// Series slots, the set-up dummy, the per-bar consistency check and the matrix
+// slots. Series buffers hold n + 1 doubles for a series of length n; the last
+// element never takes part in shifting and stays 0.
 #include "engine/core/series.h"
 
 #include <emmintrin.h>
@@ -9,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/lookback.h"
@@ -28,8 +25,6 @@ namespace {
 // The slot table: a buffer pointer and the length it was created with per slot.
 double** slots = nullptr;
 int* slotLengths = nullptr;
-// Per slot: whether its last `series` call left it unshifted (a negative length).
-unsigned char* slotUnshifted = nullptr;
 int budget = 0;
 int count = 0;      // series calls so far in this bar: the index of the next slot
 int prevCount = 0;  // series calls of the cycle's first bar
@@ -47,69 +42,9 @@ std::vector<double*> outgrownDummies;
 
 bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
 
-// The oldest-first records, indexed by slot up to the highest slot that has
-// one; each record is a block of its own, so that a pointer to it stays valid.
-std::vector<OldestFirst*> records;
-int recordSlots = 0;  // records.size(), read on every shift
-
-// Buffer to slot, for oldestFirstRecord: a small table in front of the map of
-// every slot's buffer. A pointer that is no slot's is remembered as -1 until
-// the next slot is made.
-std::unordered_map<const double*, int> slotByBuffer;
-struct SlotHint {
-  const double* buffer;
-  int slot;
-  unsigned made;  // slotsMade when a -1 was found
-};
-constexpr int kSlotHints = 64;
-SlotHint slotHints[kSlotHints];
-unsigned slotsMade = 1;
-
 // The values moved, never computed: data[1 .. length-1] = data[0 .. length-2],
 // value into data[0].
 inline void shiftValues(double* data, double value, int length);
-
-void releaseRecords() {
-  for (OldestFirst* r : records) {
-    if (!r) continue;
-    freeMemory(r->data);
-    delete r;
-  }
-  records.clear();
-  recordSlots = 0;
-  slotByBuffer.clear();
-  for (SlotHint& h : slotHints) h = SlotHint{nullptr, -1, 0};
-  slotsMade++;
-  seriesEpochCount++;
-}
-
-// The record of a slot that series shifts: the newest value moves to element
-// 1. A shift of only a part of the slot leaves the record behind.
-inline void recordShift(OldestFirst& r, const double* buffer, int usable) {
-  if (!r.fresh) return;
-  if (usable != r.length) {
-    r.fresh = false;
-    return;
-  }
-  r.data[r.end++] = buffer[0];
-  if (r.end == r.capacity) {  // the elements 1 .. length-1 back to the front
-    const int kept = r.length - 1;
-    std::memmove(r.data, r.data + r.end - kept, static_cast<size_t>(kept) * sizeof(double));
-    r.end = kept;
-  }
-}
-
-// The slot whose buffer x is, -1 for none.
-int slotOf(const double* x) {
-  SlotHint& h = slotHints[(reinterpret_cast<uintptr_t>(x) >> 3) & (kSlotHints - 1)];
-  if (h.buffer == x && (h.slot >= 0 ? h.slot < budget && slots[h.slot] == x : h.made == slotsMade))
-    return h.slot;
-  const auto found = slotByBuffer.find(x);
-  int slot = found == slotByBuffer.end() ? -1 : found->second;
-  if (slot >= 0 && !(slot < budget && slots[slot] == x)) slot = -1;
-  h = SlotHint{x, slot, slotsMade};
-  return slot;
-}
 
 // The dummy, grown to at least n elements when memory allows.
 double* setupDummyFor(int n) {
@@ -134,16 +69,14 @@ void releaseSetupDummies() {
 }
 
 void freeSlotTable() {
-  releaseRecords();
+  seriesEpochCount++;
   if (slots) {
     for (int i = 0; i < budget; i++) freeMemory(slots[i]);
     freeMemory(slots);
   }
   freeMemory(slotLengths);
-  freeMemory(slotUnshifted);
   slots = nullptr;
   slotLengths = nullptr;
-  slotUnshifted = nullptr;
 }
 
 double* setupSeries(double value, int n) {
@@ -175,8 +108,6 @@ double* createSlot(double value, int n) {
     for (int i = 0; i < n; i++) buffer[i] = value;
   slots[count] = buffer;
   slotLengths[count] = n;
-  slotByBuffer[buffer] = count;
-  slotsMade++;
   return buffer;
 }
 
@@ -207,19 +138,12 @@ double* series(double value, int length) {
   if (!buffer) return nullptr;
   // A slot keeps the length it was created with; a script that asks a slot
   // for more (its calls changed order) shifts only what the buffer holds.
-  const int slot = count++;
-  const int len = slotLengths[slot];
+  const int len = slotLengths[count++];
   const int usable = len < n ? len : n;
-  slotUnshifted[slot] = unshifted;
-  OldestFirst* record = slot < recordSlots ? records[slot] : nullptr;
-  if (unshifted || setup) {
-    if (record) record->fresh = false;
-    return buffer;
-  }
+  if (unshifted || setup) return buffer;
 
   g->LastSeries = buffer;
   if (frameBegins()) {
-    if (record) recordShift(*record, buffer, usable);
     shiftValues(buffer, value, usable);
   } else if (g->RunState & kRunFirstBar) {
     buffer[0] = value;
@@ -227,39 +151,7 @@ double* series(double value, int length) {
   return buffer;
 }
 
-OldestFirst* oldestFirstRecord(double* x) {
-  const int slot = slotOf(x);
-  if (slot < 0) return nullptr;
-  if (slot < recordSlots && records[slot]) return records[slot];
-  const int length = slotLengths[slot];
-  const int capacity = 2 * length + 64;
-  auto* data = static_cast<double*>(allocMemory(static_cast<uint64_t>(capacity) * sizeof(double), "SER"));
-  if (!data) return nullptr;
-  if (slot >= recordSlots) {
-    records.resize(static_cast<size_t>(slot) + 1, nullptr);
-    recordSlots = slot + 1;
-  }
-  records[slot] = new (std::nothrow) OldestFirst{data, capacity, 0, length, slot, false};
-  if (!records[slot]) freeMemory(data);
-  return records[slot];
-}
-
-bool refreshOldestFirst(OldestFirst& r, const double* x) {
-  if (slotUnshifted[r.slot]) return false;
-  r.end = r.length - 1;
-  for (int k = 1; k < r.length; k++) r.data[r.end - k] = x[k];
-  r.fresh = true;
-  return true;
-}
-
-void shift(double* data, double value, int length) {
-  if (!data || length < 1) return;
-  // A slot that this moves no longer follows its record.
-  for (OldestFirst* r : records)
-    if (r && r->fresh && slots[r->slot] < data + length && data < slots[r->slot] + r->length + 1)
-      r->fresh = false;
-  shiftValues(data, value, length);
-}
+void shift(double* data, double value, int length) { shiftValues(data, value, length); }
 
 namespace {
 
@@ -330,14 +222,11 @@ double** allocSeriesSlots(int keepCounters) {
   budget = static_cast<int>(n);
   slots = static_cast<double**>(allocZeroed(static_cast<uint64_t>(n) * sizeof(double*), "SER"));
   slotLengths = static_cast<int*>(allocZeroed(static_cast<uint64_t>(n) * sizeof(int), "SER"));
-  slotUnshifted = static_cast<unsigned char*>(allocZeroed(static_cast<uint64_t>(n), "SER"));
-  if (!slots || !slotLengths || !slotUnshifted) {
+  if (!slots || !slotLengths) {
     freeMemory(slots);
     freeMemory(slotLengths);
-    freeMemory(slotUnshifted);
     slots = nullptr;
     slotLengths = nullptr;
-    slotUnshifted = nullptr;
     budget = 0;
   }
   if (!keepCounters) count = prevCount = matrices = 0;

@@ -218,7 +218,6 @@ struct BoundCall {
   unsigned seriesEpoch;   // engine::seriesEpoch() when bound
   int lb;
   TaEntry* entry;
-  engine::OldestFirst* record;  // the series' own record; null: copied into "TA1"
   int option;                   // what option 0 is set to: period, or TA-Lib's default
 };
 
@@ -285,10 +284,9 @@ inline double endCall(const TaEntry& e, TaFunction function, int rc, int count) 
   return 0.0;
 }
 
-// The lb + 1 newest values of a series, oldest first: a slot's own record,
-// else a copy in the given buffer (with room for them).
+// The lb + 1 newest values of a series, oldest first, copied into the given
+// buffer (with room for them).
 const double* oldestFirst(double* series, int lb, int buffer) {
-  if (const double* record = engine::oldestFirst(series, lb)) return record;
   copyReversed(buffers[buffer], series, lb);
   return buffers[buffer];
 }
@@ -539,7 +537,7 @@ namespace {
     TaEntry& e = entries[entryOf[function]];
     if (e.direct->seriesPeriod && periodOnly(e) && bufferSize >= call.lookBack() + 1)
       b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch, engine::seriesEpoch(),
-                    call.lookBack(), &e, engine::oldestFirstRecord(x), optionFor(period)};
+                    call.lookBack(), &e, optionFor(period)};
   }
   return result;
 }
@@ -552,7 +550,7 @@ namespace {
     TaEntry& e = entries[entryOf[function]];
     if (e.priceInput && e.direct->outputs == 1 && periodOnly(e) && takesHighLowClose(e))
       b = BoundCall{site, nullptr, function, period, g->LookBack, bindingEpoch,
-                    engine::seriesEpoch(), call.lookBack(), &e, nullptr, optionFor(period)};
+                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period)};
   }
   return result;
 }
@@ -564,11 +562,8 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
   startBoundCall(b);
   repairNewest(x);
-  const double* in = b.record ? engine::readOldestFirst(*b.record, x, b.lb) : nullptr;
-  if (!in) {
-    copyReversed(buffers[kReal1], x, b.lb);
-    in = buffers[kReal1];
-  }
+  copyReversed(buffers[kReal1], x, b.lb);
+  const double* in = buffers[kReal1];
   int begin = 0, count = 0;
   const int rc =
       b.entry->direct->seriesPeriod(b.lb, b.lb, in, b.option, &begin, &count, realCells);

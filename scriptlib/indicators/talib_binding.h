@@ -5,11 +5,10 @@
 // change nothing; the script functions' TA-Lib functions are bound once, by
 // the same names, to their entry points (talib_direct.h), which every call and
 // look-back query uses. One script call computes exactly one value, for the
-// current bar: options are set in the table, a series slot is handed over as
-// the oldest-first record that the series module keeps of it (any other
-// series is copied, reversed, into preallocated input buffers), the asset's
-// prices are handed over by pointer, and the results are read from fixed
-// output cells.
+// current bar: options are set in the table, a series is copied, reversed,
+// into preallocated input buffers at every call (the script may have written
+// any of its elements since the last), the asset's prices are handed over by
+// pointer, and the results are read from fixed output cells.
 //
 // Owns the function table, the input buffers ("TA1", "TA2" and four price
 // buffers) and the output cells. Session thread only; the buffers and cells are
@@ -137,8 +136,8 @@ class TaCall {
   TaCall& realOption(int number, double value);
 
   // One or two script series as inputs, oldest first, over the look-back of
-  // this call: a series slot's oldest-first record (engine::oldestFirst), or
-  // else a reversed copy in "TA1" (and "TA2"). Skipped in the set-up call.
+  // this call: a reversed copy in "TA1" (and "TA2"). Skipped in the set-up
+  // call.
   // False after the "no series" report when an argument is a plain number.
   bool series(double* x);
   bool series(double* x, double* y);
@@ -170,8 +169,7 @@ class TaCall {
   int lookBack_ = -1;
   bool failed_ = false;
   bool capped_ = false;
-  // The real inputs, oldest first: a series slot's own record or a copy in
-  // "TA1" and "TA2".
+  // The real inputs, oldest first: the copies in "TA1" and "TA2".
   const double* reals_[2] = {nullptr, nullptr};
 };
 
@@ -179,9 +177,9 @@ class TaCall {
 // the asset's prices; double cell 0, or 0 when nothing was computed. Each is
 // bound to its call site: site is where the script called the script
 // function (its return address), and a site keeps, per series it is handed,
-// the table entry, the look-back and the series' oldest-first record from
-// one call to the next, so that a call of a bound site sets the option,
-// points TA-Lib at the record and calls. A bound call leaves everything as
+// the table entry and the look-back from one call to the next, so that a
+// call of a bound site sets the option, copies the series' values and calls
+// TA-Lib's entry point, with no look-back query and no adapter. A bound call leaves everything as
 // the full call does; any change of what a binding was made of (the function,
 // the period, the series, LookBack, the unstable period, the run's buffers
 // or series) binds the site anew, and a call that reports anything or whose

@@ -290,8 +290,8 @@ TEST_F(TaBindingTest, CallSitesOnSeriesSlotsMatchTaLib) {
   // called on every bar with the same slot; EMA 60 reads 100 values of the
   // slot of 120, EMA 11 all 51 values of a slot of 50 (its element 50 is 0).
   // On some bars the script writes its series: element 0 after the calls (the
-  // next bar reads it at element 1), element 1 and the oldest element EMA 60
-  // reads before them.
+  // next bar reads it at element 1), element 1, elements between it and the
+  // oldest element EMA 60 reads, and that oldest element before them.
   struct Site {
     const char* name;
     double (*call)(double*);
@@ -322,6 +322,8 @@ TEST_F(TaBindingTest, CallSitesOnSeriesSlotsMatchTaLib) {
       shortModel.bar(bars.close[b]);
       if (b % 13 == 0) x[1] = model.v[1] += 0.001;
       if (b % 17 == 0) x[99] = model.v[99] -= 0.002;
+      if (b % 7 == 0) x[5] = model.v[5] += 0.0015;  // between element 1 and the oldest read
+      if (b % 19 == 0) x[40] = model.v[40] -= 0.0025;
     }
     for (const Site& site : sites) {
       const double got = site.call(site.shortSlot ? y : x);
