@@ -18,8 +18,9 @@
 
 namespace engine {
 
-namespace {
+unsigned seriesEpochCount = 1;
 
+namespace {
 
 // The slot table: a buffer pointer and the length it was created with per slot.
 double** slots = nullptr;
@@ -40,6 +41,10 @@ int setupLength = kSetupSeriesLength;
 std::vector<double*> outgrownDummies;
 
 bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
+
+// The values moved, never computed: data[1 .. length-1] = data[0 .. length-2],
+// value into data[0].
+inline void shiftValues(double* data, double value, int length);
 
 // The dummy, grown to at least n elements when memory allows.
 double* setupDummyFor(int n) {
@@ -64,6 +69,7 @@ void releaseSetupDummies() {
 }
 
 void freeSlotTable() {
+  seriesEpochCount++;
   if (slots) {
     for (int i = 0; i < budget; i++) freeMemory(slots[i]);
     freeMemory(slots);
@@ -132,26 +138,48 @@ double* series(double value, int length) {
   if (!buffer) return nullptr;
   // A slot keeps the length it was created with; a script that asks a slot
   // for more (its calls changed order) shifts only what the buffer holds.
-  int usable = slotLengths[count] < n ? slotLengths[count] : n;
-  count++;
+  const int len = slotLengths[count++];
+  const int usable = len < n ? len : n;
   if (unshifted || setup) return buffer;
 
   g->LastSeries = buffer;
-  if (frameBegins())
-    shift(buffer, value, usable);
-  else if (g->RunState & kRunFirstBar)
+  if (frameBegins()) {
+    shiftValues(buffer, value, usable);
+  } else if (g->RunState & kRunFirstBar) {
     buffer[0] = value;
+  }
   return buffer;
 }
 
-// data[1 .. length-1] = data[0 .. length-2], from the top down: eight values
-// a step, then two, then one; a step loads all it moves before it stores, and
-// never loads what an earlier step stored. The values are moved, never
-// computed.
-void shift(double* data, double value, int length) {
+void shift(double* data, double value, int length) { shiftValues(data, value, length); }
+
+namespace {
+
+// From the top down: sixteen values a step, then eight, then two, then one;
+// a step loads all it moves before it stores, and never loads what an
+// earlier step stored.
+[[gnu::always_inline]] inline void shiftValues(double* data, double value, int length) {
   if (!data || length < 1) return;
   int i = length - 1;  // the highest place still to fill
-  for (; i >= 8; i -= 8) {
+  for (; i >= 16; i -= 16) {
+    const __m128d a = _mm_loadu_pd(data + i - 2);
+    const __m128d b = _mm_loadu_pd(data + i - 4);
+    const __m128d c = _mm_loadu_pd(data + i - 6);
+    const __m128d d = _mm_loadu_pd(data + i - 8);
+    const __m128d e = _mm_loadu_pd(data + i - 10);
+    const __m128d f = _mm_loadu_pd(data + i - 12);
+    const __m128d h = _mm_loadu_pd(data + i - 14);
+    const __m128d k = _mm_loadu_pd(data + i - 16);
+    _mm_storeu_pd(data + i - 1, a);
+    _mm_storeu_pd(data + i - 3, b);
+    _mm_storeu_pd(data + i - 5, c);
+    _mm_storeu_pd(data + i - 7, d);
+    _mm_storeu_pd(data + i - 9, e);
+    _mm_storeu_pd(data + i - 11, f);
+    _mm_storeu_pd(data + i - 13, h);
+    _mm_storeu_pd(data + i - 15, k);
+  }
+  if (i >= 8) {
     const __m128d a = _mm_loadu_pd(data + i - 2);
     const __m128d b = _mm_loadu_pd(data + i - 4);
     const __m128d c = _mm_loadu_pd(data + i - 6);
@@ -160,11 +188,14 @@ void shift(double* data, double value, int length) {
     _mm_storeu_pd(data + i - 3, b);
     _mm_storeu_pd(data + i - 5, c);
     _mm_storeu_pd(data + i - 7, d);
+    i -= 8;
   }
   for (; i >= 2; i -= 2) _mm_storeu_pd(data + i - 1, _mm_loadu_pd(data + i - 2));
   if (i == 1) data[1] = data[0];
   data[0] = value;
 }
+
+}  // namespace
 
 MatrixRecord* matrix(int rows, int cols) {
   if (checkTickCall()) return nullptr;

@@ -36,6 +36,11 @@ bool frameBegins();
 // value in data[0].
 void shift(double* data, double value, int length);
 
+// Changes whenever the series buffers are freed: a pointer kept across it
+// may name another series.
+extern unsigned seriesEpochCount;
+inline unsigned seriesEpoch() { return seriesEpochCount; }
+
 // Script function `matrix`: the matrix of the current call slot, created on
 // first use as rows x cols zeros (rows x rows identity when cols is 0) and
 // returned unchanged afterwards. Null after "Error 041: Too many matrices!"

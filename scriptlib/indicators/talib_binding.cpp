@@ -14,6 +14,7 @@
 #include "engine/core/checks.h"
 #include "engine/core/lookback.h"
 #include "engine/core/memory.h"
+#include "engine/core/series.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/global_state.h"
 #include "engine/run/window_port.h"
@@ -72,13 +73,17 @@ int windowDiagnostics = -1;
 // Whether a call's value goes to the diagnostics file: the switch or the
 // script's diagnostics flag. When neither is on the printer writes nothing,
 // so the call skips formatting for it.
-bool diagnosticsWanted() {
-  if (g->OptionFlags & engine::kOptDiagnostics) return true;
+[[gnu::noinline]] bool windowWantsDiagnostics() {
   if (windowDiagnostics < 0) {
     const engine::WindowPort* w = engine::windowPort();
     windowDiagnostics = w && w->diagnostics() ? 1 : 0;
   }
   return windowDiagnostics != 0;
+}
+
+inline bool diagnosticsWanted() {
+  if (g->OptionFlags & engine::kOptDiagnostics) return true;
+  return windowDiagnostics == 0 ? false : windowWantsDiagnostics();
 }
 
 double realCells[kTaRealCells];
@@ -98,7 +103,13 @@ bool hasPrices(const engine::AssetRecord* a) {
   return a && a->OpenArray && a->HighArray && a->LowArray && a->CloseArray;
 }
 
+// Changes whenever what a bound call site kept may no longer hold: the
+// unstable period was set (look-backs change with it) or the run's buffers
+// were made or freed.
+unsigned bindingEpoch = 1;
+
 void setUnstablePeriod() {
+  ++bindingEpoch;
   TA_SetUnstablePeriod(TA_FUNC_UNST_ALL, static_cast<unsigned>(g->UnstablePeriod > 0 ? g->UnstablePeriod : 0));
 }
 
@@ -134,6 +145,7 @@ void freeBuffers() {
   }
   bufferSize = 0;
   windowDiagnostics = -1;
+  ++bindingEpoch;
 }
 
 // (Re)allocates the six buffers with room for n values and rebinds the inputs.
@@ -151,6 +163,7 @@ bool allocBuffers(int n) {
   freeBuffers();
   for (int k = 0; k < kBufferCount; k++) buffers[k] = fresh[k];
   bufferSize = n;
+  ++bindingEpoch;
   return true;
 }
 
@@ -190,6 +203,92 @@ void copyReversed(double* to, const double* series, int lb) {
   }
   for (; i < lb; i += 2) _mm_storeu_pd(to + i, swapped(from - i - 1));  // from[-i], from[-i-1]
   if (i == lb) to[i] = from[-i];
+}
+
+// A call site bound to its TA-Lib function (taSeriesWithPeriod,
+// taPricesWithPeriod): what the full call found, kept for the next call of
+// the same site with the same function, period and series.
+struct BoundCall {
+  const void* site;
+  const double* x;  // the series; null for the asset's prices
+  int function;
+  int period;
+  int lookBackSetting;    // LookBack when bound
+  unsigned epoch;         // bindingEpoch when bound (0: an empty place)
+  unsigned seriesEpoch;   // engine::seriesEpoch() when bound
+  int lb;
+  TaEntry* entry;
+  int option;                   // what option 0 is set to: period, or TA-Lib's default
+};
+
+constexpr int kBoundCallBits = 9;
+BoundCall boundCalls[1 << kBoundCallBits];
+
+inline BoundCall& boundPlace(const void* site, const double* x, TaFunction function) {
+  const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site)) * 0x9E3779B1u ^
+                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x)) * 0x85EBCA6Bu ^
+                     static_cast<uint32_t>(function) * 0xC2B2AE35u;
+  return boundCalls[h >> (32 - kBoundCallBits)];
+}
+
+inline bool holds(const BoundCall& b, const void* site, const double* x, TaFunction function,
+                  int period) {
+  return b.site == site && b.x == x && b.function == function && b.period == period &&
+         b.epoch == bindingEpoch && b.lookBackSetting == g->LookBack &&
+         b.seriesEpoch == engine::seriesEpoch() && !engine::isSetupCall() &&
+         hasPrices(g->CurrentAsset);
+}
+
+// A function whose only option is an integer one, set by the call itself.
+bool periodOnly(const TaEntry& e) {
+  return e.optionCount == 1 && (e.optionType[0] == TA_OptInput_IntegerRange ||
+                                e.optionType[0] == TA_OptInput_IntegerList);
+}
+
+// What a bound call does before TA-Lib's function, as TaCall does it: clears
+// the output cells and sets option 0 (and TimePeriod) to period.
+inline void clearCells() {
+  static_assert(sizeof realCells == 24 && sizeof integerCells == 32, "the stores below");
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(realCells), zero);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(realCells + 2), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(integerCells), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(integerCells + 4), zero);
+}
+
+inline void startBoundCall(const BoundCall& b) {
+  clearCells();
+  if (b.period != 0) g->TimePeriod = b.period;
+  b.entry->options[0].integer = b.option;
+}
+
+inline int optionFor(int period) { return period ? period : TA_INTEGER_DEFAULT; }
+
+// A function of the high-low-close shape takes those three prices in that
+// order, as its call passes them.
+bool takesHighLowClose(const TaEntry& e) {
+  return !e.direct->highLowClosePeriod ||
+         (e.direct->inputs == 3 && e.priceArrays[0] == 1 && e.priceArrays[1] == 2 && e.priceArrays[2] == 3);
+}
+
+// The end of a call, as TaCall::call ends it: double cell 0, or 0 after the
+// "failed" report.
+inline double endCall(const TaEntry& e, TaFunction function, int rc, int count) {
+  if (rc == TA_SUCCESS && count > 0) {
+    if (diagnosticsWanted()) engine::writeDiagnostics(" TA %s %.5f ", e.info->name, realCells[0]);
+    return realCells[0];
+  }
+  realCells[0] = 0.0;
+  integerCells[0] = 0;
+  reportTaError(function, "failed");
+  return 0.0;
+}
+
+// The lb + 1 newest values of a series, oldest first, copied into the given
+// buffer (with room for them).
+const double* oldestFirst(double* series, int lb, int buffer) {
+  copyReversed(buffers[buffer], series, lb);
+  return buffers[buffer];
 }
 
 }  // namespace
@@ -275,8 +374,7 @@ void reportTaError(TaFunction function, const char* reason) {
 TaCall::TaCall(TaFunction function) : function_(function) {
   taInit();
   entry_ = entryOf[function];
-  std::memset(realCells, 0, sizeof realCells);
-  std::memset(integerCells, 0, sizeof integerCells);
+  clearCells();
   if (entry_ < 0) {
     failed_ = true;
     if (!engine::isSetupCall()) reportTaError(function, "failed");
@@ -315,6 +413,7 @@ int TaCall::lookBack() {
   if (lookBack_ >= 0) return lookBack_;
   lookBack_ = entry_ < 0 ? 0 : rawLookBack(entry_);
   if (g->LookBack != 0 && lookBack_ > g->LookBack) {
+    capped_ = true;
     engine::reportLoweredLookBack();
     if (takeFromErrorBudget())
       engine::printMessage(kWarningMode, "\nError 014: %s needs LookBack %i > %i!",
@@ -322,6 +421,10 @@ int TaCall::lookBack() {
     lookBack_ = g->LookBack;
   }
   return lookBack_;
+}
+
+bool TaCall::bindable() const {
+  return !failed_ && !capped_ && lookBack_ >= 0 && entry_ >= 0 && !engine::isSetupCall();
 }
 
 bool TaCall::series(double* x) { return fillSeries(x, nullptr, false); }
@@ -341,10 +444,10 @@ bool TaCall::fillSeries(double* x, double* y, bool two) {
     return false;
   }
   repairNewest(x);
-  copyReversed(buffers[kReal1], x, lb);
+  reals_[0] = oldestFirst(x, lb, kReal1);
   if (two) {
     repairNewest(y);
-    copyReversed(buffers[kReal2], y, lb);
+    reals_[1] = oldestFirst(y, lb, kReal2);
   }
   return true;
 }
@@ -386,11 +489,8 @@ bool TaCall::onScriptPrices(double* open, double* high, double* low, double* clo
     fail("failed");
     return false;
   }
-  copyReversed(buffers[kOpen], open, lb);
-  copyReversed(buffers[kHigh], high, lb);
-  copyReversed(buffers[kLow], low, lb);
-  copyReversed(buffers[kClose], close, lb);
-  return call(buffers[kOpen], buffers[kHigh], buffers[kLow], buffers[kClose]);
+  return call(oldestFirst(open, lb, kOpen), oldestFirst(high, lb, kHigh), oldestFirst(low, lb, kLow),
+              oldestFirst(close, lb, kClose));
 }
 
 bool TaCall::call(const double* open, const double* high, const double* low,
@@ -408,7 +508,10 @@ bool TaCall::call(const double* open, const double* high, const double* low,
     fail("failed");
     return false;
   }
-  if (!e.priceInput) args.inputs[0] = buffers[kReal1], args.inputs[1] = buffers[kReal2];
+  if (!e.priceInput) {
+    args.inputs[0] = reals_[0] ? reals_[0] : buffers[kReal1];
+    args.inputs[1] = reals_[1] ? reals_[1] : buffers[kReal2];
+  }
   int begin = 0, count = 0;
   const int rc = e.direct->call(args, lb, lb, &begin, &count);
   if (rc == TA_SUCCESS && count > 0) {
@@ -421,16 +524,75 @@ bool TaCall::call(const double* open, const double* high, const double* low,
   return false;
 }
 
-// Flattened: the steps of the call object inline into one body instead of a
-// dozen calls, each with its own frame.
-[[gnu::flatten]] double taSeriesWithPeriod(TaFunction function, double* x, int period) {
+namespace {
+
+// The full calls of the two shapes, each one TaCall in one body; they bind
+// the call site at b when they may.
+[[gnu::noinline, gnu::flatten]] double seriesWithPeriodFully(BoundCall& b, TaFunction function,
+                                                             double* x, int period,
+                                                             const void* site) {
   TaCall call(function);
-  return call.option(0, period).series(x) && call.onAssetPrices() ? taResult(0) : 0.0;
+  const double result = call.option(0, period).series(x) && call.onAssetPrices() ? taResult(0) : 0.0;
+  if (call.bindable()) {
+    TaEntry& e = entries[entryOf[function]];
+    if (e.direct->seriesPeriod && periodOnly(e) && bufferSize >= call.lookBack() + 1)
+      b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch, engine::seriesEpoch(),
+                    call.lookBack(), &e, optionFor(period)};
+  }
+  return result;
 }
 
-[[gnu::flatten]] double taPricesWithPeriod(TaFunction function, int period) {
+[[gnu::noinline, gnu::flatten]] double pricesWithPeriodFully(BoundCall& b, TaFunction function,
+                                                             int period, const void* site) {
   TaCall call(function);
-  return call.option(0, period).onAssetPrices() ? taResult(0) : 0.0;
+  const double result = call.option(0, period).onAssetPrices() ? taResult(0) : 0.0;
+  if (call.bindable()) {
+    TaEntry& e = entries[entryOf[function]];
+    if (e.priceInput && e.direct->outputs == 1 && periodOnly(e) && takesHighLowClose(e))
+      b = BoundCall{site, nullptr, function, period, g->LookBack, bindingEpoch,
+                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period)};
+  }
+  return result;
+}
+
+}  // namespace
+
+double taSeriesWithPeriod(TaFunction function, double* x, int period, const void* site) {
+  BoundCall& b = boundPlace(site, x, function);
+  if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
+  startBoundCall(b);
+  repairNewest(x);
+  copyReversed(buffers[kReal1], x, b.lb);
+  const double* in = buffers[kReal1];
+  int begin = 0, count = 0;
+  const int rc =
+      b.entry->direct->seriesPeriod(b.lb, b.lb, in, b.option, &begin, &count, realCells);
+  return endCall(*b.entry, function, rc, count);
+}
+
+double taPricesWithPeriod(TaFunction function, int period, const void* site) {
+  BoundCall& b = boundPlace(site, nullptr, function);
+  if (!holds(b, site, nullptr, function, period)) return pricesWithPeriodFully(b, function, period, site);
+  startBoundCall(b);
+  const TaEntry& e = *b.entry;
+  const engine::AssetRecord* asset = g->CurrentAsset;
+  int o = g->CurrentBar - b.lb;
+  if (o < 0) o = 0;
+  int begin = 0, count = 0;
+  int rc;
+  if (e.direct->highLowClosePeriod) {
+    rc = e.direct->highLowClosePeriod(b.lb, b.lb, asset->HighArray + o, asset->LowArray + o,
+                                      asset->CloseArray + o, b.option, &begin, &count, realCells);
+  } else {
+    const double* const prices[4] = {asset->OpenArray + o, asset->HighArray + o,
+                                     asset->LowArray + o, asset->CloseArray + o};
+    // All four places: the entry point reads only its own inputs.
+    TaDirectArgs args{{prices[e.priceArrays[0]], prices[e.priceArrays[1]], prices[e.priceArrays[2]],
+                       prices[e.priceArrays[3]]},
+                      e.options, realCells, integerCells};
+    rc = e.direct->call(args, b.lb, b.lb, &begin, &count);
+  }
+  return endCall(e, function, rc, count);
 }
 
 }  // namespace scriptlib

@@ -5,9 +5,10 @@
 // change nothing; the script functions' TA-Lib functions are bound once, by
 // the same names, to their entry points (talib_direct.h), which every call and
 // look-back query uses. One script call computes exactly one value, for the
-// current bar: options are set in the table, series are copied (reversed) into
-// preallocated input buffers, the asset's prices are handed over by pointer,
-// and the results are read from fixed output cells.
+// current bar: options are set in the table, a series is copied, reversed,
+// into preallocated input buffers at every call (the script may have written
+// any of its elements since the last), the asset's prices are handed over by
+// pointer, and the results are read from fixed output cells.
 //
 // Owns the function table, the input buffers ("TA1", "TA2" and four price
 // buffers) and the output cells. Session thread only; the buffers and cells are
@@ -134,9 +135,10 @@ class TaCall {
   // set-up call.
   TaCall& realOption(int number, double value);
 
-  // One or two script series into "TA1" (and "TA2"), newest value last, over
-  // the look-back of this call. Skipped in the set-up call. False after the
-  // "no series" report when an argument is a plain number.
+  // One or two script series as inputs, oldest first, over the look-back of
+  // this call: a reversed copy in "TA1" (and "TA2"). Skipped in the set-up
+  // call.
+  // False after the "no series" report when an argument is a plain number.
   bool series(double* x);
   bool series(double* x, double* y);
 
@@ -152,6 +154,10 @@ class TaCall {
   // the options set, capped at LookBack with "Error 014" when LookBack is set.
   int lookBack();
 
+  // Whether this call may bind its site: it ran outside the set-up call on a
+  // bound function, reported nothing and its look-back was not capped.
+  bool bindable() const;
+
  private:
   bool fillSeries(double* x, double* y, bool two);
   bool call(const double* open, const double* high, const double* low, const double* close);
@@ -162,13 +168,24 @@ class TaCall {
   int entry_;
   int lookBack_ = -1;
   bool failed_ = false;
+  bool capped_ = false;
+  // The real inputs, oldest first: the copies in "TA1" and "TA2".
+  const double* reals_[2] = {nullptr, nullptr};
 };
 
-// The two shapes of most calls, each one TaCall in one body: option 0 set to
-// period, then the series x or the asset's prices; double cell 0, or 0 when
-// nothing was computed.
-double taSeriesWithPeriod(TaFunction function, double* x, int period);
-double taPricesWithPeriod(TaFunction function, int period);
+// The two shapes of most calls: option 0 set to period, then the series x or
+// the asset's prices; double cell 0, or 0 when nothing was computed. Each is
+// bound to its call site: site is where the script called the script
+// function (its return address), and a site keeps, per series it is handed,
+// the table entry and the look-back from one call to the next, so that a
+// call of a bound site sets the option, copies the series' values and calls
+// TA-Lib's entry point, with no look-back query and no adapter. A bound call leaves everything as
+// the full call does; any change of what a binding was made of (the function,
+// the period, the series, LookBack, the unstable period, the run's buffers
+// or series) binds the site anew, and a call that reports anything or whose
+// look-back is capped at LookBack goes the full way every time.
+double taSeriesWithPeriod(TaFunction function, double* x, int period, const void* site);
+double taPricesWithPeriod(TaFunction function, int period, const void* site);
 
 // The error report of the binding (reportTaError), within the shared error
 // budget: "Error 011: <TA-Lib name> <asset> invalid parameters (<reason>)".

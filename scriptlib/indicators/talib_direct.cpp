@@ -7,6 +7,7 @@
 #include <ta_libc.h>
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace scriptlib {
@@ -111,11 +112,21 @@ int lookBackDirect(const TaOption* options) {
   return lookBackOf(F, options, std::make_index_sequence<Arity<decltype(F)>::size>{});
 }
 
+// F itself when it has the type T, else null.
+template <class T, auto F>
+constexpr T entryOfType() {
+  if constexpr (std::is_same_v<decltype(F), T>)
+    return F;
+  else
+    return nullptr;
+}
+
 template <auto F, auto L>
 constexpr TaDirect bind() {
   using S = typename CallShape<decltype(F)>::type;
   return {&callDirect<F>, &lookBackDirect<L>, S::count(S::size, kInput), S::options(S::size),
-          S::outputs(S::size)};
+          S::outputs(S::size), entryOfType<TaSeriesPeriodCall, F>(),
+          entryOfType<TaHighLowClosePeriodCall, F>()};
 }
 
 // In the order of TaFunction.

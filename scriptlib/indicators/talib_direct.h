@@ -10,6 +10,8 @@
 // against what TA-Lib's function table says of the same function.
 #pragma once
 
+#include <ta_libc.h>
+
 #include "scriptlib/indicators/talib_binding.h"
 
 namespace scriptlib {
@@ -29,6 +31,17 @@ struct TaDirectArgs {
   int* integers;            // output j of integer type goes to integers[j]
 };
 
+// The entry point of a function of one real input and one integer option
+// with one real output: TA_<name>(start, end, in, period, begin, count, out).
+using TaSeriesPeriodCall = TA_RetCode (*)(int start, int end, const double* in, int period,
+                                          int* begin, int* count, double* out);
+
+// The entry point of a function of the high, low and close prices and one
+// integer option with one real output.
+using TaHighLowClosePeriodCall = TA_RetCode (*)(int start, int end, const double* high,
+                                                const double* low, const double* close, int period,
+                                                int* begin, int* count, double* out);
+
 struct TaDirect {
   // TA_<name>(start, end, inputs..., options..., begin, count, outputs...);
   // returns TA-Lib's return code.
@@ -38,6 +51,10 @@ struct TaDirect {
   int inputs;   // array inputs
   int options;  // integer, moving-average type and real options
   int outputs;  // output arrays
+  // The entry point itself, for a function of one of these shapes; null for
+  // any other.
+  TaSeriesPeriodCall seriesPeriod;
+  TaHighLowClosePeriodCall highLowClosePeriod;
 };
 
 // The direct binding of a bound function.

@@ -32,9 +32,16 @@ double seriesOnly(TaFunction f, double* x) {
   return onSeries(call, x);
 }
 
-double pricesWithPeriod(TaFunction f, int period) { return taPricesWithPeriod(f, period); }
+// The call site is the return address of the script function that calls
+// these: a default argument is evaluated in the caller.
+double pricesWithPeriod(TaFunction f, int period, const void* site = __builtin_return_address(0)) {
+  return taPricesWithPeriod(f, period, site);
+}
 
-double seriesWithPeriod(TaFunction f, double* x, int period) { return taSeriesWithPeriod(f, x, period); }
+double seriesWithPeriod(TaFunction f, double* x, int period,
+                        const void* site = __builtin_return_address(0)) {
+  return taSeriesWithPeriod(f, x, period, site);
+}
 
 double onScriptPrices(TaFunction f, double* o, double* h, double* l, double* c, int period) {
   TaCall call(f);
@@ -86,7 +93,6 @@ double NATR(int p) { return pricesWithPeriod(taNATR, p); }
 double PlusDI(int p) { return pricesWithPeriod(taPLUS_DI, p); }
 double PlusDM(int p) { return pricesWithPeriod(taPLUS_DM, p); }
 double WillR(int p) { return pricesWithPeriod(taWILLR, p); }
-double atrOnPrices(int p) { return pricesWithPeriod(taATR, p); }
 
 double Aroon(int p) {
   TaCall call(taAROON);

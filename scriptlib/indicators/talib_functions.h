@@ -28,8 +28,12 @@ double WillR(int TimePeriod);
 // rAroonDown and rAroonUp; returns rAroonDown.
 double Aroon(int TimePeriod);
 // TA-Lib's ATR of the asset's bars; the script's `ATR` uses it with a time
-// frame of 1, and so do `TSI` and the Chandelier exits.
-double atrOnPrices(int TimePeriod);
+// frame of 1, and so do `TSI` and the Chandelier exits. site: the script's
+// call site that it is bound to (see taPricesWithPeriod), by default the
+// return address of the function that calls it.
+inline double atrOnPrices(int TimePeriod, const void* site = __builtin_return_address(0)) {
+  return taPricesWithPeriod(taATR, TimePeriod, site);
+}
 double UltOsc(int TimePeriod1, int TimePeriod2, int TimePeriod3);
 // rSlowK and rSlowD; returns rSlowK.
 double Stoch(int FastK_Period, int SlowK_Period, int SlowK_MAType, int SlowD_Period,

@@ -424,7 +424,7 @@ TEST_F(SeriesTest, ShiftMovesEveryLengthAndPlaceWhole) {
 }
 
 // ---------------------------------------------------------------------------
-// Matrices
+// The oldest-first record of a slot
 
 TEST_F(SeriesTest, MatricesKeepTheirSlotFromBarToBar) {
   enterBar(0);

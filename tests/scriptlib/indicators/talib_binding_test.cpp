@@ -13,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/checks.h"
 #include "engine/messages/message_printer.h"
@@ -239,6 +241,223 @@ TEST_F(TaBindingTest, ValuesGoToTheDiagnosticsFileOnlyWhenDiagnosticsAreOn) {
   g->OptionFlags &= ~engine::kOptDiagnostics;  // off again within the session
   EMA(close(b), 15);
   EXPECT_EQ(diagText(), want);
+  std::filesystem::current_path(oldCwd);
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Call sites bound to their function, look-back and series
+
+// A series slot as the engine keeps it, newest first, for the references: the
+// first value fills it, a bar shifts it, and the script may write into it.
+struct SeriesModel {
+  std::vector<double> v;  // length + 1 elements, the last one stays 0
+  explicit SeriesModel(int length) : v(length + 1, 0.0) {}
+  void bar(double value) {
+    if (filled) {
+      for (size_t k = v.size() - 2; k >= 1; k--) v[k] = v[k - 1];
+    } else if (value != 0) {
+      for (size_t k = 0; k + 1 < v.size(); k++) v[k] = value;
+    }
+    filled = true;
+    v[0] = value;
+  }
+  // The lb + 1 newest values, oldest first.
+  std::vector<double> window(int lb) const {
+    std::vector<double> w;
+    for (int i = 0; i <= lb; i++) w.push_back(v[lb - i]);
+    return w;
+  }
+  bool filled = false;
+};
+
+using SeriesTaFunction = TA_RetCode (*)(int, int, const double*, int, int*, int*, double*);
+using SeriesLookBack = int (*)(int);
+
+// TA-Lib's function itself over the model's newest values.
+double direct(SeriesTaFunction f, SeriesLookBack lookBack, const SeriesModel& m, int period) {
+  const int lb = lookBack(period);
+  const std::vector<double> w = m.window(lb);
+  int begin = 0, count = 0;
+  double out = 0;
+  EXPECT_EQ(f(lb, lb, w.data(), period, &begin, &count, &out), TA_SUCCESS);
+  EXPECT_EQ(count, 1);
+  return out;
+}
+
+TEST_F(TaBindingTest, CallSitesOnSeriesSlotsMatchTaLib) {
+  // Each call below is a call site of its own, bound at its first call and
+  // called on every bar with the same slot; EMA 60 reads 100 values of the
+  // slot of 120, EMA 11 all 51 values of a slot of 50 (its element 50 is 0).
+  // On some bars the script writes its series: element 0 after the calls (the
+  // next bar reads it at element 1), element 1, elements between it and the
+  // oldest element EMA 60 reads, and that oldest element before them.
+  struct Site {
+    const char* name;
+    double (*call)(double*);
+    SeriesTaFunction ta;
+    SeriesLookBack lookBack;
+    int period;
+    bool shortSlot;
+  };
+  const Site sites[] = {
+      {"EMA 10", [](double* x) { return EMA(x, 10); }, TA_EMA, TA_EMA_Lookback, 10, false},
+      {"EMA 60", [](double* x) { return EMA(x, 60); }, TA_EMA, TA_EMA_Lookback, 60, false},
+      {"SMA 20", [](double* x) { return SMA(x, 20); }, TA_SMA, TA_SMA_Lookback, 20, false},
+      {"RSI 14", [](double* x) { return RSI(x, 14); }, TA_RSI, TA_RSI_Lookback, 14, false},
+      {"WMA 9", [](double* x) { return WMA(x, 9); }, TA_WMA, TA_WMA_Lookback, 9, false},
+      {"Mom 10", [](double* x) { return Mom(x, 10); }, TA_MOM, TA_MOM_Lookback, 10, false},
+      {"KAMA 10", [](double* x) { return KAMA(x, 10); }, TA_KAMA, TA_KAMA_Lookback, 10, false},
+      {"MaxVal 30", [](double* x) { return MaxVal(x, 30); }, TA_MAX, TA_MAX_Lookback, 30, false},
+      {"EMA 11 short", [](double* x) { return EMA(x, 11); }, TA_EMA, TA_EMA_Lookback, 11, true},
+  };
+  SeriesModel model(120), shortModel(50);
+  int compared = 0;
+  runBars(150, kBars - 1, [&](int b) {
+    double* x = engine::series(bars.close[b], 120);
+    double* y = engine::series(bars.close[b], 50);
+    const bool setup = (g->RunState & engine::kRunSetup) != 0;
+    if (!setup) {
+      model.bar(bars.close[b]);
+      shortModel.bar(bars.close[b]);
+      if (b % 13 == 0) x[1] = model.v[1] += 0.001;
+      if (b % 17 == 0) x[99] = model.v[99] -= 0.002;
+      if (b % 7 == 0) x[5] = model.v[5] += 0.0015;  // between element 1 and the oldest read
+      if (b % 19 == 0) x[40] = model.v[40] -= 0.0025;
+    }
+    for (const Site& site : sites) {
+      const double got = site.call(site.shortSlot ? y : x);
+      if (setup) continue;
+      const double want = direct(site.ta, site.lookBack, site.shortSlot ? shortModel : model, site.period);
+      EXPECT_EQ(got, want) << site.name << " at bar " << b;
+      compared++;
+    }
+    if (!setup && b % 11 == 0) x[0] = model.v[0] += 0.003;
+    return 0.0;
+  });
+  EXPECT_EQ(compared, static_cast<int>(std::size(sites)) * (kBars - 150));
+  EXPECT_TRUE(texts().empty()) << texts().front();
+}
+
+TEST_F(TaBindingTest, OneCallSiteServesEverySeriesItIsHanded) {
+  // One call site in a loop over three series, as a function called for each
+  // asset: each series gets its own binding and values.
+  std::vector<SeriesModel> models(3, SeriesModel(80));
+  runBars(150, 260, [&](int b) {
+    for (int k = 0; k < 3; k++) {
+      const double value = bars.close[b] + k;
+      double* x = engine::series(value, 80);
+      const double got = EMA(x, 20 + k);
+      if (g->RunState & engine::kRunSetup) continue;
+      models[k].bar(value);
+      EXPECT_EQ(got, direct(TA_EMA, TA_EMA_Lookback, models[k], 20 + k)) << k << " at bar " << b;
+    }
+    return 0.0;
+  });
+  EXPECT_TRUE(texts().empty());
+}
+
+// One call site of EMA for the tests below: every call of this function calls
+// from the same place.
+[[gnu::noinline]] double emaSite(double* x, int period) { return EMA(x, period); }
+
+TEST_F(TaBindingTest, ABoundCallSiteFollowsWhatItWasBoundTo) {
+  // Bound at one site, then each of the things it was bound to changes in
+  // turn: the period, LookBack (now below the look-back: "Error 014" and the
+  // capped window), the unstable period in a set-up call, the asset's prices
+  // (gone: "no price"), and the run's series (a new cycle).
+  SeriesModel model(100);
+  double* x = nullptr;
+  int period = 20;
+  const auto site = [&] { return emaSite(x, period); };
+  auto bar = [&](int b) {
+    g->CurrentBar = b;
+    x = engine::series(bars.close[b], 100);
+    model.bar(bars.close[b]);
+    engine::checkSeriesConsistency();
+  };
+  const auto want = [&](int lb) {
+    const std::vector<double> w = model.window(lb);
+    int begin = 0, count = 0;
+    double out = 0;
+    TA_EMA(lb, lb, w.data(), period, &begin, &count, &out);
+    return out;
+  };
+  engine::allocSeriesSlots(0);
+  g->RunState |= engine::kRunFirstBar;
+  int b = 200;
+  for (; b < 205; b++) {
+    bar(b);
+    EXPECT_EQ(site(), want(TA_EMA_Lookback(period))) << b;
+    g->RunState &= ~engine::kRunFirstBar;
+  }
+  period = 30;
+  bar(b++);
+  EXPECT_EQ(site(), want(TA_EMA_Lookback(30)));
+  EXPECT_EQ(g->TimePeriod, 30);
+  period = 20;
+  bar(b++);
+  EXPECT_EQ(site(), want(TA_EMA_Lookback(20)));
+
+  g->LookBack = 50;  // EMA 20 with 40 unstable bars looks back 59: no value
+  for (int i = 0; i < 2; i++) {
+    bar(b++);
+    EXPECT_EQ(site(), 0.0);
+  }
+  ASSERT_EQ(texts().size(), 2u) << "the budget of two reports";
+  EXPECT_EQ(texts()[0], "\nError 014: EMA needs LookBack 59 > 50!");
+  EXPECT_EQ(texts()[1], "\nError 011: EMA EUR/USD invalid parameters (failed)");
+  g->LookBack = 200;
+  bar(b++);
+  EXPECT_EQ(site(), want(59));
+
+  g->UnstablePeriod = 60;
+  g->RunState |= engine::kRunSetup;
+  EXPECT_EQ(EMA(x, 20), 0.0);  // a set-up call sets the unstable period
+  g->RunState &= ~engine::kRunSetup;
+  bar(b++);
+  EXPECT_EQ(site(), want(79));
+  EXPECT_NE(site(), 0.0);
+
+  engine::clearRecordedMessages();
+  engine::errorBudget = 2;
+  g->CurrentAsset = nullptr;
+  bar(b++);
+  EXPECT_EQ(site(), 0.0);
+  ASSERT_EQ(texts().size(), 1u);
+  EXPECT_EQ(texts()[0], "\nError 011: EMA  invalid parameters (no price)");
+  g->CurrentAsset = &asset;
+
+  engine::freeSeries(0);  // a new cycle: new slots, perhaps at the same places
+  model = SeriesModel(100);
+  engine::allocSeriesSlots(0);
+  g->RunState |= engine::kRunFirstBar;
+  for (int i = 0; i < 3; i++) {
+    bar(b++);
+    EXPECT_EQ(site(), want(79)) << i;
+    g->RunState &= ~engine::kRunFirstBar;
+  }
+}
+
+TEST_F(TaBindingTest, ABoundCallSiteWritesTheDiagnosticsFileOnceTheyAreOn) {
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tavro_ta_bound_diag_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  const int b = g->CurrentBar;
+  const auto site = [&] { return emaSite(close(b), 15); };
+  for (int i = 0; i < 3; i++) site();  // bound, diagnostics off
+  EXPECT_FALSE(std::filesystem::exists("diag.txt"));
+  g->OptionFlags |= engine::kOptDiagnostics;
+  site();
+  engine::resetMessagePrinter();  // closes the file
+  std::ifstream in("diag.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char want[64];
+  std::snprintf(want, sizeof want, " TA EMA %.5f ", directEma(b, 15));
+  EXPECT_EQ(text, want);
+  g->OptionFlags &= ~engine::kOptDiagnostics;
   std::filesystem::current_path(oldCwd);
   std::filesystem::remove_all(dir);
 }
