@@ -252,10 +252,6 @@ class RecordingAssetServices : public engine::AssetServices {
     note("pumpStopped");
     return false;
   }
-  bool runIdle() const override {
-    note("runIdle");
-    return false;
-  }
   void setPriceFlow(bool) override { note("setPriceFlow"); }
   void setPriceText(const std::string&) override { note("setPriceText"); }
   std::string runAccount() const override { return text("runAccount", account); }
