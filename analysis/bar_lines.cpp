@@ -16,7 +16,7 @@
 #include "analysis/status_info.h"
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/clock.h"
 
 namespace analysis {

@@ -12,7 +12,7 @@
 #include "analysis/run_progress.h"
 #include "engine/assets/asset_record.h"
 #include "engine/core/memory.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"

@@ -15,7 +15,7 @@
 #include "engine/messages/script_texts.h"
 #include "engine/run/run_session.h"
 #include "engine/core/flags.h"
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"

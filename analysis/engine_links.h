@@ -3,7 +3,7 @@
 // trades, the status page's rows, the pool check of virtual hedging), the
 // portfolio analysis, the run's file names, the script's `evaluate` entry
 // point, the texts the script printed for the report and the page, and the
-// window (engine/run/window_port.h) with its chart viewer setting. The script
+// window (engine/state/window_port.h) with its chart viewer setting. The script
 // library's CBI is handed in by the binding of the script functions, which
 // sees both libraries (setCbiFunction). Of the run loop's flags the engine
 // keeps no hidden bars, no blank-line request, no fast mode and no per-bar

@@ -4,7 +4,7 @@
 // together with the engine-backed run links. GUI thread only.
 #pragma once
 
-#include "engine/run/analysis_services.h"
+#include "engine/state/analysis_services.h"
 
 namespace analysis {
 

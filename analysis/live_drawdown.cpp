@@ -10,7 +10,7 @@
 #include "analysis/output_files.h"
 #include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/memory.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/random15.h"
 
 namespace analysis {

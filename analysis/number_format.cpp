@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/messages/text_format.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

@@ -13,7 +13,7 @@
 #include "analysis/run_progress.h"
 #include "analysis/summary_lines.h"
 #include "engine/core/dates.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

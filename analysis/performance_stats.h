@@ -9,7 +9,7 @@
 // double precision and round to single precision on return.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 

@@ -10,7 +10,7 @@
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
 #include "engine/core/dates.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "analysis/number_format.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

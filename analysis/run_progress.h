@@ -8,7 +8,7 @@
 // is reached through the run links.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 

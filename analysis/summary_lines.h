@@ -4,7 +4,7 @@
 // GUI thread only; every line goes through the engine's message printer.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 

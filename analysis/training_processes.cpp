@@ -7,10 +7,10 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
-#include "engine/run/state_sources.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
+#include "engine/state/window_port.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 

@@ -1,6 +1,6 @@
 // The window layer: what the main-window model needs from a screen. The layers
 // of the window, from the callers to the screen:
-//   engine, analysis, script functions -> engine::WindowPort (engine/run/window_port.h)
+//   engine, analysis, script functions -> engine::WindowPort (engine/state/window_port.h)
 //   -> ui::MainWindowPort -> ui::MainWindow, the model (ui/main_window.h)
 //   -> platform::WindowLayer (this interface) -> a view.
 // There are two views of the one model: the console stand-in below, which

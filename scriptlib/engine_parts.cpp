@@ -3,7 +3,7 @@
 #include "scriptlib/engine_parts.h"
 
 #include "engine/broker/plugin_host.h"
-#include "engine/run/run_parts.h"
+#include "engine/state/run_parts.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"

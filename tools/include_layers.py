@@ -23,7 +23,7 @@ import re
 import sys
 from collections import defaultdict
 
-TOP_ROOMS = ["analysis", "scriptlib", "compiler", "ui", "platform", "plugins", "linkage"]
+TOP_ROOMS = ["analysis", "scriptlib", "compiler", "ui", "platform", "plugins", "bindings"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".tbl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -34,7 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # function takes: BarRecord. A pointed-to record comes before the record that
 # points to it (the script language has no forward declarations).
 RECORDS = [
-    ("PerformanceStats", "engine::PerformanceStats", "engine/run/global_state.h"),
+    ("PerformanceStats", "engine::PerformanceStats", "engine/state/global_state.h"),
     ("AssetRecord", "engine::AssetRecord", "engine/assets/asset_record.h"),
     ("ComponentStatus", "engine::ComponentStatus", "engine/trades/component_status.h"),
     ("TradeRecord", "engine::TradeRecord", "engine/trades/trade_record.h"),
@@ -43,7 +43,7 @@ RECORDS = [
     ("BarRecord", "engine::BarRecord", "engine/assets/asset_record.h"),
     ("MatrixRecord", "engine::MatrixRecord", "engine/core/matrix_record.h"),
     ("PlotElement", "analysis::PlotElement", "analysis/plot_store.h"),
-    ("GlobalState", "engine::GlobalState", "engine/run/global_state.h"),
+    ("GlobalState", "engine::GlobalState", "engine/state/global_state.h"),
 ]
 STRUCT_SIX = "BarRecord"
 
@@ -68,7 +68,7 @@ HAND_RECORDS = {
 
 # Flag constants: (header, prefixes of the constant names to take).
 FLAG_SOURCES = [
-    ("engine/run/global_state.h", None),
+    ("engine/state/global_state.h", None),
     ("engine/trades/trade_record.h", None),
     ("engine/assets/asset_record.h", None),
     ("engine/trades/component_status.h", None),

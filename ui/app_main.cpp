@@ -8,10 +8,10 @@
 // be opened, else as the console stand-in. The engine's services are handed
 // to the window through the start-up hooks.
 #include "analysis/engine_services.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_services.h"
 #include "engine/broker/plugin_host.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
 #include "engine/run/window_state_sources.h"
 #include "scriptlib/engine_parts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/version.h"
+#include "engine/state/version.h"
 #include "platform/window_layer.h"
 #include "ui/startup_hooks.h"
 #include "ui/window_view.h"

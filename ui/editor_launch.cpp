@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"

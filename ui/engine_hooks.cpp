@@ -8,11 +8,11 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_functions.h"
-#include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/window_port.h"
 
 namespace ui {
 

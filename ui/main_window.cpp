@@ -15,8 +15,8 @@
 
 #include "engine/assets/asset_list_file.h"
 #include "engine/core/bar_time_record.h"
-#include "engine/run/global_state.h"
-#include "engine/run/version.h"
+#include "engine/state/global_state.h"
+#include "engine/state/version.h"
 #include "platform/clock.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"

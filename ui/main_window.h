@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "platform/window_layer.h"
 #include "ui/account_list.h"
 #include "ui/choice_box.h"

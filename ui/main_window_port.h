@@ -5,7 +5,7 @@
 // tests that stand a window up without starting it call it themselves.
 // GUI thread only.
 #pragma once
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 namespace ui {
 

@@ -19,8 +19,8 @@
 #include "engine/linkage/script_callbacks.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 
 namespace analysis {

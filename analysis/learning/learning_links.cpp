@@ -7,11 +7,11 @@
 #include "engine/core/market_hours.h"
 #include "engine/linkage/script_callbacks.h"
 #include "engine/linkage/script_linkage.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_functions.h"
 #include "engine/run/run_session.h"
-#include "engine/run/window_port.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 #include "engine/trades/trade_operations.h"
 
 namespace analysis {

@@ -21,9 +21,9 @@
 #include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
 
 namespace analysis {

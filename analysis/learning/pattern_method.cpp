@@ -13,7 +13,7 @@
 #include "analysis/learning/advise.h"
 #include "analysis/learning/rule_text.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 namespace {

@@ -17,8 +17,8 @@
 #include "engine/core/memory.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "platform/folders.h"
 

@@ -16,10 +16,10 @@
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
-#include "engine/run/analysis_services.h"
+#include "engine/state/analysis_services.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 

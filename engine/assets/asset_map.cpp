@@ -14,7 +14,7 @@
 #include "engine/core/price_access.h"
 #include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 
 #include "engine/assets/history_download.h"
 #include "engine/linkage/script_linkage.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/run/run_session.h"
-#include "engine/run/stop_check.h"
-#include "engine/run/window_port.h"
+#include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 #include "platform/folders.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_value.h"

@@ -5,7 +5,7 @@
 // the broker host (engine/broker/broker_host.h).
 // No answer has a default: the program installs the window-backed
 // implementation (useWindowAssetServices) in the service record
-// (engine/run/service_record.h), which a run checks at its start.
+// (engine/state/service_record.h), which a run checks at its start.
 // GUI thread only.
 #pragma once
 #include <string>

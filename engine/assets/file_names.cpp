@@ -6,8 +6,8 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

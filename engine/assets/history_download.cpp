@@ -27,9 +27,9 @@
 #include "engine/core/flags.h"
 #include "engine/core/test_period.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
+#include "engine/state/window_port.h"
 #include "platform/clock.h"
 
 namespace engine {

@@ -25,9 +25,9 @@
 #include "engine/core/price_advance.h"
 #include "engine/core/random.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 

@@ -25,11 +25,11 @@
 #include "engine/core/price_advance.h"
 #include "engine/core/test_period.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/state_sources.h"
-#include "engine/run/stop_check.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
+#include "engine/state/stop_check.h"
 
 namespace engine {
 

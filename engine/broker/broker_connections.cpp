@@ -19,9 +19,9 @@
 #include "engine/core/engine_clock.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/window_port.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_status_file.h"
 

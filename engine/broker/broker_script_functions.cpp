@@ -5,7 +5,7 @@
 
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_plugin.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 
 #include "engine/assets/asset_services.h"
 #include "engine/broker/broker_host.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include "engine/core/engine_clock.h"
 #include "engine/core/lookback.h"
 #include "engine/core/time_zones.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

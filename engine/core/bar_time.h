@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/bar_time_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

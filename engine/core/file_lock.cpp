@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/flags.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
-#include "engine/run/stop_check.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 #include "platform/named_lock.h"
 
 namespace engine {

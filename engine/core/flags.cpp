@@ -1,7 +1,7 @@
 // Flag functions over the global state record.
 #include "engine/core/flags.h"
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

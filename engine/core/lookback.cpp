@@ -7,7 +7,7 @@
 
 #include "engine/core/asset_facts.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

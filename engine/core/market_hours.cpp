@@ -7,7 +7,7 @@
 #include "engine/core/asset_facts.h"
 #include "engine/core/dates.h"
 #include "engine/core/time_zones.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/clock.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/process_memory.h"
 
 namespace engine {

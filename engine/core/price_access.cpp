@@ -9,14 +9,14 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
-#include "engine/run/analysis_services.h"
+#include "engine/state/analysis_services.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
 #include "engine/core/lookback.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

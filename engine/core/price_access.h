@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

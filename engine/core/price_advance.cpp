@@ -17,10 +17,10 @@
 #include "engine/core/script_time.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
 
 namespace engine {
 

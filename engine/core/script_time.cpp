@@ -10,8 +10,8 @@
 #include "engine/core/dates.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/time_zones.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
 #include "platform/clock.h"
 
 namespace engine {

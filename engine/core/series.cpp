@@ -13,8 +13,8 @@
 #include "engine/core/lookback.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_functions.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

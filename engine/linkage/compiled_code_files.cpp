@@ -12,7 +12,7 @@
 #include "engine/linkage/linkage_state.h"
 #include "engine/linkage/lzss_coder.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/executable_memory.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"

@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 
 namespace engine {
 

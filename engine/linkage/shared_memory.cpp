@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "platform/shared_file_map.h"

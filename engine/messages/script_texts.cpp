@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

@@ -2,7 +2,7 @@
 // and where the session goes after each cycle. GUI thread only.
 #pragma once
 
-#include "engine/run/run_parts.h"
+#include "engine/state/run_parts.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 // they were freed or the run needs more days. GUI thread only.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 
 namespace engine {

@@ -10,7 +10,7 @@
 // is under way is refused.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 // Also the part of the engine's own run parts (EngineRunParts) that has no
 // nearer home.
 // GUI thread only.
-#include "engine/run/service_record.h"
+#include "engine/state/service_record.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +15,10 @@
 #include "engine/linkage/compiled_code_files.h"
 #include "engine/linkage/shared_memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "platform/sound.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "engine/core/file_lock.h"
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/named_lock.h"

@@ -6,7 +6,7 @@
 #include "engine/run/window_state_sources.h"
 
 #include "engine/assets/asset_map.h"
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/run/state_sources.h"
+#include "engine/state/state_sources.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/trade_services.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"

@@ -13,8 +13,8 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"

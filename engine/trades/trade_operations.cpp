@@ -12,8 +12,8 @@
 #include "engine/core/flags.h"
 #include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/global_state.h"
+#include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 

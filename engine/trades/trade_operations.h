@@ -13,7 +13,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/core/bar_time.h"
-#include "engine/run/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
+#include "engine/state/global_state.h"  // the run-mode vocabulary (isTradeRun, isTrainRun, ...)
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 

@@ -3,7 +3,7 @@
 #include "engine/trades/trade_parts.h"
 
 #include "engine/assets/contract_entry.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_functions.h"
 #include "engine/trades/trade_operations.h"

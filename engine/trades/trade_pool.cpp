@@ -9,7 +9,7 @@
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"
 

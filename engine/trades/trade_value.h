@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/core/flags.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 

@@ -24,7 +24,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
 #include "platform/clock.h"

@@ -16,7 +16,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"

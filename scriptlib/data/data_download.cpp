@@ -13,7 +13,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/data/web_sources.h"
 
 namespace scriptlib {

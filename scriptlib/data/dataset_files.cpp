@@ -18,7 +18,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/data/datasets.h"
 
 namespace scriptlib {

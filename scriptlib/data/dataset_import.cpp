@@ -16,7 +16,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/system/system_functions.h"
 

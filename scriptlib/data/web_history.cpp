@@ -13,7 +13,7 @@
 #include "engine/core/dates.h"
 #include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/data/dataset_files.h"
 #include "scriptlib/data/dataset_import.h"
 #include "scriptlib/data/datasets.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/system/system_functions.h"
 

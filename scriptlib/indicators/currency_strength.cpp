@@ -6,7 +6,7 @@
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace scriptlib {
 

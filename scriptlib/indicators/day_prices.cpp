@@ -6,7 +6,7 @@
 
 #include "engine/core/price_access.h"
 #include "engine/core/script_time.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 
 namespace scriptlib {

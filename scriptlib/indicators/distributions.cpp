@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/checks.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/random15.h"
 #include "scriptlib/indicators/indicator_framework.h"
 

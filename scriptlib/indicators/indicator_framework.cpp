@@ -8,7 +8,7 @@
 #include "engine/core/checks.h"
 #include "engine/core/lookback.h"
 #include "engine/core/memory.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/talib_binding.h"
 
 namespace scriptlib {

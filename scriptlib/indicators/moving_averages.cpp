@@ -6,7 +6,7 @@
 
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/oscillators.h"
 #include "scriptlib/indicators/talib_functions.h"

@@ -9,7 +9,7 @@
 #include "engine/core/lookback.h"
 #include "engine/core/price_access.h"
 #include "engine/core/series.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/filters.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/moving_averages.h"

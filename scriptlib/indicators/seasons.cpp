@@ -11,7 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/script_time.h"
 #include "engine/core/series.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/statistics.h"
 

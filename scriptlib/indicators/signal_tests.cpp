@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 
 namespace scriptlib {

@@ -16,8 +16,8 @@
 #include "engine/core/memory.h"
 #include "engine/core/series.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_direct.h"
 

@@ -3,7 +3,7 @@
 
 #include "analysis/plot_functions.h"
 #include "engine/core/series.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 
 namespace scriptlib {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/core/lookback.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 
 namespace scriptlib {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/memory.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/distributions.h"
 #include "scriptlib/indicators/indicator_framework.h"
 

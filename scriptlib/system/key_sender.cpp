@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
 #include "platform/key_input.h"

@@ -12,7 +12,7 @@
 #include "engine/messages/message_printer.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 namespace scriptlib {
 

@@ -10,7 +10,7 @@
 #include "engine/assets/file_names.h"
 #include "engine/messages/message_printer.h"
 #include "engine/messages/script_texts.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/system_functions.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 namespace scriptlib {
 

@@ -16,7 +16,7 @@
 
 #include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace analysis {
 

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/state/global_state.h"
 #include "platform/process.h"
 #include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"

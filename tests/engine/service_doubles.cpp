@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run/run_parts.h"
-#include "engine/run/service_record.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/service_record.h"
 
 namespace service_doubles {
 

@@ -22,11 +22,11 @@
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_services.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
 
 namespace service_doubles {
 

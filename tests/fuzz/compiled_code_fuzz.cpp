@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/linkage/compiler_library_services.h"
+#include "bindings/compiler_library_services.h"
 #include "engine/linkage/script_linkage.h"
 #include "tests/fuzz/fuzz_folder.h"
 

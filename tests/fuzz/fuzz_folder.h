@@ -13,7 +13,7 @@
 
 #include "engine/core/checks.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/folders.h"
 
 namespace fuzz {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "engine/linkage/script_function_host_headers.h"
+#include "bindings/script_function_host_headers.h"
 
 namespace header_test {
 

@@ -14,7 +14,7 @@
 #include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/core/matrix_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bindings/script_function_hosts.h"
 #include "compiler/back/linker.h"
 #include "compiler/back/symbol_table_reader.h"
 #include "compiler/front/compiler_object.h"
 #include "compiler/front/driver.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_registrations.h"
 #include "header_test_support.h"
 #include "recording_host.h"

@@ -11,13 +11,13 @@
 
 #include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
 #include "engine/core/bar_time_record.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "header_test_support.h"
 #include "tests/engine/linkage/linkage_test_support.h"
 

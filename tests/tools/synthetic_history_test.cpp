@@ -19,7 +19,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/history_files.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/process.h"
 #include "tests/engine/assets/assets_test_support.h"
 

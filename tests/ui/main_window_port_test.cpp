@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/global_state.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 

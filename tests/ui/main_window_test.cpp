@@ -11,9 +11,9 @@
 
 #include "engine/assets/asset_list_file.h"
 #include "tests/call_order.h"
-#include "engine/run/global_state.h"
-#include "engine/run/stop_check.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 #include "ui/app_start.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"

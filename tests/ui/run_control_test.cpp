@@ -13,7 +13,7 @@
 #include <map>
 
 #include "engine/broker/broker_host.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/folders.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "ui/engine_hooks.h"

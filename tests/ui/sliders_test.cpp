@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"

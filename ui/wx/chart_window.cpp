@@ -32,7 +32,7 @@
 #include "analysis/charts/drawn_chart.h"
 #include "analysis/engine_links.h"
 #include "analysis/plot_store.h"
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "platform/chart_canvas.h"
 #include "ui/wx/icon.h"
 #include "ui/wx/main_dialog.h"

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 #include "ui/main_window.h"
 #include "ui/wx/alert_box.h"
 #include "ui/wx/color_static.h"

@@ -20,7 +20,7 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "analysis/learning/rules_files.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 
 namespace analysis {
 

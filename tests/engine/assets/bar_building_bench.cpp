@@ -21,7 +21,7 @@
 #include "engine/assets/run_setup.h"
 #include "engine/core/bar_time.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace {
 

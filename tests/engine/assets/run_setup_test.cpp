@@ -26,8 +26,8 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
 #include "engine/core/price_advance.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_script_functions.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_record.h"
 #include "tests/engine/broker/recording_broker.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/assets/asset_services.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/service_doubles.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/script_time.h"
 #include "engine/core/test_period.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

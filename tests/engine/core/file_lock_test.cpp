@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "engine/core/flags.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/process.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/process_memory.h"
 
 namespace engine {

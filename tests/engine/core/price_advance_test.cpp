@@ -16,7 +16,7 @@
 #include "engine/assets/run_setup.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {

@@ -20,7 +20,7 @@
 #include "engine/core/asset_facts.h"
 #include "engine/core/lookback.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

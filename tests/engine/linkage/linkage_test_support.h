@@ -14,8 +14,8 @@
 
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/global_state.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/global_state.h"
 #include "tests/engine/run/recording_window.h"
 #include "tests/engine/service_doubles.h"
 #include "tests/ui/ui_test_support.h"

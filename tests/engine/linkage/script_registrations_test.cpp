@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "analysis/plot_functions.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/core/flags.h"
 #include "engine/core/script_time.h"
 #include "engine/linkage/script_callbacks.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/shared_memory.h"
 #include "linkage_test_support.h"
 #include "scriptlib/data/datasets.h"

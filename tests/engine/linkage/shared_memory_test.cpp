@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "tests/ui/ui_test_support.h"
 
 using namespace engine;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/core/file_lock.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/named_lock.h"
 #include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"

@@ -17,7 +17,7 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/core/engine_clock.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/run/run_session.h"
 #include "recording_services.h"
 #include "session_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 using namespace engine;
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
-#include "engine/linkage/script_function_hosts.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_lists.h"
 #include "platform/process.h"
 #include "tests/engine/run/recording_window.h"

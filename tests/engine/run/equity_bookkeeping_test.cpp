@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_map.h"
 #include "engine/assets/history_files.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"

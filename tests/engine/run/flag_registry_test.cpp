@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 // The global reset and the cycle reset: the defaults read back at their byte
 // offsets (as scripts and strategy libraries read them), the fields that survive
 // a reset with keep, and what the cycle reset leaves alone.
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/state_sources.h"
+#include "engine/state/state_sources.h"
 #include "tests/engine/service_doubles.h"
 
 namespace engine {

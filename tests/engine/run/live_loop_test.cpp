@@ -17,7 +17,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/engine_clock.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/engine/broker/recording_broker.h"

@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_map.h"
 #include "engine/assets/history_files.h"
 #include "engine/assets/run_setup.h"
 #include "engine/core/bar_time.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/run/daily_arrays.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/analysis_services.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/run_parts.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/run_parts.h"
 #include "tests/engine/service_doubles.h"
 
 namespace engine_test {

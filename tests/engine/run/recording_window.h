@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 namespace engine_test {
 

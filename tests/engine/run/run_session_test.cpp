@@ -15,7 +15,7 @@
 
 #include "engine/messages/message_printer.h"
 #include "engine/run/bar_loop.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/clock.h"
 #include "recording_services.h"
 #include "session_fixture.h"

@@ -2,7 +2,7 @@
 // the missing service in the message list, before it calls anything; a call
 // that reaches an empty slot outside a run ends the program with the same
 // words on standard error.
-#include "engine/run/service_record.h"
+#include "engine/state/service_record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/assets/asset_services.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/compiler_services.h"
-#include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/compiler_services.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/state_sources.h"
 #include "recording_services.h"
 #include "session_fixture.h"
 

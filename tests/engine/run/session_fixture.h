@@ -14,10 +14,10 @@
 
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/analysis_services.h"
-#include "engine/run/global_state.h"
-#include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
 #include "recording_services.h"
 #include "recording_window.h"
 #include "tests/ui/ui_test_support.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/file_lock.h"
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 #include "platform/named_lock.h"
 #include "recording_services.h"
 #include "tests/call_order.h"

@@ -15,8 +15,8 @@
 
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/state/global_state.h"
 #include "platform/process.h"
 #include "recording_services.h"
 #include "session_fixture.h"

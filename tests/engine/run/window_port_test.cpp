@@ -2,8 +2,8 @@
 // window's thread; reaching the port from any other thread fails its assert,
 // in the build type the tests run. Another thread posts a message with
 // postToWindow, which reaches the window's queue.
-#include "engine/run/stop_check.h"
-#include "engine/run/window_port.h"
+#include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_record.h"
 #include "tests/engine/trades/strategy_run.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/broker/broker_host.h"
-#include "engine/run/run_parts.h"
 #include "engine/run/run_session.h"
+#include "engine/state/run_parts.h"
 #include "engine/trades/trade_operations.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/service_doubles.h"

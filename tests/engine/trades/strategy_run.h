@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_map.h"
 #include "engine/assets/history_files.h"
 #include "engine/assets/run_setup.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_advance.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/run/bar_range.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_handler.h"

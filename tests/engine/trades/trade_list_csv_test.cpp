@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "analysis/number_format.h"
-#include "engine/run/analysis_services.h"
+#include "engine/state/analysis_services.h"
 #include "engine/trades/trade_reports.h"
 #include "platform/folders.h"
 #include "tests/engine/service_doubles.h"

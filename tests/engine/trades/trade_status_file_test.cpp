@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/trade_status_file.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/trade_fixture.h"

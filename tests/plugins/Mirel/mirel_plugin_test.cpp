@@ -24,7 +24,7 @@
 #include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "scriptlib/net/http_requests.h"

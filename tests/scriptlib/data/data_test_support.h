@@ -16,7 +16,7 @@
 
 #include "engine/core/checks.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/data/datasets.h"
 
 namespace data_test {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 #include "scriptlib/indicators/talib_functions.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/lookback.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace math_test {
 

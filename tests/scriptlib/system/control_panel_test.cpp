@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/system/panel_file.h"
 #include "scriptlib/system/script_print.h"
 #include "tests/engine/run/recording_window.h"

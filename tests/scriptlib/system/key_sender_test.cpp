@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/key_input.h"
 #include "scriptlib/system/key_sender.h"
 #include "scriptlib/system/system_functions.h"

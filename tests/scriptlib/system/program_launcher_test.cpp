@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "scriptlib/system/system_functions.h"
 #include "tests/engine/run/recording_window.h"
 #include "tests/ui/ui_test_support.h"

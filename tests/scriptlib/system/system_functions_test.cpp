@@ -15,7 +15,7 @@
 
 #include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "tests/engine/linkage/call_layout.h"
 #include "tests/engine/run/recording_window.h"
 

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "analysis/engine_services.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/broker/plugin_host.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
-#include "engine/run/global_state.h"
 #include "engine/run/startup_objects.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "tests/ui/wx/program_folder.h"

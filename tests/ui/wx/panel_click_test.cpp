@@ -16,11 +16,11 @@
 #include <string>
 
 #include "analysis/engine_services.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/broker/plugin_host.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
-#include "engine/run/global_state.h"
 #include "engine/run/startup_objects.h"
+#include "engine/state/global_state.h"
 #include "platform/screen_capture.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/control_panel.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "analysis/chart_window_state.h"
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/key_input.h"
 #include "platform/screen_capture.h"
 #include "tests/ui/wx/program_folder.h"

@@ -21,9 +21,9 @@
 #include <string>
 
 #include "analysis/engine_services.h"
+#include "bindings/compiler_library_services.h"
+#include "bindings/script_function_hosts.h"
 #include "engine/broker/plugin_host.h"
-#include "engine/linkage/compiler_library_services.h"
-#include "engine/linkage/script_function_hosts.h"
 #include "engine/run/startup_objects.h"
 #include "platform/screen_capture.h"
 #include "platform/settings_store.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/messages/message_printer.h"
-#include "engine/run/global_state.h"
 #include "engine/run/run_session.h"
+#include "engine/state/global_state.h"
 #include "platform/screen_capture.h"
 #include "tests/ui/wx/grid/wx_grid_test_support.h"
 #include "ui/wx/grid/grid_paint.h"

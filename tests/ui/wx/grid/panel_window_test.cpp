@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 #include "platform/screen_capture.h"
 #include "scriptlib/system/control_panel.h"
 #include "tests/ui/wx/grid/wx_grid_test_support.h"

@@ -1,12 +1,12 @@
 // The process-wide GlobalState, its defaults and its two resets. Owns the
 // engine text buffers and the zeroed stand-in records that the record points to
 // while nothing real is selected. GUI thread only.
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 #include <cstring>
 
 #include "engine/assets/asset_map.h"
-#include "engine/run/state_sources.h"
+#include "engine/state/state_sources.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 // callbacks, compile, load, register, link, symbol lookup and release of code
 // images, the API definition file and the built-in function table. The engine
 // reaches the compiler only through this interface, installed in the service
-// record (engine/run/service_record.h): the program installs the compiler
-// library's implementation at start-up (engine/linkage/
+// record (engine/state/service_record.h): the program installs the compiler
+// library's implementation at start-up (bindings/
 // compiler_library_services.h). No method has a default.
 // Method names are the compiler library's own. GUI thread only; the compiler
 // is not re-entrant.

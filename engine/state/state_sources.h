@@ -2,7 +2,7 @@
 // window's selections, command-line numbers and script-visible texts, and the
 // asset map's lookup and name list. No answer has a default: the program
 // installs the window's sources in the service record
-// (engine/run/service_record.h), which a run checks at its start. Runs on the
+// (engine/state/service_record.h), which a run checks at its start. Runs on the
 // GUI thread only.
 #pragma once
 

@@ -2,13 +2,13 @@
 // reports, plots, training control, training processes and the text
 // formatters of messages. The engine reaches them only through this
 // interface, which has no default: the program installs the analysis
-// library's implementation in the service record (engine/run/service_record.h)
+// library's implementation in the service record (engine/state/service_record.h)
 // and a run refuses to start while it is missing. Method names and signatures
 // follow the analysis library's own functions, so each method of the real
 // implementation is one call. GUI thread only.
 #pragma once
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // The installed window port.
-#include "engine/run/window_port.h"
+#include "engine/state/window_port.h"
 
 #include "engine/messages/message_printer.h"
 

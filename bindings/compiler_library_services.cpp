@@ -1,9 +1,9 @@
 // The engine's compiler services forwarded to the compiler library's flat
 // entries. The only engine code that includes the library's header.
-#include "engine/linkage/compiler_library_services.h"
+#include "bindings/compiler_library_services.h"
 
 #include "compiler/back/compiler_library.h"
-#include "engine/run/compiler_services.h"
+#include "engine/state/compiler_services.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // but that other modules own (price history and assets, series, trades, data
 // sets, the bar loop, system functions). Each method names its owner. The run
 // loop calls them only through runParts(), installed in the service record
-// (engine/run/service_record.h); RunParts has no default. EngineRunParts below
+// (engine/state/service_record.h); RunParts has no default. EngineRunParts below
 // is the engine's own parts, complete but for those of the script library,
 // which the script library's implementation adds (scriptlib/engine_parts.h).
 // The broker is reached through the broker host (engine/broker/broker_host.h).

@@ -30,7 +30,7 @@
 #include "engine/linkage/shared_memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_functions.h"
-#include "engine/run/version.h"
+#include "engine/state/version.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"

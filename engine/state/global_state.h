@@ -1006,7 +1006,7 @@ extern GlobalState* g;
 
 // The run-mode and stop vocabulary: every part of the program asks these
 // instead of testing the bits itself. The window's own stop (its run mode back
-// to idle) is added by runStopped in engine/run/stop_check.h.
+// to idle) is added by runStopped in engine/state/stop_check.h.
 inline bool isTradeRun() { return (g->RunState & kRunTrade) != 0; }
 inline bool isTrainRun() { return (g->RunState & kRunTrain) != 0; }
 inline bool isTestRun() { return (g->RunState & kRunTest) != 0; }

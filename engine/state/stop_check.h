@@ -16,8 +16,8 @@
 
 #include <cassert>
 
-#include "engine/run/global_state.h"
-#include "engine/run/window_port.h"
+#include "engine/state/global_state.h"
+#include "engine/state/window_port.h"
 
 namespace engine {
 

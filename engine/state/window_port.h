@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/global_state.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
 // The host column of script_functions.tbl, expanded. A host is taken as it
 // is when its C++ signature is the script's; an overloaded C++ name is picked
 // by a cast to the form the row stands for.
-#include "engine/linkage/script_function_hosts.h"
+#include "bindings/script_function_hosts.h"
 
 #include <cstddef>
 
 #include "analysis/engine_links.h"
-#include "engine/linkage/script_function_host_headers.h"
-#include "engine/run/window_port.h"
+#include "bindings/script_function_host_headers.h"
+#include "engine/state/window_port.h"
 
 namespace engine {
 
