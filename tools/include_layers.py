@@ -3,8 +3,9 @@
 number of #include lines behind each, and the arrows that run against a layer
 order: from a lower room to a higher one.
 
-A room is a subfolder of engine/ (engine/core, engine/run, ...) or one of the
-top folders analysis, scriptlib, compiler, ui, platform, plugins, linkage.
+A room is a subfolder of engine/ (engine/core, engine/run, ...), the grid
+model ui/grid (a library of its own below the engine), or one of the top
+folders analysis, scriptlib, compiler, bindings, ui, platform, plugins.
 Tests and tools are left out: they may include anything.
 
   tools/include_layers.py [--order ORDER] [--engine] [--files] [ROOT]
@@ -28,8 +29,8 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".tbl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 # The house's layers, bottom first.
-DEFAULT_ORDER = ("platform compiler engine/state engine/core engine/messages engine/assets "
-                 "engine/trades engine/broker engine/run analysis scriptlib linkage ui plugins")
+DEFAULT_ORDER = ("platform compiler ui/grid engine/state engine/messages engine/core engine/assets engine/linkage "
+                 "engine/broker engine/trades engine/run analysis scriptlib bindings ui plugins")
 
 
 def room_of(path):
@@ -37,6 +38,8 @@ def room_of(path):
     parts = path.split("/")
     if parts[0] == "engine" and len(parts) > 2:
         return "engine/" + parts[1]
+    if parts[:2] == ["ui", "grid"] and len(parts) > 2:
+        return "ui/grid"
     if parts[0] in TOP_ROOMS and len(parts) > 1:
         return parts[0]
     return None

@@ -5,7 +5,7 @@
 #include "engine/assets/history_download.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/state/global_state.h"
-#include "engine/run/run_session.h"
+#include "engine/state/entry_points.h"
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "platform/folders.h"

@@ -21,8 +21,8 @@
 
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/run_session.h"
 #include "engine/run/startup_objects.h"
+#include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"

@@ -50,8 +50,6 @@
 
 namespace engine {
 
-EntryPoints entryPoints;
-
 SessionLocals sessionLocalsRecord;
 
 namespace {

@@ -4,35 +4,17 @@
 // library, or a compiled script), finds its entry points, calls `main` and the
 // set-up call of `run`, sets up each cycle's bar range and walk-forward
 // windows, hands each cycle to the bar loop, and ends every run through one
-// end path. The engine-wide entry points and the per-run locals that the bar
-// loop shares live here. The run reaches its window through the window port
-// (window_port.h). GUI thread only; not re-entrant: a run asked for while one
-// is under way is refused.
+// end path. The per-run locals that the bar loop shares live here; the
+// strategy's entry points that it finds sit in state/entry_points.h. The run
+// reaches its window through the window port (state/window_port.h). GUI
+// thread only; not re-entrant: a run asked for while one is under way is
+// refused.
 #pragma once
 
+#include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
 
 namespace engine {
-
-// The strategy's entry points, found by name at every run start; null when the
-// strategy has none. exportEntry is the library's `tavro` or the script's
-// `scriptVersion`.
-struct EntryPoints {
-  void* main = nullptr;
-  void* run = nullptr;
-  void* cleanup = nullptr;
-  void* objective = nullptr;
-  void* evaluate = nullptr;
-  void* order = nullptr;
-  void* tick = nullptr;
-  void* tock = nullptr;
-  void* neural = nullptr;
-  void* bar = nullptr;
-  void* click = nullptr;
-  void* callback = nullptr;
-  void* exportEntry = nullptr;
-};
-extern EntryPoints entryPoints;
 
 // Calls the script's `click` entry with a row and a column (a panel cell, or
 // the window's codes: -1 Result, -2 an Action entry, -3 an asset change)

@@ -1,17 +1,21 @@
-// The process-wide GlobalState, its defaults and its two resets. Owns the
-// engine text buffers and the zeroed stand-in records that the record points to
-// while nothing real is selected. GUI thread only.
+// The process-wide GlobalState, its defaults and its two resets, and the
+// strategy's entry points (entry_points.h). Owns the engine text buffers and
+// the zeroed stand-in records that the record points to while nothing real is
+// selected. GUI thread only.
 #include "engine/state/global_state.h"
 
 #include <cstring>
 
 #include "engine/assets/asset_map.h"
+#include "engine/state/entry_points.h"
 #include "engine/state/state_sources.h"
 
 namespace engine {
 
 GlobalState globalState;
 GlobalState* g = &globalState;
+
+EntryPoints entryPoints;
 
 namespace {
 

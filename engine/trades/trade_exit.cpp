@@ -21,7 +21,7 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
-#include "engine/run/run_session.h"
+#include "engine/state/entry_points.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/result_booking.h"
