@@ -1,11 +1,27 @@
-// Benchmark, not a test: the time of one walk-forward Train run of the built
-// program with 1 core, 2 cores and all processors, over two years of hourly
-// generated history. Prints the times; asserts nothing about them.
+// Benchmark, not a test: walk-forward Train runs of the built program with 1
+// core, 2 cores and all processors, over two years of generated history, for
+// two jobs: a short one on hourly bars, where the start of each process
+// (compile, history load) weighs, and a long one on 1-minute bars (over 30 s
+// on one core), where the training itself does. Prints each time, the speed-up
+// against one core and the speed-up per core (goal 0.8 on the long job), and
+// checks that the parameter files are the same with any number of cores.
+// Asserts nothing about the times.
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "training_run_folder.h"
+
+namespace {
+
+struct Job {
+  const char* title;
+  const char* script;
+  int barPeriod;
+};
+
+}  // namespace
 
 int main() {
   using namespace analysis_test;
@@ -14,21 +30,29 @@ int main() {
   if (!TrainingRunFolder::generateHistory(history)) return 1;
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int cycles = std::max(processors, 4);
+  const Job jobs[] = {{"hourly bars", "CrossHourly", 60}, {"1-minute bars", "CrossMinute", 1}};
   int status = 0;
   {
     TrainingRunFolder folder(history);
-    std::printf("Train, %d walk-forward cycles, 2 parameters, hourly bars 2022-2023\n", cycles);
-    for (int cores : {1, 2, processors}) {
-      folder.writeScript("CrossBench", crossScript(cores, cycles, 20231231));
-      const auto start = std::chrono::steady_clock::now();
-      const int result = folder.runTavro("-train CrossBench");
-      const double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("%2d core%s %8.2f s%s\n", cores, cores == 1 ? " " : "s", seconds,
-                  result == 0 ? "" : "  (run failed)");
-      if (result != 0) {
-        std::printf("%s\n", folder.output().c_str());
-        status = 1;
+    for (const Job& job : jobs) {
+      std::printf("Train %s: %d walk-forward cycles, 2 parameters, %s 2022-2023\n", job.script, cycles,
+                  job.title);
+      double oneCore = 0;
+      std::map<std::string, std::string> oneCoreFiles;
+      for (int cores : {1, 2, processors}) {
+        folder.removeDataFiles(".par");
+        folder.writeScript(job.script, crossScript(cores, cycles, 20231231, "MODE_TRAIN_PARAMETERS", job.barPeriod));
+        const auto start = std::chrono::steady_clock::now();
+        const int result = folder.runTavro(std::string("-train ") + job.script);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::map<std::string, std::string> files = folder.dataFiles(".par");
+        if (cores == 1) oneCore = seconds, oneCoreFiles = files;
+        const double speedUp = oneCore / seconds;
+        std::printf("%2d core%s %8.2f s  %5.2f x  %4.2f per core%s%s\n", cores, cores == 1 ? " " : "s", seconds,
+                    speedUp, speedUp / cores, files == oneCoreFiles ? "" : "  (parameter files differ)",
+                    result == 0 ? "" : "  (run failed)");
+        if (result != 0) std::printf("%s\n", folder.output().c_str());
+        if (result != 0 || files != oneCoreFiles || files.empty()) status = 1;
       }
     }
   }

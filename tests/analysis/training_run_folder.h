@@ -32,13 +32,13 @@ class TrainingRunFolder : public tavro_test::ProgramFolder {
 // A moving-average cross over hourly bars with two optimised parameters, on
 // the given number of cores and walk-forward cycles. Each test cycle prints
 // "Values <cycle> <fast> <slow>" once: the values read from that cycle's file.
-// modes: what training asks for.
+// modes: what training asks for; barPeriod: the bar period in minutes.
 inline std::string crossScript(int cores, int cycles, int endDate,
-                               const std::string& modes = "MODE_TRAIN_PARAMETERS") {
+                               const std::string& modes = "MODE_TRAIN_PARAMETERS", int barPeriod = 60) {
   std::ostringstream s;
   s << "int shownCycle = -1;\n"
-       "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20220101;\n  EndDate = "
-    << endDate << ";\n  LookBack = 60;\n  Slippage = 0;\n  NumWFOCycles = " << cycles
+       "function run()\n{\n  BarPeriod = "
+    << barPeriod << ";\n  StartDate = 20220101;\n  EndDate = " << endDate << ";\n  LookBack = 60;\n  Slippage = 0;\n  NumWFOCycles = " << cycles
     << ";\n  NumCores = " << cores
     << ";\n  set(" << modes << ");\n"
        "  var fast = optimize(10, 5, 20, 5, 0);\n"
