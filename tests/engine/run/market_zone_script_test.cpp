@@ -1,0 +1,51 @@
+// The asset's own market hours, from a compiled script run from the command
+// line: with WeekendMode bit 3 and a market zone set on the asset, an entry is
+// refused outside StartMarket..EndMarket in the zone's local time, and goes
+// through inside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/program_folder.h"
+
+namespace {
+
+class MarketZoneScriptTest : public ::testing::Test, public tavro_test::ProgramFolder {
+ protected:
+  MarketZoneScriptTest() : ProgramFolder("tavro_zone_test") { copyAssetList(); }
+};
+
+// Hourly bars of one day in zone 0 (UTC) with the market from 09:30 to 16:00:
+// entries at the bar times 10:00 to 15:00 open, the others are refused. The
+// same script without bit 3 opens on every bar.
+TEST_F(MarketZoneScriptTest, EntriesFollowTheAssetsMarketHours) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  struct Case {
+    const char* weekendMode;
+    std::string open;
+  };
+  const Case cases[] = {{"8", "10 11 12 13 14 15 "},
+                        {"0", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 "}};
+  for (const Case& c : cases) {
+    writeScript("Zone", std::string("function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230103;\n"
+                                    "  EndDate = 20230103;\n  LookBack = 0;\n  WeekendMode = ") +
+                            c.weekendMode +
+                            ";\n  StartMarket = 930;\n  EndMarket = 1600;\n"
+                            "  CurrentAsset->_MarketZone = 0;\n"
+                            "  if(is(RUN_SETUP) || is(RUN_LOOK_BACK)) return;\n"
+                            "  if(enterLong(1)) printf(\"\\nOpen %i\", hour(0));\n"
+                            "  exitLong(0, 0, 0);\n}\n");
+    ASSERT_EQ(runTavro("-run Zone"), 0) << output_;
+    std::string open;
+    std::istringstream in(output_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Open ", 0) == 0) open += line.substr(5) + " ";
+    EXPECT_EQ(open, c.open) << "WeekendMode " << c.weekendMode << "\n" << output_;
+  }
+}
+
+}  // namespace
