@@ -42,7 +42,7 @@ double priceAt(engine::AssetRecord* a, double* array) {
   return engine::currentBarPrice(a, array ? array : a->CloseArray);
 }
 
-class EngineLinks final : public StandInLinks {
+class EngineLinks final : public RunLinks {
  public:
   std::string currentAssetName() override {
     engine::AssetRecord* a = namedAsset();
@@ -118,15 +118,18 @@ class EngineLinks final : public StandInLinks {
     return f;
   }
 
+  // The engine keeps no blank-line request (blankLineDue is never set), so
+  // there is nothing to clear.
+  void clearBlankLine() override {}
+
+  // Without a window the result line is kept here, so that the bar line can copy it.
   void setResultText(const std::string& text) override {
     if (window())
       window()->setResultText(text);
     else
-      StandInLinks::setResultText(text);
+      result_ = text;
   }
-  const std::string& resultText() override {
-    return window() ? window()->resultText() : StandInLinks::resultText();
-  }
+  const std::string& resultText() override { return window() ? window()->resultText() : result_; }
 
   std::string logFileName() override { return engine::logFileName(0, 0); }
   std::string dataFileName() override { return engine::dataFileName(); }
@@ -232,7 +235,10 @@ class EngineLinks final : public StandInLinks {
   bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override {
     return chartWindowOpener && chartWindowOpener(x0, x1, bars, flags, title);
   }
-  std::string viewerPath() override { return window() ? window()->viewerPath() : StandInLinks::viewerPath(); }
+  std::string viewerPath() override { return window() ? window()->viewerPath() : ""; }
+
+ private:
+  std::string result_;
 };
 
 }  // namespace

@@ -7,11 +7,12 @@
 // library's CBI is handed in by the binding of the script functions, which
 // sees both libraries (setCbiFunction). Of the run loop's flags the engine
 // keeps no hidden bars, no blank-line request, no fast mode and no per-bar
-// tick counts: those stay false (as the stand-in answers). Charts go to the
-// chart window that the window's view installs (setChartWindowOpener) and
-// become images while none is installed. Without a window the
-// window methods answer as the stand-in does. Registered at start-up by
-// attachToEngine (analysis/engine_services.h). GUI thread only.
+// tick counts: those stay false. Charts go to the chart window that the
+// window's view installs (setChartWindowOpener) and become images while none
+// is installed. Without a window the window methods answer nothing (no
+// account, status, lines or viewer; the result line is kept here).
+// runLinks() answers with these unless a test registers its double.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>

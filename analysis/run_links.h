@@ -5,11 +5,8 @@
 // collected texts, the script library's CBI, and the main window's result
 // line, status text, quit text, asset selector, message list, progress bar,
 // chart window and chart viewer setting. Nothing else in analysis reaches past
-// GlobalState. The program registers the engine-backed links
-// (analysis/engine_links.h) at start-up; groups whose owners are not built yet
-// keep the stand-in's answers there. Until registration (and in tests) the
-// stand-in answers for all.
-// GUI thread only.
+// GlobalState. The engine-backed links (analysis/engine_links.h) answer
+// unless a test registers its own double. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -157,54 +154,7 @@ class RunLinks {
   virtual std::string viewerPath() = 0;
 };
 
-// The stand-in, used while no owner has registered links: no assets, trades,
-// flags or chart window; the result text is kept so that the bar line can copy it;
-// file names follow the script name. An owner that provides only some groups
-// derives from it and keeps the stand-in's answers for the others.
-class StandInLinks : public RunLinks {
- public:
-  std::string currentAssetName() override;
-  bool currentAssetPrices(AssetPrices& out) override;
-  bool currentAssetClose(double& close) override;
-  double currentBarTime() override;
-  std::vector<OpenTradeLine> openTrades() override;
-  std::vector<std::string> poolCheckAssets() override;
-  void updatePoolTrades(const std::string& asset) override;
-  int poolLots(const std::string& asset) override;
-  int virtualLots(const std::string& asset) override;
-  void clearPoolCheck(const std::string& asset) override;
-  RunLoopFlags runLoopFlags() override;
-  void clearBlankLine() override;
-  void setResultText(const std::string& text) override;
-  const std::string& resultText() override;
-  std::string logFileName() override;
-  std::string dataFileName() override;
-  double barTime(int bar) override;
-  double barTickTime(int bar) override;
-  int barAtTime(double ole) override;
-  double utcNow() override;
-  bool currentAssetFigures(AssetFigures& out) override;
-  std::vector<StatusTrade> statusTrades() override;
-  std::string portfolioAnalysis() override;
-  bool callEvaluate(engine::PerformanceStats* stats) override;
-  std::string scriptReportText() override;
-  std::string scriptPageText() override;
-  double cbi(const double* curve, int length, int mode, double drawdown, double days) override;
-  std::string accountName() override;
-  std::string statusText() override;
-  std::vector<std::string> messageLines() override;
-  void selectAsset(const std::string& name) override;
-  void setQuitText(const std::string& text) override;
-  void setProgressRange(int minimum, int maximum) override;
-  void drawProgress(int position, unsigned colour) override;
-  bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override;
-  std::string viewerPath() override;
-
- private:
-  std::string result_;
-};
-
-// Registers the implementation (null restores the stand-in). Not owned.
+// Registers a test's double (null: back to the engine-backed links). Not owned.
 void setRunLinks(RunLinks* links);
 RunLinks& runLinks();
 

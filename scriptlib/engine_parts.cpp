@@ -1,9 +1,12 @@
 // The run-loop steps owned by the script function library, installed into the
-// engine's run parts at start-up.
+// engine's run parts at start-up, and the texts that the trade engine takes
+// from it (the shared text ring, contract symbols, decimal-comma CSV).
 #include "scriptlib/engine_parts.h"
 
 #include "engine/broker/plugin_host.h"
 #include "engine/state/run_parts.h"
+#include "engine/trades/trade_services.h"
+#include "scriptlib/contracts/contract_chain.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/data/web_history.h"
@@ -12,6 +15,7 @@
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/system/control_panel.h"
 #include "scriptlib/system/system_functions.h"
+#include "scriptlib/system/text_functions.h"
 
 namespace scriptlib {
 
@@ -31,10 +35,26 @@ class ScriptLibraryParts final : public engine::EngineRunParts {
 
 ScriptLibraryParts parts;
 
+// Trade names and component keys share the `strf` ring; a contract trade is
+// named by its contract symbol (`strcon`); CSV lines follow the main window's
+// "Comma" setting.
+class ScriptLibraryTradeServices final : public engine::TradeServices {
+ public:
+  char* tempText() override { return scriptlib::tempText(); }
+  const char* contractText(const engine::TradeRecord* trade) override {
+    return strcon(const_cast<engine::TradeRecord*>(trade));
+  }
+  char* csvToLocal(char* line) override { return scriptlib::csvToLocal(line); }
+};
+static_assert(engine::TradeServices::kTextSize == kTempTextSize, "one ring, one text size");
+
+ScriptLibraryTradeServices tradeTexts;
+
 }  // namespace
 
 void attachToEngine() {
   engine::setRunParts(&parts);
+  engine::setTradeServices(&tradeTexts);
   attachContractsToEngine(true);
   installWebHistory();
   engine::setBrokerHttpFunctions(http_send, http_status, http_result, http_free);
@@ -42,6 +62,7 @@ void attachToEngine() {
 
 void detachFromEngine() {
   engine::setRunParts(nullptr);
+  engine::setTradeServices(nullptr);
   attachContractsToEngine(false);
   engine::setBrokerHttpFunctions(nullptr, nullptr, nullptr, nullptr);
 }

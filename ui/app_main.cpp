@@ -1,6 +1,7 @@
 // The Tavro program: fills the engine's service record (engine/run/
 // service_record.h): the compiler library behind the compiler services, the
-// window's state sources and asset services, then the analysis and script
+// window's state sources and asset services, the engine's facts of assets and
+// components, then the analysis and script
 // libraries, attached to the engine in their place among the process-wide
 // objects that it constructs in their fixed order with the key sender; binds
 // the script functions to their hosts and installs the broker host; then starts
@@ -14,6 +15,7 @@
 #include "engine/broker/plugin_host.h"
 #include "engine/run/startup_objects.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/trades/component_status.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
   engine::useWindowStateSources();
   engine::useWindowAssetServices();
+  engine::useComponentFacts();
   engine::StartupObjects startupObjects({analysis::attachToEngine, analysis::detachFromEngine},
                                         {scriptlib::attachToEngine, scriptlib::detachFromEngine},
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});

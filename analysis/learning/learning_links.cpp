@@ -1,4 +1,4 @@
-// The registered learning links, their defaults, and the engine-backed links.
+// The engine-backed learning links, and the double a test registers instead.
 #include "analysis/learning/learning_links.h"
 
 #include "analysis/learning/optimize.h"
@@ -19,7 +19,6 @@ namespace {
 
 using engine::g;
 
-LearningLinks defaults;
 LearningLinks* registered = nullptr;
 
 using NeuralEntry = double (*)(int mode, int model, int signalCount, void* data);
@@ -59,7 +58,7 @@ class EngineLearningLinks final : public LearningLinks {
 
 void setLearningLinks(LearningLinks* links) { registered = links; }
 
-LearningLinks& learningLinks() { return registered ? *registered : defaults; }
+LearningLinks& learningLinks() { return registered ? *registered : engineLearningLinks(); }
 
 LearningLinks& engineLearningLinks() {
   static EngineLearningLinks links;

@@ -1,8 +1,10 @@
 // What the series, LookBack and market-hour code needs to know about the
 // current asset and component: the asset's name, its market zone and the
 // current component's name. The asset map and the component status own those
-// records and install their implementation of AssetFacts; until they do, the
-// defaults below answer (no name, no market zone). GUI thread only.
+// records and answer through ComponentFacts (engine/trades/component_status.h),
+// which the program installs in the service record (engine/run/
+// service_record.h); the run checks at its start that one is installed.
+// GUI thread only.
 #pragma once
 
 namespace engine {
@@ -16,21 +18,17 @@ class AssetFacts {
  public:
   virtual ~AssetFacts() = default;
   // Name of the asset ("" when null or unnamed).
-  virtual const char* assetName(const AssetRecord* asset) const {
-    (void)asset;
-    return "";
-  }
+  virtual const char* assetName(const AssetRecord* asset) const = 0;
   // Zone of the asset's session test; kNoMarketZone or less = none.
-  virtual int marketZone(const AssetRecord* asset) const {
-    (void)asset;
-    return kNoMarketZone;
-  }
+  virtual int marketZone(const AssetRecord* asset) const = 0;
   // Name of the current component (asset and algorithm).
-  virtual const char* componentName() const { return ""; }
+  virtual const char* componentName() const = 0;
 };
 
-// Installs the facts (null: back to the defaults). Not owned.
+// Writes the service record's slot (null: empty). Not owned.
 void setAssetFacts(AssetFacts* facts);
+// The installed facts; an empty slot stops the program ("service AssetFacts
+// not installed").
 const AssetFacts& assetFacts();
 
 }  // namespace engine

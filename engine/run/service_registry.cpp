@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/assets/asset_services.h"
+#include "engine/core/asset_facts.h"
 #include "engine/assets/run_setup.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
@@ -21,6 +22,7 @@
 #include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_services.h"
 #include "platform/sound.h"
 
 namespace engine {
@@ -30,6 +32,8 @@ namespace {
 StateSources* stateSlot = nullptr;
 AssetServices* assetSlot = nullptr;
 CompilerServices* compilerSlot = nullptr;
+AssetFacts* factsSlot = nullptr;
+TradeServices* tradeSlot = nullptr;
 
 template <class T>
 T& filled(T* slot, const char* name) {
@@ -54,6 +58,8 @@ void installServices(const ServiceRecord& r) {
   assetSlot = r.assets;
   compilerSlot = r.compiler;
   registeredRunParts = r.runParts;
+  factsSlot = r.assetFacts;
+  tradeSlot = r.trades;
 }
 
 ServiceRecord installedServices() {
@@ -63,6 +69,8 @@ ServiceRecord installedServices() {
   r.assets = assetSlot;
   r.compiler = compilerSlot;
   r.runParts = registeredRunParts;
+  r.assetFacts = factsSlot;
+  r.trades = tradeSlot;
   return r;
 }
 
@@ -72,6 +80,8 @@ const char* missingService() {
   if (!assetSlot) return "AssetServices";
   if (!compilerSlot) return "CompilerServices";
   if (!registeredRunParts) return "RunParts";
+  if (!factsSlot) return "AssetFacts";
+  if (!tradeSlot) return "TradeServices";
   return nullptr;
 }
 
@@ -94,6 +104,12 @@ void setCompilerServices(CompilerServices* services) { compilerSlot = services; 
 CompilerServices& compilerServices() { return filled(compilerSlot, "CompilerServices"); }
 
 void setRunParts(RunParts* p) { registeredRunParts = p; }
+
+void setAssetFacts(AssetFacts* facts) { factsSlot = facts; }
+const AssetFacts& assetFacts() { return filled(factsSlot, "AssetFacts"); }
+
+void setTradeServices(TradeServices* services) { tradeSlot = services; }
+TradeServices& tradeServices() { return filled(tradeSlot, "TradeServices"); }
 
 int EngineRunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 

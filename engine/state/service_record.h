@@ -1,6 +1,8 @@
 // The one record of the services that the engine reaches outside itself:
 // analysis, the window's state sources and asset services, the compiler, the
-// run seams of the script library. The program's main
+// run seams of the script library, the facts of assets and components that the
+// series and market-hour code reads, and the script library's texts for the
+// trade engine. The program's main
 // installs every slot before the main window runs (each slot's setter, e.g.
 // setAnalysisServices, writes its slot); tests fill it with the recording
 // doubles of tests/engine/service_doubles.h. A slot has no default: a run
@@ -16,6 +18,8 @@ class StateSources;
 class AssetServices;
 class CompilerServices;
 class RunParts;
+class AssetFacts;
+class TradeServices;
 
 struct ServiceRecord {
   AnalysisServices* analysis = nullptr;
@@ -23,6 +27,8 @@ struct ServiceRecord {
   AssetServices* assets = nullptr;
   CompilerServices* compiler = nullptr;
   RunParts* runParts = nullptr;
+  AssetFacts* assetFacts = nullptr;
+  TradeServices* trades = nullptr;
 };
 
 // Installs every slot of the record at once (null slots become empty).

@@ -387,4 +387,11 @@ void resetComponentStatus(int level) {
   statusLoop = StatusLoop{};
 }
 
+const char* ComponentFacts::componentName() const { return currentComponentName(); }
+
+void useComponentFacts() {
+  static ComponentFacts facts;
+  setAssetFacts(&facts);
+}
+
 }  // namespace engine

@@ -204,11 +204,13 @@ void markCycleResults();
 const ComponentStatus* sumComponentStatus(const char* filter);
 
 // The asset facts with the current component's name, for the series and
-// market-hour code; the program installs one with setAssetFacts.
+// market-hour code; the program installs it (useComponentFacts).
 class ComponentFacts : public AssetMapFacts {
  public:
-  const char* componentName() const override { return currentComponentName(); }
+  const char* componentName() const override;
 };
+// Puts the engine's one ComponentFacts in the service record's slot.
+void useComponentFacts();
 
 // ---- resets (from clearTradeLists)
 // Level 1 and above: statistics and the per-run fields zeroed, the per-run

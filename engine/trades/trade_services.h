@@ -2,11 +2,10 @@
 // outside the engine: the script library's temporary text ring (`strf`
 // buffers), contract text (`strcon`) and decimal-comma CSV conversion
 // (`csvToLocal`). Prices and amounts are formatted through AnalysisServices,
-// the "Comma" setting is read through AssetServices. The program installs its
-// implementation at start-up; until then (and in tests that install no double)
-// the defaults below answer: a private text ring, the asset name for a
-// contract, the conversion by the "Comma" setting.
-// GUI thread only.
+// the "Comma" setting is read by the script library's conversion. The script
+// library implements it (scriptlib/engine_parts.h) and the program installs
+// it in the service record (engine/state/service_record.h); the run checks at
+// its start that one is installed. GUI thread only.
 #pragma once
 
 namespace engine {
@@ -20,16 +19,18 @@ class TradeServices {
   // Size of a buffer from tempText().
   static constexpr int kTextSize = 1024;
   // The next buffer of the shared formatting ring (kTextSize bytes).
-  virtual char* tempText();
+  virtual char* tempText() = 0;
   // The contract text of an option or future trade.
-  virtual const char* contractText(const TradeRecord* trade);
+  virtual const char* contractText(const TradeRecord* trade) = 0;
   // With the "Comma" setting on, converts a CSV line in place to the
   // decimal-comma form (',' to ';', then '.' to ','); returns line.
-  virtual char* csvToLocal(char* line);
+  virtual char* csvToLocal(char* line) = 0;
 };
 
-// Installs the services (null: back to the defaults). Not owned.
+// Writes the service record's slot (null: empty). Not owned.
 void setTradeServices(TradeServices* services);
+// The installed services; an empty slot stops the program ("service
+// TradeServices not installed").
 TradeServices& tradeServices();
 
 }  // namespace engine

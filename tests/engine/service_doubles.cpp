@@ -28,6 +28,14 @@ RecordingCompilerServices& compilerDouble() {
   static RecordingCompilerServices d;
   return d;
 }
+RecordingAssetFacts& assetFactsDouble() {
+  static RecordingAssetFacts d;
+  return d;
+}
+RecordingTradeServices& tradeServicesDouble() {
+  static RecordingTradeServices d;
+  return d;
+}
 RecordingRunParts& runPartsDouble() {
   static RecordingRunParts d;
   return d;
@@ -41,12 +49,17 @@ void fillEmptyServiceSlots() {
   if (!r.assets) r.assets = &assetServicesDouble();
   if (!r.compiler) r.compiler = &compilerDouble();
   if (!r.runParts) r.runParts = &runPartsDouble();
+  if (!r.assetFacts) r.assetFacts = &assetFactsDouble();
+  if (!r.trades) r.trades = &tradeServicesDouble();
   engine::installServices(r);
   analysisDouble().calls.clear();
   stateSourcesDouble().calls.clear();
   assetServicesDouble().calls.clear();
   runPartsDouble().calls.clear();
   compilerDouble().calls.clear();
+  assetFactsDouble().calls.clear();
+  tradeServicesDouble().calls.clear();
+  tradeServicesDouble().tempTexts = 0;
 }
 
 namespace {

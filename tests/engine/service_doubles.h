@@ -1,13 +1,14 @@
 // Recording test doubles of the engine's pure service interfaces: analysis,
-// state sources and asset services. Each call is kept by its method name in
+// state sources, asset services, the asset facts and the trade texts. Each call is kept by its method name in
 // `calls`, in order; the answers are neutral (no text, no value, nothing
 // selected), except where the engine's own code answers: the asset map's
 // lookup and name list, the script's `bar` function, the trade engine's quote
-// checks, the current asset and the run mode's session name. Settable fields
+// checks, the current asset, the run mode's session name, and the facts of
+// assets and components (names and market zones from their records). Settable fields
 // give a test the window's texts or settings it needs. A test derives from a
 // double to see or steer a few calls; the rest stay recorded and neutral.
 //
-// Every test binary that links the engine gets the analysis and asset doubles
+// Every test binary that links the engine gets the analysis, asset, facts and trade-text doubles
 // installed in each empty slot of the service record before each test
 // (service_doubles.cpp), with the run parts and a compiler that compiles
 // nothing. The state sources slot gets the window's sources, read through
@@ -27,6 +28,8 @@
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/trade_services.h"
 
 namespace service_doubles {
 
@@ -292,6 +295,68 @@ class RecordingAssetServices : public engine::AssetServices {
   }
 };
 
+// The engine's own facts (the asset's name and market zone, the current
+// component's name), each call recorded.
+class RecordingAssetFacts : public engine::ComponentFacts {
+ public:
+  mutable CallList calls;
+
+  const char* assetName(const engine::AssetRecord* asset) const override {
+    note("assetName");
+    return ComponentFacts::assetName(asset);
+  }
+  int marketZone(const engine::AssetRecord* asset) const override {
+    note("marketZone");
+    return ComponentFacts::marketZone(asset);
+  }
+  const char* componentName() const override {
+    note("componentName");
+    return ComponentFacts::componentName();
+  }
+
+ protected:
+  void note(const char* name) const { calls.push_back(name); }
+};
+
+// The trade engine's texts without the script library: a ring of its own for
+// the temporary texts (counted, not listed: one per trade name), no contract
+// symbol (""), and the decimal-comma conversion by the asset services'
+// "Comma" setting.
+class RecordingTradeServices : public engine::TradeServices {
+ public:
+  CallList calls;
+  int tempTexts = 0;
+
+  char* tempText() override {
+    ++tempTexts;
+    index_ = (index_ + 1) % kRing;
+    return ring_[index_];
+  }
+  const char* contractText(const engine::TradeRecord*) override {
+    note("contractText");
+    return "";
+  }
+  char* csvToLocal(char* line) override {
+    note("csvToLocal");
+    if (!line || !engine::assetServices().commaSetting()) return line;
+    for (char* p = line; *p; ++p) {
+      if (*p == ',')
+        *p = ';';
+      else if (*p == '.')
+        *p = ',';
+    }
+    return line;
+  }
+
+ protected:
+  void note(const char* name) { calls.push_back(name); }
+
+ private:
+  static constexpr int kRing = 20;
+  char ring_[kRing][kTextSize] = {};
+  int index_ = 0;
+};
+
 // The engine's own run parts, with the script library's parts (TA-Lib, data
 // sets, the control panel, keeping the computer awake) recorded and left
 // undone.
@@ -385,6 +450,8 @@ RecordingStateSources& stateSourcesDouble();
 RecordingAssetServices& assetServicesDouble();
 RecordingRunParts& runPartsDouble();
 RecordingCompilerServices& compilerDouble();
+RecordingAssetFacts& assetFactsDouble();
+RecordingTradeServices& tradeServicesDouble();
 // Fills every empty slot of the service record as said above; clears the
 // doubles' call lists.
 void fillEmptyServiceSlots();

@@ -17,6 +17,7 @@
 #include "engine/core/test_period.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "tests/engine/service_doubles.h"
 
 namespace engine {
 namespace {
@@ -296,7 +297,7 @@ TEST_F(BarTimeTest, WeekendAndMarketClosure) {
     EXPECT_EQ(isWeekendClosed(monday, 0, c.level), 0);
   }
 
-  class Facts : public AssetFacts {
+  class Facts : public service_doubles::RecordingAssetFacts {
    public:
     int zone = -5;
     int marketZone(const AssetRecord*) const override { return zone; }

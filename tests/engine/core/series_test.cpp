@@ -21,6 +21,7 @@
 #include "engine/core/lookback.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "tests/engine/service_doubles.h"
 
 namespace engine {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(SeriesTest, CheckLookBackCountsTimeFrames) {
 }
 
 TEST_F(SeriesTest, ContextNames) {
-  class Facts : public AssetFacts {
+  class Facts : public service_doubles::RecordingAssetFacts {
    public:
     const char* assetName(const AssetRecord*) const override { return "EUR/USD"; }
     const char* componentName() const override { return "EUR/USD:TREND"; }

@@ -35,7 +35,7 @@ class CommaSetting : public service_doubles::RecordingAssetServices {
   bool commaSetting() const override { return comma; }
 };
 
-class ContractTexts : public TradeServices {
+class ContractTexts : public service_doubles::RecordingTradeServices {
  public:
   const char* contractText(const TradeRecord*) override { return "SPY_C470_20240119"; }
 };

@@ -3,7 +3,8 @@
 // with a ".t8" file written here for every calendar day of the first half of
 // 2023 (Black-Scholes quotes around 1.10, monthly expiries on the 15th). The
 // script selects the at-the-money call 30 days out on every bar and prints
-// its symbol and price every 20 bars.
+// its symbol and price every 20 bars; a second script buys such a call, and
+// the trade list names the trade by its contract symbol.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,6 +83,33 @@ TEST_F(ContractScriptRunTest, AScriptFollowsTheChainBarByBar) {
     priced = priced || output_.find(line) != std::string::npos;
   }
   EXPECT_TRUE(priced) << output_;
+}
+
+// The Asset column of a contract trade in the trade list is the trade's
+// contract symbol: root (the asset name), "OPT", expiry, strike and side.
+TEST_F(ContractScriptRunTest, TheTradeListNamesAContractTradeByItsSymbol) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  writeRows((app_ / "History" / "EURUSD_2023.t8").string(), halfYearChain());
+  std::ofstream(app_ / "Strategy" / "Buy.c")
+      << "int bought = 0;\n"
+         "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 20230105;\n  EndDate = 20230120;\n"
+         "  LookBack = 0;\n  set(MODE_LOGS);\n"
+         "  CurrentAsset->_ContractMultiplier = 100;\n"
+         "  if(is(RUN_SETUP) || bought) return;\n"
+         "  if(contractUpdate(\"EURUSD\", 0, CONTRACT_CALL | CONTRACT_PUT) == 0) return;\n"
+         "  if(contract(CONTRACT_CALL, 30, 1.1) == 0) return;\n"
+         "  if(enterLong(1)) bought = 1;\n"
+         "}\n";
+  EXPECT_EQ(runTavro("-run Buy"), 0) << output_;
+  const std::string trades = file("Log/testtrades.csv");
+  std::istringstream lines(trades);
+  std::string header, row;
+  std::getline(lines, header);
+  ASSERT_EQ(header, "Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType") << output_;
+  ASSERT_TRUE(std::getline(lines, row)) << output_;
+  EXPECT_EQ(row.rfind("Buy,Long Call,EUR/USD-OPT-20230215-1.10-C,", 0), 0u) << row;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/broker/plugin_host.h"
 #include "engine/run/startup_objects.h"
 #include "engine/run/window_state_sources.h"
+#include "engine/trades/component_status.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 
@@ -54,11 +55,12 @@ struct ProgramFolder {
   }
 
   // The program's start: compiler library, the window's state sources and
-  // asset services, engine parts, script functions and the plug-in broker host.
+  // asset services, the engine's asset and component facts, engine parts, script functions and the plug-in broker host.
   void startProgram() {
     engine::attachCompilerLibrary();
     engine::useWindowStateSources();
     engine::useWindowAssetServices();
+    engine::useComponentFacts();
     startup = new engine::StartupObjects({analysis::attachToEngine, analysis::detachFromEngine},
                                          {scriptlib::attachToEngine, scriptlib::detachFromEngine},
                                          {scriptlib::initKeySender, scriptlib::releaseKeySender});
