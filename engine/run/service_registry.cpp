@@ -29,12 +29,6 @@ namespace engine {
 
 namespace {
 
-StateSources* stateSlot = nullptr;
-AssetServices* assetSlot = nullptr;
-CompilerServices* compilerSlot = nullptr;
-AssetFacts* factsSlot = nullptr;
-TradeServices* tradeSlot = nullptr;
-
 template <class T>
 T& filled(T* slot, const char* name) {
   if (__builtin_expect(slot == nullptr, 0)) serviceMissing(name);
@@ -43,8 +37,7 @@ T& filled(T* slot, const char* name) {
 
 }  // namespace
 
-AnalysisServices* registeredAnalysis = nullptr;
-RunParts* registeredRunParts = nullptr;
+ServiceRecord installedRecord;
 
 void serviceMissing(const char* name) {
   std::fprintf(stderr, "service %s not installed\n", name);
@@ -52,36 +45,19 @@ void serviceMissing(const char* name) {
   std::abort();
 }
 
-void installServices(const ServiceRecord& r) {
-  registeredAnalysis = r.analysis;
-  stateSlot = r.stateSources;
-  assetSlot = r.assets;
-  compilerSlot = r.compiler;
-  registeredRunParts = r.runParts;
-  factsSlot = r.assetFacts;
-  tradeSlot = r.trades;
-}
+void installServices(const ServiceRecord& r) { installedRecord = r; }
 
-ServiceRecord installedServices() {
-  ServiceRecord r;
-  r.analysis = registeredAnalysis;
-  r.stateSources = stateSlot;
-  r.assets = assetSlot;
-  r.compiler = compilerSlot;
-  r.runParts = registeredRunParts;
-  r.assetFacts = factsSlot;
-  r.trades = tradeSlot;
-  return r;
-}
+ServiceRecord installedServices() { return installedRecord; }
 
 const char* missingService() {
-  if (!registeredAnalysis) return "AnalysisServices";
-  if (!stateSlot) return "StateSources";
-  if (!assetSlot) return "AssetServices";
-  if (!compilerSlot) return "CompilerServices";
-  if (!registeredRunParts) return "RunParts";
-  if (!factsSlot) return "AssetFacts";
-  if (!tradeSlot) return "TradeServices";
+  const ServiceRecord& r = installedRecord;
+  if (!r.analysis) return "AnalysisServices";
+  if (!r.stateSources) return "StateSources";
+  if (!r.assets) return "AssetServices";
+  if (!r.compiler) return "CompilerServices";
+  if (!r.runParts) return "RunParts";
+  if (!r.assetFacts) return "AssetFacts";
+  if (!r.trades) return "TradeServices";
   return nullptr;
 }
 
@@ -92,24 +68,24 @@ bool checkServices() {
   return false;
 }
 
-void setAnalysisServices(AnalysisServices* services) { registeredAnalysis = services; }
+void setAnalysisServices(AnalysisServices* services) { installedRecord.analysis = services; }
 
-void setStateSources(StateSources* sources) { stateSlot = sources; }
-StateSources& stateSources() { return filled(stateSlot, "StateSources"); }
+void setStateSources(StateSources* sources) { installedRecord.stateSources = sources; }
+StateSources& stateSources() { return filled(installedRecord.stateSources, "StateSources"); }
 
-void setAssetServices(AssetServices* services) { assetSlot = services; }
-AssetServices& assetServices() { return filled(assetSlot, "AssetServices"); }
+void setAssetServices(AssetServices* services) { installedRecord.assets = services; }
+AssetServices& assetServices() { return filled(installedRecord.assets, "AssetServices"); }
 
-void setCompilerServices(CompilerServices* services) { compilerSlot = services; }
-CompilerServices& compilerServices() { return filled(compilerSlot, "CompilerServices"); }
+void setCompilerServices(CompilerServices* services) { installedRecord.compiler = services; }
+CompilerServices& compilerServices() { return filled(installedRecord.compiler, "CompilerServices"); }
 
-void setRunParts(RunParts* p) { registeredRunParts = p; }
+void setRunParts(RunParts* p) { installedRecord.runParts = p; }
 
-void setAssetFacts(AssetFacts* facts) { factsSlot = facts; }
-const AssetFacts& assetFacts() { return filled(factsSlot, "AssetFacts"); }
+void setAssetFacts(AssetFacts* facts) { installedRecord.assetFacts = facts; }
+const AssetFacts& assetFacts() { return filled(installedRecord.assetFacts, "AssetFacts"); }
 
-void setTradeServices(TradeServices* services) { tradeSlot = services; }
-TradeServices& tradeServices() { return filled(tradeSlot, "TradeServices"); }
+void setTradeServices(TradeServices* services) { installedRecord.trades = services; }
+TradeServices& tradeServices() { return filled(installedRecord.trades, "TradeServices"); }
 
 int EngineRunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 

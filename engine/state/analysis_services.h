@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/state/global_state.h"
+#include "engine/state/service_record.h"
 
 namespace engine {
 
@@ -135,11 +136,9 @@ void setAnalysisServices(AnalysisServices* services);
 // The installed implementation; inline, as the bar loop asks it several times
 // a bar. A missing one stops the program with "service AnalysisServices not
 // installed" (a run checks the record at its start, so it never gets here).
-extern AnalysisServices* registeredAnalysis;
-[[noreturn]] void serviceMissing(const char* name);
 inline AnalysisServices& analysisServices() {
-  if (__builtin_expect(registeredAnalysis == nullptr, 0)) serviceMissing("AnalysisServices");
-  return *registeredAnalysis;
+  if (__builtin_expect(installedRecord.analysis == nullptr, 0)) serviceMissing("AnalysisServices");
+  return *installedRecord.analysis;
 }
 
 }  // namespace engine

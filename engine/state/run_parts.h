@@ -9,6 +9,8 @@
 // GUI thread only.
 #pragma once
 
+#include "engine/state/service_record.h"
+
 namespace engine {
 
 // Where the session goes after a cycle's bar loop and cycle end.
@@ -121,11 +123,9 @@ void setRunParts(RunParts* parts);
 // The installed implementation; inline, as the bar loop asks it several times
 // a bar. A missing one stops the program with "service RunParts not
 // installed" (a run checks the record at its start).
-extern RunParts* registeredRunParts;
-[[noreturn]] void serviceMissing(const char* name);
 inline RunParts& runParts() {
-  if (__builtin_expect(registeredRunParts == nullptr, 0)) serviceMissing("RunParts");
-  return *registeredRunParts;
+  if (__builtin_expect(installedRecord.runParts == nullptr, 0)) serviceMissing("RunParts");
+  return *installedRecord.runParts;
 }
 
 }  // namespace engine

@@ -31,6 +31,11 @@ struct ServiceRecord {
   TradeServices* trades = nullptr;
 };
 
+// The installed record. Written only through installServices and the slots'
+// setters; read directly by the accessors that the bar loop asks several
+// times a bar (analysisServices, runParts).
+extern ServiceRecord installedRecord;
+
 // Installs every slot of the record at once (null slots become empty).
 void installServices(const ServiceRecord& record);
 // The installed record (a copy).

@@ -112,7 +112,7 @@ class RunControlPort {
   // The word that runMode() reads, when the port keeps the mode in one place
   // for its whole life; runStopped then reads it inline on every bar. Null:
   // runStopped asks runMode().
-  virtual const int* runModeWord() const { return nullptr; }
+  virtual const int* runModeWord() const = 0;
   // Set while a run is in its loop; Stop is honoured only then.
   virtual bool runActive() const = 0;
   virtual void setRunActive(bool active) = 0;
