@@ -16,6 +16,7 @@
 #include "analysis/status_info.h"
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
+#include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "platform/clock.h"
 
@@ -25,11 +26,6 @@ namespace {
 using engine::g;
 using engine::printMessage;
 
-// Normal lines go to the log, to the window while trading or stepping, and in
-// the last sample cycle only. Lookback lines reach neither the log file nor the
-// window; only the diagnostics file keeps them.
-constexpr int kLookbackLineMode = engine::kPrintLiveWindow | engine::kPrintLastCycle;
-
 double lastSeparatorResult = 0;  // result at the last day separator
 
 int verbosity() { return int(g->OptionFlags & engine::kOptVerbosity); }
@@ -38,16 +34,11 @@ bool hasTrades() {
   return g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0;
 }
 
-// A bar without a line whatever the run's flags: no verbosity, no trades, not
-// trading. Asked first, as it needs neither the flags nor the printer.
-bool quietBar() { return verbosity() == 0 && !isTradeRun() && !hasTrades(); }
-
 // The print mode of the bar's line: a lookback bar's or a normal one's.
-int lineMode() { return g->CurrentBar < g->StartBar ? kLookbackLineMode : engine::kPrintLiveLogLastCycle; }
+int lineMode() { return engine::barLinePrintMode(); }
 
-// A bar without a line for sure, asked before anything else: quiet, or a
-// line that would reach nothing (the printer's quick answer).
-bool surelyNoLine() { return quietBar() || engine::printSurelyIdle(lineMode()); }
+// A bar without a line for sure (quiet, or a line that would reach nothing).
+bool surelyNoLine() { return engine::barLineSurelyNone(); }
 
 // Whether printBarLine prints a line at all (its mode, or -1 when not). The
 // checks only read the state, so the cheaper come first and the run's flags

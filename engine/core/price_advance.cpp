@@ -242,19 +242,12 @@ const std::vector<AssetRecord*>& makePricedAssetList() {
   return pricedAssetList;
 }
 
-bool anyPricedAssetFlagged(uint32_t flags) {
-  for (const AssetRecord* a : pricedAssets())
-    if (a->AssetFlags & flags) return true;
-  return false;
-}
-
 void updateAssetPrices() {
   if (stopRequested() || !isCycleActive()) return;
-  AssetServices& host = assetServices();
   for (AssetRecord* a : pricedAssets()) {
     if (!a->CloseArray) continue;  // freed without renewal: skipped as the map walk skipped it
     // An empty price account names no history source (0).
-    const int source = a->PriceAccount[0] ? host.historySourceCode(a->PriceAccount) : 0;
+    const int source = a->PriceAccount[0] ? assetServices().historySourceCode(a->PriceAccount) : 0;
     const bool broker = isTradeRun() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
                         (isSetupCall() || !isLookBack());
     if (broker) {

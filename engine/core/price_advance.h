@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine {
+#include "engine/assets/asset_record.h"
 
-struct AssetRecord;
+namespace engine {
 
 // The counters of the live price filter; they live for the process and are
 // never reset by a run.
@@ -52,8 +52,12 @@ inline const std::vector<AssetRecord*>& pricedAssets() {
 }
 inline void renewPricedAssets() { pricedAssetListValid = false; }
 // Whether an asset with prices has one of the AssetFlags bits (the bar loop
-// asks it for the pool check of virtual hedging on every bar).
-bool anyPricedAssetFlagged(uint32_t flags);
+// asks it for the pool check of virtual hedging on every bar, so inline).
+inline bool anyPricedAssetFlagged(uint32_t flags) {
+  for (const AssetRecord* a : pricedAssets())
+    if (a->AssetFlags & flags) return true;
+  return false;
+}
 
 // Tick simulation: feeds the earliest pending record of the current bar over
 // all assets (the first in map order on equal times) into its asset's bar.

@@ -255,6 +255,12 @@ const char* factorFileName(int cycle) {
 // Trained data of the cycle: factors, parameters, rules and the neural model.
 // False when the run was stopped meanwhile.
 bool loadTrainedData() {
+  // Most runs load nothing: no trained data asked for, no second training
+  // cycle, no factor phase and no rules to load. Then only the stop counts.
+  constexpr uint32_t kModeTrainedData = kModeTrainFactors | kModeTrainParameters | kModeTrainRules;
+  if (!(g->ModeFlags & kModeTrainedData) && g->TrainCycle < 2 &&
+      !(g->TrainPhase & (kPhaseAnyFactors | kPhaseLoadRules)))
+    return !runStopped();
   AnalysisServices& a = analysisServices();
   SessionLocals& s = sessionLocals();
   if (!isTrainRun() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
@@ -364,9 +370,10 @@ void noteNewDay() {
 }
 
 // The status text of every bar serves the bar line; the window gets it from
-// the progress display.
+// the progress display. Outside trading, a bar surely without a line needs
+// neither, and the analysis is not asked.
 void statusAndBarLine() {
-  analysisServices().statusAndBarLine();
+  if (isTradeRun() || !barLineSurelyNone()) analysisServices().statusAndBarLine();
   if (isLookBack()) {
     g->DayCounter = 0;
   } else if (g->RunState & kRunNewDay) {

@@ -8,6 +8,7 @@
 // implementation is one call. GUI thread only.
 #pragma once
 
+#include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "engine/state/service_record.h"
 
@@ -129,6 +130,22 @@ class AnalysisServices {
   virtual const char* formatMoney(double value) = 0;
   virtual const char* formatDuration(int minutes) = 0;
 };
+
+// The print mode of a bar's line: lookback lines reach neither the log file
+// nor the window (only the diagnostics file keeps them); normal lines go to
+// the log, to the window while trading or stepping, in the last sample cycle.
+inline int barLinePrintMode() {
+  return g->CurrentBar < g->StartBar ? kPrintLiveWindow | kPrintLastCycle : kPrintLiveLogLastCycle;
+}
+// A bar surely without a line, asked before anything else: quiet (verbosity
+// 0, no trade closed or open, not trading), or a line that would reach nothing
+// (the printer's quick answer). Outside trading such a bar needs no status
+// text either, so the bar loop asks it before statusAndBarLine.
+inline bool barLineSurelyNone() {
+  const bool quiet = (g->OptionFlags & kOptVerbosity) == 0 && !isTradeRun() &&
+                     !(g->Stats.WinCount + g->Stats.LossCount > 0 || g->ActiveTradeCount > 0);
+  return quiet || printSurelyIdle(barLinePrintMode());
+}
 
 // Puts the implementation in the service record (null: not installed). Not
 // owned.
