@@ -160,10 +160,6 @@ void parseAssetSymbols(AssetRecord* a, const char* symbolText) {
 
 double assetLeverage(const AssetRecord* a) { return a->Price / a->MarginCost * a->PIPCost / a->PIP; }
 
-double marginFromLeverage(const AssetRecord* a) {
-  return a->Price / a->Leverage * a->PIPCost / a->PIP;
-}
-
 void validateAssetRecord(AssetRecord* a) {
   if (a->Price == 0) a->Price = 1.0;
   if (a->PIP == 0 || a->PIPCost == 0) {

@@ -8,11 +8,10 @@
 #include <map>
 #include <string>
 
+#include "engine/assets/asset_record.h"
 #include "engine/core/asset_facts.h"
 
 namespace engine {
-
-struct AssetRecord;
 
 constexpr int kMaxListedAssets = 8000;
 constexpr int kAssetNameLength = 15;
@@ -76,9 +75,12 @@ void applyBrokerAssetValues(AssetRecord* asset, const AssetRecord* values);
 // broker. Null when the asset is unavailable or the broker refuses it.
 AssetRecord* subscribeAsset(const char* name, int quiet);
 
-// Leverage from the margin cost, and the margin cost from the leverage.
+// Leverage from the margin cost, and the margin cost from the leverage (the
+// price advance asks the latter on every bar, so inline).
 double assetLeverage(const AssetRecord* asset);
-double marginFromLeverage(const AssetRecord* asset);
+inline double marginFromLeverage(const AssetRecord* a) {
+  return a->Price / a->Leverage * a->PIPCost / a->PIP;
+}
 
 // The asset facts that the series and market-hour code read: the record's
 // name and market zone. The component code derives its facts from this one.

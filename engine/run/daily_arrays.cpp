@@ -21,8 +21,6 @@ struct DailyArray {
   int days = 0;
 };
 
-// Entries the two session arrays were allocated with (0 = none).
-int sessionDays = 0;
 std::map<std::string, DailyArray> componentArrays;
 
 // Room for `days` doubles in *block, which holds `had` of them; new entries
@@ -49,6 +47,9 @@ bool curvesFromProfit() { return (g->ModeFlags & kModeCurveFromProfit) != 0; }
 
 }  // namespace
 
+int dailySessionDays = 0;
+bool componentDailyArraysKept = false;
+
 bool allocDailyArrays() {
   const int days = std::max(g->RunDays, 1);
   // Freed by unloadPrices (or never allocated): start afresh.
@@ -56,11 +57,11 @@ bool allocDailyArrays() {
     freeMemory(g->DailyTimes);
     freeMemory(g->DailyEquity);
     g->DailyTimes = g->DailyEquity = nullptr;
-    sessionDays = 0;
+    dailySessionDays = 0;
   }
-  if (!ensureDays(&g->DailyTimes, sessionDays, days)) return false;
-  if (!ensureDays(&g->DailyEquity, sessionDays, days)) return false;
-  sessionDays = std::max(sessionDays, days);
+  if (!ensureDays(&g->DailyTimes, dailySessionDays, days)) return false;
+  if (!ensureDays(&g->DailyEquity, dailySessionDays, days)) return false;
+  dailySessionDays = std::max(dailySessionDays, days);
   return true;
 }
 
@@ -68,19 +69,13 @@ void freeDailyArrays() {
   freeMemory(g->DailyTimes);
   freeMemory(g->DailyEquity);
   g->DailyTimes = g->DailyEquity = nullptr;
-  sessionDays = 0;
+  dailySessionDays = 0;
   for (auto& entry : componentArrays) freeMemory(entry.second.values);
   componentArrays.clear();
+  componentDailyArraysKept = false;
 }
 
-void recordDailyValues(double equity, double barTime) {
-  const int day = g->DayCounter;
-  if (day < 0 || day >= g->RunDays) return;
-  if (g->DailyEquity && g->DailyTimes && day < sessionDays) {
-    g->DailyEquity[day] = equity;
-    g->DailyTimes[day] = barTime;
-  }
-  if (componentArrays.empty()) return;
+void recordComponentDailyValues(int day) {
   auto& map = componentMap();
   for (auto& entry : componentArrays) {
     if (day >= entry.second.days) continue;
@@ -97,6 +92,7 @@ double* keepComponentDailyArray(const ComponentStatus* status) {
   const std::string key = mapKeyOf(status);
   if (key.empty()) return nullptr;
   DailyArray& a = componentArrays[key];
+  componentDailyArraysKept = true;
   const int days = std::max(g->RunDays, 1);
   if (!ensureDays(&a.values, a.days, days)) return a.values;
   a.days = std::max(a.days, days);
@@ -110,7 +106,7 @@ double* componentDailyArray(const ComponentStatus* status) {
 
 int recordedDays() {
   if (!g->DailyEquity || !g->DailyTimes) return 0;
-  return std::min(g->DayCounter + 1, std::min(g->RunDays, sessionDays));
+  return std::min(g->DayCounter + 1, std::min(g->RunDays, dailySessionDays));
 }
 
 long exportDailyCurve() {

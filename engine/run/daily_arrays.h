@@ -20,11 +20,26 @@ bool allocDailyArrays();
 // Frees both arrays and every component's daily array (end of the session).
 void freeDailyArrays();
 
+// Entries the two session arrays were allocated with (0 = none), and whether
+// a component keeps a daily array: read by recordDailyValues on every bar.
+extern int dailySessionDays;
+extern bool componentDailyArraysKept;
+// The components' part of recordDailyValues for a day within RunDays.
+void recordComponentDailyValues(int day);
+
 // Day entry of the current bar, while `DayCounter` < `RunDays`: the equity
 // and the bar time, and for every component with a daily array its closed
 // result plus, unless the curves are taken from closed profit, the value of
-// its open trades.
-void recordDailyValues(double equity, double barTime);
+// its open trades. Inline: the bar loop records every bar.
+inline void recordDailyValues(double equity, double barTime) {
+  const int day = g->DayCounter;
+  if (day < 0 || day >= g->RunDays) return;
+  if (g->DailyEquity && g->DailyTimes && day < dailySessionDays) {
+    g->DailyEquity[day] = equity;
+    g->DailyTimes[day] = barTime;
+  }
+  if (componentDailyArraysKept) recordComponentDailyValues(day);
+}
 
 // The daily array of a component (RunDays entries, zeroed), created on the
 // first request; null when the memory was refused. It lives until the end of
