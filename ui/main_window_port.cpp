@@ -87,10 +87,8 @@ double MainWindowPort::sliderValue(int number) const {
   return number >= 1 && number <= 3 ? w_.sliderValues[number - 1] : 0;
 }
 void MainWindowPort::setSliderValue(int number, double value) { w_.showSliderValue(number, value); }
-void MainWindowPort::sliderValues(double values[4]) const {
-  values[0] = w_.barPeriod;
-  for (int n = 1; n <= 3; ++n) values[n] = w_.sliderValues[n - 1];
-}
+const double* MainWindowPort::barPeriodWord() const { return &w_.barPeriod; }
+const double* MainWindowPort::sliderValueWords() const { return w_.sliderValues; }
 void MainWindowPort::setSliderControl(int number, int position, int minimum, int maximum,
                                       const std::string& label, const std::string& tooltip) {
   w_.setSliderControl(number, position, minimum, maximum, label, tooltip);

@@ -53,7 +53,8 @@ class MainWindowPort final : public engine::WindowPort {
   double barPeriod() const override;
   void setBarPeriod(double minutes) override;
   double sliderValue(int number) const override;
-  void sliderValues(double values[4]) const override;
+  const double* barPeriodWord() const override;
+  const double* sliderValueWords() const override;
   void setSliderValue(int number, double value) override;
   void setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,
                         const std::string& tooltip) override;

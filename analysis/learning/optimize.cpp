@@ -599,12 +599,11 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
 }
 
 void readDialogSliders() {
-  engine::WindowPort* w = engine::windowPort();
-  if (!w) return;
-  double values[4];
-  w->sliderValues(values);
-  static_assert(sizeof values == sizeof g->SliderBlock, "the bar period and three sliders");
-  std::memcpy(g->SliderBlock, values, sizeof values);  // setSliderBlockValue of the four at once
+  if (!engine::windowPort()) return;
+  // setSliderBlockValue of the four at once, from where the window keeps them.
+  static_assert(sizeof g->SliderBlock == 4 * sizeof(double), "the bar period and three sliders");
+  std::memcpy(g->SliderBlock, engine::installedBarPeriodWord, sizeof(double));
+  std::memcpy(g->SliderBlock + sizeof(double), engine::installedSliderValueWords, 3 * sizeof(double));
 }
 
 void writeDialogSlider(int n) {

@@ -361,9 +361,11 @@ void simulatedBar() {
 // Day number of an OLE date (the day of the year changes with it).
 int dayOf(double t) { return platform::floorToInt(t); }
 
-void noteNewDay() {
+// The current bar's entry (currentBarRecord) is given, as the caller has it.
+void noteNewDay(const BarTimeRecord* current) {
   const double previous = barTickTime(std::max(g->CurrentBar - 1, 0));
-  if (dayOf(previous) != dayOf(currentTickTime()))
+  const double now = current ? applyBarOffset(current->time) + current->tickOffset : 0.0;
+  if (dayOf(previous) != dayOf(now))
     g->RunState |= kRunNewDay;
   else
     g->RunState &= ~kRunNewDay;
@@ -447,10 +449,10 @@ void checkRetraining() {
   loop.retrainReference = nowUtc(0);
 }
 
-// Equity, drawdown and the per-bar curves of a simulated bar.
-void equityBookkeeping() {
+// Equity, drawdown and the per-bar curves of a simulated bar; e is
+// equityNow(), which nothing here changes.
+void equityBookkeeping(double e) {
   const int bar = g->CurrentBar;
-  const double e = equityNow();
   const double closed = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (g->EquityCurve) g->EquityCurve[bar] = static_cast<float>(e);
   const double m = std::min(e, closed);
@@ -520,7 +522,8 @@ void progress() {
 // The common part of every bar; false ends the run with an error (printed).
 bool commonBarPart(bool* leave) {
   if (g->RunState & kRunQuit) g->RunState |= kRunEndOfBars;
-  if (BarTimeRecord* r = currentBarRecord()) {
+  BarTimeRecord* const r = currentBarRecord();  // the checks below change no bar
+  if (r) {
     const double t = r->time;
     if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
       if (!isTradeRun()) {
@@ -535,7 +538,7 @@ bool commonBarPart(bool* leave) {
     return false;
   }
   if (runStopped()) return *leave = true, true;
-  noteNewDay();
+  noteNewDay(r);
   statusAndBarLine();
   analysisServices().resetCycleState();
   // The pass that ends the bars calls `run` too: the script sees the end
@@ -564,8 +567,9 @@ bool commonBarPart(bool* leave) {
   AssetRecord* a = g->CurrentAsset;
   if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
     g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
-  if (!isLookBack()) equityBookkeeping();
-  recordDailyValues(equityNow(), currentTickTime());
+  const double e = equityNow();
+  if (!isLookBack()) equityBookkeeping(e);
+  recordDailyValues(e, currentTickTime());
   progress();
   return true;
 }

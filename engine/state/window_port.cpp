@@ -7,12 +7,16 @@ namespace engine {
 
 WindowPort* installedWindowPort = nullptr;
 const int* installedRunModeWord = nullptr;
+const double* installedBarPeriodWord = nullptr;
+const double* installedSliderValueWords = nullptr;
 std::atomic<unsigned> windowPortInstalls{0};
 
 void setWindowPort(WindowPort* port) {
   windowPortInstallOfThisThread = ++windowPortInstalls;
   installedWindowPort = port;
   installedRunModeWord = port ? port->runModeWord() : nullptr;
+  installedBarPeriodWord = port ? port->barPeriodWord() : nullptr;
+  installedSliderValueWords = port ? port->sliderValueWords() : nullptr;
   renewDiagnosticsSwitch();  // the printer keeps the window's switch
 }
 

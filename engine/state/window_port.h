@@ -195,9 +195,11 @@ class SelectionPort {
   virtual void setBarPeriod(double minutes) = 0;
   virtual double sliderValue(int number) const = 0;
   virtual void setSliderValue(int number, double value) = 0;
-  // barPeriod() and sliderValue(1..3) at once, in that order: the run reads
-  // them on every bar.
-  virtual void sliderValues(double values[4]) const = 0;
+  // Where barPeriod() and sliderValue(1..3) (three values in a row) are kept
+  // for the port's whole life: the run copies them on every bar, through the
+  // words that setWindowPort takes from here. Never null.
+  virtual const double* barPeriodWord() const = 0;
+  virtual const double* sliderValueWords() const = 0;
   // A script sets a slider up: number 0 the period slider (position in
   // minutes), 1..3 a script slider with its range (taken when minimum >= 0
   // and maximum > 0), label and tooltip (taken when not empty); position -1
@@ -327,6 +329,10 @@ void setWindowPort(WindowPort* port);
 extern WindowPort* installedWindowPort;
 // The installed port's runModeWord(), taken by setWindowPort.
 extern const int* installedRunModeWord;
+// The installed port's barPeriodWord() and sliderValueWords(), taken by
+// setWindowPort (null without a port).
+extern const double* installedBarPeriodWord;
+extern const double* installedSliderValueWords;
 // The installs of a port counted, and the count that the window's thread saw
 // at its install: the thread installed the port in use when they are equal.
 extern std::atomic<unsigned> windowPortInstalls;

@@ -251,10 +251,8 @@ class RecordingWindow final : public engine::WindowPort {
     calls.push_back("setSliderValue " + std::to_string(n) + " " + number(value));
     if (n >= 1 && n <= 3) answers.sliderValues[n - 1] = value;
   }
-  void sliderValues(double values[4]) const override {
-    values[0] = answers.barPeriod;
-    for (int n = 1; n <= 3; ++n) values[n] = answers.sliderValues[n - 1];
-  }
+  const double* barPeriodWord() const override { return &answers.barPeriod; }
+  const double* sliderValueWords() const override { return answers.sliderValues; }
   void setSliderControl(int n, int position, int minimum, int maximum, const std::string& label,
                         const std::string& tooltip) override {
     calls.push_back("setSliderControl " + std::to_string(n) + " " + std::to_string(position) + " " +
