@@ -213,7 +213,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 }
 
 // The hourly save of the trade status file while trading.
-void hourlySave(double time, int closedFlag) {
+[[gnu::always_inline]] inline void hourlySave(double time, int closedFlag) {
   const auto keyOf = [](double t, int closed) {
     return closed == 0 ? platform::floorToInt(t * 24) : -platform::floorToInt(t);
   };
@@ -372,7 +372,7 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     forgetValuedPass();
     return;
   }
-  tidyOpenList();
+  if (!openListIdle()) tidyOpenList();
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
     forgetValuedPass();

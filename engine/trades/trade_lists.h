@@ -45,7 +45,8 @@ void closeReuseWindow();
 struct TradeListState {
   std::vector<TradeRecord*> open;
   std::vector<TradeRecord*> all;
-  std::size_t cursor = 0;  // of nextTrade
+  std::vector<TradeRecord*> setAside;  // booked trades taken off the open list by tidyOpenList
+  std::size_t cursor = 0;              // of nextTrade
 };
 inline TradeListState tradeLists;
 
@@ -71,8 +72,12 @@ void emptyOpenList();
 // every trade it ever made on every bar. So, in a simulation where nothing
 // is looping over the list, they are set aside; where the list is written
 // out (the handler's and the purge's diagnostics lines) they are put back in
-// their places first, so that what is written stays the same.
+// their places first, so that what is written stays the same. A list without
+// booked trades costs a look at each trade's flags.
 void tidyOpenList();
+// Neither a trade on the open list nor one set aside by tidyOpenList: the
+// handler's pass has nothing to walk, tidy or write.
+inline bool openListIdle() { return tradeLists.open.empty() && tradeLists.setAside.empty(); }
 // Resets the lists: level 0 empties both lists and the cursors, restarts the
 // simulated trade identifiers and clears the position counters and pool marks
 // of every asset; level 1 also resets the

@@ -268,10 +268,11 @@ void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, 
 
 void forgetValuedPass() { valuedPass.valid = false; }
 
-void markToMarket() {
-  const ValuedPass pass = valuedPass;
-  valuedPass.valid = false;
-  if (runStopped()) return;
+namespace {
+
+// The run's open-trade totals and every component's open figures before the
+// trades are counted.
+void clearOpenFigures() {
   g->LossValue = g->WinValue = 0;
   g->PhantomCount = g->PendingCount = g->ActiveTradeCount = 0;
   g->OpenLongCount = g->OpenShortCount = 0;
@@ -282,28 +283,28 @@ void markToMarket() {
     c.WinValue = c.LossValue = 0;
     c.WinningOpen = c.LosingOpen = c.PendingCount = 0;
   }
-  const std::vector<TradeRecord*>& trades = openTrades();
-  const double now = trades.empty() ? 0 : currentTickTime();  // the bars without trades need no time
-  // Right after a pass of the handler that valued every open trade at its
-  // current price and this time, with nothing run in between, the trades'
-  // values stand: a valuation now would leave every byte as it is.
-  const bool valued = pass.valid && pass.bar == g->CurrentBar && pass.time == now &&
-                      !(g->DataFlags & kDataInRun);
+}
+
+// Counts and values the trades of the open list; valued: their values stand
+// (the handler's pass valued them at this bar and time).
+void markOpenTrades(const std::vector<TradeRecord*>& trades, double now, bool valued) {
   for (TradeRecord* t : trades) {
-    const bool pending = (t->Flags & kTradePending) != 0;
-    const bool open = (t->Flags & kTradeOpen) != 0;
-    if (tradeIsPhantom(t)) {
+    const uint32_t flags = t->Flags;
+    const bool pending = (flags & kTradePending) != 0;
+    const bool open = (flags & kTradeOpen) != 0;
+    const bool phantom = (flags & kTradePhantom) != 0;
+    if (phantom) {
       g->PhantomCount += 1;
-      if (pending && (t->Flags & kTradeVirtual) == kTradeVirtual) g->PendingCount += 1;
+      if (pending && (flags & kTradeVirtual) == kTradeVirtual) g->PendingCount += 1;
     } else if (pending) {
       g->ActiveTradeCount += 1;
       g->PendingCount += 1;
     } else if (open) {
       g->ActiveTradeCount += 1;
-      if (tradeIsLong(t))
-        g->OpenLongCount += 1;
-      else
+      if (flags & kTradeShort)
         g->OpenShortCount += 1;
+      else
+        g->OpenLongCount += 1;
     }
     ComponentStatus* c = t->Component;
     if (pending) {
@@ -314,13 +315,12 @@ void markToMarket() {
     g->MarginSum += marginPerLot(t) * t->Lots;
     const double v = valued ? t->Profit : updateTradeValue(t, tradeCurrentPrice(t), kValueNormal, now);
     const bool countComponent = c && !tradeIsPool(t);
-    const bool countRun = !tradeIsPhantom(t);
     if (v >= 0) {
       if (countComponent) {
         c->WinValue += v;
         c->WinningOpen += 1;
       }
-      if (countRun) {
+      if (!phantom) {
         g->WinValue += v;
         g->WinningOpenCount += 1;
         if (stopIsInProfit(t)) g->SecuredWinCount += 1;
@@ -330,11 +330,30 @@ void markToMarket() {
         c->LossValue -= v;
         c->LosingOpen += 1;
       }
-      if (countRun) {
+      if (!phantom) {
         g->LossValue -= v;
         g->LosingOpenCount += 1;
       }
     }
+  }
+}
+
+}  // namespace
+
+void markToMarket() {
+  const ValuedPass pass = valuedPass;
+  valuedPass.valid = false;
+  if (runStopped()) return;
+  clearOpenFigures();
+  const std::vector<TradeRecord*>& trades = openTrades();
+  if (!trades.empty()) {  // the bars without trades need no time
+    const double now = currentTickTime();
+    // Right after a pass of the handler that valued every open trade at its
+    // current price and this time, with nothing run in between, the trades'
+    // values stand: a valuation now would leave every byte as it is.
+    const bool valued = pass.valid && pass.bar == g->CurrentBar && pass.time == now &&
+                        !(g->DataFlags & kDataInRun);
+    markOpenTrades(trades, now, valued);
   }
   g->Stats.MaxOpenMargin = std::max(g->Stats.MaxOpenMargin, g->MarginSum);
   g->MaxOpenTrades = std::max(g->MaxOpenTrades, g->OpenLongCount + g->OpenShortCount);
