@@ -28,7 +28,12 @@ std::vector<TradeRecord*>& setAside = tradeLists.setAside;
 std::unordered_map<const TradeRecord*, uint64_t> listPosition;
 uint64_t lastListPosition = 0;
 
-bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
+// The printer keeps the window's switch for the run: while it and OptionFlags
+// say no diagnostics, the switch is not asked again.
+bool diagnosticsOn() {
+  if (!printerQuick.windowDiagnostics && !(g->OptionFlags & kOptDiagnostics)) return false;
+  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
+}
 
 // The position counters and pool marks of every asset.
 void clearAssetPositions() {

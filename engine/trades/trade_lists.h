@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/messages/message_printer.h"
+#include "engine/state/global_state.h"
+#include "engine/trades/trade_record.h"
+
 namespace engine {
 
 struct TradeRecord;
@@ -78,6 +82,16 @@ void tidyOpenList();
 // Neither a trade on the open list nor one set aside by tidyOpenList: the
 // handler's pass has nothing to walk, tidy or write.
 inline bool openListIdle() { return tradeLists.open.empty() && tradeLists.setAside.empty(); }
+// Whether tidyOpenList may change the lists: a booked trade on the open list,
+// or booked trades set aside while diagnostics may be on (the printer's
+// switch of the window or OptionFlags). False leaves tidyOpenList uncalled.
+inline bool openListUntidy() {
+  if (!tradeLists.setAside.empty() && (printerQuick.windowDiagnostics || (g->OptionFlags & kOptDiagnostics)))
+    return true;
+  for (const TradeRecord* t : tradeLists.open)
+    if (!(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t)) return true;
+  return false;
+}
 // Resets the lists: level 0 empties both lists and the cursors, restarts the
 // simulated trade identifiers and clears the position counters and pool marks
 // of every asset; level 1 also resets the

@@ -79,13 +79,6 @@ double priceUnitsValue(TradeRecord* t) {
   return tradeIsLong(t) ? current - entry - spread : entry - current - spread;
 }
 
-// floor(days + 0.5) for days above 0.5, without the library call where the
-// sum fits an int (the library's floor saves the x87 state on this build).
-double roundedDays(double days) {
-  const double x = days + 0.5;
-  return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
-}
-
 // The bodies of setTradeExitPrice and accrueRollover, inline in the valuation
 // that runs for every open trade several times a bar.
 inline void setExitPrice(TradeRecord* t, double price) {
@@ -103,15 +96,7 @@ inline void setExitPrice(TradeRecord* t, double price) {
   t->Price = static_cast<float>(t->Price - slope * n);
 }
 
-inline void accrue(TradeRecord* t, double time) {
-  if (time <= 0) return;
-  const AssetRecord* a = tradeAsset(t);
-  if (!a) return;
-  double days = time - t->EntryTime;
-  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedDays(days);
-  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
-  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
-}
+inline void accrue(TradeRecord* t, double time) { accrueInline(t, time); }
 
 // The excursions of a trade valued from prices alone at price: what a
 // valuation at price leaves that the valuation at another price and the same
@@ -197,34 +182,6 @@ void updateTradeExcursion(TradeRecord* t, double price, double time) {
     return;
   }
   excursionAt(t, price);
-}
-
-void valueOverBar(TradeRecord* t, double low, double high, double close, double time) {
-  // excursionAt low and high and valueAt close, written out for a trade that
-  // is valued from its price: the spread and the entry are read once, the
-  // price is stored once (the last one stands), the excursions are rounded
-  // to float at each step as there.
-  const bool isLong = tradeIsLong(t);
-  const double spread = tradeSpread(t), entry = t->EntryPrice;
-  const auto valueAtPrice = [&](double price) {
-    const double current = static_cast<float>(price);
-    return isLong ? current - entry - spread : entry - current - spread;
-  };
-  float mfe = t->MFE, mae = t->MAE;
-  const auto excursion = [&](double v) {
-    mfe = static_cast<float>(std::max<double>(mfe, v));
-    mae = static_cast<float>(std::max<double>(mae, -v));
-  };
-  excursion(valueAtPrice(low));
-  if (high != low) excursion(valueAtPrice(high));
-  const double v = valueAtPrice(close);
-  excursion(v);
-  t->MFE = mfe;
-  t->MAE = mae;
-  t->Price = static_cast<float>(close);
-  accrue(t, time);
-  const double size = static_cast<double>(t->Lots) * t->Units;
-  t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
 }
 
 int updateTradeFromBroker(TradeRecord* t) {
