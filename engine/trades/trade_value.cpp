@@ -235,10 +235,9 @@ void clearOpenFigures() {
   g->OpenLongCount = g->OpenShortCount = 0;
   g->WinningOpenCount = g->LosingOpenCount = g->SecuredWinCount = 0;
   g->MarginSum = 0;
-  for (auto& entry : componentMap()) {
-    ComponentStatus& c = entry.second;
-    c.WinValue = c.LossValue = 0;
-    c.WinningOpen = c.LosingOpen = c.PendingCount = 0;
+  for (ComponentStatus* c : componentRecords()) {
+    c->WinValue = c->LossValue = 0;
+    c->WinningOpen = c->LosingOpen = c->PendingCount = 0;
   }
 }
 
