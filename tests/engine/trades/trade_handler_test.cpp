@@ -9,12 +9,14 @@
 // the margin check, an exit time, binary payout, a detrended price, a bad
 // price). Also: the mark right after the pass takes the pass's values only
 // while nothing ran in between (a `tick` that changes the spread).
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/bar_time.h"
 #include "engine/run/run_session.h"
+#include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -236,6 +238,52 @@ TEST_F(ShortRoadTest, TheMarkOfAnotherTimeRevalues) {
   times[7].tickOffset += 2;  // two days later
   markToMarket();
   EXPECT_NEAR(t->Roll, -0.04 * 2 * 2, 1e-6);
+}
+
+// A trade function that switches the diagnostics on.
+int diagnosticsOnTmf(double, double, double, double, double, double, double, double) {
+  g->OptionFlags |= kOptDiagnostics;
+  return 0;
+}
+
+TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) {
+  // The first trade's function switches the diagnostics on in the pass: the
+  // plain trade after it goes the whole way and is noted, on both roads
+  // alike, as the whole way asks the diagnostics for every trade.
+  Outcome outcomes[2];
+  for (const bool shortRoad : {false, true}) {
+    freshRun();
+    setShortRoad(shortRoad);
+    g->TradeMode = 2;
+    setPendingTradeFunction(diagnosticsOnTmf, nullptr, 0);
+    TradeRecord* first = enterWith(false, 1, 0, 0.0030, 0.0050, 0.0020);
+    TradeRecord* plain = enterWith(false, 2, 0, 0.0030, 0.0050, 0.0020);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(first->Tmf, nullptr);
+    ASSERT_EQ(plain->Tmf, nullptr);
+    g->CurrentBar = 6;
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    markToMarket();
+    g->OptionFlags &= ~kOptDiagnostics;
+    g->CurrentBar = 7;
+    open[7] = 1.1000, high[7] = 1.1015, low[7] = 1.0985, close[7] = 1.1010;
+    eur->Price = 1.1010;
+    clearRecordedMessages();
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    markToMarket();
+    EXPECT_TRUE(g->OptionFlags & kOptDiagnostics);
+    char note[32];
+    std::snprintf(note, sizeof note, " %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(plain)),
+                  plain->Id);
+    EXPECT_TRUE(printedPart(note)) << note;
+    EXPECT_TRUE(printedPart(" - ok"));
+    outcomes[shortRoad] = capture(plain);
+    outcomes[shortRoad].messages.clear();  // they name the records' addresses
+    g->OptionFlags &= ~kOptDiagnostics;
+  }
+  EXPECT_EQ(outcomes[0].record, outcomes[1].record);
+  EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
 }
 
 }  // namespace
