@@ -30,14 +30,6 @@ namespace {
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
 
-// The trade handler's pass that valued every open trade on its short road:
-// the bar and the time it valued them at. The next markToMarket forgets it.
-struct ValuedPass {
-  int bar;
-  double time;
-  bool valid;
-};
-ValuedPass valuedPass{};
 
 bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
@@ -220,10 +212,6 @@ int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
   cancelTradeRecord(t, kTradeRemoved);
   return 0;
 }
-
-void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, true}; }
-
-void forgetValuedPass() { valuedPass.valid = false; }
 
 namespace {
 

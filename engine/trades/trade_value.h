@@ -126,7 +126,15 @@ void markToMarket();
 // takes their values. Anything that may run script code or change trades
 // before that markToMarket (a trade function, tick, tock, an entry or exit,
 // new trade lists) forgets the pass.
-void noteValuedPass(double time);
-void forgetValuedPass();
+// The pass noted: the bar and the time it valued the trades at. Inline, as
+// every bar notes or forgets one; only these two and markToMarket use it.
+struct ValuedPass {
+  int bar;
+  double time;
+  bool valid;
+};
+inline ValuedPass valuedPass{};
+inline void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, true}; }
+inline void forgetValuedPass() { valuedPass.valid = false; }
 
 }  // namespace engine
