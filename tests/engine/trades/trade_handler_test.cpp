@@ -55,6 +55,8 @@ const RoadCase kRoadCases[] = {
     {"long, take-profit touched", false, 1, 1.1030, 1.1055, 1.1020, 1.1040},
     {"short, take-profit touched", true, 1, 1.0970, 1.0975, 1.0945, 1.0960},
     {"long, trailing", false, 1, 1.1010, 1.1035, 1.1005, 1.1030},
+    {"long, trailing by less than the pips that are noted", false, 1, 1.1010, 1.10202, 1.1005, 1.1015},
+    {"short, trailing by less than the pips that are noted", true, 1, 1.0990, 1.0995, 1.09798, 1.0985},
     {"short, trailing with step and lock", true, 2, 1.0990, 1.0995, 1.0960, 1.0965, 0, 0, 0, 0, 0, 0.5f,
      0.3f},
     {"long, trailing with a lock", false, 1, 1.1010, 1.1045, 1.1005, 1.1040, 0, 0, 0, 0, 0, 0, 0.4f},
@@ -201,6 +203,21 @@ TEST_F(ShortRoadTest, TheCasesMoveTheTrade) {
   ASSERT_NE(t, nullptr);
   handleTrades(currentTickTime(), 0, kHandleBar);
   EXPECT_TRUE(t->Flags & kTradeStop);
+
+  // A stop trailed by two pips or less moves without being noted (the stop
+  // last noted stays); a larger move is noted.
+  for (const int n : {7, 8, 9}) {
+    SCOPED_TRACE(kRoadCases[n].what);
+    t = enterCase(kRoadCases[n], true);
+    ASSERT_NE(t, nullptr);
+    const float stopBefore = t->StopLevel, notedBefore = t->BrokerStop;
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    EXPECT_NE(t->StopLevel, stopBefore);
+    if (n == 7)
+      EXPECT_EQ(t->BrokerStop, t->StopLevel);
+    else
+      EXPECT_EQ(t->BrokerStop, notedBefore);
+  }
 }
 
 // A `tick` function that widens the spread.
