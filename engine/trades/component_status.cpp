@@ -24,6 +24,9 @@ namespace engine {
 namespace {
 
 std::map<std::string, ComponentStatus> statusMap;
+// componentRecords: the records of statusMap while recordListValid.
+std::vector<ComponentStatus*> recordList;
+bool recordListValid = false;
 std::set<std::string> assetNames;
 std::set<std::string> algoNames;
 
@@ -181,13 +184,24 @@ SavedComponent currentComponent() { return {g->CurrentAsset, g->LongStatus, g->S
 
 }  // namespace
 
-std::map<std::string, ComponentStatus>& componentMap() { return statusMap; }
+std::map<std::string, ComponentStatus>& componentMap() {
+  recordListValid = false;  // the caller may change the map
+  return statusMap;
+}
+
+const std::vector<ComponentStatus*>& componentRecords() {
+  if (recordListValid && recordList.size() == statusMap.size()) return recordList;
+  recordList.clear();
+  for (auto& entry : statusMap) recordList.push_back(&entry.second);
+  recordListValid = true;
+  return recordList;
+}
 const std::set<std::string>& componentAssetNames() { return assetNames; }
 const std::set<std::string>& componentAlgoNames() { return algoNames; }
 
 ComponentStatus* componentStatusByKey(const char* key) {
   const std::string k = key ? key : "";
-  ComponentStatus& s = statusMap[k];
+  ComponentStatus& s = statusMap[k];  // a new record changes the size: componentRecords rebuilds
   if (s.Flags & kComponentInitialised) return &s;
   const bool training = isTrainRun() != 0;
   if (training) s.TrainMark = 100;
@@ -377,6 +391,7 @@ void resetComponentStatus(int level) {
     freeMemory(entry.second.LearnBuffer2);
   }
   statusMap.clear();
+  recordListValid = false;
   assetNames.clear();
   algoNames.clear();
   std::memset(&standInStatus, 0, sizeof standInStatus);

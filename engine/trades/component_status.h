@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset_map.h"
 
@@ -140,7 +141,13 @@ constexpr uint32_t kComponentPerRunFlags = 0x3A00;  // cleared by every reset fr
 constexpr int kComponentNameLength = 15;
 
 // ---- the map and its name sets
+// The map, for callers that may change it.
 std::map<std::string, ComponentStatus>& componentMap();
+// Every record of the map, in map order, for the loops of every bar
+// (markToMarket): no walk of the tree. Rebuilt when the map may have changed
+// since: a record added, the map cleared, or the map handed out by
+// componentMap, whose callers may add or remove records.
+const std::vector<ComponentStatus*>& componentRecords();
 const std::set<std::string>& componentAssetNames();
 const std::set<std::string>& componentAlgoNames();
 

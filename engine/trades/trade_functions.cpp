@@ -27,7 +27,6 @@ namespace engine {
 namespace {
 
 using platform::kSecondsPerDay;
-constexpr double kTrailPips = 2;  // smaller stop moves are neither printed nor sent
 
 struct TmfCall {
   TradeFunction tmf;
@@ -139,10 +138,8 @@ void expireGtcOrder(TradeRecord* t, double time) {
 }
 
 void trailTrade(TradeRecord* t, double time) {
-  if (isTrainRun()) return;
+  if (!trailMoveDue(t)) return;
   AssetRecord* a = tradeAsset(t);
-  const double pip = a ? a->PIP : 0;
-  if (!(std::fabs(static_cast<double>(t->StopLevel) - t->BrokerStop) > kTrailPips * pip)) return;
   if (tradeLineWanted()) {
     AnalysisServices& f = analysisServices();
     const std::string entry = f.formatPrice(t->EntryPrice, 0);

@@ -6,10 +6,13 @@
 // a trade function is caught by the crash guard and stops the run in order.
 // GUI thread only.
 #pragma once
+#include <cmath>
+
+#include "engine/state/global_state.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_record.h"
 
 namespace engine {
-
-struct TradeRecord;
 
 // Return bits of a trade function.
 constexpr int kTmfExit = 1;    // close the trade
@@ -43,5 +46,15 @@ void expireGtcOrder(TradeRecord* trade, double time);
 // stop last sent is printed and, for a live trade, sent to the broker (scaled
 // by StopFactor, in broker units) unless NFA mode is on.
 void trailTrade(TradeRecord* trade, double time);
+// Stop moves of at most this many pips are neither printed nor sent.
+constexpr double kTrailPips = 2;
+// Whether trailTrade would print or send the trade's stop: outside training,
+// a move of more than kTrailPips since the stop last sent.
+inline bool trailMoveDue(const TradeRecord* t) {
+  if (isTrainRun()) return false;
+  const AssetRecord* a = tradeAsset(t);
+  const double pip = a ? a->PIP : 0;
+  return std::fabs(static_cast<double>(t->StopLevel) - t->BrokerStop) > kTrailPips * pip;
+}
 
 }  // namespace engine

@@ -63,9 +63,15 @@ int loopWindowSwitch = -1;
 bool shortRoadOn = true;  // setShortRoad
 
 // Keeps the switch for one pass of the loop and restores the outer value.
+// The printer keeps the window's switch for the run (renewed at the start of
+// every bar loop); while it and OptionFlags say no diagnostics, the switch is
+// not asked again.
 struct LoopSwitch {
   int outer = loopWindowSwitch;
-  LoopSwitch() { loopWindowSwitch = stateSources().diagnostics() ? 1 : 0; }
+  LoopSwitch() {
+    const bool surelyOff = !printerQuick.windowDiagnostics && !(g->OptionFlags & kOptDiagnostics);
+    loopWindowSwitch = !surelyOff && stateSources().diagnostics() ? 1 : 0;
+  }
   ~LoopSwitch() { loopWindowSwitch = outer; }
 };
 
@@ -213,7 +219,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
 }
 
 // The hourly save of the trade status file while trading.
-void hourlySave(double time, int closedFlag) {
+[[gnu::always_inline]] inline void hourlySave(double time, int closedFlag) {
   const auto keyOf = [](double t, int closed) {
     return closed == 0 ? platform::floorToInt(t * 24) : -platform::floorToInt(t);
   };
@@ -283,14 +289,15 @@ int checkLevels(TradeRecord* t, double close, double open, double high, double l
 }
 
 // Step 7: the stop follows the price once it passed the trail level; it
-// never moves against the trade.
-void trailStop(TradeRecord* t, double high, double low, double time) {
+// never moves against the trade. The new level alone: trailStop below notes
+// and reports it.
+[[gnu::always_inline]] inline bool trailStopLevel(TradeRecord* t, double high, double low) {
   const bool isLong = tradeIsLong(t);
   const AssetRecord* a = tradeAsset(t);
   const double spread = a ? a->Spread : 0;
   const double entry = t->EntryPrice, stop = t->StopLevel, level = t->TrailLevel;
-  if (!(stop > 0) || t->TrailDistance == 0) return;
-  if (isLong ? !(high > level) : !(low < level)) return;
+  if (!(stop > 0) || t->TrailDistance == 0) return false;
+  if (isLong ? !(high > level) : !(low < level)) return false;
   const double extreme = isLong ? high : low;
   const bool secured = isLong ? stop >= entry + spread : stop <= entry - spread;
   const double f = secured ? 1 : t->TrailFactor;
@@ -311,8 +318,48 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
     t->StopLevel = static_cast<float>(std::max(stop, std::min(c, low)));
   else
     t->StopLevel = static_cast<float>(std::min(stop, std::max(c, high)));
+  return true;
+}
+
+void trailStop(TradeRecord* t, double high, double low, double time) {
+  if (!trailStopLevel(t, high, low)) return;
   diag(" stop");
   trailTrade(t, time);
+}
+
+// What the short road asks once a pass: whether it is open at all, and the
+// bar and settings that every trade of the pass shares.
+struct RoadPass {
+  bool open;                     // a simulated bar, no diagnostics, weekend hold or binary payout
+  bool marginChecked;            // the margin check of trades with leverage above 1
+  bool delayedFill;              // kFillDelayed: the market price is the asset's price
+  bool barInRange;               // the bar arrays hold the current bar
+  int bar;
+  const BarTimeRecord* barRecord;  // of assetTickIsCurrent
+};
+
+[[gnu::always_inline]] inline RoadPass roadPass(uint32_t mode) {
+  RoadPass p{};
+  p.open = shortRoadOn && (mode & (kHandleLive | kHandleTickWalk | kHandleNewTicks)) == 0 && !isTradeRun() &&
+           (g->WeekendMode & kWeekendHold) != kWeekendHold && !diagnosticsOn() &&
+           !testFlag(static_cast<int>(kModeBinary));
+  if (!p.open) return p;
+  p.marginChecked = !isTrainRun() && g->Capital != 0;
+  p.delayedFill = (g->FillMode & kFillDelayed) != 0;
+  p.bar = g->CurrentBar;
+  p.barInRange = p.bar >= 0 && p.bar < g->MaxBars;
+  p.barRecord = currentBarRecord();
+  return p;
+}
+
+// tradeMarketPrice of a trade that is no option, in a simulation.
+inline double marketPrice(AssetRecord* a, const RoadPass& p) {
+  if (p.delayedFill) return a->Price;
+  if (p.barRecord) {
+    if (a->TickTime > 0 && a->TickTime >= p.barRecord->time) return a->Price;
+    if (a->BarTickArray && tickOfBarMadeCurrent(a, p.barRecord)) return a->Price;
+  }
+  return a->CloseArray && p.barInRange ? a->CloseArray[p.bar] : a->Price;
 }
 
 // The short road of a plain open trade in a simulated bar. It compares the
@@ -323,42 +370,43 @@ void trailStop(TradeRecord* t, double high, double low, double time) {
 // whole way through handleOpenTrade does. False, with nothing changed, for a
 // trade that must go the whole way: a stop or take-profit touched, an exit
 // due or requested, a trade function, a pending or unfilled entry, the margin
-// check, the weekend hold, diagnostics, a trade not valued from its price
-// alone (valuedFromPrice), or a trade whose component has no partner yet (the
-// whole way links one).
-bool shortRoad(TradeRecord* t, AssetRecord* a, double time) {
-  constexpr uint32_t kWholeWay = kTradePending | kTradeNotFilled | kTradeBrokerClosed |
-                                 kTradeExitRequested | kTradeExitByTmf | kTradeExitFailed;
-  if ((t->Flags & kWholeWay) || !(t->Flags & kTradeOpen) || t->Tmf || !a) return false;
-  if (!t->Component || !t->Component->Partner || !valuedFromPrice(t)) return false;
-  if (diagnosticsOn() || (g->WeekendMode & kWeekendHold) == kWeekendHold) return false;
-  if (!isTrainRun() && g->Capital != 0 && a->Leverage > 1) return false;  // the margin check
-  const int bar = g->CurrentBar;
+// check, a trade not valued from its price alone (valuedFromPrice), or a
+// trade whose component has no partner yet (the whole way links one); the
+// pass's own conditions (p.open) close it for every trade.
+bool shortRoad(TradeRecord* t, AssetRecord* a, double time, const RoadPass& p) {
+  constexpr uint32_t kWholeWay = kTradePending | kTradeNotFilled | kTradeBrokerClosed | kTradeExitRequested |
+                                 kTradeExitByTmf | kTradeExitFailed | kTradeCancelled | kTradeDetrended;
+  if ((t->Flags & (kWholeWay | kTradeOpen)) != kTradeOpen || t->Tmf || !a) return false;
+  if (!t->Component->Partner || (t->ContractKind & kContractOption) || t->FixedResult != 0) return false;
+  if (p.marginChecked && a->Leverage > 1) return false;
+  const int bar = p.bar;
   if (bar >= a->EndPriceBar || (t->ExitBars > 0 && t->EntryBar + t->ExitBars <= bar)) return false;
   if (t->ExitTime > 0 && t->ExitTime <= time) return false;
   if ((t->TrailLevel > 0 && t->TrailDistance == 0) || (t->StopLevel > 0 && t->StopDistance == 0))
     return false;
-  const double high = barPrice(a->HighArray, a), low = barPrice(a->LowArray, a);
-  const bool isLong = tradeIsLong(t);
+  const double high = a->HighArray && p.barInRange ? a->HighArray[bar] : a->Price;
+  const double low = a->LowArray && p.barInRange ? a->LowArray[bar] : a->Price;
+  const bool isLong = !(t->Flags & kTradeShort);
   const double stop = t->StopLevel, target = t->TakeProfit, level = t->TrailLevel;
   if (stop > 0 && (isLong ? low <= stop : high >= stop)) return false;
   if (target > 0 && (isLong ? high >= target : low <= target)) return false;
   const bool trails = stop > 0 && t->TrailDistance != 0 && (isLong ? high > level : low < level);
-  const double close = tradeMarketPrice(t);
+  const double close = marketPrice(a, p);
   if (!(low > 0 && high > 0 && close > 0)) return false;  // the whole way reports the bad price
 
   g->CurrentTrade = t;
-  valueOverBar(t, low, high, close, time);
-  if (trails) {  // with the trade's component selected, as on the whole way
+  valueOverBar(t, a, low, high, close, time);
+  // Trailed with the trade's component selected where trailTrade prints or
+  // sends the stop, as on the whole way.
+  if (trails && trailStopLevel(t, high, low) && trailMoveDue(t)) {
     const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
     selectComponent(t->Component);
-    trailStop(t, high, low, time);
+    trailTrade(t, time);
     saved.restore();
   }
   // What the whole way's call of the (absent) trade function leaves.
-  const bool mark8 = (t->Flags & kTradeTmfMark8) != 0;
-  const bool mark16 = (t->Flags & kTradeTmfMark16) != 0;
-  if ((!mark16 || mark8) && !(mark8 && t->ExitBar == bar)) t->Flags &= ~kTradeTmfEvent;
+  const uint32_t marks = t->Flags & (kTradeTmfMark8 | kTradeTmfMark16);
+  if (marks != kTradeTmfMark16 && !((marks & kTradeTmfMark8) && t->ExitBar == bar)) t->Flags &= ~kTradeTmfEvent;
   t->Flags2 &= ~kTrade2InTmf;
   return true;
 }
@@ -372,7 +420,7 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     forgetValuedPass();
     return;
   }
-  tidyOpenList();
+  if (!openListIdle() && openListUntidy()) tidyOpenList();
   const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
   if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
     forgetValuedPass();
@@ -382,18 +430,20 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     return;
   }
   const LoopSwitch diagnostics;
-  if (anyOpen) diag("\nHandle:");
+  // A pass over a simulated bar takes the short road for plain open trades;
+  // while it is open the diagnostics are off. A trade that goes the whole way
+  // may run its function, which may change what the road asks: it is asked
+  // again after such a trade.
+  RoadPass road = roadPass(mode);
+  if (anyOpen && !road.open) diag("\nHandle:");
   g->StatusFlags |= kStatusInTradeLoop;
-  // A pass over a simulated bar takes the short road for plain open trades.
-  const bool barPass =
-      shortRoadOn && (mode & (kHandleLive | kHandleTickWalk | kHandleNewTicks)) == 0 && !isTradeRun();
-  bool allShort = barPass;  // every open trade valued on the short road
+  bool allShort = road.open;  // every open trade valued on the short road
   for (TradeRecord* t = nextTrade(0); t; t = nextTrade(1)) {
-    diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
+    if (!road.open) diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
     AssetRecord* a = tradeAsset(t);
     if ((mode & kHandleNewTicks) && !(a && (a->AssetFlags & kAssetNewPrice))) continue;
     if (!(t->Flags & (kTradeOpen | kTradePending))) continue;
-    if (barPass && shortRoad(t, a, time)) {
+    if (road.open && shortRoad(t, a, time, road)) {
       if (stopRequested()) break;
       continue;
     }
@@ -409,6 +459,7 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     }
     saved.restore();
     if (stopRequested()) break;
+    road = roadPass(mode);
   }
   g->StatusFlags &= ~kStatusInTradeLoop;
   if (allShort && !stopRequested())
@@ -416,7 +467,7 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
   else
     forgetValuedPass();
   hourlySave(time, closedFlag);
-  if (anyOpen) diag(" - ok");
+  if (anyOpen && !road.open) diag(" - ok");
 }
 
 void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {

@@ -22,13 +22,18 @@ namespace engine {
 
 namespace {
 
-// Booked trades taken off the open list by tidyOpenList, in list order, and
-// the place of every trade appended to the list, to put them back.
-std::vector<TradeRecord*> setAside;
+// Booked trades taken off the open list by tidyOpenList (tradeLists.setAside)
+// are kept in list order by the place of every trade appended to the list.
+std::vector<TradeRecord*>& setAside = tradeLists.setAside;
 std::unordered_map<const TradeRecord*, uint64_t> listPosition;
 uint64_t lastListPosition = 0;
 
-bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
+// The printer keeps the window's switch for the run: while it and OptionFlags
+// say no diagnostics, the switch is not asked again.
+bool diagnosticsOn() {
+  if (!printerQuick.windowDiagnostics && !(g->OptionFlags & kOptDiagnostics)) return false;
+  return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
+}
 
 // The position counters and pool marks of every asset.
 void clearAssetPositions() {
@@ -93,13 +98,15 @@ void emptyOpenList() {
 
 void tidyOpenList() {
   if (g->StatusFlags & (kStatusInTick | kStatusInTradeLoop)) return;
-  if (diagnosticsOn()) return putBackBookedTrades();
-  if (g->AssetLoop || isTradeRun()) return;
+  if (!setAside.empty() && diagnosticsOn()) return putBackBookedTrades();
   std::vector<TradeRecord*>& openList = tradeLists.open;
+  auto booked = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t); };
+  // Most bars have no booked trade on the list: nothing to set aside.
+  if (std::none_of(openList.begin(), openList.end(), booked)) return;
+  if (diagnosticsOn() || g->AssetLoop || isTradeRun()) return;
   // Trades listed by other ways than appendToOpenList have no place to go back to.
   for (TradeRecord* t : openList)
     if (!listPosition.count(t)) return;
-  auto booked = [](TradeRecord* t) { return !(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t); };
   auto firstBooked = std::stable_partition(openList.begin(), openList.end(), [&](TradeRecord* t) { return !booked(t); });
   const auto earlier = static_cast<std::ptrdiff_t>(setAside.size());
   setAside.insert(setAside.end(), firstBooked, openList.end());

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/messages/message_printer.h"
+#include "engine/state/global_state.h"
+#include "engine/trades/trade_record.h"
+
 namespace engine {
 
 struct TradeRecord;
@@ -45,7 +49,8 @@ void closeReuseWindow();
 struct TradeListState {
   std::vector<TradeRecord*> open;
   std::vector<TradeRecord*> all;
-  std::size_t cursor = 0;  // of nextTrade
+  std::vector<TradeRecord*> setAside;  // booked trades taken off the open list by tidyOpenList
+  std::size_t cursor = 0;              // of nextTrade
 };
 inline TradeListState tradeLists;
 
@@ -71,8 +76,22 @@ void emptyOpenList();
 // every trade it ever made on every bar. So, in a simulation where nothing
 // is looping over the list, they are set aside; where the list is written
 // out (the handler's and the purge's diagnostics lines) they are put back in
-// their places first, so that what is written stays the same.
+// their places first, so that what is written stays the same. A list without
+// booked trades costs a look at each trade's flags.
 void tidyOpenList();
+// Neither a trade on the open list nor one set aside by tidyOpenList: the
+// handler's pass has nothing to walk, tidy or write.
+inline bool openListIdle() { return tradeLists.open.empty() && tradeLists.setAside.empty(); }
+// Whether tidyOpenList may change the lists: a booked trade on the open list,
+// or booked trades set aside while diagnostics may be on (the printer's
+// switch of the window or OptionFlags). False leaves tidyOpenList uncalled.
+inline bool openListUntidy() {
+  if (!tradeLists.setAside.empty() && (printerQuick.windowDiagnostics || (g->OptionFlags & kOptDiagnostics)))
+    return true;
+  for (const TradeRecord* t : tradeLists.open)
+    if (!(t->Flags & (kTradeOpen | kTradePending)) && tradeHasExit(t)) return true;
+  return false;
+}
 // Resets the lists: level 0 empties both lists and the cursors, restarts the
 // simulated trade identifiers and clears the position counters and pool marks
 // of every asset; level 1 also resets the

@@ -30,14 +30,6 @@ namespace {
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
 
-// The trade handler's pass that valued every open trade on its short road:
-// the bar and the time it valued them at. The next markToMarket forgets it.
-struct ValuedPass {
-  int bar;
-  double time;
-  bool valid;
-};
-ValuedPass valuedPass{};
 
 bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
 
@@ -79,13 +71,6 @@ double priceUnitsValue(TradeRecord* t) {
   return tradeIsLong(t) ? current - entry - spread : entry - current - spread;
 }
 
-// floor(days + 0.5) for days above 0.5, without the library call where the
-// sum fits an int (the library's floor saves the x87 state on this build).
-double roundedDays(double days) {
-  const double x = days + 0.5;
-  return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
-}
-
 // The bodies of setTradeExitPrice and accrueRollover, inline in the valuation
 // that runs for every open trade several times a bar.
 inline void setExitPrice(TradeRecord* t, double price) {
@@ -103,15 +88,7 @@ inline void setExitPrice(TradeRecord* t, double price) {
   t->Price = static_cast<float>(t->Price - slope * n);
 }
 
-inline void accrue(TradeRecord* t, double time) {
-  if (time <= 0) return;
-  const AssetRecord* a = tradeAsset(t);
-  if (!a) return;
-  double days = time - t->EntryTime;
-  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedDays(days);
-  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
-  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
-}
+inline void accrue(TradeRecord* t, double time) { accrueInline(t, time); }
 
 // The excursions of a trade valued from prices alone at price: what a
 // valuation at price leaves that the valuation at another price and the same
@@ -199,34 +176,6 @@ void updateTradeExcursion(TradeRecord* t, double price, double time) {
   excursionAt(t, price);
 }
 
-void valueOverBar(TradeRecord* t, double low, double high, double close, double time) {
-  // excursionAt low and high and valueAt close, written out for a trade that
-  // is valued from its price: the spread and the entry are read once, the
-  // price is stored once (the last one stands), the excursions are rounded
-  // to float at each step as there.
-  const bool isLong = tradeIsLong(t);
-  const double spread = tradeSpread(t), entry = t->EntryPrice;
-  const auto valueAtPrice = [&](double price) {
-    const double current = static_cast<float>(price);
-    return isLong ? current - entry - spread : entry - current - spread;
-  };
-  float mfe = t->MFE, mae = t->MAE;
-  const auto excursion = [&](double v) {
-    mfe = static_cast<float>(std::max<double>(mfe, v));
-    mae = static_cast<float>(std::max<double>(mae, -v));
-  };
-  excursion(valueAtPrice(low));
-  if (high != low) excursion(valueAtPrice(high));
-  const double v = valueAtPrice(close);
-  excursion(v);
-  t->MFE = mfe;
-  t->MAE = mae;
-  t->Price = static_cast<float>(close);
-  accrue(t, time);
-  const double size = static_cast<double>(t->Lots) * t->Units;
-  t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
-}
-
 int updateTradeFromBroker(TradeRecord* t) {
   double open = -1, close = 0, roll = 0, profit = 0;
   const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
@@ -264,46 +213,42 @@ int checkTradeLevel(TradeRecord* t, const char* name, int above, double level) {
   return 0;
 }
 
-void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, true}; }
+namespace {
 
-void forgetValuedPass() { valuedPass.valid = false; }
-
-void markToMarket() {
-  const ValuedPass pass = valuedPass;
-  valuedPass.valid = false;
-  if (runStopped()) return;
+// The run's open-trade totals and every component's open figures before the
+// trades are counted.
+void clearOpenFigures() {
   g->LossValue = g->WinValue = 0;
   g->PhantomCount = g->PendingCount = g->ActiveTradeCount = 0;
   g->OpenLongCount = g->OpenShortCount = 0;
   g->WinningOpenCount = g->LosingOpenCount = g->SecuredWinCount = 0;
   g->MarginSum = 0;
-  for (auto& entry : componentMap()) {
-    ComponentStatus& c = entry.second;
-    c.WinValue = c.LossValue = 0;
-    c.WinningOpen = c.LosingOpen = c.PendingCount = 0;
+  for (ComponentStatus* c : componentRecords()) {
+    c->WinValue = c->LossValue = 0;
+    c->WinningOpen = c->LosingOpen = c->PendingCount = 0;
   }
-  const std::vector<TradeRecord*>& trades = openTrades();
-  const double now = trades.empty() ? 0 : currentTickTime();  // the bars without trades need no time
-  // Right after a pass of the handler that valued every open trade at its
-  // current price and this time, with nothing run in between, the trades'
-  // values stand: a valuation now would leave every byte as it is.
-  const bool valued = pass.valid && pass.bar == g->CurrentBar && pass.time == now &&
-                      !(g->DataFlags & kDataInRun);
+}
+
+// Counts and values the trades of the open list; valued: their values stand
+// (the handler's pass valued them at this bar and time).
+void markOpenTrades(const std::vector<TradeRecord*>& trades, double now, bool valued) {
   for (TradeRecord* t : trades) {
-    const bool pending = (t->Flags & kTradePending) != 0;
-    const bool open = (t->Flags & kTradeOpen) != 0;
-    if (tradeIsPhantom(t)) {
+    const uint32_t flags = t->Flags;
+    const bool pending = (flags & kTradePending) != 0;
+    const bool open = (flags & kTradeOpen) != 0;
+    const bool phantom = (flags & kTradePhantom) != 0;
+    if (phantom) {
       g->PhantomCount += 1;
-      if (pending && (t->Flags & kTradeVirtual) == kTradeVirtual) g->PendingCount += 1;
+      if (pending && (flags & kTradeVirtual) == kTradeVirtual) g->PendingCount += 1;
     } else if (pending) {
       g->ActiveTradeCount += 1;
       g->PendingCount += 1;
     } else if (open) {
       g->ActiveTradeCount += 1;
-      if (tradeIsLong(t))
-        g->OpenLongCount += 1;
-      else
+      if (flags & kTradeShort)
         g->OpenShortCount += 1;
+      else
+        g->OpenLongCount += 1;
     }
     ComponentStatus* c = t->Component;
     if (pending) {
@@ -314,13 +259,12 @@ void markToMarket() {
     g->MarginSum += marginPerLot(t) * t->Lots;
     const double v = valued ? t->Profit : updateTradeValue(t, tradeCurrentPrice(t), kValueNormal, now);
     const bool countComponent = c && !tradeIsPool(t);
-    const bool countRun = !tradeIsPhantom(t);
     if (v >= 0) {
       if (countComponent) {
         c->WinValue += v;
         c->WinningOpen += 1;
       }
-      if (countRun) {
+      if (!phantom) {
         g->WinValue += v;
         g->WinningOpenCount += 1;
         if (stopIsInProfit(t)) g->SecuredWinCount += 1;
@@ -330,11 +274,30 @@ void markToMarket() {
         c->LossValue -= v;
         c->LosingOpen += 1;
       }
-      if (countRun) {
+      if (!phantom) {
         g->LossValue -= v;
         g->LosingOpenCount += 1;
       }
     }
+  }
+}
+
+}  // namespace
+
+void markToMarket() {
+  const ValuedPass pass = valuedPass;
+  valuedPass.valid = false;
+  if (runStopped()) return;
+  clearOpenFigures();
+  const std::vector<TradeRecord*>& trades = openTrades();
+  if (!trades.empty()) {  // the bars without trades need no time
+    const double now = currentTickTime();
+    // Right after a pass of the handler that valued every open trade at its
+    // current price and this time, with nothing run in between, the trades'
+    // values stand: a valuation now would leave every byte as it is.
+    const bool valued = pass.valid && pass.bar == g->CurrentBar && pass.time == now &&
+                        !(g->DataFlags & kDataInRun);
+    markOpenTrades(trades, now, valued);
   }
   g->Stats.MaxOpenMargin = std::max(g->Stats.MaxOpenMargin, g->MarginSum);
   g->MaxOpenTrades = std::max(g->MaxOpenTrades, g->OpenLongCount + g->OpenShortCount);

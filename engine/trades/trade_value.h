@@ -6,11 +6,14 @@
 // components' open-trade figures. Values are recomputed, never accumulated;
 // only the rollover, MAE and MFE carry history. GUI thread only.
 #pragma once
+#include <algorithm>
+#include <cmath>
 
 #include "engine/core/flags.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "platform/numerics.h"
 
 namespace engine {
 
@@ -40,12 +43,63 @@ inline bool valuedFromPrice(const TradeRecord* t) {
   return !(t->Flags & kOtherRoads) && !tradeIsOption(t) && t->FixedResult == 0 && tradeAsset(t) &&
          !isTradeRun() && !testFlag(static_cast<int>(kModeBinary));
 }
-// A trade valued from its price alone (valuedFromPrice) over a bar of a
-// simulation without the margin check, at prices above 0: the excursions at
-// low and high and the whole valuation at close, leaving the record as
-// updateTradeExcursion at low and at high (when it differs) and
-// updateTradeValue at close do.
-void valueOverBar(TradeRecord* trade, double low, double high, double close, double time);
+// floor(days + 0.5) for days above 0.5, without the library call where the
+// sum fits an int (the library's floor saves the x87 state on this build).
+inline double roundedRollDays(double days) {
+  const double x = days + 0.5;
+  return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
+}
+// The body of accrueRollover, inline in the valuations of every bar.
+[[gnu::always_inline]] inline void accrueInline(TradeRecord* t, double time) {
+  if (time <= 0) return;
+  const AssetRecord* a = tradeAsset(t);
+  if (!a) return;
+  double days = time - t->EntryTime;
+  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedRollDays(days);
+  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
+  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
+}
+// A trade valued from its price alone (valuedFromPrice), no option, of asset
+// a, over a bar of a simulation without the margin check, at prices above 0:
+// the excursions at low and high and the whole valuation at close, leaving
+// the record as updateTradeExcursion at low and at high (when it differs) and
+// updateTradeValue at close do, with the same arithmetic. Inline: the trade
+// handler's short road runs it for every plain open trade on every bar.
+[[gnu::always_inline]] inline void valueOverBar(TradeRecord* t, const AssetRecord* a, double low, double high,
+                                                double close, double time) {
+  // The side, spread, entry and lot factor are read once, the price is
+  // stored once (the last one stands), the excursions are rounded to float
+  // at each step.
+  const bool isLong = !(t->Flags & kTradeShort);
+  if (isLong) t->Spread = static_cast<float>(a->Spread);
+  const double spread = t->Spread, entry = t->EntryPrice;
+  const auto valueAtPrice = [&](double price) {
+    const double current = static_cast<float>(price);
+    return isLong ? current - entry - spread : entry - current - spread;
+  };
+  float mfe = t->MFE, mae = t->MAE;
+  const auto excursion = [&](double v) {
+    mfe = static_cast<float>(std::max<double>(mfe, v));
+    mae = static_cast<float>(std::max<double>(mae, -v));
+  };
+  excursion(valueAtPrice(low));
+  if (high != low) excursion(valueAtPrice(high));
+  const double v = valueAtPrice(close);
+  excursion(v);
+  t->MFE = mfe;
+  t->MAE = mae;
+  t->Price = static_cast<float>(close);
+  const double lots = (t->ContractKind & kContractAny) ? a->ContractMultiplier : lotAmountOf(a);
+  if (time > 0) {  // the rollover (accrueRollover)
+    double days = time - t->EntryTime;
+    if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedRollDays(days);
+    const double perDay = isLong ? a->RollLong : a->RollShort;
+    t->Roll = static_cast<float>(perDay * lots * t->Lots * days);
+  }
+  const double size = static_cast<double>(t->Lots) * t->Units;
+  const double commission = lots * t->Lots * t->CommissionPerLot;
+  t->Profit = static_cast<float>((size * v + t->Roll - commission) * g->FitWeight);
+}
 // Polls the trade at the broker and takes over its open and close price (in
 // host units, as asks), rollover, profit and a late fill. Returns the
 // broker's answer: open lots, < 0 closed at the broker, 0 unknown.
@@ -72,7 +126,15 @@ void markToMarket();
 // takes their values. Anything that may run script code or change trades
 // before that markToMarket (a trade function, tick, tock, an entry or exit,
 // new trade lists) forgets the pass.
-void noteValuedPass(double time);
-void forgetValuedPass();
+// The pass noted: the bar and the time it valued the trades at. Inline, as
+// every bar notes or forgets one; only these two and markToMarket use it.
+struct ValuedPass {
+  int bar;
+  double time;
+  bool valid;
+};
+inline ValuedPass valuedPass{};
+inline void noteValuedPass(double time) { valuedPass = ValuedPass{g->CurrentBar, time, true}; }
+inline void forgetValuedPass() { valuedPass.valid = false; }
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 // numbering, factors from the factor text, the component loop, cycle marks,
 // summaries and the reset levels.
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
@@ -285,6 +288,42 @@ TEST_F(ComponentTest, DiagnosticsReportTheAssetBinding) {
   std::snprintf(expected, sizeof expected, "\nAsset EUR/USD status EUR/USD:L %i 0",
                 static_cast<int>(reinterpret_cast<intptr_t>(s->Asset)));
   EXPECT_TRUE(printed(expected));
+}
+
+// The record list of every bar's loops (markToMarket) follows the map
+// through each way it changes, also where records are replaced and the size
+// stays (the list would then point at freed records).
+TEST_F(ComponentTest, RecordListFollowsTheMap) {
+  const auto mapRecords = [] {
+    std::vector<ComponentStatus*> records;
+    for (auto& entry : componentMap()) records.push_back(&entry.second);
+    return records;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a component found", [] { findComponentStatus("EUR/USD", "A", 0); }},
+      {"its partner found", [] { findComponentStatus("EUR/USD", "A", 1); }},
+      {"a record added through the map", [] { componentMap()["GBP/USD:B:L"]; }},
+      {"records replaced through the map, its size kept",
+       [] {
+         std::vector<std::string> old;
+         for (const auto& entry : componentMap()) old.push_back(entry.first);
+         for (const char* key : {"X:L", "Y:L", "Z:L"}) componentMap()[key];
+         for (const std::string& key : old) componentMap().erase(key);
+       }},
+      {"the reset of level 3", [] { resetComponentStatus(3); }},
+      {"a component found after the reset", [] { findComponentStatus("EUR/USD", "A", 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    componentRecords();  // the list of the map before the change
+    step.change();
+    const std::vector<ComponentStatus*> records = componentRecords();
+    EXPECT_EQ(records, mapRecords());
+  }
 }
 
 }  // namespace

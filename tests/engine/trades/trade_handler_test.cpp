@@ -9,12 +9,14 @@
 // the margin check, an exit time, binary payout, a detrended price, a bad
 // price). Also: the mark right after the pass takes the pass's values only
 // while nothing ran in between (a `tick` that changes the spread).
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/bar_time.h"
 #include "engine/run/run_session.h"
+#include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -53,6 +55,8 @@ const RoadCase kRoadCases[] = {
     {"long, take-profit touched", false, 1, 1.1030, 1.1055, 1.1020, 1.1040},
     {"short, take-profit touched", true, 1, 1.0970, 1.0975, 1.0945, 1.0960},
     {"long, trailing", false, 1, 1.1010, 1.1035, 1.1005, 1.1030},
+    {"long, trailing by less than the pips that are noted", false, 1, 1.1010, 1.10202, 1.1005, 1.1015},
+    {"short, trailing by less than the pips that are noted", true, 1, 1.0990, 1.0995, 1.09798, 1.0985},
     {"short, trailing with step and lock", true, 2, 1.0990, 1.0995, 1.0960, 1.0965, 0, 0, 0, 0, 0, 0.5f,
      0.3f},
     {"long, trailing with a lock", false, 1, 1.1010, 1.1045, 1.1005, 1.1040, 0, 0, 0, 0, 0, 0, 0.4f},
@@ -199,6 +203,21 @@ TEST_F(ShortRoadTest, TheCasesMoveTheTrade) {
   ASSERT_NE(t, nullptr);
   handleTrades(currentTickTime(), 0, kHandleBar);
   EXPECT_TRUE(t->Flags & kTradeStop);
+
+  // A stop trailed by two pips or less moves without being noted (the stop
+  // last noted stays); a larger move is noted.
+  for (const int n : {7, 8, 9}) {
+    SCOPED_TRACE(kRoadCases[n].what);
+    t = enterCase(kRoadCases[n], true);
+    ASSERT_NE(t, nullptr);
+    const float stopBefore = t->StopLevel, notedBefore = t->BrokerStop;
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    EXPECT_NE(t->StopLevel, stopBefore);
+    if (n == 7)
+      EXPECT_EQ(t->BrokerStop, t->StopLevel);
+    else
+      EXPECT_EQ(t->BrokerStop, notedBefore);
+  }
 }
 
 // A `tick` function that widens the spread.
@@ -236,6 +255,52 @@ TEST_F(ShortRoadTest, TheMarkOfAnotherTimeRevalues) {
   times[7].tickOffset += 2;  // two days later
   markToMarket();
   EXPECT_NEAR(t->Roll, -0.04 * 2 * 2, 1e-6);
+}
+
+// A trade function that switches the diagnostics on.
+int diagnosticsOnTmf(double, double, double, double, double, double, double, double) {
+  g->OptionFlags |= kOptDiagnostics;
+  return 0;
+}
+
+TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) {
+  // The first trade's function switches the diagnostics on in the pass: the
+  // plain trade after it goes the whole way and is noted, on both roads
+  // alike, as the whole way asks the diagnostics for every trade.
+  Outcome outcomes[2];
+  for (const bool shortRoad : {false, true}) {
+    freshRun();
+    setShortRoad(shortRoad);
+    g->TradeMode = 2;
+    setPendingTradeFunction(diagnosticsOnTmf, nullptr, 0);
+    TradeRecord* first = enterWith(false, 1, 0, 0.0030, 0.0050, 0.0020);
+    TradeRecord* plain = enterWith(false, 2, 0, 0.0030, 0.0050, 0.0020);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(first->Tmf, nullptr);
+    ASSERT_EQ(plain->Tmf, nullptr);
+    g->CurrentBar = 6;
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    markToMarket();
+    g->OptionFlags &= ~kOptDiagnostics;
+    g->CurrentBar = 7;
+    open[7] = 1.1000, high[7] = 1.1015, low[7] = 1.0985, close[7] = 1.1010;
+    eur->Price = 1.1010;
+    clearRecordedMessages();
+    handleTrades(currentTickTime(), 0, kHandleBar);
+    markToMarket();
+    EXPECT_TRUE(g->OptionFlags & kOptDiagnostics);
+    char note[32];
+    std::snprintf(note, sizeof note, " %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(plain)),
+                  plain->Id);
+    EXPECT_TRUE(printedPart(note)) << note;
+    EXPECT_TRUE(printedPart(" - ok"));
+    outcomes[shortRoad] = capture(plain);
+    outcomes[shortRoad].messages.clear();  // they name the records' addresses
+    g->OptionFlags &= ~kOptDiagnostics;
+  }
+  EXPECT_EQ(outcomes[0].record, outcomes[1].record);
+  EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
 }
 
 }  // namespace
