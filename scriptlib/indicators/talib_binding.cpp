@@ -183,27 +183,75 @@ inline void repairNewest(double* x) {
   if (!std::isfinite(x[0])) x[0] = 0.0;
 }
 
-// copyReversed: the lb + 1 newest values, oldest first. Two values a pair,
-// swapped within one register, four pairs a step while they last; the values
-// are moved, never computed.
+// copyReversed: the lb + 1 newest values, oldest first; the values are
+// moved, never computed. Series buffers start on 16 bytes, so the pairs of a
+// series are read whole and swapped in the same step (one instruction that
+// reads and swaps, one store a pair); the pairs are written out for the first
+// kUnrolledPairs and entered at the first one needed, longer windows copy
+// their start in blocks of 16 pairs first. A series that is not on 8 bytes
+// takes the pairs through an unaligned load.
+constexpr int kUnrolledPairs = 64;
+
 inline __m128d swapped(const double* at) {
   const __m128d pair = _mm_loadu_pd(at);
   return _mm_shuffle_pd(pair, pair, 1);
 }
 
-void copyReversed(double* to, const double* series, int lb) {
+[[gnu::always_inline]] inline void swapPair(double* to, const double* from) {
+  // to[0] = from[1], to[1] = from[0]; from is on 16 bytes
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_shuffle_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(from)), 0x4E));
+}
+
+// Pair r counted from the end: to[2r], to[2r + 1] from from[-2r], from[-2r - 1].
+#define TAVRO_PAIR(r) \
+  case (r) + 1:        \
+    swapPair(end - 2 * (r) - 2, tail + 2 * (r));
+#define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
+#define TAVRO_PAIRS16(r) \
+  TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
+
+[[gnu::noinline]] void copyReversedUnaligned(double* to, const double* series, int lb) {
   const double* from = series + lb;  // to[i] = from[-i]
   int i = 0;
-  for (; i + 6 < lb; i += 8) {
-    const double* at = from - i - 1;
-    _mm_storeu_pd(to + i, swapped(at));
-    _mm_storeu_pd(to + i + 2, swapped(at - 2));
-    _mm_storeu_pd(to + i + 4, swapped(at - 4));
-    _mm_storeu_pd(to + i + 6, swapped(at - 6));
-  }
   for (; i < lb; i += 2) _mm_storeu_pd(to + i, swapped(from - i - 1));  // from[-i], from[-i-1]
   if (i == lb) to[i] = from[-i];
 }
+
+void copyReversed(double* to, const double* series, int lb) {
+  if (reinterpret_cast<uintptr_t>(series) & 7) return copyReversedUnaligned(to, series, lb);
+  // to[i] = series[lb - i]. When series[0] does not start a 16-byte pair,
+  // it goes alone to to[lb]; the pairs (series[k], series[k + 1]) from
+  // tail = the first 16-byte place upwards fill to from its end backwards.
+  int n = lb + 1;
+  const double* tail = series;
+  if (reinterpret_cast<uintptr_t>(series) & 15) {
+    to[lb] = series[0];
+    ++tail;
+    --n;
+  }
+  double* end = to + n;  // the pairs end here; to[0] alone when n is odd
+  int pairs = n >> 1;
+  if (n & 1) to[0] = tail[n - 1];
+  while (pairs > kUnrolledPairs) {
+    for (int r = 0; r < 16; ++r) swapPair(end - 2 * r - 2, tail + 2 * r);
+    end -= 32;
+    tail += 32;
+    pairs -= 16;
+  }
+  switch (pairs) {
+    TAVRO_PAIRS16(48)
+    TAVRO_PAIRS16(32)
+    TAVRO_PAIRS16(16)
+    TAVRO_PAIRS16(0)
+    default:
+      break;
+  }
+}
+
+#undef TAVRO_PAIR
+#undef TAVRO_PAIRS4
+#undef TAVRO_PAIRS16
 
 // A call site bound to its TA-Lib function (taSeriesWithPeriod,
 // taPricesWithPeriod): what the full call found, kept for the next call of
