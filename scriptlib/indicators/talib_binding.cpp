@@ -267,15 +267,21 @@ struct BoundCall {
   int lb;
   TaEntry* entry;
   int option;                   // what option 0 is set to: period, or TA-Lib's default
+  // The entry point of the shape the site was bound for, taken from entry's
+  // binding once (null for a price function of another shape).
+  TaSeriesPeriodCall seriesCall;
+  TaHighLowClosePeriodCall highLowCloseCall;
 };
 
 constexpr int kBoundCallBits = 9;
 BoundCall boundCalls[1 << kBoundCallBits];
 
 inline BoundCall& boundPlace(const void* site, const double* x, TaFunction function) {
-  const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site)) * 0x9E3779B1u ^
-                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x)) * 0x85EBCA6Bu ^
-                     static_cast<uint32_t>(function) * 0xC2B2AE35u;
+  // One multiply of the three mixed: places that collide only rebind.
+  const uint32_t h = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site)) ^
+                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x)) ^
+                      static_cast<uint32_t>(function) << 3) *
+                     0x9E3779B1u;
   return boundCalls[h >> (32 - kBoundCallBits)];
 }
 
@@ -584,8 +590,9 @@ namespace {
   if (call.bindable()) {
     TaEntry& e = entries[entryOf[function]];
     if (e.direct->seriesPeriod && periodOnly(e) && bufferSize >= call.lookBack() + 1)
-      b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch, engine::seriesEpoch(),
-                    call.lookBack(), &e, optionFor(period)};
+      b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch,
+                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period),
+                    e.direct->seriesPeriod, nullptr};
   }
   return result;
 }
@@ -598,7 +605,8 @@ namespace {
     TaEntry& e = entries[entryOf[function]];
     if (e.priceInput && e.direct->outputs == 1 && periodOnly(e) && takesHighLowClose(e))
       b = BoundCall{site, nullptr, function, period, g->LookBack, bindingEpoch,
-                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period)};
+                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period),
+                    nullptr, e.direct->highLowClosePeriod};
   }
   return result;
 }
@@ -613,8 +621,7 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   copyReversed(buffers[kReal1], x, b.lb);
   const double* in = buffers[kReal1];
   int begin = 0, count = 0;
-  const int rc =
-      b.entry->direct->seriesPeriod(b.lb, b.lb, in, b.option, &begin, &count, realCells);
+  const int rc = b.seriesCall(b.lb, b.lb, in, b.option, &begin, &count, realCells);
   return endCall(*b.entry, function, rc, count);
 }
 
@@ -628,9 +635,9 @@ double taPricesWithPeriod(TaFunction function, int period, const void* site) {
   if (o < 0) o = 0;
   int begin = 0, count = 0;
   int rc;
-  if (e.direct->highLowClosePeriod) {
-    rc = e.direct->highLowClosePeriod(b.lb, b.lb, asset->HighArray + o, asset->LowArray + o,
-                                      asset->CloseArray + o, b.option, &begin, &count, realCells);
+  if (b.highLowCloseCall) {
+    rc = b.highLowCloseCall(b.lb, b.lb, asset->HighArray + o, asset->LowArray + o,
+                            asset->CloseArray + o, b.option, &begin, &count, realCells);
   } else {
     const double* const prices[4] = {asset->OpenArray + o, asset->HighArray + o,
                                      asset->LowArray + o, asset->CloseArray + o};
