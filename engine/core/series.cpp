@@ -180,11 +180,14 @@ void shift(double* data, double value, int length) { shiftValues(data, value, le
 namespace {
 
 // The move, from the top down in pairs: pair r (counted from the bottom)
-// loads base[2r], base[2r + 1] and stores them one place up, before
-// the next lower pair is loaded, so that no load sees a value already moved.
-// The pairs are written out for the first kUnrolledPairs and entered at the
-// highest one the series needs, so a move costs one load and one store a pair
-// and a jump; longer series move their top in blocks of 16 pairs first.
+// loads base[2r], base[2r + 1] and stores them one place up, before the next
+// lower pair is loaded, so that no load sees a value already moved. The
+// pairs are stored at even places, which start on 16 bytes in a series
+// buffer (misplaced stores cost about twice the time); an odd top place and
+// place 1 take their value alone. The pairs are written out for the first
+// kUnrolledPairs and entered at the highest one the series needs, so a move
+// costs one load and one store a pair and a jump; longer series move their
+// top in blocks of 16 pairs first.
 constexpr int kUnrolledPairs = 128;
 
 [[gnu::always_inline]] inline void movePair(double* at) {
@@ -210,19 +213,22 @@ constexpr int kUnrolledPairs = 128;
 
 [[gnu::always_inline]] inline void shiftValues(double* data, double value, int length) {
   if (!data || length < 1) return;
-  // Places 1 .. length-1 take the values of 0 .. length-2: (length - 1) / 2
-  // pairs loaded from a base of 0 or 1, then place 1 alone when the base is 1.
-  int pairs = (length - 1) >> 1;
-  const int odd = (length - 1) & 1;
-  double* base = data + odd;
-  if (pairs > kUnrolledPairs) moveLongTop(base, pairs);
-  switch (pairs) {
-    TAVRO_PAIRS64(64)
-    TAVRO_PAIRS64(0)
-    default:
-      break;
+  // Places 1 .. length-1 take the values of 0 .. length-2: the top place
+  // alone when it is even, then (length - 2) / 2 pairs from place 1 up into
+  // places 2 and 3 up, then place 1.
+  if (length >= 2) {
+    if (length & 1) data[length - 1] = data[length - 2];
+    int pairs = (length - 2) >> 1;
+    double* base = data + 1;
+    if (pairs > kUnrolledPairs) moveLongTop(base, pairs);
+    switch (pairs) {
+      TAVRO_PAIRS64(64)
+      TAVRO_PAIRS64(0)
+      default:
+        break;
+    }
+    data[1] = data[0];
   }
-  if (odd) data[1] = data[0];
   data[0] = value;
 }
 
