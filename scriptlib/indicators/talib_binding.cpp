@@ -183,17 +183,13 @@ inline void repairNewest(double* x) {
   if (!std::isfinite(x[0])) x[0] = 0.0;
 }
 
-// copyReversed: the lb + 1 newest values, oldest first, into a buffer of
-// room values; returns where they begin, the buffer's first or second place.
-// The values are moved, never computed. Series buffers and these buffers
-// start on 16 bytes; the window begins at the place of the buffer that puts
-// the pairs of the series and the pairs of the buffer both on 16 bytes, so a
-// pair is read and swapped in one instruction and stored in one (a misplaced
-// store costs about twice the time). The pairs are written out for the first
-// kUnrolledPairs and entered at the last one needed, longer windows copy
-// their start in blocks of 16 pairs first. A series that is not on 8 bytes,
-// or a window that fills the buffer while it would begin at its second
-// place, takes the pairs through an unaligned load.
+// copyReversed: the lb + 1 newest values, oldest first; the values are
+// moved, never computed. Series buffers start on 16 bytes, so the pairs of a
+// series are read whole and swapped in the same step (one instruction that
+// reads and swaps, one store a pair); the pairs are written out for the first
+// kUnrolledPairs and entered at the first one needed, longer windows copy
+// their start in blocks of 16 pairs first. A series that is not on 8 bytes
+// takes the pairs through an unaligned load.
 constexpr int kUnrolledPairs = 64;
 
 inline __m128d swapped(const double* at) {
@@ -207,10 +203,10 @@ inline __m128d swapped(const double* at) {
                    _mm_shuffle_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(from)), 0x4E));
 }
 
-// Pair r: out[2r], out[2r + 1] from in[-2r + 1], in[-2r] (in on 16 bytes).
+// Pair r counted from the end: to[2r], to[2r + 1] from from[-2r], from[-2r - 1].
 #define TAVRO_PAIR(r) \
   case (r) + 1:        \
-    swapPair(out + 2 * (r), in - 2 * (r));
+    swapPair(end - 2 * (r) - 2, tail + 2 * (r));
 #define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
 #define TAVRO_PAIRS16(r) \
   TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
@@ -222,26 +218,25 @@ inline __m128d swapped(const double* at) {
   if (i == lb) to[i] = from[-i];
 }
 
-const double* copyReversed(double* to, int room, const double* series, int lb) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(series);
-  // to[d + i] = series[lb - i]; series[k] starts a 16-byte pair when
-  // (address / 8 + k) is even, and to[d + i] when d + i is even.
-  const int d = static_cast<int>((address >> 3) + static_cast<unsigned>(lb) + 1) & 1;
-  if ((address & 7) || lb + 1 + d > room || room < 2) {
-    copyReversedUnaligned(to, series, lb);
-    return to;
+void copyReversed(double* to, const double* series, int lb) {
+  if (reinterpret_cast<uintptr_t>(series) & 7) return copyReversedUnaligned(to, series, lb);
+  // to[i] = series[lb - i]. When series[0] does not start a 16-byte pair,
+  // it goes alone to to[lb]; the pairs (series[k], series[k + 1]) from
+  // tail = the first 16-byte place upwards fill to from its end backwards.
+  int n = lb + 1;
+  const double* tail = series;
+  if (reinterpret_cast<uintptr_t>(series) & 15) {
+    to[lb] = series[0];
+    ++tail;
+    --n;
   }
-  double* out = to + 2 * d;                // the first pair, on 16 bytes
-  const double* in = series + lb - d - 1;  // its values, on 16 bytes
-  // The first and the last value alone, before the pairs: a pair that
-  // covers either place stores it again (the first with its own value).
-  to[1] = series[lb];
-  to[d + lb] = series[0];
-  int pairs = (lb + 1 - d) >> 1;
+  double* end = to + n;  // the pairs end here; to[0] alone when n is odd
+  int pairs = n >> 1;
+  if (n & 1) to[0] = tail[n - 1];
   while (pairs > kUnrolledPairs) {
-    for (int r = 0; r < 16; ++r) swapPair(out + 2 * r, in - 2 * r);
-    out += 32;
-    in -= 32;
+    for (int r = 0; r < 16; ++r) swapPair(end - 2 * r - 2, tail + 2 * r);
+    end -= 32;
+    tail += 32;
     pairs -= 16;
   }
   switch (pairs) {
@@ -252,7 +247,6 @@ const double* copyReversed(double* to, int room, const double* series, int lb) {
     default:
       break;
   }
-  return to + d;
 }
 
 #undef TAVRO_PAIR
@@ -347,7 +341,8 @@ inline double endCall(const TaEntry& e, TaFunction function, int rc, int count) 
 // The lb + 1 newest values of a series, oldest first, copied into the given
 // buffer (with room for them).
 const double* oldestFirst(double* series, int lb, int buffer) {
-  return copyReversed(buffers[buffer], bufferSize, series, lb);
+  copyReversed(buffers[buffer], series, lb);
+  return buffers[buffer];
 }
 
 }  // namespace
@@ -623,7 +618,8 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
   startBoundCall(b);
   repairNewest(x);
-  const double* in = oldestFirst(x, b.lb, kReal1);
+  copyReversed(buffers[kReal1], x, b.lb);
+  const double* in = buffers[kReal1];
   int begin = 0, count = 0;
   const int rc = b.seriesCall(b.lb, b.lb, in, b.option, &begin, &count, realCells);
   return endCall(*b.entry, function, rc, count);
