@@ -218,7 +218,7 @@ inline __m128d swapped(const double* at) {
   if (i == lb) to[i] = from[-i];
 }
 
-void copyReversed(double* to, const double* series, int lb) {
+[[gnu::always_inline]] inline void copyReversedInline(double* to, const double* series, int lb) {
   if (reinterpret_cast<uintptr_t>(series) & 7) return copyReversedUnaligned(to, series, lb);
   // to[i] = series[lb - i]. When series[0] does not start a 16-byte pair,
   // it goes alone to to[lb]; the pairs (series[k], series[k + 1]) from
@@ -252,6 +252,10 @@ void copyReversed(double* to, const double* series, int lb) {
 #undef TAVRO_PAIR
 #undef TAVRO_PAIRS4
 #undef TAVRO_PAIRS16
+
+// The copy as a call, for the full calls; the bound series call has it
+// written in.
+void copyReversed(double* to, const double* series, int lb) { copyReversedInline(to, series, lb); }
 
 // A call site bound to its TA-Lib function (taSeriesWithPeriod,
 // taPricesWithPeriod): what the full call found, kept for the next call of
@@ -618,7 +622,7 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
   startBoundCall(b);
   repairNewest(x);
-  copyReversed(buffers[kReal1], x, b.lb);
+  copyReversedInline(buffers[kReal1], x, b.lb);
   const double* in = buffers[kReal1];
   int begin = 0, count = 0;
   const int rc = b.seriesCall(b.lb, b.lb, in, b.option, &begin, &count, realCells);
