@@ -260,7 +260,7 @@ void copyReversed(double* to, const double* series, int lb) { copyReversedInline
 // A call site bound to its TA-Lib function (taSeriesWithPeriod,
 // taPricesWithPeriod): what the full call found, kept for the next call of
 // the same site with the same function, period and series.
-struct BoundCall {
+struct alignas(64) BoundCall {  // a power of two: a place is found by a shift
   const void* site;
   const double* x;  // the series; null for the asset's prices
   int function;
