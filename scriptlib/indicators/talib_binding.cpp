@@ -266,8 +266,9 @@ struct alignas(64) BoundCall {  // a power of two: a place is found by a shift
   int function;
   int period;
   int lookBackSetting;    // LookBack when bound
-  unsigned epoch;         // bindingEpoch when bound (0: an empty place)
-  unsigned seriesEpoch;   // engine::seriesEpoch() when bound
+  // bindingEpoch + engine::seriesEpoch() when bound (0: an empty place):
+  // both counters only grow, so the sum changes whenever either does.
+  unsigned stamp;
   int lb;
   TaEntry* entry;
   int option;                   // what option 0 is set to: period, or TA-Lib's default
@@ -289,11 +290,12 @@ inline BoundCall& boundPlace(const void* site, const double* x, TaFunction funct
   return boundCalls[h >> (32 - kBoundCallBits)];
 }
 
+inline unsigned bindingStamp() { return bindingEpoch + engine::seriesEpoch(); }
+
 inline bool holds(const BoundCall& b, const void* site, const double* x, TaFunction function,
                   int period) {
   return b.site == site && b.x == x && b.function == function && b.period == period &&
-         b.epoch == bindingEpoch && b.lookBackSetting == g->LookBack &&
-         b.seriesEpoch == engine::seriesEpoch() && !engine::isSetupCall() &&
+         b.stamp == bindingStamp() && b.lookBackSetting == g->LookBack && !engine::isSetupCall() &&
          hasPrices(g->CurrentAsset);
 }
 
@@ -594,8 +596,8 @@ namespace {
   if (call.bindable()) {
     TaEntry& e = entries[entryOf[function]];
     if (e.direct->seriesPeriod && periodOnly(e) && bufferSize >= call.lookBack() + 1)
-      b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch,
-                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period),
+      b = BoundCall{site, x, function, period, g->LookBack, bindingStamp(), call.lookBack(), &e,
+                    optionFor(period),
                     e.direct->seriesPeriod, nullptr};
   }
   return result;
@@ -608,8 +610,8 @@ namespace {
   if (call.bindable()) {
     TaEntry& e = entries[entryOf[function]];
     if (e.priceInput && e.direct->outputs == 1 && periodOnly(e) && takesHighLowClose(e))
-      b = BoundCall{site, nullptr, function, period, g->LookBack, bindingEpoch,
-                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period),
+      b = BoundCall{site, nullptr, function, period, g->LookBack, bindingStamp(), call.lookBack(),
+                    &e, optionFor(period),
                     nullptr, e.direct->highLowClosePeriod};
   }
   return result;
