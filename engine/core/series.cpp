@@ -22,9 +22,14 @@ unsigned seriesEpochCount = 1;
 
 namespace {
 
-// The slot table: a buffer pointer and the length it was created with per slot.
-double** slots = nullptr;
-int* slotLengths = nullptr;
+// The slot table: a buffer pointer and the length it was created with per slot,
+// side by side, since every call reads both.
+struct Slot {
+  double* buffer;
+  int length;
+};
+Slot* slots = nullptr;
+double** slotPointers = nullptr;  // the table that allocSeriesSlots returns
 int budget = 0;
 int count = 0;      // series calls so far in this bar: the index of the next slot
 int prevCount = 0;  // series calls of the cycle's first bar
@@ -70,13 +75,12 @@ void releaseSetupDummies() {
 
 void freeSlotTable() {
   seriesEpochCount++;
-  if (slots) {
-    for (int i = 0; i < budget; i++) freeMemory(slots[i]);
-    freeMemory(slots);
-  }
-  freeMemory(slotLengths);
+  if (slots)
+    for (int i = 0; i < budget; i++) freeMemory(slots[i].buffer);
+  freeMemory(slots);
+  freeMemory(slotPointers);
   slots = nullptr;
-  slotLengths = nullptr;
+  slotPointers = nullptr;
 }
 
 double* setupSeries(double value, int n) {
@@ -106,8 +110,8 @@ double* createSlot(double value, int n) {
   }
   if (value != 0.0 && !isInvalid(value))
     for (int i = 0; i < n; i++) buffer[i] = value;
-  slots[count] = buffer;
-  slotLengths[count] = n;
+  slots[count] = Slot{buffer, n};
+  slotPointers[count] = buffer;
   return buffer;
 }
 
@@ -121,7 +125,9 @@ int checkTickCall() {
 
 bool frameBegins() { return frame(0) != 0; }
 
-double* series(double value, int length) {
+// The whole way: tick and trade functions, the set-up call, unshifted series,
+// a slot still to be made, time frames.
+[[gnu::noinline]] double* seriesFully(double value, int length) {
   if (checkTickCall()) return nullptr;
   bool unshifted = length < 0;
   int n = unshifted ? -length : length;
@@ -133,12 +139,12 @@ double* series(double value, int length) {
     printMessage(kPrintErrorStop, "\nError 041: Too many series!");
     return nullptr;
   }
-  double* buffer = count < budget ? slots[count] : nullptr;
+  double* buffer = count < budget ? slots[count].buffer : nullptr;
   if (!buffer) buffer = createSlot(value, n);
   if (!buffer) return nullptr;
   // A slot keeps the length it was created with; a script that asks a slot
   // for more (its calls changed order) shifts only what the buffer holds.
-  const int len = slotLengths[count++];
+  const int len = slots[count++].length;
   const int usable = len < n ? len : n;
   if (unshifted || setup) return buffer;
 
@@ -151,49 +157,85 @@ double* series(double value, int length) {
   return buffer;
 }
 
+double* series(double value, int length) {
+  // The common case: a shifted series of a made slot on a bar that begins a
+  // frame of one bar, outside the set-up call and tick and trade functions.
+  if (((g->StatusFlags & (kStatusInTick | kStatusTickLoop)) | (g->RunState & kRunSetup)) == 0 &&
+      g->TimeFrame == 1 && length >= 0 && count < budget) {
+    const Slot slot = slots[count];
+    if (slot.buffer) {
+      ++count;
+      int n = length;
+      if (n == 0) n = g->LookBack > 1 ? g->LookBack : 1;
+      g->LastSeries = slot.buffer;
+      shiftValues(slot.buffer, value, slot.length < n ? slot.length : n);
+      return slot.buffer;
+    }
+  }
+  return seriesFully(value, length);
+}
+
 void shift(double* data, double value, int length) { shiftValues(data, value, length); }
 
 namespace {
 
-// From the top down: sixteen values a step, then eight, then two, then one;
-// a step loads all it moves before it stores, and never loads what an
-// earlier step stored.
+// The move, from the top down in pairs: pair r (counted from the bottom)
+// loads base[2r], base[2r + 1] and stores them one place up, before the next
+// lower pair is loaded, so that no load sees a value already moved. The
+// pairs are stored at even places, which start on 16 bytes in a series
+// buffer (misplaced stores cost about twice the time); an odd top place and
+// place 1 take their value alone. The pairs are written out for the first
+// kUnrolledPairs and entered at the highest one the series needs, so a move
+// costs one load and one store a pair and a jump; longer series move their
+// top in blocks of 16 pairs first.
+constexpr int kUnrolledPairs = 128;
+
+[[gnu::always_inline]] inline void movePair(double* at) {
+  _mm_storeu_pd(at + 1, _mm_loadu_pd(at));
+}
+
+#define TAVRO_PAIR(r) \
+  case (r) + 1:        \
+    movePair(base + 2 * (r));
+#define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
+#define TAVRO_PAIRS16(r) \
+  TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
+#define TAVRO_PAIRS64(r) \
+  TAVRO_PAIRS16((r) + 48) TAVRO_PAIRS16((r) + 32) TAVRO_PAIRS16((r) + 16) TAVRO_PAIRS16(r)
+
+[[gnu::noinline]] void moveLongTop(double* base, int& pairs) {
+  while (pairs > kUnrolledPairs) {
+    double* top = base + 2 * (pairs - 16);
+    for (int r = 15; r >= 0; --r) movePair(top + 2 * r);
+    pairs -= 16;
+  }
+}
+
 [[gnu::always_inline]] inline void shiftValues(double* data, double value, int length) {
   if (!data || length < 1) return;
-  int i = length - 1;  // the highest place still to fill
-  for (; i >= 16; i -= 16) {
-    const __m128d a = _mm_loadu_pd(data + i - 2);
-    const __m128d b = _mm_loadu_pd(data + i - 4);
-    const __m128d c = _mm_loadu_pd(data + i - 6);
-    const __m128d d = _mm_loadu_pd(data + i - 8);
-    const __m128d e = _mm_loadu_pd(data + i - 10);
-    const __m128d f = _mm_loadu_pd(data + i - 12);
-    const __m128d h = _mm_loadu_pd(data + i - 14);
-    const __m128d k = _mm_loadu_pd(data + i - 16);
-    _mm_storeu_pd(data + i - 1, a);
-    _mm_storeu_pd(data + i - 3, b);
-    _mm_storeu_pd(data + i - 5, c);
-    _mm_storeu_pd(data + i - 7, d);
-    _mm_storeu_pd(data + i - 9, e);
-    _mm_storeu_pd(data + i - 11, f);
-    _mm_storeu_pd(data + i - 13, h);
-    _mm_storeu_pd(data + i - 15, k);
+  // Places 1 .. length-1 take the values of 0 .. length-2: the top place
+  // alone when it is even, then (length - 2) / 2 pairs from place 1 up into
+  // places 2 and 3 up, then place 1.
+  if (length >= 2) {
+    if (length & 1) data[length - 1] = data[length - 2];
+    int pairs = (length - 2) >> 1;
+    double* base = data + 1;
+    if (pairs > kUnrolledPairs) moveLongTop(base, pairs);
+    switch (pairs) {
+      TAVRO_PAIRS64(64)
+      TAVRO_PAIRS64(0)
+      default:
+        break;
+    }
+    data[1] = data[0];
   }
-  if (i >= 8) {
-    const __m128d a = _mm_loadu_pd(data + i - 2);
-    const __m128d b = _mm_loadu_pd(data + i - 4);
-    const __m128d c = _mm_loadu_pd(data + i - 6);
-    const __m128d d = _mm_loadu_pd(data + i - 8);
-    _mm_storeu_pd(data + i - 1, a);
-    _mm_storeu_pd(data + i - 3, b);
-    _mm_storeu_pd(data + i - 5, c);
-    _mm_storeu_pd(data + i - 7, d);
-    i -= 8;
-  }
-  for (; i >= 2; i -= 2) _mm_storeu_pd(data + i - 1, _mm_loadu_pd(data + i - 2));
-  if (i == 1) data[1] = data[0];
   data[0] = value;
 }
+
+#undef TAVRO_PAIR
+#undef TAVRO_PAIRS4
+#undef TAVRO_PAIRS16
+#undef TAVRO_PAIRS64
 
 }  // namespace
 
@@ -220,17 +262,17 @@ double** allocSeriesSlots(int keepCounters) {
   if (n < 0) n = 0;
   if (n > 0x4000000) n = 0x4000000;  // the allocator refuses larger tables anyway
   budget = static_cast<int>(n);
-  slots = static_cast<double**>(allocZeroed(static_cast<uint64_t>(n) * sizeof(double*), "SER"));
-  slotLengths = static_cast<int*>(allocZeroed(static_cast<uint64_t>(n) * sizeof(int), "SER"));
-  if (!slots || !slotLengths) {
+  slotPointers = static_cast<double**>(allocZeroed(static_cast<uint64_t>(n) * sizeof(double*), "SER"));
+  slots = static_cast<Slot*>(allocZeroed(static_cast<uint64_t>(n) * sizeof(Slot), "SER"));
+  if (!slots || !slotPointers) {
     freeMemory(slots);
-    freeMemory(slotLengths);
+    freeMemory(slotPointers);
     slots = nullptr;
-    slotLengths = nullptr;
+    slotPointers = nullptr;
     budget = 0;
   }
   if (!keepCounters) count = prevCount = matrices = 0;
-  return slots;
+  return slotPointers;
 }
 
 void freeSeries(int keepMatrices) {

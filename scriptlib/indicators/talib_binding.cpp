@@ -183,59 +183,119 @@ inline void repairNewest(double* x) {
   if (!std::isfinite(x[0])) x[0] = 0.0;
 }
 
-// copyReversed: the lb + 1 newest values, oldest first. Two values a pair,
-// swapped within one register, four pairs a step while they last; the values
-// are moved, never computed.
+// copyReversed: the lb + 1 newest values, oldest first; the values are
+// moved, never computed. Series buffers start on 16 bytes, so the pairs of a
+// series are read whole and swapped in the same step (one instruction that
+// reads and swaps, one store a pair); the pairs are written out for the first
+// kUnrolledPairs and entered at the first one needed, longer windows copy
+// their start in blocks of 16 pairs first. A series that is not on 8 bytes
+// takes the pairs through an unaligned load.
+constexpr int kUnrolledPairs = 64;
+
 inline __m128d swapped(const double* at) {
   const __m128d pair = _mm_loadu_pd(at);
   return _mm_shuffle_pd(pair, pair, 1);
 }
 
-void copyReversed(double* to, const double* series, int lb) {
+[[gnu::always_inline]] inline void swapPair(double* to, const double* from) {
+  // to[0] = from[1], to[1] = from[0]; from is on 16 bytes
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_shuffle_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(from)), 0x4E));
+}
+
+// Pair r counted from the end: to[2r], to[2r + 1] from from[-2r], from[-2r - 1].
+#define TAVRO_PAIR(r) \
+  case (r) + 1:        \
+    swapPair(end - 2 * (r) - 2, tail + 2 * (r));
+#define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
+#define TAVRO_PAIRS16(r) \
+  TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
+
+[[gnu::noinline]] void copyReversedUnaligned(double* to, const double* series, int lb) {
   const double* from = series + lb;  // to[i] = from[-i]
   int i = 0;
-  for (; i + 6 < lb; i += 8) {
-    const double* at = from - i - 1;
-    _mm_storeu_pd(to + i, swapped(at));
-    _mm_storeu_pd(to + i + 2, swapped(at - 2));
-    _mm_storeu_pd(to + i + 4, swapped(at - 4));
-    _mm_storeu_pd(to + i + 6, swapped(at - 6));
-  }
   for (; i < lb; i += 2) _mm_storeu_pd(to + i, swapped(from - i - 1));  // from[-i], from[-i-1]
   if (i == lb) to[i] = from[-i];
 }
 
+[[gnu::always_inline]] inline void copyReversedInline(double* to, const double* series, int lb) {
+  if (reinterpret_cast<uintptr_t>(series) & 7) return copyReversedUnaligned(to, series, lb);
+  // to[i] = series[lb - i]. When series[0] does not start a 16-byte pair,
+  // it goes alone to to[lb]; the pairs (series[k], series[k + 1]) from
+  // tail = the first 16-byte place upwards fill to from its end backwards.
+  int n = lb + 1;
+  const double* tail = series;
+  if (reinterpret_cast<uintptr_t>(series) & 15) {
+    to[lb] = series[0];
+    ++tail;
+    --n;
+  }
+  double* end = to + n;  // the pairs end here; to[0] alone when n is odd
+  int pairs = n >> 1;
+  if (n & 1) to[0] = tail[n - 1];
+  while (pairs > kUnrolledPairs) {
+    for (int r = 0; r < 16; ++r) swapPair(end - 2 * r - 2, tail + 2 * r);
+    end -= 32;
+    tail += 32;
+    pairs -= 16;
+  }
+  switch (pairs) {
+    TAVRO_PAIRS16(48)
+    TAVRO_PAIRS16(32)
+    TAVRO_PAIRS16(16)
+    TAVRO_PAIRS16(0)
+    default:
+      break;
+  }
+}
+
+#undef TAVRO_PAIR
+#undef TAVRO_PAIRS4
+#undef TAVRO_PAIRS16
+
+// The copy as a call, for the full calls; the bound series call has it
+// written in.
+void copyReversed(double* to, const double* series, int lb) { copyReversedInline(to, series, lb); }
+
 // A call site bound to its TA-Lib function (taSeriesWithPeriod,
 // taPricesWithPeriod): what the full call found, kept for the next call of
 // the same site with the same function, period and series.
-struct BoundCall {
+struct alignas(64) BoundCall {  // a power of two: a place is found by a shift
   const void* site;
   const double* x;  // the series; null for the asset's prices
   int function;
   int period;
   int lookBackSetting;    // LookBack when bound
-  unsigned epoch;         // bindingEpoch when bound (0: an empty place)
-  unsigned seriesEpoch;   // engine::seriesEpoch() when bound
+  // bindingEpoch + engine::seriesEpoch() when bound (0: an empty place):
+  // both counters only grow, so the sum changes whenever either does.
+  unsigned stamp;
   int lb;
   TaEntry* entry;
   int option;                   // what option 0 is set to: period, or TA-Lib's default
+  // The entry point of the shape the site was bound for, taken from entry's
+  // binding once (null for a price function of another shape).
+  TaSeriesPeriodCall seriesCall;
+  TaHighLowClosePeriodCall highLowCloseCall;
 };
 
 constexpr int kBoundCallBits = 9;
 BoundCall boundCalls[1 << kBoundCallBits];
 
 inline BoundCall& boundPlace(const void* site, const double* x, TaFunction function) {
-  const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site)) * 0x9E3779B1u ^
-                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x)) * 0x85EBCA6Bu ^
-                     static_cast<uint32_t>(function) * 0xC2B2AE35u;
+  // One multiply of the three mixed: places that collide only rebind.
+  const uint32_t h = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site)) ^
+                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x)) ^
+                      static_cast<uint32_t>(function) << 3) *
+                     0x9E3779B1u;
   return boundCalls[h >> (32 - kBoundCallBits)];
 }
+
+inline unsigned bindingStamp() { return bindingEpoch + engine::seriesEpoch(); }
 
 inline bool holds(const BoundCall& b, const void* site, const double* x, TaFunction function,
                   int period) {
   return b.site == site && b.x == x && b.function == function && b.period == period &&
-         b.epoch == bindingEpoch && b.lookBackSetting == g->LookBack &&
-         b.seriesEpoch == engine::seriesEpoch() && !engine::isSetupCall() &&
+         b.stamp == bindingStamp() && b.lookBackSetting == g->LookBack && !engine::isSetupCall() &&
          hasPrices(g->CurrentAsset);
 }
 
@@ -536,8 +596,9 @@ namespace {
   if (call.bindable()) {
     TaEntry& e = entries[entryOf[function]];
     if (e.direct->seriesPeriod && periodOnly(e) && bufferSize >= call.lookBack() + 1)
-      b = BoundCall{site, x, function, period, g->LookBack, bindingEpoch, engine::seriesEpoch(),
-                    call.lookBack(), &e, optionFor(period)};
+      b = BoundCall{site, x, function, period, g->LookBack, bindingStamp(), call.lookBack(), &e,
+                    optionFor(period),
+                    e.direct->seriesPeriod, nullptr};
   }
   return result;
 }
@@ -549,8 +610,9 @@ namespace {
   if (call.bindable()) {
     TaEntry& e = entries[entryOf[function]];
     if (e.priceInput && e.direct->outputs == 1 && periodOnly(e) && takesHighLowClose(e))
-      b = BoundCall{site, nullptr, function, period, g->LookBack, bindingEpoch,
-                    engine::seriesEpoch(), call.lookBack(), &e, optionFor(period)};
+      b = BoundCall{site, nullptr, function, period, g->LookBack, bindingStamp(), call.lookBack(),
+                    &e, optionFor(period),
+                    nullptr, e.direct->highLowClosePeriod};
   }
   return result;
 }
@@ -562,11 +624,10 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
   startBoundCall(b);
   repairNewest(x);
-  copyReversed(buffers[kReal1], x, b.lb);
+  copyReversedInline(buffers[kReal1], x, b.lb);
   const double* in = buffers[kReal1];
   int begin = 0, count = 0;
-  const int rc =
-      b.entry->direct->seriesPeriod(b.lb, b.lb, in, b.option, &begin, &count, realCells);
+  const int rc = b.seriesCall(b.lb, b.lb, in, b.option, &begin, &count, realCells);
   return endCall(*b.entry, function, rc, count);
 }
 
@@ -580,9 +641,9 @@ double taPricesWithPeriod(TaFunction function, int period, const void* site) {
   if (o < 0) o = 0;
   int begin = 0, count = 0;
   int rc;
-  if (e.direct->highLowClosePeriod) {
-    rc = e.direct->highLowClosePeriod(b.lb, b.lb, asset->HighArray + o, asset->LowArray + o,
-                                      asset->CloseArray + o, b.option, &begin, &count, realCells);
+  if (b.highLowCloseCall) {
+    rc = b.highLowCloseCall(b.lb, b.lb, asset->HighArray + o, asset->LowArray + o,
+                            asset->CloseArray + o, b.option, &begin, &count, realCells);
   } else {
     const double* const prices[4] = {asset->OpenArray + o, asset->HighArray + o,
                                      asset->LowArray + o, asset->CloseArray + o};

@@ -4,8 +4,10 @@
 #include "engine/core/price_access.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/assets/asset_record.h"
@@ -107,6 +109,69 @@ TEST_F(PriceAccessTest, PricesThatNeedMoreThanTheReadGoTheWholeWay) {
   asset->Name[0] = '\0';
   EXPECT_EQ(priceClose(0), 0.0);
   EXPECT_NE(messages().find("\nWarning 035: no asset name!"), std::string::npos) << messages();
+}
+
+TEST_F(PriceAccessTest, TheCloseOfTheCurrentBarInEveryCaseAroundTheCommonOne) {
+  // priceClose(0) as a script calls it on every bar: each case changes one
+  // thing of the common case (the current bar of a named asset whose close
+  // and previous close are set, no time frame, no detrending, no live run)
+  // and states what the read gives and leaves.
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    int want;            // the bar whose close (as it is after the read) comes back;
+                         // kZero for 0, kNaN for a NaN
+    int frameFactor;     // FrameFactor afterwards
+    float splitFactor;   // SplitFactor afterwards
+    const char* message; // a message the read prints, or ""
+  };
+  enum { kZero = -1, kNaN = -2 };
+  const Case cases[] = {
+      {"common", [] {}, 10, 1, 0, ""},
+      {"time frame 4", [] { g->TimeFrame = 4; }, 10, 4, 0, ""},
+      {"synchronised frame", [] { g->TimeFrame = -3; }, 10, 4, 0, ""},
+      {"a stale factor", [] { g->FrameFactor = 3; }, 10, 1, 0, ""},
+      {"no time frame", [] { g->TimeFrame = 0; g->FrameFactor = 3; }, 10, 3, 0, ""},
+      {"past the bars", [] { g->CurrentBar = 25; }, 19, 1, 0, ""},
+      {"the first bar", [] { g->CurrentBar = 0; }, 0, 1, 0, ""},
+      {"a gap", [this] { close[10] = 0; }, 10, 1, 0, "gap at #10"},
+      {"a gap before", [this] { close[9] = 0; }, 10, 1, 0, ""},
+      {"an outlier", [this] { g->OutlierRatio = 1.05; close[9] = 1.3; }, 10, 1, 1,
+       "outlier at #10"},
+      {"a split", [this] { g->OutlierRatio = 1.2; close[9] = 2 * close[10]; }, 10, 1, 2,
+       "2:1 split at bar 10"},
+      {"before the prices", [this] {
+         g->OutlierRatio = 1.2; close[9] = 2 * close[10]; asset->FirstPriceBar = 10; }, 10, 1, 0, ""},
+      {"an invalid close", [this] { close[10] = std::nan(""); }, kNaN, 1, 0,
+       "Error 015: invalid EUR/USD price at bar 10"},
+      {"no asset name", [this] { asset->Name[0] = 0; }, kZero, 1, 0, "no asset name"},
+      {"no mean prices", [this] { asset->MeanArray = nullptr; }, kZero, 1, 0, ""},
+      {"no asset", [] { g->CurrentAsset = nullptr; }, kZero, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    g->OptionFlags = (g->OptionFlags & ~kOptVerbosity) | 2;
+    g->TimeFrame = 1;
+    g->FrameFactor = 1;
+    g->SplitFactor = 0;
+    g->OutlierRatio = 2;
+    c.change();
+    const double before9 = close[9];
+    const double got = priceClose(0);
+    if (c.want == kNaN)
+      EXPECT_TRUE(std::isnan(got)) << got;
+    else
+      EXPECT_EQ(got, c.want == kZero ? 0.0 : close[c.want]);
+    if (std::string(c.name) == "a gap") EXPECT_EQ(close[10], before9) << "the gap takes the previous close";
+    EXPECT_EQ(g->FrameFactor, c.frameFactor);
+    EXPECT_EQ(g->SplitFactor, c.splitFactor);
+    if (*c.message)
+      EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
+    else
+      EXPECT_TRUE(recordedMessages().empty()) << messages();
+    clearRecordedMessages();
+  }
 }
 
 TEST_F(PriceAccessTest, OutliersAndSplitsAreReportedOncePerBar) {

@@ -424,6 +424,28 @@ TEST_F(SeriesTest, ShiftMovesEveryLengthAndPlaceWhole) {
     }
 }
 
+TEST_F(SeriesTest, LongShiftsMoveEveryValueOnce) {
+  // Lengths around each way the move is made: pairs written out up to 128,
+  // blocks of 16 pairs above, an odd value below them, at an even and an odd
+  // place; element k takes what k - 1 held and nothing beyond the length
+  // changes.
+  const int lengths[] = {41, 63, 64, 65, 100, 101, 127, 128, 129, 255, 256, 257,
+                         258, 259, 260, 289, 290, 291, 300, 513, 1000, 1001};
+  for (const int length : lengths)
+    for (int place : {0, 1}) {
+      SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(place));
+      std::vector<double> buffer(1010), expected(1010);
+      for (size_t k = 0; k < buffer.size(); k++) buffer[k] = expected[k] = 1000.0 + k;
+      double* data = buffer.data() + place;
+      for (const double value : {2.5, 3.5}) {
+        for (int k = length - 1; k >= 1; k--) expected[place + k] = expected[place + k - 1];
+        expected[place] = value;
+        shift(data, value, length);
+        EXPECT_EQ(buffer, expected);
+      }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The oldest-first record of a slot
 

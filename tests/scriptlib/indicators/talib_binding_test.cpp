@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -336,6 +337,45 @@ TEST_F(TaBindingTest, CallSitesOnSeriesSlotsMatchTaLib) {
     return 0.0;
   });
   EXPECT_EQ(compared, static_cast<int>(std::size(sites)) * (kBars - 150));
+  EXPECT_TRUE(texts().empty()) << texts().front();
+}
+
+TEST_F(TaBindingTest, EveryWindowLengthAndPlaceOfASeriesReachesTaLibWhole) {
+  // WMA weighs each value by its place, so a value copied to a wrong place,
+  // twice or not at all changes the result. Windows of every length the
+  // copy handles differently (a single value, pairs, the written-out pairs
+  // up to their end and beyond, the blocks before them) over a series that
+  // starts on 16 bytes, one element in (on 8 bytes only) and one that is not
+  // on 8 bytes at all, as a script may hand any pointer.
+  const int lookBacks[] = {1,  2,  3,  4,  5,  6,  7,  8,  15, 16, 17, 31, 32, 33, 54, 63, 64,
+                           65, 66, 99, 126, 127, 128, 129, 130, 131, 132, 160, 161, 162, 163,
+                           194, 195, 196, 258, 259, 260, 298, 299};
+  SeriesModel model(300);
+  std::vector<unsigned char> odd(8 * 302 + 4);
+  int compared = 0;
+  runBars(100, 112, [&](int b) {
+    double* x = engine::series(bars.close[b], 300);
+    if (g->RunState & engine::kRunSetup) return 0.0;
+    model.bar(bars.close[b]);
+    // the series' values at an address 4 bytes off the 8-byte grid
+    std::memcpy(odd.data() + 4, x, 8 * 301);
+    double* unaligned = reinterpret_cast<double*>(odd.data() + 4);
+    for (int place : {0, 1, 2}) {
+      double* series = place == 2 ? unaligned : x + place;
+      SeriesModel at(300);
+      at.v.assign(model.v.begin() + (place == 1 ? 1 : 0), model.v.end());
+      at.v.resize(301, 0.0);
+      for (const int lb : lookBacks) {
+        if (lb + (place == 1 ? 1 : 0) > 300) continue;
+        const double got = WMA(series, lb + 1);
+        const double want = direct(TA_WMA, TA_WMA_Lookback, at, lb + 1);
+        EXPECT_EQ(got, want) << "look-back " << lb << " place " << place << " bar " << b;
+        compared++;
+      }
+    }
+    return 0.0;
+  });
+  EXPECT_GT(compared, 12 * 100);
   EXPECT_TRUE(texts().empty()) << texts().front();
 }
 
