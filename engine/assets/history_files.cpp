@@ -538,7 +538,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     times.startFile(f->year);
     // Each record is taken with the times of the two after it, so that its
     // time can be weighed against theirs.
-    auto takeBar = [&](const uint8_t* row, NextTimes next) -> bool {
+    auto takeBar = [&](const uint8_t* row, NextTimes next) __attribute__((always_inline)) -> bool {
       if (stopRequested()) return false;
       BarRecord bar;
       std::memcpy(&bar, row, sizeof bar);
