@@ -309,7 +309,7 @@ struct RecordTimes {
   bool inYear(double t) const { return t >= low && t <= high; }
   bool fits(double t) const { return inYear(t) && (t <= previous || anyOrder); }
   bool outOfPlace(double t, NextTimes next) const {
-    return inYear(next.first) && next.first <= previous && next.first > t && next.second > t;
+    return next.first > t && next.second > t && inYear(next.first) && next.first <= previous;
   }
   // False (counted) for a damaged record; accept the time otherwise.
   bool check(double t, bool pricesSound, NextTimes next) {
