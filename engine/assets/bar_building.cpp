@@ -258,6 +258,8 @@ int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   const double shift = recordTimeShift(a);
   const double period = g->BarPeriod;
   const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
+  // Copies the arrays' stores can't be taken to change.
+  const double gridStart = plan.gridStart, runEnd = plan.runEnd;
   auto utc = [&](double t) { return (t + barOffset) - zone; };
   auto shifted = [&](const uint8_t* r) { return reinterpret_cast<const BarRecord*>(r)->time + shift; };
   const double firstRecord = cursor < end ? recordTime(cursor) : 0;
@@ -276,20 +278,20 @@ int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   double elapsed = 0;  // minutes from gridStart to the start of the bar
   a->FirstPriceBar = -1;
   int i = 0;
-  for (; i < limit && cursor < end && shifted(cursor) <= plan.runEnd; ++i) {
+  for (; i < limit && cursor < end && shifted(cursor) <= runEnd; ++i) {
     pages.reach(i);
     BarTimeRecord& entry = times[i];
-    entry.time = plan.gridStart + elapsed / 1440;
+    entry.time = gridStart + elapsed / 1440;
     const double startUtc = utc(entry.time);
-    if (startUtc > plan.runEnd) break;
+    if (startUtc > runEnd) break;
     elapsed += period;
-    double barEnd = plan.gridStart + elapsed / 1440;
+    double barEnd = gridStart + elapsed / 1440;
     double endUtc = utc(barEnd);
     while (cursor < end && shifted(cursor) <= startUtc) cursor += sizeof(BarRecord);
-    while (endUtc < plan.runEnd &&
+    while (endUtc < runEnd &&
            ((weekends && !week.open(endUtc)) || (cursor < end && shifted(cursor) > endUtc))) {
       elapsed += period;
-      barEnd = plan.gridStart + elapsed / 1440;
+      barEnd = gridStart + elapsed / 1440;
       endUtc = utc(barEnd);
     }
     entry.tickOffset = barEnd - entry.time;
