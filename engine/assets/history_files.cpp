@@ -2,10 +2,13 @@
 // logging and the release of price data.
 #include "engine/assets/history_files.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -322,9 +325,19 @@ struct RecordTimes {
   }
 };
 
-// Finite and above 0 (NaN fails both comparisons).
-bool positivePrice(float p) { return p > 0 && p <= std::numeric_limits<float>::max(); }
-bool finiteValue(float v) { return std::fabs(v) <= std::numeric_limits<float>::max(); }
+// Whether a bar file's record has sound prices: high, low, open and close
+// finite and above 0, market value and volume finite. Four lanes at once; NaN
+// fails every ordered comparison.
+bool soundBarPrices(const uint8_t* row) {
+  const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 prices = _mm_loadu_ps(reinterpret_cast<const float*>(row + offsetof(BarRecord, high)));
+  const __m128 positive = _mm_and_ps(_mm_cmpgt_ps(prices, _mm_setzero_ps()), _mm_cmple_ps(prices, most));
+  // Value and volume in the low lanes, zeros above them.
+  const __m128 market =
+      _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + offsetof(BarRecord, value))));
+  const __m128 magnitude = _mm_and_ps(market, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  return (_mm_movemask_ps(positive) & _mm_movemask_ps(_mm_cmple_ps(magnitude, most))) == 0xF;
+}
 
 // Opens the files of the years; a missing first year may be replaced by the
 // single file of the asset.
@@ -542,9 +555,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
       if (stopRequested()) return false;
       BarRecord bar;
       std::memcpy(&bar, row, sizeof bar);
-      const bool sound = positivePrice(bar.high) && positivePrice(bar.low) && positivePrice(bar.open) &&
-                         positivePrice(bar.close) && finiteValue(bar.value) && finiteValue(bar.volume);
-      if (!times.check(bar.time, sound, next)) return true;
+      if (!times.check(bar.time, soundBarPrices(row), next)) return true;
       uint8_t* r = store();
       if (!r) return false;
       timeOf(r) = bar.time;

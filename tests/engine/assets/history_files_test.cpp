@@ -1,12 +1,15 @@
 // Price history files: fixture text -> history file -> records in memory for
 // every kind, missing files, the single-file fallback, record checks (overlap,
 // gaps, time shift, candle range), price transforms, live bar logging and the
-// release of price data. Files are written by the fixture tool.
+// release of price data. Files are written by the fixture tool, or as records
+// by the test where a value has no text form.
 #include "engine/assets/history_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -259,6 +262,39 @@ TEST_F(HistoryFilesTest, RecordsAreWeighedAcrossReadChunksAndAtTheFileEnd) {
     }
     unloadPrices();
   }
+}
+
+// A bar record is damaged when a price (high, low, open, close) is not
+// finite or not above 0, or its market value or volume is not finite; zero
+// and negative values and volumes, the largest and the smallest float are
+// sound. The file holds three hourly records with the middle one changed.
+TEST_F(HistoryFilesTest, BarRecordsWithUnsoundPricesAreSkipped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float largest = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const struct {
+    float value;
+    bool soundPrice;   // as a high, low, open or close
+    bool soundMarket;  // as a market value or volume
+  } values[] = {{nan, false, false}, {inf, false, false}, {-inf, false, false}, {0, false, true},
+                {-1.1f, false, true}, {largest, true, true}, {tiny, true, true}, {1.2f, true, true}};
+  float BarRecord::*const fields[] = {&BarRecord::high, &BarRecord::low, &BarRecord::open,
+                                      &BarRecord::close, &BarRecord::value, &BarRecord::volume};
+  for (size_t f = 0; f < 6; ++f)
+    for (const auto& v : values) {
+      SCOPED_TRACE("field " + std::to_string(f) + ", value " + std::to_string(v.value));
+      BarRecord records[3];
+      for (int i = 0; i < 3; ++i) records[i] = {kJan1st2020 + 10 - i / 24.0, 1.12f, 1.10f, 1.11f, 1.11f, 0.0001f, 5};
+      records[1].*fields[f] = v.value;
+      std::ofstream("History/EURUSD_2020.t6", std::ios::binary)
+          .write(reinterpret_cast<const char*>(records), sizeof records);
+      engine::clearRecordedMessages();
+      const bool sound = f < 4 ? v.soundPrice : v.soundMarket;
+      EXPECT_EQ(loadHistoryFiles(asset, kHistoryBars, 2020, 1), sound ? 3 : 2) << messages();
+      EXPECT_EQ(messages(), sound ? "" : "\nWarning 055: History\\EURUSD_2020.t6 1 damaged records skipped");
+      unloadPrices();
+    }
 }
 
 TEST_F(HistoryFilesTest, RecordChecksShiftTimesAndRepairCandles) {
