@@ -553,20 +553,13 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     // time can be weighed against theirs.
     auto takeBar = [&](const uint8_t* row, NextTimes next) __attribute__((always_inline)) -> bool {
       if (stopRequested()) return false;
-      BarRecord bar;
-      std::memcpy(&bar, row, sizeof bar);
-      if (!times.check(bar.time, soundBarPrices(row), next)) return true;
+      if (!times.check(rowTime(row), soundBarPrices(row), next)) return true;
       uint8_t* r = store();
       if (!r) return false;
-      timeOf(r) = bar.time;
-      firstOf(r) = bar.high;
-      secondOf(r) = bar.low;
-      if (stride == 32) {
-        BarRecord* b = barOf(r);
-        b->open = bar.open;
-        b->close = bar.close;
-        b->value = bar.value;
-        b->volume = bar.volume;
+      if (stride == 32) {  // the record as it is in the file
+        std::memcpy(r, row, sizeof(BarRecord));
+      } else {  // time, high and low
+        std::memcpy(r, row, sizeof(PricePairRecord));
       }
       if (check) checkStoredRecord(r, r + stride < top ? r + stride : nullptr, checks);
       return true;
