@@ -99,6 +99,7 @@ __attribute__((always_inline)) inline double applyBarOffset(double t) {
 // the bar-time array holds (a caller asking for the bar after the last one,
 // as the report's period line does, gets the last one).
 inline int clampedBarIndex(int bar) {
+  if (bar >= 0 && bar < g->MaxBars) return bar;  // the usual case: an entry of the array
   const int last = (g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars) - 1;
   if (bar > last) bar = last;
   return bar < 0 ? 0 : bar;
