@@ -238,6 +238,103 @@ void warnLateHistory(const AssetRecord* a, double firstRecord, int bar, const Ba
     printMessage(kPrintWindowLog, "\nWarning 055: %s first %i bars missing", a->Name, bar);
 }
 
+// The bars of the common run: the first asset of candle files, bars of fixed
+// length on the grid (no `bar` function, no user bar mode, no tick replay),
+// a bar zone without daylight saving and no market-hours rule for bar ends.
+// The same bars to the same bit as the general loop of buildBars, which it
+// follows step by step, with what that loop asks per bar or per record
+// decided once.
+bool plainBarsFit(const AssetRecord* a, const BarPlan& plan, bool barFunction) {
+  return plan.firstAsset && !barFunction && (g->UserBarMode & kUserBarModes) == 0 && !a->BarTickArray &&
+         g->BarZone > 12 && !(g->WeekendMode & kWeekendMarketBars) &&
+         (g->DataFlags & kDataKindMask) == kDataCandles;
+}
+
+int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
+  constexpr int kPassedBars = 1023;  // the records passed are offered back every 1024 bars
+  const uint8_t* const first = a->HistoryFirst;
+  const uint8_t* const end = a->HistoryEnd;
+  const uint8_t* cursor = first;
+  const double shift = recordTimeShift(a);
+  const double period = g->BarPeriod;
+  const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
+  // Copies the arrays' stores can't be taken to change.
+  const double gridStart = plan.gridStart, runEnd = plan.runEnd;
+  auto utc = [&](double t) { return (t + barOffset) - zone; };
+  auto shifted = [&](const uint8_t* r) { return reinterpret_cast<const BarRecord*>(r)->time + shift; };
+  const double firstRecord = cursor < end ? recordTime(cursor) : 0;
+  const bool weekends = (g->WeekendMode & kWeekendLevel) >= 2;
+  double* const opens = a->OpenArray;
+  double* const highs = a->HighArray;
+  double* const lows = a->LowArray;
+  double* const closes = a->CloseArray;
+  double* const means = a->MeanArray;
+  double* const values = a->ValueArray;
+  double* const volumes = a->VolumeArray;
+  BarTimeRecord* const times = g->BarTimes;
+  PassedRecords passed(a, plan.releaseRecords);
+  BusinessHours week;
+  ArrayPages pages(a, true, limit);
+  double elapsed = 0;  // minutes from gridStart to the start of the bar
+  a->FirstPriceBar = -1;
+  int i = 0;
+  for (; i < limit && cursor < end && shifted(cursor) <= runEnd; ++i) {
+    pages.reach(i);
+    BarTimeRecord& entry = times[i];
+    entry.time = gridStart + elapsed / 1440;
+    const double startUtc = utc(entry.time);
+    if (startUtc > runEnd) break;
+    elapsed += period;
+    double barEnd = gridStart + elapsed / 1440;
+    double endUtc = utc(barEnd);
+    while (cursor < end && shifted(cursor) <= startUtc) cursor += sizeof(BarRecord);
+    while (endUtc < runEnd &&
+           ((weekends && !week.open(endUtc)) || (cursor < end && shifted(cursor) > endUtc))) {
+      elapsed += period;
+      barEnd = gridStart + elapsed / 1440;
+      endUtc = utc(barEnd);
+    }
+    entry.tickOffset = barEnd - entry.time;
+    if ((i & kPassedBars) == 0 && cursor > first) passed.passed(cursor - sizeof(BarRecord));
+    if (!(cursor < end && shifted(cursor) <= endUtc)) {
+      if (cursor > first) {  // flat at the previous record's close
+        const double c = reinterpret_cast<const BarRecord*>(cursor)[-1].close;
+        opens[i] = highs[i] = lows[i] = closes[i] = means[i] = c;
+        if (values && i > 0) values[i] = values[i - 1];
+      }
+      continue;
+    }
+    if (a->FirstPriceBar < 0) {
+      a->FirstPriceBar = i;
+      warnLateHistory(a, firstRecord, i, plan);
+    }
+    const BarRecord* r = reinterpret_cast<const BarRecord*>(cursor);
+    double open = r->open, high = r->high, low = r->low, close, midSum = 0, volume = 0, value = 0;
+    bool valueSet = false;
+    int count = 0;
+    do {
+      const double h = r->high, l = r->low;
+      if (h > high) high = h;
+      if (l < low) low = l;
+      close = r->close;
+      midSum += (h + l) / 2;
+      ++count;
+      if (std::fabs(r->value) > 0) value = r->value, valueSet = true;  // neither 0 nor NaN
+      if (r->volume == r->volume) volume += r->volume;                 // not NaN
+      ++r;
+    } while (reinterpret_cast<const uint8_t*>(r) < end && r->time + shift <= endUtc);
+    cursor = reinterpret_cast<const uint8_t*>(r);
+    opens[i] = open;
+    highs[i] = high;
+    lows[i] = low;
+    closes[i] = close;
+    means[i] = midSum / count;
+    if (volumes) volumes[i] = volume;
+    if (values && valueSet) values[i] = value;
+  }
+  return i;
+}
+
 }  // namespace
 
 double recordTimeShift(const AssetRecord* a) {
@@ -268,6 +365,7 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
 
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
+  if (plainBarsFit(a, plan, barFunction)) return buildPlainBars(a, plan, limit);
   BusinessHours week;
   ArrayPages pages(a, plan.firstAsset, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar

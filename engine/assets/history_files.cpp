@@ -2,12 +2,16 @@
 // logging and the release of price data.
 #include "engine/assets/history_files.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,13 @@ const char* dateText(const char* format, double t) {
 
 const char* suffix() { return g->HistorySuffix ? g->HistorySuffix : ""; }
 
+// The times of the two records that follow the current one in its file; NaN
+// where the file has none.
+struct NextTimes {
+  double first;
+  double second;
+};
+
 // The one read buffer of the history readers, for the largest record (a
 // contract-chain row). Kept for the process rather than taken anew for every file:
 // a fresh block of this size is a fresh mapping on every load, and where i386
@@ -88,6 +99,53 @@ bool forEachRecord(FILE* file, int size, Fn fn) {
         complete = false;
         break;
       }
+  readingRecords = false;
+  return complete;
+}
+
+// Reads the records of an open file in chunks and hands each one to fn with
+// the times of the two records that follow it in the file (NaN where the file
+// has none), so that a record's time can be weighed against theirs; fn
+// returns false to stop. The last two records of a chunk wait at the front of
+// the buffer for the next one. False when fn stopped the reading.
+template <typename Fn>
+bool forEachRecordAhead(FILE* file, int size, Fn fn) {
+  assert(size > 0 && size <= kMaxRecordSize && !readingRecords);
+  readingRecords = true;
+  std::rewind(file);
+  const size_t bytes = static_cast<size_t>(size);
+  const size_t room = sizeof readChunk / bytes - 2;
+  auto timeAt = [&](size_t j) {
+    double t;
+    std::memcpy(&t, readChunk + j * bytes, sizeof t);
+    return t;
+  };
+  size_t carried = 0;  // records at the front of the buffer not yet handed out
+  bool complete = true;
+  for (;;) {
+    const size_t n = std::fread(readChunk + carried * bytes, bytes, room, file);
+    const size_t held = carried + n;
+    if (n == 0) {  // the end of the file: the records held have fewer followers
+      const double none = std::nan("");
+      for (size_t j = 0; complete && j < held; ++j)
+        complete = fn(readChunk + j * bytes,
+                      NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none});
+      break;
+    }
+    if (held < 3) {
+      carried = held;
+      continue;
+    }
+    size_t j = 0;
+    for (; j + 2 < held; ++j)
+      if (!fn(readChunk + j * bytes, NextTimes{timeAt(j + 1), timeAt(j + 2)})) {
+        complete = false;
+        break;
+      }
+    if (!complete) break;
+    std::memmove(readChunk, readChunk + j * bytes, 2 * bytes);
+    carried = 2;
+  }
   readingRecords = false;
   return complete;
 }
@@ -232,28 +290,29 @@ struct OpenHistory {
 // would make every good record after it look out of order.
 constexpr double kLastDate = 2958466;  // 10000-01-01: no date lies beyond
 
-// The times of the two records that follow the current one in its file; NaN
-// where the file has none.
-struct NextTimes {
-  double first;
-  double second;
-};
-
 struct RecordTimes {
   double earliest = 0;
   double latest = HUGE_VAL;
   double previous = HUGE_VAL;  // the last accepted record, across the files
   long skipped = 0;
+  // inYear as two comparisons: low is the smallest time above 0 and not
+  // before earliest, high the largest before kLastDate and not after latest.
+  double low = std::numeric_limits<double>::denorm_min();
+  double high = std::nextafter(kLastDate, 0.0);
+  bool anyOrder = false;  // GapDays: a newer record is left to the overlap check
 
   void startFile(int year) {
     earliest = year ? dateFromYmd(year * 10000 + 101) - 1 : 0;
     latest = year ? dateFromYmd((year + 1) * 10000 + 101) + 1 : HUGE_VAL;
+    low = std::max(earliest, std::numeric_limits<double>::denorm_min());
+    high = std::min(latest, std::nextafter(kLastDate, 0.0));
+    anyOrder = g->GapDays != 0;
     skipped = 0;
   }
-  bool inYear(double t) const { return t > 0 && t < kLastDate && t >= earliest && t <= latest; }
-  bool fits(double t) const { return inYear(t) && (t <= previous || g->GapDays != 0); }
+  bool inYear(double t) const { return t >= low && t <= high; }
+  bool fits(double t) const { return inYear(t) && (t <= previous || anyOrder); }
   bool outOfPlace(double t, NextTimes next) const {
-    return inYear(next.first) && next.first <= previous && next.first > t && next.second > t;
+    return next.first > t && next.second > t && inYear(next.first) && next.first <= previous;
   }
   // False (counted) for a damaged record; accept the time otherwise.
   bool check(double t, bool pricesSound, NextTimes next) {
@@ -266,37 +325,19 @@ struct RecordTimes {
   }
 };
 
-// The records of a file as read, held back by two: push hands out the record
-// whose two followers are known (null while fewer than three were read),
-// drain the held ones at the end of the file; nextTimes are the times that
-// follow the record handed out last.
-class RecordWindow {
- public:
-  explicit RecordWindow(int size) : size_(static_cast<size_t>(size)) {}
-  const uint8_t* push(const uint8_t* row) {
-    std::memcpy(rows_[(first_ + count_) % 3], row, size_);
-    if (++count_ < 3) return nullptr;
-    return handOut();
-  }
-  const uint8_t* drain() { return count_ > 0 ? handOut() : nullptr; }
-  NextTimes nextTimes() const { return {timeAt(0), timeAt(1)}; }
-
- private:
-  const uint8_t* handOut() {
-    const uint8_t* row = rows_[first_];
-    first_ = (first_ + 1) % 3;
-    --count_;
-    return row;
-  }
-  double timeAt(int i) const { return i < count_ ? rowTime(rows_[(first_ + i) % 3]) : std::nan(""); }
-
-  size_t size_;
-  uint8_t rows_[3][kMaxRecordSize];
-  int first_ = 0;
-  int count_ = 0;
-};
-
-bool positivePrice(float p) { return std::isfinite(p) && p > 0; }
+// Whether a bar file's record has sound prices: high, low, open and close
+// finite and above 0, market value and volume finite. Four lanes at once; NaN
+// fails every ordered comparison.
+bool soundBarPrices(const uint8_t* row) {
+  const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 prices = _mm_loadu_ps(reinterpret_cast<const float*>(row + offsetof(BarRecord, high)));
+  const __m128 positive = _mm_and_ps(_mm_cmpgt_ps(prices, _mm_setzero_ps()), _mm_cmple_ps(prices, most));
+  // Value and volume in the low lanes, zeros above them.
+  const __m128 market =
+      _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + offsetof(BarRecord, value))));
+  const __m128 magnitude = _mm_and_ps(market, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  return (_mm_movemask_ps(positive) & _mm_movemask_ps(_mm_cmple_ps(magnitude, most))) == 0xF;
+}
 
 // Opens the files of the years; a missing first year may be replaced by the
 // single file of the asset.
@@ -337,6 +378,53 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
     files.push_back({f, year, recordCount(f, size), name});
   }
   return files;
+}
+
+// What checkRecord reads of the run, fixed while files are loaded.
+struct RecordChecks {
+  bool shiftTimes;      // bar data of yearly files with a time shift
+  double timeShift;     // days
+  bool secondOutliers;  // single-price bars: the second value is a price too
+  bool candleData;
+  bool gaps;            // GapDays set
+
+  static RecordChecks ofRun() {
+    return {g->HistoryTimeShift != 0 && barData() && !(g->DataFlags & kDataSingleFile),
+            g->HistoryTimeShift / 86400000.0, (g->DataFlags & kDataSinglePriceBars) != 0, candles(),
+            g->GapDays != 0};
+  }
+};
+
+// The checks of a record just stored (cur) against the one stored before it,
+// its newer neighbour (prev; null for the newest record): checkRecord.
+__attribute__((always_inline)) inline void checkStoredRecord(uint8_t* cur, const uint8_t* prev,
+                                                             const RecordChecks& c) {
+  // (No shift adds nothing: a stored time is never -0, which adding 0 would change.)
+  if (c.shiftTimes) timeOf(cur) += c.timeShift;
+  if (prev && timeOf(prev) - timeOf(cur) < 1.0 / 24) {
+    if (c.secondOutliers && isPriceOutlier(secondOf(cur), secondOf(prev)))
+      secondOf(cur) = 0.1f * secondOf(cur) + 0.9f * secondOf(prev);
+    if (isPriceOutlier(firstOf(cur), firstOf(prev)))
+      firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
+  }
+  if (c.candleData) {
+    BarRecord* b = barOf(cur);
+    b->open = std::min(std::max(b->open, b->low), b->high);
+    b->close = std::min(std::max(b->close, b->low), b->high);
+  }
+  if (!prev) {
+    if (timeOf(cur) <= 0)
+      printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
+                   dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
+    return;
+  }
+  if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
+    printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
+                 dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
+  if (!c.gaps) return;
+  const AssetRecord* asset = g->CurrentAsset;
+  if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
+    timeOf(cur) = timeOf(prev);
 }
 
 }  // namespace
@@ -435,6 +523,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   if (kind != kHistoryOrderBook) prefaultMemory(buffer, top);  // every record is written at once
   uint8_t* slot = top;       // the record stored last (the oldest so far)
   const bool check = !(g->DetrendMode & 0x10);
+  const RecordChecks checks = RecordChecks::ofRun();
   bool failed = false;
   float bid = 0;             // the current bid of a tick file, negated as stored
   int rows = 0;              // contract rows of the record at slot
@@ -446,7 +535,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     return slot;
   };
   auto checkStored = [&](uint8_t* r) {
-    if (check) checkRecord(r, r + stride < top ? r + stride : nullptr);
+    if (check) checkStoredRecord(r, r + stride < top ? r + stride : nullptr, checks);
   };
   auto finishContract = [&] {
     if (rows > 0) {
@@ -460,8 +549,21 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   // Newest year first; each file in its own order, newest record first.
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
     times.startFile(f->year);
-    // Each record is taken once the two after it are read, so that its time
-    // can be weighed against theirs.
+    // Each record is taken with the times of the two after it, so that its
+    // time can be weighed against theirs.
+    auto takeBar = [&](const uint8_t* row, NextTimes next) __attribute__((always_inline)) -> bool {
+      if (stopRequested()) return false;
+      if (!times.check(rowTime(row), soundBarPrices(row), next)) return true;
+      uint8_t* r = store();
+      if (!r) return false;
+      if (stride == 32) {  // the record as it is in the file
+        std::memcpy(r, row, sizeof(BarRecord));
+      } else {  // time, high and low
+        std::memcpy(r, row, sizeof(PricePairRecord));
+      }
+      if (check) checkStoredRecord(r, r + stride < top ? r + stride : nullptr, checks);
+      return true;
+    };
     auto take = [&](const uint8_t* row, NextTimes next) -> bool {
       if (stopRequested()) return false;
       double t = rowTime(row);
@@ -510,37 +612,12 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
         case kHistoryOrderBook:
           times.check(t, true, next);
           return true;  // order-book rows give no prices
-        default: {
-          BarRecord bar;
-          std::memcpy(&bar, row, sizeof bar);
-          const bool sound = positivePrice(bar.high) && positivePrice(bar.low) &&
-                             positivePrice(bar.open) && positivePrice(bar.close) &&
-                             std::isfinite(bar.value) && std::isfinite(bar.volume);
-          if (!times.check(t, sound, next)) return true;
-          uint8_t* r = store();
-          if (!r) return false;
-          timeOf(r) = bar.time;
-          firstOf(r) = bar.high;
-          secondOf(r) = bar.low;
-          if (stride == 32) {
-            BarRecord* b = barOf(r);
-            b->open = bar.open;
-            b->close = bar.close;
-            b->value = bar.value;
-            b->volume = bar.volume;
-          }
-          checkStored(r);
-          return true;
-        }
+        default:
+          return takeBar(row, next);
       }
     };
-    RecordWindow window(size);
-    bool complete = forEachRecord(f->file, size, [&](const uint8_t* row) {
-      const uint8_t* ready = window.push(row);
-      return !ready || take(ready, window.nextTimes());
-    });
-    for (const uint8_t* ready; complete && (ready = window.drain()) != nullptr;)
-      complete = take(ready, window.nextTimes());
+    const bool complete = kind == kHistoryBars ? forEachRecordAhead(f->file, size, takeBar)
+                                               : forEachRecordAhead(f->file, size, take);
     if (times.skipped > 0)
       printMessage(kPrintWindowLog, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
                    times.skipped);
@@ -564,35 +641,8 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   return a->HistoryCount;
 }
 
-void checkRecord(uint8_t* cur, const uint8_t* prev) {
-  // (No shift adds nothing: a stored time is never -0, which adding 0 would change.)
-  if (g->HistoryTimeShift != 0 && barData() && !(g->DataFlags & kDataSingleFile))
-    timeOf(cur) += g->HistoryTimeShift / 86400000.0;
-  if (prev && timeOf(prev) - timeOf(cur) < 1.0 / 24) {
-    if ((g->DataFlags & kDataSinglePriceBars) && isPriceOutlier(secondOf(cur), secondOf(prev)))
-      secondOf(cur) = 0.1f * secondOf(cur) + 0.9f * secondOf(prev);
-    if (isPriceOutlier(firstOf(cur), firstOf(prev)))
-      firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
-  }
-  if (candles()) {
-    BarRecord* b = barOf(cur);
-    b->open = std::min(std::max(b->open, b->low), b->high);
-    b->close = std::min(std::max(b->close, b->low), b->high);
-  }
-  if (!prev) {
-    if (timeOf(cur) <= 0)
-      printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
-                   dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
-    return;
-  }
-  if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
-    printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
-                 dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
-  if (g->GapDays == 0) return;
-  const AssetRecord* asset = g->CurrentAsset;
-  if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
-    timeOf(cur) = timeOf(prev);
-}
+void checkRecord(uint8_t* cur, const uint8_t* prev) { checkStoredRecord(cur, prev, RecordChecks::ofRun()); }
+
 
 int checkRecordGap(double older, double newer, const char* name) {
   if (g->GapDays == 0) return 0;

@@ -57,8 +57,9 @@ double nowUtc(int raw);
 int barIndexBack(int n);
 
 // The bar loop asks for the times of the current and the previous bar over
-// and over, so the last two answers are kept (per thread) with what they
-// depend on; applyBarOffset answers from them inline and computes the rest.
+// and over; for a bar zone with daylight saving the last two answers are
+// kept (per thread) with what they depend on; applyBarOffset answers from
+// them inline and computes the rest.
 // A new answer replaces the older of the two computed answers (a hit reorders
 // nothing): the loop computes the new bar's time, which replaces the bar
 // before the previous one, and then asks the previous bar's, still there.
@@ -80,6 +81,9 @@ double computeBarOffset(double t);
 
 __attribute__((always_inline)) inline double applyBarOffset(double t) {
   const int32_t offset = g->BarOffset, zone = g->BarZone;
+  // A zone without daylight saving is a fixed offset: the arithmetic of
+  // computeBarOffset, to the same bit, costs less than looking it up.
+  if (zone > 12) return (t + offset / 1440.0) - (zone - 24) / 24.0;
   KeptBarOffsets& kept = keptBarOffsets;
   const int newer = kept.older ^ 1;  // asked first: most calls ask the newest time again
   const KeptBarOffset& n = kept.entry[newer];
@@ -95,6 +99,7 @@ __attribute__((always_inline)) inline double applyBarOffset(double t) {
 // the bar-time array holds (a caller asking for the bar after the last one,
 // as the report's period line does, gets the last one).
 inline int clampedBarIndex(int bar) {
+  if (bar >= 0 && bar < g->MaxBars) return bar;  // the usual case: an entry of the array
   const int last = (g->NumBars > g->MaxBars ? g->NumBars : g->MaxBars) - 1;
   if (bar > last) bar = last;
   return bar < 0 ? 0 : bar;

@@ -190,20 +190,9 @@ int lhour(int zone, int n) {
   return timeOf(n, &t) ? localHourAt(zone, t) : 0;
 }
 
-// Asked on every bar for every asset (its trading-day count). Within one hour
-// of one calendar date (t rounded to the millisecond, as the calendar reads
-// it) the answer depends on the zone only, so the last one is kept with the
-// span of t * kMillisecondsPerDay that rounds into that hour.
-int localHourAt(int zone, double t) {
-  struct Kept {
-    bool valid = false;
-    int zone = 0;
-    double low = 0, high = 0;  // t * kMillisecondsPerDay in [low, high)
-    int answer = 0;
-  };
-  thread_local Kept kept;
+// localHourAt past its kept answer: computes the hour and keeps it.
+int computeLocalHour(int zone, double t) {
   const double ms = t * kMillisecondsPerDay;
-  if (kept.valid && kept.zone == zone && ms >= kept.low && ms < kept.high) return kept.answer;
   struct tm fields;
   const bool calendarDate = calendarOf(t, &fields);
   const int answer = ((zoneOffset(zone, t) + fields.tm_hour) % 24 + 24) % 24;
@@ -211,7 +200,7 @@ int localHourAt(int zone, double t) {
   if (calendarDate && ms > 0 && platform::splitOle(t, &day, &msOfDay)) {
     // A positive product rounds half away from zero: n - 0.5 <= ms < n + 0.5 reads as n.
     const double first = day * kMillisecondsPerDay + std::floor(msOfDay / kMsPerHour) * kMsPerHour;
-    kept = Kept{true, zone, first - 0.5, first + kMsPerHour - 0.5, answer};
+    keptLocalHour = KeptLocalHour{true, zone, first - 0.5, first + kMsPerHour - 0.5, answer};
   }
   return answer;
 }

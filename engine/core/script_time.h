@@ -7,6 +7,8 @@
 // GUI thread only.
 #pragma once
 
+#include "platform/clock.h"
+
 namespace engine {
 
 // Calendar fields of the time; -1 when it has no calendar date.
@@ -40,8 +42,24 @@ int dst(int zone, int n);
 // Local hour: zoneOffset of the zone at the time plus the UTC hour, in 0..23.
 int lhour(int zone, int n);
 // The same of a time t itself, 0..23 (lhour(zone, 0) is localHourAt(zone,
-// currentTickTime()) with bar times, else 0).
-int localHourAt(int zone, double t);
+// currentTickTime()) with bar times, else 0). Asked on every bar for every
+// asset: within one hour of one calendar date the answer depends on the zone
+// only, so the last one is kept (per thread) with the span of
+// t * kMillisecondsPerDay that rounds into that hour, and answered inline.
+struct KeptLocalHour {
+  bool valid;
+  int zone;
+  double low, high;  // t * kMillisecondsPerDay in [low, high)
+  int answer;
+};
+inline thread_local KeptLocalHour keptLocalHour;  // zeroed: nothing kept
+int computeLocalHour(int zone, double t);
+inline int localHourAt(int zone, double t) {
+  const KeptLocalHour& kept = keptLocalHour;
+  const double ms = t * platform::kMillisecondsPerDay;
+  if (kept.valid && kept.zone == zone && ms >= kept.low && ms < kept.high) return kept.answer;
+  return computeLocalHour(zone, t);
+}
 // Local weekday: dow, one less in a zone west of UTC when the local hour is
 // above the UTC hour, one more in a zone east of it when below.
 int ldow(int zone, int n);

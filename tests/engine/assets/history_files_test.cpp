@@ -1,12 +1,17 @@
 // Price history files: fixture text -> history file -> records in memory for
 // every kind, missing files, the single-file fallback, record checks (overlap,
 // gaps, time shift, candle range), price transforms, live bar logging and the
-// release of price data. Files are written by the fixture tool.
+// release of price data. Files are written by the fixture tool, or as records
+// by the test where a value has no text form.
 #include "engine/assets/history_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/assets/asset_record.h"
 #include "engine/core/bar_time.h"
@@ -203,6 +208,93 @@ TEST_F(HistoryFilesTest, OneRecordOutOfPlaceIsSkippedAlone) {
     }
     unloadPrices();
   }
+}
+
+// A file is read in chunks, and a record is weighed against the two records
+// that follow it in the file, which may lie in the next chunk or be missing
+// at the end of the file. A record out of place is skipped alone wherever it
+// lies: around the boundaries of the read chunks (positions swept over a
+// range wide enough for any chunk of a few thousand records), and in files
+// of one to three records.
+TEST_F(HistoryFilesTest, RecordsAreWeighedAcrossReadChunksAndAtTheFileEnd) {
+  const double start = kJan1st2020 + 61;  // 2020-03-02 00:00
+  auto fileText = [&](int count, int changed, double changedTime) {
+    std::string text = "order as-given\n";
+    char line[96];
+    for (int i = 0; i < count; ++i) {  // newest first
+      const double t = i == changed ? changedTime : start + (count - 1 - i) / 1440.0;
+      std::snprintf(line, sizeof line, "%.12f  1.12 1.11 1.11 1.12\n", t);
+      text += line;
+    }
+    return text;
+  };
+  const double oldTime = kJan1st2020 + 2;  // 2020-01-03
+  const double newTime = kJan1st2020 + 180;
+  struct Case {
+    int count;
+    int changed;  // file position of the changed record; -1 none
+    double time;
+  };
+  std::vector<Case> cases = {{1, -1, 0}, {2, -1, 0}, {3, -1, 0}, {2, 0, oldTime}, {3, 0, oldTime},
+                             {3, 2, newTime}, {4, 3, newTime}};
+  constexpr int kLong = 10400;
+  for (int p = 4080; p <= 4110; ++p) cases.push_back({kLong, p, oldTime});
+  for (int p = 5100; p <= 5130; ++p) cases.push_back({kLong, p, oldTime});
+  for (int p = 10200; p <= 10250; p += 5) cases.push_back({kLong, p, oldTime});
+  cases.push_back({kLong, kLong - 1, newTime});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("records " + std::to_string(c.count) + ", changed " + std::to_string(c.changed));
+    writeHistory("History/EURUSD_2020.t6", fileText(c.count, c.changed, c.time));
+    engine::clearRecordedMessages();
+    // In a file of two, the old record can't be told from its neighbour,
+    // which is skipped instead.
+    const bool alone = c.count == 2 && c.changed == 0;
+    const int expected = c.changed < 0 ? c.count : c.count - 1;
+    ASSERT_EQ(loadHistoryFiles(asset, kHistoryBars, 2020, 1), expected) << messages();
+    if (c.changed >= 0)
+      EXPECT_EQ(messages(), "\nWarning 055: History\\EURUSD_2020.t6 1 damaged records skipped");
+    if (!alone) {
+      int minute = 0;
+      for (int i = 0; i < expected; ++i, ++minute) {
+        if (minute == c.count - 1 - c.changed) ++minute;
+        ASSERT_NEAR(bar(i).time, start + minute / 1440.0, 1e-9) << "record " << i;
+      }
+    }
+    unloadPrices();
+  }
+}
+
+// A bar record is damaged when a price (high, low, open, close) is not
+// finite or not above 0, or its market value or volume is not finite; zero
+// and negative values and volumes, the largest and the smallest float are
+// sound. The file holds three hourly records with the middle one changed.
+TEST_F(HistoryFilesTest, BarRecordsWithUnsoundPricesAreSkipped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float largest = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const struct {
+    float value;
+    bool soundPrice;   // as a high, low, open or close
+    bool soundMarket;  // as a market value or volume
+  } values[] = {{nan, false, false}, {inf, false, false}, {-inf, false, false}, {0, false, true},
+                {-1.1f, false, true}, {largest, true, true}, {tiny, true, true}, {1.2f, true, true}};
+  float BarRecord::*const fields[] = {&BarRecord::high, &BarRecord::low, &BarRecord::open,
+                                      &BarRecord::close, &BarRecord::value, &BarRecord::volume};
+  for (size_t f = 0; f < 6; ++f)
+    for (const auto& v : values) {
+      SCOPED_TRACE("field " + std::to_string(f) + ", value " + std::to_string(v.value));
+      BarRecord records[3];
+      for (int i = 0; i < 3; ++i) records[i] = {kJan1st2020 + 10 - i / 24.0, 1.12f, 1.10f, 1.11f, 1.11f, 0.0001f, 5};
+      records[1].*fields[f] = v.value;
+      std::ofstream("History/EURUSD_2020.t6", std::ios::binary)
+          .write(reinterpret_cast<const char*>(records), sizeof records);
+      engine::clearRecordedMessages();
+      const bool sound = f < 4 ? v.soundPrice : v.soundMarket;
+      EXPECT_EQ(loadHistoryFiles(asset, kHistoryBars, 2020, 1), sound ? 3 : 2) << messages();
+      EXPECT_EQ(messages(), sound ? "" : "\nWarning 055: History\\EURUSD_2020.t6 1 damaged records skipped");
+      unloadPrices();
+    }
 }
 
 TEST_F(HistoryFilesTest, RecordChecksShiftTimesAndRepairCandles) {

@@ -325,6 +325,35 @@ TEST_F(RunSetupTest, HourBarsStretchOverAGapAndMatchTheReference) {
   EXPECT_EQ(stretched, 1);
 }
 
+// A bar keeps the last non-zero market value of its records; a bar whose
+// records all have none keeps none. Hour bars of minute records and minute
+// bars of minute records, with zero values every few records and over a
+// whole hour.
+TEST_F(RunSetupTest, BarsKeepTheLastNonZeroMarketValue) {
+  const struct {
+    int period;
+    int every;  // every n-th record has value 0
+  } cases[] = {{60, 3}, {60, 7}, {1, 2}, {1, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bar period " + std::to_string(c.period) + ", zero value every " + std::to_string(c.every));
+    std::vector<Rec> recs = records(kMon6Jan2020, kMon6Jan2020 + 1 - kMinute, 1, 5, [](double) { return true; });
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const int hour = hourOf(recs[k].time + 1e-9);
+      if (k % c.every == 0 || hour == 5) recs[k].value = 0;
+    }
+    writeYear("EURUSD_2020.t6", recs);
+    g->BarPeriod = c.period;
+    g->StartDate = 20200106;
+    g->EndDate = 20200106;
+    ASSERT_EQ(prepareAssets("EUR/USD"), 1) << messages();
+    AssetRecord* a = findAsset("EUR/USD");
+    checkLayout();
+    checkBars(a, recs);
+    checkEveryRecordUsed(recs);
+    unloadPrices();
+  }
+}
+
 TEST_F(RunSetupTest, DayBarsEndAtTheDailyOffsetAndSkipTheWeekend) {
   // Hourly records over two and a half weeks, weekends included as the
   // trading week has them (Sunday from 23:00, Friday until 19:00).

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "engine/core/asset_facts.h"
@@ -106,6 +107,45 @@ TEST_F(BarTimeTest, StoredTimesAreShiftedByBarOffsetAndZone) {
   EXPECT_NEAR(barTimeOf(10), winter + 30.0 / 1440, 1e-12);
   g->BarOffset = 0;
   EXPECT_DOUBLE_EQ(barTimeOf(10), winter);
+}
+
+// A zone without daylight saving (13..24: zone - 24 hours) shifts every
+// time by the same amount: the bar time is the stored time plus BarOffset
+// less the zone's hours, to the bit the same as localToUtc gives, for every
+// offset and on both sides of the daylight-saving dates.
+TEST_F(BarTimeTest, FixedZonesShiftBarTimesByTheirHours) {
+  const struct {
+    int zone, offset;
+  } cases[] = {{24, 0}, {24, 30}, {24, -60}, {13, 0}, {13, 940}, {20, 15}, {23, -1}, {18, 1439}};
+  const double times[] = {kMonday + 10 * kHour, 44392.5, 44283.0 + 1.5 * kHour, 44500.0 + 59.0 / 1440};
+  for (const auto& c : cases) {
+    g->BarZone = c.zone;
+    g->BarOffset = c.offset;
+    for (double t : times) {
+      SCOPED_TRACE("zone " + std::to_string(c.zone) + ", offset " + std::to_string(c.offset) + ", time " +
+                   std::to_string(t));
+      const double expected = t + c.offset / 1440.0 - (c.zone - 24) / 24.0;
+      EXPECT_NEAR(applyBarOffset(t), expected, 1e-9);
+      EXPECT_EQ(applyBarOffset(t), localToUtc(t + c.offset / 1440.0));
+    }
+  }
+}
+
+// Bar indices are held to the entries that may be read: 0 up to the larger
+// of NumBars and MaxBars, less one.
+TEST_F(BarTimeTest, BarIndicesAreHeldToTheArray) {
+  const struct {
+    int numBars, maxBars, bar, index;
+  } cases[] = {{100, 100, 0, 0},  {100, 100, 99, 99}, {100, 100, 100, 99}, {100, 100, -1, 0},
+               {100, 60, 70, 70}, {100, 60, 100, 99}, {50, 100, 80, 80},   {50, 100, 120, 99},
+               {100, 0, 40, 40},  {100, -5, 40, 40},  {100, -5, 150, 99},  {0, 100, -7, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("NumBars " + std::to_string(c.numBars) + ", MaxBars " + std::to_string(c.maxBars) + ", bar " +
+                 std::to_string(c.bar));
+    g->NumBars = c.numBars;
+    g->MaxBars = c.maxBars;
+    EXPECT_EQ(clampedBarIndex(c.bar), c.index);
+  }
 }
 
 TEST_F(BarTimeTest, BarAtTimeFindsTheLastBarNotAfterTheTime) {
