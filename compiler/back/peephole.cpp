@@ -3,11 +3,14 @@
 // pass looks at its quadruples together and replaces the template texts of
 // some of them before they are emitted:
 // - a value stored into a temporary and loaded again by the very next
-//   quadruple stays in its register (EAX, EDX or ST(0)) instead;
+//   quadruple stays in its register (EAX, EDX or ST(0)) instead, also where
+//   that quadruple would have taken it from memory as its second operand, so
+//   that a chain of operations carried from one loop round to the next does
+//   not wait on the store and reload of every link;
 // - a comparison whose only reader is the conditional jump right after it
 //   jumps on the processor's flags, and so do "&&" and "||" before a jump;
-// - LONG, FIXED and POINTER constants become immediates, and integer
-//   operations take their second operand from memory;
+// - LONG, FIXED and POINTER constants become immediates (shift counts
+//   included), and integer operations take their second operand from memory;
 // - an array's address and a scaled index are folded into one lea;
 // - an assignment to a temporary that nothing reads and a load through a
 //   pointer whose value is overwritten before it is read are left out;
@@ -266,6 +269,13 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       } else {
         t = "(MOV_EAX_X)%1" + memoryForm(m.memoryOpcode, 0, r.flags[1]) + "%2(MOV_X_EAX)%3";
       }
+    }
+    // A LONG shift by a constant: the count as an immediate (masked to five
+    // bits as the processor masks CL).
+    if (secondConstant && (t == "(MOV_EAX_X)%1(MOV_ECX_X)%2D3F8(MOV_X_EAX)%3" ||
+                           t == "(MOV_EAX_X)%1(MOV_ECX_X)%2D3E0(MOV_X_EAX)%3")) {
+      t = "(MOV_EAX_X)%1C1" + t.substr(28, 2) + hex8(constant & 31) + "(MOV_X_EAX)%3";
+      r.names[1].clear();
     }
     if (t == "(MOV_EAX_X)%2(IMUL_EAX_X)%1(MOV_X_EAX)%3") {
       uint32_t firstConstant = 0;
@@ -528,6 +538,28 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         if (t.compare(from, load.size(), load) != 0) continue;
         t.replace(from, load.size(), carrier == kEax ? l.fromEax : l.fromEdx);
         replaced = true;
+      }
+      // The value as the second operand that an integer operation takes
+      // from memory: with it in EAX the operation reads the first operand
+      // from memory instead (a subtraction through ECX); with it in EDX the
+      // operation takes EDX.
+      if (!replaced && at == 2 && from == 0) {
+        for (const MemoryOperation& m : kMemoryOperations) {
+          const std::string head = std::string("(MOV_EAX_X)%1") + m.memoryOpcode;
+          if (t.compare(0, head.size(), head) != 0 || t.compare(head.size() + 2, 2, "%2") != 0) continue;
+          const std::string modrm = t.substr(head.size(), 2);
+          if (modrm != "85" && modrm != "83") continue;
+          std::string direct;
+          if (carrier == kEdx)
+            direct = head + "C2";
+          else if (std::strcmp(m.memoryOpcode, "2B") == 0)
+            direct = "8BC8(MOV_EAX_X)%12BC1";
+          else
+            direct = memoryForm(m.memoryOpcode, 0, c.flags[0]) + "%1";
+          t.replace(0, head.size() + 4, direct);
+          replaced = true;
+          break;
+        }
       }
     }
     if (!replaced) continue;
