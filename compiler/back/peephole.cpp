@@ -9,11 +9,15 @@
 //   not wait on the store and reload of every link;
 // - a comparison whose only reader is the conditional jump right after it
 //   jumps on the processor's flags, and so do "&&" and "||" before a jump;
-// - LONG, FIXED and POINTER constants become immediates (shift counts
-//   included), and integer operations take their second operand from memory;
+// - LONG, FIXED and POINTER constants become immediates (shift counts, the
+//   bytes of a constant index added to a pointer and a constant stored
+//   through a pointer included), and integer operations take their second
+//   operand from memory;
 // - an array's address and a scaled index are folded into one lea;
-// - an assignment to a temporary that nothing reads and a load through a
-//   pointer whose value is overwritten before it is read are left out;
+// - an assignment to a temporary that nothing reads, a store that the next
+//   quadruple overwrites after taking the value in its register, and a load
+//   through a pointer whose value is overwritten before it is read are left
+//   out;
 // - a jump to a jump goes straight to the end of the chain, and a jump to the
 //   code right behind it is left out.
 // Every rewrite keeps what the code computes bit for bit: a FLOAT or DOUBLE
@@ -289,6 +293,23 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         r.names[0].clear();
       }
     }
+    // A pointer plus or minus a constant index: the index's bytes as one
+    // immediate (a series element such as Price[0] is then one load).
+    const bool pointerFirst = q.operand[0].type().equalsText("POINTER") && q.operand[1].type().equalsText("LONG");
+    if ((q.op.equalsText("P_ADD") || q.op.equalsText("P_SUB")) && pointerFirst && startsWith(t, "B9") &&
+        t.size() > 10) {
+      const uint32_t size = static_cast<uint32_t>(typeSize(q.operand[2].symbol.strInnerType));
+      const std::string body = t.substr(10);
+      const bool add = q.op.equalsText("P_ADD");
+      const bool templateForm = body == (add ? "(MOV_EAX_X)%20FAFC1(MOV_ECX_X)%103C1(MOV_X_EAX)%3"
+                                             : "(MOV_EAX_X)%20FAFC1(MOV_ECX_X)%12BC1F7D8(MOV_X_EAX)%3");
+      if (templateForm && secondConstant) {
+        const uint32_t bytes = constant * size;
+        t = "(MOV_EAX_X)%1" + (bytes == 0 ? std::string() : std::string(add ? "05" : "2D") + "%2") + "(MOV_X_EAX)%3";
+        r.values[1] = bytes;
+        r.names[1].clear();
+      }
+    }
     // Integer comparisons: cmp with a memory operand or an immediate.
     if (startsWith(t, "(MOV_ECX_X)%1(MOV_EDX_X)%233C03BCA0F9") && t.size() == 53 && endsWith(t, "C0(MOV_X_EAX)%3")) {
       const std::string setcc = t.substr(34, 6);
@@ -458,6 +479,31 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     }
   }
 
+  // A LONG, FIXED or POINTER constant assigned to a temporary that only the
+  // store through a pointer right after reads: the store takes the immediate.
+  for (size_t i = 0; i < n; ++i) {
+    Rewrite& r = rewrites[i];
+    const Quadruple& q = qs[i];
+    uint32_t constant = 0;
+    if (r.kind != Rewrite::kText || !q.op.equalsText("EQU") || !constantValue(q.operand[0], &constant) ||
+        (r.text != "(MOV_X_I)%3%1" && r.text != "(MOV_EAX_X)%1(MOV_X_EAX)%3"))
+      continue;
+    const std::string& name = q.operand[2].text.str();
+    const Usage* u = q.operand[2].known ? find(name) : nullptr;
+    if (!u || u->reads != 1) continue;
+    size_t k = i + 1;
+    while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+    if (k >= n || isTarget(k) || rewrites[k].kind != Rewrite::kText || !qs[k].op.equalsText("SETPVALUE") ||
+        qs[k].operand[0].text.str() != name || rewrites[k].text != "(MOV_ESI_P)%3(MOV_EAX_X)%18906")
+      continue;
+    Rewrite& store = rewrites[k];
+    store.text = "(MOV_ESI_P)%3C706%1";
+    store.values[0] = constant;
+    store.flags[0] = 0;
+    store.names[0].clear();
+    r.text.clear();
+  }
+
   // Values passed in a register from one quadruple to the next. The store
   // is left out when the value is a temporary that nothing else reads;
   // otherwise it stays and only the load of the next quadruple goes.
@@ -487,6 +533,13 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     for (int m = 1; m <= 3; ++m)
       if (c.names[m - 1] == name) uses += placeholderCount(c.text, m);
     if (uses == 0 || (dropStore && uses != 1)) continue;
+    // A temporary that the next quadruple reads once and then overwrites
+    // with its own result (a pointer moved on by ADD, say): the store before
+    // is dead as well.
+    size_t consumerStore = 0;
+    const int resultPlaceholders = c.names[2] == name ? placeholderCount(c.text, 3) : 0;
+    const bool overwritten = !dropStore && find(name) && resultPlaceholders == 1 && uses == 2 &&
+                             !readsResult(qs[k].op) && trailingStore(c.text, &consumerStore) != kNoCarrier;
     std::string& t = c.text;
     size_t start = 0;
     if (startsWith(t, "B9") && t.size() >= 10 && t.find_first_of("%#(") >= 10) start = 10;
@@ -563,7 +616,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       }
     }
     if (!replaced) continue;
-    if (dropStore) {
+    if (dropStore || overwritten) {
       r.text.erase(r.text.size() - storeLength);
     } else if (carrier == kST0Double || carrier == kST0Float) {
       // The value stays in ST(0): stored without a pop.
