@@ -553,6 +553,18 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
           from += 13;
         const bool throughEsi = from > 0 && t.compare(from - 13, 11, "(MOV_ESI_P)") == 0;
         const std::string load = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + at);
+        // A comparison that reads the value from memory: the other operand
+        // is loaded on top of it and fcompp compares the two and pops both,
+        // as fcomp did.
+        const int other = at == 1 ? 2 : 1;
+        const std::string first = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + other);
+        const std::string compare =
+            first + (carrier == kST0Double ? "(FCOMP_X)%" : "(DFCOMP_X)%") + char('0' + at);
+        if (at != 3 && from == 0 && r.exactInST0 && c.names[other - 1] != name && startsWith(t, compare)) {
+          t.replace(0, compare.size(), first + "DED9");
+          replaced = true;
+          continue;
+        }
         if (t.compare(from, load.size(), load) != 0) continue;
         // Rounded as before: a value loaded as it is, or stored again at once
         // with the same width (into a variable, or through the pointer in ESI).
