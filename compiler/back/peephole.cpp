@@ -15,7 +15,8 @@
 //   operand from memory;
 // - an array's address and a scaled index are folded into one lea;
 // - an assignment to a temporary that nothing reads, a store that the next
-//   quadruple overwrites after taking the value in its register, and a load
+//   quadruple overwrites or reads for the last time after taking the value
+//   in its register, and a load
 //   through a pointer whose value is overwritten before it is read are left
 //   out;
 // - a jump to a jump goes straight to the end of the chain, and a jump to the
@@ -29,6 +30,7 @@
 // site and its own code, which the debugger and the line map rely on.
 // Function entries and exits (and with them the position trace word that the
 // crash report reads) are never touched.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -249,6 +251,43 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
   auto unread = [&](const Operand& o) {
     const Usage* u = o.known ? find(o.text.str()) : nullptr;
     return u && u->reads == 0;
+  };
+
+  // Where each temporary lives: its first and last quadruple, and whether
+  // the first one only writes it. A temporary first written and then used
+  // only in a stretch of code that no jump leaves or enters is read exactly
+  // in the order of the quadruples.
+  struct Life {
+    size_t first = SIZE_MAX;
+    size_t last = 0;
+    bool firstWrites = false;
+  };
+  std::unordered_map<std::string, Life> lives;
+  for (size_t i = 0; i < n; ++i) {
+    const Quadruple& q = qs[i];
+    for (int at = 0; at < 3; ++at) {
+      if (!usage(q.operand[at])) continue;
+      Life& life = lives[q.operand[at].text.str()];
+      if (life.first == SIZE_MAX) {
+        life.first = i;
+        life.firstWrites = at == 2 && !readsResult(q.op) && q.operand[0].text.str() != q.operand[2].text.str() &&
+                           q.operand[1].text.str() != q.operand[2].text.str();
+      }
+      life.last = i;
+    }
+  }
+  std::vector<size_t> jumpsBefore(n + 1, 0), targetsBefore(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    jumpsBefore[i + 1] = jumpsBefore[i] + (isJump(qs[i].op) ? 1 : 0);
+    targetsBefore[i + 1] = targetsBefore[i] + (targets[i] ? 1 : 0);
+  }
+  // The temporary's last use is quadruple `k` of a straight life.
+  auto lastUseInStraightLife = [&](const std::string& name, size_t k) {
+    const auto it = lives.find(name);
+    if (it == lives.end() || !find(name)) return false;
+    const Life& life = it->second;
+    return life.firstWrites && life.last == k && jumpsBefore[life.last] == jumpsBefore[life.first] &&
+           targetsBefore[life.last + 1] == targetsBefore[life.first + 1];
   };
 
   rewrites.assign(n, Rewrite());
@@ -540,6 +579,9 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     const int resultPlaceholders = c.names[2] == name ? placeholderCount(c.text, 3) : 0;
     const bool overwritten = !dropStore && find(name) && resultPlaceholders == 1 && uses == 2 &&
                              !readsResult(qs[k].op) && trailingStore(c.text, &consumerStore) != kNoCarrier;
+    // Or it is read here for the last time, as the temporary's code runs.
+    const int consumerReads = uses - (readsResult(qs[k].op) ? 0 : resultPlaceholders);
+    const bool lastRead = !dropStore && !overwritten && consumerReads == 1 && lastUseInStraightLife(name, k);
     std::string& t = c.text;
     size_t start = 0;
     if (startsWith(t, "B9") && t.size() >= 10 && t.find_first_of("%#(") >= 10) start = 10;
@@ -628,7 +670,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       }
     }
     if (!replaced) continue;
-    if (dropStore || overwritten) {
+    if (dropStore || overwritten || lastRead) {
       r.text.erase(r.text.size() - storeLength);
     } else if (carrier == kST0Double || carrier == kST0Float) {
       // The value stays in ST(0): stored without a pop.
