@@ -16,9 +16,8 @@
 // - an array's address and a scaled index are folded into one lea;
 // - an assignment to a temporary that nothing reads, a store that the next
 //   quadruple overwrites or reads for the last time after taking the value
-//   in its register, and a load
-//   through a pointer whose value is overwritten before it is read are left
-//   out;
+//   in its register, and a load through a pointer whose value is overwritten
+//   before it is read are left out;
 // - a jump to a jump goes straight to the end of the chain, and a jump to the
 //   code right behind it is left out.
 // Every rewrite keeps what the code computes bit for bit: a FLOAT or DOUBLE
@@ -653,7 +652,9 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       if (!replaced && at == 2 && from == 0) {
         for (const MemoryOperation& m : kMemoryOperations) {
           const std::string head = std::string("(MOV_EAX_X)%1") + m.memoryOpcode;
-          if (t.compare(0, head.size(), head) != 0 || t.compare(head.size() + 2, 2, "%2") != 0) continue;
+          if (t.size() < head.size() + 4 || t.compare(0, head.size(), head) != 0 ||
+              t.compare(head.size() + 2, 2, "%2") != 0)
+            continue;
           const std::string modrm = t.substr(head.size(), 2);
           if (modrm != "85" && modrm != "83") continue;
           std::string direct;
