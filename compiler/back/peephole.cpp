@@ -3,14 +3,21 @@
 // pass looks at its quadruples together and replaces the template texts of
 // some of them before they are emitted:
 // - a value stored into a temporary and loaded again by the very next
-//   quadruple stays in its register (EAX, EDX or ST(0)) instead;
+//   quadruple stays in its register (EAX, EDX or ST(0)) instead, also where
+//   that quadruple would have taken it from memory as its second operand, so
+//   that a chain of operations carried from one loop round to the next does
+//   not wait on the store and reload of every link;
 // - a comparison whose only reader is the conditional jump right after it
 //   jumps on the processor's flags, and so do "&&" and "||" before a jump;
-// - LONG, FIXED and POINTER constants become immediates, and integer
-//   operations take their second operand from memory;
+// - LONG, FIXED and POINTER constants become immediates (shift counts, the
+//   bytes of a constant index added to a pointer and a constant stored
+//   through a pointer included), and integer operations take their second
+//   operand from memory;
 // - an array's address and a scaled index are folded into one lea;
-// - an assignment to a temporary that nothing reads and a load through a
-//   pointer whose value is overwritten before it is read are left out;
+// - an assignment to a temporary that nothing reads, a store that the next
+//   quadruple overwrites or reads for the last time after taking the value
+//   in its register, and a load through a pointer whose value is overwritten
+//   before it is read are left out;
 // - a jump to a jump goes straight to the end of the chain, and a jump to the
 //   code right behind it is left out.
 // Every rewrite keeps what the code computes bit for bit: a FLOAT or DOUBLE
@@ -22,6 +29,7 @@
 // site and its own code, which the debugger and the line map rely on.
 // Function entries and exits (and with them the position trace word that the
 // crash report reads) are never touched.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -244,6 +252,43 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     return u && u->reads == 0;
   };
 
+  // Where each temporary lives: its first and last quadruple, and whether
+  // the first one only writes it. A temporary first written and then used
+  // only in a stretch of code that no jump leaves or enters is read exactly
+  // in the order of the quadruples.
+  struct Life {
+    size_t first = SIZE_MAX;
+    size_t last = 0;
+    bool firstWrites = false;
+  };
+  std::unordered_map<std::string, Life> lives;
+  for (size_t i = 0; i < n; ++i) {
+    const Quadruple& q = qs[i];
+    for (int at = 0; at < 3; ++at) {
+      if (!usage(q.operand[at])) continue;
+      Life& life = lives[q.operand[at].text.str()];
+      if (life.first == SIZE_MAX) {
+        life.first = i;
+        life.firstWrites = at == 2 && !readsResult(q.op) && q.operand[0].text.str() != q.operand[2].text.str() &&
+                           q.operand[1].text.str() != q.operand[2].text.str();
+      }
+      life.last = i;
+    }
+  }
+  std::vector<size_t> jumpsBefore(n + 1, 0), targetsBefore(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    jumpsBefore[i + 1] = jumpsBefore[i] + (isJump(qs[i].op) ? 1 : 0);
+    targetsBefore[i + 1] = targetsBefore[i] + (targets[i] ? 1 : 0);
+  }
+  // The temporary's last use is quadruple `k` of a straight life.
+  auto lastUseInStraightLife = [&](const std::string& name, size_t k) {
+    const auto it = lives.find(name);
+    if (it == lives.end() || !find(name)) return false;
+    const Life& life = it->second;
+    return life.firstWrites && life.last == k && jumpsBefore[life.last] == jumpsBefore[life.first] &&
+           targetsBefore[life.last + 1] == targetsBefore[life.first + 1];
+  };
+
   rewrites.assign(n, Rewrite());
   for (size_t i = 0; i < n; ++i) plainRewrite(qs[i], rewrites[i]);
 
@@ -267,6 +312,13 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         t = "(MOV_EAX_X)%1" + memoryForm(m.memoryOpcode, 0, r.flags[1]) + "%2(MOV_X_EAX)%3";
       }
     }
+    // A LONG shift by a constant: the count as an immediate (masked to five
+    // bits as the processor masks CL).
+    if (secondConstant && (t == "(MOV_EAX_X)%1(MOV_ECX_X)%2D3F8(MOV_X_EAX)%3" ||
+                           t == "(MOV_EAX_X)%1(MOV_ECX_X)%2D3E0(MOV_X_EAX)%3")) {
+      t = "(MOV_EAX_X)%1C1" + t.substr(28, 2) + hex8(constant & 31) + "(MOV_X_EAX)%3";
+      r.names[1].clear();
+    }
     if (t == "(MOV_EAX_X)%2(IMUL_EAX_X)%1(MOV_X_EAX)%3") {
       uint32_t firstConstant = 0;
       if (secondConstant) {
@@ -277,6 +329,23 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         t = "(MOV_EAX_X)%269C0%1(MOV_X_EAX)%3";
         r.values[0] = firstConstant;
         r.names[0].clear();
+      }
+    }
+    // A pointer plus or minus a constant index: the index's bytes as one
+    // immediate (a series element such as Price[0] is then one load).
+    const bool pointerFirst = q.operand[0].type().equalsText("POINTER") && q.operand[1].type().equalsText("LONG");
+    if ((q.op.equalsText("P_ADD") || q.op.equalsText("P_SUB")) && pointerFirst && startsWith(t, "B9") &&
+        t.size() > 10) {
+      const uint32_t size = static_cast<uint32_t>(typeSize(q.operand[2].symbol.strInnerType));
+      const std::string body = t.substr(10);
+      const bool add = q.op.equalsText("P_ADD");
+      const bool templateForm = body == (add ? "(MOV_EAX_X)%20FAFC1(MOV_ECX_X)%103C1(MOV_X_EAX)%3"
+                                             : "(MOV_EAX_X)%20FAFC1(MOV_ECX_X)%12BC1F7D8(MOV_X_EAX)%3");
+      if (templateForm && secondConstant) {
+        const uint32_t bytes = constant * size;
+        t = "(MOV_EAX_X)%1" + (bytes == 0 ? std::string() : std::string(add ? "05" : "2D") + "%2") + "(MOV_X_EAX)%3";
+        r.values[1] = bytes;
+        r.names[1].clear();
       }
     }
     // Integer comparisons: cmp with a memory operand or an immediate.
@@ -448,6 +517,31 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     }
   }
 
+  // A LONG, FIXED or POINTER constant assigned to a temporary that only the
+  // store through a pointer right after reads: the store takes the immediate.
+  for (size_t i = 0; i < n; ++i) {
+    Rewrite& r = rewrites[i];
+    const Quadruple& q = qs[i];
+    uint32_t constant = 0;
+    if (r.kind != Rewrite::kText || !q.op.equalsText("EQU") || !constantValue(q.operand[0], &constant) ||
+        (r.text != "(MOV_X_I)%3%1" && r.text != "(MOV_EAX_X)%1(MOV_X_EAX)%3"))
+      continue;
+    const std::string& name = q.operand[2].text.str();
+    const Usage* u = q.operand[2].known ? find(name) : nullptr;
+    if (!u || u->reads != 1) continue;
+    size_t k = i + 1;
+    while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+    if (k >= n || isTarget(k) || rewrites[k].kind != Rewrite::kText || !qs[k].op.equalsText("SETPVALUE") ||
+        qs[k].operand[0].text.str() != name || rewrites[k].text != "(MOV_ESI_P)%3(MOV_EAX_X)%18906")
+      continue;
+    Rewrite& store = rewrites[k];
+    store.text = "(MOV_ESI_P)%3C706%1";
+    store.values[0] = constant;
+    store.flags[0] = 0;
+    store.names[0].clear();
+    r.text.clear();
+  }
+
   // Values passed in a register from one quadruple to the next. The store
   // is left out when the value is a temporary that nothing else reads;
   // otherwise it stays and only the load of the next quadruple goes.
@@ -477,6 +571,16 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     for (int m = 1; m <= 3; ++m)
       if (c.names[m - 1] == name) uses += placeholderCount(c.text, m);
     if (uses == 0 || (dropStore && uses != 1)) continue;
+    // A temporary that the next quadruple reads once and then overwrites
+    // with its own result (a pointer moved on by ADD, say): the store before
+    // is dead as well.
+    size_t consumerStore = 0;
+    const int resultPlaceholders = c.names[2] == name ? placeholderCount(c.text, 3) : 0;
+    const bool overwritten = !dropStore && find(name) && resultPlaceholders == 1 && uses == 2 &&
+                             !readsResult(qs[k].op) && trailingStore(c.text, &consumerStore) != kNoCarrier;
+    // Or it is read here for the last time, as the temporary's code runs.
+    const int consumerReads = uses - (readsResult(qs[k].op) ? 0 : resultPlaceholders);
+    const bool lastRead = !dropStore && !overwritten && consumerReads == 1 && lastUseInStraightLife(name, k);
     std::string& t = c.text;
     size_t start = 0;
     if (startsWith(t, "B9") && t.size() >= 10 && t.find_first_of("%#(") >= 10) start = 10;
@@ -490,6 +594,18 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
           from += 13;
         const bool throughEsi = from > 0 && t.compare(from - 13, 11, "(MOV_ESI_P)") == 0;
         const std::string load = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + at);
+        // A comparison that reads the value from memory: the other operand
+        // is loaded on top of it and fcompp compares the two and pops both,
+        // as fcomp did.
+        const int other = at == 1 ? 2 : 1;
+        const std::string first = std::string(carrier == kST0Double ? "(FLD_X)%" : "(DFLD_X)%") + char('0' + other);
+        const std::string compare =
+            first + (carrier == kST0Double ? "(FCOMP_X)%" : "(DFCOMP_X)%") + char('0' + at);
+        if (at != 3 && from == 0 && r.exactInST0 && c.names[other - 1] != name && startsWith(t, compare)) {
+          t.replace(0, compare.size(), first + "DED9");
+          replaced = true;
+          continue;
+        }
         if (t.compare(from, load.size(), load) != 0) continue;
         // Rounded as before: a value loaded as it is, or stored again at once
         // with the same width (into a variable, or through the pointer in ESI).
@@ -529,9 +645,33 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         t.replace(from, load.size(), carrier == kEax ? l.fromEax : l.fromEdx);
         replaced = true;
       }
+      // The value as the second operand that an integer operation takes
+      // from memory: with it in EAX the operation reads the first operand
+      // from memory instead (a subtraction through ECX); with it in EDX the
+      // operation takes EDX.
+      if (!replaced && at == 2 && from == 0) {
+        for (const MemoryOperation& m : kMemoryOperations) {
+          const std::string head = std::string("(MOV_EAX_X)%1") + m.memoryOpcode;
+          if (t.size() < head.size() + 4 || t.compare(0, head.size(), head) != 0 ||
+              t.compare(head.size() + 2, 2, "%2") != 0)
+            continue;
+          const std::string modrm = t.substr(head.size(), 2);
+          if (modrm != "85" && modrm != "83") continue;
+          std::string direct;
+          if (carrier == kEdx)
+            direct = head + "C2";
+          else if (std::strcmp(m.memoryOpcode, "2B") == 0)
+            direct = "8BC8(MOV_EAX_X)%12BC1";
+          else
+            direct = memoryForm(m.memoryOpcode, 0, c.flags[0]) + "%1";
+          t.replace(0, head.size() + 4, direct);
+          replaced = true;
+          break;
+        }
+      }
     }
     if (!replaced) continue;
-    if (dropStore) {
+    if (dropStore || overwritten || lastRead) {
       r.text.erase(r.text.size() - storeLength);
     } else if (carrier == kST0Double || carrier == kST0Float) {
       // The value stays in ST(0): stored without a pop.
