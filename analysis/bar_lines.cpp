@@ -93,6 +93,34 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
+// "\n[<bar>: <time>] " at out ("\n[<time>] " while trading with open
+// trades), without terminator; returns its end (at most 95 bytes).
+char* writeBarText(char* out, double time, const RunLoopFlags& flags) {
+  out[0] = '\n';
+  out[1] = '[';
+  char* end = out + 2;
+  if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
+    end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+  }
+  end = writeBarTime(end, time, flags.tickData);
+  end[0] = ']';
+  end[1] = ' ';
+  return end + 2;
+}
+
+// "(<close>)" at out, without terminator; returns its end (at most
+// kTempStringSize + 1 bytes).
+char* writeCloseText(char* out, double close) {
+  const char* text = formatPrice(close, 0);
+  const size_t n = std::strlen(text);
+  out[0] = '(';
+  std::memcpy(out + 1, text, n);
+  out[n + 1] = ')';
+  return out + n + 2;
+}
+
 // Three printed texts: the bar and its time, the status text (status when
 // it was just made, else the window's), the prices, routed together; the
 // printing total takes the line's whole time.
@@ -105,18 +133,10 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode, const std::
     links.clearBlankLine();
   }
 
-  char bar[96];
-  bar[0] = '\n';
-  bar[1] = '[';
-  char* end = bar + 2;
-  if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
-    end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
-    *end++ = ':';
-    *end++ = ' ';
-  }
-  end = writeBarTime(end, links.currentBarTime(), flags.tickData);
-  std::memcpy(end, "] ", 3);
-  pieces[count++] = {bar, static_cast<size_t>(end + 2 - bar)};
+  char bar[96];  // the pieces are texts with their terminator
+  char* const barEnd = writeBarText(bar, links.currentBarTime(), flags);
+  *barEnd = '\0';
+  pieces[count++] = {bar, static_cast<size_t>(barEnd - bar)};
 
   char statusText[engine::kMessageSize + 2];
   if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
@@ -141,15 +161,53 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode, const std::
   char price[kTempStringSize + 2];
   double close;
   if (links.currentAssetClose(close)) {
-    const char* text = formatPrice(close, 0);
-    const size_t n = std::strlen(text);
-    price[0] = '(';
-    std::memcpy(price + 1, text, n);
-    price[n + 1] = ')';
-    price[n + 2] = '\0';
-    pieces[count++] = {price, n + 2};
+    char* const priceEnd = writeCloseText(price, close);
+    *priceEnd = '\0';
+    pieces[count++] = {price, static_cast<size_t>(priceEnd - price)};
   }
   engine::printTexts(mode, pieces, count);
+}
+
+// statusAndBarLine of a test or training bar at verbosity 0 or 1 whose line
+// reaches the session log alone: the status text renewed as there, the line
+// written straight into the log's buffer with the bytes printLine prints.
+// False, having asked and done nothing, where printLine's way is taken.
+bool writeLineToLog(RunLinks& links) {
+  if (isTradeRun() || verbosity() >= 2 || !engine::reachesLogAlone(lineMode())) return false;
+  const RunLoopFlags flags = links.runLoopFlags();
+  if ((engine::isTestRun() && flags.hiddenBar) || (engine::isTrainRun() && !flags.trainingLogs))
+    return true;  // no line, and no status text for it
+  const std::string* status = nullptr;
+  size_t statusLength = 0;
+  if (hasTrades()) {
+    status = renewStatusText();  // a text without zero characters
+    if (status) {
+      statusLength = status->size();
+    } else {
+      status = &links.resultText();
+      statusLength = std::strlen(status->c_str());
+    }
+    statusLength = std::min(statusLength, static_cast<size_t>(engine::kMessageSize - 1));
+  }
+  if (flags.blankLineDue) links.clearBlankLine();
+  // Everything read before the room is taken: the readers may print.
+  const double time = links.currentBarTime();
+  double close;
+  const bool hasClose = links.currentAssetClose(close);
+  char* const room = engine::logRoom(1 + 96 + statusLength + 2 + kTempStringSize + 2);
+  if (!room) return true;  // the log failed: the line reaches nothing
+  char* end = room;
+  if (flags.blankLineDue) *end++ = '\n';
+  end = writeBarText(end, time, flags);
+  if (status) {
+    std::memcpy(end, status->data(), statusLength);
+    end[statusLength] = ' ';
+    end[statusLength + 1] = ' ';
+    end += statusLength + 2;
+  }
+  if (hasClose) end = writeCloseText(end, close);
+  engine::logRoomFilled(end);
+  return true;
 }
 
 }  // namespace
@@ -170,6 +228,7 @@ void printBarLine() {
 void statusAndBarLine() {
   if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLinks& links = runLinks();
+  if (writeLineToLog(links)) return;
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs
   const std::string* status = isTradeRun() || (hasTrades() && mode >= 0) ? renewStatusText() : nullptr;
