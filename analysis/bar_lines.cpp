@@ -199,11 +199,11 @@ bool writeLineToLog(RunLinks& links) {
   char* end = room;
   if (flags.blankLineDue) *end++ = '\n';
   end = writeBarText(end, time, flags);
-  if (status) {
+  if (status) {  // "<status>  ", a piece cut at kMessageSize - 1 as printText cuts it
     std::memcpy(end, status->data(), statusLength);
     end[statusLength] = ' ';
     end[statusLength + 1] = ' ';
-    end += statusLength + 2;
+    end += std::min(statusLength + 2, static_cast<size_t>(engine::kMessageSize - 1));
   }
   if (hasClose) end = writeCloseText(end, close);
   engine::logRoomFilled(end);
