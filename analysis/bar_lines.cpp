@@ -113,10 +113,8 @@ char* writeBarText(char* out, double time, const RunLoopFlags& flags) {
 // "(<close>)" at out, without terminator; returns its end (at most
 // kTempStringSize + 1 bytes).
 char* writeCloseText(char* out, double close) {
-  const char* text = formatPrice(close, 0);
-  const size_t n = std::strlen(text);
   out[0] = '(';
-  std::memcpy(out + 1, text, n);
+  const int n = writePrice(out + 1, close);
   out[n + 1] = ')';
   return out + n + 2;
 }
