@@ -93,6 +93,33 @@ char* writeBarTime(char* out, double time, bool seconds) {
   return end;
 }
 
+// The decimal text of a bar number at out; returns its end. The text of the
+// last number is kept and counted up in place when the next one follows it
+// (the bar line's every bar).
+char* writeBarNumber(char* out, int bar) {
+  static struct {
+    int bar = -1;
+    char text[16];
+    int length = 0;
+  } kept;
+  if (kept.bar >= 0 && bar == kept.bar + 1 && bar != INT_MAX) {
+    int i = kept.length - 1;
+    while (i >= 0 && kept.text[i] == '9') kept.text[i--] = '0';
+    if (i >= 0) {
+      ++kept.text[i];
+    } else {  // 9..9 to 10..0
+      kept.text[0] = '1';
+      kept.text[kept.length++] = '0';
+    }
+    kept.bar = bar;
+  } else {
+    kept.length = static_cast<int>(std::to_chars(kept.text, kept.text + sizeof kept.text, bar).ptr - kept.text);
+    kept.bar = bar;
+  }
+  std::memcpy(out, kept.text, sizeof kept.text);
+  return out + kept.length;
+}
+
 // "\n[<bar>: <time>] " at out ("\n[<time>] " while trading with open
 // trades), without terminator; returns its end (at most 95 bytes).
 char* writeBarText(char* out, double time, const RunLoopFlags& flags) {
@@ -100,7 +127,7 @@ char* writeBarText(char* out, double time, const RunLoopFlags& flags) {
   out[1] = '[';
   char* end = out + 2;
   if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
-    end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
+    end = writeBarNumber(end, g->CurrentBar);
     *end++ = ':';
     *end++ = ' ';
   }

@@ -548,9 +548,11 @@ bool reachesLogAlone(int printMode) {
   if (!logOpen() || !testFlag(static_cast<int>(kModeLogs)) || !passesCycleTests(printMode) ||
       listConditionHolds(printMode))
     return false;
-  // Then what the window answers: diagnostics and its secret texts.
-  return !(diagnosticsOn() && mainProcess()) && !anySecret(extraSecrets) &&
-         !(window() && anySecret(windowSecrets()));
+  if ((g->OptionFlags & kOptDiagnostics) && mainProcess()) return false;
+  if (!extraSecrets.empty()) return false;  // addSecretText keeps secrets only
+  // Then what the window answers: its diagnostics switch and its secrets.
+  const WindowPort* const w = window();
+  return !w || (!(w->diagnostics() && mainProcess()) && !anySecret(windowSecrets()));
 }
 
 char* logRoom(size_t size) {

@@ -98,6 +98,21 @@ TEST_F(BarLinesTest, BarTimesReadAsTheCalendarTextOfTheTime) {
   }
 }
 
+// The bar number's text is counted up in place from bar to bar: it must
+// read as the number's decimal text through carries, jumps back and forth,
+// zero, negative numbers and the largest int.
+TEST_F(BarLinesTest, BarNumbersReadAsTheirDecimalText) {
+  const int bars[] = {8,  9,    10, 11, 99, 100, 101, 999, 1000, 1001, 5,  6,          -1, 0,
+                      1,  9999, 10000, 10001, 2147483646, 2147483647, 7, 19, 20, 364801, 364802};
+  links.hasPrices = false;
+  g->Stats.WinCount = 0;
+  for (int bar : bars) {
+    g->CurrentBar = g->StartBar = bar;
+    printBarLine();
+    EXPECT_EQ(printed(), "\n[" + std::to_string(bar) + ": Fri 24-01-05 13:45] ") << bar;
+  }
+}
+
 TEST_F(BarLinesTest, BlankLineComesFirstOnce) {
   links.flags.blankLineDue = true;
   links.hasPrices = false;
