@@ -251,9 +251,11 @@ void printBarLine() {
 }
 
 void statusAndBarLine() {
-  if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLinks& links = runLinks();
-  if (writeLineToLog(links)) return;
+  // A line that reaches the log alone is a line the quick answer lets
+  // through: only its quiet part is asked first.
+  if (!isTradeRun() && !(verbosity() == 0 && !hasTrades()) && writeLineToLog(links)) return;
+  if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs
   const std::string* status = isTradeRun() || (hasTrades() && mode >= 0) ? renewStatusText() : nullptr;

@@ -128,6 +128,16 @@ class LineText {
   size_t length_ = 0;
 };
 
+// Copies n bytes of a text whose buffers have room for 16 bytes at least:
+// the short texts of a line (a few characters) as one copy of 16 bytes that
+// the compiler writes inline, longer ones through the library.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n <= 16)
+    std::memcpy(to, from, 16);
+  else
+    std::memcpy(to, from, n);
+}
+
 // A text of writeAmount kept while its value (to the bit) and the account's
 // decimals stay the same: the balance changes only when a trade closes, the
 // open profit not on every bar.
@@ -143,7 +153,7 @@ class KeptAmount {
       bits_ = bits;
       digits_ = g->AccountDigit;
     }
-    std::memcpy(out, text_, static_cast<size_t>(length_));
+    copyShort(out, text_, static_cast<size_t>(length_));
     return out + length_;
   }
 
@@ -156,7 +166,7 @@ class KeptAmount {
 
 // "%s %s %i/%i" of a test bar with trades (the balance, the signed open
 // profit, the wins and losses with the open ones) at out; returns its end.
-// At most 2 * KeptAmount::kRoom + 26 bytes.
+// At most 2 * KeptAmount::kRoom + 26 bytes; out has room for 16 more.
 char* writeTradesLine(char* out) {
   static KeptAmount balance, open;
   static struct {
@@ -183,7 +193,7 @@ char* writeTradesLine(char* out) {
     counts.wins = wins;
     counts.losses = losses;
   }
-  std::memcpy(p, counts.text, counts.length);
+  copyShort(p, counts.text, counts.length);
   return p + counts.length;
 }
 
