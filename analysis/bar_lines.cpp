@@ -64,7 +64,7 @@ char* writeTwoDigits(char* out, int value) {
 // tick data), at out: the day's part from strftime over calendarOf's fields,
 // kept while the day stays the same; the time of day from the same split of
 // the date into day and millisecond that calendarOf makes. calendarText's
-// bytes; returns the end of the text (out has room for 64 characters).
+// bytes; returns the end of the text (out has room for 64 bytes).
 char* writeBarTime(char* out, double time, bool seconds) {
   static struct {
     int32_t number = INT32_MIN;
@@ -82,7 +82,7 @@ char* writeBarTime(char* out, double time, bool seconds) {
     day.number = number;
   }
   const int32_t second = ms / 1000;
-  std::memcpy(out, day.text, day.length);
+  std::memcpy(out, day.text, sizeof day.text);  // one copy of a known size: out has the room
   char* end = writeTwoDigits(out + day.length, second / 3600);
   *end++ = ':';
   end = writeTwoDigits(end, second / 60 % 60);

@@ -130,8 +130,8 @@ class EngineLinks final : public RunLinks {
 
   // Without a window the result line is kept here, so that the bar line can copy it.
   void setResultText(const std::string& text) override {
-    if (window())
-      window()->setResultText(text);
+    if (engine::WindowPort* w = window())
+      w->setResultText(text);
     else
       result_ = text;
   }

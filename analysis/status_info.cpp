@@ -205,8 +205,11 @@ const std::string& testLine() {
   const bool trades = g->ActiveTradeCount != 0 || s.WinCount != 0 || s.LossCount != 0;
   if (trades && g->SampleCycles <= 1 && !(g->OptionFlags & 0x8)) {  // every bar of a test with trades
     char line[2 * KeptAmount::kRoom + 32];
-    const size_t n = static_cast<size_t>(writeTradesLine(line) - line);
-    text.assign(line, std::min(n, static_cast<size_t>(511)));  // cut where snprintf into 512 bytes cuts
+    const size_t n = std::min(static_cast<size_t>(writeTradesLine(line) - line), static_cast<size_t>(511));
+    if (n == text.size())  // mostly: the same length as on the bar before
+      std::memcpy(&text[0], line, n);
+    else
+      text.assign(line, n);  // cut where snprintf into 512 bytes cuts
     return text;
   }
   LineText line;
