@@ -64,7 +64,7 @@ char* writeTwoDigits(char* out, int value) {
 // tick data), at out: the day's part from strftime over calendarOf's fields,
 // kept while the day stays the same; the time of day from the same split of
 // the date into day and millisecond that calendarOf makes. calendarText's
-// bytes; returns the end of the text (out has room for 64 characters).
+// bytes; returns the end of the text (out has room for 64 bytes).
 char* writeBarTime(char* out, double time, bool seconds) {
   static struct {
     int32_t number = INT32_MIN;
@@ -82,7 +82,7 @@ char* writeBarTime(char* out, double time, bool seconds) {
     day.number = number;
   }
   const int32_t second = ms / 1000;
-  std::memcpy(out, day.text, day.length);
+  std::memcpy(out, day.text, sizeof day.text);  // one copy of a known size: out has the room
   char* end = writeTwoDigits(out + day.length, second / 3600);
   *end++ = ':';
   end = writeTwoDigits(end, second / 60 % 60);
@@ -91,6 +91,59 @@ char* writeBarTime(char* out, double time, bool seconds) {
     end = writeTwoDigits(end, second % 60);
   }
   return end;
+}
+
+// The decimal text of a bar number at out; returns its end. The text of the
+// last number is kept and counted up in place when the next one follows it
+// (the bar line's every bar).
+char* writeBarNumber(char* out, int bar) {
+  static struct {
+    int bar = -1;
+    char text[16];
+    int length = 0;
+  } kept;
+  if (kept.bar >= 0 && bar == kept.bar + 1 && bar != INT_MAX) {
+    int i = kept.length - 1;
+    while (i >= 0 && kept.text[i] == '9') kept.text[i--] = '0';
+    if (i >= 0) {
+      ++kept.text[i];
+    } else {  // 9..9 to 10..0
+      kept.text[0] = '1';
+      kept.text[kept.length++] = '0';
+    }
+    kept.bar = bar;
+  } else {
+    kept.length = static_cast<int>(std::to_chars(kept.text, kept.text + sizeof kept.text, bar).ptr - kept.text);
+    kept.bar = bar;
+  }
+  std::memcpy(out, kept.text, sizeof kept.text);
+  return out + kept.length;
+}
+
+// "\n[<bar>: <time>] " at out ("\n[<time>] " while trading with open
+// trades), without terminator; returns its end (at most 95 bytes).
+char* writeBarText(char* out, double time, const RunLoopFlags& flags) {
+  out[0] = '\n';
+  out[1] = '[';
+  char* end = out + 2;
+  if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
+    end = writeBarNumber(end, g->CurrentBar);
+    *end++ = ':';
+    *end++ = ' ';
+  }
+  end = writeBarTime(end, time, flags.tickData);
+  end[0] = ']';
+  end[1] = ' ';
+  return end + 2;
+}
+
+// "(<close>)" at out, without terminator; returns its end (at most
+// kTempStringSize + 1 bytes).
+char* writeCloseText(char* out, double close) {
+  out[0] = '(';
+  const int n = writePrice(out + 1, close);
+  out[n + 1] = ')';
+  return out + n + 2;
 }
 
 // Three printed texts: the bar and its time, the status text (status when
@@ -105,18 +158,10 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode, const std::
     links.clearBlankLine();
   }
 
-  char bar[96];
-  bar[0] = '\n';
-  bar[1] = '[';
-  char* end = bar + 2;
-  if (!(isTradeRun() && g->ActiveTradeCount > 0)) {
-    end = std::to_chars(end, end + 16, g->CurrentBar).ptr;
-    *end++ = ':';
-    *end++ = ' ';
-  }
-  end = writeBarTime(end, links.currentBarTime(), flags.tickData);
-  std::memcpy(end, "] ", 3);
-  pieces[count++] = {bar, static_cast<size_t>(end + 2 - bar)};
+  char bar[96];  // the pieces are texts with their terminator
+  char* const barEnd = writeBarText(bar, links.currentBarTime(), flags);
+  *barEnd = '\0';
+  pieces[count++] = {bar, static_cast<size_t>(barEnd - bar)};
 
   char statusText[engine::kMessageSize + 2];
   if (hasTrades() || isTradeRun()) {  // "%s  " of the status text
@@ -141,15 +186,53 @@ void printLine(RunLinks& links, const RunLoopFlags& flags, int mode, const std::
   char price[kTempStringSize + 2];
   double close;
   if (links.currentAssetClose(close)) {
-    const char* text = formatPrice(close, 0);
-    const size_t n = std::strlen(text);
-    price[0] = '(';
-    std::memcpy(price + 1, text, n);
-    price[n + 1] = ')';
-    price[n + 2] = '\0';
-    pieces[count++] = {price, n + 2};
+    char* const priceEnd = writeCloseText(price, close);
+    *priceEnd = '\0';
+    pieces[count++] = {price, static_cast<size_t>(priceEnd - price)};
   }
   engine::printTexts(mode, pieces, count);
+}
+
+// statusAndBarLine of a test or training bar at verbosity 0 or 1 whose line
+// reaches the session log alone: the status text renewed as there, the line
+// written straight into the log's buffer with the bytes printLine prints.
+// False, having asked and done nothing, where printLine's way is taken.
+bool writeLineToLog(RunLinks& links) {
+  if (isTradeRun() || verbosity() >= 2 || !engine::reachesLogAlone(lineMode())) return false;
+  const RunLoopFlags flags = links.runLoopFlags();
+  if ((engine::isTestRun() && flags.hiddenBar) || (engine::isTrainRun() && !flags.trainingLogs))
+    return true;  // no line, and no status text for it
+  const std::string* status = nullptr;
+  size_t statusLength = 0;
+  if (hasTrades()) {
+    status = renewStatusText();  // a text without zero characters
+    if (status) {
+      statusLength = status->size();
+    } else {
+      status = &links.resultText();
+      statusLength = std::strlen(status->c_str());
+    }
+    statusLength = std::min(statusLength, static_cast<size_t>(engine::kMessageSize - 1));
+  }
+  if (flags.blankLineDue) links.clearBlankLine();
+  // Everything read before the room is taken: the readers may print.
+  const double time = links.currentBarTime();
+  double close;
+  const bool hasClose = links.currentAssetClose(close);
+  char* const room = engine::logRoom(1 + 96 + statusLength + 2 + kTempStringSize + 2);
+  if (!room) return true;  // the log failed: the line reaches nothing
+  char* end = room;
+  if (flags.blankLineDue) *end++ = '\n';
+  end = writeBarText(end, time, flags);
+  if (status) {  // "<status>  ", a piece cut at kMessageSize - 1 as printText cuts it
+    std::memcpy(end, status->data(), statusLength);
+    end[statusLength] = ' ';
+    end[statusLength + 1] = ' ';
+    end += std::min(statusLength + 2, static_cast<size_t>(engine::kMessageSize - 1));
+  }
+  if (hasClose) end = writeCloseText(end, close);
+  engine::logRoomFilled(end);
+  return true;
 }
 
 }  // namespace
@@ -168,8 +251,11 @@ void printBarLine() {
 }
 
 void statusAndBarLine() {
-  if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLinks& links = runLinks();
+  // A line that reaches the log alone is a line the quick answer lets
+  // through: only its quiet part is asked first.
+  if (!isTradeRun() && !(verbosity() == 0 && !hasTrades()) && writeLineToLog(links)) return;
+  if (!isTradeRun() && surelyNoLine()) return;  // no line, so no status text either
   RunLoopFlags flags;
   const int mode = barLineMode(links, &flags);  // the status text changes none of its inputs
   const std::string* status = isTradeRun() || (hasTrades() && mode >= 0) ? renewStatusText() : nullptr;

@@ -61,10 +61,16 @@ class EngineLinks final : public RunLinks {
     return true;
   }
 
+  // The bar line's every bar: the checked reader at the current bar as
+  // currentBarPrice reads it (the bar kept within the history outside
+  // trading), with the reader's inline path for a price that needs no check.
   bool currentAssetClose(double& close) override {
     engine::AssetRecord* a = namedAsset();
     if (!a || !a->CloseArray) return false;
-    close = priceAt(a, a->CloseArray);
+    int bar = g->CurrentBar;
+    if (!engine::isTradeRun() && bar > g->NumBars) bar = g->NumBars;
+    if (bar < 0) bar = 0;
+    close = engine::readCheckedPrice(bar, a->CloseArray, a);
     return true;
   }
 
@@ -124,8 +130,8 @@ class EngineLinks final : public RunLinks {
 
   // Without a window the result line is kept here, so that the bar line can copy it.
   void setResultText(const std::string& text) override {
-    if (window())
-      window()->setResultText(text);
+    if (engine::WindowPort* w = window())
+      w->setResultText(text);
     else
       result_ = text;
   }

@@ -41,12 +41,11 @@ char* nextTempString() {
   return ring[ringIndex];
 }
 
-const char* sftoa(double value, int digits) {
-  char* out = nextTempString();
-  if (value == 0) {
-    snprintf(out, kTempStringSize, "%s", std::abs(digits) < 1 ? "0" : "0.0");
-    return out;
-  }
+namespace {
+
+// sftoa's text into out (kTempStringSize bytes); returns its length.
+int writeSignificant(char* out, double value, int digits) {
+  if (value == 0) return snprintf(out, kTempStringSize, "%s", std::abs(digits) < 1 ? "0" : "0.0");
   int d = std::abs(digits);
   if (digits > 0) {
     double v = std::fabs(value);
@@ -62,8 +61,41 @@ const char* sftoa(double value, int digits) {
     if (!(w < 1)) break;
     d++;
   }
-  writeFixed(out, kTempStringSize, value, d);
+  const int n = writeFixed(out, kTempStringSize, value, d);
+  return n < kTempStringSize ? n : kTempStringSize - 1;
+}
+
+// formatPrice's precision of a value in modes 0, 1 and 2.
+int pricePrecision(double value, int mode) {
+  if (value >= 10) return mode != 0 ? -2 : 4;
+  if (mode == 0) return 5;
+  if (mode == 1) return 6;
+  return verbosity() > 1 ? 5 : 4;
+}
+
+}  // namespace
+
+const char* sftoa(double value, int digits) {
+  char* out = nextTempString();
+  writeSignificant(out, value, digits);
   return out;
+}
+
+int writePrice(char* out, double value) {
+  static struct {
+    uint64_t bits;
+    int length = -1;
+    char text[kTempStringSize];
+  } kept;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  lastPricePrecision = pricePrecision(value, 0);
+  if (kept.length < 0 || bits != kept.bits) {
+    kept.length = writeSignificant(kept.text, value, lastPricePrecision);
+    kept.bits = bits;
+  }
+  std::memcpy(out, kept.text, static_cast<size_t>(kept.length));
+  return kept.length;
 }
 
 const char* formatNumber(double value) {
@@ -77,17 +109,8 @@ const char* formatNumber(double value) {
 
 const char* formatPrice(double value, int mode) {
   if (mode == -1) return sftoa(value, lastPricePrecision);
-  int p;
-  if (value >= 10)
-    p = mode != 0 ? -2 : 4;
-  else if (mode == 0)
-    p = 5;
-  else if (mode == 1)
-    p = 6;
-  else
-    p = verbosity() > 1 ? 5 : 4;
-  lastPricePrecision = p;
-  return sftoa(value, p);
+  lastPricePrecision = pricePrecision(value, mode);
+  return sftoa(value, lastPricePrecision);
 }
 
 const char* formatAmount(double value) {

@@ -36,6 +36,11 @@ const char* formatNumber(double value);
 // digits, others by verbosity); mode -1 repeats the precision of the last call.
 const char* formatPrice(double value, int mode);
 
+// formatPrice(value, 0) written into out (room for kTempStringSize bytes),
+// without terminator; returns its length. The text of the last value is kept
+// while the value stays the same to the bit (the bar line's close).
+int writePrice(char* out, double value);
+
 // An amount: "0000" for 0, `AccountDigit` decimals when set, else 7, 4, 2 or 0
 // decimals by magnitude.
 const char* formatAmount(double value);

@@ -128,17 +128,96 @@ class LineText {
   size_t length_ = 0;
 };
 
+// Copies n bytes of a text whose buffers have room for 16 bytes at least:
+// the short texts of a line (a few characters) as one copy of 16 bytes that
+// the compiler writes inline, longer ones through the library.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n <= 16)
+    std::memcpy(to, from, 16);
+  else
+    std::memcpy(to, from, n);
+}
+
+// A text of writeAmount kept while its value (to the bit) and the account's
+// decimals stay the same: the balance changes only when a trade closes, the
+// open profit not on every bar.
+class KeptAmount {
+ public:
+  // The amount's text at out (room for kRoom bytes); returns its end.
+  static constexpr int kRoom = 384;  // any double with 7 decimals
+  char* write(char* out, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (length_ < 0 || bits != bits_ || digits_ != g->AccountDigit) {
+      length_ = std::min(writeAmount(text_, kRoom, value), kRoom - 1);
+      bits_ = bits;
+      digits_ = g->AccountDigit;
+    }
+    copyShort(out, text_, static_cast<size_t>(length_));
+    return out + length_;
+  }
+
+ private:
+  uint64_t bits_ = 0;
+  int32_t digits_ = 0;
+  int length_ = -1;
+  char text_[kRoom];
+};
+
+// "%s %s %i/%i" of a test bar with trades (the balance, the signed open
+// profit, the wins and losses with the open ones) at out; returns its end.
+// At most 2 * KeptAmount::kRoom + 26 bytes; out has room for 16 more.
+char* writeTradesLine(char* out) {
+  static KeptAmount balance, open;
+  static struct {
+    int wins = -1, losses = -1;
+    char text[32];
+    size_t length = 0;
+  } counts;
+  char* p = balance.write(out, g->Balance);
+  *p++ = ' ';
+  const double profit = g->WinValue - g->LossValue;
+  if (profit == 0) {
+    *p++ = '0';
+  } else {
+    if (profit > 0) *p++ = '+';
+    p = open.write(p, profit);
+  }
+  *p++ = ' ';
+  const int wins = g->Stats.WinCount + g->WinningOpenCount, losses = g->Stats.LossCount + g->LosingOpenCount;
+  if (wins != counts.wins || losses != counts.losses) {
+    char* end = std::to_chars(counts.text, counts.text + 12, wins).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, end + 12, losses).ptr;
+    counts.length = static_cast<size_t>(end - counts.text);
+    counts.wins = wins;
+    counts.losses = losses;
+  }
+  copyShort(p, counts.text, counts.length);
+  return p + counts.length;
+}
+
 // The line of every bar in a test: kept in one string, so that no bar takes
 // memory for it.
 const std::string& testLine() {
   static std::string text;
+  const PerformanceStats& s = g->Stats;
+  const bool trades = g->ActiveTradeCount != 0 || s.WinCount != 0 || s.LossCount != 0;
+  if (trades && g->SampleCycles <= 1 && !(g->OptionFlags & 0x8)) {  // every bar of a test with trades
+    char line[2 * KeptAmount::kRoom + 32];
+    const size_t n = std::min(static_cast<size_t>(writeTradesLine(line) - line), static_cast<size_t>(511));
+    if (n == text.size())  // mostly: the same length as on the bar before
+      std::memcpy(&text[0], line, n);
+    else
+      text.assign(line, n);  // cut where snprintf into 512 bytes cuts
+    return text;
+  }
   LineText line;
   if (g->SampleCycles > 1) {
     line.addInt(g->SampleCycle);
     line.add(": ");
   }
-  const PerformanceStats& s = g->Stats;
-  if (g->ActiveTradeCount == 0 && s.WinCount == 0 && s.LossCount == 0) {
+  if (!trades) {
     line.addFormatted("%06i", g->CurrentBar);
   } else if (g->OptionFlags & 0x8) {  // the engine option that selects the balance form
     if (g->CurrentBar > 0) line.addFormatted("%06i: ", g->CurrentBar);

@@ -5,6 +5,7 @@
 #include "engine/messages/message_printer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -530,6 +531,44 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
     writeLog(text, length);
     if (g->DataFlags & kDataLogFailed) return;  // a failed write ends the log for the rest
   }
+}
+
+namespace {
+
+int64_t roomStart = 0;  // when logOnlyRoom gave its room, for the printing total
+
+}  // namespace
+
+bool reachesLogAlone(int printMode) {
+  constexpr int kLogRouting = kPrintLiveWindow | kPrintLog | kPrintTrainOnly | kPrintLastCycle;
+  // The cheap words first: an open Test or Train log that is wanted, nothing
+  // recorded, a mode that routes to the log and sets nothing.
+  if (!sessionLog || recording || isTradeRun() || !(printMode & kPrintLog) || (printMode & ~kLogRouting))
+    return false;
+  if (!logOpen() || !testFlag(static_cast<int>(kModeLogs)) || !passesCycleTests(printMode) ||
+      listConditionHolds(printMode))
+    return false;
+  if ((g->OptionFlags & kOptDiagnostics) && mainProcess()) return false;
+  if (!extraSecrets.empty()) return false;  // addSecretText keeps secrets only
+  // Then what the window answers: its diagnostics switch and its secrets.
+  const WindowPort* const w = window();
+  return !w || (!(w->diagnostics() && mainProcess()) && !anySecret(windowSecrets()));
+}
+
+char* logRoom(size_t size) {
+  if (!sessionLog || isTradeRun() || (g->DataFlags & kDataLogFailed) || size > kLogBufferSize) return nullptr;
+  if (!printingSpans) roomStart = ticks();
+  if (size > kLogBufferSize - logBuffered && !flushLogBuffer(sessionLog)) {
+    logWriteFailed(sessionLog, errno);
+    return nullptr;
+  }
+  return logBuffer + logBuffered;
+}
+
+void logRoomFilled(const char* end) {
+  assert(end >= logBuffer + logBuffered && end <= logBuffer + kLogBufferSize);
+  logBuffered = static_cast<size_t>(end - logBuffer);
+  if (!printingSpans) printingTicks += ticks() - roomStart;
 }
 
 void renewDiagnosticsSwitch() { printerQuick.windowDiagnostics = window() && window()->diagnostics(); }

@@ -84,6 +84,24 @@ struct TextPiece {
 // for all of them: the bar line's texts.
 void printTexts(int printMode, const TextPiece* pieces, int count);
 
+// Texts written straight into the session log's buffer: the bar line's way
+// to the log. reachesLogAlone: whether a text printed with printMode would reach
+// the session log alone and as it is (no list, diagnostics, record, secret to
+// mask, alert, stop, mark, class or repeat test; the cycle tests passed, the
+// log wanted), the log being an open Test or Train log. logRoom: room for
+// `size` bytes at the end of that log's buffer (written out first where the
+// room is short), or null where the log has failed since (a full disk): the
+// texts then reach nothing. Printing changes no route but by the log's
+// failure, which logRoom checks: texts printed after a true reachesLogAlone
+// leave its answer good. The caller writes there what printText
+// would write to the log for its texts (each without zero bytes, cut at
+// kMessageSize - 1) and hands the end to logRoomFilled before it prints
+// anything else; without that call nothing is written. The printing total
+// takes the time between logRoom and logRoomFilled.
+bool reachesLogAlone(int printMode);
+char* logRoom(size_t size);
+void logRoomFilled(const char* end);
+
 // While a span lives, the printing total takes its whole time instead of
 // each text's own (the bar line: three texts and the formatting between
 // them, two clock reads instead of six), and the window's secret texts are

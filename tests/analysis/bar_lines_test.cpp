@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/status_info.h"
@@ -92,6 +95,21 @@ TEST_F(BarLinesTest, BarTimesReadAsTheCalendarTextOfTheTime) {
       const std::string when = engine::calendarText(tickData ? "%a %y-%m-%d %H:%M:%S" : "%a %y-%m-%d %H:%M", t);
       EXPECT_EQ(printed(), "\n[120: " + when + "] 1500 +25.50 4/2  ") << t << " seconds " << tickData;
     }
+  }
+}
+
+// The bar number's text is counted up in place from bar to bar: it must
+// read as the number's decimal text through carries, jumps back and forth,
+// zero, negative numbers and the largest int.
+TEST_F(BarLinesTest, BarNumbersReadAsTheirDecimalText) {
+  const int bars[] = {8,  9,    10, 11, 99, 100, 101, 999, 1000, 1001, 5,  6,          -1, 0,
+                      1,  9999, 10000, 10001, 2147483646, 2147483647, 7, 19, 20, 364801, 364802};
+  links.hasPrices = false;
+  g->Stats.WinCount = 0;
+  for (int bar : bars) {
+    g->CurrentBar = g->StartBar = bar;
+    printBarLine();
+    EXPECT_EQ(printed(), "\n[" + std::to_string(bar) + ": Fri 24-01-05 13:45] ") << bar;
   }
 }
 
@@ -213,6 +231,92 @@ TEST_F(BarLinesTest, BarWithoutALineRenewsTheStatusTextAsTheTwoCallsDo) {
     const bool renewed = !links.calls.empty() && links.calls[0].rfind("setResultText", 0) == 0;
     EXPECT_EQ(renewed, c.renewed);
   }
+}
+
+// A bar whose line reaches the session log alone has it written straight
+// into the log's buffer: the log must read as where the printer prints the
+// same line piece by piece (as it does while recording), and the status text
+// be renewed the same, whatever the line holds.
+TEST_F(BarLinesTest, ALineWrittenStraightIntoTheLogReadsAsThePrintedOne) {
+  const TempProgramFolder folder;
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    bool straight;  // the line takes the straight way
+  };
+  const std::string longInfo(300, 'i'), longResult(1100, 'r');
+  const Case cases[] = {
+      {"trades, balance, open profit, counts", [] {}, true},
+      {"no trades yet", [] { g->Stats.WinCount = 0; }, true},
+      {"open trade, verbosity 0", [] { g->Stats.WinCount = 0, g->ActiveTradeCount = 1, g->OptionFlags = 0; }, true},
+      {"a losing open profit", [] { g->WinValue = 0, g->LossValue = 12.345; }, true},
+      {"large balance, account digits", [] { g->Balance = 1234567.891, g->AccountDigit = 3; }, true},
+      {"balance form, diagnostics on", [] { g->OptionFlags = 1 | engine::kOptDiagnostics; }, false},
+      {"sample cycles", [] { g->SampleCycles = 2, g->SampleCycle = 2; }, true},
+      {"several total cycles: the window's text", [&] { g->NumTotalCycles = 2, links.result = longResult; }, true},
+      {"the script's status text", [&] { g->InfoText = const_cast<char*>(longInfo.c_str()); }, true},
+      {"blank line due", [&] { links.flags.blankLineDue = true; }, true},
+      {"tick data", [&] { links.flags.tickData = true; }, true},
+      {"no prices", [&] { links.hasPrices = false; }, true},
+      {"price of 10 or more", [&] { links.prices.close = 123.456789; }, true},
+      {"hidden bar", [&] { links.flags.hiddenBar = true; }, true},
+      {"training without logs", [] { g->RunState = engine::kRunActive | engine::kRunTrain; }, false},
+      {"lookback bar", [] { g->CurrentBar = 99; }, false},
+      {"verbosity 2", [] { g->OptionFlags = 2; }, false},
+      {"not the last cycle", [] { g->SampleCycles = 3, g->SampleCycle = 2; }, false},
+      {"log off", [] { g->ModeFlags = 0; }, false},
+  };
+  auto run = [&](const Case& c, bool recording) {
+    g->ScriptName = const_cast<char*>("Bars");
+    g->RunState = engine::kRunActive | engine::kRunTest;
+    g->ModeFlags = engine::kModeLogs;
+    g->OptionFlags = 1;
+    g->Balance = 1500.25;
+    g->WinValue = 25.5;
+    g->LossValue = 0;
+    g->WinningOpenCount = 1;
+    g->Stats.LossCount = 2;
+    g->AccountDigit = 0;
+    g->InfoText = nullptr;
+    g->NumTotalCycles = g->SampleCycles = g->SampleCycle = 0;
+    g->ActiveTradeCount = 0;
+    g->Stats.WinCount = 1;
+    g->CurrentBar = 120;
+    links.flags = RunLoopFlags();
+    links.hasPrices = true;
+    links.prices.close = 1.23456;
+    links.result = "before";
+    links.calls.clear();
+    g->DataFlags = 0;
+    const std::string logName = engine::sessionLogName();
+    engine::recordMessages(false);
+    engine::printMessage(engine::kPrintLog, "\nopen");  // the log is open before the bar
+    c.setUp();
+    const bool straight = engine::reachesLogAlone(engine::kPrintLiveLogLastCycle);
+    engine::recordMessages(recording);
+    statusAndBarLine();
+    engine::recordMessages(false);
+    engine::clearRecordedMessages();
+    engine::closeSessionLog();
+    const std::string log = readFile(logName);
+    engine::releaseSessionLogClaim();
+    std::filesystem::remove(logName);
+    return std::make_tuple(log, links.calls, links.result, straight);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [straightLog, straightCalls, straightResult, straightWay] = run(c, false);
+    const auto [printedLog, printedCalls, printedResult, printedWay] = run(c, true);
+    EXPECT_EQ(straightLog, printedLog) << straightLog.size() << " " << printedLog.size();
+    EXPECT_EQ(straightWay && g->CurrentBar >= g->StartBar && g->OptionFlags % 4 < 2, c.straight);
+    if (!c.straight) continue;  // recording opens the printer's way for the status text too
+    EXPECT_EQ(straightCalls, printedCalls);
+    EXPECT_EQ(straightResult, printedResult);
+  }
+  // The line of the first case, as the formatted texts give it.
+  const auto [log, calls, result, way] = run(cases[0], false);
+  EXPECT_EQ(log, "\nopen\n[120: Fri 24-01-05 13:45] 1500 +25.50 2/2  (1.2346)");
+  EXPECT_EQ(result, "1500 +25.50 2/2");
 }
 
 TEST_F(BarLinesTest, DaySeparatorsCarryTheDaysResult) {

@@ -157,6 +157,41 @@ TEST_F(NumberFormat, PriceRemembersItsPrecision) {
   EXPECT_STREQ(formatPrice(1.123456, 2), "1.1235");
 }
 
+// The bar line's close: formatPrice(value, 0) written into a buffer, its
+// text kept while the value stays the same to the bit. Each text is the one
+// snprintf gives with the decimals of the precision rule; a value repeated,
+// changed and repeated again, a negative zero and the precision remembered
+// for mode -1 included.
+TEST_F(NumberFormat, WrittenPriceIsTheFormattedOne) {
+  g->OptionFlags = 1;
+  const struct {
+    double value;
+    int decimals;  // what five significant digits (four from 10 on) give
+  } cases[] = {
+      {1.0706, 4},  {1.0706, 4},   {0.91732, 5},   {1.0706, 4},  {1.07064999, 4}, {1.07065, 4},
+      {9.99996, 4}, {10.00004, 2}, {123.456, 1},   {1234.56, 0}, {0.0123, 6},     {0.5, 5},
+      {-1.25, 4},   {0.0, 1},      {1e-12, 9},     {0.91732, 5},
+  };
+  for (const auto& c : cases) {
+    char out[kTempStringSize + 1];
+    const int n = writePrice(out, c.value);
+    char reference[64];
+    snprintf(reference, sizeof reference, "%.*f", c.decimals, c.value);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), reference) << c.value;
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), formatPrice(c.value, 0)) << c.value;
+  }
+  char out[kTempStringSize + 1];
+  writePrice(out, 0.91732);  // five decimals remembered for mode -1
+  EXPECT_STREQ(formatPrice(0.0002, -1), "0.00020000");
+  writePrice(out, 123.456);  // four significant digits remembered
+  EXPECT_STREQ(formatPrice(0.0002, -1), "0.0002000");
+  writePrice(out, 0.0);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(writePrice(out, -0.0))), "0.0") << "zero of either sign";
+  const double nan = std::nan("");
+  const int n = writePrice(out, nan);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), formatPrice(nan, 0));
+}
+
 TEST_F(NumberFormat, DurationsByMagnitude) {
   const struct {
     int minutes;

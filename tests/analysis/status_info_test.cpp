@@ -96,6 +96,37 @@ TEST_F(StatusInfoTest, KeptBalanceTextFollowsTheBalanceAndDecimals) {
   }
 }
 
+// The open profit's text is kept from bar to bar as well: a repeated value
+// shows its text again, a new value, new account decimals with the same
+// value, a sign change and a zero of either sign each show at once; a text
+// longer than the kept room still reads as snprintf writes it.
+TEST_F(StatusInfoTest, KeptOpenProfitFollowsTheValueAndDecimals) {
+  g->Balance = 1500;
+  g->Stats.WinCount = 1;
+  const struct {
+    double open;
+    int accountDigits;
+    int decimals;  // what the amount rule gives: 7, 4, 2 or 0 by magnitude, else the account's
+  } steps[] = {
+      {0.0891, 0, 4}, {0.0891, 0, 4}, {-0.0891, 0, 4}, {0.0891, 0, 4}, {0.0891, 2, 2}, {0.0891, 0, 4},
+      {-0.14, 0, 2},  {-0.14, 0, 2},  {0.0047201, 0, 7}, {250.5, 0, 0}, {250.5, 3, 3},  {1e300, 0, 0},
+      {1e300, 0, 0},  {-0.14, 0, 2},
+  };
+  for (const auto& s : steps) {
+    g->WinValue = s.open;
+    g->AccountDigit = s.accountDigits;
+    char expected[512];
+    snprintf(expected, sizeof expected, "%.*f %s%.*f 1/0", s.accountDigits, 1500.0, s.open > 0 ? "+" : "",
+             s.decimals, s.open);
+    EXPECT_EQ(line(), expected) << s.open << " " << s.accountDigits;
+  }
+  for (double zero : {0.0, -0.0}) {
+    g->WinValue = zero;
+    g->AccountDigit = 0;
+    EXPECT_EQ(line(), "1500 0 1/0");
+  }
+}
+
 // The counts' text is kept from bar to bar too: each change of a closed or
 // an open count shows at once.
 TEST_F(StatusInfoTest, KeptCountsFollowClosedAndOpenTrades) {

@@ -648,6 +648,129 @@ TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
                            "(1.2346)");
 }
 
+// The bar line's way to the log: where reachesLogAlone says a mode's texts
+// reach the open log alone, texts written into logRoom's room reach the log,
+// the list, "diag.txt", the records and the status flags exactly as the same
+// texts printed one by one; and it says so exactly where printing them one by
+// one changes nothing but the log. A room longer than what the buffer has
+// left writes the buffer out first; a room never filled writes nothing.
+TEST_F(PrinterTest, TextsWrittenStraightIntoTheLogGoWhereTheyGoOneByOne) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void()> setUp;
+    bool logOpened;  // a first text opened the log before
+    bool alone;      // what reachesLogAlone answers
+  };
+  const std::string filler(1000, 'f');  // printed 65 times: 530 bytes left in the buffer
+  const Case cases[] = {
+      {"log only", kPrintLiveLogLastCycle, [] {}, true, true},
+      {"log only, not opened yet", kPrintLiveLogLastCycle, [] {}, false, false},
+      {"log only, buffer nearly full", kPrintLiveLogLastCycle,
+       [&] {
+         for (int i = 0; i < 65; ++i) printText(kPrintLog, filler.c_str(), filler.size());
+       },
+       true, true},
+      {"plain log mode", kPrintLog, [] {}, true, true},
+      {"records kept", kPrintLiveLogLastCycle, [] { recordMessages(true); }, true, false},
+      {"diagnostics on", kPrintLiveLogLastCycle, [&] { window.answers.diagnostics = true; }, true, false},
+      {"diagnostics by option", kPrintLiveLogLastCycle, [] { g->OptionFlags |= kOptDiagnostics; }, true, false},
+      {"a window secret", kPrintLiveLogLastCycle, [&] { window.answers.secretTexts = {"s3cret"}; }, true, false},
+      {"an added secret", kPrintLiveLogLastCycle, [] { addSecretText("s3cret"); }, true, false},
+      {"a short secret", kPrintLiveLogLastCycle, [&] { window.answers.secretTexts = {"s3"}; }, true, true},
+      {"shown while trading", kPrintLiveLogLastCycle, [] { g->RunState = kRunActive | kRunTrade; }, true, false},
+      {"shown in single steps", kPrintLiveLogLastCycle, [] { g->ModeFlags |= kModeSingleStep; }, true, false},
+      {"shown by option", kPrintLiveLogLastCycle, [] { g->OptionFlags |= kOptShowLiveMessages; }, true, false},
+      {"not the last cycle", kPrintLiveLogLastCycle, [] { g->SampleCycles = 3, g->SampleCycle = 2; }, true, false},
+      {"the last cycle", kPrintLiveLogLastCycle, [] { g->SampleCycles = 3, g->SampleCycle = 3; }, true, true},
+      {"training, step not selected", kPrintLiveLogLastCycle, [] { g->RunState = kRunActive | kRunTrain; }, true, false},
+      {"log off", kPrintLiveLogLastCycle, [] { g->ModeFlags = 0; }, true, false},
+      {"log failed", kPrintLiveLogLastCycle, [] { g->DataFlags |= kDataLogFailed; }, true, false},
+      {"a training core", kPrintLiveLogLastCycle, [] { g->CoreNumber = 2; }, true, false},
+      {"cycle not active", kPrintLiveLogLastCycle, [] { g->RunState &= ~kRunActive; }, true, false},
+      {"lookback line", kPrintLiveWindow | kPrintLastCycle, [] {}, true, false},
+      {"window and log", kPrintWindowLog, [] {}, true, false},
+      {"marked", kPrintTradeLine, [] {}, true, false},
+      {"no repeat", kPrintLog | kPrintNoRepeat, [] {}, true, false},
+      {"verbose", kPrintLog | kPrintVerbose, [] {}, true, false},
+  };
+  const std::string longText(1100, 'L');
+  auto piece = [](const char* text) { return TextPiece{text, text ? std::strlen(text) : 0}; };
+  const TextPiece pieces[] = {piece("\n"),     piece("\n[7: Fri 24-01-05 13:45] "),
+                              piece("1500 s3cret +2.5 4/2  "), piece(nullptr),
+                              piece(longText.c_str()), piece("(1.2346)")};
+  struct Outcome {
+    std::string log, diag;
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> records;
+    uint32_t status, data;
+    bool alone;
+  };
+  auto run = [&](const Case& c, bool straight) {
+    newRun(kRunTest);
+    std::filesystem::remove_all("Log");
+    std::filesystem::create_directories("Log");
+    std::filesystem::remove("Log/Sysdiag.txt");
+    std::filesystem::remove("diag.txt");
+    if (c.logOpened) printText(kPrintLog, "\nfirst");
+    window.lines.clear();
+    clearRecordedMessages();
+    c.setUp();
+    Outcome o;
+    o.alone = reachesLogAlone(c.mode);
+    if (straight && o.alone) {
+      size_t size = 0;
+      for (const TextPiece& p : pieces) size += p.text ? std::min(p.length, size_t{kMessageSize - 1}) : 6;
+      char* const room = logRoom(size);
+      EXPECT_NE(room, nullptr);
+      logRoom(size + 1);  // a room asked again and left unfilled writes nothing
+      char* end = room;
+      for (const TextPiece& p : pieces) {
+        const size_t n = p.text ? std::min(p.length, size_t{kMessageSize - 1}) : 6;
+        std::memcpy(end, p.text ? p.text : "(null)", n);
+        end += n;
+      }
+      logRoomFilled(end);
+    } else {
+      for (const TextPiece& p : pieces) printText(c.mode, p.text, p.length);
+    }
+    o.status = g->StatusFlags;
+    o.data = g->DataFlags;
+    o.lines = window.lines;
+    for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
+    o.log = logText();
+    resetMessagePrinter();
+    o.diag = readFile("diag.txt");
+    recordMessages(false);
+    clearSecretTexts();
+    window.answers.secretTexts.clear();
+    window.answers.diagnostics = false;
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome alone = run(c, false), straight = run(c, true);
+    EXPECT_EQ(straight.log, alone.log);
+    EXPECT_EQ(straight.diag, alone.diag);
+    EXPECT_EQ(straight.lines, alone.lines);
+    EXPECT_EQ(straight.records, alone.records);
+    EXPECT_EQ(straight.status, alone.status);
+    EXPECT_EQ(straight.data, alone.data);
+    // Alone only where one by one wrote the log and nothing else.
+    EXPECT_EQ(straight.alone, c.alone);
+    if (c.alone) EXPECT_TRUE(alone.diag.empty() && alone.lines.empty() && alone.records.empty());
+  }
+  const Outcome plain = run(cases[0], true);
+  ASSERT_TRUE(plain.alone);
+  EXPECT_EQ(plain.log, "\nfirst\n\n[7: Fri 24-01-05 13:45] 1500 s3cret +2.5 4/2  (null)" + longText.substr(0, 1023) +
+                           "(1.2346)");
+  const Outcome full = run(cases[2], true);
+  ASSERT_TRUE(full.alone);
+  std::string fills;
+  for (int i = 0; i < 65; ++i) fills += filler;
+  EXPECT_EQ(full.log, "\nfirst" + fills + plain.log.substr(6));
+}
+
 // A message is cut to 1023 characters after its secrets are masked, so a mask
 // longer than its secret pushes the end out; without a secret the text stays
 // as it is.
