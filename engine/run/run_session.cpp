@@ -711,6 +711,10 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   }
   if (buildCompiledCodeFile(w, scriptPath)) return RunStep::kEnd;
   chooseTradeList();
+  // The training processes load their own history: started before this
+  // process loads its own, they load at the same time. A walk-forward period
+  // sets the number of cycles, and with it the cores, only from the bars.
+  if (g->WFOPeriod == 0) startTrainingProcesses(w, isTrainRun() && isSetupCall());
   if (!preparePrices(w)) return runStopped() ? RunStep::kEnd : RunStep::kEndError;
   if (!allocateRunArrays(w)) return RunStep::kEndError;
 
