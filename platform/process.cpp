@@ -4,9 +4,11 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,27 @@ bool processRunning(int pid) {
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
     return info.si_pid == 0;
   return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A process descriptor becomes readable when the process ends; a kernel
+// without them gets short sleeps instead.
+bool awaitProcessEnd(int pid, int timeoutMs) {
+  if (!processRunning(pid)) return true;
+#ifdef SYS_pidfd_open
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec by itself
+  if (fd >= 0) {
+    pollfd ended = {fd, POLLIN, 0};
+    while (poll(&ended, 1, timeoutMs) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    return !processRunning(pid);
+  }
+#endif
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (processRunning(pid) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return !processRunning(pid);
 }
 
 void killProcess(int pid) {

@@ -19,6 +19,11 @@ int startProcess(const std::vector<std::string>& args, const std::string& workin
 // ended, with its exit status in *status (128 + signal when it was killed).
 bool waitProcess(int pid, int timeoutMs, int* status = nullptr);
 bool processRunning(int pid);
+// Waits until the process has ended or timeoutMs (>= 0) has passed, whichever
+// comes first, and wakes as soon as it ends; the process is not reaped (a
+// waitProcess after it takes the exit status). True when it has ended (or
+// never was); false when it still runs.
+bool awaitProcessEnd(int pid, int timeoutMs);
 void killProcess(int pid);
 
 // A started process that nobody waits for: it is reaped by a later call of

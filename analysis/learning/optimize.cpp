@@ -79,12 +79,20 @@ bool parametersMode() { return engine::testFlag(static_cast<int>(engine::kModeTr
 
 std::string componentOfOptimizer() { return engine::componentName(opt.asset, opt.algo); }
 
+// The first `length` characters of text into a field, cut to the field and
+// closed with a 0. `optimize` runs on every bar: no formatting here.
+template <size_t N>
+void copyIntoField(char (&field)[N], const char* text, size_t length) {
+  const size_t n = std::min(length, N - 1);
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
 void rememberComponent() {
   const char* asset = g->CurrentAsset ? g->CurrentAsset->Name : "";
-  std::snprintf(opt.asset, sizeof opt.asset, "%s", asset);
-  std::string algo = g->AlgoName ? g->AlgoName : "";
-  algo = algo.substr(0, algo.find(':'));
-  std::snprintf(opt.algo, sizeof opt.algo, "%s", algo.c_str());
+  copyIntoField(opt.asset, asset, std::strlen(asset));
+  const char* algo = g->AlgoName ? g->AlgoName : "";
+  copyIntoField(opt.algo, algo, std::strcspn(algo, ":"));  // the part before a ':'
 }
 
 // The line of the component in the parameters text: the text after its name,

@@ -84,8 +84,8 @@ constexpr int kMinRunDays = 256;
 constexpr double kThreeMinutes = 3.0 / platform::kMinutesPerDay;
 constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
 constexpr int kReapTimeoutMs = 5000;              // a killed training process is gone by then
-constexpr int kCoreWaitMs = 50;                   // between two looks at the training processes
-constexpr int kCoreWaitsBeforeNotice = 600;       // 30 seconds
+constexpr int kCoreWaitMs = 50;                   // at most, between two looks at the training processes
+constexpr std::chrono::seconds kCoreNoticeAfter(30);  // of waiting, before "Cores active"
 
 SessionLocals& locals = sessionLocalsRecord;
 int trainProcessIds[kMaxTrainProcesses];
@@ -711,6 +711,10 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   }
   if (buildCompiledCodeFile(w, scriptPath)) return RunStep::kEnd;
   chooseTradeList();
+  // The training processes load their own history: started before this
+  // process loads its own, they load at the same time. A walk-forward period
+  // sets the number of cycles, and with it the cores, only from the bars.
+  if (g->WFOPeriod == 0) startTrainingProcesses(w, isTrainRun() && isSetupCall());
   if (!preparePrices(w)) return runStopped() ? RunStep::kEnd : RunStep::kEndError;
   if (!allocateRunArrays(w)) return RunStep::kEndError;
 
@@ -758,14 +762,19 @@ void reportCoreCycles(int cores) {
 bool waitForTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return true;
   writeDiagnostics("\nCores..");
-  int waits = 0;
+  // Between two looks at a process the wait sleeps until it ends, at most a
+  // look's time, so the run goes on as soon as the last one has ended.
+  const auto start = std::chrono::steady_clock::now();
+  bool noticeShown = false;
   for (int& pid : trainProcessIds) {
     while (pid > 0 && !platform::waitProcess(pid, 0)) {
       if (runStopped()) return false;
       pumpRunMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(kCoreWaitMs));
-      if (++waits == kCoreWaitsBeforeNotice)
+      platform::awaitProcessEnd(pid, kCoreWaitMs);
+      if (!noticeShown && std::chrono::steady_clock::now() - start >= kCoreNoticeAfter) {
         printMessage(kPrintWindowLog, "\nCores active - please wait..");
+        noticeShown = true;
+      }
     }
     pid = 0;
   }

@@ -1,6 +1,6 @@
 // A program folder of its own for Train and Test runs of the built program:
 // the program, the script headers, the asset list and generated EUR/USD
-// history of 2022-2023, with settings and locks in folders of their own.
+// history (of 2022-2023 unless asked for other years), with settings and locks in folders of their own.
 // Runs go through the command line without a display; the output of the last
 // run is kept. Removed with the object.
 #pragma once
@@ -23,22 +23,25 @@ class TrainingRunFolder : public tavro_test::ProgramFolder {
     copyAssetList();
   }
 
-  // Writes 1-minute EUR/USD bars of 2022-2023 into the folder; false on failure.
-  static bool generateHistory(const fs::path& folder) {
-    return ProgramFolder::generateHistory(folder, "EUR/USD", "2022-2023");
+  // Writes 1-minute EUR/USD bars of the years ("2022-2023") into the folder;
+  // false on failure.
+  static bool generateHistory(const fs::path& folder, const std::string& years = "2022-2023") {
+    return ProgramFolder::generateHistory(folder, "EUR/USD", years);
   }
 };
 
 // A moving-average cross over hourly bars with two optimised parameters, on
 // the given number of cores and walk-forward cycles. Each test cycle prints
 // "Values <cycle> <fast> <slow>" once: the values read from that cycle's file.
-// modes: what training asks for; barPeriod: the bar period in minutes.
+// modes: what training asks for; barPeriod: the bar period in minutes;
+// startDate: the first day of the run.
 inline std::string crossScript(int cores, int cycles, int endDate,
-                               const std::string& modes = "MODE_TRAIN_PARAMETERS", int barPeriod = 60) {
+                               const std::string& modes = "MODE_TRAIN_PARAMETERS", int barPeriod = 60,
+                               int startDate = 20220101) {
   std::ostringstream s;
   s << "int shownCycle = -1;\n"
        "function run()\n{\n  BarPeriod = "
-    << barPeriod << ";\n  StartDate = 20220101;\n  EndDate = " << endDate << ";\n  LookBack = 60;\n  Slippage = 0;\n  NumWFOCycles = " << cycles
+    << barPeriod << ";\n  StartDate = " << startDate << ";\n  EndDate = " << endDate << ";\n  LookBack = 60;\n  Slippage = 0;\n  NumWFOCycles = " << cycles
     << ";\n  NumCores = " << cores
     << ";\n  set(" << modes << ");\n"
        "  var fast = optimize(10, 5, 20, 5, 0);\n"

@@ -110,4 +110,31 @@ TEST_F(ProcessTest, EndedChildIsNotRunningBeforeItIsWaitedFor) {
   EXPECT_EQ(status, 0);
 }
 
+// The wait for a process's end: it returns once the process has ended
+// (without reaping it, so its status is still there), and after the time-out
+// while it runs on.
+TEST_F(ProcessTest, AwaitProcessEnd) {
+  const struct {
+    const char* seconds;
+    int timeoutMs;
+    bool ended;
+  } cases[] = {
+      {"0", 600000, true},  // ends long before the time-out
+      {"0.2", 600000, true},
+      {"60", 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const int pid = platform::startProcess({"/bin/sleep", c.seconds});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(platform::awaitProcessEnd(pid, c.timeoutMs), c.ended);
+    EXPECT_EQ(platform::processRunning(pid), !c.ended);
+    if (!c.ended) platform::killProcess(pid);
+    int status = -1;
+    EXPECT_TRUE(platform::waitProcess(pid, -1, &status));  // reaped only here
+    EXPECT_EQ(status, c.ended ? 0 : 128 + 9);
+  }
+  EXPECT_TRUE(platform::awaitProcessEnd(0, 10));  // no process: nothing to wait for
+}
+
 }  // namespace

@@ -250,6 +250,38 @@ TEST_F(OptimizeTest, ParameterLineRoundTrip) {
   EXPECT_EQ(printed(), "");
 }
 
+// The component of a parameter line: the asset, and the algorithm up to a
+// ':' (a name too long for the line's field is cut to 15 characters).
+TEST_F(OptimizeTest, ParameterLineNamesTheComponent) {
+  const struct {
+    const char* algo;
+    const char* name;
+  } cases[] = {
+      {"TREND", "EUR/USD:TREND"},
+      {"TREND:L", "EUR/USD:TREND"},
+      {"", "EUR/USD"},
+      {"ABCDEFGHIJKLMNOPQ", "EUR/USD:ABCDEFGHIJKLMNO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.algo);
+    resetOptimizer();
+    parameterTraining();
+    char algo[32];
+    std::snprintf(algo, sizeof algo, "%s", c.algo);
+    const char* const named = g->AlgoName;
+    g->AlgoName = algo;
+    setupCall();
+    optimize(2, 1, 3, 1, 0);
+    finishStep(1, 3, 2);
+    selectBestParameter();
+    char line[128] = "";
+    ASSERT_EQ(SimStoreBestParams(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line).substr(0, std::string(line).find(' ')), c.name) << line;
+    g->AlgoName = named;
+    printed();
+  }
+}
+
 TEST_F(OptimizeTest, ReadingAParameterLineStopsAtTheEndOfTheTable) {
   g->RunState = engine::kRunTest;
   g->ModeFlags |= engine::kModeTrainParameters;

@@ -11,6 +11,8 @@
 //   SAMPLE_CYCLES     the set-up call asks for 3 sample cycles
 //   WALK_FORWARD      the set-up call asks for 4 walk-forward cycles with DataSplit 40
 //   TRAINING_CORES    the set-up call asks for 3 walk-forward cycles on 2 cores
+//   CORES_BY_PERIOD   the set-up call asks for 2 cores and a walk-forward period
+//                     of 100 bars (the cycles follow from the bars)
 //   BAR_NUMBERS       every bar call notes "bar <CurrentBar> <WFOCycle>"
 //   TOTAL_CYCLES      the set-up call asks for 2 total cycles with the prices
 //                     unloaded between them (ModeFlags 0x10)
@@ -30,6 +32,7 @@ namespace {
 constexpr uint32_t kHistoryFlag = 0x10;
 constexpr uint32_t kNeuralUsed = 0x1;
 constexpr uint32_t kLogs = 0x100;
+constexpr int kWFOPeriod = 1056;
 
 void note(const char* word) {
   FILE* f = std::fopen("Data/" STRATEGY_NAME "_calls.txt", "a");
@@ -90,6 +93,12 @@ void run() {
 #ifdef TRAINING_CORES
   if (setup) {
     field<int32_t>(kNumWFOCycles) = 3;
+    field<int32_t>(kNumCores) = 2;
+  }
+#endif
+#ifdef CORES_BY_PERIOD
+  if (setup) {
+    field<int32_t>(kWFOPeriod) = 100;
     field<int32_t>(kNumCores) = 2;
   }
 #endif

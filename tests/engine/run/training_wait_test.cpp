@@ -64,15 +64,15 @@ class TrainingWaitTest : public engine_test::SessionTest {
     closeSession();
   }
 
-  int run() {
-    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/Cores.so", "Strategy/Cores.so");
-    selectScript("Cores");
+  int run(const std::string& script = "Cores") {
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + script + ".so", "Strategy/" + script + ".so");
+    selectScript(script);
     return runSession();
   }
 
   // The walk-forward cycles whose bars the library saw, in order.
-  std::vector<int> trainedCycles() const {
-    std::istringstream in(readFile("Data/Cores_calls.txt"));
+  std::vector<int> trainedCycles(const std::string& script = "Cores") const {
+    std::istringstream in(readFile("Data/" + script + "_calls.txt"));
     std::vector<int> cycles;
     std::string line;
     int bar = 0, cycle = 0;
@@ -114,6 +114,32 @@ TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
   const std::string diag = readFile("diag.txt");
   EXPECT_NE(diag.find("\nCores.. closed"), std::string::npos) << diag;
   EXPECT_EQ(diag.find("\nTerminate.."), std::string::npos);
+}
+
+// The training processes are started before the main process loads its
+// history, so that they load theirs meanwhile; with a walk-forward period the
+// number of cycles, and with it that of the cores, follows from the bars, so
+// they are started after the load.
+TEST_F(TrainingWaitTest, CoresStartBeforeTheHistoryLoadWhenTheCyclesAreKnown) {
+  struct Case {
+    const char* script;
+    bool startedBeforeLoad;
+  };
+  const Case cases[] = {{"Cores", true}, {"CoresByPeriod", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    calls.clear();
+    window.answers.runMode = engine::kRunModeTrain;
+    EXPECT_EQ(run(c.script), 0) << window.lines.back();
+    const auto start = std::find(calls.begin(), calls.end(), "startCoreProcess 2 0");
+    const auto load = std::find(calls.begin(), calls.end(), "prepareAssets EUR/USD");
+    ASSERT_NE(start, calls.end());
+    ASSERT_NE(load, calls.end());
+    EXPECT_EQ(start < load, c.startedBeforeLoad);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "startCoreProcess 2 0"), 1);
+    EXPECT_EQ(trainedCycles(c.script).front(), 1);
+    EXPECT_TRUE(slotsEmpty());
+  }
 }
 
 // A stop while the main process waits: the wait ends at once, and the run's
