@@ -1,8 +1,8 @@
 // Benchmark, not a test: walk-forward Train runs of the built program with 1
 // core, 2 cores and all processors, over generated history, for two jobs: a
 // short one on hourly bars of 2022-2023, where the start of each process
-// (compile, history load) weighs, and a long one, "CrossMinute4", on 1-minute
-// bars of 2020-2023 (over 30 s on one core), where the training itself does.
+// (compile, history load) weighs, and a long one, "CrossMinute6", on 1-minute
+// bars of 2018-2023 (over 30 s on one core), where the training itself does.
 // Prints each time, the load average before the run, the speed-up against
 // one core and the speed-up per core (goal 0.8 on the long job), and checks
 // that the parameter files are the same with any number of cores. Asserts
@@ -37,11 +37,11 @@ int main() {
   using namespace analysis_test;
   char pattern[] = "/tmp/tavro_cores_bench_XXXXXX";
   const fs::path history = mkdtemp(pattern);
-  if (!TrainingRunFolder::generateHistory(history, "2020-2023")) return 1;
+  if (!TrainingRunFolder::generateHistory(history, "2018-2023")) return 1;
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int cycles = std::max(processors, 4);
   const Job jobs[] = {{"hourly bars", "CrossHourly", 60, 20220101, "2022-2023"},
-                      {"1-minute bars", "CrossMinute4", 1, 20200101, "2020-2023"}};
+                      {"1-minute bars", "CrossMinute6", 1, 20180101, "2018-2023"}};
   int status = 0;
   {
     TrainingRunFolder folder(history);
