@@ -61,16 +61,10 @@ class EngineLinks final : public RunLinks {
     return true;
   }
 
-  // The bar line's every bar: the checked reader at the current bar as
-  // currentBarPrice reads it (the bar kept within the history outside
-  // trading), with the reader's inline path for a price that needs no check.
   bool currentAssetClose(double& close) override {
     engine::AssetRecord* a = namedAsset();
     if (!a || !a->CloseArray) return false;
-    int bar = g->CurrentBar;
-    if (!engine::isTradeRun() && bar > g->NumBars) bar = g->NumBars;
-    if (bar < 0) bar = 0;
-    close = engine::readCheckedPrice(bar, a->CloseArray, a);
+    close = priceAt(a, a->CloseArray);
     return true;
   }
 

@@ -61,58 +61,10 @@ class LineText {
     std::memcpy(text_ + length_, piece, n);
     length_ += n;
   }
-  void add(char c) {
-    if (length_ < sizeof text_ - 1) text_[length_++] = c;
-  }
   // "%i" of the value.
   void addInt(int value) {
     char digits[16];
     add(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
-  }
-  // The text of formatAmount, or with signed of formatSignedAmount.
-  void addAmount(double value, bool withSign) {
-    if (withSign && value == 0) return add('0');
-    if (withSign && value > 0) add('+');
-    const int room = static_cast<int>(sizeof text_ - length_);
-    const int n = writeAmount(text_ + length_, room, value);
-    if (n > 0) length_ += std::min(n, room - 1);
-  }
-  // addAmount(value, false) of the balance, whose text is kept while the
-  // balance and the account's decimals stay the same (only closed trades
-  // change the balance; the line is made on every bar).
-  void addBalance(double value) {
-    static struct {
-      double value;
-      int32_t digits;
-      char text[64];
-      int length = -1;
-    } kept;
-    if (kept.length < 0 || std::memcmp(&kept.value, &value, sizeof value) != 0 || kept.digits != g->AccountDigit) {
-      kept.length = writeAmount(kept.text, sizeof kept.text, value);
-      kept.value = value;
-      kept.digits = g->AccountDigit;
-    }
-    if (kept.length > 0 && kept.length < static_cast<int>(sizeof kept.text))
-      add(kept.text, static_cast<size_t>(kept.length));
-    else
-      addAmount(value, false);
-  }
-  // "%i/%i" of the two counts, kept while they stay the same.
-  void addCounts(int wins, int losses) {
-    static struct {
-      int wins, losses;
-      char text[32];
-      size_t length = 0;
-    } kept;
-    if (kept.length == 0 || kept.wins != wins || kept.losses != losses) {
-      char* end = std::to_chars(kept.text, kept.text + 12, wins).ptr;
-      *end++ = '/';
-      end = std::to_chars(end, end + 12, losses).ptr;
-      kept.length = static_cast<size_t>(end - kept.text);
-      kept.wins = wins;
-      kept.losses = losses;
-    }
-    add(kept.text, kept.length);
   }
   // snprintf of the rest of the line.
   template <typename... Args>
@@ -167,7 +119,7 @@ class KeptAmount {
 // "%s %s %i/%i" of a test bar with trades (the balance, the signed open
 // profit, the wins and losses with the open ones) at out; returns its end.
 // At most 2 * KeptAmount::kRoom + 26 bytes; out has room for 16 more.
-char* writeTradesLine(char* out) {
+[[gnu::always_inline]] inline char* writeTradesLine(char* out) {
   static KeptAmount balance, open;
   static struct {
     int wins = -1, losses = -1;
@@ -223,12 +175,9 @@ const std::string& testLine() {
     if (g->CurrentBar > 0) line.addFormatted("%06i: ", g->CurrentBar);
     line.addFormatted("%s %i/%i (%i/%i)", formatSignedAmount(g->Balance), s.WinCount, s.LossCount,
                       g->OpenLongCount + g->OpenShortCount, g->PendingCount);
-  } else {  // every bar of a test with trades: "%s %s %i/%i" without the C library
-    line.addBalance(g->Balance);
-    line.add(' ');
-    line.addAmount(g->WinValue - g->LossValue, true);
-    line.add(' ');
-    line.addCounts(s.WinCount + g->WinningOpenCount, s.LossCount + g->LosingOpenCount);
+  } else {  // the same line after the sample cycle
+    char trades[2 * KeptAmount::kRoom + 32];
+    line.add(trades, static_cast<size_t>(writeTradesLine(trades) - trades));
   }
   line.copyTo(text);
   return text;

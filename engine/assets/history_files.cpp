@@ -561,7 +561,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
       } else {  // time, high and low
         std::memcpy(r, row, sizeof(PricePairRecord));
       }
-      if (check) checkStoredRecord(r, r + stride < top ? r + stride : nullptr, checks);
+      checkStored(r);
       return true;
     };
     auto take = [&](const uint8_t* row, NextTimes next) -> bool {
@@ -642,7 +642,6 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
 }
 
 void checkRecord(uint8_t* cur, const uint8_t* prev) { checkStoredRecord(cur, prev, RecordChecks::ofRun()); }
-
 
 int checkRecordGap(double older, double newer, const char* name) {
   if (g->GapDays == 0) return 0;

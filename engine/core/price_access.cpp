@@ -179,13 +179,6 @@ double readCheckedPriceFully(int i, double* array, AssetRecord* a) {
   return v;
 }
 
-double currentBarPrice(AssetRecord* asset, double* array) {
-  int bar = g->CurrentBar;
-  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
-  if (bar < 0) bar = 0;
-  return readCheckedPrice(bar, array, asset);
-}
-
 double trendOffset(const AssetRecord* a, int n) {
   if (!a || !a->CloseArray || g->RunBars < 2 || g->CurrentBar < a->FirstPriceBar) return 0;
   int e = g->StartBar + g->RunBars;
@@ -238,30 +231,18 @@ namespace {
 }  // namespace
 
 double priceClose(int offset) {
-  // The common case, read as the whole way reads it: the current bar, within
-  // the run's bars, of the current asset with prices; no time frame whose
-  // factor would change, no live trading, no detrending; a named asset whose
-  // close and previous close are set and show no split or outlier, and a
-  // finite close. Anything else goes the whole way, from the start.
+  // The current bar, within the run's bars, of the current asset with prices,
+  // with no time frame whose factor would change and no live trading: the
+  // bar the whole way finds, with no look-back to ask, read by the checked
+  // reader (inline for a clean price) as the whole way reads it.
   const GlobalState* s = g;
-  const AssetRecord* a = s->CurrentAsset;
+  AssetRecord* a = s->CurrentAsset;
   if (offset == 0 && a && a->MeanArray) {
     const int i = s->CurrentBar;
     const int frame = s->TimeFrame;
     if ((frame == 0 || (frame == 1 && s->FrameFactor == 1)) && i >= 1 && i <= s->NumBars &&
-        !(s->RunState & kRunTrade) && !(s->DetrendMode & 2) && a->Name[0] &&
-        i > a->FirstPriceBar && i <= a->EndPriceBar) {
-      // splitRatio and isPriceOutlier of a finite positive close after a
-      // positive one, written out: no split below 0.94 x 2, no outlier
-      // within OutlierRatio; with OutlierRatio not above 0 neither is asked.
-      const double* close = a->CloseArray;
-      const double v = close[i];
-      const double p = close[i - 1];
-      const double r = s->OutlierRatio;
-      if (v > 0 && p > 0 && v < HUGE_VAL &&
-          (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r))))
-        return v;
-    }
+        !(s->RunState & kRunTrade))
+      return checkPriceValue(readCheckedPrice(i, a->CloseArray, a));
   }
   return priceCloseFully(offset);
 }

@@ -52,12 +52,13 @@ inline int priceOffsetToBar(int offset) {
 }
 // Forgets the last reported split or outlier bar (at the start of a run).
 void resetPriceReports();
-// readCheckedPrice of the array at the current bar.
-double currentBarPrice(AssetRecord* asset, double* array);
+// readCheckedPrice of the array at the current bar (kept within the history
+// outside trading). Inline: the bar line reads the close with it every bar.
+inline double currentBarPrice(AssetRecord* asset, double* array);
 // The checked reader: gap filling, split and outlier reports (once per bar
 // index, ascending). asset null = the current asset. Inline for a price that
 // needs none of them (the price update and priceClose read one every bar):
-// a named asset, a price and a previous price that are not 0, no split, no
+// a named asset, a price and a previous price above 0, no split, no
 // outlier; anything else goes the whole way, from the start.
 double readCheckedPriceFully(int index, double* array, AssetRecord* asset);
 inline double readCheckedPrice(int index, double* array, AssetRecord* asset);
@@ -71,7 +72,8 @@ inline double checkPriceValue(double price) {
 }
 double trendOffset(const AssetRecord* asset, int n);
 // k (2..20) when b / a is within 6% of k, else 0; only for 0 < OutlierRatio < 2.
-// Inline, as the next two: every checked price read asks them.
+// Inline, as the next two: the live price filter and the history checks ask
+// them for every price.
 inline int splitRatio(double a, double b) {
   const double r = g->OutlierRatio;
   if (!(r > 0 && r < 2 && a > 0 && b > 0)) return 0;
@@ -98,11 +100,24 @@ inline double readCheckedPrice(int i, double* array, AssetRecord* asset) {
     const double v = array[i];
     if (v != 0) {
       if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
+      // No split and no outlier, asked in the common form: two positive
+      // prices less than the smallest split ratio apart (or no split check)
+      // and within OutlierRatio of each other. The whole way answers the rest
+      // as it answers these: a clean price comes back as it is.
       const double p = array[i - 1];
-      if (p != 0 && splitRatio(v, p) == 0 && !isPriceOutlier(v, p)) return v;
+      const double r = g->OutlierRatio;
+      if (v > 0 && p > 0 && (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r))))
+        return v;
     }
   }
   return readCheckedPriceFully(i, array, asset);
+}
+
+[[gnu::always_inline]] inline double currentBarPrice(AssetRecord* asset, double* array) {
+  int bar = g->CurrentBar;
+  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
+  if (bar < 0) bar = 0;
+  return readCheckedPrice(bar, array, asset);
 }
 
 // Adds a price to a bar (starting the bar on its first price).

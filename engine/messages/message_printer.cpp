@@ -499,31 +499,18 @@ bool anySecret(const std::vector<std::string>& secrets) {
   return false;
 }
 
-// Whether texts printed with mode reach the session log at most: no list,
-// diagnostics, alert, stop, mark, class, repeat test or secret to mask, and
-// nothing recorded. Their routing is then the log's alone.
-bool logOnlyRoute(int mode) {
-  constexpr int kLogRouting = kPrintLiveWindow | kPrintLog | kPrintTrainOnly | kPrintLastCycle;
-  if (recording || (mode & ~kLogRouting) || listConditionHolds(mode)) return false;
-  if (diagnosticsOn() && mainProcess()) return false;
-  return !anySecret(extraSecrets) && !(window() && anySecret(windowSecrets()));
-}
-
 }  // namespace
 
 void printTexts(int printMode, const TextPiece* pieces, int count) {
-  if (!logOnlyRoute(printMode)) {
+  if (!reachesLogAlone(printMode)) {
     for (int i = 0; i < count; ++i) printText(printMode, pieces[i].text, pieces[i].length);
     return;
   }
-  if (!passesCycleTests(printMode) || !(printMode & kPrintLog)) return;
-  if (!logWanted()) return;
   const TextTiming timing;
-  const bool buffered = !isTradeRun() && sessionLog;  // an open Test or Train log
   for (int i = 0; i < count; ++i) {
     const char* text = pieces[i].text ? pieces[i].text : "(null)";
     const size_t length = pieces[i].text ? std::min(pieces[i].length, static_cast<size_t>(kMessageSize - 1)) : 6;
-    if (buffered && length <= kLogBufferSize - logBuffered) {  // writeLog's case without a flush
+    if (length <= kLogBufferSize - logBuffered) {  // writeLog's case without a flush
       copyShortText(logBuffer + logBuffered, text, length);
       logBuffered += length;
       continue;
@@ -535,7 +522,7 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
 
 namespace {
 
-int64_t roomStart = 0;  // when logOnlyRoom gave its room, for the printing total
+int64_t roomStart = 0;  // when logRoom gave its room, for the printing total
 
 }  // namespace
 

@@ -49,15 +49,19 @@ inline double roundedRollDays(double days) {
   const double x = days + 0.5;
   return x < 2147483648.0 ? static_cast<double>(platform::floorToInt(x)) : std::floor(x);
 }
+// The rollover of a trade of asset a with lot factor lots until time (above 0).
+[[gnu::always_inline]] inline void accrueRoll(TradeRecord* t, const AssetRecord* a, double lots, double time) {
+  double days = time - t->EntryTime;
+  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedRollDays(days);
+  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
+  t->Roll = static_cast<float>(perDay * lots * t->Lots * days);
+}
 // The body of accrueRollover, inline in the valuations of every bar.
 [[gnu::always_inline]] inline void accrueInline(TradeRecord* t, double time) {
   if (time <= 0) return;
   const AssetRecord* a = tradeAsset(t);
   if (!a) return;
-  double days = time - t->EntryTime;
-  if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedRollDays(days);
-  const double perDay = tradeIsLong(t) ? a->RollLong : a->RollShort;
-  t->Roll = static_cast<float>(perDay * lotFactor(t) * t->Lots * days);
+  accrueRoll(t, a, lotFactor(t), time);
 }
 // A trade valued from its price alone (valuedFromPrice), no option, of asset
 // a, over a bar of a simulation without the margin check, at prices above 0:
@@ -90,12 +94,7 @@ inline double roundedRollDays(double days) {
   t->MAE = mae;
   t->Price = static_cast<float>(close);
   const double lots = (t->ContractKind & kContractAny) ? a->ContractMultiplier : lotAmountOf(a);
-  if (time > 0) {  // the rollover (accrueRollover)
-    double days = time - t->EntryTime;
-    if (!(a->AssetFlags & kAssetExactRollDays)) days = days <= 0.5 ? 0 : roundedRollDays(days);
-    const double perDay = isLong ? a->RollLong : a->RollShort;
-    t->Roll = static_cast<float>(perDay * lots * t->Lots * days);
-  }
+  if (time > 0) accrueRoll(t, a, lots, time);  // the rollover (accrueRollover)
   const double size = static_cast<double>(t->Lots) * t->Units;
   const double commission = lots * t->Lots * t->CommissionPerLot;
   t->Profit = static_cast<float>((size * v + t->Roll - commission) * g->FitWeight);

@@ -65,6 +65,62 @@ class PrinterTest : public ui_test::TempFolderTest {
   }
   const std::string& lastLine() const { return window.lines.back(); }
 
+  // What texts printed in a run leave behind: the log, "diag.txt", the list,
+  // the records and the status flags.
+  struct Outcome {
+    std::string log, diag;
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> records;
+    uint32_t status, data;
+    bool alone = false;  // what reachesLogAlone answered, where the case asked it
+  };
+  // A fresh Test run with an empty Log folder and no diagnostics file;
+  // opening: a first text printed to the log before the list and the records
+  // are emptied.
+  void startPrintingRun(const char* opening = nullptr) {
+    newRun(kRunTest);
+    std::filesystem::remove_all("Log");
+    std::filesystem::create_directories("Log");
+    std::filesystem::remove("Log/Sysdiag.txt");
+    std::filesystem::remove("diag.txt");
+    if (opening) printText(kPrintLog, opening);
+    window.lines.clear();
+    clearRecordedMessages();
+  }
+  // The outcome of the run, after which the printer, the records, the
+  // secrets and the window's answers are back as the fixture set them.
+  Outcome takeOutcome() {
+    Outcome o;
+    o.status = g->StatusFlags;
+    o.data = g->DataFlags;
+    o.lines = window.lines;
+    for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
+    o.log = logText();
+    resetMessagePrinter();
+    o.diag = readFile("diag.txt");
+    recordMessages(false);
+    clearSecretTexts();
+    window.answers.secretTexts.clear();
+    window.answers.diagnostics = false;
+    return o;
+  }
+  static void expectSameOutcome(const Outcome& a, const Outcome& b) {
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.diag, b.diag);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.records, b.records);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.data, b.data);
+  }
+
+  // A bar line's pieces: breaks, the bar, a status text with a secret's
+  // word, a null text, a text over the cut at 1023 and the price.
+  const std::string longText = std::string(1100, 'L');
+  static TextPiece piece(const char* text) { return TextPiece{text, text ? std::strlen(text) : 0}; }
+  const TextPiece linePieces[6] = {piece("\n"),     piece("\n[7: Fri 24-01-05 13:45] "),
+                                   piece("1500 s3cret +2.5 4/2  "), piece(nullptr),
+                                   piece(longText.c_str()), piece("(1.2346)")};
+
   engine_test::RecordingWindow window;
 };
 
@@ -593,56 +649,21 @@ TEST_F(PrinterTest, TextsPrintedTogetherGoWhereTheyGoOneByOne) {
       {"window and log", kPrintWindowLog, [] {}},
       {"marked", kPrintTradeLine, [] {}},
   };
-  const std::string longText(1100, 'L');
-  auto piece = [](const char* text) { return TextPiece{text, text ? std::strlen(text) : 0}; };
-  const TextPiece pieces[] = {piece("\n"),     piece("\n[7: Fri 24-01-05 13:45] "),
-                              piece("1500 s3cret +2.5 4/2  "), piece(nullptr),
-                              piece(longText.c_str()), piece("(1.2346)")};
-  struct Outcome {
-    std::string log, diag;
-    std::vector<std::string> lines;
-    std::vector<std::pair<int, std::string>> records;
-    uint32_t status, data;
-  };
   auto run = [&](const Case& c, bool together) {
-    newRun(kRunTest);
-    std::filesystem::remove_all("Log");
-    std::filesystem::create_directories("Log");
-    std::filesystem::remove("Log/Sysdiag.txt");
-    std::filesystem::remove("diag.txt");
-    window.lines.clear();
-    clearRecordedMessages();
+    startPrintingRun();
     c.setUp();
     if (together) {
-      printTexts(c.mode, pieces, static_cast<int>(std::size(pieces)));
+      printTexts(c.mode, linePieces, static_cast<int>(std::size(linePieces)));
     } else {
-      for (const TextPiece& p : pieces) printText(c.mode, p.text, p.length);
+      for (const TextPiece& p : linePieces) printText(c.mode, p.text, p.length);
     }
-    Outcome o;
-    o.status = g->StatusFlags;
-    o.data = g->DataFlags;
-    o.lines = window.lines;
-    for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
-    o.log = logText();
-    resetMessagePrinter();
-    o.diag = readFile("diag.txt");
-    recordMessages(false);
-    clearSecretTexts();
-    window.answers.secretTexts.clear();
-    window.answers.diagnostics = false;
-    return o;
+    return takeOutcome();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome alone = run(c, false), together = run(c, true);
-    EXPECT_EQ(together.log, alone.log);
-    EXPECT_EQ(together.diag, alone.diag);
-    EXPECT_EQ(together.lines, alone.lines);
-    EXPECT_EQ(together.records, alone.records);
-    EXPECT_EQ(together.status, alone.status);
-    EXPECT_EQ(together.data, alone.data);
+    expectSameOutcome(together, alone);
   }
-  // The log-only case writes every piece, the long one cut at 1023.
   const Outcome plain = run(cases[0], true);
   EXPECT_EQ(plain.log, "\n\n[7: Fri 24-01-05 13:45] 1500 s3cret +2.5 4/2  (null)" + longText.substr(0, 1023) +
                            "(1.2346)");
@@ -694,68 +715,34 @@ TEST_F(PrinterTest, TextsWrittenStraightIntoTheLogGoWhereTheyGoOneByOne) {
       {"no repeat", kPrintLog | kPrintNoRepeat, [] {}, true, false},
       {"verbose", kPrintLog | kPrintVerbose, [] {}, true, false},
   };
-  const std::string longText(1100, 'L');
-  auto piece = [](const char* text) { return TextPiece{text, text ? std::strlen(text) : 0}; };
-  const TextPiece pieces[] = {piece("\n"),     piece("\n[7: Fri 24-01-05 13:45] "),
-                              piece("1500 s3cret +2.5 4/2  "), piece(nullptr),
-                              piece(longText.c_str()), piece("(1.2346)")};
-  struct Outcome {
-    std::string log, diag;
-    std::vector<std::string> lines;
-    std::vector<std::pair<int, std::string>> records;
-    uint32_t status, data;
-    bool alone;
-  };
   auto run = [&](const Case& c, bool straight) {
-    newRun(kRunTest);
-    std::filesystem::remove_all("Log");
-    std::filesystem::create_directories("Log");
-    std::filesystem::remove("Log/Sysdiag.txt");
-    std::filesystem::remove("diag.txt");
-    if (c.logOpened) printText(kPrintLog, "\nfirst");
-    window.lines.clear();
-    clearRecordedMessages();
+    startPrintingRun(c.logOpened ? "\nfirst" : nullptr);
     c.setUp();
-    Outcome o;
-    o.alone = reachesLogAlone(c.mode);
-    if (straight && o.alone) {
+    const bool alone = reachesLogAlone(c.mode);
+    if (straight && alone) {
       size_t size = 0;
-      for (const TextPiece& p : pieces) size += p.text ? std::min(p.length, size_t{kMessageSize - 1}) : 6;
+      for (const TextPiece& p : linePieces) size += p.text ? std::min(p.length, size_t{kMessageSize - 1}) : 6;
       char* const room = logRoom(size);
       EXPECT_NE(room, nullptr);
       logRoom(size + 1);  // a room asked again and left unfilled writes nothing
       char* end = room;
-      for (const TextPiece& p : pieces) {
+      for (const TextPiece& p : linePieces) {
         const size_t n = p.text ? std::min(p.length, size_t{kMessageSize - 1}) : 6;
         std::memcpy(end, p.text ? p.text : "(null)", n);
         end += n;
       }
       logRoomFilled(end);
     } else {
-      for (const TextPiece& p : pieces) printText(c.mode, p.text, p.length);
+      for (const TextPiece& p : linePieces) printText(c.mode, p.text, p.length);
     }
-    o.status = g->StatusFlags;
-    o.data = g->DataFlags;
-    o.lines = window.lines;
-    for (const PrintedMessage& m : recordedMessages()) o.records.emplace_back(m.printMode, m.text);
-    o.log = logText();
-    resetMessagePrinter();
-    o.diag = readFile("diag.txt");
-    recordMessages(false);
-    clearSecretTexts();
-    window.answers.secretTexts.clear();
-    window.answers.diagnostics = false;
+    Outcome o = takeOutcome();
+    o.alone = alone;
     return o;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome alone = run(c, false), straight = run(c, true);
-    EXPECT_EQ(straight.log, alone.log);
-    EXPECT_EQ(straight.diag, alone.diag);
-    EXPECT_EQ(straight.lines, alone.lines);
-    EXPECT_EQ(straight.records, alone.records);
-    EXPECT_EQ(straight.status, alone.status);
-    EXPECT_EQ(straight.data, alone.data);
+    expectSameOutcome(straight, alone);
     // Alone only where one by one wrote the log and nothing else.
     EXPECT_EQ(straight.alone, c.alone);
     if (c.alone) EXPECT_TRUE(alone.diag.empty() && alone.lines.empty() && alone.records.empty());
