@@ -10,6 +10,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace scriptlib {
 
@@ -17,6 +18,15 @@ namespace scriptlib {
 // 99999 as an unsigned word passed where a series is expected is a plain
 // number. Any pointer is a series, whatever the value it points to.
 inline bool isSeries(const double* x) { return reinterpret_cast<uintptr_t>(x) >= 99999; }
+
+// std::isfinite(*x) from the exponent bits alone (all ones: NaN or infinite):
+// an integer test, where the library's test compares doubles, which costs
+// far more in emulation.
+inline bool finiteAt(const double* x) {
+  uint64_t bits;
+  std::memcpy(&bits, x, sizeof bits);
+  return ((bits >> 52) & 0x7FF) != 0x7FF;
+}
 
 // max(1, TimeFrame): the bars of one time frame.
 int frameBars();
@@ -36,7 +46,7 @@ bool isCheckedBar();
 // is finite); seriesInputChecked does the rest.
 bool seriesInputChecked(const char* name, double* x, int need);
 inline bool seriesInput(const char* name, double* x, int need = 0) {
-  if (need <= 0 && isSeries(x) && std::isfinite(x[0])) return true;
+  if (need <= 0 && isSeries(x) && finiteAt(x)) return true;
   return seriesInputChecked(name, x, need);
 }
 

@@ -180,27 +180,23 @@ inline bool ensureBuffers(int n) { return bufferSize >= n || growBuffers(n); }
 
 // A NaN or infinite newest value of a series argument is read as 0.
 inline void repairNewest(double* x) {
-  if (!std::isfinite(x[0])) x[0] = 0.0;
+  if (!finiteAt(x)) x[0] = 0.0;
 }
 
 // copyReversed: the lb + 1 newest values, oldest first; the values are
-// moved, never computed. Series buffers start on 16 bytes, so the pairs of a
-// series are read whole and swapped in the same step (one instruction that
-// reads and swaps, one store a pair); the pairs are written out for the first
-// kUnrolledPairs and entered at the first one needed, longer windows copy
-// their start in blocks of 16 pairs first. A series that is not on 8 bytes
-// takes the pairs through an unaligned load.
+// moved, never computed. A pair of the series goes to its place in the
+// buffer swapped: each value is read on its own into its half of a register
+// (an 8-byte load into the low half, one into the high half) and the pair is
+// stored whole. A shuffle of the pair read whole costs more than a load in
+// emulation, where every SSE shuffle is a call of the emulator's; 8-byte loads
+// need no alignment, so every place of a series takes the same way. The pairs
+// are written out for the first kUnrolledPairs and entered at the first one
+// needed, longer windows copy their start in blocks of 16 pairs first.
 constexpr int kUnrolledPairs = 64;
 
-inline __m128d swapped(const double* at) {
-  const __m128d pair = _mm_loadu_pd(at);
-  return _mm_shuffle_pd(pair, pair, 1);
-}
-
 [[gnu::always_inline]] inline void swapPair(double* to, const double* from) {
-  // to[0] = from[1], to[1] = from[0]; from is on 16 bytes
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_shuffle_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(from)), 0x4E));
+  // to[0] = from[1], to[1] = from[0]
+  _mm_storeu_pd(to, _mm_loadh_pd(_mm_load_sd(from + 1), from));
 }
 
 // Pair r counted from the end: to[2r], to[2r + 1] from from[-2r], from[-2r - 1].
@@ -211,26 +207,13 @@ inline __m128d swapped(const double* at) {
 #define TAVRO_PAIRS16(r) \
   TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
 
-[[gnu::noinline]] void copyReversedUnaligned(double* to, const double* series, int lb) {
-  const double* from = series + lb;  // to[i] = from[-i]
-  int i = 0;
-  for (; i < lb; i += 2) _mm_storeu_pd(to + i, swapped(from - i - 1));  // from[-i], from[-i-1]
-  if (i == lb) to[i] = from[-i];
-}
-
 [[gnu::always_inline]] inline void copyReversedInline(double* to, const double* series, int lb) {
-  if (reinterpret_cast<uintptr_t>(series) & 7) return copyReversedUnaligned(to, series, lb);
-  // to[i] = series[lb - i]. When series[0] does not start a 16-byte pair,
-  // it goes alone to to[lb]; the pairs (series[k], series[k + 1]) from
-  // tail = the first 16-byte place upwards fill to from its end backwards.
-  int n = lb + 1;
+  // to[i] = series[lb - i]: the pairs (series[2k], series[2k + 1]) fill to
+  // from its end backwards; when lb + 1 is odd, the oldest value goes alone
+  // to to[0].
+  const int n = lb + 1;
   const double* tail = series;
-  if (reinterpret_cast<uintptr_t>(series) & 15) {
-    to[lb] = series[0];
-    ++tail;
-    --n;
-  }
-  double* end = to + n;  // the pairs end here; to[0] alone when n is odd
+  double* end = to + n;  // the pairs end here
   int pairs = n >> 1;
   if (n & 1) to[0] = tail[n - 1];
   while (pairs > kUnrolledPairs) {

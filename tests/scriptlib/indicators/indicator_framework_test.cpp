@@ -86,6 +86,27 @@ TEST_F(FrameworkTest, InvalidNewestValueBecomesZeroInTheCallersSeries) {
   EXPECT_EQ(x[0], 0.0);
 }
 
+TEST_F(FrameworkTest, TheExponentTestOfTheNewestValueAgreesWithTheLibrary) {
+  // finiteAt reads the exponent bits where the library compares doubles: the
+  // two must agree on every kind of double, the edges of the exponent range
+  // and NaNs of either sign and kind included.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0845,
+                           -1.0845,
+                           std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max(),
+                           -std::numeric_limits<double>::max(),
+                           inf,
+                           -inf,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::signaling_NaN()};
+  for (const double v : values) EXPECT_EQ(finiteAt(&v), static_cast<bool>(std::isfinite(v))) << v;
+}
+
 TEST_F(FrameworkTest, SetupRequestFollowsTheTimeFrame) {
   g->RunState |= engine::kRunSetup;
   g->CurrentBar = 0;
