@@ -82,9 +82,17 @@ inline double roundedRollDays(double days) {
     return isLong ? current - entry - spread : entry - current - spread;
   };
   float mfe = t->MFE, mae = t->MAE;
+  // m = float(max(m, v)) with one compare: a new extreme is rounded to float;
+  // an excursion that stays is kept as it is, which is what rounding it back
+  // from double gives (a float is exact as a double, a quiet NaN keeps its
+  // bits). Most bars reach no new extreme, and a rounding to float costs far
+  // more than a compare in emulation.
+  const auto raise = [](float& m, double v) {
+    if (m < v) m = static_cast<float>(v);
+  };
   const auto excursion = [&](double v) {
-    mfe = static_cast<float>(std::max<double>(mfe, v));
-    mae = static_cast<float>(std::max<double>(mae, -v));
+    raise(mfe, v);
+    raise(mae, -v);
   };
   excursion(valueAtPrice(low));
   if (high != low) excursion(valueAtPrice(high));

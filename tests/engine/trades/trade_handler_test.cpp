@@ -7,7 +7,8 @@
 // and lock, a bar of one price, rollover, spread and weight changes, marks of
 // a trade function) or leave it at some step (a stop or take-profit touched,
 // the margin check, an exit time, binary payout, a detrended price, a bad
-// price). Also: the mark right after the pass takes the pass's values only
+// price), and excursions reached before the bar (none, one or both reached
+// again, a NaN). Also: the mark right after the pass takes the pass's values only
 // while nothing ran in between (a `tick` that changes the spread).
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,7 @@ struct RoadCase {
   int exitBars;
   bool binary;
   bool closedBefore;    // a closed trade stays in the open list before it
+  float mfe = 0, mae = 0;  // excursions set before the bar (0: as the quiet bar left them)
 };
 
 // Stop 0.0030, take-profit 0.0050 and trail 0.0020 from 1.1000: a long has
@@ -73,6 +75,17 @@ const RoadCase kRoadCases[] = {
     {"short, binary payout", true, 1, 1.1000, 1.1015, 1.0985, 1.0990, 0, 0, 0, 0, 0, 0, 0, 0, true},
     {"long, detrended", false, 1, 1.1000, 1.1015, 1.0985, 1.1010, kTradeDetrended},
     {"long, a bad low", false, 1, 1.1000, 1.1015, 0, 1.1010},
+    // Excursions reached before: the bar reaches neither, one or both.
+    {"long, a bar inside both excursions", false, 1, 1.1000, 1.1015, 1.0985, 1.1010, 0, 0, 0, 0, 0, 0, 0, 0,
+     false, false, 0.0025f, 0.0025f},
+    {"short, a bar inside both excursions", true, 2, 1.1000, 1.1015, 1.0985, 1.0990, 0, 0, 0, 0, 0, 0, 0, 0,
+     false, false, 0.0025f, 0.0025f},
+    {"long, a new favourable excursion only", false, 1, 1.1000, 1.1015, 1.0985, 1.1010, 0, 0, 0, 0, 0, 0, 0,
+     0, false, false, 0.0005f, 0.0025f},
+    {"short, a new adverse excursion only", true, 1, 1.1000, 1.1015, 1.0985, 1.0990, 0, 0, 0, 0, 0, 0, 0, 0,
+     false, false, 0.0025f, 0.0005f},
+    {"long, excursions of a NaN", false, 1, 1.1000, 1.1015, 1.0985, 1.1010, 0, 0, 0, 0, 0, 0, 0, 0, false,
+     false, __builtin_nanf(""), -__builtin_nanf("")},
 };
 
 // What a pass and the mark after it leave behind.
@@ -119,6 +132,7 @@ class ShortRoadTest : public EntryTest {
     if (c.binary) g->ModeFlags |= kModeBinary;
     if (c.fitWeight != 0) g->FitWeight = c.fitWeight;
     if (c.spreadAfter != 0) eur->Spread = c.spreadAfter;
+    if (c.mfe != 0 || c.mae != 0) t->MFE = c.mfe, t->MAE = c.mae;
     g->CurrentBar = 7;
     times[7].time += c.daysLater;
     open[7] = c.o, high[7] = c.h, low[7] = c.l, close[7] = c.c;
