@@ -260,7 +260,10 @@ int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
   // Copies the arrays' stores can't be taken to change.
   const double gridStart = plan.gridStart, runEnd = plan.runEnd;
-  auto utc = [&](double t) { return (t + barOffset) - zone; };
+  // UTC bars without an offset: adding and subtracting 0 is left out where it
+  // changes nothing (as applyBarOffset does).
+  const bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
+  auto utc = [&](double t) { return utcBars && unchangedByZeroShift(t) ? t : (t + barOffset) - zone; };
   auto shifted = [&](const uint8_t* r) { return reinterpret_cast<const BarRecord*>(r)->time + shift; };
   const double firstRecord = cursor < end ? recordTime(cursor) : 0;
   const bool weekends = (g->WeekendMode & kWeekendLevel) >= 2;
@@ -277,26 +280,35 @@ int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   ArrayPages pages(a, true, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar
   a->FirstPriceBar = -1;
+  // The shifted time of the record at the cursor (while cursor < end),
+  // computed once a record; and the start of the next bar with its UTC time,
+  // which are the end of the bar before (the same sum of the same elapsed).
+  double cursorTime = cursor < end ? shifted(cursor) : 0;
+  double barStart = gridStart + elapsed / 1440, barStartUtc = utc(barStart);
   int i = 0;
-  for (; i < limit && cursor < end && shifted(cursor) <= runEnd; ++i) {
+  for (; i < limit && cursor < end && cursorTime <= runEnd; ++i) {
     pages.reach(i);
     BarTimeRecord& entry = times[i];
-    entry.time = gridStart + elapsed / 1440;
-    const double startUtc = utc(entry.time);
+    entry.time = barStart;
+    const double startUtc = barStartUtc;
     if (startUtc > runEnd) break;
     elapsed += period;
     double barEnd = gridStart + elapsed / 1440;
     double endUtc = utc(barEnd);
-    while (cursor < end && shifted(cursor) <= startUtc) cursor += sizeof(BarRecord);
-    while (endUtc < runEnd &&
-           ((weekends && !week.open(endUtc)) || (cursor < end && shifted(cursor) > endUtc))) {
+    while (cursor < end && cursorTime <= startUtc) {
+      cursor += sizeof(BarRecord);
+      if (cursor < end) cursorTime = shifted(cursor);
+    }
+    while (endUtc < runEnd && ((weekends && !week.open(endUtc)) || (cursor < end && cursorTime > endUtc))) {
       elapsed += period;
       barEnd = gridStart + elapsed / 1440;
       endUtc = utc(barEnd);
     }
+    barStart = barEnd;
+    barStartUtc = endUtc;
     entry.tickOffset = barEnd - entry.time;
     if ((i & kPassedBars) == 0 && cursor > first) passed.passed(cursor - sizeof(BarRecord));
-    if (!(cursor < end && shifted(cursor) <= endUtc)) {
+    if (!(cursor < end && cursorTime <= endUtc)) {
       if (cursor > first) {  // flat at the previous record's close
         const double c = reinterpret_cast<const BarRecord*>(cursor)[-1].close;
         opens[i] = highs[i] = lows[i] = closes[i] = means[i] = c;
@@ -314,21 +326,31 @@ int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
     int count = 0;
     do {
       const double h = r->high, l = r->low;
-      if (h > high) high = h;
-      if (l < low) low = l;
+      if (count != 0) {  // the first record's high and low are where they start: nothing to compare
+        if (h > high) high = h;
+        if (l < low) low = l;
+      }
       close = r->close;
       midSum += (h + l) / 2;
       ++count;
-      if (std::fabs(r->value) > 0) value = r->value, valueSet = true;  // neither 0 nor NaN
-      if (r->volume == r->volume) volume += r->volume;                 // not NaN
+      // The float tests as integer tests of the bits (sign taken off): |value|
+      // > 0 is 1 .. 0x7F800000 (not 0, not NaN), volume == volume (not NaN)
+      // is at most 0x7F800000.
+      static_assert(offsetof(BarRecord, volume) == offsetof(BarRecord, value) + sizeof(float));
+      uint32_t market[2];
+      std::memcpy(market, &r->value, sizeof market);
+      const uint32_t valueBits = market[0] & 0x7FFFFFFFu, volumeBits = market[1] & 0x7FFFFFFFu;
+      if (valueBits - 1 < 0x7F800000u) value = r->value, valueSet = true;  // neither 0 nor NaN
+      if (volumeBits <= 0x7F800000u) volume += r->volume;                 // not NaN
       ++r;
-    } while (reinterpret_cast<const uint8_t*>(r) < end && r->time + shift <= endUtc);
+    } while (reinterpret_cast<const uint8_t*>(r) < end && (cursorTime = r->time + shift) <= endUtc);
     cursor = reinterpret_cast<const uint8_t*>(r);
     opens[i] = open;
     highs[i] = high;
     lows[i] = low;
     closes[i] = close;
-    means[i] = midSum / count;
+    // x / 1 is x for a sum (never a signalling NaN): one record, no division.
+    means[i] = count == 1 ? midSum : midSum / count;
     if (volumes) volumes[i] = volume;
     if (values && valueSet) values[i] = value;
   }

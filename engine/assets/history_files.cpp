@@ -2,7 +2,6 @@
 // logging and the release of price data.
 #include "engine/assets/history_files.h"
 
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cassert>
@@ -326,17 +325,17 @@ struct RecordTimes {
 };
 
 // Whether a bar file's record has sound prices: high, low, open and close
-// finite and above 0, market value and volume finite. Four lanes at once; NaN
-// fails every ordered comparison.
+// finite and above 0, market value and volume finite.
 bool soundBarPrices(const uint8_t* row) {
-  const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
-  const __m128 prices = _mm_loadu_ps(reinterpret_cast<const float*>(row + offsetof(BarRecord, high)));
-  const __m128 positive = _mm_and_ps(_mm_cmpgt_ps(prices, _mm_setzero_ps()), _mm_cmple_ps(prices, most));
-  // Value and volume in the low lanes, zeros above them.
-  const __m128 market =
-      _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + offsetof(BarRecord, value))));
-  const __m128 magnitude = _mm_and_ps(market, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-  return (_mm_movemask_ps(positive) & _mm_movemask_ps(_mm_cmple_ps(magnitude, most))) == 0xF;
+  // As integers, the bits of a float above 0 and not above FLT_MAX are 1 ..
+  // 0x7F7FFFFF; those of a finite one, sign taken off, 0 .. 0x7F7FFFFF (a NaN
+  // or an infinity lies above). Integer tests: floating-point comparisons,
+  // above all of four lanes at once, are dear where they are emulated.
+  constexpr uint32_t kMostBits = 0x7F7FFFFF;  // FLT_MAX
+  uint32_t v[6];
+  std::memcpy(v, row + offsetof(BarRecord, high), sizeof v);
+  return v[0] - 1 < kMostBits && v[1] - 1 < kMostBits && v[2] - 1 < kMostBits && v[3] - 1 < kMostBits &&
+         (v[4] & 0x7FFFFFFF) <= kMostBits && (v[5] & 0x7FFFFFFF) <= kMostBits;
 }
 
 // Opens the files of the years; a missing first year may be replaced by the
@@ -395,6 +394,34 @@ struct RecordChecks {
   }
 };
 
+// Open and close of a candle held to its low and high: min(max(x, low),
+// high). For four floats of +0 .. FLT_MAX (every sound record) the bits
+// order as the numbers do, so integer comparisons give the same answer
+// without the floating-point ones, dear where they are emulated.
+__attribute__((always_inline)) inline void clampCandle(BarRecord* b) {
+  static_assert(offsetof(BarRecord, close) == offsetof(BarRecord, high) + 3 * sizeof(float));
+  uint32_t v[4];  // high, low, open, close
+  std::memcpy(v, &b->high, sizeof v);
+  if (v[0] < 0x7F800000u && v[1] < 0x7F800000u && v[2] < 0x7F800000u && v[3] < 0x7F800000u) {
+    const uint32_t high = v[0], low = v[1];
+    const uint32_t open = v[2] < low ? low : v[2], close = v[3] < low ? low : v[3];
+    v[2] = high < open ? high : open;
+    v[3] = high < close ? high : close;
+    std::memcpy(&b->open, &v[2], 2 * sizeof(float));
+    return;
+  }
+  b->open = std::min(std::max(b->open, b->low), b->high);
+  b->close = std::min(std::max(b->close, b->low), b->high);
+}
+
+// t <= 0; a time above 0 (its bits as a signed number above 0, or a NaN
+// that is not below 0 either) answered by one integer test.
+__attribute__((always_inline)) inline bool notAboveZero(double t) {
+  int64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  return bits > 0 ? false : t <= 0;
+}
+
 // The checks of a record just stored (cur) against the one stored before it,
 // its newer neighbour (prev; null for the newest record): checkRecord.
 __attribute__((always_inline)) inline void checkStoredRecord(uint8_t* cur, const uint8_t* prev,
@@ -407,18 +434,14 @@ __attribute__((always_inline)) inline void checkStoredRecord(uint8_t* cur, const
     if (isPriceOutlier(firstOf(cur), firstOf(prev)))
       firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
   }
-  if (c.candleData) {
-    BarRecord* b = barOf(cur);
-    b->open = std::min(std::max(b->open, b->low), b->high);
-    b->close = std::min(std::max(b->close, b->low), b->high);
-  }
+  if (c.candleData) clampCandle(barOf(cur));
   if (!prev) {
     if (timeOf(cur) <= 0)
       printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                    dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
     return;
   }
-  if (timeOf(cur) <= 0 || timeOf(prev) <= 0)
+  if (notAboveZero(timeOf(cur)) || notAboveZero(timeOf(prev)))
     printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                  dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
   if (!c.gaps) return;

@@ -39,13 +39,21 @@ void applyBrokerAccount(double balance, double tradeValue, double margin) {
 
 }  // namespace
 
+AccountFromTrades accountFromTrades(double capital, double startBalance, double grossWin, double grossLoss,
+                                    double winValue, double lossValue) {
+  const double balance = (capital != 0 ? std::fabs(capital) : startBalance) + (grossWin - grossLoss);
+  return {balance, balance + (winValue - lossValue)};
+}
+
 void updateAccountState() {
   if (stopRequested() || !isCycleActive()) return;
   const bool live = isTradeRun() != 0;
   if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
     g->StartBalance = g->Balance;
-  g->Balance = (g->Capital != 0 ? std::fabs(g->Capital) : g->StartBalance) + closedProfit();
-  g->Equity = g->Balance + openValue();
+  const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
+                                                             g->Stats.GrossLoss, g->WinValue, g->LossValue);
+  g->Balance = fromTrades.balance;
+  g->Equity = fromTrades.equity;
   g->MarginValue = g->MarginSum;
   if (!live) return;
   const bool lookBackBar = isLookBack() && !(g->RunState & (kRunSetup | kRunFirstBar));

@@ -4,7 +4,46 @@
 // GlobalState (StartBalance, Balance, Equity, MarginValue). GUI thread only.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 namespace engine {
+
+// Balance and equity from the trades: (capital != 0 ? |capital| :
+// startBalance) + (grossWin - grossLoss), and that plus (winValue -
+// lossValue).
+struct AccountFromTrades {
+  double balance, equity;
+};
+AccountFromTrades accountFromTrades(double capital, double startBalance, double grossWin, double grossLoss,
+                                    double winValue, double lossValue);
+
+// The same, answered from the last computed answer while its six inputs are
+// the same to the bit (a bar without trades changes none of them): compared
+// as integers, which costs little where floating-point arithmetic is
+// emulated. The answer is a function of the bits alone, so a kept one is
+// never stale. Per thread.
+struct KeptAccount {
+  uint64_t in[6];
+  AccountFromTrades out;
+  bool valid;
+};
+inline thread_local KeptAccount keptAccount;  // zeroed: nothing kept
+inline AccountFromTrades keptAccountFromTrades(double capital, double startBalance, double grossWin,
+                                               double grossLoss, double winValue, double lossValue) {
+  const double v[6] = {capital, startBalance, grossWin, grossLoss, winValue, lossValue};
+  uint64_t in[6];
+  std::memcpy(in, v, sizeof in);
+  KeptAccount& kept = keptAccount;
+  if (kept.valid && in[0] == kept.in[0] && in[1] == kept.in[1] && in[2] == kept.in[2] && in[3] == kept.in[3] &&
+      in[4] == kept.in[4] && in[5] == kept.in[5])
+    return kept.out;
+  const AccountFromTrades out = accountFromTrades(capital, startBalance, grossWin, grossLoss, winValue, lossValue);
+  std::memcpy(kept.in, in, sizeof in);
+  kept.out = out;
+  kept.valid = true;
+  return out;
+}
 
 // Recomputes Balance, Equity and MarginValue; nothing when a stop is
 // requested or no run is active. Outside live trading: Balance = the capital

@@ -79,8 +79,22 @@ struct KeptBarOffsets {
 inline thread_local KeptBarOffsets keptBarOffsets;
 double computeBarOffset(double t);
 
+// Whether (t + 0.0) - 0.0 is t to the bit: for every t but -0 (which becomes
+// +0) and NaN (a signalling one would come back quiet). Integer tests of the
+// bits: floating-point arithmetic costs far more than they do on machines
+// that emulate it.
+inline bool unchangedByZeroShift(double t) {
+  uint64_t bits;
+  __builtin_memcpy(&bits, &t, sizeof bits);
+  const uint32_t high = static_cast<uint32_t>(bits >> 32);
+  return (high & 0x7FF00000u) != 0x7FF00000u && bits != 0x8000000000000000ull;
+}
+
 __attribute__((always_inline)) inline double applyBarOffset(double t) {
   const int32_t offset = g->BarOffset, zone = g->BarZone;
+  // UTC bars without an offset (the default): the fixed-zone arithmetic below
+  // adds and subtracts 0, which leaves every time but -0 and NaN as it is.
+  if (offset == 0 && zone == 24 && unchangedByZeroShift(t)) return t;
   // A zone without daylight saving is a fixed offset: the arithmetic of
   // computeBarOffset, to the same bit, costs less than looking it up.
   if (zone > 12) return (t + offset / 1440.0) - (zone - 24) / 24.0;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/assets/asset_record.h"
 #include "engine/state/global_state.h"
@@ -66,7 +67,10 @@ inline double readCheckedPrice(int index, double* array, AssetRecord* asset);
 // valid price without detrending comes back as it is.
 double checkPriceValueFully(double price);
 inline double checkPriceValue(double price) {
-  if ((!isTradeRun() && (g->DetrendMode & 2)) || std::isnan(price) || std::isinf(price))
+  // NaN or infinite: the exponent all ones (an integer test of the bits).
+  uint64_t bits;
+  std::memcpy(&bits, &price, sizeof bits);
+  if ((!isTradeRun() && (g->DetrendMode & 2)) || (static_cast<uint32_t>(bits >> 32) & 0x7FF00000u) == 0x7FF00000u)
     return checkPriceValueFully(price);
   return price;
 }
@@ -94,20 +98,38 @@ inline int isPriceOutlier(double price, double reference) {
   return price < reference / r || price > reference * r ? 1 : 0;
 }
 
+// The last price, previous price and OutlierRatio (their bits) that the
+// inline test below found clean. The price update and priceClose read the
+// same bar's price, so the second read of a bar is answered by integer
+// comparisons instead of the test's divisions (dear where floating-point
+// arithmetic is emulated). The test is a function of the three values
+// alone. Per thread.
+struct KeptCleanPrice {
+  uint64_t price, previous, ratio;
+  bool valid;
+};
+inline thread_local KeptCleanPrice keptCleanPrice;  // zeroed: nothing kept
+
 inline double readCheckedPrice(int i, double* array, AssetRecord* asset) {
   const AssetRecord* a = asset ? asset : g->CurrentAsset;
   if (a && a->Name[0] && i >= 1) {
-    const double v = array[i];
+    const double v = array[i], p = array[i - 1], r = g->OutlierRatio;
+    uint64_t bits[3];
+    const double values[3] = {v, p, r};
+    std::memcpy(bits, values, sizeof bits);
+    KeptCleanPrice& kept = keptCleanPrice;
+    // A kept clean price is not 0: both ways below give it back as it is.
+    if (kept.valid && bits[0] == kept.price && bits[1] == kept.previous && bits[2] == kept.ratio) return v;
     if (v != 0) {
       if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
       // No split and no outlier, asked in the common form: two positive
       // prices less than the smallest split ratio apart (or no split check)
       // and within OutlierRatio of each other. The whole way answers the rest
       // as it answers these: a clean price comes back as it is.
-      const double p = array[i - 1];
-      const double r = g->OutlierRatio;
-      if (v > 0 && p > 0 && (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r))))
+      if (v > 0 && p > 0 && (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r)))) {
+        kept = KeptCleanPrice{bits[0], bits[1], bits[2], true};
         return v;
+      }
     }
   }
   return readCheckedPriceFully(i, array, asset);

@@ -79,9 +79,35 @@ bool inPriceRange(const AssetRecord* a) {
 
 // Next-bar move per slippage unit of a Test run: the way the next bar's price
 // goes first after its open.
+// The divisor of the slippage move, max(sqrt(BarPeriod * 60), |Slippage|)
+// (the root when Slippage is NaN), kept with the bits of the two it is made
+// of: integer comparisons on every bar instead of the root's and the
+// maximum's floating-point steps, dear where they are emulated.
+struct KeptSlipDivisor {
+  uint64_t period, slippage;
+  double divisor;
+  bool valid;
+};
+thread_local KeptSlipDivisor keptSlipDivisor;  // zeroed: nothing kept
+
+double slipDivisor() {
+  uint64_t period, slippage;
+  std::memcpy(&period, &g->BarPeriod, sizeof period);
+  std::memcpy(&slippage, &g->Slippage, sizeof slippage);
+  KeptSlipDivisor& k = keptSlipDivisor;
+  if (k.valid && k.period == period && k.slippage == slippage) return k.divisor;
+  // std::fmax written out (it is a library call on this build): the larger,
+  // or the one that is not NaN.
+  const double root = std::sqrt(g->BarPeriod * 60), s = std::fabs(g->Slippage);
+  k = KeptSlipDivisor{period, slippage, (root > s || std::isnan(s)) ? root : s, true};
+  return k.divisor;
+}
+
 void updateSlipMove(AssetRecord* a) {
   a->SlipMove = 0;
-  if (g->Slippage == 0) return;
+  uint64_t slippage;
+  std::memcpy(&slippage, &g->Slippage, sizeof slippage);
+  if ((slippage << 1) == 0) return;  // Slippage == 0 (+0 or -0)
   const int n = g->CurrentBar + 1;
   const double* o = a->OpenArray;
   double d;
@@ -92,15 +118,7 @@ void updateSlipMove(AssetRecord* a) {
   else
     d = a->LowArray[n] - o[n];
   if (d == 0) return;
-  thread_local double keptPeriod = -1, keptRoot = 0;  // the root changes with BarPeriod only
-  if (g->BarPeriod != keptPeriod) {
-    keptPeriod = g->BarPeriod;
-    keptRoot = std::sqrt(g->BarPeriod * 60);
-  }
-  // std::fmax written out (it is a library call on this build): the larger,
-  // or the one that is not NaN.
-  const double period = keptRoot, slippage = std::fabs(g->Slippage);
-  a->SlipMove = d / ((period > slippage || std::isnan(slippage)) ? period : slippage);
+  a->SlipMove = d / slipDivisor();
 }
 
 // The history branch: the bar's prices are already in the arrays.

@@ -359,7 +359,7 @@ void simulatedBar() {
 }
 
 // Day number of an OLE date (the day of the year changes with it).
-int dayOf(double t) { return platform::floorToInt(t); }
+int dayOf(double t) { return dayNumberOf(t); }
 
 // The current bar's entry (currentBarRecord) is given, as the caller has it.
 void noteNewDay(const BarTimeRecord* current) {
@@ -431,8 +431,6 @@ void endOfBars() {
   markToMarket();
 }
 
-// The run's equity: closed profit plus the value of the open trades.
-double equityNow() { return g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue; }
 
 // Live retraining every RetrainDays: counted from the session start, or from
 // the last bar of the lookback, or from the last retraining.
@@ -449,9 +447,125 @@ void checkRetraining() {
   loop.retrainReference = nowUtc(0);
 }
 
+}  // namespace
+
+// ---- equity bookkeeping
+
+namespace {
+
+uint64_t bitsOf(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+double doubleOf(uint64_t bits) {
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+constexpr uint64_t kPlusZero = 0, kMinusZero = 0x8000000000000000ull;
+// Neither infinite nor NaN: the exponent is not all ones.
+bool finiteBits(uint64_t bits) { return (static_cast<uint32_t>(bits >> 32) & 0x7FF00000u) != 0x7FF00000u; }
+bool nanBits(uint64_t bits) { return (bits & ~kMinusZero) > 0x7FF0000000000000ull; }
+
+// The equity and the closed profit of the last asked trade figures (their
+// bits), and e as a float for the equity curve: a bar that changes no trade
+// figure is answered by integer comparisons.
+struct KeptEquity {
+  uint64_t winValue, grossWin, grossLoss, lossValue;
+  double equity, closed;
+  float equityFloat;
+  bool valid;
+};
+thread_local KeptEquity keptEquity;  // zeroed: nothing kept
+
+const KeptEquity& equityFigures() {
+  KeptEquity& k = keptEquity;
+  const uint64_t w = bitsOf(g->WinValue), gw = bitsOf(g->Stats.GrossWin), gl = bitsOf(g->Stats.GrossLoss),
+                 l = bitsOf(g->LossValue);
+  if (k.valid && w == k.winValue && gw == k.grossWin && gl == k.grossLoss && l == k.lossValue) return k;
+  k.winValue = w;
+  k.grossWin = gw;
+  k.grossLoss = gl;
+  k.lossValue = l;
+  k.equity = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue;
+  k.closed = g->Stats.GrossWin - g->Stats.GrossLoss;
+  k.equityFloat = static_cast<float>(k.equity);
+  k.valid = true;
+  return k;
+}
+
+// The value that a flat bar adds to its profit-curve entry, (e + c) / n
+// (without the division for n = 1), for the last e, capital term and cycle
+// count (bits) asked.
+struct KeptCurveStep {
+  uint64_t equity, capital;
+  int cycles;
+  double step;
+  bool valid;
+};
+thread_local KeptCurveStep keptCurveStep;
+
+double flatCurveStep(uint64_t equity, double c, int n) {
+  KeptCurveStep& k = keptCurveStep;
+  const uint64_t cb = bitsOf(c);
+  if (k.valid && k.equity == equity && k.capital == cb && k.cycles == n) return k.step;
+  const double b = doubleOf(equity);
+  k = KeptCurveStep{equity, cb, n, n == 1 ? b + c : (b + c) / n, true};
+  return k.step;
+}
+
+}  // namespace
+
+double equityNow() { return equityFigures().equity; }
+
+bool flatEquityBookkeeping(double e) {
+  const KeptEquity& k = equityFigures();
+  const uint64_t v = bitsOf(e);
+  // Flat: e, the closed profit and the four marks of peak and low are the
+  // same finite value, so no comparison below moves a mark (e >= the profit
+  // peak moves it onto itself) and every difference is +0.
+  if (v != bitsOf(k.equity) || !finiteBits(v) || bitsOf(k.closed) != v || bitsOf(g->ProfitPeak) != v ||
+      bitsOf(g->DrawdownLow) != v || bitsOf(g->EquityPeak) != v || bitsOf(g->EquityLow) != v)
+    return false;
+  // The margin term adds a zero: it changes nothing while the mean is not a
+  // NaN, but turns a -0 mean into +0 when the zero is +0.
+  const uint64_t marginSum = bitsOf(g->MarginSum), meanMargin = bitsOf(g->MeanMargin);
+  if ((marginSum != kPlusZero && marginSum != kMinusZero) || nanBits(meanMargin)) return false;
+  const int bar = g->CurrentBar;
+  if (g->EquityCurve) g->EquityCurve[bar] = k.equityFloat;
+  g->DrawdownLowBar = g->ProfitPeakBar = bar;
+  // max(MaxAdverseDrawdown, +0): only a negative number below -0 (not a NaN) changes.
+  const uint64_t adverse = bitsOf(g->Stats.MaxAdverseDrawdown);
+  if ((adverse & kMinusZero) && adverse != kMinusZero && !nanBits(adverse)) g->Stats.MaxAdverseDrawdown = 0.0;
+  if (marginSum == kPlusZero && meanMargin == kMinusZero) g->MeanMargin = 0.0;
+  if (g->ProfitCurve) {
+    const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
+    const double step = flatCurveStep(v, c, std::max(g->SampleCycles, 1));
+    // x + step is step when x is +0, unless step is -0 or a NaN (then the sum is computed).
+    double& entry = g->ProfitCurve[bar];
+    const uint64_t stepBits = bitsOf(step);
+    if (bitsOf(entry) == kPlusZero && stepBits != kMinusZero && !nanBits(stepBits))
+      entry = step;
+    else
+      entry += step;
+  }
+  if (g->DrawdownCurve) {
+    // min(e - peak, 0) is +0 (and +0 / n too): x + 0 is x but for -0, a NaN or an infinity.
+    double& entry = g->DrawdownCurve[bar];
+    const uint64_t d = bitsOf(entry);
+    if (d == kMinusZero || !finiteBits(d)) entry += 0.0;
+  }
+  return true;
+}
+
+void equityBookkeeping(double e) {
+  if (!flatEquityBookkeeping(e)) equityBookkeepingFully(e);
+}
+
 // Equity, drawdown and the per-bar curves of a simulated bar; e is
 // equityNow(), which nothing here changes.
-void equityBookkeeping(double e) {
+void equityBookkeepingFully(double e) {
   const int bar = g->CurrentBar;
   const double closed = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (g->EquityCurve) g->EquityCurve[bar] = static_cast<float>(e);
@@ -501,6 +615,8 @@ void equityBookkeeping(double e) {
   if (g->DrawdownCurve) g->DrawdownCurve[bar] += n == 1 ? std::min(b - peak, 0.0) : std::min(b - peak, 0.0) / n;
 }
 
+namespace {
+
 void progress() {
   if (isTradeRun() && !isLookBack()) return;
   const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
@@ -523,7 +639,12 @@ void progress() {
 bool commonBarPart(bool* leave) {
   if (g->RunState & kRunQuit) g->RunState |= kRunEndOfBars;
   BarTimeRecord* const r = currentBarRecord();  // the checks below change no bar
-  if (r) {
+  // A date of 1000 < t < 100000 (bits of a number above 0 order as the
+  // numbers do): one integer test instead of two floating-point comparisons.
+  constexpr uint64_t kDateAbove = 0x408F400000000000ull, kDateBelow = 0x40F86A0000000000ull;  // 1000, 100000
+  uint64_t timeBits = 0;
+  if (r) std::memcpy(&timeBits, &r->time, sizeof timeBits);
+  if (r && !(timeBits > kDateAbove && timeBits < kDateBelow)) {
     const double t = r->time;
     if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
       if (!isTradeRun()) {
@@ -933,6 +1054,18 @@ RunStep cycleEnd() {
 }  // namespace
 
 const double* sampleCycleRatios() { return cycleRatios; }
+
+int dayNumberOf(double t) {
+  // A positive normal number of 1 .. 2^31 (exponent 0 .. 30): its integer
+  // part is the mantissa with its leading 1, shifted; for a positive number
+  // that is the floor.
+  uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 52) - 1023;  // the sign bit makes a negative one huge
+  if (exponent >= 0 && exponent <= 30)
+    return static_cast<int>(((bits & 0xFFFFFFFFFFFFFull) | 0x10000000000000ull) >> (52 - exponent));
+  return platform::floorToInt(t);
+}
 
 RunStep runBarLoop() {
   loop.lastProgress = 0;

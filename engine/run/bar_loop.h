@@ -19,4 +19,25 @@ RunStep endOfCyclesStep();
 // later cycles.
 const double* sampleCycleRatios();
 
+// The day number of an OLE date: platform::floorToInt(t), by integer steps
+// for the dates of 1899-12-31 on (the loop asks twice a bar).
+int dayNumberOf(double t);
+
+// The run's equity: closed profit plus the value of the open trades
+// (WinValue + GrossWin - GrossLoss - LossValue), answered from the last
+// computed one while these four are the same to the bit.
+double equityNow();
+
+// The equity, drawdown and margin bookkeeping of a simulated bar and its
+// per-bar curves (equity, profit, drawdown); e is equityNow(). The full
+// steps, and a flat bar's: when e, the closed profit and the peak and low
+// marks are one finite value and no margin is in use, it writes what the
+// full steps would write with integer tests (dear floating-point arithmetic
+// where it is emulated: a run without trades has every bar flat) and
+// returns true; false (nothing written) for any other bar.
+// equityBookkeeping takes the flat steps when they fit.
+void equityBookkeeping(double e);
+void equityBookkeepingFully(double e);
+bool flatEquityBookkeeping(double e);
+
 }  // namespace engine

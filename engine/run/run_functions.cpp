@@ -70,10 +70,35 @@ double periodStart(double t, double minutes) {
   return std::floor(t);
 }
 
+// The floating-point part of the run key, a function of the zone, the bar
+// period's bits and three flag words; the last answer is kept and given again
+// while they are the same (compared as integers: the bar loop asks every bar,
+// and floating-point arithmetic is dear where it is emulated).
+struct KeptRunKey {
+  int32_t zone;
+  uint64_t period;
+  uint32_t mode, weekend, detrend;
+  int key;
+  bool valid;
+};
+thread_local KeptRunKey keptRunKey;  // zeroed: nothing kept
+
 __attribute__((always_inline)) inline int runKey() {
-  const double key = g->BarZone + g->BarPeriod * 600 + (g->ModeFlags & kKeyModeBits) +
-                     (g->WeekendMode & kKeyWeekendBits) + (g->DetrendMode & kKeyDetrendBits);
-  int k = static_cast<int>(key);
+  const int32_t zone = g->BarZone;
+  uint64_t period;
+  std::memcpy(&period, &g->BarPeriod, sizeof period);
+  const uint32_t mode = g->ModeFlags & kKeyModeBits, weekend = g->WeekendMode & kKeyWeekendBits,
+                 detrend = g->DetrendMode & kKeyDetrendBits;
+  KeptRunKey& kept = keptRunKey;
+  int k;
+  if (kept.valid && kept.zone == zone && kept.period == period && kept.mode == mode && kept.weekend == weekend &&
+      kept.detrend == detrend) {
+    k = kept.key;
+  } else {
+    const double key = zone + g->BarPeriod * 600 + mode + weekend + detrend;
+    k = static_cast<int>(key);
+    kept = KeptRunKey{zone, period, mode, weekend, detrend, k, true};
+  }
   if (std::abs(g->StartDate) <= 9999) k += g->LookBack;
   return k;
 }

@@ -278,7 +278,8 @@ TEST_F(HistoryFilesTest, BarRecordsWithUnsoundPricesAreSkipped) {
     bool soundPrice;   // as a high, low, open or close
     bool soundMarket;  // as a market value or volume
   } values[] = {{nan, false, false}, {inf, false, false}, {-inf, false, false}, {0, false, true},
-                {-1.1f, false, true}, {largest, true, true}, {tiny, true, true}, {1.2f, true, true}};
+                {-1.1f, false, true}, {largest, true, true}, {tiny, true, true}, {1.2f, true, true},
+                {-0.0f, false, true}, {-nan, false, false}, {-largest, false, true}, {-tiny, false, true}};
   float BarRecord::*const fields[] = {&BarRecord::high, &BarRecord::low, &BarRecord::open,
                                       &BarRecord::close, &BarRecord::value, &BarRecord::volume};
   for (size_t f = 0; f < 6; ++f)
@@ -312,6 +313,26 @@ TEST_F(HistoryFilesTest, RecordChecksShiftTimesAndRepairCandles) {
   EXPECT_FLOAT_EQ(bar(1).high, 0.1f * 1.12f + 0.9f * 3.40f)
       << "a record less than an hour older is damped towards its newer neighbour";
   EXPECT_EQ(bar(0).high, 1.12f) << "two hours apart: no damping";
+}
+
+// Open and close are held to the low first and to the high then: in a
+// candle whose low lies above its high both end at the high; prices at the
+// low, at the high and the smallest floats stay as they are.
+TEST_F(HistoryFilesTest, CandleRepairHoldsToTheLowThenTheHigh) {
+  writeHistory("History/EURUSD_2020.t6",
+               "2020-01-02 08:00  1.10 1.12 1.11 1.13\n"   // low above high
+               "2020-01-02 10:00  1.12 1.10 1.10 1.12\n"   // open at the low, close at the high
+               "2020-01-02 12:00  1e-44 1e-45 1e-44 1e-45\n"  // subnormal floats
+               "2020-01-02 14:00  1.12 1.10 1.20 1.00\n");  // open above, close below
+  ASSERT_EQ(loadHistoryFiles(asset, kHistoryBars, 2020, 1), 4);
+  EXPECT_EQ(bar(0).open, 1.10f);
+  EXPECT_EQ(bar(0).close, 1.10f);
+  EXPECT_EQ(bar(1).open, 1.10f);
+  EXPECT_EQ(bar(1).close, 1.12f);
+  EXPECT_EQ(bar(2).open, 1e-44f);
+  EXPECT_EQ(bar(2).close, 1e-45f);
+  EXPECT_EQ(bar(3).open, 1.12f);
+  EXPECT_EQ(bar(3).close, 1.10f);
 }
 
 TEST_F(HistoryFilesTest, MultiplierAndInversion) {

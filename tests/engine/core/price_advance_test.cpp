@@ -243,6 +243,10 @@ TEST_F(PriceAdvanceTest, SlipMoveFollowsTheNextBarsFirstMove) {
       {"flat bar: to the next open", 1.0, 1.3, 0.9, 1.0, 1.05, 5, 0.05 / std::sqrt(60.0)},
       {"large slippage divides", 1.0, 1.3, 0.9, 1.2, 1.0, -10, 0.3 / 10},
       {"no slippage, no move", 1.0, 1.3, 0.9, 1.2, 1.0, 0, 0},
+      {"-0 slippage, no move", 1.0, 1.3, 0.9, 1.2, 1.0, -0.0, 0},
+      {"NaN slippage: the root divides", 1.0, 1.3, 0.9, 1.2, 1.0, std::nan(""), 0.3 / std::sqrt(60.0)},
+      {"large slippage again", 1.0, 1.3, 0.9, 0.95, 1.0, 12, -0.1 / 12},
+      {"small slippage again", 1.0, 1.3, 0.9, 0.95, 1.0, -2, -0.1 / std::sqrt(60.0)},
   };
   g->BarPeriod = 1;
   AssetRecord* a = assetWithBars("EUR/USD", 8);
@@ -258,6 +262,10 @@ TEST_F(PriceAdvanceTest, SlipMoveFollowsTheNextBarsFirstMove) {
     EXPECT_NEAR(a->SlipMove, c.move, 1e-12);
     EXPECT_EQ(a->Price, 1);
   }
+  // Another bar period: the root follows it (sqrt(4 * 60) > |Slippage| = 2).
+  g->BarPeriod = 4;
+  updateAssetPrices();
+  EXPECT_NEAR(a->SlipMove, -0.1 / std::sqrt(240.0), 1e-12);
 }
 
 TEST_F(PriceAdvanceTest, DayMarksCountBarsBetweenPriceChanges) {

@@ -277,6 +277,8 @@ TEST_F(RunFunctionsTest, RunConstantsMustStayAsStored) {
       {"BarZone", [] { g->BarZone = 1; }},
       {"tick mode", [] { g->ModeFlags |= kModeTicks; }},
       {"weekend mode", [] { g->WeekendMode |= kWeekendMarketBars; }},
+      {"detrend mode", [] { g->DetrendMode |= 4; }},
+      {"BarPeriod by its last bit", [] { g->BarPeriod = std::nextafter(g->BarPeriod, 2.0); }},
       {"LookBack with a bare year", [] { g->LookBack = 100; }},
       {"fewer bars than LookBack", [] { g->NumBars = 79; }},
   };
