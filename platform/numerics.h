@@ -3,6 +3,9 @@
 // locale for every number that is formatted or parsed.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 namespace platform {
 
 void setDefaultFpuState();      // x87 control word 0x027F and MXCSR 0x1F80
@@ -20,5 +23,16 @@ inline int floorToInt(double x) {
   if (static_cast<double>(i) > x && i != kLowest) --i;
   return i;
 }
+
+// The bits of a double, and tests of them that take no floating-point
+// comparison (one costs far more than an integer test where floating point
+// is emulated).
+constexpr uint64_t kMinusZeroBits = 0x8000000000000000ull;
+inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+inline double doubleOf(uint64_t bits) { return std::bit_cast<double>(bits); }
+// Neither infinite nor NaN: the exponent is not all ones.
+inline bool finiteBits(uint64_t bits) { return (static_cast<uint32_t>(bits >> 32) & 0x7FF00000u) != 0x7FF00000u; }
+inline bool finiteDouble(double x) { return finiteBits(bitsOf(x)); }
+inline bool nanBits(uint64_t bits) { return (bits & ~kMinusZeroBits) > 0x7FF0000000000000ull; }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "engine/core/bar_time_record.h"
 #include "engine/state/global_state.h"
+#include "platform/numerics.h"
 
 namespace engine {
 
@@ -84,10 +85,8 @@ double computeBarOffset(double t);
 // bits: floating-point arithmetic costs far more than they do on machines
 // that emulate it.
 inline bool unchangedByZeroShift(double t) {
-  uint64_t bits;
-  __builtin_memcpy(&bits, &t, sizeof bits);
-  const uint32_t high = static_cast<uint32_t>(bits >> 32);
-  return (high & 0x7FF00000u) != 0x7FF00000u && bits != 0x8000000000000000ull;
+  const uint64_t bits = platform::bitsOf(t);
+  return platform::finiteBits(bits) && bits != platform::kMinusZeroBits;
 }
 
 __attribute__((always_inline)) inline double applyBarOffset(double t) {

@@ -12,6 +12,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/state/global_state.h"
+#include "platform/numerics.h"
 
 namespace engine {
 
@@ -67,10 +68,7 @@ inline double readCheckedPrice(int index, double* array, AssetRecord* asset);
 // valid price without detrending comes back as it is.
 double checkPriceValueFully(double price);
 inline double checkPriceValue(double price) {
-  // NaN or infinite: the exponent all ones (an integer test of the bits).
-  uint64_t bits;
-  std::memcpy(&bits, &price, sizeof bits);
-  if ((!isTradeRun() && (g->DetrendMode & 2)) || (static_cast<uint32_t>(bits >> 32) & 0x7FF00000u) == 0x7FF00000u)
+  if ((!isTradeRun() && (g->DetrendMode & 2)) || !platform::finiteDouble(price))
     return checkPriceValueFully(price);
   return price;
 }

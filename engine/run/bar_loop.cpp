@@ -453,20 +453,11 @@ void checkRetraining() {
 
 namespace {
 
-uint64_t bitsOf(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-double doubleOf(uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-constexpr uint64_t kPlusZero = 0, kMinusZero = 0x8000000000000000ull;
-// Neither infinite nor NaN: the exponent is not all ones.
-bool finiteBits(uint64_t bits) { return (static_cast<uint32_t>(bits >> 32) & 0x7FF00000u) != 0x7FF00000u; }
-bool nanBits(uint64_t bits) { return (bits & ~kMinusZero) > 0x7FF0000000000000ull; }
+using platform::bitsOf;
+using platform::doubleOf;
+using platform::finiteBits;
+using platform::nanBits;
+constexpr uint64_t kPlusZero = 0, kMinusZero = platform::kMinusZeroBits;
 
 // The equity and the closed profit of the last asked trade figures (their
 // bits), and e as a float for the equity curve: a bar that changes no trade

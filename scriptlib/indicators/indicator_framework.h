@@ -10,7 +10,8 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/numerics.h"
 
 namespace scriptlib {
 
@@ -22,11 +23,7 @@ inline bool isSeries(const double* x) { return reinterpret_cast<uintptr_t>(x) >=
 // std::isfinite(*x) from the exponent bits alone (all ones: NaN or infinite):
 // an integer test, where the library's test compares doubles, which costs
 // far more in emulation.
-inline bool finiteAt(const double* x) {
-  uint64_t bits;
-  std::memcpy(&bits, x, sizeof bits);
-  return ((bits >> 52) & 0x7FF) != 0x7FF;
-}
+inline bool finiteAt(const double* x) { return platform::finiteDouble(*x); }
 
 // max(1, TimeFrame): the bars of one time frame.
 int frameBars();
