@@ -173,4 +173,20 @@ bool openWithAssociatedProgram(const std::string& file) {
   return pid > 0;
 }
 
+int currentProcessId() { return static_cast<int>(getpid()); }
+
+int parentProcessId() { return static_cast<int>(getppid()); }
+
+void passToChildProcesses(const char* name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+
+std::string inheritedValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 }  // namespace platform

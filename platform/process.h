@@ -36,6 +36,15 @@ bool isExecutableFile(const std::string& path);
 // in the working folder); "" when there is none.
 std::string findProgram(const std::string& name);
 
+// This process's id, and that of the process that started it.
+int currentProcessId();
+int parentProcessId();
+// A named value that the processes this one starts from now on inherit (an
+// environment variable); an empty value takes it away. inheritedValue reads
+// one that this process was started with ("" when none).
+void passToChildProcesses(const char* name, const std::string& value);
+std::string inheritedValue(const char* name);
+
 // Opens the file with the program that the desktop associates with its type
 // (xdg-open), without waiting; false when none could be started. Openers
 // that ended are reaped by the next call.

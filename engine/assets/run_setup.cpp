@@ -19,6 +19,7 @@
 #include "engine/assets/history_download.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
+#include "engine/assets/shared_bars.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/memory.h"
@@ -225,9 +226,10 @@ bool loadLiveHistory(AssetRecord* a, int kind) {
   return true;
 }
 
-// Loads the asset's history records unless they are still in memory. False
-// when the run can't use the asset.
-bool loadHistory(AssetRecord* a, int kind, bool synthetic, bool noHistory) {
+// Loads the asset's history records unless they are still in memory (from
+// the run's shared bars where they hold them). False when the run can't use
+// the asset.
+bool loadHistory(AssetRecord* a, int kind, bool synthetic, bool noHistory, SharedBars& shared) {
   if (a->HistoryBuffer || synthetic || noHistory) return true;
   int firstYear = 0, years = 1;
   if (!isTradeRun()) historyYears(&firstYear, &years);
@@ -239,7 +241,7 @@ bool loadHistory(AssetRecord* a, int kind, bool synthetic, bool noHistory) {
     if (!loadLiveHistory(a, kind)) return false;
   } else {
     refreshOldHistory(a, kind, firstYear, years);
-    loadHistoryFiles(a, kind, firstYear, years);
+    shared.loadRecords(a, kind, firstYear, years);
   }
   if (a->HistoryCount > 0) return true;
   if (stopRequested()) return false;
@@ -464,7 +466,12 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   scaleOnce(a);
   if (!a->HistoryBuffer) a->HistoryCount = 0;
   const int kind = runHistoryKind();
-  if (kind == 0 || !loadHistory(a, kind, synthetic, noHistory)) return 0;
+  // The first asset's records and bars of a training on several processes
+  // are loaded and built by one of them; the others take them.
+  const bool barFunction = host.hasBarFunction();
+  SharedBars shared(first && !synthetic && !noHistory && !tickReplay() && !barFunction && !isTradeRun(),
+                    historyKeptAfterBuild());
+  if (kind == 0 || !loadHistory(a, kind, synthetic, noHistory, shared)) return 0;
   if ((synthetic || noHistory) && !isTradeRun() && !makeSyntheticRecords(a, kind)) return 0;
   if (a->HistoryCount > 0) g->HistoryStart = std::max(g->HistoryStart, firstRecordTime(a));
   double gridStart = 0;
@@ -472,9 +479,9 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   if (!allocBarArrays(a)) return 0;
   if (!isTrainRun()) resetAssetBarState(a);
   // The script's `bar` function runs inside the build and may read anything.
-  const bool release = !historyKeptAfterBuild() && !host.hasBarFunction();
+  const bool release = !historyKeptAfterBuild() && !barFunction;
   const BarPlan plan = {first, gridStart, windowEnd, windowStart, runBarCount, release};
-  const int built = buildBars(a, plan);
+  const int built = shared.buildBars(a, plan);
   if (first) finishFirstAsset(a, built);
   fillOutsidePrices(a, built);
   releaseHistory(a);

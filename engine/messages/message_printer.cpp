@@ -437,8 +437,11 @@ void route(int mode, const char* formatted, size_t length) {
     g->StatusFlags |= kStatusStop;
 }
 
+std::vector<PrintedMessage>* capture = nullptr;  // the open capture, if any
+
 void record(int mode, const char* text) {
   if (recording) records.push_back({mode, text});
+  if (capture) capture->push_back({mode, text});
 }
 
 }  // namespace
@@ -693,6 +696,19 @@ double printingTime() { return static_cast<double>(printingTicks) / platform::cp
 void recordMessages(bool on) { recording = on; }
 const std::vector<PrintedMessage>& recordedMessages() { return records; }
 void clearRecordedMessages() { records.clear(); }
+
+void beginMessageCapture() {
+  delete capture;
+  capture = new std::vector<PrintedMessage>();
+}
+
+std::vector<PrintedMessage> endMessageCapture() {
+  std::vector<PrintedMessage> texts;
+  if (capture) texts.swap(*capture);
+  delete capture;
+  capture = nullptr;
+  return texts;
+}
 
 void resetMessagePrinter() {
   lastRepeatText[0] = '\0';

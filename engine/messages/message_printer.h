@@ -207,6 +207,14 @@ struct PrintedMessage {
 void recordMessages(bool on);
 const std::vector<PrintedMessage>& recordedMessages();
 void clearRecordedMessages();
+
+// While a capture is open, every printMessage, printText and reportSystemError
+// call is also kept (as recording keeps them), and nothing else changes: what
+// a process printed on the way to a result that it hands to other processes,
+// so that they print the same. Captures don't nest; the end returns the texts
+// and closes the capture.
+void beginMessageCapture();
+std::vector<PrintedMessage> endMessageCapture();
 // Test support: forgets the repeat text and closes the printer's files.
 void resetMessagePrinter();
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/assets/asset_list_file.h"
+#include "engine/assets/shared_bars.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
@@ -91,6 +92,12 @@ SessionLocals& locals = sessionLocalsRecord;
 int trainProcessIds[kMaxTrainProcesses];
 bool sessionRunning = false;  // runSession is under way (a pumped event may ask again)
 
+// The name of this process's training on several processes, which its
+// training processes inherit ("<process id>-<milliseconds>"; "" = none): the
+// run whose bars they share.
+std::string trainingRun;
+constexpr const char* kTrainingRunName = "TAVRO_TRAINING_RUN";
+
 // The compiled-code cache: the source date of the cached image (0 = none).
 long long cachedSourceDate = 0;
 int previousRunMode = -1;
@@ -154,6 +161,16 @@ void callNeural(int mode) {
 void markError() { locals.errorEnd = true; }
 
 // ---- the end of the run
+
+// The run's shared bars are removed once its training processes ended.
+void endTrainingRun() {
+  shareBarsWithinRun("");
+  if (trainingRun.empty() || g->CoreNumber > 1) return;
+  writeDiagnostics("\nBars shared with %i processes", sharedBarsTakers(trainingRun));
+  removeSharedBars(trainingRun);
+  platform::passToChildProcesses(kTrainingRunName, "");
+  trainingRun.clear();
+}
 
 // A killed process is reaped here, so that none is left behind as a zombie.
 void terminateTrainingProcesses() {
@@ -238,6 +255,7 @@ int endRun() {
   runParts().freeScriptSharedMemory();
   if (isTradeRun()) brokerHost().releaseSession();
   terminateTrainingProcesses();
+  endTrainingRun();
   showResults();
   closeSessionLog();  // with the lines that showing the results added
 
@@ -619,9 +637,30 @@ void startTrainingProcesses(WindowPort& w, bool setupTrain) {
   locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName()));
   if (!isTrainRun() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
   if (g->TrainPhase & kPhaseAnyFactors) return;
+  if (trainingRun.empty()) {
+    trainingRun = std::to_string(platform::currentProcessId()) + "-" +
+                  std::to_string(static_cast<long long>(platform::utcNowOle() * 86400000.0));
+    platform::passToChildProcesses(kTrainingRunName, trainingRun);
+  }
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
   for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
     if (trainProcessIds[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
+}
+
+// The processes of a training on several processes share the bars that the
+// first of them to load builds: the first process once it started the
+// others, a training process when the run it belongs to is its parent's.
+void shareBarsOfTraining() {
+  std::string run;
+  if (isTrainRun() && g->CoreHandOff == 0) {
+    if (g->CoreNumber <= 1) {
+      run = trainingRun;
+    } else {
+      const std::string inherited = platform::inheritedValue(kTrainingRunName);
+      if (inherited.rfind(std::to_string(platform::parentProcessId()) + "-", 0) == 0) run = inherited;
+    }
+  }
+  shareBarsWithinRun(run);
 }
 
 void setTitleAndLogForFirstPass(WindowPort& w) {
@@ -711,10 +750,13 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   }
   if (buildCompiledCodeFile(w, scriptPath)) return RunStep::kEnd;
   chooseTradeList();
-  // The training processes load their own history: started before this
-  // process loads its own, they load at the same time. A walk-forward period
-  // sets the number of cycles, and with it the cores, only from the bars.
+  // The training processes start before this process loads its history and
+  // builds the bars, which they then take from it instead of loading their
+  // own. A walk-forward period sets the number of cycles, and with it the
+  // cores, only from the bars: then they start after the load, and the first
+  // of them to load builds the bars for the others.
   if (g->WFOPeriod == 0) startTrainingProcesses(w, isTrainRun() && isSetupCall());
+  shareBarsOfTraining();
   if (!preparePrices(w)) return runStopped() ? RunStep::kEnd : RunStep::kEndError;
   if (!allocateRunArrays(w)) return RunStep::kEndError;
 

@@ -108,6 +108,40 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
   }
 }
 
+// The first process loads the history and builds the bars for the run; the
+// training processes take them from the run's file instead (they say so
+// beside it, and the first process counts them in its diagnostics before it
+// removes the file). The parameter files are those of one core, and no file
+// of the run is left behind; one core writes none.
+TEST_F(TrainingProcessesRunTest, TrainingProcessesTakeTheBarsOfTheFirstProcess) {
+  TrainingRunFolder folder(history_);
+  const fs::path shared = folder.root() / "tavro";
+  auto runFiles = [&] {
+    std::vector<std::string> names;
+    if (fs::exists(shared))
+      for (const auto& e : fs::directory_iterator(shared))
+        if (e.path().filename().string().rfind("bars-", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+  std::map<std::string, std::string> single;
+  for (int cores : {1, 3}) {
+    SCOPED_TRACE("cores " + std::to_string(cores));
+    folder.removeDataFiles(".par");
+    fs::remove(folder.app() / "Log" / "Crossdiag.txt");
+    folder.writeScript("Cross", crossScript(cores, kCycles, 20220331));
+    ASSERT_EQ(folder.runTavro("-diag -train Cross"), 0) << folder.output();
+    const std::string diag = folder.file("Log/Crossdiag.txt") + folder.file("diag.txt");
+    if (cores == 1) {
+      single = folder.dataFiles(".par");
+      EXPECT_EQ(diag.find("\nBars shared"), std::string::npos);
+    } else {
+      EXPECT_EQ(folder.dataFiles(".par"), single);
+      EXPECT_NE(diag.find("\nBars shared with 2 processes"), std::string::npos) << diag.substr(0, 3000);
+    }
+    EXPECT_TRUE(runFiles().empty());
+  }
+}
+
 // Factors for the whole run follow the walk-forward cycles: the factor phase
 // reads every cycle's parameter file, so no training process is started again
 // to train them anew meanwhile.
