@@ -25,6 +25,7 @@
 #include "engine/state/global_state.h"
 #include "engine/state/state_sources.h"
 #include "platform/claimed_file.h"
+#include "platform/directory_listing.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -259,6 +260,18 @@ int sharedBarsTakers(const std::string& run) {
 void removeSharedBars(const std::string& run) {
   const std::string folder = platform::sharedFilesFolder();
   if (!run.empty() && !folder.empty()) platform::removeFilesStartingWith(folder, runPrefix(run));
+}
+
+void removeSharedBarsOfEndedRuns() {
+  const std::string folder = platform::sharedFilesFolder();
+  if (folder.empty()) return;
+  for (const std::string& name : platform::listFolder(folder, 10000)) {
+    int pid = 0;
+    char dash = 0;
+    if (std::sscanf(name.c_str(), "bars-%d%c", &pid, &dash) == 2 && dash == '-' && pid > 0 &&
+        !platform::processRunning(pid))
+      platform::removeFilesStartingWith(folder, name);
+  }
 }
 
 // ---- the process that builds the bars for the run

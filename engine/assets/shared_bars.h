@@ -31,6 +31,10 @@ int sharedBarsTakers(const std::string& run);
 // Removes the files of the run (its first process, at the end of the run,
 // once the others ended).
 void removeSharedBars(const std::string& run);
+// Removes the files of runs whose first process is no longer there (one
+// that was killed or crashed before its end): run names begin with the
+// first process's id and a '-'.
+void removeSharedBarsOfEndedRuns();
 
 // The key of a load: the asset's history files that loadHistoryFiles would
 // open for (mode, firstYear, years) with their sizes and times, the asset's

@@ -638,6 +638,7 @@ void startTrainingProcesses(WindowPort& w, bool setupTrain) {
   if (!isTrainRun() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
   if (g->TrainPhase & kPhaseAnyFactors) return;
   if (trainingRun.empty()) {
+    removeSharedBarsOfEndedRuns();
     trainingRun = std::to_string(platform::currentProcessId()) + "-" +
                   std::to_string(static_cast<long long>(platform::utcNowOle() * 86400000.0));
     platform::passToChildProcesses(kTrainingRunName, trainingRun);

@@ -8,6 +8,8 @@
 // and the build read.
 #include "engine/assets/shared_bars.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "platform/claimed_file.h"
+#include "platform/process.h"
 #include "platform/shared_file_map.h"
 #include "tests/engine/assets/assets_test_support.h"
 
@@ -239,6 +242,20 @@ TEST_F(SharedBarsTest, AGivenUpOrDeadBuilderLeavesTheLoadToTheOthers) {
   EXPECT_EQ(load("9-2"), alone);
   EXPECT_FALSE(fs::exists(barsFile("9-2")));
   removeSharedBars("9-2");
+}
+
+// The files of a run whose first process is gone are removed by the next
+// run's start; those of a run whose first process is there stay.
+TEST_F(SharedBarsTest, FilesOfRunsWhoseFirstProcessEndedAreRemoved) {
+  fs::create_directories(folder());
+  const int ended = platform::startProcess({"/bin/true"});
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(platform::waitProcess(ended, 60000));
+  const std::string mine = "bars-" + std::to_string(getpid()) + "-5.bars";
+  const std::string gone = "bars-" + std::to_string(ended) + "-5.bars";
+  for (const std::string& name : {mine, gone, gone + ".claim"}) writeText(folder() + "/" + name, "x");
+  removeSharedBarsOfEndedRuns();
+  EXPECT_EQ(runFiles(), std::vector<std::string>{mine});
 }
 
 // Every setting that the load or the build reads changes the key.
