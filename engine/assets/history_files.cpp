@@ -128,28 +128,25 @@ __attribute__((noinline, aligned(4096))) bool forEachRecordAhead(FILE* file, int
   };
   size_t carried = 0;  // records at the front of the buffer not yet handed out
   bool complete = true;
+  const double none = std::nan("");
   for (;;) {
     const size_t n = std::fread(readChunk + carried * bytes, bytes, room, file);
     const size_t held = carried + n;
-    if (n == 0) {  // the end of the file: the records held have fewer followers
-      const double none = std::nan("");
-      for (size_t j = 0; complete && j < held; ++j)
-        complete = fn(readChunk + j * bytes,
-                      NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none});
-      break;
-    }
-    if (held < 3) {
+    const bool atEnd = n == 0;  // the records held then have fewer followers
+    if (!atEnd && held < 3) {
       carried = held;
       continue;
     }
-    size_t j = 0;
-    for (; j + 2 < held; ++j)
-      if (!fn(readChunk + j * bytes, NextTimes{timeAt(j + 1), timeAt(j + 2)})) {
+    // One call site of fn, so that it is inlined once.
+    const size_t handed = atEnd ? held : held - 2;
+    for (size_t j = 0; j < handed; ++j)
+      if (!fn(readChunk + j * bytes,
+              NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none})) {
         complete = false;
         break;
       }
-    if (!complete) break;
-    std::memmove(readChunk, readChunk + j * bytes, 2 * bytes);
+    if (!complete || atEnd) break;
+    std::memmove(readChunk, readChunk + handed * bytes, 2 * bytes);
     carried = 2;
   }
   readingRecords = false;

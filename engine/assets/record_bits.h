@@ -43,13 +43,7 @@ class DifferenceBelow {
     const Halves n = halvesOf(newer), o = halvesOf(older);
     const uint32_t top = n.high >> 20;
     if (top != o.high >> 20 || top == 0 || top >= 0x7FF || limit_ == 0) return -1;
-    if (top != binade_) {
-      const uint64_t units = unitsOfLimit(top);
-      unitsHigh_ = static_cast<uint32_t>(units >> 32);
-      unitsLow_ = static_cast<uint32_t>(units);
-      beyond_ = units == UINT64_MAX;
-      binade_ = top;
-    }
+    if (top != binade_) useBinade(top);
     if (beyond_) return 1;          // no difference within a binade reaches the limit
     if (n.high < o.high) return 1;  // a negative difference
     // The difference is d * 2^32 plus the difference of the low halves, which
@@ -61,6 +55,15 @@ class DifferenceBelow {
     if (d == unitsHigh_) return borrow || lowDifference < unitsLow_ ? 1 : 0;
     if (d - 1 == unitsHigh_) return borrow && lowDifference < unitsLow_ ? 1 : 0;
     return 0;
+  }
+
+  // Out of line: once per binade of the times asked about.
+  __attribute__((noinline)) void useBinade(uint32_t top) {
+    const uint64_t units = unitsOfLimit(top);
+    unitsHigh_ = static_cast<uint32_t>(units >> 32);
+    unitsLow_ = static_cast<uint32_t>(units);
+    beyond_ = units == UINT64_MAX;
+    binade_ = top;
   }
 
   // The smallest whole number of units (2^(top - 1075)) that is not below the limit.
