@@ -250,7 +250,12 @@ bool plainBarsFit(const AssetRecord* a, const BarPlan& plan, bool barFunction) {
          (g->DataFlags & kDataKindMask) == kDataCandles;
 }
 
-int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
+// Not inlined into buildBars, and starting a page: where i386 code runs
+// emulated, the emulator links blocks of translated code straight to each
+// other only within a page of code, and looks the next block up on every jump
+// across a page boundary (about a hundred host instructions); the loop
+// inlined into buildBars straddled one and paid that several times a bar.
+__attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   constexpr int kPassedBars = 1023;  // the records passed are offered back every 1024 bars
   const uint8_t* const first = a->HistoryFirst;
   const uint8_t* const end = a->HistoryEnd;

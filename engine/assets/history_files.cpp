@@ -18,6 +18,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
+#include "engine/assets/record_bits.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/file_lock.h"
@@ -107,8 +108,14 @@ bool forEachRecord(FILE* file, int size, Fn fn) {
 // has none), so that a record's time can be weighed against theirs; fn
 // returns false to stop. The last two records of a chunk wait at the front of
 // the buffer for the next one. False when fn stopped the reading.
+// A function of its own that starts a page, with the record checks inlined
+// into it: where i386 code runs emulated, the emulator links one block of
+// translated code straight to the next only within a page of code; a jump to
+// another page, and every call and return, look the next block up (about a
+// hundred host instructions), which a loop that straddled a page boundary
+// or called out paid on every record.
 template <typename Fn>
-bool forEachRecordAhead(FILE* file, int size, Fn fn) {
+__attribute__((noinline, aligned(4096))) bool forEachRecordAhead(FILE* file, int size, Fn fn) {
   assert(size > 0 && size <= kMaxRecordSize && !readingRecords);
   readingRecords = true;
   std::rewind(file);
@@ -121,28 +128,25 @@ bool forEachRecordAhead(FILE* file, int size, Fn fn) {
   };
   size_t carried = 0;  // records at the front of the buffer not yet handed out
   bool complete = true;
+  const double none = std::nan("");
   for (;;) {
     const size_t n = std::fread(readChunk + carried * bytes, bytes, room, file);
     const size_t held = carried + n;
-    if (n == 0) {  // the end of the file: the records held have fewer followers
-      const double none = std::nan("");
-      for (size_t j = 0; complete && j < held; ++j)
-        complete = fn(readChunk + j * bytes,
-                      NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none});
-      break;
-    }
-    if (held < 3) {
+    const bool atEnd = n == 0;  // the records held then have fewer followers
+    if (!atEnd && held < 3) {
       carried = held;
       continue;
     }
-    size_t j = 0;
-    for (; j + 2 < held; ++j)
-      if (!fn(readChunk + j * bytes, NextTimes{timeAt(j + 1), timeAt(j + 2)})) {
+    // One call site of fn, so that it is inlined once.
+    const size_t handed = atEnd ? held : held - 2;
+    for (size_t j = 0; j < handed; ++j)
+      if (!fn(readChunk + j * bytes,
+              NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none})) {
         complete = false;
         break;
       }
-    if (!complete) break;
-    std::memmove(readChunk, readChunk + j * bytes, 2 * bytes);
+    if (!complete || atEnd) break;
+    std::memmove(readChunk, readChunk + handed * bytes, 2 * bytes);
     carried = 2;
   }
   readingRecords = false;
@@ -325,8 +329,9 @@ struct RecordTimes {
 };
 
 // Whether a bar file's record has sound prices: high, low, open and close
-// finite and above 0, market value and volume finite.
-bool soundBarPrices(const uint8_t* row) {
+// finite and above 0, market value and volume finite. Inline in the record
+// loop (see forEachRecordAhead).
+__attribute__((always_inline)) inline bool soundBarPrices(const uint8_t* row) {
   // As integers, the bits of a float above 0 and not above FLT_MAX are 1 ..
   // 0x7F7FFFFF; those of a finite one, sign taken off, 0 .. 0x7F7FFFFF (a NaN
   // or an infinity lies above). Integer tests: floating-point comparisons,
@@ -386,11 +391,27 @@ struct RecordChecks {
   bool secondOutliers;  // single-price bars: the second value is a price too
   bool candleData;
   bool gaps;            // GapDays set
+  // The price pairs that the outlier test surely passes (ratioSteps of
+  // OutlierRatio), and the question whether two times lie less than an hour
+  // apart, both answered on the bits where they can be.
+  int32_t ratioSteps;
+  mutable record_bits::DifferenceBelow withinHour{1.0 / 24};
 
   static RecordChecks ofRun() {
     return {g->HistoryTimeShift != 0 && barData() && !(g->DataFlags & kDataSingleFile),
             g->HistoryTimeShift / 86400000.0, (g->DataFlags & kDataSinglePriceBars) != 0, candles(),
-            g->GapDays != 0};
+            g->GapDays != 0, record_bits::ratioSteps(g->OutlierRatio)};
+  }
+  // isPriceOutlier(price, reference) for two floats of a record pair.
+  bool outlier(float price, float reference) const {
+    if (record_bits::withinSteps(record_bits::bitsOf(price), record_bits::bitsOf(reference), ratioSteps))
+      return false;
+    return isPriceOutlier(price, reference);
+  }
+  // prev - cur < 1/24 for the times of two records.
+  bool withinAnHour(double newer, double older) const {
+    const int answer = withinHour(newer, older);
+    return answer >= 0 ? answer != 0 : newer - older < 1.0 / 24;
   }
 };
 
@@ -428,10 +449,10 @@ __attribute__((always_inline)) inline void checkStoredRecord(uint8_t* cur, const
                                                              const RecordChecks& c) {
   // (No shift adds nothing: a stored time is never -0, which adding 0 would change.)
   if (c.shiftTimes) timeOf(cur) += c.timeShift;
-  if (prev && timeOf(prev) - timeOf(cur) < 1.0 / 24) {
-    if (c.secondOutliers && isPriceOutlier(secondOf(cur), secondOf(prev)))
+  if (prev && c.withinAnHour(timeOf(prev), timeOf(cur))) {
+    if (c.secondOutliers && c.outlier(secondOf(cur), secondOf(prev)))
       secondOf(cur) = 0.1f * secondOf(cur) + 0.9f * secondOf(prev);
-    if (isPriceOutlier(firstOf(cur), firstOf(prev)))
+    if (c.outlier(firstOf(cur), firstOf(prev)))
       firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
   }
   if (c.candleData) clampCandle(barOf(cur));
@@ -557,7 +578,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     slot -= stride;
     return slot;
   };
-  auto checkStored = [&](uint8_t* r) {
+  auto checkStored = [&](uint8_t* r) __attribute__((always_inline)) {
     if (check) checkStoredRecord(r, r + stride < top ? r + stride : nullptr, checks);
   };
   auto finishContract = [&] {
