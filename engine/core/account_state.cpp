@@ -45,7 +45,8 @@ AccountFromTrades accountFromTrades(double capital, double startBalance, double 
   return {balance, balance + (winValue - lossValue)};
 }
 
-void updateAccountState() {
+namespace {
+__attribute__((always_inline)) inline void accountStateSteps() {
   if (stopRequested() || !isCycleActive()) return;
   const bool live = isTradeRun() != 0;
   if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
@@ -65,7 +66,13 @@ void updateAccountState() {
     return;
   applyBrokerAccount(balance, tradeValue, margin);
 }
+}  // namespace
 
-void EngineRunParts::updateAccountState() { engine::updateAccountState(); }
+void updateAccountState() { accountStateSteps(); }
+
+// The body itself rather than a call of updateAccountState: the bar loop reaches
+// it through the interface on every bar, where under emulation each call and
+// return more costs a lookup of the next block.
+void EngineRunParts::updateAccountState() { accountStateSteps(); }
 
 }  // namespace engine

@@ -103,7 +103,7 @@ double slipDivisor() {
   return k.divisor;
 }
 
-void updateSlipMove(AssetRecord* a) {
+__attribute__((always_inline)) inline void updateSlipMove(AssetRecord* a) {
   a->SlipMove = 0;
   uint64_t slippage;
   std::memcpy(&slippage, &g->Slippage, sizeof slippage);
@@ -122,7 +122,7 @@ void updateSlipMove(AssetRecord* a) {
 }
 
 // The history branch: the bar's prices are already in the arrays.
-void historyPrices(AssetRecord* a, int source) {
+__attribute__((always_inline)) inline void historyPrices(AssetRecord* a, int source) {
   if (!inPriceRange(a)) return;
   const int bar = g->CurrentBar;
   if (!isTradeRun() && tickSimulation() && a->BarTickArray &&
@@ -177,7 +177,7 @@ bool brokerPrices(AssetRecord* a) {
 // The trading-day count of an asset: a new day starts with a price in a bar
 // whose local hour wrapped around (or every priced bar without an hour zone),
 // while the market of the asset's market zone is open.
-void countDay(AssetRecord* a) {
+__attribute__((always_inline)) inline void countDay(AssetRecord* a) {
   const int frameMinutes = g->FrameOffset == 0 ? 0 : static_cast<int>(g->BarPeriod) * g->FrameOffset;
   // lhour(HourZone, 0) without the script argument's path: the current tick time.
   const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTime()) : 0;
@@ -260,7 +260,8 @@ const std::vector<AssetRecord*>& makePricedAssetList() {
   return pricedAssetList;
 }
 
-void updateAssetPrices() {
+namespace {
+__attribute__((always_inline)) inline void advanceAssetPrices() {
   if (stopRequested() || !isCycleActive()) return;
   for (AssetRecord* a : pricedAssets()) {
     if (!a->CloseArray) continue;  // freed without renewal: skipped as the map walk skipped it
@@ -276,6 +277,9 @@ void updateAssetPrices() {
     countDay(a);
   }
 }
+}  // namespace
+
+void updateAssetPrices() { advanceAssetPrices(); }
 
 double processNextTick() {
   AssetRecord* chosen = nullptr;
@@ -465,6 +469,10 @@ void setAssetTick(AssetRecord* a, const uint8_t* record) {
   a->Price = p.close;
 }
 
-void EngineRunParts::updateAssetPrices() { engine::updateAssetPrices(); }
+// The body itself rather than a call of updateAssetPrices: the bar loop reaches
+// it through the interface on every bar, where under emulation each call and
+// return more costs a lookup of the next block; on a page of its own, so that
+// its branches cross none.
+__attribute__((aligned(4096))) void EngineRunParts::updateAssetPrices() { advanceAssetPrices(); }
 
 }  // namespace engine

@@ -50,6 +50,13 @@ namespace engine {
 
 namespace {
 
+// Under emulation every call, return and jump across a page of code makes the
+// emulator look up its next block: the steps of a bar are inlined into the
+// loop (kBarStep), which starts a page of its own, and their rare branches are
+// functions out of the way (kRareStep).
+#define kBarStep __attribute__((always_inline)) inline
+#define kRareStep __attribute__((noinline, cold))
+
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
 constexpr int kOptimizeUnknown = -1;
@@ -131,9 +138,9 @@ void callNeural(int mode) {
 
 // The script's `neural` is initialised once per run, before the first bar
 // that needs it; false (printed, run stopped) when it refuses.
-bool initNeural() {
+kRareStep bool initNeuralOnce() {
   SessionLocals& s = sessionLocals();
-  if (!(g->StatusFlags & kStatusNeural) || s.neuralInitialised || !entryPoints.neural) return true;
+  if (s.neuralInitialised || !entryPoints.neural) return true;
   NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
   if (guardedScriptCall(neuralTrampoline, &call) != 0) {
     reportCrash("neural");
@@ -147,6 +154,38 @@ bool initNeural() {
   s.neuralInitialised = true;
   return true;
 }
+kBarStep bool initNeural() { return !(g->StatusFlags & kStatusNeural) || initNeuralOnce(); }
+
+// dayNumberOf, inlined where the loop asks it. A positive normal number of
+// 1 .. 2^31 (exponent 0 .. 30): its integer part is the mantissa with its
+// leading 1, shifted; for a positive number that is the floor.
+kRareStep int floorOf(double t) { return platform::floorToInt(t); }
+kBarStep int dayNumberIn(double t) {
+  uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 52) - 1023;  // the sign bit makes a negative one huge
+  if (exponent >= 0 && exponent <= 30)
+    return static_cast<int>(((bits & 0xFFFFFFFFFFFFFull) | 0x10000000000000ull) >> (52 - exponent));
+  return floorOf(t);
+}
+
+// applyBarOffset for the loop: UTC bars without an offset inline, any other
+// zone or offset in a call.
+__attribute__((noinline)) double zonedBarTime(double t) { return applyBarOffset(t); }
+kBarStep double barTimeIn(double t) {
+  if (g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(t)) return t;
+  return zonedBarTime(t);
+}
+// barTickTime and currentTickTime on barTimeIn.
+kBarStep double barTickTimeIn(int bar) {
+  if (!g->BarTimes) return 0.0;
+  const BarTimeRecord& record = g->BarTimes[clampedBarIndex(bar)];
+  return barTimeIn(record.time) + record.tickOffset;
+}
+kBarStep double tickTimeIn() {
+  const BarTimeRecord* record = currentBarRecord();
+  return record ? barTimeIn(record->time) + record->tickOffset : 0.0;
+}
 
 // The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
 // their simulation is off.
@@ -157,7 +196,7 @@ bool tickSimulation() { return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & k
 
 // ---- the steps of one pass
 
-void setBarFlags() {
+kBarStep void setBarFlags() {
   if (isSetupCall())
     g->RunState |= kRunFirstBar;
   else
@@ -166,7 +205,7 @@ void setBarFlags() {
   g->StatusFlags &= ~kStatusRestartRun;
 }
 
-void advanceBar() {
+kBarStep void advanceBar() {
   g->CurrentBar = std::max(g->StartBar - g->LookBack, g->CurrentBar + 1);
   // Loop training over assets the script chose: no bars before the asset's prices.
   if (g->LoopTraining && !(g->TrainPhase & kPhaseAnyFactors) && (g->RunState & kRunScriptAssets) &&
@@ -196,8 +235,7 @@ bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
 
 // Walk-forward bookkeeping inside the bars: a Test run goes through all test
 // windows in one pass and advances WFOCycle at each window's end.
-void walkForwardBar() {
-  if (!g->WFOCycle) return;
+kRareStep void walkForwardStep() {
   const bool testSide = !(isTrainRun() || isTradeRun()) || ((g->TrainPhase & kPhaseFactors) && !cycleFactors());
   if (!testSide) {
     if (g->CurrentBar != g->StartBar) return;
@@ -233,8 +271,12 @@ void walkForwardBar() {
   }
 }
 
+kBarStep void walkForwardBar() {
+  if (g->WFOCycle) walkForwardStep();
+}
+
 // `optimize` must be called equally often in every bar.
-bool optimizeCallsConsistent() {
+kRareStep bool optimizeCallsChecked() {
   if (loop.firstOptimizeCalls == kOptimizeUnknown) {
     loop.firstOptimizeCalls = g->OptimizeCalls;
     loop.firstOptimizeBar = g->CurrentBar;
@@ -245,6 +287,10 @@ bool optimizeCallsConsistent() {
                loop.firstOptimizeBar, loop.firstOptimizeCalls, g->CurrentBar, g->OptimizeCalls);
   return false;
 }
+kBarStep bool optimizeCallsConsistent() {
+  return (loop.firstOptimizeCalls != kOptimizeUnknown && g->OptimizeCalls == loop.firstOptimizeCalls) ||
+         optimizeCallsChecked();
+}
 
 // The factor file of the run or of the walk-forward cycle.
 const char* factorFileName(int cycle) {
@@ -254,13 +300,17 @@ const char* factorFileName(int cycle) {
 
 // Trained data of the cycle: factors, parameters, rules and the neural model.
 // False when the run was stopped meanwhile.
-bool loadTrainedData() {
+kRareStep bool loadTrainedDataFully();
+kBarStep bool loadTrainedData() {
   // Most runs load nothing: no trained data asked for, no second training
   // cycle, no factor phase and no rules to load. Then only the stop counts.
   constexpr uint32_t kModeTrainedData = kModeTrainFactors | kModeTrainParameters | kModeTrainRules;
   if (!(g->ModeFlags & kModeTrainedData) && g->TrainCycle < 2 &&
       !(g->TrainPhase & (kPhaseAnyFactors | kPhaseLoadRules)))
     return !runStopped();
+  return loadTrainedDataFully();
+}
+bool loadTrainedDataFully() {
   AnalysisServices& a = analysisServices();
   SessionLocals& s = sessionLocals();
   if (!isTrainRun() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
@@ -305,7 +355,7 @@ bool loadTrainedData() {
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
 // handler at each tick before `tick`.
-void replayTicks(bool withTrades) {
+kRareStep void replayTicks(bool withTrades) {
   saveCurrentBars();
   for (double t = processNextTick(); t != 0 && !runStopped(); t = processNextTick()) {
     if (withTrades) handleTrades(t, 0, kHandleNewTicks);
@@ -329,7 +379,7 @@ void showLiveLookBack() {
   }
 }
 
-void lookBackBar() {
+kRareStep void lookBackBar() {
   showLiveLookBack();
   analysisServices().readDialogSliders();
   runParts().tockCall();
@@ -340,18 +390,20 @@ void lookBackBar() {
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
 }
 
-void simulatedBar() {
-  if (isLookBack()) {
-    if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
-    g->RunState &= ~kRunLookBack;
-  }
+kRareStep void endLookBack() {
+  if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
+  g->RunState &= ~kRunLookBack;
+}
+
+kBarStep void simulatedBar() {
+  if (isLookBack()) endLookBack();
   analysisServices().readDialogSliders();
   runParts().updateAssetPrices();
   runParts().tockCall();
   if (tickSimulation()) {
     replayTicks(true);
   } else {
-    handleTrades(currentTickTime(), 0, barTickMode());
+    handleTrades(tickTimeIn(), 0, barTickMode());
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
   markToMarket();
@@ -359,12 +411,12 @@ void simulatedBar() {
 }
 
 // Day number of an OLE date (the day of the year changes with it).
-int dayOf(double t) { return dayNumberOf(t); }
+kBarStep int dayOf(double t) { return dayNumberIn(t); }
 
 // The current bar's entry (currentBarRecord) is given, as the caller has it.
-void noteNewDay(const BarTimeRecord* current) {
-  const double previous = barTickTime(std::max(g->CurrentBar - 1, 0));
-  const double now = current ? applyBarOffset(current->time) + current->tickOffset : 0.0;
+kBarStep void noteNewDay(const BarTimeRecord* current) {
+  const double previous = barTickTimeIn(std::max(g->CurrentBar - 1, 0));
+  const double now = current ? barTimeIn(current->time) + current->tickOffset : 0.0;
   if (dayOf(previous) != dayOf(now))
     g->RunState |= kRunNewDay;
   else
@@ -374,32 +426,40 @@ void noteNewDay(const BarTimeRecord* current) {
 // The status text of every bar serves the bar line; the window gets it from
 // the progress display. Outside trading, a bar surely without a line needs
 // neither, and the analysis is not asked.
-void statusAndBarLine() {
-  if (isTradeRun() || !barLineSurelyNone()) analysisServices().statusAndBarLine();
-  if (isLookBack()) {
+kRareStep void statusText() { analysisServices().statusAndBarLine(); }
+kRareStep void newDayLines() {
+  g->DayCounter += 1;
+  analysisServices().printDateSeparator();
+  analysisServices().printOpenTrades();
+  analysisServices().analyseDrawdown();
+}
+kBarStep void statusAndBarLine() {
+  if (isTradeRun() || !barLineSurelyNone()) statusText();
+  if (isLookBack())
     g->DayCounter = 0;
-  } else if (g->RunState & kRunNewDay) {
-    g->DayCounter += 1;
-    analysisServices().printDateSeparator();
-    analysisServices().printOpenTrades();
-    analysisServices().analyseDrawdown();
-  }
+  else if (g->RunState & kRunNewDay)
+    newDayLines();
 }
 
 // The lean loop's calls of `run` (see runBarLoop): through the guard that the
 // loop armed once; null in any other loop.
 platform::ArmedScriptCalls* armedRun = nullptr;
 
-bool callRun() {
-  if (!diagnosticsSurelyIdle()) writeDiagnostics("\nrun %i", g->CurrentBar);
+kRareStep void noteRunCall() { writeDiagnostics("\nrun %i", g->CurrentBar); }
+kRareStep void noteRunReturn() { writeDiagnostics("\nreturn"); }
+kRareStep void reportRunCrash() { reportCrash(nullptr); }
+kRareStep void callRunUnarmed() { callScriptEntry(entryPoints.run, nullptr); }
+
+kBarStep bool callRun() {
+  if (!diagnosticsSurelyIdle()) noteRunCall();
   g->DataFlags |= kDataInRun;
   if (armedRun) {
-    if (callArmedEntry(armedRun, entryPoints.run) != 0) reportCrash(nullptr);
+    if (callArmedEntry(armedRun, entryPoints.run) != 0) reportRunCrash();
   } else {
-    callScriptEntry(entryPoints.run, nullptr);
+    callRunUnarmed();
   }
   g->DataFlags &= ~kDataInRun;
-  if (!diagnosticsSurelyIdle()) writeDiagnostics("\nreturn");
+  if (!diagnosticsSurelyIdle()) noteRunReturn();
   return !runStopped();
 }
 
@@ -420,7 +480,7 @@ bool leanLoopFits() {
          g->TimeFrame <= 1 && g->FrameOffset == 0 && diagnosticsSurelyIdle() && pricedAssets().size() == 1;
 }
 
-void endOfBars() {
+kRareStep void endOfBarsFully() {
   if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
@@ -430,12 +490,15 @@ void endOfBars() {
   dropAllTrades();
   markToMarket();
 }
+// Nothing to do on a simulated bar before the end.
+kBarStep void endOfBars() {
+  if (isTradeRun() || (g->RunState & kRunEndOfBars)) endOfBarsFully();
+}
 
 
 // Live retraining every RetrainDays: counted from the session start, or from
 // the last bar of the lookback, or from the last retraining.
-void checkRetraining() {
-  if (!isTradeRun() || g->RetrainDays == 0) return;
+kRareStep void retrainingStep() {
   const double t = currentTickTime();
   if (isLookBack()) {
     loop.retrainReference = t;
@@ -445,6 +508,11 @@ void checkRetraining() {
   printMessage(kPrintWindowLog, "\nRetraining...");
   startRetraining();
   loop.retrainReference = nowUtc(0);
+}
+kRareStep void printPoolSummary() { analysisServices().printPoolSummary(); }
+
+kBarStep void checkRetraining() {
+  if (isTradeRun() && g->RetrainDays != 0) retrainingStep();
 }
 
 }  // namespace
@@ -470,11 +538,16 @@ struct KeptEquity {
 };
 thread_local KeptEquity keptEquity;  // zeroed: nothing kept
 
-const KeptEquity& equityFigures() {
+__attribute__((noinline)) const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l);
+kBarStep const KeptEquity& equityFigures() {
   KeptEquity& k = keptEquity;
   const uint64_t w = bitsOf(g->WinValue), gw = bitsOf(g->Stats.GrossWin), gl = bitsOf(g->Stats.GrossLoss),
                  l = bitsOf(g->LossValue);
   if (k.valid && w == k.winValue && gw == k.grossWin && gl == k.grossLoss && l == k.lossValue) return k;
+  return newEquityFigures(w, gw, gl, l);
+}
+const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l) {
+  KeptEquity& k = keptEquity;
   k.winValue = w;
   k.grossWin = gw;
   k.grossLoss = gl;
@@ -497,7 +570,7 @@ struct KeptCurveStep {
 };
 thread_local KeptCurveStep keptCurveStep;
 
-double flatCurveStep(uint64_t equity, double c, int n) {
+kBarStep double flatCurveStep(uint64_t equity, double c, int n) {
   KeptCurveStep& k = keptCurveStep;
   const uint64_t cb = bitsOf(c);
   if (k.valid && k.equity == equity && k.capital == cb && k.cycles == n) return k.step;
@@ -506,11 +579,7 @@ double flatCurveStep(uint64_t equity, double c, int n) {
   return k.step;
 }
 
-}  // namespace
-
-double equityNow() { return equityFigures().equity; }
-
-bool flatEquityBookkeeping(double e) {
+kBarStep bool flatEquitySteps(double e) {
   const KeptEquity& k = equityFigures();
   const uint64_t v = bitsOf(e);
   // Flat: e, the closed profit and the four marks of peak and low are the
@@ -550,13 +619,24 @@ bool flatEquityBookkeeping(double e) {
   return true;
 }
 
-void equityBookkeeping(double e) {
-  if (!flatEquityBookkeeping(e)) equityBookkeepingFully(e);
+kBarStep void fullEquitySteps(double e);
+kBarStep void bookEquity(double e) {
+  if (!flatEquitySteps(e)) fullEquitySteps(e);
 }
+
+}  // namespace
+
+double equityNow() { return equityFigures().equity; }
+bool flatEquityBookkeeping(double e) { return flatEquitySteps(e); }
+void equityBookkeeping(double e) { bookEquity(e); }
+
+void equityBookkeepingFully(double e) { fullEquitySteps(e); }
+
+namespace {
 
 // Equity, drawdown and the per-bar curves of a simulated bar; e is
 // equityNow(), which nothing here changes.
-void equityBookkeepingFully(double e) {
+void fullEquitySteps(double e) {
   const int bar = g->CurrentBar;
   const double closed = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (g->EquityCurve) g->EquityCurve[bar] = static_cast<float>(e);
@@ -606,12 +686,7 @@ void equityBookkeepingFully(double e) {
   if (g->DrawdownCurve) g->DrawdownCurve[bar] += n == 1 ? std::min(b - peak, 0.0) : std::min(b - peak, 0.0) / n;
 }
 
-namespace {
-
-void progress() {
-  if (isTradeRun() && !isLookBack()) return;
-  const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
-  if (!step && --loop.passesToClock > 0) return;
+kRareStep void progressClock(bool step) {
   const double now = readTimer(kTimerReal);
   if (now - loop.lastClockRead < kProgressInterval / 10)
     loop.progressStride = std::min(2 * loop.progressStride, kMaxProgressStride);
@@ -625,30 +700,64 @@ void progress() {
   analysisServices().updateProgressBar(0);
   checkRunContinues();
 }
+kRareStep void progressOfStep() {
+  if (isTradeRun() && !isLookBack()) return;
+  const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
+  if (!step && --loop.passesToClock > 0) return;
+  progressClock(step);
+}
+// Neither trading nor single steps (the usual run): the clock every stride.
+kBarStep void progress() {
+  if (__builtin_expect(!isTradeRun() && !(g->ModeFlags & kModeSingleStep), 1)) {
+    if (__builtin_expect(--loop.passesToClock > 0, 1)) return;
+    progressClock(false);
+    return;
+  }
+  progressOfStep();
+}
+
+// An error that ends the run, printed.
+kRareStep bool barError(const char* text) {
+  printMessage(kPrintWindowLog, "%s", text);
+  return false;
+}
+
+// The equity of the bar: its bookkeeping after the lookback, and the day
+// entry. A function of its own, on a page of its own, as the loop's page
+// holds no more.
+__attribute__((noinline, aligned(4096))) void barEquity() {
+  const double e = equityFigures().equity;
+  if (!isLookBack()) bookEquity(e);
+  recordDailyValues(e, tickTimeIn());
+}
 
 // The common part of every bar; false ends the run with an error (printed).
-bool commonBarPart(bool* leave) {
+// The bar's date outside 1000 < t < 100000: an error outside trading (unless
+// the bars ended), the present time of a live bar.
+kRareStep bool checkBarDate(BarTimeRecord* r) {
+  const double t = r->time;
+  if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
+    if (!isTradeRun()) return barError("\nError 030 - Check dates and price history");
+    r->time = nowUtc(0);
+  }
+  return true;
+}
+
+kBarStep bool commonBarPart(bool* leave) {
   if (g->RunState & kRunQuit) g->RunState |= kRunEndOfBars;
   BarTimeRecord* const r = currentBarRecord();  // the checks below change no bar
   // A date of 1000 < t < 100000 (bits of a number above 0 order as the
-  // numbers do): one integer test instead of two floating-point comparisons.
-  constexpr uint64_t kDateAbove = 0x408F400000000000ull, kDateBelow = 0x40F86A0000000000ull;  // 1000, 100000
-  uint64_t timeBits = 0;
-  if (r) std::memcpy(&timeBits, &r->time, sizeof timeBits);
-  if (r && !(timeBits > kDateAbove && timeBits < kDateBelow)) {
-    const double t = r->time;
-    if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
-      if (!isTradeRun()) {
-        printMessage(kPrintWindowLog, "\nError 030 - Check dates and price history");
-        return false;
-      }
-      r->time = nowUtc(0);
-    }
+  // numbers do): tested on the high word, 0x408F4000 .. 0x40F86A00, without a
+  // 64-bit compare; the bounds' low words are 0, so a high word equal to a
+  // bound takes the full test.
+  constexpr uint32_t kDateAbove = 0x408F4000u, kDateBelow = 0x40F86A00u;  // 1000, 100000
+  if (r) {
+    uint32_t high;
+    std::memcpy(&high, reinterpret_cast<const char*>(&r->time) + 4, sizeof high);
+    if (!(high > kDateAbove && high < kDateBelow) && !checkBarDate(r)) return false;
   }
-  if (!runParts().checkRunConstants(0)) {
-    printMessage(kPrintWindowLog, "\nError 030 - Check lookback, settings, asset order");
-    return false;
-  }
+  if (!runParts().checkRunConstants(0))
+    return barError("\nError 030 - Check lookback, settings, asset order");
   if (runStopped()) return *leave = true, true;
   noteNewDay(r);
   statusAndBarLine();
@@ -657,18 +766,12 @@ bool commonBarPart(bool* leave) {
   // (is(EXITRUN)) and can print its report before the trades are closed.
   if (!callRun()) return *leave = true, true;
   // The pool lines of virtual hedging: only when an asset with prices is flagged.
-  if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) analysisServices().printPoolSummary();
+  if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) printPoolSummary();
   checkRetraining();
   checkSeriesConsistency();
-  if (!checkConstantParams(0)) {
-    printMessage(kPrintWindowLog, "\nError 032: Constant parameter changed");
-    return false;
-  }
+  if (!checkConstantParams(0)) return barError("\nError 032: Constant parameter changed");
   const uint32_t mode = g->RunState & kRunModes;
-  if (mode != kRunTest && mode != kRunTrain && mode != kRunTrade) {
-    printMessage(kPrintWindowLog, "\nError 032: Wrong status");
-    return false;
-  }
+  if (mode != kRunTest && mode != kRunTrain && mode != kRunTrade) return barError("\nError 032: Wrong status");
   if (runStopped()) return *leave = true, true;
   endOfBars();
   if (isTrainRun()) {
@@ -679,15 +782,13 @@ bool commonBarPart(bool* leave) {
   AssetRecord* a = g->CurrentAsset;
   if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
     g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
-  const double e = equityNow();
-  if (!isLookBack()) equityBookkeeping(e);
-  recordDailyValues(e, currentTickTime());
+  barEquity();
   progress();
   return true;
 }
 
 // One pass of the loop; false ends the run with an error.
-bool onePass(bool* leave) {
+kBarStep bool onePass(bool* leave) {
   if (!initNeural()) return false;
   setBarFlags();
   advanceBar();
@@ -701,6 +802,20 @@ bool onePass(bool* leave) {
   else
     liveBar();
   return commonBarPart(leave);
+}
+
+// The passes over the bars until the end, a stop or a leave; false when a
+// pass ended the run with an error. A page of its own: the steps of a pass are
+// inlined here, so a bar's own work jumps across no page of code. Its rare
+// branches stay in it too (no split into a far cold part): the compiler took
+// the end of a pass for cold and moved it out of the page.
+__attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) bool barPasses() {
+  while (!runStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
+    bool leave = false;
+    if (!onePass(&leave)) return false;
+    if (leave) break;
+  }
+  return true;
 }
 
 // ---- cycle end
@@ -1046,17 +1161,7 @@ RunStep cycleEnd() {
 
 const double* sampleCycleRatios() { return cycleRatios; }
 
-int dayNumberOf(double t) {
-  // A positive normal number of 1 .. 2^31 (exponent 0 .. 30): its integer
-  // part is the mantissa with its leading 1, shifted; for a positive number
-  // that is the floor.
-  uint64_t bits;
-  std::memcpy(&bits, &t, sizeof bits);
-  const int exponent = static_cast<int>(bits >> 52) - 1023;  // the sign bit makes a negative one huge
-  if (exponent >= 0 && exponent <= 30)
-    return static_cast<int>(((bits & 0xFFFFFFFFFFFFFull) | 0x10000000000000ull) >> (52 - exponent));
-  return platform::floorToInt(t);
-}
+int dayNumberOf(double t) { return dayNumberIn(t); }
 
 RunStep runBarLoop() {
   loop.lastProgress = 0;
@@ -1090,16 +1195,12 @@ RunStep runBarLoop() {
     }
     armedRun = &calls;
   }
-  while (!runStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
-    bool leave = false;
-    if (!onePass(&leave)) {
-      armedRun = nullptr;
-      g->StatusFlags |= kStatusStop;
-      return RunStep::kEndError;
-    }
-    if (leave) break;
-  }
+  const bool passed = barPasses();
   armedRun = nullptr;
+  if (!passed) {
+    g->StatusFlags |= kStatusStop;
+    return RunStep::kEndError;
+  }
   return cycleEnd();
 }
 
@@ -1113,6 +1214,10 @@ RunStep endOfCyclesStep() {
 
 RunStep EngineRunParts::runBarLoop() { return engine::runBarLoop(); }
 RunStep EngineRunParts::endOfCycles() { return endOfCyclesStep(); }
-void EngineRunParts::tockCall() { engine::tockCall(); }
+// Without `tock` only the set-up call does something (it forgets the last
+// tock); any other bar leaves it uncalled.
+void EngineRunParts::tockCall() {
+  if (entryPoints.tock || isSetupCall()) engine::tockCall();
+}
 
 }  // namespace engine

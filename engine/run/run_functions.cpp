@@ -54,7 +54,6 @@ int lastFrameBar = 0;
 int lastFrameCount = 1;
 
 int runConstantKey = 0;
-int constantSum = 0;
 uint32_t lastAutoStep = 0;
 
 
@@ -203,7 +202,8 @@ int frameSync(int n) {
 
 // ---- run checks
 
-int checkRunConstants(int store) {
+namespace {
+__attribute__((always_inline)) inline int runConstantsChecked(int store) {
   if ((isTestRun() && g->NumYears < 0) || isTradeRun()) return 1;
   if (store) {
     normaliseBarPeriod();
@@ -213,17 +213,17 @@ int checkRunConstants(int store) {
   if (g->NumBars < g->LookBack) return 0;
   return runKey() == runConstantKey ? 1 : 0;
 }
+}  // namespace
 
-int EngineRunParts::checkRunConstants(int store) { return engine::checkRunConstants(store); }
+int constantParamsSum = 0;
 
-int checkConstantParams(int store) {
-  const int sum = g->SampleCycles + g->NumWFOCycles;
-  if (store) {
-    constantSum = sum;
-    return 1;
-  }
-  return sum == constantSum ? 1 : 0;
-}
+int checkRunConstants(int store) { return runConstantsChecked(store); }
+
+// The body itself rather than a call of checkRunConstants: the bar loop reaches
+// it through the interface on every bar, where under emulation each call and
+// return more costs a lookup of the next block.
+int EngineRunParts::checkRunConstants(int store) { return runConstantsChecked(store); }
+
 
 double nextBarTime(double t, int shifted) {
   const double period = g->BarPeriod / kMinutesPerDay;

@@ -66,8 +66,16 @@ int frameSync(int n);
 int checkRunConstants(int store);
 
 // Store (1): remembers SampleCycles + NumWFOCycles, returns 1. Compare (0):
-// 1 while the sum is unchanged.
-int checkConstantParams(int store);
+// 1 while the sum is unchanged. Inline: the bar loop compares on every bar.
+extern int constantParamsSum;  // the sum stored
+inline int checkConstantParams(int store) {
+  const int sum = g->SampleCycles + g->NumWFOCycles;
+  if (store) {
+    constantParamsSum = sum;
+    return 1;
+  }
+  return sum == constantParamsSum ? 1 : 0;
+}
 
 // The next bar time after t (OLE date) on the BarPeriod grid: skips
 // non-business days with weekend level 2 or more and times outside the market

@@ -415,20 +415,13 @@ bool shortRoad(TradeRecord* t, AssetRecord* a, double time, const RoadPass& p) {
 
 void setShortRoad(bool on) { shortRoadOn = on; }
 
-void handleTrades(double time, int closedFlag, uint32_t mode) {
-  if (runStopped()) {
-    forgetValuedPass();
-    return;
-  }
-  if (!openListIdle() && openListUntidy()) tidyOpenList();
-  const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
-  if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
-    forgetValuedPass();
-    nextTrade(0);  // the loop's cursor starts again, as the loop would leave it
-    g->StatusFlags &= ~kStatusInTradeLoop;
-    hourlySave(time, closedFlag);
-    return;
-  }
+namespace {
+
+// The pass over the open list of handleTrades, when it holds a trade or a
+// trade is counted open. A page of its own, so that its loop jumps across
+// none under emulation (where every such jump looks its target up).
+__attribute__((noinline, aligned(4096))) void handleListedTrades(double time, int closedFlag, uint32_t mode,
+                                                                 bool anyOpen) {
   const LoopSwitch diagnostics;
   // A pass over a simulated bar takes the short road for plain open trades;
   // while it is open the diagnostics are off. A trade that goes the whole way
@@ -468,6 +461,27 @@ void handleTrades(double time, int closedFlag, uint32_t mode) {
     forgetValuedPass();
   hourlySave(time, closedFlag);
   if (anyOpen && !road.open) diag(" - ok");
+}
+
+}  // namespace
+
+// Small and aligned to a power of two above its size, so that it lies within
+// one page: a bar without trades (most bars of most runs) leaves here.
+__attribute__((aligned(1024))) void handleTrades(double time, int closedFlag, uint32_t mode) {
+  if (runStopped()) {
+    forgetValuedPass();
+    return;
+  }
+  if (!openListIdle() && openListUntidy()) tidyOpenList();
+  const bool anyOpen = g->ActiveTradeCount > 0 || g->PhantomCount > 0;
+  if (!anyOpen && openTrades().empty()) {  // nothing to handle, nothing to note
+    forgetValuedPass();
+    nextTrade(0);  // the loop's cursor starts again, as the loop would leave it
+    g->StatusFlags &= ~kStatusInTradeLoop;
+    hourlySave(time, closedFlag);
+    return;
+  }
+  handleListedTrades(time, closedFlag, mode, anyOpen);
 }
 
 void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {
