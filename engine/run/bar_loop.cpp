@@ -52,10 +52,10 @@ namespace {
 
 // Under emulation every call, return and jump across a page of code makes the
 // emulator look up its next block: the steps of a bar are inlined into the
-// loop (kBarStep), which starts a page of its own, and their rare branches are
-// functions out of the way (kRareStep).
-#define kBarStep __attribute__((always_inline)) inline
-#define kRareStep __attribute__((noinline, cold))
+// loop (TAVRO_BAR_STEP), which starts a page of its own (barPasses), and their
+// rare branches are functions out of the way (TAVRO_RARE_STEP).
+#define TAVRO_BAR_STEP __attribute__((always_inline)) inline
+#define TAVRO_RARE_STEP __attribute__((noinline, cold))
 
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
@@ -138,7 +138,7 @@ void callNeural(int mode) {
 
 // The script's `neural` is initialised once per run, before the first bar
 // that needs it; false (printed, run stopped) when it refuses.
-kRareStep bool initNeuralOnce() {
+TAVRO_RARE_STEP bool initNeuralOnce() {
   SessionLocals& s = sessionLocals();
   if (s.neuralInitialised || !entryPoints.neural) return true;
   NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
@@ -154,13 +154,13 @@ kRareStep bool initNeuralOnce() {
   s.neuralInitialised = true;
   return true;
 }
-kBarStep bool initNeural() { return !(g->StatusFlags & kStatusNeural) || initNeuralOnce(); }
+TAVRO_BAR_STEP bool initNeural() { return !(g->StatusFlags & kStatusNeural) || initNeuralOnce(); }
 
 // dayNumberOf, inlined where the loop asks it. A positive normal number of
 // 1 .. 2^31 (exponent 0 .. 30): its integer part is the mantissa with its
 // leading 1, shifted; for a positive number that is the floor.
-kRareStep int floorOf(double t) { return platform::floorToInt(t); }
-kBarStep int dayNumberIn(double t) {
+TAVRO_RARE_STEP int floorOf(double t) { return platform::floorToInt(t); }
+TAVRO_BAR_STEP int dayNumberIn(double t) {
   uint64_t bits;
   std::memcpy(&bits, &t, sizeof bits);
   const int exponent = static_cast<int>(bits >> 52) - 1023;  // the sign bit makes a negative one huge
@@ -172,17 +172,17 @@ kBarStep int dayNumberIn(double t) {
 // applyBarOffset for the loop: UTC bars without an offset inline, any other
 // zone or offset in a call.
 __attribute__((noinline)) double zonedBarTime(double t) { return applyBarOffset(t); }
-kBarStep double barTimeIn(double t) {
+TAVRO_BAR_STEP double barTimeIn(double t) {
   if (g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(t)) return t;
   return zonedBarTime(t);
 }
 // barTickTime and currentTickTime on barTimeIn.
-kBarStep double barTickTimeIn(int bar) {
+TAVRO_BAR_STEP double barTickTimeIn(int bar) {
   if (!g->BarTimes) return 0.0;
   const BarTimeRecord& record = g->BarTimes[clampedBarIndex(bar)];
   return barTimeIn(record.time) + record.tickOffset;
 }
-kBarStep double tickTimeIn() {
+TAVRO_BAR_STEP double tickTimeIn() {
   const BarTimeRecord* record = currentBarRecord();
   return record ? barTimeIn(record->time) + record->tickOffset : 0.0;
 }
@@ -196,7 +196,7 @@ bool tickSimulation() { return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & k
 
 // ---- the steps of one pass
 
-kBarStep void setBarFlags() {
+TAVRO_BAR_STEP void setBarFlags() {
   if (isSetupCall())
     g->RunState |= kRunFirstBar;
   else
@@ -205,7 +205,7 @@ kBarStep void setBarFlags() {
   g->StatusFlags &= ~kStatusRestartRun;
 }
 
-kBarStep void advanceBar() {
+TAVRO_BAR_STEP void advanceBar() {
   g->CurrentBar = std::max(g->StartBar - g->LookBack, g->CurrentBar + 1);
   // Loop training over assets the script chose: no bars before the asset's prices.
   if (g->LoopTraining && !(g->TrainPhase & kPhaseAnyFactors) && (g->RunState & kRunScriptAssets) &&
@@ -235,7 +235,7 @@ bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
 
 // Walk-forward bookkeeping inside the bars: a Test run goes through all test
 // windows in one pass and advances WFOCycle at each window's end.
-kRareStep void walkForwardStep() {
+TAVRO_RARE_STEP void walkForwardStep() {
   const bool testSide = !(isTrainRun() || isTradeRun()) || ((g->TrainPhase & kPhaseFactors) && !cycleFactors());
   if (!testSide) {
     if (g->CurrentBar != g->StartBar) return;
@@ -271,12 +271,12 @@ kRareStep void walkForwardStep() {
   }
 }
 
-kBarStep void walkForwardBar() {
+TAVRO_BAR_STEP void walkForwardBar() {
   if (g->WFOCycle) walkForwardStep();
 }
 
 // `optimize` must be called equally often in every bar.
-kRareStep bool optimizeCallsChecked() {
+TAVRO_RARE_STEP bool optimizeCallsChecked() {
   if (loop.firstOptimizeCalls == kOptimizeUnknown) {
     loop.firstOptimizeCalls = g->OptimizeCalls;
     loop.firstOptimizeBar = g->CurrentBar;
@@ -287,7 +287,7 @@ kRareStep bool optimizeCallsChecked() {
                loop.firstOptimizeBar, loop.firstOptimizeCalls, g->CurrentBar, g->OptimizeCalls);
   return false;
 }
-kBarStep bool optimizeCallsConsistent() {
+TAVRO_BAR_STEP bool optimizeCallsConsistent() {
   return (loop.firstOptimizeCalls != kOptimizeUnknown && g->OptimizeCalls == loop.firstOptimizeCalls) ||
          optimizeCallsChecked();
 }
@@ -300,8 +300,8 @@ const char* factorFileName(int cycle) {
 
 // Trained data of the cycle: factors, parameters, rules and the neural model.
 // False when the run was stopped meanwhile.
-kRareStep bool loadTrainedDataFully();
-kBarStep bool loadTrainedData() {
+TAVRO_RARE_STEP bool loadTrainedDataFully();
+TAVRO_BAR_STEP bool loadTrainedData() {
   // Most runs load nothing: no trained data asked for, no second training
   // cycle, no factor phase and no rules to load. Then only the stop counts.
   constexpr uint32_t kModeTrainedData = kModeTrainFactors | kModeTrainParameters | kModeTrainRules;
@@ -355,7 +355,7 @@ bool loadTrainedDataFully() {
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
 // handler at each tick before `tick`.
-kRareStep void replayTicks(bool withTrades) {
+TAVRO_RARE_STEP void replayTicks(bool withTrades) {
   saveCurrentBars();
   for (double t = processNextTick(); t != 0 && !runStopped(); t = processNextTick()) {
     if (withTrades) handleTrades(t, 0, kHandleNewTicks);
@@ -379,7 +379,7 @@ void showLiveLookBack() {
   }
 }
 
-kRareStep void lookBackBar() {
+TAVRO_RARE_STEP void lookBackBar() {
   showLiveLookBack();
   analysisServices().readDialogSliders();
   runParts().tockCall();
@@ -390,12 +390,12 @@ kRareStep void lookBackBar() {
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
 }
 
-kRareStep void endLookBack() {
+TAVRO_RARE_STEP void endLookBack() {
   if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
   g->RunState &= ~kRunLookBack;
 }
 
-kBarStep void simulatedBar() {
+TAVRO_BAR_STEP void simulatedBar() {
   if (isLookBack()) endLookBack();
   analysisServices().readDialogSliders();
   runParts().updateAssetPrices();
@@ -411,10 +411,10 @@ kBarStep void simulatedBar() {
 }
 
 // Day number of an OLE date (the day of the year changes with it).
-kBarStep int dayOf(double t) { return dayNumberIn(t); }
+TAVRO_BAR_STEP int dayOf(double t) { return dayNumberIn(t); }
 
 // The current bar's entry (currentBarRecord) is given, as the caller has it.
-kBarStep void noteNewDay(const BarTimeRecord* current) {
+TAVRO_BAR_STEP void noteNewDay(const BarTimeRecord* current) {
   const double previous = barTickTimeIn(std::max(g->CurrentBar - 1, 0));
   const double now = current ? barTimeIn(current->time) + current->tickOffset : 0.0;
   if (dayOf(previous) != dayOf(now))
@@ -426,14 +426,14 @@ kBarStep void noteNewDay(const BarTimeRecord* current) {
 // The status text of every bar serves the bar line; the window gets it from
 // the progress display. Outside trading, a bar surely without a line needs
 // neither, and the analysis is not asked.
-kRareStep void statusText() { analysisServices().statusAndBarLine(); }
-kRareStep void newDayLines() {
+TAVRO_RARE_STEP void statusText() { analysisServices().statusAndBarLine(); }
+TAVRO_RARE_STEP void newDayLines() {
   g->DayCounter += 1;
   analysisServices().printDateSeparator();
   analysisServices().printOpenTrades();
   analysisServices().analyseDrawdown();
 }
-kBarStep void statusAndBarLine() {
+TAVRO_BAR_STEP void statusAndBarLine() {
   if (isTradeRun() || !barLineSurelyNone()) statusText();
   if (isLookBack())
     g->DayCounter = 0;
@@ -445,12 +445,12 @@ kBarStep void statusAndBarLine() {
 // loop armed once; null in any other loop.
 platform::ArmedScriptCalls* armedRun = nullptr;
 
-kRareStep void noteRunCall() { writeDiagnostics("\nrun %i", g->CurrentBar); }
-kRareStep void noteRunReturn() { writeDiagnostics("\nreturn"); }
-kRareStep void reportRunCrash() { reportCrash(nullptr); }
-kRareStep void callRunUnarmed() { callScriptEntry(entryPoints.run, nullptr); }
+TAVRO_RARE_STEP void noteRunCall() { writeDiagnostics("\nrun %i", g->CurrentBar); }
+TAVRO_RARE_STEP void noteRunReturn() { writeDiagnostics("\nreturn"); }
+TAVRO_RARE_STEP void reportRunCrash() { reportCrash(nullptr); }
+TAVRO_RARE_STEP void callRunUnarmed() { callScriptEntry(entryPoints.run, nullptr); }
 
-kBarStep bool callRun() {
+TAVRO_BAR_STEP bool callRun() {
   if (!diagnosticsSurelyIdle()) noteRunCall();
   g->DataFlags |= kDataInRun;
   if (armedRun) {
@@ -480,7 +480,7 @@ bool leanLoopFits() {
          g->TimeFrame <= 1 && g->FrameOffset == 0 && diagnosticsSurelyIdle() && pricedAssets().size() == 1;
 }
 
-kRareStep void endOfBarsFully() {
+TAVRO_RARE_STEP void endOfBarsFully() {
   if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
@@ -491,14 +491,14 @@ kRareStep void endOfBarsFully() {
   markToMarket();
 }
 // Nothing to do on a simulated bar before the end.
-kBarStep void endOfBars() {
+TAVRO_BAR_STEP void endOfBars() {
   if (isTradeRun() || (g->RunState & kRunEndOfBars)) endOfBarsFully();
 }
 
 
 // Live retraining every RetrainDays: counted from the session start, or from
 // the last bar of the lookback, or from the last retraining.
-kRareStep void retrainingStep() {
+TAVRO_RARE_STEP void retrainingStep() {
   const double t = currentTickTime();
   if (isLookBack()) {
     loop.retrainReference = t;
@@ -509,9 +509,9 @@ kRareStep void retrainingStep() {
   startRetraining();
   loop.retrainReference = nowUtc(0);
 }
-kRareStep void printPoolSummary() { analysisServices().printPoolSummary(); }
+TAVRO_RARE_STEP void printPoolSummary() { analysisServices().printPoolSummary(); }
 
-kBarStep void checkRetraining() {
+TAVRO_BAR_STEP void checkRetraining() {
   if (isTradeRun() && g->RetrainDays != 0) retrainingStep();
 }
 
@@ -539,7 +539,7 @@ struct KeptEquity {
 thread_local KeptEquity keptEquity;  // zeroed: nothing kept
 
 __attribute__((noinline)) const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l);
-kBarStep const KeptEquity& equityFigures() {
+TAVRO_BAR_STEP const KeptEquity& equityFigures() {
   KeptEquity& k = keptEquity;
   const uint64_t w = bitsOf(g->WinValue), gw = bitsOf(g->Stats.GrossWin), gl = bitsOf(g->Stats.GrossLoss),
                  l = bitsOf(g->LossValue);
@@ -570,7 +570,7 @@ struct KeptCurveStep {
 };
 thread_local KeptCurveStep keptCurveStep;
 
-kBarStep double flatCurveStep(uint64_t equity, double c, int n) {
+TAVRO_BAR_STEP double flatCurveStep(uint64_t equity, double c, int n) {
   KeptCurveStep& k = keptCurveStep;
   const uint64_t cb = bitsOf(c);
   if (k.valid && k.equity == equity && k.capital == cb && k.cycles == n) return k.step;
@@ -579,7 +579,7 @@ kBarStep double flatCurveStep(uint64_t equity, double c, int n) {
   return k.step;
 }
 
-kBarStep bool flatEquitySteps(double e) {
+TAVRO_BAR_STEP bool flatEquitySteps(double e) {
   const KeptEquity& k = equityFigures();
   const uint64_t v = bitsOf(e);
   // Flat: e, the closed profit and the four marks of peak and low are the
@@ -619,8 +619,8 @@ kBarStep bool flatEquitySteps(double e) {
   return true;
 }
 
-kBarStep void fullEquitySteps(double e);
-kBarStep void bookEquity(double e) {
+TAVRO_BAR_STEP void fullEquitySteps(double e);
+TAVRO_BAR_STEP void bookEquity(double e) {
   if (!flatEquitySteps(e)) fullEquitySteps(e);
 }
 
@@ -686,7 +686,7 @@ void fullEquitySteps(double e) {
   if (g->DrawdownCurve) g->DrawdownCurve[bar] += n == 1 ? std::min(b - peak, 0.0) : std::min(b - peak, 0.0) / n;
 }
 
-kRareStep void progressClock(bool step) {
+TAVRO_RARE_STEP void progressClock(bool step) {
   const double now = readTimer(kTimerReal);
   if (now - loop.lastClockRead < kProgressInterval / 10)
     loop.progressStride = std::min(2 * loop.progressStride, kMaxProgressStride);
@@ -700,14 +700,14 @@ kRareStep void progressClock(bool step) {
   analysisServices().updateProgressBar(0);
   checkRunContinues();
 }
-kRareStep void progressOfStep() {
+TAVRO_RARE_STEP void progressOfStep() {
   if (isTradeRun() && !isLookBack()) return;
   const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
   if (!step && --loop.passesToClock > 0) return;
   progressClock(step);
 }
 // Neither trading nor single steps (the usual run): the clock every stride.
-kBarStep void progress() {
+TAVRO_BAR_STEP void progress() {
   if (__builtin_expect(!isTradeRun() && !(g->ModeFlags & kModeSingleStep), 1)) {
     if (__builtin_expect(--loop.passesToClock > 0, 1)) return;
     progressClock(false);
@@ -717,7 +717,7 @@ kBarStep void progress() {
 }
 
 // An error that ends the run, printed.
-kRareStep bool barError(const char* text) {
+TAVRO_RARE_STEP bool barError(const char* text) {
   printMessage(kPrintWindowLog, "%s", text);
   return false;
 }
@@ -734,7 +734,7 @@ __attribute__((noinline, aligned(4096))) void barEquity() {
 // The common part of every bar; false ends the run with an error (printed).
 // The bar's date outside 1000 < t < 100000: an error outside trading (unless
 // the bars ended), the present time of a live bar.
-kRareStep bool checkBarDate(BarTimeRecord* r) {
+TAVRO_RARE_STEP bool checkBarDate(BarTimeRecord* r) {
   const double t = r->time;
   if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
     if (!isTradeRun()) return barError("\nError 030 - Check dates and price history");
@@ -743,7 +743,7 @@ kRareStep bool checkBarDate(BarTimeRecord* r) {
   return true;
 }
 
-kBarStep bool commonBarPart(bool* leave) {
+TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   if (g->RunState & kRunQuit) g->RunState |= kRunEndOfBars;
   BarTimeRecord* const r = currentBarRecord();  // the checks below change no bar
   // A date of 1000 < t < 100000 (bits of a number above 0 order as the
@@ -788,7 +788,7 @@ kBarStep bool commonBarPart(bool* leave) {
 }
 
 // One pass of the loop; false ends the run with an error.
-kBarStep bool onePass(bool* leave) {
+TAVRO_BAR_STEP bool onePass(bool* leave) {
   if (!initNeural()) return false;
   setBarFlags();
   advanceBar();
