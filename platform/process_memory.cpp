@@ -1,11 +1,14 @@
 // Memory of the process from /proc/self/statm: the private writable mappings
 // (data and stack), the closest count to a process's private bytes; and the
-// pages a process gives back early.
+// pages a process gives back early or asks for at once.
 #include "platform/process_memory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace platform {
@@ -33,12 +36,35 @@ bool discardPages(void* begin, size_t bytes) {
   return bytes == 0 || madvise(begin, bytes, MADV_DONTNEED) == 0;
 }
 
+// The pages are asked for by locking them a stretch at a time and unlocking
+// each stretch at once: locking makes every page present and writable, and
+// unlike the advice for it, it is carried out where i386 code runs under a
+// user-mode emulator (which takes advice as a hint and drops it). The
+// stretches stay within half the process's limit of locked memory; where the
+// limit leaves no room or locking is refused, the advice is given instead.
 bool populatePages(void* begin, size_t bytes) {
+  if (bytes == 0) return true;
+  const size_t page = pageSize();
+  static const size_t stretch = [page] {
+    rlimit limit{};
+    size_t most = 16u << 20;
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      most = std::min<size_t>(most, static_cast<size_t>(limit.rlim_cur / 2) / page * page);
+    return most;
+  }();
+  auto* p = static_cast<uint8_t*>(begin);
+  size_t done = 0;
+  if (stretch >= page)
+    for (; done < bytes; done += stretch) {
+      const size_t n = std::min(stretch, bytes - done);
+      const bool locked = mlock(p + done, n) == 0;
+      munlock(p + done, n);  // a refused lock may have taken part of the stretch
+      if (!locked) break;
+    }
+  if (done >= bytes) return true;
 #ifdef MADV_POPULATE_WRITE
-  return bytes == 0 || madvise(begin, bytes, MADV_POPULATE_WRITE) == 0;
+  return madvise(p + done, bytes - done, MADV_POPULATE_WRITE) == 0;
 #else
-  (void)begin;
-  (void)bytes;
   return false;
 #endif
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -18,6 +22,39 @@ TEST(ProcessMemoryTest, PrivateBytesGrowWithALargeBlockAndShrinkAfterIt) {
   const uint64_t after = platform::privateBytes();
   EXPECT_GE(during, before + size);
   EXPECT_LT(after, during);
+}
+
+// Pages of [begin, begin + pages * page) that are present in memory.
+size_t presentPages(uint8_t* begin, size_t pages) {
+  std::vector<unsigned char> present(pages);
+  if (mincore(begin, pages * platform::pageSize(), present.data()) != 0) return SIZE_MAX;
+  size_t count = 0;
+  for (unsigned char p : present) count += p & 1;
+  return count;
+}
+
+// Populating a range of a fresh mapping, larger than one stretch of locked
+// memory, makes every page of it present and leaves them zero and writable; an
+// empty range does nothing. Advice alone would be dropped where the process
+// runs under an emulator.
+TEST(ProcessMemoryTest, PopulatedPagesArePresentZeroAndWritable) {
+  const size_t page = platform::pageSize();
+  const size_t pages = (40u << 20) / page;
+  auto* map = static_cast<uint8_t*>(
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(presentPages(map, pages), 0u);
+  EXPECT_TRUE(platform::populatePages(map + page, 0));
+  EXPECT_EQ(presentPages(map, pages), 0u);
+  ASSERT_TRUE(platform::populatePages(map + page, (pages - 2) * page));
+  EXPECT_EQ(presentPages(map + page, pages - 2), pages - 2);
+  size_t nonZero = 0;
+  for (size_t i = page; i < (pages - 1) * page; i += 1024) nonZero += map[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
+  map[page] = 7;
+  map[(pages - 1) * page - 1] = 9;
+  EXPECT_EQ(map[page] + map[(pages - 1) * page - 1], 16);
+  munmap(map, pages * page);
 }
 
 }  // namespace
