@@ -742,6 +742,64 @@ TEST_F(MirelTest, AFailedQueryIsOneLine) {
   EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 1000);
 }
 
+// ---- the plug-in alone, over a stand-in of the host
+
+// A host whose every transfer fails after a set time, as a connection that
+// the service drops does on a slow machine; it notes how long the transfer
+// took.
+struct FailingHttp {
+  static inline int failAfterMs = 0;
+  static inline double tookMs = 0;
+  static int send(const char*, const char*, const char*) {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(failAfterMs));
+    tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1;
+  }
+  static int status(int) { return -1; }
+  static int result(int, char*, int) { return 0; }
+  static int free(int) { return 1; }
+};
+std::vector<std::string> pluginMessages;
+int notePluginMessage(const char* text) {
+  pluginMessages.push_back(text ? text : "");
+  return 1;
+}
+
+// A failed transfer is a time-out only when it lasted the plug-in's
+// time-out: one that failed sooner, even just before it, is told as a
+// failure. Where the machine stretches a transfer to the time-out, the
+// message says so.
+TEST(MirelRequests, AFailureBeforeTheTimeOutIsNotCalledATimeOut) {
+  void* module = dlopen(MIREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto open = reinterpret_cast<broker::BrokerOpenFunction>(dlsym(module, "BrokerOpen"));
+  auto http = reinterpret_cast<broker::BrokerHttpFunction>(dlsym(module, "BrokerHTTP"));
+  auto loginCall = reinterpret_cast<broker::BrokerLoginFunction>(dlsym(module, "BrokerLogin"));
+  ASSERT_TRUE(open && http && loginCall);
+  char name[40] = {};
+  open(name, notePluginMessage, nullptr);
+  http(FailingHttp::send, FailingHttp::status, FailingHttp::result, FailingHttp::free);
+  setenv("MIREL_PRACTICE_URL", "https://127.0.0.1:9/", 1);
+  setenv("MIREL_TIMEOUT", "1", 1);
+  for (const int failAfterMs : {0, 500, 930}) {
+    pluginMessages.clear();
+    FailingHttp::failAfterMs = failAfterMs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(loginCall("trader", kToken, "Demo", nullptr), 0);
+    const double callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(pluginMessages.empty()) << failAfterMs;
+    // The plug-in's own measure lies between the transfer's and the call's.
+    if (callMs < 1000)
+      EXPECT_EQ(pluginMessages[0], "Request failed - v3/accounts") << failAfterMs << " ms, call " << callMs << " ms";
+    else if (FailingHttp::tookMs >= 1000)
+      EXPECT_EQ(pluginMessages[0], "No reply within 1 s - v3/accounts") << failAfterMs << " ms";
+  }
+  unsetenv("MIREL_TIMEOUT");
+  unsetenv("MIREL_PRACTICE_URL");
+  dlclose(module);
+}
+
 // ---- broker commands, without the host
 
 TEST(MirelCommands, AnswersItsCommandsAndLogsOutWithoutALogin) {
