@@ -110,8 +110,10 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   if (status < 0) {
     dropRequest(id);
     // A transfer the host gave up at the plug-in's time-out had no reply in
-    // time; any other failure ended it sooner.
-    if (monotonicMs() - start + 100 >= timeoutSeconds * 1000.0)
+    // time; any other failure ended it sooner, however near the time-out a
+    // slow machine took it. The host's clock may run a thousandth apart.
+    const double timeoutMs = timeoutSeconds * 1000.0;
+    if (monotonicMs() - start >= timeoutMs - timeoutMs / 1000)
       noReplyInTime(where);
     else
       requestFailed("Request failed -", where);

@@ -145,7 +145,7 @@ class LastovaTest : public ui_test::TempFolderTest {
   void startServer(std::vector<std::string> arguments = {}) {
     std::vector<std::string> args = {"--cert", folder() + "cert.pem", "--key",  folder() + "key.pem",
                                      "--api-key", kApiKey, "--secret", kSecret, "--log", folder() + "requests.log",
-                                     "--max-requests", "60", "--max-seconds", "60"};
+                                     "--max-requests", "60", "--max-seconds", "600"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_exchange_server.py", args, folder()), "");
     writeFile("Plugin/Lastova.ini", "BaseURL = \"" + server.url("https", "/api/") + "\"\n");

@@ -32,7 +32,7 @@ class LastovaScriptTest : public ::testing::Test, public tavro_test::ProgramFold
     ASSERT_EQ(nettest::makeCertificate(cert, key, "IP:127.0.0.1"), "");
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_exchange_server.py",
                            {"--cert", cert, "--key", key, "--api-key", kApiKey, "--secret", kSecret, "--log",
-                            (root_ / "requests.log").string(), "--max-requests", "40", "--max-seconds", "60"},
+                            (root_ / "requests.log").string(), "--max-requests", "40", "--max-seconds", "600"},
                            root_.string()),
               "");
     std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert << "\n";

@@ -41,6 +41,22 @@ namespace {
 constexpr const char* kToken = "mirel-test-token-7";
 constexpr const char* kAccount = "101-004-7654321-001";
 constexpr double kUnixEpoch = 25569.0;
+// Wall-clock bounds of the cases. Where i386 code runs emulated on a busy
+// machine, one request over a fresh TLS connection can take seconds and a
+// case minutes, so no case races a clock it does not test:
+// - the fake lives long enough for the slowest case; it ends by itself only
+//   when a test dies before stopping it;
+// - a case that runs into the plug-in's time-out sets one that any answered
+//   request stays far within (its request reaches the fake, and the lookups
+//   after it are answered), against a fake that holds its answer for good.
+constexpr const char* kServerSeconds = "600";
+constexpr const char* kTimeOutSeconds = "15";
+constexpr const char* kHeldSeconds = "600";
+
+constexpr double kHalfSecond = 0.5 / 86400;
+
+// OLE date of Unix seconds.
+double oleSeconds(std::time_t seconds) { return kUnixEpoch + static_cast<double>(seconds) / 86400.0; }
 
 double oleDate(int y, int mo, int d, int h, int mi, int s) {
   // Days from 1970-01-01, proleptic Gregorian (y >= 1970).
@@ -130,7 +146,7 @@ class MirelTest : public ui_test::TempFolderTest {
   void startServer(std::vector<std::string> arguments = {}) {
     std::vector<std::string> args = {"--cert", folder() + "cert.pem", "--key", folder() + "key.pem",
                                      "--token", kToken, "--log", folder() + "requests.log",
-                                     "--max-requests", "100", "--max-seconds", "60"};
+                                     "--max-requests", "100", "--max-seconds", kServerSeconds};
     args.insert(args.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, folder()), "");
     writeFile("Plugin/Mirel.ini", "// the fake service\nPracticeURL = \"" + server.url("https", "/") + "\"\n");
@@ -512,11 +528,11 @@ TEST_F(MirelTest, FaultyRepliesFailTheCallWithAMessageAndTheNextCallWorks) {
 // ends the request, which its message names, and the login fails at once
 // instead of waiting for the service.
 TEST_F(MirelTest, AStalledAnswerEndsAtThePluginsTimeOut) {
-  startServer({"--fault", "slow:v3/accounts:1", "--slow-seconds", "50"});
-  setenv("MIREL_TIMEOUT", "1", 1);
+  startServer({"--fault", "slow:v3/accounts:1", "--slow-seconds", kHeldSeconds});
+  setenv("MIREL_TIMEOUT", kTimeOutSeconds, 1);
   EXPECT_FALSE(login());
   unsetenv("MIREL_TIMEOUT");
-  EXPECT_TRUE(shown("No reply within 1 s - v3/accounts")) << allTexts();
+  EXPECT_TRUE(shown(std::string("No reply within ") + kTimeOutSeconds + " s - v3/accounts")) << allTexts();
   EXPECT_TRUE(shown("Invalid access token?")) << allTexts();
   // The next login is answered at once.
   clearRecordedMessages();
@@ -532,19 +548,22 @@ TEST_F(MirelTest, AnOrderAnsweredBadlyIsFoundAtTheService) {
     const char* fault;
     bool done;            // the service opened the trade
     const char* message;  // what the plug-in says of the answer ("": nothing; a 500 is quiet)
-  } cases[] = {{"fill500", true, ""},
-               {"noid", true, "Trade: {"},
-               {"cut", true, "Order: {"},
-               {"late", true, "No reply within 2 s - v3/accounts/101-004-7654321-001/orders"},
-               {"drop", false, "Request failed - v3/accounts/101-004-7654321-001/orders"},
-               {"500", false, ""}};
-  std::vector<std::string> arguments = {"--slow-seconds", "6", "--moving"};
+  };
+  const std::string late = std::string("No reply within ") + kTimeOutSeconds +
+                           " s - v3/accounts/101-004-7654321-001/orders";
+  const Case cases[] = {{"fill500", true, ""},
+                        {"noid", true, "Trade: {"},
+                        {"cut", true, "Order: {"},
+                        {"late", true, late.c_str()},
+                        {"drop", false, "Request failed - v3/accounts/101-004-7654321-001/orders"},
+                        {"500", false, ""}};
+  std::vector<std::string> arguments = {"--slow-seconds", kHeldSeconds, "--moving"};
   for (int i = 0; i < 6; ++i) {
     arguments.push_back("--fault");
     arguments.push_back(std::string(cases[i].fault) + ":/orders:1:" + std::to_string(i));
   }
   startServer(arguments);
-  setenv("MIREL_TIMEOUT", "2", 1);
+  setenv("MIREL_TIMEOUT", kTimeOutSeconds, 1);
   ASSERT_TRUE(login()) << allTexts();
   unsetenv("MIREL_TIMEOUT");
   int posts = 0;
@@ -667,11 +686,16 @@ TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
     return callBrokerAsset(nullptr, "EUR/USD", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr);
   };
+  // The service's clock is the real one in whole seconds: a time it told
+  // lies between the real clock before the calls and after them, however
+  // long they took.
+  const std::time_t before1 = std::time(nullptr);
   ASSERT_EQ(poll(), 1);
   double t1 = 0;
   EXPECT_EQ(timeCall(&t1), 2);
-  const double realNow = kUnixEpoch + std::time(nullptr) / 86400.0;
-  EXPECT_NEAR(t1, realNow, 10 / 86400.0);
+  const std::time_t after1 = std::time(nullptr);
+  EXPECT_GE(t1, oleSeconds(before1) - kHalfSecond);
+  EXPECT_LE(t1, oleSeconds(after1) + kHalfSecond);
 
   // Gone: the service's clock has moved an hour, but no answer tells it.
   writeFile("clock.txt", "3600\n");
@@ -689,9 +713,12 @@ TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
   // Back: BrokerTime finds the clock an hour on, without a price poll.
   fs::remove(folder() + "away");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::time_t before3 = std::time(nullptr);
   double t3 = 0;
   EXPECT_EQ(timeCall(&t3), 2);
-  EXPECT_NEAR(t3, t1 + 1 / 24.0, 10 / 86400.0);
+  const std::time_t after3 = std::time(nullptr);
+  EXPECT_GE(t3, oleSeconds(before3 + 3600) - kHalfSecond);
+  EXPECT_LE(t3, oleSeconds(after3 + 3600) + kHalfSecond);
 }
 
 // A query the service refuses gives one line, and no more while the same
@@ -713,6 +740,64 @@ TEST_F(MirelTest, AFailedQueryIsOneLine) {
   EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(texts().size(), 2u) << allTexts();
   EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, nullptr), 1000);
+}
+
+// ---- the plug-in alone, over a stand-in of the host
+
+// A host whose every transfer fails after a set time, as a connection that
+// the service drops does on a slow machine; it notes how long the transfer
+// took.
+struct FailingHttp {
+  static inline int failAfterMs = 0;
+  static inline double tookMs = 0;
+  static int send(const char*, const char*, const char*) {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(failAfterMs));
+    tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1;
+  }
+  static int status(int) { return -1; }
+  static int result(int, char*, int) { return 0; }
+  static int free(int) { return 1; }
+};
+std::vector<std::string> pluginMessages;
+int notePluginMessage(const char* text) {
+  pluginMessages.push_back(text ? text : "");
+  return 1;
+}
+
+// A failed transfer is a time-out only when it lasted the plug-in's
+// time-out: one that failed sooner, even just before it, is told as a
+// failure. Where the machine stretches a transfer to the time-out, the
+// message says so.
+TEST(MirelRequests, AFailureBeforeTheTimeOutIsNotCalledATimeOut) {
+  void* module = dlopen(MIREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto open = reinterpret_cast<broker::BrokerOpenFunction>(dlsym(module, "BrokerOpen"));
+  auto http = reinterpret_cast<broker::BrokerHttpFunction>(dlsym(module, "BrokerHTTP"));
+  auto loginCall = reinterpret_cast<broker::BrokerLoginFunction>(dlsym(module, "BrokerLogin"));
+  ASSERT_TRUE(open && http && loginCall);
+  char name[40] = {};
+  open(name, notePluginMessage, nullptr);
+  http(FailingHttp::send, FailingHttp::status, FailingHttp::result, FailingHttp::free);
+  setenv("MIREL_PRACTICE_URL", "https://127.0.0.1:9/", 1);
+  setenv("MIREL_TIMEOUT", "1", 1);
+  for (const int failAfterMs : {0, 500, 930}) {
+    pluginMessages.clear();
+    FailingHttp::failAfterMs = failAfterMs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(loginCall("trader", kToken, "Demo", nullptr), 0);
+    const double callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(pluginMessages.empty()) << failAfterMs;
+    // The plug-in's own measure lies between the transfer's and the call's.
+    if (callMs < 1000)
+      EXPECT_EQ(pluginMessages[0], "Request failed - v3/accounts") << failAfterMs << " ms, call " << callMs << " ms";
+    else if (FailingHttp::tookMs >= 1000)
+      EXPECT_EQ(pluginMessages[0], "No reply within 1 s - v3/accounts") << failAfterMs << " ms";
+  }
+  unsetenv("MIREL_TIMEOUT");
+  unsetenv("MIREL_PRACTICE_URL");
+  dlclose(module);
 }
 
 // ---- broker commands, without the host

@@ -90,10 +90,11 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
   }
 
   // Starts the fake service with the extra arguments (bounded in requests
-  // and time) and points the plug-in at it, with its request time-out.
+  // and time: it outlives the longest case on a busy machine that runs i386
+  // code emulated) and points the plug-in at it, with its request time-out.
   void startService(const std::vector<std::string>& extra, int timeoutSeconds = 30) {
     std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--token", kToken, "--log", log(),
-                                     "--clock", clockFile_, "--max-requests", "3000", "--max-seconds", "240"};
+                                     "--clock", clockFile_, "--max-requests", "3000", "--max-seconds", "600"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, root_.string()), "");
     std::ofstream(app_ / "Plugin" / "Mirel.ini")
@@ -122,10 +123,11 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
       _exit(127);
     }
   }
-  // Waits (at most 120 s) until the status file holds n trades or the
-  // program ended by itself.
+  // Waits (at most 300 s: a program started on a busy machine that runs
+  // i386 code emulated needs a good part of that) until the status file
+  // holds n trades or the program ended by itself.
   bool waitForStoredTrades(size_t n) {
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (statusFile().size() >= kHeaderSize + n * kTradeEntrySize) return true;
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
@@ -216,7 +218,8 @@ TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
 // Orders answered badly in a live run, against a service that writes its
 // keys in reverse order, repeats each order's stop loss before its fill and
 // moves its prices: a 500 after the fill, an answer without a trade id and
-// an answer later than the plug-in's 2-second time-out. Every trade is taken
+// an answer held beyond the plug-in's time-out (15 s, which every answered
+// request stays far within on a busy machine). Every trade is taken
 // over with the service's id and fill price, each order goes out once, and
 // after a restart a 1000-lot trade closed at the service is reported as such.
 std::string badAnswersScript(bool restarted) {
@@ -250,9 +253,9 @@ std::vector<std::pair<int64_t, double>> serviceFills(const std::string& requests
 }
 
 TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
-  startService({"--shuffle", "--moving", "--slow-seconds", "6", "--fault", "fill500:/orders:1:1", "--fault",
+  startService({"--shuffle", "--moving", "--slow-seconds", "600", "--fault", "fill500:/orders:1:1", "--fault",
                 "noid:/orders:1:2", "--fault", "late:/orders:1:3"},
-               2);
+               15);
   writeScript("MirelLive", badAnswersScript(false));
   startTrading();
   ASSERT_TRUE(waitForStoredTrades(4)) << nettest::readFile((root_ / "first_run.txt").string());
@@ -281,7 +284,7 @@ TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
     EXPECT_TRUE(known) << "a trade of the service: " << stored[i].id << "\n" << first;
   }
   EXPECT_EQ(count(first, "Trade found after a failed order answer - "), 3u) << first;
-  EXPECT_EQ(count(first, "No reply within 2 s - v3/accounts/101-004-7654321-001/orders"), 1u) << first;
+  EXPECT_EQ(count(first, "No reply within 15 s - v3/accounts/101-004-7654321-001/orders"), 1u) << first;
   EXPECT_EQ(count(first, "possibly orphaned"), 0u) << first;
   EXPECT_EQ(count(first, "invalid tick"), 0u) << first;
 
