@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -89,6 +90,24 @@ std::ostream& operator<<(std::ostream& os, const Buttons& b) {
   for (int i = 0; i < 4; ++i) os << b.text[i] << (b.enabled[i] ? "+ " : "- ");
   return os;
 }
+
+// Whether a modal dialog of the program (a question) is on the screen, from
+// the moment its modal loop is entered until it has left it.
+class QuestionWatch : public wxModalDialogHook {
+ public:
+  QuestionWatch() { Register(); }
+  bool open() const { return open_; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    open_ = true;
+    return wxID_NONE;  // shown as usual
+  }
+  void Exit(wxDialog*) override { open_ = false; }
+
+ private:
+  bool open_ = false;
+};
 
 class RunButtonsViewTest : public ::testing::Test {
  protected:
@@ -276,6 +295,24 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
   Buttons trading;
   bool loginLocked = false;
   int step = 0;
+  // The question is answered by a timer of its own that sends no input before
+  // the question is open. A wxUIActionSimulator yields when it is made, and
+  // its pointer moves yield for input, so the click that asks may be
+  // dispatched inside the handler that sends input next; the question's loop
+  // then runs inside that handler, whose timer does not fire again until it
+  // returns: no Return would come.
+  QuestionWatch question;
+  int answerTicks = 0;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!question.open()) return;
+    // The question lies over the window; keys go where the pointer is.
+    ++answerTicks;
+    wxUIActionSimulator sim;
+    const wxRect r = currentDialog()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    if (answerTicks % 10 == 0) sim.Char(WXK_RETURN);
+  });
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     // Acts once the run waits for live bars: its lookback is done.
@@ -295,14 +332,9 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
       step = 2;
     } else if (step == 2 && started.size() == 2) {
       step = 3;
-      click(control(kTradeButton));  // asks; the timer goes on inside the question
-    } else if (step >= 3) {
-      // The question lies over the window; keys go where the pointer is.
-      ++step;
-      wxUIActionSimulator sim;
-      const wxRect r = currentDialog()->GetScreenRect();
-      sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-      if (step % 10 == 0) sim.Char(WXK_RETURN);
+      timer.Stop();  // sends nothing more: its input would dispatch the click inside it
+      answer.Start(50);
+      click(control(kTradeButton));  // asks; the answer timer goes on inside the question
     }
   });
   timer.Start(50);
@@ -310,6 +342,7 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
   click(control(kTradeButton));
   ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
   timer.Stop();
+  answer.Stop();
   settle();
 
   Buttons expected = {{"Test", "Train", "Stop", "Result"}, {true, true, true, true}};
@@ -322,7 +355,9 @@ TEST_F(RunButtonsViewTest, TradingStartsInstancesAndStopsOnYes) {
             (std::vector<std::string>{"-run", "Live", "-w"}));
   EXPECT_EQ(started[0].back(), "EUR/USD");
   EXPECT_EQ(started[1], (std::vector<std::string>{program, "-train", "Live", "-w", "-a", "EUR/USD"}));
-  EXPECT_GE(step, 3);
+  EXPECT_EQ(step, 3);
+  EXPECT_GE(answerTicks, 10) << "answered by the keys";
+  EXPECT_FALSE(question.open());
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_EQ(model_->lastButton, engine::kRunModeTrade);
   EXPECT_EQ(shownButtons().text[2], "Trade");
