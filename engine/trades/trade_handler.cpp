@@ -362,6 +362,16 @@ inline double marketPrice(AssetRecord* a, const RoadPass& p) {
   return a->CloseArray && p.barInRange ? a->CloseArray[p.bar] : a->Price;
 }
 
+// A stop that the short road moved far enough to print or send: trailed with
+// the trade's component selected, as on the whole way. Out of the pass's
+// page: most bars move no stop that far.
+[[gnu::noinline]] void noteTrailedStop(TradeRecord* t, double time) {
+  const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
+  selectComponent(t->Component);
+  trailTrade(t, time);
+  saved.restore();
+}
+
 // The short road of a plain open trade in a simulated bar. It compares the
 // bar's high and low with the trade's stop and take-profit; when neither is
 // touched it values the trade over the bar (excursions at low and high;
@@ -373,7 +383,11 @@ inline double marketPrice(AssetRecord* a, const RoadPass& p) {
 // check, a trade not valued from its price alone (valuedFromPrice), or a
 // trade whose component has no partner yet (the whole way links one); the
 // pass's own conditions (p.open) close it for every trade.
-bool shortRoad(TradeRecord* t, AssetRecord* a, double time, const RoadPass& p) {
+// A page of its own with no call on its way (the printed stop move aside):
+// under emulation a jump across a page and every return look their target
+// up, and the pass runs this for every open trade on every bar.
+__attribute__((noinline, aligned(4096))) bool shortRoad(TradeRecord* t, AssetRecord* a, double time,
+                                                        const RoadPass& p) {
   constexpr uint32_t kWholeWay = kTradePending | kTradeNotFilled | kTradeBrokerClosed | kTradeExitRequested |
                                  kTradeExitByTmf | kTradeExitFailed | kTradeCancelled | kTradeDetrended;
   if ((t->Flags & (kWholeWay | kTradeOpen)) != kTradeOpen || t->Tmf || !a) return false;
@@ -396,14 +410,7 @@ bool shortRoad(TradeRecord* t, AssetRecord* a, double time, const RoadPass& p) {
 
   g->CurrentTrade = t;
   valueOverBar(t, a, low, high, close, time);
-  // Trailed with the trade's component selected where trailTrade prints or
-  // sends the stop, as on the whole way.
-  if (trails && trailStopLevel(t, high, low) && trailMoveDue(t)) {
-    const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
-    selectComponent(t->Component);
-    trailTrade(t, time);
-    saved.restore();
-  }
+  if (trails && trailStopLevel(t, high, low) && trailMoveDue(t)) noteTrailedStop(t, time);
   // What the whole way's call of the (absent) trade function leaves.
   const uint32_t marks = t->Flags & (kTradeTmfMark8 | kTradeTmfMark16);
   if (marks != kTradeTmfMark16 && !((marks & kTradeTmfMark8) && t->ExitBar == bar)) t->Flags &= ~kTradeTmfEvent;
@@ -417,9 +424,32 @@ void setShortRoad(bool on) { shortRoadOn = on; }
 
 namespace {
 
+// The whole way of one trade of the pass: the handler's steps with the
+// trade's component selected, and the selection restored.
+[[gnu::noinline]] void handleTradeWholeWay(TradeRecord* t, double time, int closedFlag, uint32_t mode) {
+  const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
+  g->CurrentTrade = t;
+  if (t->Component) selectComponent(t->Component);
+  if (!(t->Flags & kTradeOpen)) {
+    updatePendingEntries(t, time, mode);
+    if (t->Flags & kTradeOpen) checkExitTime(t, time, closedFlag);
+  } else {
+    handleOpenTrade(t, time, closedFlag, mode);
+  }
+  saved.restore();
+}
+
+// The pass's diagnostics lines, out of its page.
+[[gnu::noinline]] void diagPassStart() { diag("\nHandle:"); }
+[[gnu::noinline]] void diagPassEnd() { diag(" - ok"); }
+[[gnu::noinline]] void diagPassTrade(const TradeRecord* t) {
+  diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
+}
+
 // The pass over the open list of handleTrades, when it holds a trade or a
 // trade is counted open. A page of its own, so that its loop jumps across
-// none under emulation (where every such jump looks its target up).
+// none under emulation (where every such jump looks its target up); the
+// short road, the whole way and the diagnostics are calls out of it.
 __attribute__((noinline, aligned(4096))) void handleListedTrades(double time, int closedFlag, uint32_t mode,
                                                                  bool anyOpen) {
   const LoopSwitch diagnostics;
@@ -428,11 +458,11 @@ __attribute__((noinline, aligned(4096))) void handleListedTrades(double time, in
   // may run its function, which may change what the road asks: it is asked
   // again after such a trade.
   RoadPass road = roadPass(mode);
-  if (anyOpen && !road.open) diag("\nHandle:");
+  if (anyOpen && !road.open) diagPassStart();
   g->StatusFlags |= kStatusInTradeLoop;
   bool allShort = road.open;  // every open trade valued on the short road
   for (TradeRecord* t = nextTrade(0); t; t = nextTrade(1)) {
-    if (!road.open) diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
+    if (!road.open) diagPassTrade(t);
     AssetRecord* a = tradeAsset(t);
     if ((mode & kHandleNewTicks) && !(a && (a->AssetFlags & kAssetNewPrice))) continue;
     if (!(t->Flags & (kTradeOpen | kTradePending))) continue;
@@ -441,16 +471,7 @@ __attribute__((noinline, aligned(4096))) void handleListedTrades(double time, in
       continue;
     }
     allShort = false;
-    const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
-    g->CurrentTrade = t;
-    if (t->Component) selectComponent(t->Component);
-    if (!(t->Flags & kTradeOpen)) {
-      updatePendingEntries(t, time, mode);
-      if (t->Flags & kTradeOpen) checkExitTime(t, time, closedFlag);
-    } else {
-      handleOpenTrade(t, time, closedFlag, mode);
-    }
-    saved.restore();
+    handleTradeWholeWay(t, time, closedFlag, mode);
     if (stopRequested()) break;
     road = roadPass(mode);
   }
@@ -460,7 +481,7 @@ __attribute__((noinline, aligned(4096))) void handleListedTrades(double time, in
   else
     forgetValuedPass();
   hourlySave(time, closedFlag);
-  if (anyOpen && !road.open) diag(" - ok");
+  if (anyOpen && !road.open) diagPassEnd();
 }
 
 }  // namespace
