@@ -64,7 +64,7 @@ void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
 void EngineServices::showChart(const char* title) { analysis::showChart(title); }
 
-void EngineServices::resetCycleState() { analysis::resetCycleState(); }
+// resetCycleState and readDialogSliders: in learning/optimize.cpp.
 void EngineServices::resetOptimizeCounters() { analysis::resetOptimizeCounters(); }
 void EngineServices::resetParameterTable() { analysis::resetParameterTable(); }
 void EngineServices::storeStepResult() { analysis::storeStepResult(); }
@@ -78,7 +78,6 @@ int EngineServices::readTrainingFile(char* buffer, int size, long* date, const c
   return analysis::readTrainingFile(buffer, size, date, name);
 }
 void EngineServices::writeTrainingPage() { analysis::writeTrainingPage(); }
-void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
 void EngineServices::writeDialogSlider(int slider) { analysis::writeDialogSlider(slider); }
 
 void EngineServices::startCoreProcess(int core, int totalCycle) {

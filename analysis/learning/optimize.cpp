@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "analysis/engine_services.h"
 #include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
 #include "analysis/learning/rules_files.h"
@@ -613,6 +614,12 @@ void readDialogSliders() {
   std::memcpy(g->SliderBlock, engine::installedBarPeriodWord, sizeof(double));
   std::memcpy(g->SliderBlock + sizeof(double), engine::installedSliderValueWords, 3 * sizeof(double));
 }
+
+// The two services that the bar loop calls on every bar, beside their bodies
+// so that each is the work itself rather than a call of it: under emulation
+// every further call and return looks its target up.
+void EngineServices::resetCycleState() { analysis::resetCycleState(); }
+void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
 
 void writeDialogSlider(int n) {
   engine::WindowPort* w = engine::windowPort();

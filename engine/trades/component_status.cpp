@@ -24,9 +24,6 @@ namespace engine {
 namespace {
 
 std::map<std::string, ComponentStatus> statusMap;
-// componentRecords: the records of statusMap while recordListValid.
-std::vector<ComponentStatus*> recordList;
-bool recordListValid = false;
 std::set<std::string> assetNames;
 std::set<std::string> algoNames;
 
@@ -184,17 +181,21 @@ SavedComponent currentComponent() { return {g->CurrentAsset, g->LongStatus, g->S
 
 }  // namespace
 
+const std::map<std::string, ComponentStatus>& componentStatusMap = statusMap;
+
 std::map<std::string, ComponentStatus>& componentMap() {
-  recordListValid = false;  // the caller may change the map
+  componentRecordList.valid = false;  // the caller may change the map
   return statusMap;
 }
 
-const std::vector<ComponentStatus*>& componentRecords() {
-  if (recordListValid && recordList.size() == statusMap.size()) return recordList;
-  recordList.clear();
-  for (auto& entry : statusMap) recordList.push_back(&entry.second);
-  recordListValid = true;
-  return recordList;
+// componentRecords when its list may not hold: the records of the map, in map
+// order.
+const std::vector<ComponentStatus*>& rebuildComponentRecords() {
+  std::vector<ComponentStatus*>& list = componentRecordList.records;
+  list.clear();
+  for (auto& entry : statusMap) list.push_back(&entry.second);
+  componentRecordList.valid = true;
+  return list;
 }
 const std::set<std::string>& componentAssetNames() { return assetNames; }
 const std::set<std::string>& componentAlgoNames() { return algoNames; }
@@ -391,7 +392,7 @@ void resetComponentStatus(int level) {
     freeMemory(entry.second.LearnBuffer2);
   }
   statusMap.clear();
-  recordListValid = false;
+  componentRecordList.valid = false;
   assetNames.clear();
   algoNames.clear();
   std::memset(&standInStatus, 0, sizeof standInStatus);

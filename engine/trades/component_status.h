@@ -148,6 +148,21 @@ std::map<std::string, ComponentStatus>& componentMap();
 // since: a record added, the map cleared, or the map handed out by
 // componentMap, whose callers may add or remove records.
 const std::vector<ComponentStatus*>& componentRecords();
+// What componentRecords hands out, inline: the bar's loops ask for it with no
+// call while it holds (under emulation every call and return looks its
+// target up). The map itself, read only for its size.
+struct ComponentRecordList {
+  std::vector<ComponentStatus*> records;
+  bool valid = false;  // cleared where the map may change
+};
+inline ComponentRecordList componentRecordList;
+extern const std::map<std::string, ComponentStatus>& componentStatusMap;
+const std::vector<ComponentStatus*>& rebuildComponentRecords();
+inline const std::vector<ComponentStatus*>& componentRecords() {
+  const ComponentRecordList& l = componentRecordList;
+  if (l.valid && l.records.size() == componentStatusMap.size()) return l.records;
+  return rebuildComponentRecords();
+}
 const std::set<std::string>& componentAssetNames();
 const std::set<std::string>& componentAlgoNames();
 

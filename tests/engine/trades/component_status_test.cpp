@@ -307,6 +307,12 @@ TEST_F(ComponentTest, RecordListFollowsTheMap) {
       {"a component found", [] { findComponentStatus("EUR/USD", "A", 0); }},
       {"its partner found", [] { findComponentStatus("EUR/USD", "A", 1); }},
       {"a record added through the map", [] { componentMap()["GBP/USD:B:L"]; }},
+      {"a record added through a map held while the list was made",
+       [] {
+         std::map<std::string, ComponentStatus>& map = componentMap();
+         componentRecords();
+         map["GBP/USD:C:L"];
+       }},
       {"records replaced through the map, its size kept",
        [] {
          std::vector<std::string> old;
