@@ -69,8 +69,9 @@ double LL(int n, int offset) {
   return lowest;
 }
 
-double ATR(int n) {
-  if (barFrames()) return atrOnPrices(n);
+// ATR(int) itself, on the asset's bars when every bar is a time frame, is with
+// the binding (talib_binding.cpp).
+double atrOfFrames(int n) {
   double* high = engine::series(engine::priceHigh(0), 0);
   double* low = engine::series(engine::priceLow(0), 0);
   double* close = engine::series(engine::priceClose(0), 0);

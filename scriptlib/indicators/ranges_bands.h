@@ -19,6 +19,9 @@ double LL(int TimePeriod, int Offset);
 // time frame (TimeFrame 0 or 1), else of high, low and close series of the
 // time frames.
 double ATR(int TimePeriod);
+// ATR's way over time frames longer than a bar: TA-Lib's ATR of the frames'
+// high, low and close series.
+double atrOfFrames(int TimePeriod);
 // Mean high - low of n (at least 1) bars.
 double ATRS(int TimePeriod);
 // SMA of the series (rRealMiddleBand) with bands ATRS x Factor above and below

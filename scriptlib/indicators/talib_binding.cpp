@@ -19,7 +19,9 @@
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
 #include "scriptlib/indicators/indicator_framework.h"
+#include "scriptlib/indicators/ranges_bands.h"
 #include "scriptlib/indicators/talib_direct.h"
+#include "scriptlib/indicators/talib_functions.h"
 
 namespace scriptlib {
 
@@ -600,9 +602,10 @@ namespace {
   return result;
 }
 
-}  // namespace
-
-double taSeriesWithPeriod(TaFunction function, double* x, int period, const void* site) {
+// The bodies of taSeriesWithPeriod and taPricesWithPeriod, written into the
+// script functions that scripts call on every bar as well.
+[[gnu::always_inline]] inline double seriesWithPeriodHere(TaFunction function, double* x, int period,
+                                                         const void* site) {
   BoundCall& b = boundPlace(site, x, function);
   if (!holds(b, site, x, function, period)) return seriesWithPeriodFully(b, function, x, period, site);
   startBoundCall(b);
@@ -614,7 +617,7 @@ double taSeriesWithPeriod(TaFunction function, double* x, int period, const void
   return endCall(*b.entry, function, rc, count);
 }
 
-double taPricesWithPeriod(TaFunction function, int period, const void* site) {
+[[gnu::always_inline]] inline double pricesWithPeriodHere(TaFunction function, int period, const void* site) {
   BoundCall& b = boundPlace(site, nullptr, function);
   if (!holds(b, site, nullptr, function, period)) return pricesWithPeriodFully(b, function, period, site);
   startBoundCall(b);
@@ -637,6 +640,34 @@ double taPricesWithPeriod(TaFunction function, int period, const void* site) {
     rc = e.direct->call(args, b.lb, b.lb, &begin, &count);
   }
   return endCall(e, function, rc, count);
+}
+
+}  // namespace
+
+// Pages as EMA and ATR below: the other script functions of these shapes.
+__attribute__((aligned(4096))) double taSeriesWithPeriod(TaFunction function, double* x, int period,
+                                                         const void* site) {
+  return seriesWithPeriodHere(function, x, period, site);
+}
+
+__attribute__((aligned(1024))) double taPricesWithPeriod(TaFunction function, int period, const void* site) {
+  return pricesWithPeriodHere(function, period, site);
+}
+
+// EMA of a series and ATR of the asset's bars, which strategies call on every
+// bar, take the bound call in their own body: from the script's call to
+// TA-Lib's entry point one call level (a call and a return) less than
+// through taSeriesWithPeriod and taPricesWithPeriod. The call site is the
+// script's, the return address of these functions. Each lies within a page
+// (EMA's window copy is long): under emulation a jump across a page looks
+// its target up.
+__attribute__((aligned(4096))) double EMA(double* x, int period) {
+  return seriesWithPeriodHere(taEMA, x, period, __builtin_return_address(0));
+}
+
+__attribute__((aligned(1024))) double ATR(int period) {
+  if (g->TimeFrame != 0 && g->TimeFrame != 1) return atrOfFrames(period);
+  return pricesWithPeriodHere(taATR, period, __builtin_return_address(0));
 }
 
 }  // namespace scriptlib

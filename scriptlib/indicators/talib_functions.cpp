@@ -154,7 +154,7 @@ double Stoch(double* o, double* h, double* l, double* c, int fastK, int slowK, i
 // ---- on a series, with a period
 double CMO(double* x, int p) { return seriesWithPeriod(taCMO, x, p); }
 double DEMA(double* x, int p) { return seriesWithPeriod(taDEMA, x, p); }
-double EMA(double* x, int p) { return seriesWithPeriod(taEMA, x, p); }
+// EMA(double*, int) is with the binding (talib_binding.cpp).
 double KAMA(double* x, int p) { return seriesWithPeriod(taKAMA, x, p); }
 double LinearReg(double* x, int p) { return seriesWithPeriod(taLINEARREG, x, p); }
 double LinearRegAngle(double* x, int p) { return seriesWithPeriod(taLINEARREG_ANGLE, x, p); }

@@ -91,6 +91,22 @@ TEST_F(RangesTest, ExtremesAndChannels) {
   EXPECT_EQ(g->LastSeries, close(300));
 }
 
+// Where every bar is a frame of its own (TimeFrame 0 or 1), ATR is TA-Lib's
+// ATR of the asset's bars to the last bit: each call site with its own
+// period, called bar after bar (bound at its first call).
+TEST_F(RangesTest, AtrCallSitesOnTheBarsAreTaLibsExactly) {
+  for (const int timeFrame : {0, 1}) {
+    SCOPED_TRACE(timeFrame);
+    g->TimeFrame = timeFrame;
+    checkAtBars({
+        {"ATR 1", [&](int) { return ATR(1); }, [&](int b) { return taAtr(b, 1); }, 0},
+        {"ATR 14", [&](int) { return ATR(14); }, [&](int b) { return taAtr(b, 14); }, 0},
+        {"ATR 30", [&](int) { return ATR(30); }, [&](int b) { return taAtr(b, 30); }, 0},
+    }, {120, 121, 122, 123, 250, 251, 399});
+  }
+  EXPECT_TRUE(texts().empty());
+}
+
 TEST_F(RangesTest, LowestLowIgnoresEmptyBars) {
   g->CurrentBar = 250;
   g->rIdxLow = -5;
