@@ -1,6 +1,7 @@
 // Exports of the Mirel plug-in for loading, login, time, account and broker
 // commands.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -91,7 +92,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   brokerMessage("ID segment", segment);
   copyText(session.accountId, sizeof session.accountId, id);
   session.loginSeconds = static_cast<long long>(std::time(nullptr));
-  session.orders = 0;
+  session.processId = static_cast<long long>(getpid());
   return 1;
 }
 

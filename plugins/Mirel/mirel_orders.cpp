@@ -117,7 +117,8 @@ MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, d
   }
   const std::string instrument = instrumentName(asset);
   char clientId[64];
-  std::snprintf(clientId, sizeof clientId, "tavro-%lld-%i", session.loginSeconds, ++session.orders);
+  std::snprintf(clientId, sizeof clientId, "tavro-%lld-%lld-%i", session.loginSeconds, session.processId,
+                ++session.orders);
   char body[1024];
   orderText(body, sizeof body, instrument.c_str(), amount, clientId, stopPrice);
   char* r = restRequest(session.accountPath, "/orders", body);

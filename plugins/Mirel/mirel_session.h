@@ -44,8 +44,13 @@ struct Session : plugin_common::HostLink {
   double serverTime = 0;          // the service's clock in its last reply that told it (OLE date)
   double clockChecked = -1e9;     // monotonic ms of the last price reply or time request
   char timeInstrument[64] = {};   // the last instrument priced: BrokerTime asks its prices
-  long long loginSeconds = 0;     // Unix seconds of the login: the prefix of client ids
-  int orders = 0;                 // orders sent since the login
+  // Client ids of trades, "tavro-<login>-<process>-<order>", must be new to
+  // the account: the service refuses an order whose id another trade holds.
+  // The process id keeps two instances that log in within one second apart,
+  // and the order count runs on over logins of this process.
+  long long loginSeconds = 0;     // Unix seconds of the last login
+  long long processId = 0;
+  int orders = 0;                 // orders sent by this process
 };
 
 extern Session session;

@@ -16,8 +16,9 @@ query parameters, JSON bodies of orders and closes with their content type.
 Like the real service, an order answer repeats the order's stopLossOnFill
 (with its price) before the fill, a stop loss is kept at the service and
 closes its trade once the price reaches it, a trade keeps the client id of
-its order (tradeClientExtensions) and open trades can be listed by
-instrument, and the service writes its keys in whatever order it likes:
+its order (tradeClientExtensions), an order is refused when another trade of
+the account, open or closed, holds its client id, open trades can be listed
+by instrument, and the service writes its keys in whatever order it likes:
 with --shuffle every object of every answer has its keys reversed.
 Prices stand still unless --prices FILE names a file whose number (in pips)
 moves every price, read at every request, or --moving moves them with the
@@ -36,6 +37,10 @@ answering), 401, 500, 502, 503 (error answers instead of doing it), fill500 (do
 it, then answer 500), noid (do it, then answer with an empty tradeID).
 While the file of --away exists the service is gone: every connection is
 closed without an answer.
+With --other-program another program trades on the account as well, one
+that names its trades "tavro-SECONDS-N" (SECONDS of its login, N its
+order count): whatever second it logged in, its first three orders hold
+those client ids.
 Every request is appended to --log as a JSON line: method, path, whether
 the token was right, body, status, and for orders and closes the answer.
 """
@@ -456,6 +461,12 @@ class Handler(BaseHTTPRequestHandler):
                                    or not isinstance(client["id"], str) or not 1 <= len(client["id"]) <= 128
                                    or client["id"].startswith("@")):
             return self.reject("INVALID_PARAMETER", "Invalid value specified for 'tradeClientExtensions'", order)
+        if client is not None and (any(t["client"] == client["id"] for t in self.server.market.trades.values())
+                                   or (self.server.other_program
+                                       and re.fullmatch(r"tavro-\d+-[1-3]", client["id"]))):
+            return self.reject("CLIENT_TRADE_ID_ALREADY_EXISTS",
+                               "The client trade ID specified is already assigned to another open or closed trade",
+                               order)
         units = int(units)
         places = decimals(INSTRUMENTS[name][0])
         bid, ask = quote(self.server, name)[:2]
@@ -592,6 +603,7 @@ def main():
     parser.add_argument("--moving", action="store_true")
     parser.add_argument("--shuffle", action="store_true")
     parser.add_argument("--away")
+    parser.add_argument("--other-program", action="store_true")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -608,6 +620,7 @@ def main():
     server.moving = args.moving
     server.shuffle = args.shuffle
     server.away_file = args.away
+    server.other_program = args.other_program
     server.max_requests = args.max_requests
     server.served = 0
     server.slow_seconds = args.slow_seconds

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -375,6 +376,37 @@ TEST_F(MirelTest, HistoryStepsBackFromTheFutureAndArrivesNewestFirst) {
 
 // ---- orders and trades
 
+// The service refuses an order whose client id another trade of the account
+// holds, closed or open: ids stay apart from those of another program on the
+// account that logged in within the same second, and a second login must not
+// start the ids over.
+TEST_F(MirelTest, ClientIdsStayNewOverLoginsAndPrograms) {
+  startServer({"--other-program"});
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(login()) << allTexts();
+    for (int order = 0; order < 2; ++order) {
+      TradeRecord t{};
+      t.Component = &component;
+      t.Lots = 1000;
+      double price = 0;
+      int filled = 0;
+      EXPECT_GT(callBrokerBuy(&t, 0, 0, &price, &filled), 1) << "login " << round << " order " << order
+                                                               << allTexts();
+    }
+  }
+  // The ids as the service read them, from the orders in its log.
+  const std::string head = "tradeClientExtensions\\\": {\\\"id\\\": \\\"";
+  std::set<std::string> ids;
+  for (const std::string& line : requests()) {
+    const size_t at = line.find(head);
+    if (at == std::string::npos) continue;
+    const size_t from = at + head.size();
+    ids.insert(line.substr(from, line.find('\\', from) - from));
+  }
+  EXPECT_EQ(ids.size(), 4u) << requestText();
+  EXPECT_FALSE(shown("CLIENT_TRADE_ID_ALREADY_EXISTS")) << allTexts();
+}
+
 TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   startServer();
   ASSERT_TRUE(login()) << allTexts();
@@ -385,8 +417,8 @@ TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   const int id = callBrokerBuy(&trade, 0.0050, 0, &price, &filled);
   ASSERT_EQ(id, 103) << allTexts();  // broker trade 6000000103 less the ID segment
   EXPECT_DOUBLE_EQ(price, 1.10025);
-  // The order carries a client id for its trade: "tavro-", the login time
-  // and the number of the order since the login.
+  // The order carries a client id for its trade: "tavro-", the login time,
+  // the process and the number of the order.
   std::string head = jsonEscaped(
       "{\n\"order\":\n { \n\"units\": \"2000\",\n\"instrument\": \"EUR_USD\", \n\"timeInForce\": \"FOK\","
       "\n\"type\": \"MARKET\",\n\"positionFill\": \"DEFAULT\",\n\"tradeClientExtensions\": {\"id\": \"tavro-");
