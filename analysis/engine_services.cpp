@@ -78,6 +78,7 @@ int EngineServices::readTrainingFile(char* buffer, int size, long* date, const c
   return analysis::readTrainingFile(buffer, size, date, name);
 }
 void EngineServices::writeTrainingPage() { analysis::writeTrainingPage(); }
+void EngineServices::prepareTrainingPage() { analysis::prepareTrainingPage(); }
 void EngineServices::writeDialogSlider(int slider) { analysis::writeDialogSlider(slider); }
 
 void EngineServices::startCoreProcess(int core, int totalCycle) {

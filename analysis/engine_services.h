@@ -53,6 +53,7 @@ class EngineServices : public engine::AnalysisServices {
   void loadRules() override;
   int readTrainingFile(char* buffer, int size, long* date, const char* name) override;
   void writeTrainingPage() override;
+  void prepareTrainingPage() override;
   void readDialogSliders() override;
   void writeDialogSlider(int slider) override;
 

@@ -1,11 +1,17 @@
 // The chart canvas on a Cairo image surface (ARGB32). Text goes through
-// Cairo's font selection, which asks fontconfig for the sans face.
+// Cairo's font selection, which asks fontconfig for the sans face. The
+// preparation of chart text is the one thread of this file: it draws on a
+// canvas of its own and is waited for before any canvas draws text.
 #include "platform/chart_canvas.h"
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/file_replacement.h"
 
@@ -51,6 +57,71 @@ struct ChartCanvas::State {
     cairo_font_options_destroy(options);
   }
 };
+
+namespace {
+
+// The preparation of chart text: started at most once, joined by the first
+// text drawn or measured afterwards, or at the program's end. Declared in
+// this order so that the joiner is destroyed (and joins) before the thread.
+std::mutex preparationLock;
+std::thread preparation;
+std::atomic<bool> preparationPending{false};
+
+void waitForTextPreparation() {
+  if (!preparationPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(preparationLock);
+  if (preparation.joinable()) preparation.join();
+  preparationPending.store(false, std::memory_order_release);
+}
+
+struct JoinAtExit {
+  ~JoinAtExit() { waitForTextPreparation(); }
+} joinAtExit;
+
+cairo_status_t discardBytes(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// Draws and writes a small picture with everything a chart uses (shapes,
+// both weights of the sans face, the PNG encoder), so that the font
+// configuration is read, the faces are found and opened, and the code that
+// draws is loaded before the first real chart. Leaves no trace but the
+// libraries' own caches.
+void prepareText() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 16);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_rectangle(cr, 1, 1, 8, 8);
+  cairo_fill(cr);
+  cairo_move_to(cr, 0, 0);
+  cairo_line_to(cr, 63, 15);
+  cairo_stroke(cr);
+  for (const cairo_font_weight_t weight : {CAIRO_FONT_WEIGHT_NORMAL, CAIRO_FONT_WEIGHT_BOLD}) {
+    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL, weight);
+    cairo_set_font_size(cr, 12);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, "Ag0.5-", &te);
+    cairo_move_to(cr, 0, 12);
+    cairo_show_text(cr, "Ag0.5-");
+  }
+  cairo_surface_flush(surface);
+  cairo_surface_write_to_png_stream(surface, discardBytes, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+void prepareChartText() {
+  std::lock_guard<std::mutex> lock(preparationLock);
+  static bool started = false;
+  if (started) return;
+  started = true;
+  try {
+    preparation = std::thread(prepareText);
+    preparationPending.store(true, std::memory_order_release);
+  } catch (const std::system_error&) {
+    // No thread to spare: the first chart finds the fonts itself.
+  }
+}
 
 ChartCanvas::ChartCanvas(int width, int height, uint32_t background) : s_(new State) {
   s_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
@@ -191,6 +262,7 @@ void ChartCanvas::strokeCircle(double x, double y, double radius, double lineWid
 }
 
 ChartCanvas::TextSize ChartCanvas::measureText(const std::string& text, double pixelSize, bool bold) {
+  waitForTextPreparation();
   s_->selectFont(pixelSize, bold);
   cairo_text_extents_t te;
   cairo_font_extents_t fe;
@@ -203,6 +275,7 @@ void ChartCanvas::drawText(double x, double y, const std::string& text, double p
                            uint32_t colour) {
   if (text.empty()) return;
   cairo_t* cr = s_->cr;
+  waitForTextPreparation();
   s_->selectFont(pixelSize, bold);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);

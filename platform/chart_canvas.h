@@ -4,7 +4,8 @@
 // can be read back into a canvas. The only code that calls Cairo.
 // Colours are 0xAARRGGBB, where AA is the transparency (0 opaque, 0xFF
 // invisible). Coordinates are pixels from the top left corner.
-// One thread at a time per canvas; no global state.
+// One thread at a time per canvas; no global state but the libraries' own
+// caches, which prepareChartText fills ahead of the first chart.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,14 @@
 #include <string>
 
 namespace platform {
+
+// Reads the font configuration, finds and opens the sans face in both
+// weights and loads the drawing and PNG code, in a thread of its own, so that
+// a chart drawn later does not wait for them: for a process that will draw
+// charts after a wait. Nothing is drawn or written; only the first call does
+// anything. Text measured or drawn on any canvas waits until it is done; so
+// does the program's end.
+void prepareChartText();
 
 class ChartCanvas {
  public:

@@ -19,6 +19,7 @@
 #include "engine/assets/file_names.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
+#include "platform/chart_canvas.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -120,6 +121,10 @@ std::string trainingPageText(const std::string& head, const std::string& script,
   page += charts;
   page += "\n</body>\n</html>\n";
   return page;
+}
+
+void prepareTrainingPage() {
+  if (!parameterCharts().empty()) platform::prepareChartText();
 }
 
 void writeTrainingPage() {

@@ -12,6 +12,10 @@ namespace analysis {
 // Builds and writes the page; opens it when it holds a chart. Nothing without
 // parameter statistics.
 void writeTrainingPage();
+// When the run has parameter charts for that page: the fonts and the drawing
+// code made ready in the background, for a process about to wait (the first
+// process of a training on several processes, for the others' cycles).
+void prepareTrainingPage();
 
 // The page text for the chart file names and headings given (test support
 // and the writer's own use): the template up to "<body>", the title line, one

@@ -805,6 +805,7 @@ void reportCoreCycles(int cores) {
 bool waitForTrainingProcesses() {
   if (locals.cores <= 1 || g->CoreNumber > 1) return true;
   writeDiagnostics("\nCores..");
+  analysisServices().prepareTrainingPage();
   // Between two looks at a process the wait sleeps until it ends, at most a
   // look's time, so the run goes on as soon as the last one has ended.
   const auto start = std::chrono::steady_clock::now();

@@ -88,6 +88,9 @@ class AnalysisServices {
   virtual int readTrainingFile(char* buffer, int size, long* date, const char* name) = 0;
   // The training page "train.htm" with the parameter charts of the run.
   virtual void writeTrainingPage() = 0;
+  // Gets the drawing of that page's charts ready beside a wait, so that the
+  // page is written sooner once the wait is over; changes no output.
+  virtual void prepareTrainingPage() = 0;
   // Starts training process `core` for a total cycle (-1: the handed-off run).
   virtual void startCoreProcess(int core, int totalCycle) = 0;
   // 1 when the run continues in this process, 0 when it was handed to the

@@ -106,6 +106,7 @@ class RecordingAnalysis : public engine::AnalysisServices {
     return -1;
   }
   void writeTrainingPage() override { note("writeTrainingPage"); }
+  void prepareTrainingPage() override { note("prepareTrainingPage"); }
   void startCoreProcess(int, int) override { note("startCoreProcess"); }
   // No hand-off: the run goes on in this process.
   int startCoreProcesses() override {

@@ -1,15 +1,18 @@
 // The chart canvas: shapes and transparency land on the pixels they must,
 // text comes out in the sans face, and a written PNG reads back as the same
-// image; files that are no PNG images are refused.
+// image; files that are no PNG images are refused. Text prepared ahead in the
+// background comes out the same as text drawn without it.
 #include "platform/chart_canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace platform {
@@ -69,6 +72,52 @@ TEST_F(ChartCanvasTest, ShapesAndTransparency) {
   c.unclip();
   EXPECT_EQ(c.pixel(19, 19), 0x123456u);
   EXPECT_EQ(c.pixel(20, 20), 0xFFFFFFu);
+}
+
+// Runs `body` in a child process that starts with the fonts as this process
+// has them, and ends it with exit(), static destructors and all; its exit
+// status (-1 when it did not end normally).
+template <typename Body>
+int inChildProcess(Body body) {
+  const pid_t pid = fork();
+  if (pid == 0) exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Each child draws text with and without the preparation ahead, some of it
+// while the preparation may still run; the images must be the same bytes.
+// Neither this test nor the ones above draw text in this process first, so
+// each child finds the fonts still to be read.
+TEST_F(ChartCanvasTest, PreparedTextIsTheSameText) {
+  auto drawTo = [this](const char* name, bool prepared) {
+    return inChildProcess([this, name, prepared] {
+      if (prepared) prepareChartText();
+      ChartCanvas c(160, 40, 0xFFFFFF);
+      c.drawText(2, 2, "Walk 0.875 => 1.25", 11, false, 0x000000);
+      c.drawText(2, 20, "Parameter 2", 12, true, 0x203040);
+      return c.writePng(path(name)) ? 0 : 1;
+    });
+  };
+  ASSERT_EQ(drawTo("plain.png", false), 0);
+  ASSERT_EQ(drawTo("prepared.png", true), 0);
+  auto bytes = [this](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_GT(bytes("plain.png").size(), 100u);
+  EXPECT_EQ(bytes("prepared.png"), bytes("plain.png"));
+  // A process that prepared and never drew, ending at once, or preparing
+  // twice, ends normally.
+  EXPECT_EQ(inChildProcess([] { prepareChartText(); return 0; }), 0);
+  EXPECT_EQ(inChildProcess([] {
+              prepareChartText();
+              prepareChartText();
+              ChartCanvas c(20, 20, 0xFFFFFF);
+              return c.measureText("1", 10, false).width > 3 ? 0 : 1;
+            }),
+            0);
 }
 
 TEST_F(ChartCanvasTest, TextInTheSansFace) {
