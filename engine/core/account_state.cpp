@@ -45,18 +45,7 @@ AccountFromTrades accountFromTrades(double capital, double startBalance, double 
   return {balance, balance + (winValue - lossValue)};
 }
 
-namespace {
-__attribute__((always_inline)) inline void accountStateSteps() {
-  if (stopRequested() || !isCycleActive()) return;
-  const bool live = isTradeRun() != 0;
-  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
-    g->StartBalance = g->Balance;
-  const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
-                                                             g->Stats.GrossLoss, g->WinValue, g->LossValue);
-  g->Balance = fromTrades.balance;
-  g->Equity = fromTrades.equity;
-  g->MarginValue = g->MarginSum;
-  if (!live) return;
+void accountFromBroker() {
   const bool lookBackBar = isLookBack() && !(g->RunState & (kRunSetup | kRunFirstBar));
   if (lookBackBar) return;
   double balance = -1, tradeValue = 0, margin = -1;
@@ -66,13 +55,12 @@ __attribute__((always_inline)) inline void accountStateSteps() {
     return;
   applyBrokerAccount(balance, tradeValue, margin);
 }
-}  // namespace
 
 void updateAccountState() { accountStateSteps(); }
 
-// The body itself rather than a call of updateAccountState: the bar loop reaches
-// it through the interface on every bar, where under emulation each call and
-// return more costs a lookup of the next block.
+// The body itself rather than a call of updateAccountState: the live loop
+// reaches it through the interface on every pass, where under emulation each
+// call and return more costs a lookup of the next block.
 void EngineRunParts::updateAccountState() { accountStateSteps(); }
 
 }  // namespace engine

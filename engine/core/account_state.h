@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/state/global_state.h"
+
 namespace engine {
 
 // Balance and equity from the trades: (capital != 0 ? |capital| :
@@ -35,9 +37,11 @@ inline AccountFromTrades keptAccountFromTrades(double capital, double startBalan
   uint64_t in[6];
   std::memcpy(in, v, sizeof in);
   KeptAccount& kept = keptAccount;
-  if (kept.valid && in[0] == kept.in[0] && in[1] == kept.in[1] && in[2] == kept.in[2] && in[3] == kept.in[3] &&
-      in[4] == kept.in[4] && in[5] == kept.in[5])
-    return kept.out;
+  // The bits compared at once (or-ed differences): one branch where emulated
+  // code pays for each.
+  const uint64_t apart = (in[0] ^ kept.in[0]) | (in[1] ^ kept.in[1]) | (in[2] ^ kept.in[2]) |
+                         (in[3] ^ kept.in[3]) | (in[4] ^ kept.in[4]) | (in[5] ^ kept.in[5]);
+  if (kept.valid && apart == 0) return kept.out;
   const AccountFromTrades out = accountFromTrades(capital, startBalance, grossWin, grossLoss, winValue, lossValue);
   std::memcpy(kept.in, in, sizeof in);
   kept.out = out;
@@ -52,5 +56,20 @@ inline AccountFromTrades keptAccountFromTrades(double capital, double startBalan
 // and margin replace them as the broker patch bit 1 allows; a failed account
 // call leaves the values computed from the trades.
 void updateAccountState();
+// The broker's part of it in live trading.
+void accountFromBroker();
+// updateAccountState itself, inline for the bar loop.
+__attribute__((always_inline)) inline void accountStateSteps() {
+  if (stopRequested() || !isCycleActive()) return;
+  const bool live = isTradeRun() != 0;
+  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
+    g->StartBalance = g->Balance;
+  const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
+                                                             g->Stats.GrossLoss, g->WinValue, g->LossValue);
+  g->Balance = fromTrades.balance;
+  g->Equity = fromTrades.equity;
+  g->MarginValue = g->MarginSum;
+  if (live) accountFromBroker();
+}
 
 }  // namespace engine

@@ -116,8 +116,11 @@ inline double readCheckedPrice(int i, double* array, AssetRecord* asset) {
     const double values[3] = {v, p, r};
     std::memcpy(bits, values, sizeof bits);
     KeptCleanPrice& kept = keptCleanPrice;
-    // A kept clean price is not 0: both ways below give it back as it is.
-    if (kept.valid && bits[0] == kept.price && bits[1] == kept.previous && bits[2] == kept.ratio) return v;
+    // A kept clean price is not 0: both ways below give it back as it is. The
+    // bits compared at once (or-ed differences): one branch where emulated
+    // code pays for each.
+    const uint64_t apart = (bits[0] ^ kept.price) | (bits[1] ^ kept.previous) | (bits[2] ^ kept.ratio);
+    if (kept.valid && apart == 0) return v;
     if (v != 0) {
       if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
       // No split and no outlier, asked in the common form: two positive

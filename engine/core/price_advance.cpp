@@ -14,6 +14,7 @@
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/price_access.h"
+#include "engine/core/price_step.h"
 #include "engine/core/script_time.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int kPriceProfileSlot = 5;
 constexpr int kPumpEveryCalls = 5;
 constexpr int kOfflineCalls = 100;
-constexpr int kNoZone = -24;
 constexpr uint32_t kWebQuoteMode = 0xC00;
 constexpr uint32_t kPatchRollover = 16;
 constexpr uint32_t kPatchMargin = 32;
@@ -48,9 +48,6 @@ std::map<const AssetRecord*, std::array<double, 6>> barScratch;
 int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 bool candles() { return (g->DataFlags & kDataCandles) != 0; }
 bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
-bool tickSimulation() {
-  return (g->ModeFlags & kModeTicks) && !(g->ModeFlags & kModeTicksOff);
-}
 bool diagnosticsOn() {
   return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
 }
@@ -73,87 +70,12 @@ const uint8_t* barRecordsEnd(const AssetRecord* a, int bar) {
   return next ? next : a->HistoryEnd;
 }
 
-bool inPriceRange(const AssetRecord* a) {
-  return a->FirstPriceBar <= g->CurrentBar && g->CurrentBar <= a->EndPriceBar;
-}
+}  // namespace
 
-// Next-bar move per slippage unit of a Test run: the way the next bar's price
-// goes first after its open.
-// The divisor of the slippage move, max(sqrt(BarPeriod * 60), |Slippage|)
-// (the root when Slippage is NaN), kept with the bits of the two it is made
-// of: integer comparisons on every bar instead of the root's and the
-// maximum's floating-point steps, dear where they are emulated.
-struct KeptSlipDivisor {
-  uint64_t period, slippage;
-  double divisor;
-  bool valid;
-};
-thread_local KeptSlipDivisor keptSlipDivisor;  // zeroed: nothing kept
+namespace price_step {
 
-double slipDivisor() {
-  uint64_t period, slippage;
-  std::memcpy(&period, &g->BarPeriod, sizeof period);
-  std::memcpy(&slippage, &g->Slippage, sizeof slippage);
-  KeptSlipDivisor& k = keptSlipDivisor;
-  if (k.valid && k.period == period && k.slippage == slippage) return k.divisor;
-  // std::fmax written out (it is a library call on this build): the larger,
-  // or the one that is not NaN.
-  const double root = std::sqrt(g->BarPeriod * 60), s = std::fabs(g->Slippage);
-  k = KeptSlipDivisor{period, slippage, (root > s || std::isnan(s)) ? root : s, true};
-  return k.divisor;
-}
+int historySource(const AssetRecord* a) { return assetServices().historySourceCode(a->PriceAccount); }
 
-__attribute__((always_inline)) inline void updateSlipMove(AssetRecord* a) {
-  a->SlipMove = 0;
-  uint64_t slippage;
-  std::memcpy(&slippage, &g->Slippage, sizeof slippage);
-  if ((slippage << 1) == 0) return;  // Slippage == 0 (+0 or -0)
-  const int n = g->CurrentBar + 1;
-  const double* o = a->OpenArray;
-  double d;
-  if (a->CloseArray[n] == o[n])
-    d = o[n + 1] - o[n];
-  else if (a->CloseArray[n] > o[n])
-    d = a->HighArray[n] - o[n];
-  else
-    d = a->LowArray[n] - o[n];
-  if (d == 0) return;
-  a->SlipMove = d / slipDivisor();
-}
-
-// The history branch: the bar's prices are already in the arrays.
-__attribute__((always_inline)) inline void historyPrices(AssetRecord* a, int source) {
-  if (!inPriceRange(a)) return;
-  const int bar = g->CurrentBar;
-  if (!isTradeRun() && tickSimulation() && a->BarTickArray &&
-      (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
-    g->RunState |= kRunEndOfBars;
-  if (!(isTradeRun() && (a->AssetFlags & kAssetNoSymbol)))
-    a->Price = readCheckedPrice(bar, a->CloseArray, a);
-  if (isTradeRun() && !isLookBack() && source > 0) {
-    double open = 0, high = 0, low = 0, close = 0;
-    if (assetServices().webQuote(a->PriceSymbol, source | static_cast<int>(kWebQuoteMode), &open,
-                                 &high, &low, &close)) {
-      a->OpenArray[bar] = open;
-      a->HighArray[bar] = high;
-      a->LowArray[bar] = low;
-      a->CloseArray[bar] = close;
-      a->Price = close;
-      a->MeanArray[bar] = (high + low) / 2;
-      repairBarPrices(a, bar);
-    }
-  }
-  if (bar > 1) {
-    const int p = bar - 1;
-    if (a->OpenArray[bar] != a->OpenArray[p] || a->HighArray[bar] != a->HighArray[p] ||
-        a->LowArray[bar] != a->LowArray[p] || a->CloseArray[bar] != a->CloseArray[p])
-      a->LastPriceBar = bar;
-  }
-  if (isTestRun() && bar < a->EndPriceBar - 1) updateSlipMove(a);
-  if (a->AssetFlags & kAssetMarginFromLeverage) a->MarginCost = marginFromLeverage(a);
-}
-
-// The live broker branch; false when the broker gave no price.
 bool brokerPrices(AssetRecord* a) {
   AssetRecord values{};
   values.Price = a->Price;
@@ -174,28 +96,32 @@ bool brokerPrices(AssetRecord* a) {
   return true;
 }
 
-// The trading-day count of an asset: a new day starts with a price in a bar
-// whose local hour wrapped around (or every priced bar without an hour zone),
-// while the market of the asset's market zone is open.
-__attribute__((always_inline)) inline void countDay(AssetRecord* a) {
-  const int frameMinutes = g->FrameOffset == 0 ? 0 : static_cast<int>(g->BarPeriod) * g->FrameOffset;
-  // lhour(HourZone, 0) without the script argument's path: the current tick time.
-  const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTime()) : 0;
-  // The hour is 0..23, so without a frame offset it stays as it is.
-  int h = frameMinutes == 0 ? hour : (hour + 24 - frameMinutes / 60) % 24;
-  if (h < 0) h += 24;
-  const bool newDay = a->LastPriceBar == g->CurrentBar &&
-                      (a->HourZone <= kNoZone || (h < a->LastHour && a->DayBars != 0)) &&
-                      (a->MarketZone <= kNoZone || market(a->MarketZone, 0));
-  if (newDay) {
-    a->DayMark = a->DayBars != 0 ? -a->DayBars : 1;
-    a->DayBars = 0;
-  } else {
-    a->DayBars += 1;
-    a->DayMark = 0;
-  }
-  a->LastHour = h;
+void webQuotePrices(AssetRecord* a, int source) {
+  const int bar = g->CurrentBar;
+  double open = 0, high = 0, low = 0, close = 0;
+  if (!assetServices().webQuote(a->PriceSymbol, source | static_cast<int>(kWebQuoteMode), &open, &high, &low,
+                                &close))
+    return;
+  a->OpenArray[bar] = open;
+  a->HighArray[bar] = high;
+  a->LowArray[bar] = low;
+  a->CloseArray[bar] = close;
+  a->Price = close;
+  a->MeanArray[bar] = (high + low) / 2;
+  repairBarPrices(a, bar);
 }
+
+double newSlipDivisor(uint64_t period, uint64_t slippage) {
+  // std::fmax written out (it is a library call on this build): the larger,
+  // or the one that is not NaN.
+  const double root = std::sqrt(g->BarPeriod * 60), s = std::fabs(g->Slippage);
+  keptSlipDivisor = KeptSlipDivisor{period, slippage, (root > s || std::isnan(s)) ? root : s, true};
+  return keptSlipDivisor.divisor;
+}
+
+}  // namespace price_step
+
+namespace {
 
 // ---- the live price filter
 
@@ -259,25 +185,6 @@ const std::vector<AssetRecord*>& makePricedAssetList() {
   pricedAssetListValid = true;
   return pricedAssetList;
 }
-
-namespace {
-__attribute__((always_inline)) inline void advanceAssetPrices() {
-  if (stopRequested() || !isCycleActive()) return;
-  for (AssetRecord* a : pricedAssets()) {
-    if (!a->CloseArray) continue;  // freed without renewal: skipped as the map walk skipped it
-    // An empty price account names no history source (0).
-    const int source = a->PriceAccount[0] ? assetServices().historySourceCode(a->PriceAccount) : 0;
-    const bool broker = isTradeRun() && source <= 0 && !(a->AssetFlags & kAssetNoSymbol) &&
-                        (isSetupCall() || !isLookBack());
-    if (broker) {
-      if (!brokerPrices(a)) continue;
-    } else {
-      historyPrices(a, source);
-    }
-    countDay(a);
-  }
-}
-}  // namespace
 
 void updateAssetPrices() { advanceAssetPrices(); }
 
@@ -469,10 +376,10 @@ void setAssetTick(AssetRecord* a, const uint8_t* record) {
   a->Price = p.close;
 }
 
-// The body itself rather than a call of updateAssetPrices: the bar loop reaches
-// it through the interface on every bar, where under emulation each call and
-// return more costs a lookup of the next block; on a page of its own, so that
-// its branches cross none.
+// The body itself rather than a call of updateAssetPrices: the live loop
+// reaches it through the interface on every pass, where under emulation each
+// call and return more costs a lookup of the next block; on a page of its own,
+// so that its branches cross none.
 __attribute__((aligned(4096))) void EngineRunParts::updateAssetPrices() { advanceAssetPrices(); }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 namespace engine {
 
 unsigned seriesEpochCount = 1;
+SeriesCounters seriesCounters = {0, 0, 0};
 
 namespace {
 
@@ -31,9 +32,9 @@ struct Slot {
 Slot* slots = nullptr;
 double** slotPointers = nullptr;  // the table that allocSeriesSlots returns
 int budget = 0;
-int count = 0;      // series calls so far in this bar: the index of the next slot
-int prevCount = 0;  // series calls of the cycle's first bar
-int matrices = 0;   // matrix calls so far in this bar
+int& count = seriesCounters.count;
+int& prevCount = seriesCounters.prevCount;
+int& matrices = seriesCounters.matrices;
 
 MatrixRecord* matrixSlots[kMatrixSlots];
 
@@ -287,18 +288,10 @@ void freeSeries(int keepMatrices) {
   }
 }
 
-void checkSeriesConsistency() {
-  if (stopRequested() || !isCycleActive()) return;
-  if (g->RunState & (kRunSetup | kRunFirstBar)) {
-    prevCount = count;
-  } else if (count != prevCount) {
-    printMessage(kPrintLog | kPrintWindow,
-                 "\nError 041: Inconsistent series!\nBar %i: %i - bar %i: %i", g->CurrentBar - 1,
-                 prevCount, g->CurrentBar, count);
-    if (!isTradeRun()) g->StatusFlags |= kStatusStop;
-  }
-  count = 0;
-  matrices = 0;
+void reportSeriesMismatch() {
+  printMessage(kPrintLog | kPrintWindow, "\nError 041: Inconsistent series!\nBar %i: %i - bar %i: %i",
+               g->CurrentBar - 1, prevCount, g->CurrentBar, count);
+  if (!isTradeRun()) g->StatusFlags |= kStatusStop;
 }
 
 void reportMatrixMismatch(const char* text) {

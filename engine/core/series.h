@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/core/matrix_record.h"
+#include "engine/state/global_state.h"
 
 namespace engine {
 
@@ -68,7 +69,24 @@ void freeSeries(int keepMatrices);
 // "Error 041: Inconsistent series!" and, unless trading, requests a stop. Then
 // the series and matrix counters return to 0. Does nothing when stopped or no
 // run is active.
-void checkSeriesConsistency();
+// Inline: the bar loop asks it on every bar.
+struct SeriesCounters {
+  int count;      // series calls so far in this bar: the index of the next slot
+  int prevCount;  // series calls of the cycle's first bar
+  int matrices;   // matrix calls so far in this bar
+};
+extern SeriesCounters seriesCounters;
+void reportSeriesMismatch();
+inline void checkSeriesConsistency() {
+  if (stopRequested() || !isCycleActive()) return;
+  SeriesCounters& c = seriesCounters;
+  if (g->RunState & (kRunSetup | kRunFirstBar))
+    c.prevCount = c.count;
+  else if (c.count != c.prevCount)
+    reportSeriesMismatch();
+  c.count = 0;
+  c.matrices = 0;
+}
 
 // Prints "Matrix mismatch: <text>" for the matrix functions.
 void reportMatrixMismatch(const char* text);

@@ -310,13 +310,7 @@ int guardedScriptCall(void (*fn)(void*), void* argument) {
 
 bool prepareArmedEntryCalls(platform::ArmedScriptCalls* calls) { return platform::prepareArmedScriptCalls(calls); }
 
-int callArmedEntry(platform::ArmedScriptCalls* calls, void* entry) {
-  scriptState = g;
-  // The entry takes no argument: called as fn(nullptr), which the entry
-  // leaves alone (the switch sets the stack pointer back after the call).
-  platform::callArmedOnScriptStack(calls, reinterpret_cast<void (*)(void*)>(entry), nullptr);
-  return checkScriptState(0);
-}
+int scriptStateRestored(int signal) { return checkScriptState(signal); }
 
 void landArmedEntryCalls(platform::ArmedScriptCalls* calls) {
   checkScriptState(platform::landArmedScriptCalls(calls));

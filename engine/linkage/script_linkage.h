@@ -108,8 +108,17 @@ int guardedScriptCall(void (*fn)(void*), void* argument);
 // `g` (reported and set back). A fault lands at the arming with the signal;
 // landArmedEntryCalls then puts the thread back and checks `g` as after a
 // guarded call, and the caller reports the crash with reportCrash.
+// Inline, as the bar loop calls `run` so on every bar.
 bool prepareArmedEntryCalls(platform::ArmedScriptCalls* calls);
-int callArmedEntry(platform::ArmedScriptCalls* calls, void* entry);
+extern GlobalState* g;
+int scriptStateRestored(int signal);  // the report and the set-back, when `g` changed
+inline int callArmedEntry(platform::ArmedScriptCalls* calls, void* entry) {
+  scriptState = g;
+  // The entry takes no argument: called as fn(nullptr), which the entry
+  // leaves alone (the switch sets the stack pointer back after the call).
+  platform::callArmedOnScriptStack(calls, reinterpret_cast<void (*)(void*)>(entry), nullptr);
+  return scriptState == g ? 0 : scriptStateRestored(0);
+}
 void landArmedEntryCalls(platform::ArmedScriptCalls* calls);
 
 // Calls a void() entry of a script or strategy library inside the crash

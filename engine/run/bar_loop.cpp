@@ -21,9 +21,11 @@
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
 #include "engine/broker/broker_host.h"
+#include "engine/core/account_state.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/price_advance.h"
+#include "engine/core/price_step.h"
 #include "engine/core/series.h"
 #include "engine/core/timer.h"
 #include "engine/linkage/script_linkage.h"
@@ -81,6 +83,9 @@ struct BarLoopLocals {
   double retrainReference = 0;  // OLE time from which the next retraining counts
   int modelCycle = -1;      // walk-forward cycle whose machine-learning model is loaded
   long modelDate = 0;       // file date of that model
+  // The installed run parts are the engine's (every implementation so far):
+  // their price and account steps, final there, are taken inline.
+  bool engineSteps = false;
 };
 BarLoopLocals loop;
 double cycleRatios[8];
@@ -395,10 +400,16 @@ TAVRO_RARE_STEP void endLookBack() {
   g->RunState &= ~kRunLookBack;
 }
 
-TAVRO_BAR_STEP void simulatedBar() {
+// The simulated bar's steps up to `run`: the prices and the account step of
+// the engine's run parts inline, on a page of its own, as the loop's page
+// holds no more (one call and return for the steps instead of one for each).
+__attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) void simulatedBar() {
   if (isLookBack()) endLookBack();
   analysisServices().readDialogSliders();
-  runParts().updateAssetPrices();
+  if (loop.engineSteps)
+    advanceAssetPrices();
+  else
+    runParts().updateAssetPrices();
   runParts().tockCall();
   if (tickSimulation()) {
     replayTicks(true);
@@ -407,7 +418,10 @@ TAVRO_BAR_STEP void simulatedBar() {
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
   markToMarket();
-  runParts().updateAccountState();
+  if (loop.engineSteps)
+    accountStateSteps();
+  else
+    runParts().updateAccountState();
 }
 
 // Day number of an OLE date (the day of the year changes with it).
@@ -543,7 +557,8 @@ TAVRO_BAR_STEP const KeptEquity& equityFigures() {
   KeptEquity& k = keptEquity;
   const uint64_t w = bitsOf(g->WinValue), gw = bitsOf(g->Stats.GrossWin), gl = bitsOf(g->Stats.GrossLoss),
                  l = bitsOf(g->LossValue);
-  if (k.valid && w == k.winValue && gw == k.grossWin && gl == k.grossLoss && l == k.lossValue) return k;
+  const uint64_t apart = (w ^ k.winValue) | (gw ^ k.grossWin) | (gl ^ k.grossLoss) | (l ^ k.lossValue);
+  if (k.valid && apart == 0) return k;
   return newEquityFigures(w, gw, gl, l);
 }
 const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l) {
@@ -573,7 +588,7 @@ thread_local KeptCurveStep keptCurveStep;
 TAVRO_BAR_STEP double flatCurveStep(uint64_t equity, double c, int n) {
   KeptCurveStep& k = keptCurveStep;
   const uint64_t cb = bitsOf(c);
-  if (k.valid && k.equity == equity && k.capital == cb && k.cycles == n) return k.step;
+  if (k.valid && ((k.equity ^ equity) | (k.capital ^ cb) | static_cast<uint32_t>(k.cycles ^ n)) == 0) return k.step;
   const double b = doubleOf(equity);
   k = KeptCurveStep{equity, cb, n, n == 1 ? b + c : (b + c) / n, true};
   return k.step;
@@ -584,21 +599,24 @@ TAVRO_BAR_STEP bool flatEquitySteps(double e) {
   const uint64_t v = bitsOf(e);
   // Flat: e, the closed profit and the four marks of peak and low are the
   // same finite value, so no comparison below moves a mark (e >= the profit
-  // peak moves it onto itself) and every difference is +0.
-  if (v != bitsOf(k.equity) || !finiteBits(v) || bitsOf(k.closed) != v || bitsOf(g->ProfitPeak) != v ||
-      bitsOf(g->DrawdownLow) != v || bitsOf(g->EquityPeak) != v || bitsOf(g->EquityLow) != v)
-    return false;
-  // The margin term adds a zero: it changes nothing while the mean is not a
-  // NaN, but turns a -0 mean into +0 when the zero is +0.
+  // peak moves it onto itself) and every difference is +0. The bits are
+  // compared at once (or-ed differences): one branch where emulated code
+  // pays for each.
+  const uint64_t apart = (bitsOf(k.equity) ^ v) | (bitsOf(k.closed) ^ v) | (bitsOf(g->ProfitPeak) ^ v) |
+                         (bitsOf(g->DrawdownLow) ^ v) | (bitsOf(g->EquityPeak) ^ v) | (bitsOf(g->EquityLow) ^ v);
+  if (apart != 0 || !finiteBits(v)) return false;
+  // The margin term adds a zero (+0 or -0: no bit but the sign): it changes
+  // nothing while the mean is not a NaN, but turns a -0 mean into +0 when the
+  // zero is +0.
   const uint64_t marginSum = bitsOf(g->MarginSum), meanMargin = bitsOf(g->MeanMargin);
-  if ((marginSum != kPlusZero && marginSum != kMinusZero) || nanBits(meanMargin)) return false;
+  if ((marginSum << 1) != 0 || nanBits(meanMargin)) return false;
   const int bar = g->CurrentBar;
   if (g->EquityCurve) g->EquityCurve[bar] = k.equityFloat;
   g->DrawdownLowBar = g->ProfitPeakBar = bar;
   // max(MaxAdverseDrawdown, +0): only a negative number below -0 (not a NaN) changes.
   const uint64_t adverse = bitsOf(g->Stats.MaxAdverseDrawdown);
   if ((adverse & kMinusZero) && adverse != kMinusZero && !nanBits(adverse)) g->Stats.MaxAdverseDrawdown = 0.0;
-  if (marginSum == kPlusZero && meanMargin == kMinusZero) g->MeanMargin = 0.0;
+  if ((marginSum | (meanMargin ^ kMinusZero)) == 0) g->MeanMargin = 0.0;
   if (g->ProfitCurve) {
     const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
     const double step = flatCurveStep(v, c, std::max(g->SampleCycles, 1));
@@ -614,7 +632,7 @@ TAVRO_BAR_STEP bool flatEquitySteps(double e) {
     // min(e - peak, 0) is +0 (and +0 / n too): x + 0 is x but for -0, a NaN or an infinity.
     double& entry = g->DrawdownCurve[bar];
     const uint64_t d = bitsOf(entry);
-    if (d == kMinusZero || !finiteBits(d)) entry += 0.0;
+    if (d != kPlusZero && (d == kMinusZero || !finiteBits(d))) entry += 0.0;
   }
   return true;
 }
@@ -1170,6 +1188,7 @@ RunStep runBarLoop() {
   loop.passesToClock = 0;
   loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
+  loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {

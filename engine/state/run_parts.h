@@ -101,8 +101,9 @@ class EngineRunParts : public RunParts {
   int prepareAssets(const char* asset) override;
   void selectRunAsset() override;
   int allocEquityCurves() override;
-  void updateAccountState() override;
-  void updateAssetPrices() override;
+  // Final: the bar loop takes these two steps inline (engine/run/bar_loop.cpp).
+  void updateAccountState() final;
+  void updateAssetPrices() final;
   int requireLookBack(int n, const char* name) override;
   void allocSeriesSlots(int mode) override;
   int checkRunConstants(int store) override;
