@@ -19,10 +19,6 @@ using engine::g;
 
 namespace {
 
-// True when every bar is a time frame of its own (TimeFrame 0 or 1); a
-// synchronised time frame (negative) has frames of varying length.
-bool barFrames() { return g->TimeFrame == 0 || g->TimeFrame == 1; }
-
 // The internal state of SAR, an unshifted series of 8 elements.
 enum SarState { kHigh, kPrevHigh, kLow, kPrevLow, kDirection, kFactor, kExtreme, kStop, kSarSize };
 

@@ -7,6 +7,8 @@
 // series must be called once per bar, in the same order. Session thread only.
 #pragma once
 
+#include "engine/state/global_state.h"
+
 namespace scriptlib {
 
 // Highest high of n bars from the offset (0 when none is above 0); rIdx = the
@@ -19,6 +21,9 @@ double LL(int TimePeriod, int Offset);
 // time frame (TimeFrame 0 or 1), else of high, low and close series of the
 // time frames.
 double ATR(int TimePeriod);
+// True when every bar is a time frame of its own (TimeFrame 0 or 1); a
+// synchronised time frame (negative) has frames of varying length.
+inline bool barFrames() { return engine::g->TimeFrame == 0 || engine::g->TimeFrame == 1; }
 // ATR's way over time frames longer than a bar: TA-Lib's ATR of the frames'
 // high, low and close series.
 double atrOfFrames(int TimePeriod);

@@ -666,7 +666,7 @@ __attribute__((aligned(4096))) double EMA(double* x, int period) {
 }
 
 __attribute__((aligned(1024))) double ATR(int period) {
-  if (g->TimeFrame != 0 && g->TimeFrame != 1) return atrOfFrames(period);
+  if (!barFrames()) return atrOfFrames(period);
   return pricesWithPeriodHere(taATR, period, __builtin_return_address(0));
 }
 
