@@ -180,36 +180,26 @@ void shift(double* data, double value, int length) { shiftValues(data, value, le
 
 namespace {
 
-// The move, from the top down in pairs: pair r (counted from the bottom)
-// loads base[2r], base[2r + 1] and stores them one place up, before the next
-// lower pair is loaded, so that no load sees a value already moved. The
-// pairs are stored at even places, which start on 16 bytes in a series
-// buffer (misplaced stores cost about twice the time); an odd top place and
-// place 1 take their value alone. The pairs are written out for the first
-// kUnrolledPairs and entered at the highest one the series needs, so a move
-// costs one load and one store a pair and a jump; longer series move their
-// top in blocks of 16 pairs first.
-constexpr int kUnrolledPairs = 128;
+// The move, from the top down in pairs: the pair at `at` loads at[0], at[1]
+// and stores them one place up, before the next lower pair is loaded, so
+// that no load sees a value already moved. The pairs are stored at even
+// places, which start on 16 bytes in a series buffer (misplaced stores cost
+// about twice the time); an odd top place and place 1 take their value
+// alone. Straight code: the top pairs the count's low bits name, then blocks
+// of 16 pairs in a loop; no jump through a table, whose target the emulator
+// would look up on every shift.
+constexpr int kBlockPairs = 16;
 
 [[gnu::always_inline]] inline void movePair(double* at) {
   _mm_storeu_pd(at + 1, _mm_loadu_pd(at));
 }
 
-#define TAVRO_PAIR(r) \
-  case (r) + 1:        \
-    movePair(base + 2 * (r));
-#define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
-#define TAVRO_PAIRS16(r) \
-  TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
-#define TAVRO_PAIRS64(r) \
-  TAVRO_PAIRS16((r) + 48) TAVRO_PAIRS16((r) + 32) TAVRO_PAIRS16((r) + 16) TAVRO_PAIRS16(r)
-
-[[gnu::noinline]] void moveLongTop(double* base, int& pairs) {
-  while (pairs > kUnrolledPairs) {
-    double* top = base + 2 * (pairs - 16);
-    for (int r = 15; r >= 0; --r) movePair(top + 2 * r);
-    pairs -= 16;
-  }
+// The pairs below top, n of them, top-down; top ends lower by 2n places.
+template <int n>
+[[gnu::always_inline]] inline void movePairsBelow(double*& top) {
+#pragma GCC unroll 16
+  for (int r = 1; r <= n; ++r) movePair(top - 2 * r);
+  top -= 2 * n;
 }
 
 [[gnu::always_inline]] inline void shiftValues(double* data, double value, int length) {
@@ -219,24 +209,19 @@ constexpr int kUnrolledPairs = 128;
   // places 2 and 3 up, then place 1.
   if (length >= 2) {
     if (length & 1) data[length - 1] = data[length - 2];
-    int pairs = (length - 2) >> 1;
-    double* base = data + 1;
-    if (pairs > kUnrolledPairs) moveLongTop(base, pairs);
-    switch (pairs) {
-      TAVRO_PAIRS64(64)
-      TAVRO_PAIRS64(0)
-      default:
-        break;
-    }
+    const int pairs = (length - 2) >> 1;
+    double* const base = data + 1;
+    double* top = base + 2 * pairs;
+    if (pairs & 1) movePairsBelow<1>(top);
+    if (pairs & 2) movePairsBelow<2>(top);
+    if (pairs & 4) movePairsBelow<4>(top);
+    if (pairs & 8) movePairsBelow<8>(top);
+    while (top != base) movePairsBelow<kBlockPairs>(top);
     data[1] = data[0];
   }
   data[0] = value;
 }
 
-#undef TAVRO_PAIR
-#undef TAVRO_PAIRS4
-#undef TAVRO_PAIRS16
-#undef TAVRO_PAIRS64
 
 }  // namespace
 

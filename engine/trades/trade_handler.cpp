@@ -447,11 +447,12 @@ namespace {
 }
 
 // The pass over the open list of handleTrades, when it holds a trade or a
-// trade is counted open. A page of its own, so that its loop jumps across
-// none under emulation (where every such jump looks its target up); the
-// short road, the whole way and the diagnostics are calls out of it.
-__attribute__((noinline, aligned(4096))) void handleListedTrades(double time, int closedFlag, uint32_t mode,
-                                                                 bool anyOpen) {
+// trade is counted open. Written into handleTrades, whose page it shares, so
+// that its loop jumps across no page under emulation (where every such jump
+// and every return looks its target up); the short road, the whole way and
+// the diagnostics are calls out of it.
+[[gnu::always_inline]] inline void handleListedTrades(double time, int closedFlag, uint32_t mode,
+                                                bool anyOpen) {
   const LoopSwitch diagnostics;
   // A pass over a simulated bar takes the short road for plain open trades;
   // while it is open the diagnostics are off. A trade that goes the whole way
@@ -486,9 +487,10 @@ __attribute__((noinline, aligned(4096))) void handleListedTrades(double time, in
 
 }  // namespace
 
-// Small and aligned to a power of two above its size, so that it lies within
-// one page: a bar without trades (most bars of most runs) leaves here.
-__attribute__((aligned(1024))) void handleTrades(double time, int closedFlag, uint32_t mode) {
+// A page of its own with the pass over the open list written in: a bar
+// without trades (most bars of most runs) leaves early, a bar with trades
+// returns once instead of twice.
+__attribute__((aligned(4096))) void handleTrades(double time, int closedFlag, uint32_t mode) {
   if (runStopped()) {
     forgetValuedPass();
     return;

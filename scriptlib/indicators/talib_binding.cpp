@@ -191,23 +191,26 @@ inline void repairNewest(double* x) {
 // (an 8-byte load into the low half, one into the high half) and the pair is
 // stored whole. A shuffle of the pair read whole costs more than a load in
 // emulation, where every SSE shuffle is a call of the emulator's; 8-byte loads
-// need no alignment, so every place of a series takes the same way. The pairs
-// are written out for the first kUnrolledPairs and entered at the first one
-// needed, longer windows copy their start in blocks of 16 pairs first.
-constexpr int kUnrolledPairs = 64;
+// need no alignment, so every place of a series takes the same way. Straight
+// code: the pairs the count's low bits name, then blocks of 16 pairs in a
+// loop; no jump through a table, whose target the emulator would look up on
+// every call.
+constexpr int kBlockPairs = 16;
 
 [[gnu::always_inline]] inline void swapPair(double* to, const double* from) {
   // to[0] = from[1], to[1] = from[0]
   _mm_storeu_pd(to, _mm_loadh_pd(_mm_load_sd(from + 1), from));
 }
 
-// Pair r counted from the end: to[2r], to[2r + 1] from from[-2r], from[-2r - 1].
-#define TAVRO_PAIR(r) \
-  case (r) + 1:        \
-    swapPair(end - 2 * (r) - 2, tail + 2 * (r));
-#define TAVRO_PAIRS4(r) TAVRO_PAIR((r) + 3) TAVRO_PAIR((r) + 2) TAVRO_PAIR((r) + 1) TAVRO_PAIR(r)
-#define TAVRO_PAIRS16(r) \
-  TAVRO_PAIRS4((r) + 12) TAVRO_PAIRS4((r) + 8) TAVRO_PAIRS4((r) + 4) TAVRO_PAIRS4(r)
+// n pairs: to[-2r - 2], to[-2r - 1] from from[2r + 1], from[2r]; to ends
+// lower and from higher by 2n places.
+template <int n>
+[[gnu::always_inline]] inline void swapPairs(double*& to, const double*& from) {
+#pragma GCC unroll 16
+  for (int r = 0; r < n; ++r) swapPair(to - 2 * r - 2, from + 2 * r);
+  to -= 2 * n;
+  from += 2 * n;
+}
 
 [[gnu::always_inline]] inline void copyReversedInline(double* to, const double* series, int lb) {
   // to[i] = series[lb - i]: the pairs (series[2k], series[2k + 1]) fill to
@@ -218,25 +221,12 @@ constexpr int kUnrolledPairs = 64;
   double* end = to + n;  // the pairs end here
   int pairs = n >> 1;
   if (n & 1) to[0] = tail[n - 1];
-  while (pairs > kUnrolledPairs) {
-    for (int r = 0; r < 16; ++r) swapPair(end - 2 * r - 2, tail + 2 * r);
-    end -= 32;
-    tail += 32;
-    pairs -= 16;
-  }
-  switch (pairs) {
-    TAVRO_PAIRS16(48)
-    TAVRO_PAIRS16(32)
-    TAVRO_PAIRS16(16)
-    TAVRO_PAIRS16(0)
-    default:
-      break;
-  }
+  if (pairs & 1) swapPairs<1>(end, tail);
+  if (pairs & 2) swapPairs<2>(end, tail);
+  if (pairs & 4) swapPairs<4>(end, tail);
+  if (pairs & 8) swapPairs<8>(end, tail);
+  for (pairs >>= 4; pairs > 0; --pairs) swapPairs<kBlockPairs>(end, tail);
 }
-
-#undef TAVRO_PAIR
-#undef TAVRO_PAIRS4
-#undef TAVRO_PAIRS16
 
 // The copy as a call, for the full calls; the bound series call has it
 // written in.
@@ -658,9 +648,8 @@ __attribute__((aligned(1024))) double taPricesWithPeriod(TaFunction function, in
 // bar, take the bound call in their own body: from the script's call to
 // TA-Lib's entry point one call level (a call and a return) less than
 // through taSeriesWithPeriod and taPricesWithPeriod. The call site is the
-// script's, the return address of these functions. Each lies within a page
-// (EMA's window copy is long): under emulation a jump across a page looks
-// its target up.
+// script's, the return address of these functions. Each lies within a page:
+// under emulation a jump across a page looks its target up.
 __attribute__((aligned(4096))) double EMA(double* x, int period) {
   return seriesWithPeriodHere(taEMA, x, period, __builtin_return_address(0));
 }

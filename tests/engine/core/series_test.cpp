@@ -425,12 +425,14 @@ TEST_F(SeriesTest, ShiftMovesEveryLengthAndPlaceWhole) {
 }
 
 TEST_F(SeriesTest, LongShiftsMoveEveryValueOnce) {
-  // Lengths around each way the move is made: pairs written out up to 128,
-  // blocks of 16 pairs above, an odd value below them, at an even and an odd
-  // place; element k takes what k - 1 held and nothing beyond the length
-  // changes.
-  const int lengths[] = {41, 63, 64, 65, 100, 101, 127, 128, 129, 255, 256, 257,
-                         258, 259, 260, 289, 290, 291, 300, 513, 1000, 1001};
+  // Lengths around each way the move is made: the top pairs of one, two,
+  // four and eight, and blocks of 16 pairs below them, each alone and
+  // together (length 64 and 65: 31 pairs, every part of fewer than 16; 66:
+  // one block alone; 96 to 99: the blocks with and without the parts), an
+  // odd top value, at an even and an odd place; element k takes what k - 1
+  // held and nothing beyond the length changes.
+  const int lengths[] = {41, 63, 64, 65, 66, 67, 96, 97, 98, 99, 100, 101, 127, 128, 129, 255, 256,
+                         257, 258, 259, 260, 289, 290, 291, 300, 513, 1000, 1001};
   for (const int length : lengths)
     for (int place : {0, 1}) {
       SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(place));

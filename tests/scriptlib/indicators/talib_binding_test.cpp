@@ -343,13 +343,13 @@ TEST_F(TaBindingTest, CallSitesOnSeriesSlotsMatchTaLib) {
 TEST_F(TaBindingTest, EveryWindowLengthAndPlaceOfASeriesReachesTaLibWhole) {
   // WMA weighs each value by its place, so a value copied to a wrong place,
   // twice or not at all changes the result. Windows of every length the
-  // copy handles differently (a single value, pairs, the written-out pairs
-  // up to their end and beyond, the blocks before them) over a series that
-  // starts on 16 bytes, one element in (on 8 bytes only) and one that is not
-  // on 8 bytes at all, as a script may hand any pointer.
-  const int lookBacks[] = {1,  2,  3,  4,  5,  6,  7,  8,  15, 16, 17, 31, 32, 33, 54, 63, 64,
-                           65, 66, 99, 126, 127, 128, 129, 130, 131, 132, 160, 161, 162, 163,
-                           194, 195, 196, 258, 259, 260, 298, 299};
+  // copy handles differently (a single value, the parts of one, two, four
+  // and eight pairs, blocks of 16 pairs, alone and together) over a series
+  // that starts on 16 bytes, one element in (on 8 bytes only) and one that
+  // is not on 8 bytes at all, as a script may hand any pointer.
+  const int lookBacks[] = {1,  2,  3,  4,  5,  6,  7,  8,  15, 16, 17, 31, 32, 33, 54, 61, 62,
+                           63, 64, 65, 66, 93, 94, 95, 99, 126, 127, 128, 129, 130, 131, 132,
+                           160, 161, 162, 163, 194, 195, 196, 258, 259, 260, 298, 299};
   SeriesModel model(300);
   std::vector<unsigned char> odd(8 * 302 + 4);
   int compared = 0;
