@@ -102,7 +102,8 @@ bool takeFromErrorBudget() {
 }
 
 bool hasPrices(const engine::AssetRecord* a) {
-  return a && a->OpenArray && a->HighArray && a->LowArray && a->CloseArray;
+  return a && ((a->OpenArray == nullptr) | (a->HighArray == nullptr) | (a->LowArray == nullptr) |
+               (a->CloseArray == nullptr)) == 0;
 }
 
 // Changes whenever what a bound call site kept may no longer hold: the
@@ -267,11 +268,20 @@ inline BoundCall& boundPlace(const void* site, const double* x, TaFunction funct
 
 inline unsigned bindingStamp() { return bindingEpoch + engine::seriesEpoch(); }
 
+// The kept words compared as or-ed differences, one branch for all of them
+// (under emulation every branch ends a block of translated code).
 inline bool holds(const BoundCall& b, const void* site, const double* x, TaFunction function,
                   int period) {
-  return b.site == site && b.x == x && b.function == function && b.period == period &&
-         b.stamp == bindingStamp() && b.lookBackSetting == g->LookBack && !engine::isSetupCall() &&
-         hasPrices(g->CurrentAsset);
+  const uint32_t differ =
+      (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b.site)) ^
+       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(site))) |
+      (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b.x)) ^
+       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x))) |
+      (static_cast<uint32_t>(b.function) ^ static_cast<uint32_t>(function)) |
+      (static_cast<uint32_t>(b.period) ^ static_cast<uint32_t>(period)) | (b.stamp ^ bindingStamp()) |
+      (static_cast<uint32_t>(b.lookBackSetting) ^ static_cast<uint32_t>(g->LookBack)) |
+      (g->RunState & engine::kRunSetup);
+  return differ == 0 && hasPrices(g->CurrentAsset);
 }
 
 // A function whose only option is an integer one, set by the call itself.
