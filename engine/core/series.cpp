@@ -222,7 +222,6 @@ template <int n>
   data[0] = value;
 }
 
-
 }  // namespace
 
 MatrixRecord* matrix(int rows, int cols) {
