@@ -26,6 +26,13 @@ double recordTimeShift(const AssetRecord* asset);
 // BarZone (barTime adds them when the time is read).
 double alignToBarGrid(double utcTime);
 
+// Whether the first asset's bars will be built in one pass over its records,
+// oldest to newest, each read once (no `bar` function, no user bar mode, a
+// bar zone without daylight saving, no market-hours rule for bar ends, candle
+// history; and no tick replay, which the caller knows of). The records of
+// such a build may stay in their files (loadHistoryFiles).
+bool plainBarsPlanned(bool barFunction);
+
 // What one call builds on.
 struct BarPlan {
   bool firstAsset;     // lay out BarTimes; else fit to the first barCount entries
