@@ -272,7 +272,8 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   LeftRecordsReader reader(a);
   if constexpr (fromFiles) {
     first = reinterpret_cast<const uint8_t*>(recordWindow + 1);
-    end = first + static_cast<size_t>(std::max(reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords), 0)) * sizeof(BarRecord);
+    const int n = reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords);
+    end = first + static_cast<size_t>(std::max(n, 0)) * sizeof(BarRecord);
   }
   // The next block at the end of one (at == end); at where none is left.
   auto nextBlock = [&](const uint8_t* at) -> const uint8_t* {

@@ -6,7 +6,9 @@
 // has no record. Writes the asset's per-bar arrays (allocated by the run
 // set-up) and, for the first asset, BarTimes; never allocates or frees, but
 // may give the pages of records it has passed back to the system when the
-// records are freed after it anyway.
+// records are freed after it anyway. Records that the load left in their
+// files are read from them (in blocks, by the one-pass build) or first
+// brought into the buffer (by any other).
 // GUI thread only.
 #pragma once
 #include <cstdint>

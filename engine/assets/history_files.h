@@ -1,7 +1,9 @@
 // Price history files: one headerless file of fixed-size records per asset and
 // year (or one per asset) in the history folder, NEWEST record first. This
 // module builds their names, loads an asset's files into one buffer in memory
-// (oldest record first) while checking every record, transforms the loaded
+// (oldest record first) while checking every record, or checks them and
+// leaves them in the files for a build that reads them once (reading them
+// again for it, LeftRecordsReader), transforms the loaded
 // prices as the run asks (detrend, invert, shuffle, scale), appends live bars
 // (`priceRecord`) and frees all price data (`unloadPrices`). The bar building
 // from the records belongs to the run set-up. GUI thread only.

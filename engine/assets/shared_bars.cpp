@@ -348,7 +348,8 @@ void noteTaker() {
 
 int SharedBars::loadRecords(AssetRecord* a, int mode, int firstYear, int years) {
   const std::string path = filePath();
-  if (!mayShare_ || runName.empty() || path.empty()) return loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_);
+  if (!mayShare_ || runName.empty() || path.empty())
+    return loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_);
   auto build = std::make_unique<Build>(path);
   build->key = sharedBarsKey(a, mode, firstYear, years);
   const platform::ClaimRole role =
