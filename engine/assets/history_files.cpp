@@ -343,6 +343,44 @@ struct LeftRecords {
 
 std::map<const AssetRecord*, LeftRecords> leftRecords;
 
+// Copies the next records of `left` (at most room), oldest first, into dest;
+// *piece pieces are read whole (counted from the oldest) and *done records
+// of the next one. Returns their number: 0 when all were read, -1 when a file
+// could not be read.
+int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room) {
+  constexpr size_t size = sizeof(BarRecord);
+  constexpr long kStaged = sizeof readChunk / size;
+  int n = 0;
+  while (n < room && *piece < left.pieces.size()) {
+    const LeftPiece& p = left.pieces[left.pieces.size() - 1 - *piece];
+    const long take = std::min({static_cast<long>(room - n), p.count - *done, kStaged});
+    // The piece's records done .. done + take - 1 counted from its oldest
+    // lie at from .. from + take - 1 counted from its newest.
+    const long from = p.count - *done - take;
+    const uint8_t* newestFirst;
+    if (p.stored >= 0) {
+      newestFirst = left.stored.data() + p.stored + static_cast<size_t>(from) * size;
+    } else {
+      assert(!readingRecords);
+      FILE* f = left.files[static_cast<size_t>(p.file)];
+      if (std::fseek(f, (p.first + from) * static_cast<long>(size), SEEK_SET) != 0 ||
+          std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take))
+        return -1;
+      newestFirst = readChunk;
+    }
+    uint8_t* out = dest + static_cast<size_t>(n) * size;
+    for (long k = 0; k < take; ++k)
+      std::memcpy(out + static_cast<size_t>(k) * size, newestFirst + static_cast<size_t>(take - 1 - k) * size, size);
+    n += static_cast<int>(take);
+    *done += take;
+    if (*done == p.count) {
+      ++*piece;
+      *done = 0;
+    }
+  }
+  return n;
+}
+
 struct OpenHistory {
   FILE* file;
   int year;
@@ -569,40 +607,8 @@ bool recordsLeftInFiles(const AssetRecord* a) {
 }
 
 int LeftRecordsReader::read(uint8_t* dest, int room) {
-  const auto found = leftRecords.find(asset_);
   if (!recordsLeftInFiles(asset_)) return 0;
-  const LeftRecords& left = found->second;
-  constexpr size_t size = sizeof(BarRecord);
-  constexpr long kStaged = sizeof readChunk / size;
-  int n = 0;
-  while (n < room && piece_ < left.pieces.size()) {
-    const LeftPiece& p = left.pieces[left.pieces.size() - 1 - piece_];
-    const long take = std::min({static_cast<long>(room - n), p.count - done_, kStaged});
-    // The piece's records done_ .. done_ + take - 1 counted from its oldest
-    // lie at from .. from + take - 1 counted from its newest.
-    const long from = p.count - done_ - take;
-    const uint8_t* newestFirst;
-    if (p.stored >= 0) {
-      newestFirst = left.stored.data() + p.stored + static_cast<size_t>(from) * size;
-    } else {
-      assert(!readingRecords);
-      FILE* f = left.files[static_cast<size_t>(p.file)];
-      if (std::fseek(f, (p.first + from) * static_cast<long>(size), SEEK_SET) != 0 ||
-          std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take))
-        return -1;
-      newestFirst = readChunk;
-    }
-    uint8_t* out = dest + static_cast<size_t>(n) * size;
-    for (long k = 0; k < take; ++k)
-      std::memcpy(out + static_cast<size_t>(k) * size, newestFirst + static_cast<size_t>(take - 1 - k) * size, size);
-    n += static_cast<int>(take);
-    done_ += take;
-    if (done_ == p.count) {
-      ++piece_;
-      done_ = 0;
-    }
-  }
-  return n;
+  return readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room);
 }
 
 bool bringRecordsIntoMemory(AssetRecord* a) {
@@ -711,9 +717,10 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
   const RecordChecks checks = RecordChecks::ofRun();
   // Records left in the files pass the checks in a record of their own and
   // its newer neighbour, taking turns, instead of in the buffer.
-  const bool leave = mayLeaveInFiles && kind == kHistoryBars && stride == static_cast<int>(sizeof(BarRecord)) &&
-                     !checks.shiftTimes && !transformsPrices(a);
+  bool leave = mayLeaveInFiles && kind == kHistoryBars && stride == static_cast<int>(sizeof(BarRecord)) &&
+               !checks.shiftTimes && !transformsPrices(a);
   LeftRecords left;
+  for (OpenHistory& f : files) left.files.push_back(f.file);
   std::vector<std::pair<int, long>> taken;  // records taken from each file read
   alignas(8) uint8_t turns[2][sizeof(BarRecord)];
   int turn = 0;                             // turns[turn] takes the next record
@@ -840,6 +847,20 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
     // The bottom of the buffer ends the reading; a stop request fails the load.
     if (!complete && stopRequested()) failed = true;
     if (!complete) break;
+    // Where the checks changed more than a quarter of the records so far,
+    // keeping them would cost more than the buffer: the records so far go
+    // into it, and the rest are loaded into it as ever.
+    if (leave && left.stored.size() > static_cast<size_t>(top - slot) / 4) {
+      left.makePieces(taken);
+      size_t piece = 0;
+      long done = 0;
+      const int count = static_cast<int>((top - slot) / stride);
+      if (readLeftRecords(left, &piece, &done, slot, count) != count) {
+        failed = true;
+        break;
+      }
+      leave = false;
+    }
   }
   if (kind == kHistoryContracts) finishContract();
   const bool leftInFiles = leave && !failed && slot < top;
@@ -847,7 +868,6 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
     std::memcpy(slot, newer, sizeof(BarRecord));
     left.makePieces(taken);
     std::memcpy(top - stride, newest, sizeof(BarRecord));
-    for (OpenHistory& f : files) left.files.push_back(f.file);
   } else {
     closeAll();
   }

@@ -60,7 +60,8 @@ int applyHistoryKind(int kind);
 // then checked as ever but not copied into the buffer: the buffer holds only
 // the oldest and the newest record (the rest is address space, never
 // touched), and the build reads the records again from the files, which stay
-// open until freeHistory (recordsLeftInFiles).
+// open until freeHistory (recordsLeftInFiles). Where the checks change more
+// than a quarter of the records read so far, the load goes on into the buffer.
 int loadHistoryFiles(AssetRecord* asset, int mode, int firstYear, int years, bool mayLeaveInFiles = false);
 
 // Frees the asset's history buffer and closes the files of records left in

@@ -2,7 +2,8 @@
 // files in the files checks them as ever, keeps only the oldest and the newest
 // in its buffer and hands the others out again, oldest first, through
 // LeftRecordsReader, with the records the checks changed (repaired candles,
-// damped outliers, overlaps) taken from memory and the damaged ones left out.
+// damped outliers, overlaps) taken from memory and the damaged ones left out;
+// where the checks change many records it goes on into memory.
 // Checked for a table of histories (several years, thousands of records a
 // year so that the reads cross the reader's blocks, damaged and repaired
 // records here and there and at the edges of the blocks, gaps) against the
@@ -40,6 +41,8 @@ struct Case {
   const char* name;
   int firstYear, years, recordsAYear;
   Fault (*fault)(int m);
+  int repairedYear;  // every record of this year repaired (0: none)
+  bool left;         // the records stay in the files
 };
 
 Fault allSound(int) { return kSound; }
@@ -56,15 +59,13 @@ Fault faults(int m) {
   if (m % 3001 == 13) return kOutOfPlace;
   return m % 13 == 0 ? kMissing : kSound;
 }
-// Every record repaired: all of them come from memory.
-Fault allRepaired(int) { return kOpenAboveHigh; }
 
 // Writes the history file of a year, newest record first, as the case says.
 void writeYear(int year, const Case& c) {
   const double start = dateFromYmd(year * 10000 + 101) + 1;  // January 2nd
   std::vector<BarRecord> oldestFirst;
   for (int m = 0; m < c.recordsAYear; ++m) {
-    const Fault fault = c.fault(m);
+    const Fault fault = year == c.repairedYear ? kOpenAboveHigh : c.fault(m);
     if (fault == kMissing) continue;
     const float p = 1.1f + static_cast<float>((m * 7919) % 1000) * 1e-5f;
     BarRecord b{start + (m + 1) * kMinute, p + 0.0002f, p - 0.0001f, p, p + 0.00005f, 0.0001f,
@@ -163,12 +164,17 @@ class LeftRecordsTest : public AssetsTest {
   AssetRecord* asset = nullptr;
 };
 
+// Where more than a quarter of the records read so far were repaired, the
+// load goes on into memory.
 const Case kCases[] = {
-    {"two years of sound records", 2019, 2, 6000, allSound},
-    {"gaps before the reader's blocks", 2020, 1, 13000, gaps},
-    {"damaged, repaired and out-of-place records", 2018, 3, 11000, faults},
-    {"every record repaired", 2020, 1, 5000, allRepaired},
-    {"one record", 2020, 1, 1, allSound},
+    {"two years of sound records", 2019, 2, 6000, allSound, 0, true},
+    {"gaps before the reader's blocks", 2020, 1, 13000, gaps, 0, true},
+    {"damaged, repaired and out-of-place records", 2018, 3, 11000, faults, 0, true},
+    {"one record", 2020, 1, 1, allSound, 0, true},
+    {"every record repaired", 2020, 1, 5000, allSound, 2020, false},
+    {"the newest year repaired, the older sound", 2019, 2, 5000, allSound, 2020, false},
+    {"the oldest of three years repaired", 2018, 3, 3000, allSound, 2018, false},
+    {"the oldest of five years repaired", 2016, 5, 3000, allSound, 2016, true},
 };
 
 TEST_F(LeftRecordsTest, LeftRecordsReadAsTheLoadIntoMemoryHoldsThem) {
@@ -182,7 +188,7 @@ TEST_F(LeftRecordsTest, LeftRecordsReadAsTheLoadIntoMemoryHoldsThem) {
     const Loaded left = load(c, true);
     EXPECT_EQ(left.count, reference.count);
     EXPECT_EQ(left.messages, reference.messages);
-    ASSERT_TRUE(recordsLeftInFiles(asset));
+    EXPECT_EQ(recordsLeftInFiles(asset), c.left);
     ASSERT_EQ(static_cast<size_t>(asset->HistoryEnd - asset->HistoryFirst), bytes);
     EXPECT_EQ(std::memcmp(asset->HistoryFirst, reference.records.data(), sizeof(BarRecord)), 0) << "oldest";
     EXPECT_EQ(std::memcmp(asset->HistoryEnd - sizeof(BarRecord), &reference.records[bytes - sizeof(BarRecord)],
@@ -191,6 +197,7 @@ TEST_F(LeftRecordsTest, LeftRecordsReadAsTheLoadIntoMemoryHoldsThem) {
         << "newest";
     // Read in blocks of several sizes, each reader from the oldest record on.
     for (int room : {1, 7, 4096, reference.count}) {
+      if (!c.left) break;
       SCOPED_TRACE("blocks of " + std::to_string(room));
       LeftRecordsReader reader(asset);
       std::vector<uint8_t> read(bytes + static_cast<size_t>(room) * sizeof(BarRecord));
@@ -220,9 +227,9 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
       const Bars reference = build(general, true);
       freeHistory(asset);
       ASSERT_GT(load(c, true).count, 0);
-      ASSERT_TRUE(recordsLeftInFiles(asset));
+      EXPECT_EQ(recordsLeftInFiles(asset), c.left);
       const Bars left = build(general, true);
-      EXPECT_EQ(recordsLeftInFiles(asset), !general) << "the general loop brings the records into memory";
+      EXPECT_EQ(recordsLeftInFiles(asset), c.left && !general) << "the general loop brings the records into memory";
       freeHistory(asset);
       ASSERT_GT(reference.built, 0);
       EXPECT_EQ(left.built, reference.built);
@@ -242,7 +249,7 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
 // Only the records of candle files whose prices the load leaves as they are
 // stay in the files; the others are loaded into memory as ever.
 TEST_F(LeftRecordsTest, RecordsStayInTheFilesOnlyWhereNothingTransformsThem) {
-  const Case c = {"sound", 2020, 1, 50, allSound};
+  const Case c = {"sound", 2020, 1, 50, allSound, 0, true};
   writeYear(2020, c);
   struct Setting {
     const char* name;
