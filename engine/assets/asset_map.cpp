@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/assets/history_files.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/flags.h"
@@ -78,6 +79,7 @@ void clearAssetNameList() { std::memset(nameList, 0, sizeof nameList); }
 
 void clearAssetMap() {
   clearAssetNameList();
+  for (auto& entry : assets) freeHistory(&entry.second);  // closes the files of records left in them
   assets.clear();
   renewPricedAssets();
   g->CurrentAsset = nullptr;

@@ -9,6 +9,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/assets/history_files.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/market_hours.h"
 #include "engine/core/memory.h"
@@ -245,20 +246,47 @@ void warnLateHistory(const AssetRecord* a, double firstRecord, int bar, const Ba
 // follows step by step, with what that loop asks per bar or per record
 // decided once.
 bool plainBarsFit(const AssetRecord* a, const BarPlan& plan, bool barFunction) {
-  return plan.firstAsset && !barFunction && (g->UserBarMode & kUserBarModes) == 0 && !a->BarTickArray &&
-         g->BarZone > 12 && !(g->WeekendMode & kWeekendMarketBars) &&
-         (g->DataFlags & kDataKindMask) == kDataCandles;
+  return plan.firstAsset && plainBarsPlanned(barFunction) && !a->BarTickArray;
 }
+
+// The window through which the plain build reads records left in their
+// files: a block of them after the last record of the block before.
+constexpr int kWindowRecords = 4096;
+alignas(64) BarRecord recordWindow[1 + kWindowRecords];
 
 // Not inlined into buildBars, and starting a page: where i386 code runs
 // emulated, the emulator links blocks of translated code straight to each
 // other only within a page of code, and looks the next block up on every jump
 // across a page boundary (about a hundred host instructions); the loop
 // inlined into buildBars straddled one and paid that several times a bar.
+// fromFiles: the records were left in their files (recordsLeftInFiles) and
+// come in blocks through recordWindow, each after a copy of the last record
+// of the block before, so that the record before the cursor is always at
+// hand; else they are the history buffer. The cursor reaches the end of a
+// block only where the records end.
+template <bool fromFiles>
 __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
   constexpr int kPassedBars = 1023;  // the records passed are offered back every 1024 bars
-  const uint8_t* const first = a->HistoryFirst;
-  const uint8_t* const end = a->HistoryEnd;
+  const uint8_t* first = a->HistoryFirst;
+  const uint8_t* end = a->HistoryEnd;
+  LeftRecordsReader reader(a);
+  if constexpr (fromFiles) {
+    first = reinterpret_cast<const uint8_t*>(recordWindow + 1);
+    const int n = reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords);
+    end = first + static_cast<size_t>(std::max(n, 0)) * sizeof(BarRecord);
+  }
+  // The next block at the end of one (at == end); at where none is left.
+  auto nextBlock = [&](const uint8_t* at) -> const uint8_t* {
+    if constexpr (fromFiles) {
+      std::memcpy(&recordWindow[0], at - sizeof(BarRecord), sizeof(BarRecord));
+      const int n = reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords);
+      if (n <= 0) return at;
+      first = reinterpret_cast<const uint8_t*>(recordWindow);
+      end = first + (1 + static_cast<size_t>(n)) * sizeof(BarRecord);
+      return first + sizeof(BarRecord);
+    }
+    return at;
+  };
   const uint8_t* cursor = first;
   const double shift = recordTimeShift(a);
   const double period = g->BarPeriod;
@@ -280,7 +308,7 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   double* const values = a->ValueArray;
   double* const volumes = a->VolumeArray;
   BarTimeRecord* const times = g->BarTimes;
-  PassedRecords passed(a, plan.releaseRecords);
+  PassedRecords passed(a, plan.releaseRecords && !fromFiles);
   BusinessHours week;
   ArrayPages pages(a, true, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar
@@ -302,6 +330,7 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
     double endUtc = utc(barEnd);
     while (cursor < end && cursorTime <= startUtc) {
       cursor += sizeof(BarRecord);
+      if (cursor == end) cursor = nextBlock(cursor);
       if (cursor < end) cursorTime = shifted(cursor);
     }
     while (endUtc < runEnd && ((weekends && !week.open(endUtc)) || (cursor < end && cursorTime > endUtc))) {
@@ -348,6 +377,8 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
       if (valueBits - 1 < 0x7F800000u) value = r->value, valueSet = true;  // neither 0 nor NaN
       if (volumeBits <= 0x7F800000u) volume += r->volume;                 // not NaN
       ++r;
+      if (fromFiles && reinterpret_cast<const uint8_t*>(r) == end)
+        r = reinterpret_cast<const BarRecord*>(nextBlock(reinterpret_cast<const uint8_t*>(r)));
     } while (reinterpret_cast<const uint8_t*>(r) < end && (cursorTime = r->time + shift) <= endUtc);
     cursor = reinterpret_cast<const uint8_t*>(r);
     opens[i] = open;
@@ -372,6 +403,11 @@ double recordTimeShift(const AssetRecord* a) {
   return g->BarPeriod > 0.9999 ? kBoundaryShift : 0;
 }
 
+bool plainBarsPlanned(bool barFunction) {
+  return !barFunction && (g->UserBarMode & kUserBarModes) == 0 && g->BarZone > 12 &&
+         !(g->WeekendMode & kWeekendMarketBars) && (g->DataFlags & kDataKindMask) == kDataCandles;
+}
+
 double alignToBarGrid(double utcTime) {
   const double p = g->BarPeriod / 1440;
   const double local = utcToLocal(utcTime) - g->BarOffset / 1440.0;
@@ -392,7 +428,11 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
 
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
-  if (plainBarsFit(a, plan, barFunction)) return buildPlainBars(a, plan, limit);
+  const bool plain = plainBarsFit(a, plan, barFunction);
+  if (plain && plan.releaseRecords && recordsLeftInFiles(a)) return buildPlainBars<true>(a, plan, limit);
+  // Any other build reads the records in the buffer.
+  if (!bringRecordsIntoMemory(a)) return 0;
+  if (plain) return buildPlainBars<false>(a, plan, limit);
   BusinessHours week;
   ArrayPages pages(a, plan.firstAsset, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar

@@ -6,7 +6,9 @@
 // has no record. Writes the asset's per-bar arrays (allocated by the run
 // set-up) and, for the first asset, BarTimes; never allocates or frees, but
 // may give the pages of records it has passed back to the system when the
-// records are freed after it anyway.
+// records are freed after it anyway. Records that the load left in their
+// files are read from them (in blocks, by the one-pass build) or first
+// brought into the buffer (by any other).
 // GUI thread only.
 #pragma once
 #include <cstdint>
@@ -25,6 +27,13 @@ double recordTimeShift(const AssetRecord* asset);
 // whole multiples of BarPeriod from OLE day 0, kept without BarOffset and
 // BarZone (barTime adds them when the time is read).
 double alignToBarGrid(double utcTime);
+
+// Whether the first asset's bars will be built in one pass over its records,
+// oldest to newest, each read once (no `bar` function, no user bar mode, a
+// bar zone without daylight saving, no market-hours rule for bar ends, candle
+// history; and no tick replay, which the caller knows of). The records of
+// such a build may stay in their files (loadHistoryFiles).
+bool plainBarsPlanned(bool barFunction);
 
 // What one call builds on.
 struct BarPlan {

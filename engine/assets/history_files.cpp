@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/asset_map.h"
@@ -268,10 +270,115 @@ void checkRecordDistance(AssetRecord* a, int stride) {
   }
 }
 
-void freeHistory(AssetRecord* a) {
-  freeMemory(a->HistoryBuffer);
-  a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
-  a->HistoryCount = 0;
+// Whether the load's price transformations (transformPrices) change any record.
+bool transformsPrices(const AssetRecord* a) {
+  const uint32_t mode = g->DetrendMode;
+  const uint32_t cents = (g->DataFlags & kDataT8) ? kSourceContractCents : kSourceCents;
+  return (!isTradeRun() && (mode & (4 | 8 | 0x20 | 0x80))) || a->PriceMultiplier != 0 || (a->SourceFlags & cents);
+}
+
+// ---- records left in their files
+
+// A run of an asset's records in the order of the load (newest first): count
+// records of file `file` from its record `first` on, as the file holds them;
+// or, where stored >= 0, count records that the checks changed, at byte
+// `stored` of LeftRecords::stored.
+struct LeftPiece {
+  int file;
+  long first;
+  long count;
+  long stored;
+};
+
+// What a load that left the records in their files keeps to read them again.
+// While the files are read it notes only what differs from them: the records
+// skipped and those the checks changed (rare in sound history, so that the
+// record loop pays a test a record); then the pieces are made from the notes.
+struct LeftRecords {
+  const uint8_t* buffer = nullptr;  // the asset's HistoryBuffer that they belong to
+  std::vector<FILE*> files;         // open until the records are freed
+  std::vector<LeftPiece> pieces;    // newest first
+  std::vector<uint8_t> stored;      // changed records, newest first
+
+  // A record of a file that differs from the file's: skipped (r null) or
+  // changed by the checks (r as they left it). In the order of the load.
+  struct Note {
+    int file;
+    long row;
+    long stored;  // -1: skipped
+  };
+  std::vector<Note> notes;
+  __attribute__((noinline)) void note(int file, long row, const uint8_t* r) {
+    notes.push_back({file, row, r ? static_cast<long>(stored.size()) : -1});
+    if (r) stored.insert(stored.end(), r, r + sizeof(BarRecord));
+  }
+
+  // The pieces from the notes and the records taken from each file (in the
+  // order of the load, newest file first).
+  void makePieces(const std::vector<std::pair<int, long>>& taken) {
+    size_t n = 0;
+    for (const auto& [file, rows] : taken) {
+      long at = 0;  // the first row not in a piece yet
+      for (; n < notes.size() && notes[n].file == file; ++n) {
+        const Note& x = notes[n];
+        if (x.row > at) pieces.push_back({file, at, x.row - at, -1});
+        at = x.row + 1;
+        if (x.stored < 0) continue;
+        LeftPiece* last = pieces.empty() ? nullptr : &pieces.back();
+        if (last && last->stored >= 0 && last->stored + last->count * static_cast<long>(sizeof(BarRecord)) == x.stored)
+          ++last->count;
+        else
+          pieces.push_back({file, x.row, 1, x.stored});
+      }
+      if (rows > at) pieces.push_back({file, at, rows - at, -1});
+    }
+    notes.clear();
+    notes.shrink_to_fit();
+  }
+  void close() {
+    for (FILE* f : files) std::fclose(f);
+    files.clear();
+  }
+};
+
+std::map<const AssetRecord*, LeftRecords> leftRecords;
+
+// Copies the next records of `left` (at most room), oldest first, into dest;
+// *piece pieces are read whole (counted from the oldest) and *done records
+// of the next one. Returns their number: 0 when all were read, -1 when a file
+// could not be read.
+int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room) {
+  constexpr size_t size = sizeof(BarRecord);
+  constexpr long kStaged = sizeof readChunk / size;
+  int n = 0;
+  while (n < room && *piece < left.pieces.size()) {
+    const LeftPiece& p = left.pieces[left.pieces.size() - 1 - *piece];
+    const long take = std::min({static_cast<long>(room - n), p.count - *done, kStaged});
+    // The piece's records done .. done + take - 1 counted from its oldest
+    // lie at from .. from + take - 1 counted from its newest.
+    const long from = p.count - *done - take;
+    const uint8_t* newestFirst;
+    if (p.stored >= 0) {
+      newestFirst = left.stored.data() + p.stored + static_cast<size_t>(from) * size;
+    } else {
+      assert(!readingRecords);
+      FILE* f = left.files[static_cast<size_t>(p.file)];
+      if (std::fseek(f, (p.first + from) * static_cast<long>(size), SEEK_SET) != 0 ||
+          std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take))
+        return -1;
+      newestFirst = readChunk;
+    }
+    uint8_t* out = dest + static_cast<size_t>(n) * size;
+    for (long k = 0; k < take; ++k)
+      std::memcpy(out + static_cast<size_t>(k) * size, newestFirst + static_cast<size_t>(take - 1 - k) * size, size);
+    n += static_cast<int>(take);
+    *done += take;
+    if (*done == p.count) {
+      ++*piece;
+      *done = 0;
+    }
+  }
+  return n;
 }
 
 struct OpenHistory {
@@ -418,21 +525,22 @@ struct RecordChecks {
 // Open and close of a candle held to its low and high: min(max(x, low),
 // high). For four floats of +0 .. FLT_MAX (every sound record) the bits
 // order as the numbers do, so integer comparisons give the same answer
-// without the floating-point ones, dear where they are emulated.
-__attribute__((always_inline)) inline void clampCandle(BarRecord* b) {
+// without the floating-point ones, dear where they are emulated. Whether
+// open or close changed (true also for any record outside that range).
+__attribute__((always_inline)) inline bool clampCandle(BarRecord* b) {
   static_assert(offsetof(BarRecord, close) == offsetof(BarRecord, high) + 3 * sizeof(float));
   uint32_t v[4];  // high, low, open, close
   std::memcpy(v, &b->high, sizeof v);
   if (v[0] < 0x7F800000u && v[1] < 0x7F800000u && v[2] < 0x7F800000u && v[3] < 0x7F800000u) {
     const uint32_t high = v[0], low = v[1];
     const uint32_t open = v[2] < low ? low : v[2], close = v[3] < low ? low : v[3];
-    v[2] = high < open ? high : open;
-    v[3] = high < close ? high : close;
-    std::memcpy(&b->open, &v[2], 2 * sizeof(float));
-    return;
+    const uint32_t clamped[2] = {high < open ? high : open, high < close ? high : close};
+    std::memcpy(&b->open, clamped, sizeof clamped);
+    return (clamped[0] ^ v[2]) | (clamped[1] ^ v[3]);
   }
   b->open = std::min(std::max(b->open, b->low), b->high);
   b->close = std::min(std::max(b->close, b->low), b->high);
+  return true;
 }
 
 // t <= 0; a time above 0 (its bits as a signed number above 0, or a NaN
@@ -445,33 +553,73 @@ __attribute__((always_inline)) inline bool notAboveZero(double t) {
 
 // The checks of a record just stored (cur) against the one stored before it,
 // its newer neighbour (prev; null for the newest record): checkRecord.
-__attribute__((always_inline)) inline void checkStoredRecord(uint8_t* cur, const uint8_t* prev,
+// Whether they may have changed the record (false: surely not).
+__attribute__((always_inline)) inline bool checkStoredRecord(uint8_t* cur, const uint8_t* prev,
                                                              const RecordChecks& c) {
+  bool changed = c.shiftTimes;
   // (No shift adds nothing: a stored time is never -0, which adding 0 would change.)
   if (c.shiftTimes) timeOf(cur) += c.timeShift;
   if (prev && c.withinAnHour(timeOf(prev), timeOf(cur))) {
-    if (c.secondOutliers && c.outlier(secondOf(cur), secondOf(prev)))
+    if (c.secondOutliers && c.outlier(secondOf(cur), secondOf(prev))) {
       secondOf(cur) = 0.1f * secondOf(cur) + 0.9f * secondOf(prev);
-    if (c.outlier(firstOf(cur), firstOf(prev)))
+      changed = true;
+    }
+    if (c.outlier(firstOf(cur), firstOf(prev))) {
       firstOf(cur) = 0.1f * firstOf(cur) + 0.9f * firstOf(prev);
+      changed = true;
+    }
   }
-  if (c.candleData) clampCandle(barOf(cur));
+  if (c.candleData && clampCandle(barOf(cur))) changed = true;
   if (!prev) {
     if (timeOf(cur) <= 0)
       printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                    dateText("%Y-%m-%d %H:%M:%S", timeOf(cur)));
-    return;
+    return changed;
   }
   if (notAboveZero(timeOf(cur)) || notAboveZero(timeOf(prev)))
     printMessage(kPrintWindowLogClass1, "\nError 035: Invalid tick time on %s",
                  dateText("%Y-%m-%d %H:%M:%S", timeOf(cur) > 0 ? timeOf(cur) : timeOf(prev)));
-  if (!c.gaps) return;
+  if (!c.gaps) return changed;
   const AssetRecord* asset = g->CurrentAsset;
-  if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1)
+  if (checkRecordGap(timeOf(cur), timeOf(prev), asset ? asset->Name : "") == -1) {
     timeOf(cur) = timeOf(prev);
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace
+
+void freeHistory(AssetRecord* a) {
+  const auto left = leftRecords.find(a);
+  if (left != leftRecords.end()) {
+    left->second.close();
+    leftRecords.erase(left);
+  }
+  freeMemory(a->HistoryBuffer);
+  a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
+  a->HistoryCount = 0;
+}
+
+bool recordsLeftInFiles(const AssetRecord* a) {
+  const auto left = leftRecords.find(a);
+  return left != leftRecords.end() && a->HistoryBuffer && left->second.buffer == a->HistoryBuffer;
+}
+
+int LeftRecordsReader::read(uint8_t* dest, int room) {
+  if (!recordsLeftInFiles(asset_)) return 0;
+  return readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room);
+}
+
+bool bringRecordsIntoMemory(AssetRecord* a) {
+  if (!recordsLeftInFiles(a)) return true;
+  LeftRecordsReader reader(a);
+  const int read = reader.read(a->HistoryFirst, a->HistoryCount);
+  const auto left = leftRecords.find(a);
+  left->second.close();
+  leftRecords.erase(left);
+  return read == a->HistoryCount;
+}
 
 int historyFileKind(int fileKind) {
   if (fileKind == 0) return kHistoryTicks;
@@ -541,7 +689,7 @@ const char* historyFileName(const char* name, int mode, int year) {
   return result;
 }
 
-int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
+int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool mayLeaveInFiles) {
   const int kind = mode & kHistoryKindMask ? mode & kHistoryKindMask : kHistoryBars;
   const int size = historyRecordSize(kind);
   const int stride = applyHistoryKind(kind);
@@ -564,10 +712,21 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
     return 0;
   }
   uint8_t* top = buffer + static_cast<size_t>(total) * stride;
-  if (kind != kHistoryOrderBook) prefaultMemory(buffer, top);  // every record is written at once
   uint8_t* slot = top;       // the record stored last (the oldest so far)
   const bool check = !(g->DetrendMode & 0x10);
   const RecordChecks checks = RecordChecks::ofRun();
+  // Records left in the files pass the checks in a record of their own and
+  // its newer neighbour, taking turns, instead of in the buffer.
+  bool leave = mayLeaveInFiles && kind == kHistoryBars && stride == static_cast<int>(sizeof(BarRecord)) &&
+               !checks.shiftTimes && !transformsPrices(a);
+  LeftRecords left;
+  for (OpenHistory& f : files) left.files.push_back(f.file);
+  std::vector<std::pair<int, long>> taken;  // records taken from each file read
+  alignas(8) uint8_t turns[2][sizeof(BarRecord)];
+  int turn = 0;                             // turns[turn] takes the next record
+  const uint8_t* newer = nullptr;           // the record taken before, as checked
+  alignas(8) uint8_t newest[sizeof(BarRecord)];
+  if (!leave && kind != kHistoryOrderBook) prefaultMemory(buffer, top);  // every record is written at once
   bool failed = false;
   float bid = 0;             // the current bid of a tick file, negated as stored
   int rows = 0;              // contract rows of the record at slot
@@ -593,6 +752,24 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   // Newest year first; each file in its own order, newest record first.
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
     times.startFile(f->year);
+    const int file = static_cast<int>(files.rend() - f) - 1;
+    long row = -1;  // the file's record being taken
+    auto leaveBar = [&](const uint8_t* r, NextTimes next) __attribute__((always_inline)) -> bool {
+      ++row;
+      if (stopRequested()) return false;
+      if (!times.check(rowTime(r), soundBarPrices(r), next)) {
+        left.note(file, row, nullptr);
+        return true;
+      }
+      if (!store()) return false;
+      uint8_t* checked = turns[turn];
+      std::memcpy(checked, r, sizeof(BarRecord));
+      if (check && checkStoredRecord(checked, newer, checks)) left.note(file, row, checked);
+      if (!newer) std::memcpy(newest, checked, sizeof(BarRecord));
+      newer = checked;
+      turn ^= 1;
+      return true;
+    };
     // Each record is taken with the times of the two after it, so that its
     // time can be weighed against theirs.
     auto takeBar = [&](const uint8_t* row, NextTimes next) __attribute__((always_inline)) -> bool {
@@ -660,17 +837,40 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
           return takeBar(row, next);
       }
     };
-    const bool complete = kind == kHistoryBars ? forEachRecordAhead(f->file, size, takeBar)
-                                               : forEachRecordAhead(f->file, size, take);
+    const bool complete = leave                 ? forEachRecordAhead(f->file, size, leaveBar)
+                          : kind == kHistoryBars ? forEachRecordAhead(f->file, size, takeBar)
+                                                 : forEachRecordAhead(f->file, size, take);
+    if (leave) taken.push_back({file, complete ? row + 1 : row});
     if (times.skipped > 0)
       printMessage(kPrintWindowLog, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),
                    times.skipped);
     // The bottom of the buffer ends the reading; a stop request fails the load.
     if (!complete && stopRequested()) failed = true;
     if (!complete) break;
+    // Where the checks changed more than a quarter of the records so far,
+    // keeping them would cost more than the buffer: the records so far go
+    // into it, and the rest are loaded into it as ever.
+    if (leave && left.stored.size() > static_cast<size_t>(top - slot) / 4) {
+      left.makePieces(taken);
+      size_t piece = 0;
+      long done = 0;
+      const int count = static_cast<int>((top - slot) / stride);
+      if (readLeftRecords(left, &piece, &done, slot, count) != count) {
+        failed = true;
+        break;
+      }
+      leave = false;
+    }
   }
   if (kind == kHistoryContracts) finishContract();
-  closeAll();
+  const bool leftInFiles = leave && !failed && slot < top;
+  if (leftInFiles) {  // the buffer holds the oldest and the newest record
+    std::memcpy(slot, newer, sizeof(BarRecord));
+    left.makePieces(taken);
+    std::memcpy(top - stride, newest, sizeof(BarRecord));
+  } else {
+    closeAll();
+  }
 
   a->HistoryBuffer = buffer;
   a->HistoryFirst = slot;
@@ -679,6 +879,10 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years) {
   if (failed || a->HistoryCount == 0) {
     freeHistory(a);
     return 0;
+  }
+  if (leftInFiles) {
+    left.buffer = buffer;
+    leftRecords[a] = std::move(left);
   }
   transformPrices(a, stride);
   checkRecordDistance(a, stride);

@@ -1,11 +1,14 @@
 // Price history files: one headerless file of fixed-size records per asset and
 // year (or one per asset) in the history folder, NEWEST record first. This
 // module builds their names, loads an asset's files into one buffer in memory
-// (oldest record first) while checking every record, transforms the loaded
+// (oldest record first) while checking every record, or checks them and
+// leaves them in the files for a build that reads them once (reading them
+// again for it, LeftRecordsReader), transforms the loaded
 // prices as the run asks (detrend, invert, shuffle, scale), appends live bars
 // (`priceRecord`) and frees all price data (`unloadPrices`). The bar building
 // from the records belongs to the run set-up. GUI thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -52,7 +55,43 @@ int applyHistoryKind(int kind);
 // to the single file; other missing files print "Error 055" in the set-up call.
 // Returns the number of records; 0 when there are none, or on a stop request or
 // when memory runs out (then StatusFlags gets kStatusStop).
-int loadHistoryFiles(AssetRecord* asset, int mode, int firstYear, int years);
+// mayLeaveInFiles: the caller reads the records only through buildBars and
+// frees them after it. Candle files whose prices need no transformation are
+// then checked as ever but not copied into the buffer: the buffer holds only
+// the oldest and the newest record (the rest is address space, never
+// touched), and the build reads the records again from the files, which stay
+// open until freeHistory (recordsLeftInFiles). Where the checks change more
+// than a quarter of the records read so far, the load goes on into the buffer.
+int loadHistoryFiles(AssetRecord* asset, int mode, int firstYear, int years, bool mayLeaveInFiles = false);
+
+// Frees the asset's history buffer and closes the files of records left in
+// them; HistoryFirst, HistoryEnd and HistoryBuffer null, HistoryCount 0.
+void freeHistory(AssetRecord* asset);
+
+// Whether the asset's history buffer holds only its oldest and newest record,
+// the others left in their files by loadHistoryFiles.
+bool recordsLeftInFiles(const AssetRecord* asset);
+// Reads every record left in the files into the asset's history buffer, so
+// that it holds them all as any load leaves them. False when a file can no
+// longer be read (the buffer then holds what could be read).
+bool bringRecordsIntoMemory(AssetRecord* asset);
+
+// Reads the records that a load left in their files, oldest first, as the
+// load checked them: records the checks changed come from memory, the others
+// from the files.
+class LeftRecordsReader {
+ public:
+  explicit LeftRecordsReader(const AssetRecord* asset) : asset_(asset) {}
+  // Copies the next records, at most room, into dest (HistoryStride bytes
+  // each). Returns their number: 0 when every record was read or the asset
+  // has none left in files, -1 when a file could not be read.
+  int read(uint8_t* dest, int room);
+
+ private:
+  const AssetRecord* asset_;
+  size_t piece_ = 0;  // pieces read whole, counted from the oldest
+  long done_ = 0;     // records of the next piece read, from its oldest
+};
 
 // Per-record checks while loading: time shift, outlier damping, candle range,
 // invalid times, gap and overlap warnings. prev is the newer neighbour.

@@ -91,11 +91,7 @@ void markUsed(AssetRecord* a) {
   g->AssetCount += 1;
 }
 
-void freeAssetHistory(AssetRecord* a) {
-  freeMemory(a->HistoryBuffer);
-  a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
-  a->HistoryCount = 0;
-}
+void freeAssetHistory(AssetRecord* a) { freeHistory(a); }
 
 // A record that the asset list doesn't know gets its defaults, or in live
 // trading its values from the broker. False when the broker refuses it.
@@ -469,8 +465,12 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   // The first asset's records and bars of a training on several processes
   // are loaded and built by one of them; the others take them.
   const bool barFunction = host.hasBarFunction();
+  // The script's `bar` function runs inside the build and may read anything.
+  const bool release = !historyKeptAfterBuild() && !barFunction;
+  // Records that only a one-pass build reads, and that are freed after it,
+  // may stay in their files.
   SharedBars shared(first && !synthetic && !noHistory && !tickReplay() && !barFunction && !isTradeRun(),
-                    historyKeptAfterBuild());
+                    historyKeptAfterBuild(), first && release && plainBarsPlanned(barFunction));
   if (kind == 0 || !loadHistory(a, kind, synthetic, noHistory, shared)) return 0;
   if ((synthetic || noHistory) && !isTradeRun() && !makeSyntheticRecords(a, kind)) return 0;
   if (a->HistoryCount > 0) g->HistoryStart = std::max(g->HistoryStart, firstRecordTime(a));
@@ -478,8 +478,6 @@ int loadAndBuild(AssetRecord* a, bool synthetic) {
   if (first && !setupRunWindow(a, &gridStart)) return 0;
   if (!allocBarArrays(a)) return 0;
   if (!isTrainRun()) resetAssetBarState(a);
-  // The script's `bar` function runs inside the build and may read anything.
-  const bool release = !historyKeptAfterBuild() && !barFunction;
   const BarPlan plan = {first, gridStart, windowEnd, windowStart, runBarCount, release};
   const int built = shared.buildBars(a, plan);
   if (first) finishFirstAsset(a, built);

@@ -300,7 +300,8 @@ struct SharedBars::Take {
   int mode = 0, firstYear = 0, years = 0;
 };
 
-SharedBars::SharedBars(bool mayShare, bool recordsKept) : mayShare_(mayShare), recordsKept_(recordsKept) {}
+SharedBars::SharedBars(bool mayShare, bool recordsKept, bool mayLeaveInFiles)
+    : mayShare_(mayShare), recordsKept_(recordsKept), mayLeaveInFiles_(mayLeaveInFiles) {}
 
 SharedBars::~SharedBars() {
   delete build_;
@@ -333,11 +334,6 @@ bool checkedHeader(int fd, const std::string& key, bool recordsKept, FileHeader*
   return h->bytes[kKey] == key.size() && readSection(fd, *h, kKey, &stored) && stored == key;
 }
 
-void dropRecords(AssetRecord* a) {
-  freeMemory(a->HistoryBuffer);
-  a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
-  a->HistoryCount = 0;
-}
 
 // Notes beside the file that this process took it.
 void noteTaker() {
@@ -352,7 +348,8 @@ void noteTaker() {
 
 int SharedBars::loadRecords(AssetRecord* a, int mode, int firstYear, int years) {
   const std::string path = filePath();
-  if (!mayShare_ || runName.empty() || path.empty()) return loadHistoryFiles(a, mode, firstYear, years);
+  if (!mayShare_ || runName.empty() || path.empty())
+    return loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_);
   auto build = std::make_unique<Build>(path);
   build->key = sharedBarsKey(a, mode, firstYear, years);
   const platform::ClaimRole role =
@@ -363,10 +360,10 @@ int SharedBars::loadRecords(AssetRecord* a, int mode, int firstYear, int years) 
     take_->mode = mode, take_->firstYear = firstYear, take_->years = years;
     return a->HistoryCount;
   }
-  if (role != platform::ClaimRole::kBuild) return loadHistoryFiles(a, mode, firstYear, years);
+  if (role != platform::ClaimRole::kBuild) return loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_);
   const uint32_t dataFlags = g->DataFlags, assetFlags = a->AssetFlags, status = g->StatusFlags;
   beginMessageCapture();
-  const int count = loadHistoryFiles(a, mode, firstYear, years);
+  const int count = loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_);
   build->loadTexts = endMessageCapture();
   const bool stopped = (g->StatusFlags & ~status & kStatusStop) != 0;
   if (count <= 0 || stopped || !printable(build->loadTexts)) return count;  // nothing to share
@@ -395,7 +392,7 @@ bool SharedBars::takeRecords(AssetRecord* a, const std::string& path, const std:
   // The records where the load puts them: the newest at the end of a buffer
   // of the load's size.
   const size_t stride = static_cast<size_t>(h.stride);
-  dropRecords(a);
+  freeHistory(a);
   uint8_t* buffer = static_cast<uint8_t*>(allocMemory(static_cast<uint64_t>(h.recordSlots) * stride, "HIS"));
   if (!buffer) return false;
   uint8_t* first = buffer + static_cast<size_t>(h.recordSlots - h.recordCount) * stride;
@@ -429,7 +426,7 @@ int SharedBars::buildBars(AssetRecord* a, const BarPlan& plan) {
     const int mode = take_->mode, firstYear = take_->firstYear, years = take_->years;
     delete take_;
     take_ = nullptr;
-    if (!whole && loadHistoryFiles(a, mode, firstYear, years) == 0) return 0;
+    if (!whole && loadHistoryFiles(a, mode, firstYear, years, mayLeaveInFiles_) == 0) return 0;
     return engine::buildBars(a, plan);
   }
   if (!build_) return engine::buildBars(a, plan);

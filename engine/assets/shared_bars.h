@@ -49,7 +49,9 @@ std::string sharedBarsKey(const AssetRecord* asset, int mode, int firstYear, int
 // Without sharing in the run both calls are the plain ones.
 class SharedBars {
  public:
-  SharedBars(bool mayShare, bool recordsKept);
+  // mayLeaveInFiles: the loads may leave the records in their files
+  // (loadHistoryFiles).
+  SharedBars(bool mayShare, bool recordsKept, bool mayLeaveInFiles = false);
   // A claim still held is given up: the processes waiting load for themselves.
   ~SharedBars();
   SharedBars(const SharedBars&) = delete;
@@ -79,6 +81,7 @@ class SharedBars {
 
   bool mayShare_;
   bool recordsKept_;
+  bool mayLeaveInFiles_;
   bool taken_ = false;
   Build* build_ = nullptr;
   Take* take_ = nullptr;

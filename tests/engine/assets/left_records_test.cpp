@@ -1,0 +1,289 @@
+// Records left in their files: a load that may leave the records of candle
+// files in the files checks them as ever, keeps only the oldest and the newest
+// in its buffer and hands the others out again, oldest first, through
+// LeftRecordsReader, with the records the checks changed (repaired candles,
+// damped outliers, overlaps) taken from memory and the damaged ones left out;
+// where the checks change many records it goes on into memory.
+// Checked for a table of histories (several years, thousands of records a
+// year so that the reads cross the reader's blocks, damaged and repaired
+// records here and there and at the edges of the blocks, gaps) against the
+// same files loaded into memory: the same records to the bit, the same
+// messages, the same bars built by the one-pass build and by the general
+// loop (which brings the records into memory first).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_record.h"
+#include "engine/assets/bar_building.h"
+#include "engine/assets/history_files.h"
+#include "engine/core/bar_time_record.h"
+#include "engine/core/dates.h"
+#include "tests/engine/assets/assets_test_support.h"
+
+namespace engine {
+namespace {
+
+using assets_test::AssetsTest;
+
+constexpr double kMinute = 1.0 / 1440;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// What becomes of the record of minute m of a year.
+enum Fault { kSound, kMissing, kNaNHigh, kOpenAboveHigh, kOutlier, kOutOfPlace };
+
+struct Case {
+  const char* name;
+  int firstYear, years, recordsAYear;
+  Fault (*fault)(int m);
+  int repairedYear;  // every record of this year repaired (0: none)
+  bool left;         // the records stay in the files
+};
+
+Fault allSound(int) { return kSound; }
+// A minute without a record every 7 minutes, and just before every 4096th
+// record of the run, so that a bar stretched over a gap ends with the first
+// record of a block of the reader.
+Fault gaps(int m) { return m % 7 == 3 || m % 4096 == 4095 ? kMissing : kSound; }
+// Damaged, repaired and out-of-place records, some at the edges of the
+// reader's blocks (4096 records) and of its reads from a file (5120).
+Fault faults(int m) {
+  if (m % 997 == 5 || m == 4095 || m == 5120) return kNaNHigh;
+  if (m % 1301 == 7 || m == 4096 || m == 4097 || m == 5119) return kOpenAboveHigh;
+  if (m % 2003 == 11) return kOutlier;
+  if (m % 3001 == 13) return kOutOfPlace;
+  return m % 13 == 0 ? kMissing : kSound;
+}
+
+// Writes the history file of a year, newest record first, as the case says.
+void writeYear(int year, const Case& c) {
+  const double start = dateFromYmd(year * 10000 + 101) + 1;  // January 2nd
+  std::vector<BarRecord> oldestFirst;
+  for (int m = 0; m < c.recordsAYear; ++m) {
+    const Fault fault = year == c.repairedYear ? kOpenAboveHigh : c.fault(m);
+    if (fault == kMissing) continue;
+    const float p = 1.1f + static_cast<float>((m * 7919) % 1000) * 1e-5f;
+    BarRecord b{start + (m + 1) * kMinute, p + 0.0002f, p - 0.0001f, p, p + 0.00005f, 0.0001f,
+                static_cast<float>(1 + m % 9)};
+    if (fault == kNaNHigh) b.high = kNaN;
+    if (fault == kOpenAboveHigh) b.open = p + 0.001f;
+    if (fault == kOutlier) b.high = p * 3.0f;
+    if (fault == kOutOfPlace) b.time -= 600 * kMinute;
+    oldestFirst.push_back(b);
+  }
+  std::ofstream out("History/EURUSD_" + std::to_string(year) + ".t6", std::ios::binary);
+  for (auto r = oldestFirst.rbegin(); r != oldestFirst.rend(); ++r)
+    out.write(reinterpret_cast<const char*>(&*r), sizeof *r);
+}
+
+struct Loaded {
+  int count = 0;
+  std::vector<uint8_t> records;  // oldest first
+  std::string messages;
+};
+
+struct Bars {
+  std::vector<BarTimeRecord> times;
+  std::vector<double> open, high, low, close, mean, value, volume;
+  int built = 0, firstPriceBar = 0;
+};
+
+template <typename T>
+bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0;
+}
+
+class LeftRecordsTest : public AssetsTest {
+ protected:
+  void SetUp() override {
+    AssetsTest::SetUp();
+    asset = findAsset("EUR/USD");
+    setupAssetRecord(asset, "EUR/USD");
+    g->CurrentAsset = asset;
+    g->RunState |= kRunTest;
+    g->OutlierRatio = 1.5;
+    g->GapDays = 0;
+  }
+  void TearDown() override {
+    freeHistory(asset);
+    AssetsTest::TearDown();
+  }
+
+  Loaded load(const Case& c, bool leave) {
+    clearRecordedMessages();
+    Loaded l;
+    l.count = loadHistoryFiles(asset, kHistoryBars, c.firstYear, c.years, leave);
+    l.messages = messages();
+    return l;
+  }
+  Loaded inMemory(const Case& c) {
+    Loaded l = load(c, false);
+    l.records.assign(asset->HistoryFirst, asset->HistoryEnd);
+    freeHistory(asset);
+    return l;
+  }
+
+  // The bars of 1-minute records, by the one-pass build or the general loop
+  // (which the per-bar record pointers of a tick replay take).
+  Bars build(bool general, bool releaseRecords) {
+    const int kMax = asset->HistoryCount * 2 + 16;
+    Bars b;
+    b.times.assign(kMax, BarTimeRecord{});
+    for (auto* v : {&b.open, &b.high, &b.low, &b.close, &b.mean, &b.value, &b.volume}) v->assign(kMax, -1.0);
+    std::vector<uint8_t*> pointers(kMax, nullptr);
+    g->BarPeriod = 1;
+    g->BarZone = 24;
+    g->MaxBars = kMax;
+    g->BarTimes = b.times.data();
+    asset->OpenArray = b.open.data();
+    asset->HighArray = b.high.data();
+    asset->LowArray = b.low.data();
+    asset->CloseArray = b.close.data();
+    asset->MeanArray = b.mean.data();
+    asset->ValueArray = b.value.data();
+    asset->VolumeArray = b.volume.data();
+    asset->BarTickArray = general ? pointers.data() : nullptr;
+    const double first = reinterpret_cast<const BarRecord*>(asset->HistoryFirst)->time;
+    const double last = reinterpret_cast<const BarRecord*>(asset->HistoryEnd)[-1].time;
+    const BarPlan plan{true, alignToBarGrid(first + recordTimeShift(asset)), last, first, 0, releaseRecords};
+    b.built = buildBars(asset, plan);
+    b.firstPriceBar = asset->FirstPriceBar;
+    for (double** p : {&asset->OpenArray, &asset->HighArray, &asset->LowArray, &asset->CloseArray,
+                       &asset->MeanArray, &asset->ValueArray, &asset->VolumeArray})
+      *p = nullptr;
+    asset->BarTickArray = nullptr;
+    g->BarTimes = nullptr;
+    return b;
+  }
+
+  AssetRecord* asset = nullptr;
+};
+
+// Where more than a quarter of the records read so far were repaired, the
+// load goes on into memory.
+const Case kCases[] = {
+    {"two years of sound records", 2019, 2, 6000, allSound, 0, true},
+    {"gaps before the reader's blocks", 2020, 1, 13000, gaps, 0, true},
+    {"damaged, repaired and out-of-place records", 2018, 3, 11000, faults, 0, true},
+    {"one record", 2020, 1, 1, allSound, 0, true},
+    {"every record repaired", 2020, 1, 5000, allSound, 2020, false},
+    {"the newest year repaired, the older sound", 2019, 2, 5000, allSound, 2020, false},
+    {"the oldest of three years repaired", 2018, 3, 3000, allSound, 2018, false},
+    {"the oldest of five years repaired", 2016, 5, 3000, allSound, 2016, true},
+};
+
+TEST_F(LeftRecordsTest, LeftRecordsReadAsTheLoadIntoMemoryHoldsThem) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int y = c.firstYear; y < c.firstYear + c.years; ++y) writeYear(y, c);
+    const Loaded reference = inMemory(c);
+    ASSERT_GT(reference.count, 0);
+    const size_t bytes = reference.records.size();
+
+    const Loaded left = load(c, true);
+    EXPECT_EQ(left.count, reference.count);
+    EXPECT_EQ(left.messages, reference.messages);
+    EXPECT_EQ(recordsLeftInFiles(asset), c.left);
+    ASSERT_EQ(static_cast<size_t>(asset->HistoryEnd - asset->HistoryFirst), bytes);
+    EXPECT_EQ(std::memcmp(asset->HistoryFirst, reference.records.data(), sizeof(BarRecord)), 0) << "oldest";
+    EXPECT_EQ(std::memcmp(asset->HistoryEnd - sizeof(BarRecord), &reference.records[bytes - sizeof(BarRecord)],
+                          sizeof(BarRecord)),
+              0)
+        << "newest";
+    // Read in blocks of several sizes, each reader from the oldest record on.
+    for (int room : {1, 7, 4096, reference.count}) {
+      if (!c.left) break;
+      SCOPED_TRACE("blocks of " + std::to_string(room));
+      LeftRecordsReader reader(asset);
+      std::vector<uint8_t> read(bytes + static_cast<size_t>(room) * sizeof(BarRecord));
+      size_t at = 0;
+      for (int n; (n = reader.read(&read[at], room)) > 0;) {
+        ASSERT_LE(n, room);
+        at += static_cast<size_t>(n) * sizeof(BarRecord);
+        ASSERT_LE(at, bytes);
+      }
+      read.resize(at);
+      EXPECT_TRUE(read == reference.records);
+    }
+    ASSERT_TRUE(bringRecordsIntoMemory(asset));
+    EXPECT_FALSE(recordsLeftInFiles(asset));
+    EXPECT_EQ(std::memcmp(asset->HistoryFirst, reference.records.data(), bytes), 0);
+    freeHistory(asset);
+  }
+}
+
+TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int y = c.firstYear; y < c.firstYear + c.years; ++y) writeYear(y, c);
+    for (bool general : {false, true}) {
+      SCOPED_TRACE(general ? "general loop" : "one pass");
+      ASSERT_GT(load(c, false).count, 0);
+      const Bars reference = build(general, true);
+      freeHistory(asset);
+      ASSERT_GT(load(c, true).count, 0);
+      EXPECT_EQ(recordsLeftInFiles(asset), c.left);
+      const Bars left = build(general, true);
+      EXPECT_EQ(recordsLeftInFiles(asset), c.left && !general) << "the general loop brings the records into memory";
+      freeHistory(asset);
+      ASSERT_GT(reference.built, 0);
+      EXPECT_EQ(left.built, reference.built);
+      EXPECT_EQ(left.firstPriceBar, reference.firstPriceBar);
+      EXPECT_TRUE(sameBits(left.times, reference.times)) << "bar times";
+      EXPECT_TRUE(sameBits(left.open, reference.open)) << "open";
+      EXPECT_TRUE(sameBits(left.high, reference.high)) << "high";
+      EXPECT_TRUE(sameBits(left.low, reference.low)) << "low";
+      EXPECT_TRUE(sameBits(left.close, reference.close)) << "close";
+      EXPECT_TRUE(sameBits(left.mean, reference.mean)) << "mean";
+      EXPECT_TRUE(sameBits(left.value, reference.value)) << "value";
+      EXPECT_TRUE(sameBits(left.volume, reference.volume)) << "volume";
+    }
+  }
+}
+
+// Only the records of candle files whose prices the load leaves as they are
+// stay in the files; the others are loaded into memory as ever.
+TEST_F(LeftRecordsTest, RecordsStayInTheFilesOnlyWhereNothingTransformsThem) {
+  const Case c = {"sound", 2020, 1, 50, allSound, 0, true};
+  writeYear(2020, c);
+  struct Setting {
+    const char* name;
+    void (*set)(AssetRecord* a);
+    bool left;
+  } settings[] = {
+      {"nothing", [](AssetRecord*) {}, true},
+      {"no record checks", [](AssetRecord*) { g->DetrendMode = 0x10; }, true},
+      {"detrended", [](AssetRecord*) { g->DetrendMode = 4; }, false},
+      {"inverted", [](AssetRecord*) { g->DetrendMode = 0x80; }, false},
+      {"shuffled", [](AssetRecord*) { g->DetrendMode = 0x20; }, false},
+      {"price multiplier", [](AssetRecord* a) { a->PriceMultiplier = 2; }, false},
+      {"prices in cents", [](AssetRecord* a) { a->SourceFlags |= kSourceCents; }, false},
+      {"time shift", [](AssetRecord*) { g->HistoryTimeShift = 60000.0f; }, false},
+      {"single-price bars", [](AssetRecord*) { g->ModeFlags |= kModeSinglePrice; }, false},
+  };
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.name);
+    const uint32_t detrend = g->DetrendMode, mode = g->ModeFlags, source = asset->SourceFlags;
+    const double multiplier = asset->PriceMultiplier;
+    s.set(asset);
+    g->DataFlags &= ~kDataKindMask;
+    EXPECT_EQ(load(c, true).count, 50);
+    EXPECT_EQ(recordsLeftInFiles(asset), s.left);
+    freeHistory(asset);
+    EXPECT_FALSE(recordsLeftInFiles(asset));
+    g->DetrendMode = detrend;
+    g->ModeFlags = mode;
+    g->HistoryTimeShift = 0;
+    g->DataFlags &= ~kDataKindMask;
+    asset->SourceFlags = source;
+    asset->PriceMultiplier = multiplier;
+  }
+}
+
+}  // namespace
+}  // namespace engine
