@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/assets/asset_list_file.h"
@@ -86,6 +87,9 @@ struct BarLoopLocals {
   // The installed run parts are the engine's (every implementation so far):
   // their price and account steps, final there, are taken inline.
   bool engineSteps = false;
+  // They are the engine's own class, no derived one: the run-constant check
+  // of every bar is taken inline too.
+  bool engineChecks = false;
 };
 BarLoopLocals loop;
 double cycleRatios[8];
@@ -774,7 +778,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
     std::memcpy(&high, reinterpret_cast<const char*>(&r->time) + 4, sizeof high);
     if (!(high > kDateAbove && high < kDateBelow) && !checkBarDate(r)) return false;
   }
-  if (!runParts().checkRunConstants(0))
+  if (!(loop.engineChecks ? runConstantsUnchanged() : runParts().checkRunConstants(0)))
     return barError("\nError 030 - Check lookback, settings, asset order");
   if (runStopped()) return *leave = true, true;
   noteNewDay(r);
@@ -1189,6 +1193,7 @@ RunStep runBarLoop() {
   loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
   loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
+  loop.engineChecks = typeid(runParts()) == typeid(EngineRunParts);
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {
