@@ -213,7 +213,7 @@ __attribute__((always_inline)) inline int runConstantsChecked(int store) {
     std::memcpy(period, &g->BarPeriod, sizeof period);
     words = RunConstantWords{g->BarZone, period[0], period[1], g->ModeFlags & kKeyModeBits,
                              g->WeekendMode & kKeyWeekendBits, g->DetrendMode & kKeyDetrendBits,
-                             g->StartDate, g->LookBack, true};
+                             g->StartDate, g->LookBack, std::abs(g->StartDate) <= 9999 ? ~0u : 0u, true};
     return 1;
   }
   if (g->NumBars < g->LookBack) return 0;

@@ -67,7 +67,7 @@ int frameSync(int n);
 int checkRunConstants(int store);
 
 // The words the run key is made of (the flag words masked to the bits that
-// enter it), as the last store found them: while they are the same, the key
+// enter it, LookBack only with a bare year), as the last store found them: while they are the same, the key
 // is the same, so the compare of every bar answers 1 from them with integer
 // tests alone when there are LookBack bars; anything else asks
 // checkRunConstants(0). Inline for the bar loop.
@@ -76,6 +76,7 @@ struct RunConstantWords {
   uint32_t periodLow, periodHigh;
   uint32_t mode, weekend, detrend;
   int32_t startDate, lookBack;
+  uint32_t lookBackMask;  // all ones when LookBack enters the key (a bare year), else 0
   bool valid;
 };
 extern RunConstantWords storedRunConstants;
@@ -89,7 +90,7 @@ inline int runConstantsUnchanged() {
                          ((g->WeekendMode & kRunKeyWeekendBits) ^ s.weekend) |
                          ((g->DetrendMode & kRunKeyDetrendBits) ^ s.detrend) |
                          static_cast<uint32_t>(g->StartDate ^ s.startDate) |
-                         static_cast<uint32_t>(g->LookBack ^ s.lookBack);
+                         (static_cast<uint32_t>(g->LookBack ^ s.lookBack) & s.lookBackMask);
   if (s.valid && apart == 0 && g->NumBars >= g->LookBack) return 1;
   return checkRunConstants(0);
 }
