@@ -133,6 +133,34 @@ int priceOffsetToBarFully(int offset) {
   return index < g->NumBars ? index : g->NumBars;
 }
 
+double readCheckedPriceKept(int i, double* array, AssetRecord* asset) {
+  const AssetRecord* a = asset ? asset : g->CurrentAsset;
+  if (a && a->Name[0] && i >= 1) {
+    const double v = array[i], p = array[i - 1], r = g->OutlierRatio;
+    uint64_t bits[3];
+    const double values[3] = {v, p, r};
+    std::memcpy(bits, values, sizeof bits);
+    KeptCleanPrice& kept = keptCleanPrice;
+    // A kept clean price is not 0: both ways below give it back as it is. The
+    // bits compared at once (or-ed differences): one branch where emulated
+    // code pays for each.
+    const uint64_t apart = (bits[0] ^ kept.price) | (bits[1] ^ kept.previous) | (bits[2] ^ kept.ratio);
+    if (kept.valid && apart == 0) return v;
+    if (v != 0) {
+      if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
+      // No split and no outlier, asked in the common form: two positive
+      // prices less than the smallest split ratio apart (or no split check)
+      // and within OutlierRatio of each other. The whole way answers the rest
+      // as it answers these: a clean price comes back as it is.
+      if (v > 0 && p > 0 && (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r)))) {
+        kept = KeptCleanPrice{bits[0], bits[1], bits[2], true};
+        return v;
+      }
+    }
+  }
+  return readCheckedPriceFully(i, array, asset);
+}
+
 double readCheckedPriceFully(int i, double* array, AssetRecord* a) {
   double v = array[i > 0 ? i : 0];
   // Asked only where a report may follow (nothing before that changes it).

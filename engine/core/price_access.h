@@ -59,9 +59,10 @@ void resetPriceReports();
 inline double currentBarPrice(AssetRecord* asset, double* array);
 // The checked reader: gap filling, split and outlier reports (once per bar
 // index, ascending). asset null = the current asset. Inline for a price that
-// needs none of them (the price update and priceClose read one every bar):
-// a named asset, a price and a previous price above 0, no split, no
-// outlier; anything else goes the whole way, from the start.
+// surely needs none of them (the price update and priceClose read one every
+// bar): a named asset and a small step from the previous price
+// (surelyCleanStep); out of line the other clean prices (both above 0, no
+// split, no outlier); anything else goes the whole way, from the start.
 double readCheckedPriceFully(int index, double* array, AssetRecord* asset);
 inline double readCheckedPrice(int index, double* array, AssetRecord* asset);
 // Detrending and the invalid-number report of a price result. Inline: a
@@ -97,43 +98,48 @@ inline int isPriceOutlier(double price, double reference) {
 }
 
 // The last price, previous price and OutlierRatio (their bits) that the
-// inline test below found clean. The price update and priceClose read the
-// same bar's price, so the second read of a bar is answered by integer
-// comparisons instead of the test's divisions (dear where floating-point
-// arithmetic is emulated). The test is a function of the three values
-// alone. Per thread.
+// floating-point test of readCheckedPriceKept found clean. The price update
+// and priceClose read the same bar's price, so the second read of a bar is
+// answered by integer comparisons instead of the test's divisions (dear where
+// floating-point arithmetic is emulated). The test is a function of the
+// three values alone. Per thread.
 struct KeptCleanPrice {
   uint64_t price, previous, ratio;
   bool valid;
 };
 inline thread_local KeptCleanPrice keptCleanPrice;  // zeroed: nothing kept
 
+// A price v after a price p that surely passes the clean test of
+// readCheckedPriceKept, asked on their bits and OutlierRatio's with integer
+// steps only: v is a positive number of the ordinary range (2^-511 ..
+// 2^513) and p lies within 2^45 steps of the bits' order from it, so both
+// are positive and the larger is at most 1 + 2^-7 times the smaller (one
+// step of the bits is at most 2^-52 of the number it leaves); and
+// OutlierRatio is not above 0 (no outlier test; NaN too) or at least 1.02.
+// Then p / v is below the smallest split ratio, p / r below v and p * r
+// above it. A bar's move of more than 0.78 % (or a narrower ratio) goes on
+// to the floating-point test.
+constexpr uint64_t kWideOutlierRatioBits = 0x3FF051EB851EB852ull;  // 1.02
+inline bool surelyCleanStep(uint64_t v, uint64_t p, uint64_t r) {
+  const uint32_t high = static_cast<uint32_t>(v >> 32);
+  const uint64_t near = v - p + (uint64_t{1} << 45);  // below 2^46 when |v - p| < 2^45
+  return high - 0x20000000u < 0x40000000u && (near >> 46) == 0 &&
+         (static_cast<int64_t>(r) <= 0 || r >= kWideOutlierRatioBits);
+}
+
+// The rest of readCheckedPrice, out of line: a kept clean price, the
+// floating-point test, the whole way.
+double readCheckedPriceKept(int i, double* array, AssetRecord* asset);
 inline double readCheckedPrice(int i, double* array, AssetRecord* asset) {
   const AssetRecord* a = asset ? asset : g->CurrentAsset;
   if (a && a->Name[0] && i >= 1) {
-    const double v = array[i], p = array[i - 1], r = g->OutlierRatio;
-    uint64_t bits[3];
-    const double values[3] = {v, p, r};
-    std::memcpy(bits, values, sizeof bits);
-    KeptCleanPrice& kept = keptCleanPrice;
-    // A kept clean price is not 0: both ways below give it back as it is. The
-    // bits compared at once (or-ed differences): one branch where emulated
-    // code pays for each.
-    const uint64_t apart = (bits[0] ^ kept.price) | (bits[1] ^ kept.previous) | (bits[2] ^ kept.ratio);
-    if (kept.valid && apart == 0) return v;
-    if (v != 0) {
-      if (i <= a->FirstPriceBar || i > a->EndPriceBar) return v;
-      // No split and no outlier, asked in the common form: two positive
-      // prices less than the smallest split ratio apart (or no split check)
-      // and within OutlierRatio of each other. The whole way answers the rest
-      // as it answers these: a clean price comes back as it is.
-      if (v > 0 && p > 0 && (!(r > 0) || ((r >= 2 || p / v < 0.94 * 2) && !(v < p / r || v > p * r)))) {
-        kept = KeptCleanPrice{bits[0], bits[1], bits[2], true};
-        return v;
-      }
-    }
+    uint64_t v, p, r;
+    std::memcpy(&v, array + i, sizeof v);
+    std::memcpy(&p, array + i - 1, sizeof p);
+    std::memcpy(&r, &g->OutlierRatio, sizeof r);
+    if (surelyCleanStep(v, p, r)) return array[i];
   }
-  return readCheckedPriceFully(i, array, asset);
+  return readCheckedPriceKept(i, array, asset);
 }
 
 [[gnu::always_inline]] inline double currentBarPrice(AssetRecord* asset, double* array) {

@@ -86,6 +86,9 @@ struct BarLoopLocals {
   // The installed run parts are the engine's (every implementation so far):
   // their price and account steps, final there, are taken inline.
   bool engineSteps = false;
+  // Their run-constant check is the engine's (a test double may record it):
+  // the check of every bar is taken inline too.
+  bool engineChecks = false;
 };
 BarLoopLocals loop;
 double cycleRatios[8];
@@ -181,16 +184,77 @@ TAVRO_BAR_STEP double barTimeIn(double t) {
   if (g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(t)) return t;
   return zonedBarTime(t);
 }
-// barTickTime and currentTickTime on barTimeIn.
-TAVRO_BAR_STEP double barTickTimeIn(int bar) {
-  if (!g->BarTimes) return 0.0;
-  const BarTimeRecord& record = g->BarTimes[clampedBarIndex(bar)];
-  return barTimeIn(record.time) + record.tickOffset;
+// The tick times of the last two bar entries the loop asked, each with its
+// day number: a bar asks its own entry's (for the trades, the new-day test
+// and the day entry) and the previous bar's (the new-day test), which was
+// the newest one on that bar. An entry is kept with the bits of the bar time
+// and tick offset and with BarOffset and BarZone, of which the answer is a
+// function, so a kept one is never stale (a live bar's new time, a zone the
+// script changed: the words differ and the time is computed again).
+struct KeptTickTime {
+  uint32_t words[4];  // the record's time and tickOffset
+  int32_t offset, zone;
+  double tickTime;
+  int day;
+  bool valid;
+};
+struct KeptTickTimes {
+  KeptTickTime entry[2];
+  int newer;
+};
+KeptTickTimes keptTickTimes;  // zeroed: nothing kept
+
+TAVRO_BAR_STEP bool keptFor(const KeptTickTime& k, const uint32_t* w) {
+  const uint32_t apart = (k.words[0] ^ w[0]) | (k.words[1] ^ w[1]) | (k.words[2] ^ w[2]) | (k.words[3] ^ w[3]) |
+                         static_cast<uint32_t>(k.offset ^ g->BarOffset) | static_cast<uint32_t>(k.zone ^ g->BarZone);
+  return k.valid && apart == 0;
+}
+// barTickTime and currentTickTime on barTimeIn, computed and kept as the
+// newest entry.
+TAVRO_BAR_STEP const KeptTickTime& newTickTime(const BarTimeRecord* record) {
+  KeptTickTimes& k = keptTickTimes;
+  k.newer ^= 1;
+  KeptTickTime& e = k.entry[k.newer];
+  std::memcpy(e.words, record, sizeof e.words);
+  e.offset = g->BarOffset;
+  e.zone = g->BarZone;
+  e.tickTime = barTimeIn(record->time) + record->tickOffset;
+  e.day = dayNumberIn(e.tickTime);
+  e.valid = true;
+  return e;
+}
+__attribute__((noinline)) const KeptTickTime& newTickTimeCall(const BarTimeRecord* record) {
+  return newTickTime(record);
+}
+TAVRO_BAR_STEP const KeptTickTime& tickTimeOf(const BarTimeRecord* record) {
+  static_assert(sizeof(KeptTickTime::words) == 2 * sizeof(double), "time and tickOffset");
+  uint32_t w[4];
+  std::memcpy(w, record, sizeof w);
+  const KeptTickTimes& k = keptTickTimes;
+  if (keptFor(k.entry[k.newer], w)) return k.entry[k.newer];
+  if (keptFor(k.entry[k.newer ^ 1], w)) return k.entry[k.newer ^ 1];
+  return newTickTimeCall(record);
+}
+TAVRO_BAR_STEP const KeptTickTime* barTickTimeIn(int bar) {
+  if (!g->BarTimes) return nullptr;
+  return &tickTimeOf(&g->BarTimes[clampedBarIndex(bar)]);
 }
 TAVRO_BAR_STEP double tickTimeIn() {
   const BarTimeRecord* record = currentBarRecord();
-  return record ? barTimeIn(record->time) + record->tickOffset : 0.0;
+  return record ? tickTimeOf(record).tickTime : 0.0;
 }
+
+// Whether the installed parts' checkRunConstants is the engine's own: the
+// function their table of virtual functions holds, taken from the bound
+// method (a GNU C++ extension), against the engine's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+bool runConstantsCheckIsTheEngines(RunParts& parts) {
+  using Check = int (*)(RunParts*, int);
+  return reinterpret_cast<Check>(parts.*(&RunParts::checkRunConstants)) ==
+         reinterpret_cast<Check>(&EngineRunParts::checkRunConstants);
+}
+#pragma GCC diagnostic pop
 
 // The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
 // their simulation is off.
@@ -414,7 +478,9 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
   if (tickSimulation()) {
     replayTicks(true);
   } else {
-    handleTrades(tickTimeIn(), 0, barTickMode());
+    // The first to ask for this bar's tick time: computed here, inline.
+    const BarTimeRecord* record = currentBarRecord();
+    handleTrades(record ? newTickTime(record).tickTime : 0.0, 0, barTickMode());
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
   markToMarket();
@@ -428,10 +494,13 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
 TAVRO_BAR_STEP int dayOf(double t) { return dayNumberIn(t); }
 
 // The current bar's entry (currentBarRecord) is given, as the caller has it.
+// The day numbers of both tick times come with them (tickTimeOf); a missing
+// one is that of time 0.
 TAVRO_BAR_STEP void noteNewDay(const BarTimeRecord* current) {
-  const double previous = barTickTimeIn(std::max(g->CurrentBar - 1, 0));
-  const double now = current ? barTimeIn(current->time) + current->tickOffset : 0.0;
-  if (dayOf(previous) != dayOf(now))
+  const KeptTickTime* previous = barTickTimeIn(std::max(g->CurrentBar - 1, 0));
+  const int previousDay = previous ? previous->day : dayOf(0.0);
+  const int day = current ? tickTimeOf(current).day : dayOf(0.0);
+  if (previousDay != day)
     g->RunState |= kRunNewDay;
   else
     g->RunState &= ~kRunNewDay;
@@ -774,7 +843,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
     std::memcpy(&high, reinterpret_cast<const char*>(&r->time) + 4, sizeof high);
     if (!(high > kDateAbove && high < kDateBelow) && !checkBarDate(r)) return false;
   }
-  if (!runParts().checkRunConstants(0))
+  if (!(loop.engineChecks ? runConstantsUnchanged() : runParts().checkRunConstants(0)))
     return barError("\nError 030 - Check lookback, settings, asset order");
   if (runStopped()) return *leave = true, true;
   noteNewDay(r);
@@ -1189,6 +1258,7 @@ RunStep runBarLoop() {
   loop.lookBackShown = false;
   loop.firstOptimizeCalls = kOptimizeUnknown;
   loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
+  loop.engineChecks = runConstantsCheckIsTheEngines(runParts());
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {

@@ -41,9 +41,9 @@ constexpr double kHalfMillisecond = 5.787037e-9;  // days
 constexpr double kGiveUpDays = 14;
 constexpr int kDefaultPollPeriod = 249;
 constexpr int kMinPollPeriod = 20, kMaxPollPeriod = 4000;
-constexpr uint32_t kKeyModeBits = 0x9000400;
-constexpr uint32_t kKeyWeekendBits = 0x13;
-constexpr uint32_t kKeyDetrendBits = 0x2C;
+constexpr uint32_t kKeyModeBits = kRunKeyModeBits;
+constexpr uint32_t kKeyWeekendBits = kRunKeyWeekendBits;
+constexpr uint32_t kKeyDetrendBits = kRunKeyDetrendBits;
 constexpr double kStopQuestionMinutes = 5;
 
 char listName[kListNameSize];  // the script's asset list; survives global resets
@@ -208,6 +208,12 @@ __attribute__((always_inline)) inline int runConstantsChecked(int store) {
   if (store) {
     normaliseBarPeriod();
     runConstantKey = runKey();
+    RunConstantWords& words = storedRunConstants;
+    uint32_t period[2];
+    std::memcpy(period, &g->BarPeriod, sizeof period);
+    words = RunConstantWords{g->BarZone, period[0], period[1], g->ModeFlags & kKeyModeBits,
+                             g->WeekendMode & kKeyWeekendBits, g->DetrendMode & kKeyDetrendBits,
+                             g->StartDate, g->LookBack, std::abs(g->StartDate) <= 9999 ? ~0u : 0u, true};
     return 1;
   }
   if (g->NumBars < g->LookBack) return 0;
@@ -216,6 +222,7 @@ __attribute__((always_inline)) inline int runConstantsChecked(int store) {
 }  // namespace
 
 int constantParamsSum = 0;
+RunConstantWords storedRunConstants = {};
 
 int checkRunConstants(int store) { return runConstantsChecked(store); }
 

@@ -227,6 +227,41 @@ TEST_F(PriceAccessTest, RatioTests) {
   EXPECT_EQ(isPriceOutlier(-1, 1), 1);
 }
 
+// The integer answer for a step of the price is only ever yes where the
+// floating-point checks find no split and no outlier, on both sides of its
+// limits (2^45 steps of the bits, OutlierRatio 1.02), and it is yes for the
+// ordinary minute's move.
+TEST_F(PriceAccessTest, SurelyCleanStepsAreCleanByTheChecks) {
+  auto bits = [](double x) { uint64_t b; std::memcpy(&b, &x, sizeof b); return b; };
+  auto value = [](uint64_t b) { double x; std::memcpy(&x, &b, sizeof x); return x; };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const int64_t edge = int64_t{1} << 45;
+  int yes = 0;
+  for (double r : {0.0, -0.0, -1.0, nan, 1.0, 1.005, 1.0078, 1.0079, std::nextafter(1.02, 0.0), 1.02, 1.0527, 1.9,
+                   2.0, 3.0, inf}) {
+    g->OutlierRatio = r;
+    for (double v : {1e-154, 1.5e-154, 1e-5, 0.7, 1.0, 1.1, 1.99999999, 2.0, 150.0, 1e5, 3e7, 2e154, 3e154}) {
+      for (int64_t d : {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{1} << 40, -(int64_t{1} << 40), edge - 1,
+                        -(edge - 1), edge, -edge, edge + 1, -(edge + 1), int64_t{1} << 47, -(int64_t{1} << 47),
+                        int64_t{1} << 52}) {
+        const double p = value(bits(v) - static_cast<uint64_t>(d));
+        const bool clean = v > 0 && p > 0 && splitRatio(v, p) == 0 && !isPriceOutlier(v, p);
+        const bool quick = surelyCleanStep(bits(v), bits(p), bits(r));
+        if (quick) ++yes;
+        EXPECT_TRUE(!quick || clean) << "v " << v << " p " << p << " ratio " << r;
+      }
+    }
+  }
+  EXPECT_GT(yes, 0);
+  g->OutlierRatio = 1 + 2 * std::sqrt(1 / 1440.0);  // the ratio of minute bars
+  EXPECT_TRUE(surelyCleanStep(bits(1.0853), bits(1.0849), bits(g->OutlierRatio)));
+  EXPECT_TRUE(surelyCleanStep(bits(1.0849), bits(1.0853), bits(g->OutlierRatio)));
+  EXPECT_FALSE(surelyCleanStep(bits(1.0853), bits(1.0), bits(g->OutlierRatio))) << "a move of 8 %";
+  EXPECT_FALSE(surelyCleanStep(bits(-1.0853), bits(-1.0849), bits(g->OutlierRatio)));
+  EXPECT_FALSE(surelyCleanStep(bits(1.0853), bits(1.0849), bits(1.01))) << "a narrow outlier ratio";
+}
+
 TEST_F(PriceAccessTest, TimeFramesSpanSeveralBars) {
   g->TimeFrame = 3;
   g->LookBack = 100;

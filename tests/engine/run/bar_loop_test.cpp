@@ -131,6 +131,24 @@ TEST_F(BarLoopTest, ChangedRunConstantsEndTheTest) {
   EXPECT_EQ(foldedCalls("Bars").back(), "bars 1..9 w0");
 }
 
+// Hourly bars from midnight, each dated a minute back (BarOffset -1: a bar
+// that ends at midnight belongs to the day before): a new day at bar 1 and
+// at every 24th bar after it in UTC, until the call of bar 95 moves the bars
+// six hours east (a zone the run-constant check is told to accept here).
+// Then bar 96 (midnight in UTC) starts no day, as bar 95 before it is 4:59
+// of the same day six hours east, and every 24th bar from bar 115 (18:00 in
+// UTC) does. The day of the bar before is that of its time in the zone of
+// now.
+TEST_F(BarLoopTest, NewDaysFollowTheBarZone) {
+  parts.onCheckRunConstants = [](int) { return 1; };
+  EXPECT_EQ(run("Days"), 0) << window.lines.back();
+  std::vector<std::string> days;
+  for (const std::string& line : foldedCalls("Days"))
+    if (line.rfind("day ", 0) == 0) days.push_back(line);
+  EXPECT_EQ(days, (std::vector<std::string>{"day 1", "day 25", "day 49", "day 73", "day 115", "day 139",
+                                            "day 163", "day 187"}));
+}
+
 // Two total cycles with ModeFlags 0x10: the prices are unloaded and the asset
 // list reloaded between the passes, and `main` runs again after the reset.
 TEST_F(BarLoopTest, TotalCyclesUnloadThePricesBetweenThePasses) {

@@ -262,41 +262,55 @@ TEST_F(RunFunctionsTest, BarPeriodZeroIsReportedAndLimited) {
   EXPECT_DOUBLE_EQ(g->BarPeriod, 1 / 60.0);
 }
 
+// Every compare is asked both ways: checkRunConstants(0) from the key, and
+// the bar loop's inline runConstantsUnchanged from the stored words, which
+// must give the same answer.
 TEST_F(RunFunctionsTest, RunConstantsMustStayAsStored) {
+  auto compared = [] {
+    const int inlineAnswer = runConstantsUnchanged();
+    const int answer = checkRunConstants(0);
+    EXPECT_EQ(inlineAnswer, answer) << "the bar loop's inline check";
+    return answer;
+  };
   g->RunState |= kRunTest;
   g->NumBars = 500;
   g->StartDate = 2020;  // a bare year: LookBack counts too
   ASSERT_EQ(checkRunConstants(1), 1);
-  EXPECT_EQ(checkRunConstants(0), 1);
+  EXPECT_EQ(compared(), 1);
   struct Change {
     const char* what;
     void (*apply)();
+    int expected;
   };
   const Change changes[] = {
-      {"BarPeriod", [] { g->BarPeriod = 30; }},
-      {"BarZone", [] { g->BarZone = 1; }},
-      {"tick mode", [] { g->ModeFlags |= kModeTicks; }},
-      {"weekend mode", [] { g->WeekendMode |= kWeekendMarketBars; }},
-      {"detrend mode", [] { g->DetrendMode |= 4; }},
-      {"BarPeriod by its last bit", [] { g->BarPeriod = std::nextafter(g->BarPeriod, 2.0); }},
-      {"LookBack with a bare year", [] { g->LookBack = 100; }},
-      {"fewer bars than LookBack", [] { g->NumBars = 79; }},
+      {"BarPeriod", [] { g->BarPeriod = 30; }, 0},
+      {"BarZone", [] { g->BarZone = 1; }, 0},
+      {"tick mode", [] { g->ModeFlags |= kModeTicks; }, 0},
+      {"weekend mode", [] { g->WeekendMode |= kWeekendMarketBars; }, 0},
+      {"detrend mode", [] { g->DetrendMode |= 4; }, 0},
+      {"BarPeriod by its last bit", [] { g->BarPeriod = std::nextafter(g->BarPeriod, 2.0); }, 0},
+      {"LookBack with a bare year", [] { g->LookBack = 100; }, 0},
+      {"fewer bars than LookBack", [] { g->NumBars = 79; }, 0},
+      {"a mode bit outside the key", [] { g->ModeFlags |= 0x1; }, 1},
+      {"zone and detrend mode that add up to the same key", [] { g->BarZone -= 4; g->DetrendMode |= 4; }, 1},
+      {"a full start date (LookBack leaves the key)", [] { g->StartDate = 20200101; }, 0},
+      {"a live run", [] { g->RunState = (g->RunState & ~kRunModes) | kRunTrade; g->BarZone = 3; }, 1},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
     const GlobalState saved = *g;
     c.apply();
-    EXPECT_EQ(checkRunConstants(0), 0);
+    EXPECT_EQ(compared(), c.expected);
     *g = saved;
-    EXPECT_EQ(checkRunConstants(0), 1);
+    EXPECT_EQ(compared(), 1);
   }
   g->StartDate = 20200101;
   ASSERT_EQ(checkRunConstants(1), 1);
   g->LookBack = 100;
-  EXPECT_EQ(checkRunConstants(0), 1) << "a full start date leaves LookBack out";
+  EXPECT_EQ(compared(), 1) << "a full start date leaves LookBack out";
   g->NumYears = -1;
   g->NumBars = 0;
-  EXPECT_EQ(checkRunConstants(0), 1) << "a test without history";
+  EXPECT_EQ(compared(), 1) << "a test without history";
 }
 
 TEST_F(RunFunctionsTest, ConstantParametersAreTheSumOfSampleAndWalkForwardCycles) {

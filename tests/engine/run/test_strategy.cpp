@@ -20,6 +20,9 @@
 //                     "neural <mode>" and refuses (0)
 //   RETRAIN_DAILY     the set-up call asks for retraining every day while
 //                     trading, with no weekend (WeekendMode 0)
+//   NEW_DAYS          every bar call on a new day (RunState 0x800000) notes
+//                     "day <CurrentBar>"; the call of bar 95 moves the bars
+//                     six hours east (BarZone 18)
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +36,8 @@ constexpr uint32_t kHistoryFlag = 0x10;
 constexpr uint32_t kNeuralUsed = 0x1;
 constexpr uint32_t kLogs = 0x100;
 constexpr int kWFOPeriod = 1056;
+constexpr int kBarZone = 916;
+constexpr uint32_t kNewDay = 0x800000;
 
 void note(const char* word) {
   FILE* f = std::fopen("Data/" STRATEGY_NAME "_calls.txt", "a");
@@ -116,6 +121,14 @@ void run() {
     field<int32_t>(kRetrainDays) = 1;
     field<uint32_t>(kWeekendMode) = 0;
   }
+#endif
+#ifdef NEW_DAYS
+  if (!setup && (field<uint32_t>(kRunState) & kNewDay)) {
+    char day[40];
+    std::snprintf(day, sizeof day, "day %d", field<int32_t>(kCurrentBar));
+    note(day);
+  }
+  if (!setup && field<int32_t>(kCurrentBar) == 95) field<int32_t>(kBarZone) = 18;
 #endif
 #ifdef CRASH_IN_RUN
   volatile int* nowhere = nullptr;
