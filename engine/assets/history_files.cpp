@@ -297,6 +297,7 @@ struct LeftPiece {
 struct LeftRecords {
   const uint8_t* buffer = nullptr;  // the asset's HistoryBuffer that they belong to
   std::vector<FILE*> files;         // open until the records are freed
+  std::vector<std::string> names;   // theirs, for a read that fails
   std::vector<LeftPiece> pieces;    // newest first
   std::vector<uint8_t> stored;      // changed records, newest first
 
@@ -346,8 +347,8 @@ std::map<const AssetRecord*, LeftRecords> leftRecords;
 // Copies the next records of `left` (at most room), oldest first, into dest;
 // *piece pieces are read whole (counted from the oldest) and *done records
 // of the next one. Returns their number: 0 when all were read, -1 when a file
-// could not be read.
-int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room) {
+// could not be read (its index in *failed).
+int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room, int* failed) {
   constexpr size_t size = sizeof(BarRecord);
   constexpr long kStaged = sizeof readChunk / size;
   int n = 0;
@@ -365,7 +366,7 @@ int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t*
       FILE* f = left.files[static_cast<size_t>(p.file)];
       if (std::fseek(f, (p.first + from) * static_cast<long>(size), SEEK_SET) != 0 ||
           std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take))
-        return -1;
+        return *failed = p.file, -1;
       newestFirst = readChunk;
     }
     uint8_t* out = dest + static_cast<size_t>(n) * size;
@@ -608,7 +609,17 @@ bool recordsLeftInFiles(const AssetRecord* a) {
 
 int LeftRecordsReader::read(uint8_t* dest, int room) {
   if (!recordsLeftInFiles(asset_)) return 0;
-  return readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room);
+  const LeftRecords& left = leftRecords.find(asset_)->second;
+  int failed = 0;
+  errno = 0;
+  const int n = readLeftRecords(left, &piece_, &done_, dest, room, &failed);
+  // A file shortened or gone bad since the load: the run would go on with
+  // fewer bars than its history has, so it ends, as after a failed load.
+  if (n < 0)
+    printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", asset_->Name,
+                 left.names[static_cast<size_t>(failed)].c_str(),
+                 errno ? platform::errorText(errno).c_str() : "shorter than when it was loaded");
+  return n;
 }
 
 bool bringRecordsIntoMemory(AssetRecord* a) {
@@ -720,7 +731,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
   bool leave = mayLeaveInFiles && kind == kHistoryBars && stride == static_cast<int>(sizeof(BarRecord)) &&
                !checks.shiftTimes && !transformsPrices(a);
   LeftRecords left;
-  for (OpenHistory& f : files) left.files.push_back(f.file);
+  for (OpenHistory& f : files) left.files.push_back(f.file), left.names.push_back(f.name);
   std::vector<std::pair<int, long>> taken;  // records taken from each file read
   alignas(8) uint8_t turns[2][sizeof(BarRecord)];
   int turn = 0;                             // turns[turn] takes the next record
@@ -855,7 +866,12 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
       size_t piece = 0;
       long done = 0;
       const int count = static_cast<int>((top - slot) / stride);
-      if (readLeftRecords(left, &piece, &done, slot, count) != count) {
+      int bad = 0;
+      errno = 0;
+      if (readLeftRecords(left, &piece, &done, slot, count, &bad) != count) {
+        printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", a->Name,
+                     left.names[static_cast<size_t>(bad)].c_str(),
+                     errno ? platform::errorText(errno).c_str() : "shorter than when it was loaded");
         failed = true;
         break;
       }

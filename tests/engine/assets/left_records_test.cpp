@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -282,6 +283,29 @@ TEST_F(LeftRecordsTest, RecordsStayInTheFilesOnlyWhereNothingTransformsThem) {
     g->DataFlags &= ~kDataKindMask;
     asset->SourceFlags = source;
     asset->PriceMultiplier = multiplier;
+  }
+}
+
+// A history file shortened between the load and the build (by another
+// program: our own downloads replace a file, and the open one stays whole)
+// ends the run with the load's message instead of fewer bars in silence.
+TEST_F(LeftRecordsTest, AFileShortenedAfterTheLoadStopsTheBuild) {
+  const Case c = {"two years", 2019, 2, 6000, allSound, 0, true};
+  for (int y = c.firstYear; y < c.firstYear + c.years; ++y) writeYear(y, c);
+  for (bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general loop" : "one pass");
+    ASSERT_GT(load(c, true).count, 0);
+    ASSERT_TRUE(recordsLeftInFiles(asset));
+    std::filesystem::resize_file("History/EURUSD_2019.t6", 100 * sizeof(BarRecord));
+    clearRecordedMessages();
+    g->StatusFlags &= ~kStatusStop;
+    build(general, true);
+    EXPECT_NE(messages().find("Error 055: EUR/USD can't read"), std::string::npos) << messages();
+    EXPECT_NE(messages().find("EURUSD_2019.t6 (shorter than when it was loaded)"), std::string::npos);
+    EXPECT_TRUE(g->StatusFlags & kStatusStop);
+    g->StatusFlags &= ~kStatusStop;
+    freeHistory(asset);
+    writeYear(2019, c);
   }
 }
 
