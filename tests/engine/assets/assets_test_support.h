@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,14 @@ class AssetsTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
+  // EUR/USD with its defaults, made the current asset.
+  static engine::AssetRecord* currentEurUsd() {
+    engine::AssetRecord* a = engine::findAsset("EUR/USD");
+    engine::setupAssetRecord(a, "EUR/USD");
+    engine::g->CurrentAsset = a;
+    return a;
+  }
+
   // Writes a text file relative to the program folder.
   static void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -191,5 +200,23 @@ class AssetsTest : public ::testing::Test {
  private:
   std::filesystem::path oldCwd_;
 };
+
+// Two builds' bar arrays (any struct with times and the seven price vectors)
+// the same to the bit.
+template <typename T>
+bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0;
+}
+template <typename Bars>
+void expectSameBarArrays(const Bars& x, const Bars& y) {
+  EXPECT_TRUE(sameBits(x.times, y.times)) << "bar times";
+  EXPECT_TRUE(sameBits(x.open, y.open)) << "open";
+  EXPECT_TRUE(sameBits(x.high, y.high)) << "high";
+  EXPECT_TRUE(sameBits(x.low, y.low)) << "low";
+  EXPECT_TRUE(sameBits(x.close, y.close)) << "close";
+  EXPECT_TRUE(sameBits(x.mean, y.mean)) << "mean";
+  EXPECT_TRUE(sameBits(x.value, y.value)) << "value";
+  EXPECT_TRUE(sameBits(x.volume, y.volume)) << "volume";
+}
 
 }  // namespace assets_test

@@ -31,9 +31,7 @@ class HistoryFilesTest : public AssetsTest {
  protected:
   void SetUp() override {
     AssetsTest::SetUp();
-    asset = findAsset("EUR/USD");
-    setupAssetRecord(asset, "EUR/USD");
-    g->CurrentAsset = asset;
+    asset = currentEurUsd();
   }
   void TearDown() override {
     unloadPrices();

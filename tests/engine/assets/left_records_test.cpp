@@ -31,6 +31,7 @@ namespace engine {
 namespace {
 
 using assets_test::AssetsTest;
+using assets_test::expectSameBarArrays;
 
 constexpr double kMinute = 1.0 / 1440;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -94,18 +95,11 @@ struct Bars {
   int built = 0, firstPriceBar = 0;
 };
 
-template <typename T>
-bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0;
-}
-
 class LeftRecordsTest : public AssetsTest {
  protected:
   void SetUp() override {
     AssetsTest::SetUp();
-    asset = findAsset("EUR/USD");
-    setupAssetRecord(asset, "EUR/USD");
-    g->CurrentAsset = asset;
+    asset = currentEurUsd();
     g->RunState |= kRunTest;
     g->OutlierRatio = 1.5;
     g->GapDays = 0;
@@ -235,14 +229,7 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
       ASSERT_GT(reference.built, 0);
       EXPECT_EQ(left.built, reference.built);
       EXPECT_EQ(left.firstPriceBar, reference.firstPriceBar);
-      EXPECT_TRUE(sameBits(left.times, reference.times)) << "bar times";
-      EXPECT_TRUE(sameBits(left.open, reference.open)) << "open";
-      EXPECT_TRUE(sameBits(left.high, reference.high)) << "high";
-      EXPECT_TRUE(sameBits(left.low, reference.low)) << "low";
-      EXPECT_TRUE(sameBits(left.close, reference.close)) << "close";
-      EXPECT_TRUE(sameBits(left.mean, reference.mean)) << "mean";
-      EXPECT_TRUE(sameBits(left.value, reference.value)) << "value";
-      EXPECT_TRUE(sameBits(left.volume, reference.volume)) << "volume";
+      expectSameBarArrays(left, reference);
     }
   }
 }

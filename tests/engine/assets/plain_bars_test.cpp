@@ -18,9 +18,12 @@
 #include "engine/assets/bar_building.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/state/global_state.h"
+#include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {
 namespace {
+
+using assets_test::expectSameBarArrays;
 
 constexpr double kFriday = 43840;  // 2020-01-10 00:00 UTC
 constexpr double kMinute = 1.0 / 1440;
@@ -105,11 +108,6 @@ Built build(const Case& c, std::vector<BarRecord>& history, bool general) {
   return b;
 }
 
-template <typename T>
-bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0;
-}
-
 TEST(PlainBarsTest, SameBarsAsTheGeneralLoop) {
   const Case cases[] = {
       {"1-minute bars", 1, 0, 0},
@@ -128,14 +126,7 @@ TEST(PlainBarsTest, SameBarsAsTheGeneralLoop) {
     ASSERT_GT(plain.bars, 4);
     EXPECT_EQ(plain.bars, general.bars);
     EXPECT_EQ(plain.firstPriceBar, general.firstPriceBar);
-    EXPECT_TRUE(sameBits(plain.times, general.times)) << "bar times";
-    EXPECT_TRUE(sameBits(plain.open, general.open)) << "open";
-    EXPECT_TRUE(sameBits(plain.high, general.high)) << "high";
-    EXPECT_TRUE(sameBits(plain.low, general.low)) << "low";
-    EXPECT_TRUE(sameBits(plain.close, general.close)) << "close";
-    EXPECT_TRUE(sameBits(plain.mean, general.mean)) << "mean";
-    EXPECT_TRUE(sameBits(plain.value, general.value)) << "value";
-    EXPECT_TRUE(sameBits(plain.volume, general.volume)) << "volume";
+    expectSameBarArrays(plain, general);
   }
 }
 
