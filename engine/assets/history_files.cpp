@@ -347,8 +347,11 @@ std::map<const AssetRecord*, LeftRecords> leftRecords;
 // Copies the next records of `left` (at most room), oldest first, into dest;
 // *piece pieces are read whole (counted from the oldest) and *done records
 // of the next one. Returns their number: 0 when all were read, -1 when a file
-// could not be read (its index in *failed).
-int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room, int* failed) {
+// could not be read. A file shortened or gone bad since the load would leave
+// the run fewer bars than its history has, so that ends it, as after a
+// failed load (assetName for the message).
+int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room,
+                    const char* assetName) {
   constexpr size_t size = sizeof(BarRecord);
   constexpr long kStaged = sizeof readChunk / size;
   int n = 0;
@@ -364,9 +367,14 @@ int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t*
     } else {
       assert(!readingRecords);
       FILE* f = left.files[static_cast<size_t>(p.file)];
+      errno = 0;
       if (std::fseek(f, (p.first + from) * static_cast<long>(size), SEEK_SET) != 0 ||
-          std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take))
-        return *failed = p.file, -1;
+          std::fread(readChunk, size, static_cast<size_t>(take), f) != static_cast<size_t>(take)) {
+        printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", assetName,
+                     left.names[static_cast<size_t>(p.file)].c_str(),
+                     errno ? platform::errorText(errno).c_str() : "shorter than when it was loaded");
+        return -1;
+      }
       newestFirst = readChunk;
     }
     uint8_t* out = dest + static_cast<size_t>(n) * size;
@@ -589,14 +597,18 @@ __attribute__((always_inline)) inline bool checkStoredRecord(uint8_t* cur, const
   return changed;
 }
 
+// Closes the files of the asset's records left in them and forgets them.
+void forgetLeftRecords(const AssetRecord* a) {
+  const auto left = leftRecords.find(a);
+  if (left == leftRecords.end()) return;
+  left->second.close();
+  leftRecords.erase(left);
+}
+
 }  // namespace
 
 void freeHistory(AssetRecord* a) {
-  const auto left = leftRecords.find(a);
-  if (left != leftRecords.end()) {
-    left->second.close();
-    leftRecords.erase(left);
-  }
+  forgetLeftRecords(a);
   freeMemory(a->HistoryBuffer);
   a->HistoryBuffer = a->HistoryFirst = a->HistoryEnd = nullptr;
   a->HistoryCount = 0;
@@ -609,26 +621,14 @@ bool recordsLeftInFiles(const AssetRecord* a) {
 
 int LeftRecordsReader::read(uint8_t* dest, int room) {
   if (!recordsLeftInFiles(asset_)) return 0;
-  const LeftRecords& left = leftRecords.find(asset_)->second;
-  int failed = 0;
-  errno = 0;
-  const int n = readLeftRecords(left, &piece_, &done_, dest, room, &failed);
-  // A file shortened or gone bad since the load: the run would go on with
-  // fewer bars than its history has, so it ends, as after a failed load.
-  if (n < 0)
-    printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", asset_->Name,
-                 left.names[static_cast<size_t>(failed)].c_str(),
-                 errno ? platform::errorText(errno).c_str() : "shorter than when it was loaded");
-  return n;
+  return readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room, asset_->Name);
 }
 
 bool bringRecordsIntoMemory(AssetRecord* a) {
   if (!recordsLeftInFiles(a)) return true;
   LeftRecordsReader reader(a);
   const int read = reader.read(a->HistoryFirst, a->HistoryCount);
-  const auto left = leftRecords.find(a);
-  left->second.close();
-  leftRecords.erase(left);
+  forgetLeftRecords(a);
   return read == a->HistoryCount;
 }
 
@@ -866,12 +866,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
       size_t piece = 0;
       long done = 0;
       const int count = static_cast<int>((top - slot) / stride);
-      int bad = 0;
-      errno = 0;
-      if (readLeftRecords(left, &piece, &done, slot, count, &bad) != count) {
-        printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", a->Name,
-                     left.names[static_cast<size_t>(bad)].c_str(),
-                     errno ? platform::errorText(errno).c_str() : "shorter than when it was loaded");
+      if (readLeftRecords(left, &piece, &done, slot, count, a->Name) != count) {
         failed = true;
         break;
       }
