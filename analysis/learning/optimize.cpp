@@ -22,6 +22,7 @@
 #include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/bar_loop.h"
 #include "engine/run/run_session.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
@@ -71,6 +72,10 @@ struct Optimizer {
   Optimizer() { std::fill(std::begin(table), std::end(table), kParameterUnset); }
 };
 Optimizer opt;
+// The table index and the loop slots are as resetCycleState leaves them (and
+// OptimizeCalls was 0 then): the bar loop may leave the next reset uncalled
+// while OptimizeCalls is still 0.
+bool cycleStateClean = false;
 std::map<std::string, double> profitFactors;
 std::vector<ComponentCharts> charts;
 
@@ -243,6 +248,7 @@ double optimize(double def, double lo, double hi, double step, double bias) {
   const bool firstTrainingCycle = isTrainRun() && g->TrainCycle < 2;
   if (g->ParameterText && !g->ParameterText[0] && !firstTrainingCycle) loadParameters();
   value = storedValue(value, def);
+  cycleStateClean = false;
   opt.tableIndex += 1;
   g->OptimizeCalls += 1;
   const int call = g->OptimizeCalls;
@@ -385,6 +391,7 @@ void resetCycleState() {
   g->OptimizeCalls = 0;
   opt.tableIndex = 0;
   for (LoopSlot& l : opt.loops) l = LoopSlot{nullptr, 1, nullptr};
+  cycleStateClean = true;
 }
 
 void resetOptimizeCounters() {
@@ -526,6 +533,7 @@ std::vector<void*> loopElements(void* first, va_list args) {
 
 void* loop(void* first, ...) {
   if (!first || (g->StatusFlags & engine::kStatusInTick)) return nullptr;
+  cycleStateClean = false;
   g->RunState |= engine::kRunAssetList;
   g->OptimizeCalls = 0;
   int slot = -1;
@@ -607,19 +615,27 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
   return static_cast<int>(v);
 }
 
-void readDialogSliders() {
-  if (!engine::windowPort()) return;
-  // setSliderBlockValue of the four at once, from where the window keeps them.
-  static_assert(sizeof g->SliderBlock == 4 * sizeof(double), "the bar period and three sliders");
-  std::memcpy(g->SliderBlock, engine::installedBarPeriodWord, sizeof(double));
-  std::memcpy(g->SliderBlock + sizeof(double), engine::installedSliderValueWords, 3 * sizeof(double));
-}
+// setSliderBlockValue of the four at once, from where the window keeps them.
+void readDialogSliders() { engine::copyDialogSliders(); }
 
 // The two services that the bar loop calls on every bar, beside their bodies
 // so that each is the work itself rather than a call of it: under emulation
-// every further call and return looks its target up.
+// every further call and return looks its target up. The loop knows them
+// (knowBarServiceBodies) and takes them inline while they are installed.
 void EngineServices::resetCycleState() { analysis::resetCycleState(); }
 void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
+
+namespace {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+const bool barServiceBodiesKnown = [] {
+  using Body = void (*)(engine::AnalysisServices*);
+  engine::knowBarServiceBodies({reinterpret_cast<Body>(&EngineServices::readDialogSliders),
+                                reinterpret_cast<Body>(&EngineServices::resetCycleState), &cycleStateClean});
+  return true;
+}();
+#pragma GCC diagnostic pop
+}  // namespace
 
 void writeDialogSlider(int n) {
   engine::WindowPort* w = engine::windowPort();
@@ -645,6 +661,7 @@ const std::vector<ComponentCharts>& parameterCharts() { return charts; }
 void clearParameterCharts() { charts.clear(); }
 
 void resetOptimizer() {
+  cycleStateClean = false;
   opt = Optimizer();
   profitFactors.clear();
   charts.clear();

@@ -26,24 +26,33 @@ AccountFromTrades accountFromTrades(double capital, double startBalance, double 
 // emulated. The answer is a function of the bits alone, so a kept one is
 // never stale. Per thread.
 struct KeptAccount {
-  uint64_t in[6];
+  uint32_t in[12];  // the inputs' words, in the order of the arguments
   AccountFromTrades out;
   bool valid;
 };
 inline thread_local KeptAccount keptAccount;  // zeroed: nothing kept
-inline AccountFromTrades keptAccountFromTrades(double capital, double startBalance, double grossWin,
-                                               double grossLoss, double winValue, double lossValue) {
-  const double v[6] = {capital, startBalance, grossWin, grossLoss, winValue, lossValue};
-  uint64_t in[6];
-  std::memcpy(in, v, sizeof in);
+// The differences of a number's two words from the kept ones, or-ed. Read
+// from where the number lies, word by word: the bits go through no
+// floating-point or vector register (each move a helper call where such
+// registers are emulated).
+inline uint32_t keptWordsApart(const double& x, const uint32_t* kept) {
+  uint32_t w[2];
+  std::memcpy(w, &x, sizeof w);
+  return (w[0] ^ kept[0]) | (w[1] ^ kept[1]);
+}
+inline AccountFromTrades keptAccountFromTrades(const double& capital, const double& startBalance,
+                                               const double& grossWin, const double& grossLoss,
+                                               const double& winValue, const double& lossValue) {
   KeptAccount& kept = keptAccount;
   // The bits compared at once (or-ed differences): one branch where emulated
   // code pays for each.
-  const uint64_t apart = (in[0] ^ kept.in[0]) | (in[1] ^ kept.in[1]) | (in[2] ^ kept.in[2]) |
-                         (in[3] ^ kept.in[3]) | (in[4] ^ kept.in[4]) | (in[5] ^ kept.in[5]);
+  const uint32_t apart = keptWordsApart(capital, kept.in) | keptWordsApart(startBalance, kept.in + 2) |
+                         keptWordsApart(grossWin, kept.in + 4) | keptWordsApart(grossLoss, kept.in + 6) |
+                         keptWordsApart(winValue, kept.in + 8) | keptWordsApart(lossValue, kept.in + 10);
   if (kept.valid && apart == 0) return kept.out;
   const AccountFromTrades out = accountFromTrades(capital, startBalance, grossWin, grossLoss, winValue, lossValue);
-  std::memcpy(kept.in, in, sizeof in);
+  const double* const inputs[6] = {&capital, &startBalance, &grossWin, &grossLoss, &winValue, &lossValue};
+  for (int i = 0; i < 6; ++i) std::memcpy(kept.in + 2 * i, inputs[i], sizeof(double));
   kept.out = out;
   kept.valid = true;
   return out;

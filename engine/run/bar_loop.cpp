@@ -43,6 +43,7 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
+#include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
@@ -89,7 +90,15 @@ struct BarLoopLocals {
   // Their run-constant check is the engine's (a test double may record it):
   // the check of every bar is taken inline too.
   bool engineChecks = false;
+  // The short ways of a bar without trades (setQuietBars) for this cycle.
+  bool quietBars = true;
+  // The installed analysis services' readDialogSliders and resetCycleState
+  // are the library's own (knowBarServiceBodies): taken inline.
+  bool engineSliders = false;
+  bool engineCycleReset = false;
 };
+BarServiceBodies barServiceBodies;  // knowBarServiceBodies
+bool quietBarsOn = true;  // setQuietBars
 BarLoopLocals loop;
 double cycleRatios[8];
 // The rules that rule training produced in this cycle, until they are stored.
@@ -242,6 +251,33 @@ TAVRO_BAR_STEP const KeptTickTime* barTickTimeIn(int bar) {
 TAVRO_BAR_STEP double tickTimeIn() {
   const BarTimeRecord* record = currentBarRecord();
   return record ? tickTimeOf(record).tickTime : 0.0;
+}
+
+// Whether the installed analysis services' readDialogSliders and
+// resetCycleState are the bodies the library made known, by the functions of
+// their table of virtual functions (as runConstantsCheckIsTheEngines).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+void findServiceBodies(AnalysisServices& services) {
+  using Body = void (*)(AnalysisServices*);
+  const BarServiceBodies& b = barServiceBodies;
+  loop.engineSliders = b.readDialogSliders &&
+                       reinterpret_cast<Body>(services.*(&AnalysisServices::readDialogSliders)) == b.readDialogSliders;
+  loop.engineCycleReset = b.resetCycleState && b.cycleStateClean &&
+                          reinterpret_cast<Body>(services.*(&AnalysisServices::resetCycleState)) == b.resetCycleState;
+}
+#pragma GCC diagnostic pop
+
+// The services of every bar: the library's own inline (see BarServiceBodies).
+TAVRO_BAR_STEP void readDialogSliders() {
+  if (loop.engineSliders)
+    copyDialogSliders();
+  else
+    analysisServices().readDialogSliders();
+}
+TAVRO_BAR_STEP void resetCycleState() {
+  if (!(loop.engineCycleReset && g->OptimizeCalls == 0 && *barServiceBodies.cycleStateClean))
+    analysisServices().resetCycleState();
 }
 
 // Whether the installed parts' checkRunConstants is the engine's own: the
@@ -464,12 +500,37 @@ TAVRO_RARE_STEP void endLookBack() {
   g->RunState &= ~kRunLookBack;
 }
 
+// markToMarket on a bar that leaves it nothing to change: no trade on the
+// open list and no valued pass to forget, the open figures it clears already
+// cleared (+0 and 0, the run's and every component's), and the highest margin
+// and number of open trades not below zero (their max with the cleared 0
+// keeps them; -0 and a NaN margin stay too). The words are compared at once
+// (or-ed): one branch where emulated code pays for each.
+TAVRO_BAR_STEP bool markToMarketSurelyIdle() {
+  using platform::bitsOf;
+  if (!openTrades().empty() || valuedPass.valid) return false;
+  const uint32_t counts =
+      static_cast<uint32_t>(g->PhantomCount | g->PendingCount | g->ActiveTradeCount | g->OpenLongCount |
+                            g->OpenShortCount | g->WinningOpenCount | g->LosingOpenCount | g->SecuredWinCount);
+  const uint64_t values = bitsOf(g->WinValue) | bitsOf(g->LossValue) | bitsOf(g->MarginSum);
+  if ((values | counts) != 0 || g->MaxOpenTrades < 0) return false;
+  const uint64_t margin = bitsOf(g->Stats.MaxOpenMargin);
+  if ((margin & platform::kMinusZeroBits) && margin != platform::kMinusZeroBits && !platform::nanBits(margin))
+    return false;
+  for (const ComponentStatus* c : componentRecords()) {
+    const uint64_t open = bitsOf(c->WinValue) | bitsOf(c->LossValue) |
+                          static_cast<uint32_t>(c->WinningOpen | c->LosingOpen | c->PendingCount);
+    if (open != 0) return false;
+  }
+  return true;
+}
+
 // The simulated bar's steps up to `run`: the prices and the account step of
 // the engine's run parts inline, on a page of its own, as the loop's page
 // holds no more (one call and return for the steps instead of one for each).
 __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) void simulatedBar() {
   if (isLookBack()) endLookBack();
-  analysisServices().readDialogSliders();
+  readDialogSliders();
   if (loop.engineSteps)
     advanceAssetPrices();
   else
@@ -480,10 +541,11 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
   } else {
     // The first to ask for this bar's tick time: computed here, inline.
     const BarTimeRecord* record = currentBarRecord();
-    handleTrades(record ? newTickTime(record).tickTime : 0.0, 0, barTickMode());
+    const double time = record ? newTickTime(record).tickTime : 0.0;
+    if (!(loop.quietBars && handleNoTrades(time, 0))) handleTrades(time, 0, barTickMode());
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
-  markToMarket();
+  if (!(loop.quietBars && markToMarketSurelyIdle())) markToMarket();
   if (loop.engineSteps)
     accountStateSteps();
   else
@@ -711,6 +773,102 @@ TAVRO_BAR_STEP void bookEquity(double e) {
   if (!flatEquitySteps(e)) fullEquitySteps(e);
 }
 
+// A quiet bar: the words that the flat steps read, as they were after the
+// last bar that took them (the trade figures, the peak and low marks, margin,
+// mean margin, adverse drawdown, capital and what decides the curve's capital
+// term and count). After the flat steps the marks are e and the margin
+// figures are settled (a second flat step leaves them), so while every word
+// is the same to the bit the bar is flat with that bar's equity and curve
+// step, and only the bar's own entries are written: one comparison of kept
+// words (or-ed differences) instead of the flat steps' tests.
+constexpr int kQuietFigures = 12;
+struct KeptQuietBar {
+  uint32_t words[2 * kQuietFigures];
+  uint32_t flags;
+  int32_t cycles;
+  double equity, step;
+  float equityFloat;
+  bool valid;
+};
+thread_local KeptQuietBar keptQuietBar;  // zeroed: nothing kept
+
+// f(figure, index of its first word) of every figure of a quiet bar, the
+// answers or-ed: the one list of the figures and their words.
+template <typename F>
+TAVRO_BAR_STEP uint32_t eachQuietFigure(F f) {
+  return f(g->WinValue, 0) | f(g->Stats.GrossWin, 2) | f(g->Stats.GrossLoss, 4) | f(g->LossValue, 6) |
+         f(g->ProfitPeak, 8) | f(g->DrawdownLow, 10) | f(g->EquityPeak, 12) | f(g->EquityLow, 14) |
+         f(g->MarginSum, 16) | f(g->MeanMargin, 18) | f(g->Stats.MaxAdverseDrawdown, 20) | f(g->Capital, 22);
+}
+// The flags that decide the curve's capital term: the trade bit and the curve flag.
+TAVRO_BAR_STEP uint32_t quietFlags() { return (g->RunState & kRunTrade) | (g->CurveFlags & kCurveNoCapital); }
+// The differences of a figure's two words from the kept ones, or-ed.
+TAVRO_BAR_STEP uint32_t wordsApart(const double& figure, const uint32_t* kept) {
+  uint32_t w[2];
+  std::memcpy(w, &figure, sizeof w);
+  return (w[0] ^ kept[0]) | (w[1] ^ kept[1]);
+}
+
+// The flat steps' entries of the bar: what flatEquitySteps writes for a bar
+// whose other figures it leaves as they are.
+TAVRO_BAR_STEP void quietEntries(const KeptQuietBar& k) {
+  const int bar = g->CurrentBar;
+  if (g->EquityCurve) g->EquityCurve[bar] = k.equityFloat;
+  g->DrawdownLowBar = g->ProfitPeakBar = bar;
+  if (g->ProfitCurve) {
+    double& entry = g->ProfitCurve[bar];
+    const uint64_t stepBits = bitsOf(k.step);
+    if (bitsOf(entry) == kPlusZero && stepBits != kMinusZero && !nanBits(stepBits))
+      entry = k.step;
+    else
+      entry += k.step;
+  }
+  if (g->DrawdownCurve) {
+    double& entry = g->DrawdownCurve[bar];
+    const uint64_t d = bitsOf(entry);
+    if (d != kPlusZero && (d == kMinusZero || !finiteBits(d))) entry += 0.0;
+  }
+}
+
+// The bookkeeping of a bar after the lookback, e the equity: the kept quiet
+// bar's entries when its words hold, else the flat or the full steps (a flat
+// one kept for the next bar). The equity is returned for the day entry.
+__attribute__((noinline)) double bookEquityNoting();
+TAVRO_BAR_STEP double quietOrBookedEquity() {
+  const KeptQuietBar& k = keptQuietBar;
+  // Written out word by word: no loop, and no vector instructions (each one
+  // a helper call of the emulator).
+  const uint32_t apart = (quietFlags() ^ k.flags) | static_cast<uint32_t>(g->SampleCycles ^ k.cycles) |
+                         eachQuietFigure([&k](const double& x, int i) { return wordsApart(x, k.words + i); });
+  if (k.valid && apart == 0) {
+    quietEntries(k);
+    return k.equity;
+  }
+  return bookEquityNoting();
+}
+double bookEquityNoting() {
+  const double e = equityFigures().equity;
+  KeptQuietBar& k = keptQuietBar;
+  k.valid = false;
+  if (!flatEquitySteps(e)) {
+    fullEquitySteps(e);
+    return e;
+  }
+  eachQuietFigure([&k](const double& x, int i) {
+    std::memcpy(k.words + i, &x, sizeof x);
+    return 0u;
+  });
+  k.flags = quietFlags();
+  k.cycles = g->SampleCycles;
+  k.equity = e;
+  k.equityFloat = static_cast<float>(e);
+  // The step that flatEquitySteps adds (or would add, had the bar a profit curve).
+  const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
+  k.step = flatCurveStep(bitsOf(e), c, std::max(g->SampleCycles, 1));
+  k.valid = true;
+  return e;
+}
+
 }  // namespace
 
 double equityNow() { return equityFigures().equity; }
@@ -718,6 +876,9 @@ bool flatEquityBookkeeping(double e) { return flatEquitySteps(e); }
 void equityBookkeeping(double e) { bookEquity(e); }
 
 void equityBookkeepingFully(double e) { fullEquitySteps(e); }
+double barBookkeeping() { return quietOrBookedEquity(); }
+void setQuietBars(bool on) { quietBarsOn = on; }
+void knowBarServiceBodies(const BarServiceBodies& bodies) { barServiceBodies = bodies; }
 
 namespace {
 
@@ -813,8 +974,15 @@ TAVRO_RARE_STEP bool barError(const char* text) {
 // entry. A function of its own, on a page of its own, as the loop's page
 // holds no more.
 __attribute__((noinline, aligned(4096))) void barEquity() {
-  const double e = equityFigures().equity;
-  if (!isLookBack()) bookEquity(e);
+  double e;
+  if (isLookBack()) {
+    e = equityFigures().equity;
+  } else if (loop.quietBars) {
+    e = quietOrBookedEquity();
+  } else {
+    e = equityFigures().equity;
+    fullEquitySteps(e);
+  }
   recordDailyValues(e, tickTimeIn());
 }
 
@@ -848,7 +1016,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   if (runStopped()) return *leave = true, true;
   noteNewDay(r);
   statusAndBarLine();
-  analysisServices().resetCycleState();
+  resetCycleState();
   // The pass that ends the bars calls `run` too: the script sees the end
   // (is(EXITRUN)) and can print its report before the trades are closed.
   if (!callRun()) return *leave = true, true;
@@ -1259,6 +1427,8 @@ RunStep runBarLoop() {
   loop.firstOptimizeCalls = kOptimizeUnknown;
   loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
   loop.engineChecks = runConstantsCheckIsTheEngines(runParts());
+  loop.quietBars = quietBarsOn;
+  findServiceBodies(analysisServices());
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {

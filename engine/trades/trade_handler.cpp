@@ -45,16 +45,6 @@ constexpr int kMostCloseAttempts = 110;
 constexpr uint32_t kWeekendHold = 3;  // WeekendMode: no exits while the market is closed
 using platform::kMinutesPerDay;
 
-// The time and closed flag of the last call, whose hour key the hourly
-// status save compares; live for the program. The key is computed only while
-// trading.
-struct LastHourCall {
-  double time;
-  int closedFlag;
-  bool made;
-};
-LastHourCall lastHourCall{};
-
 // The diagnostics switch of the window, read once for a pass of the trade
 // loop: it comes from the command line and does not change during a run. -1
 // outside the loop, where every note asks diagnosticsMode itself.

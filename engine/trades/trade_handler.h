@@ -13,6 +13,11 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/state/global_state.h"
+#include "engine/state/stop_check.h"
+#include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_value.h"
+
 namespace engine {
 
 struct TradeRecord;
@@ -26,6 +31,33 @@ constexpr uint32_t kHandleNewTicks = 4;   // only trades whose asset received a 
 // time: the bar time (simulation), the tick time or the server time (live).
 // closedFlag goes on to the market-hours test.
 void handleTrades(double time, int closedFlag, uint32_t mode);
+
+// The time and closed flag of the last call, whose hour key the hourly
+// status save compares; live for the program. The key is computed only while
+// trading.
+struct LastHourCall {
+  double time;
+  int closedFlag;
+  bool made;
+};
+inline LastHourCall lastHourCall{};
+
+// handleTrades outside trading when it has nothing to handle: no trade on the
+// open list or set aside, none counted open or phantom, the run not stopped.
+// Then it leaves what the handler leaves (no valued pass, the cursor of
+// nextTrade at the start, the trade loop's bit off, the call noted) and
+// returns true; else it changes nothing and returns false. Inline for the bar
+// loop: most bars of most runs have no trade, and under emulation a call and
+// its return each look their target up.
+inline bool handleNoTrades(double time, int closedFlag) {
+  if (!openListIdle() || g->ActiveTradeCount > 0 || g->PhantomCount > 0 || isTradeRun() || runStopped())
+    return false;
+  forgetValuedPass();
+  tradeLists.cursor = 0;
+  g->StatusFlags &= ~kStatusInTradeLoop;
+  lastHourCall = LastHourCall{time, closedFlag, true};
+  return true;
+}
 
 // Whether the handler's pass over a simulated bar takes the short road for
 // plain open trades (on unless switched off): a trade whose stop and

@@ -6,13 +6,17 @@
 // trades) against the full steps: for every case of the table, the flat
 // steps either decline and write nothing, or write exactly what the full
 // steps write, to the bit (the global state's bytes and the three per-bar
-// curves). And the run's equity, answered from the last computed one while
-// the trade figures stay, against the sum worked out here.
+// curves). The loop's bookkeeping of bars in a row, which answers a bar
+// whose figures are those of the last flat bar from a kept quiet bar,
+// against the full steps, with every kind of change between the bars. And
+// the run's equity, answered from the last computed one while the trade
+// figures stay, against the sum worked out here.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/run/bar_loop.h"
@@ -218,6 +222,64 @@ TEST_F(FlatEquityTest, KeptAnswersFollowTheTradeFigures) {
     EXPECT_TRUE(snapshot() == full);
   }
   EXPECT_EQ(flatBars, 5);  // bars 0, 1 and the three after the close that found the peak
+}
+
+// The loop's bookkeeping of bars in a row (barBookkeeping: the kept quiet bar
+// while the words of the last flat bar hold, else the flat or the full
+// steps) against the full steps: each case's bar and the two after it, with
+// one change made before the second, where a kept quiet bar would answer
+// with the figures of the bar before. The kept bar is carried from case to
+// case, as from cycle to cycle of a session.
+struct Change {
+  const char* name;
+  void (*apply)();
+};
+const Change kChanges[] = {
+    {"nothing", [] {}},
+    {"capital", [] { g->Capital = 2500; }},
+    {"capital's sign", [] { g->Capital = -g->Capital; }},
+    {"sample cycles", [] { g->SampleCycles = 2; }},
+    {"many sample cycles", [] { g->SampleCycles += 65536; }},
+    {"capital left out", [] { g->CurveFlags ^= kCurveNoCapital; }},
+    {"trading", [] { g->RunState ^= kRunTrade; }},
+    {"a trade opens", [] { g->WinValue = 12.5, g->MarginSum = 11; }},
+    {"a trade closes at a profit", [] { g->Stats.GrossWin += 30; }},
+    {"a loss of -0", [] { g->Stats.GrossLoss = -0.0; }},
+    {"the adverse drawdown below zero", [] { g->Stats.MaxAdverseDrawdown = -5; }},
+    {"a -0 mean margin", [] { g->MeanMargin = -0.0; }},
+    {"a -0 margin sum", [] { g->MarginSum = -0.0; }},
+    {"the profit peak moved", [] { g->ProfitPeak += 1; }},
+    {"the equity low moved", [] { g->EquityLow = -1; }},
+    {"-0 and NaN in the next entries", [] {
+       if (g->ProfitCurve) g->ProfitCurve[g->CurrentBar + 1] = -0.0;
+       if (g->DrawdownCurve) g->DrawdownCurve[g->CurrentBar + 1] = kNaN;
+     }},
+    {"the curves taken away", [] { g->ProfitCurve = nullptr, g->DrawdownCurve = nullptr; }},
+};
+
+TEST_F(FlatEquityTest, QuietBarsWriteWhatTheFullStepsWrite) {
+  for (const Case& c : kCases) {
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(std::string(c.name) + ", then " + change.name);
+      setUpCase(c);
+      for (int bar = kBar; bar < kBars; ++bar) {
+        SCOPED_TRACE(bar);
+        g->CurrentBar = bar;
+        if (bar == kBar + 1) change.apply();
+        const Snapshot before = snapshot();
+        const double e = equityNow();
+        equityBookkeepingFully(e);
+        const Snapshot full = snapshot();
+        restore(before);
+        EXPECT_EQ(bitsOf(barBookkeeping()), bitsOf(e));
+        const Snapshot got = snapshot();
+        EXPECT_TRUE(got.state == full.state) << "global state differs";
+        EXPECT_TRUE(got.equity == full.equity) << "equity curve differs";
+        EXPECT_TRUE(got.profit == full.profit) << "profit curve differs: " << profit[bar];
+        EXPECT_TRUE(got.drawdown == full.drawdown) << "drawdown curve differs: " << drawdown[bar];
+      }
+    }
+  }
 }
 
 // The day number of a date, by integer steps for dates of 1 .. 2^31 days,

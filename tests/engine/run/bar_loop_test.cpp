@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,6 +91,16 @@ TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
             (std::vector<std::string>{"tavro", "main", "run setup", "bars 1..200 w0"}));
   EXPECT_EQ(g->CurrentBar, 200);
   EXPECT_NE(readFile("Log/Bars_test.log").find("\nEnd of lookback period"), std::string::npos);
+}
+
+// The analysis services of every pass reach a test double on every pass
+// (the loop takes only the analysis library's own inline): the session's
+// reset before the set-up call, then one of each for each of the passes over
+// bars 1 .. 200.
+TEST_F(BarLoopTest, ServicesOfEveryPassReachATestDouble) {
+  EXPECT_EQ(run("Bars"), 0) << window.lines.back();
+  for (const char* service : {"resetCycleState", "readDialogSliders"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), service), 1 + 200) << service;
 }
 
 // Three sample cycles: each starts again at R1 with its own set-up call and

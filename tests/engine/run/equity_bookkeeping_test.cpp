@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,8 +39,11 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/history_files.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/bar_loop.h"
+#include "engine/run/daily_arrays.h"
 #include "engine/run/run_session.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/component_status.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
@@ -162,11 +167,11 @@ class EquityRunTest : public assets_test::AssetsTest {
     AssetsTest::TearDown();
   }
 
-  void run(const char* assetList) {
+  void run(const char* assetList, size_t trades = 2) {
     writeText("History/AssetsFix.csv", assetList);
     ASSERT_EQ(runSession(), 0) << messages();
     ASSERT_EQ(g->StartBar, kStartBar);
-    ASSERT_EQ(allTrades().size(), 2u);
+    ASSERT_EQ(allTrades().size(), trades);
   }
 
   engine_test::RecordingWindow window;
@@ -321,6 +326,134 @@ TEST_F(EquityRunTest, MarginFollowsTheLeverageOnEveryBar) {
   EXPECT_NEAR(g->MeanMargin, (7 * 110.0 + 4 * 110.06) / g->RunBars, 1e-4);
   EXPECT_NEAR(findAsset("EUR/USD")->Leverage, 100, 1e-9);
 }
+
+// ---- the short ways of bars without trades
+
+// Runs whose bars without trades take the short ways (setQuietBars: the
+// handler's and the valuation's answers asked inline, the kept quiet bar's
+// bookkeeping) against the same runs with the handler, markToMarket and the
+// full steps on every bar: the account and open figures that the plan sees
+// at each bar, the per-bar curves, the daily equity and the statistics, to
+// the bit. After plan bar 13 no trade is open, and the plan moves the peak
+// and low marks to the equity (2) at plan bar 14, so that the bars after it
+// are flat; each case changes, from plan bar 16 on, something a kept answer
+// would miss.
+struct QuietCase {
+  const char* what;
+  double capital;
+  void (*step)(int n);
+  size_t trades = 2;
+};
+
+const QuietCase kQuietCases[] = {
+    {"a trade after flat bars", 0,
+     [](int n) {
+       if (n == 17) enter10();
+       if (n == 19) exitLong("*", 0, 0);
+     },
+     3},
+    {"the capital changed", 1000, [](int n) { if (n == 16) g->Capital = 2500; }},
+    {"the capital left out of the curves", 1000, [](int n) { if (n == 16) g->CurveFlags |= kCurveNoCapital; }},
+    {"drawdown and margin figures of -0 and below zero", 0,
+     [](int n) {
+       if (n == 16) g->Stats.MaxAdverseDrawdown = -3;
+       if (n == 17) g->MeanMargin = -0.0;
+       if (n == 18) g->Stats.MaxAdverseDrawdown = -std::numeric_limits<double>::quiet_NaN();
+     }},
+    {"open figures written by the script", 0,
+     [](int n) {
+       if (n == 16) g->Stats.MaxOpenMargin = -2, g->MaxOpenTrades = -1;
+       if (n == 17) g->WinValue = -0.0, g->PendingCount = 3;
+       if (n == 18) g->MarginSum = -0.0;
+       if (n == 19)
+         for (ComponentStatus* c : componentRecords()) c->WinValue = 1, c->LosingOpen = 2;
+     }},
+    {"the account written by the script", 0, [](int n) { if (n == 16) g->Balance = 77, g->Equity = -0.0; }},
+    {"-0 and NaN in the next curve entries", 0,
+     [](int n) {
+       if (n != 16) return;
+       g->ProfitCurve[g->CurrentBar + 1] = -0.0;
+       g->DrawdownCurve[g->CurrentBar + 1] = std::numeric_limits<double>::quiet_NaN();
+       g->EquityCurve[g->CurrentBar + 2] = -0.0f;
+     }},
+};
+
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.what; }
+
+// The bytes of n values.
+template <typename T>
+std::vector<unsigned char> bytesOf(const T* p, size_t n) {
+  std::vector<unsigned char> b(sizeof(T) * n);
+  if (p && n) std::memcpy(b.data(), p, b.size());
+  return b;
+}
+
+// What a run leaves, and what its plan saw at each bar, as bytes.
+struct RunBytes {
+  std::vector<unsigned char> seen, equity, profit, drawdown, daily, stats, marks;
+};
+
+class QuietBarTest : public EquityRunTest, public ::testing::WithParamInterface<QuietCase> {
+ protected:
+  void TearDown() override {
+    setQuietBars(true);
+    EquityRunTest::TearDown();
+  }
+
+  RunBytes runWith(bool quiet) {
+    const QuietCase& c = GetParam();
+    RunBytes r;
+    setQuietBars(quiet);
+    capital = c.capital;
+    onPlanBar = [&r, &c](int n) {
+      if (n < 0) return;
+      const double figures[] = {g->Balance, g->Equity, g->MarginValue, g->WinValue, g->LossValue, g->MarginSum,
+                                g->MeanMargin, g->Stats.MaxOpenMargin, g->Stats.MaxAdverseDrawdown};
+      const int counts[] = {g->MaxOpenTrades, g->PendingCount, g->ActiveTradeCount, g->OpenLongCount};
+      for (const auto& b : {bytesOf(figures, std::size(figures)), bytesOf(counts, std::size(counts))})
+        r.seen.insert(r.seen.end(), b.begin(), b.end());
+      for (const ComponentStatus* s : componentRecords()) {
+        const auto b = bytesOf(s, 1);
+        r.seen.insert(r.seen.end(), b.begin(), b.end());
+      }
+      if (n == 14)
+        g->ProfitPeak = g->DrawdownLow = g->EquityPeak = g->EquityLow = g->Stats.GrossWin - g->Stats.GrossLoss;
+      c.step(n);
+    };
+    run(kAssetList, c.trades);
+    const size_t bars = static_cast<size_t>(g->NumBars);
+    r.equity = bytesOf(g->EquityCurve, bars);
+    r.profit = bytesOf(g->ProfitCurve, bars);
+    r.drawdown = bytesOf(g->DrawdownCurve, bars);
+    r.daily = bytesOf(g->DailyEquity, static_cast<size_t>(recordedDays()));
+    r.stats = bytesOf(&g->Stats, 1);
+    const double marks[] = {g->ProfitPeak, g->DrawdownLow, g->EquityPeak, g->EquityLow,
+                            g->MeanMargin, g->Balance,     g->Equity,     g->MarginValue};
+    const int bars2[] = {g->ProfitPeakBar, g->DrawdownLowBar, g->EquityPeakBar, g->EquityLowBar, g->MaxOpenTrades};
+    r.marks = bytesOf(marks, std::size(marks));
+    const auto b = bytesOf(bars2, std::size(bars2));
+    r.marks.insert(r.marks.end(), b.begin(), b.end());
+    return r;
+  }
+};
+
+TEST_P(QuietBarTest, SameAsTheFullWay) {
+  const RunBytes full = runWith(false);
+  TearDown();
+  SetUp();
+  const RunBytes quiet = runWith(true);
+  EXPECT_FALSE(full.seen.empty());
+  EXPECT_TRUE(quiet.seen == full.seen) << "what the plan saw differs";
+  EXPECT_TRUE(quiet.equity == full.equity) << "equity curve differs";
+  EXPECT_TRUE(quiet.profit == full.profit) << "profit curve differs";
+  EXPECT_TRUE(quiet.drawdown == full.drawdown) << "drawdown curve differs";
+  EXPECT_TRUE(quiet.daily == full.daily) << "daily equity differs";
+  EXPECT_TRUE(quiet.stats == full.stats) << "statistics differ";
+  EXPECT_TRUE(quiet.marks == full.marks) << "peaks, lows or account differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietBarTest, ::testing::ValuesIn(kQuietCases),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 // ---- the diagnostics notes of every bar
 
