@@ -793,12 +793,18 @@ struct KeptQuietBar {
 thread_local KeptQuietBar keptQuietBar;  // zeroed: nothing kept
 
 // f(figure, index of its first word) of every figure of a quiet bar, the
-// answers or-ed: the one list of the figures and their words.
+// answers or-ed: the one list of the figures and their words. The values of
+// the open trades come first, apart (eachOpenFigure): a bar with a trade
+// open is told from a quiet one by them alone.
 template <typename F>
-TAVRO_BAR_STEP uint32_t eachQuietFigure(F f) {
-  return f(g->WinValue, 0) | f(g->Stats.GrossWin, 2) | f(g->Stats.GrossLoss, 4) | f(g->LossValue, 6) |
-         f(g->ProfitPeak, 8) | f(g->DrawdownLow, 10) | f(g->EquityPeak, 12) | f(g->EquityLow, 14) |
-         f(g->MarginSum, 16) | f(g->MeanMargin, 18) | f(g->Stats.MaxAdverseDrawdown, 20) | f(g->Capital, 22);
+TAVRO_BAR_STEP uint32_t eachOpenFigure(F f) {
+  return f(g->WinValue, 0) | f(g->LossValue, 2);
+}
+template <typename F>
+TAVRO_BAR_STEP uint32_t eachClosedFigure(F f) {
+  return f(g->Stats.GrossWin, 4) | f(g->Stats.GrossLoss, 6) | f(g->ProfitPeak, 8) | f(g->DrawdownLow, 10) |
+         f(g->EquityPeak, 12) | f(g->EquityLow, 14) | f(g->MarginSum, 16) | f(g->MeanMargin, 18) |
+         f(g->Stats.MaxAdverseDrawdown, 20) | f(g->Capital, 22);
 }
 // The flags that decide the curve's capital term: the trade bit and the curve flag.
 TAVRO_BAR_STEP uint32_t quietFlags() { return (g->RunState & kRunTrade) | (g->CurveFlags & kCurveNoCapital); }
@@ -830,34 +836,16 @@ TAVRO_BAR_STEP void quietEntries(const KeptQuietBar& k) {
   }
 }
 
-// The bookkeeping of a bar after the lookback, e the equity: the kept quiet
-// bar's entries when its words hold, else the flat or the full steps (a flat
-// one kept for the next bar). The equity is returned for the day entry.
-__attribute__((noinline)) double bookEquityNoting();
-TAVRO_BAR_STEP double quietOrBookedEquity() {
-  const KeptQuietBar& k = keptQuietBar;
-  // Written out word by word: no loop, and no vector instructions (each one
-  // a helper call of the emulator).
-  const uint32_t apart = (quietFlags() ^ k.flags) | static_cast<uint32_t>(g->SampleCycles ^ k.cycles) |
-                         eachQuietFigure([&k](const double& x, int i) { return wordsApart(x, k.words + i); });
-  if (k.valid && apart == 0) {
-    quietEntries(k);
-    return k.equity;
-  }
-  return bookEquityNoting();
-}
-double bookEquityNoting() {
-  const double e = equityFigures().equity;
+// After flat steps: the quiet bar kept for the next bar. Out of the page of
+// the bar's bookkeeping: a run of quiet bars keeps one.
+__attribute__((noinline)) void keepQuietBar(double e) {
   KeptQuietBar& k = keptQuietBar;
-  k.valid = false;
-  if (!flatEquitySteps(e)) {
-    fullEquitySteps(e);
-    return e;
-  }
-  eachQuietFigure([&k](const double& x, int i) {
+  const auto keep = [&k](const double& x, int i) {
     std::memcpy(k.words + i, &x, sizeof x);
     return 0u;
-  });
+  };
+  eachOpenFigure(keep);
+  eachClosedFigure(keep);
   k.flags = quietFlags();
   k.cycles = g->SampleCycles;
   k.equity = e;
@@ -866,6 +854,36 @@ double bookEquityNoting() {
   const double c = isTradeRun() || (g->CurveFlags & kCurveNoCapital) ? 0 : std::fabs(g->Capital);
   k.step = flatCurveStep(bitsOf(e), c, std::max(g->SampleCycles, 1));
   k.valid = true;
+}
+
+// The bookkeeping of a bar after the lookback: the kept quiet bar's entries
+// when its words hold, else the flat steps (a flat bar kept for the next
+// one) or the full steps. Returns the equity, for the day entry. Whether a
+// kept bar holds is a matter of the words alone: a bar that changed nothing
+// since, in any cycle, is as quiet as the kept one.
+TAVRO_BAR_STEP double quietOrBookedEquity() {
+  const KeptQuietBar& k = keptQuietBar;
+  // Written out word by word: no loop, and no vector instructions (each one
+  // a helper call of the emulator).
+  const auto apart = [&k](const double& x, int i) { return wordsApart(x, k.words + i); };
+  if (k.valid && eachOpenFigure(apart) == 0 &&
+      ((quietFlags() ^ k.flags) | static_cast<uint32_t>(g->SampleCycles ^ k.cycles) | eachClosedFigure(apart)) ==
+          0) {
+    quietEntries(k);
+    return k.equity;
+  }
+  const double e = equityFigures().equity;
+  if (flatEquitySteps(e))
+    keepQuietBar(e);
+  else
+    fullEquitySteps(e);
+  return e;
+}
+
+// The full steps of every bar (setQuietBars off), out of the bar's page.
+__attribute__((noinline)) double fullBookkeeping() {
+  const double e = equityFigures().equity;
+  fullEquitySteps(e);
   return e;
 }
 
@@ -980,8 +998,7 @@ __attribute__((noinline, aligned(4096))) void barEquity() {
   } else if (loop.quietBars) {
     e = quietOrBookedEquity();
   } else {
-    e = equityFigures().equity;
-    fullEquitySteps(e);
+    e = fullBookkeeping();
   }
   recordDailyValues(e, tickTimeIn());
 }
