@@ -808,12 +808,6 @@ TAVRO_BAR_STEP uint32_t eachClosedFigure(F f) {
 }
 // The flags that decide the curve's capital term: the trade bit and the curve flag.
 TAVRO_BAR_STEP uint32_t quietFlags() { return (g->RunState & kRunTrade) | (g->CurveFlags & kCurveNoCapital); }
-// The differences of a figure's two words from the kept ones, or-ed.
-TAVRO_BAR_STEP uint32_t wordsApart(const double& figure, const uint32_t* kept) {
-  uint32_t w[2];
-  std::memcpy(w, &figure, sizeof w);
-  return (w[0] ^ kept[0]) | (w[1] ^ kept[1]);
-}
 
 // The flat steps' entries of the bar: what flatEquitySteps writes for a bar
 // whose other figures it leaves as they are.
@@ -865,7 +859,7 @@ TAVRO_BAR_STEP double quietOrBookedEquity() {
   const KeptQuietBar& k = keptQuietBar;
   // Written out word by word: no loop, and no vector instructions (each one
   // a helper call of the emulator).
-  const auto apart = [&k](const double& x, int i) { return wordsApart(x, k.words + i); };
+  const auto apart = [&k](const double& x, int i) { return keptWordsApart(x, k.words + i); };
   if (k.valid && eachOpenFigure(apart) == 0 &&
       ((quietFlags() ^ k.flags) | static_cast<uint32_t>(g->SampleCycles ^ k.cycles) | eachClosedFigure(apart)) ==
           0) {
