@@ -301,7 +301,14 @@ int CMachineCode::pushArgument(const Quadruple& q) {
   if (!code) return ReportCodeError("can't pass " + type + " to functions");
   uint32_t values[3] = {0, 0, argument.value};
   const int flags[3] = {0, 0, argument.flag};
-  if (type.equalsText("DOUBLE")) {
+  if (m_pRewrite && m_pRewrite->kind == Rewrite::kPushST0) {
+    // The peephole pass left the value in ST(0) (only integer pushes came
+    // since): stored once with its width, as its store into the temporary
+    // would have rounded it.
+    const bool wide = type.equalsText("DOUBLE");
+    if (!emit(wide ? "83EC08 DD1C24" : "83EC04 D91C24")) return 0;
+    call.bytesPushed += wide ? 8 : 4;
+  } else if (type.equalsText("DOUBLE")) {
     // One 8-byte move through XMM0 (movq, sub esp 8, movq): the callee's
     // 8-byte load of the argument is then served from that store, where two
     // 4-byte pushes would hold it up. The bits are moved, never converted.
@@ -347,7 +354,7 @@ int CMachineCode::callFunction(const Quadruple& q, bool local) {
   // A FLOAT or DOUBLE result stays in ST(0) for the next quadruple
   // (takeResultFromST0); the debugger's break site before that quadruple
   // finds it already in EAX or EDX:EAX.
-  const int32_t resultSize = symbol.bReturnsFloat ? 4 : symbol.bReturnsDouble ? 8 : 0;
+  const int32_t resultSize = resultSizeInST0(symbol);
   if (resultSize != 0 && debugFlag && !emit(resultSize == 4 ? kST0ToEax : kST0ToEdxEax)) return 0;
   if (symbol.strCallingConvention.equalsText("cdecl") &&
       !emit("81C4%1", static_cast<uint32_t>(m_CallState.bytesPushed)))
@@ -357,9 +364,22 @@ int CMachineCode::callFunction(const Quadruple& q, bool local) {
   return 1;
 }
 
+int32_t CMachineCode::resultSizeInST0(const CMachineSymbol& callee) {
+  return callee.bReturnsFloat ? 4 : callee.bReturnsDouble ? 8 : 0;
+}
+
+bool CMachineCode::takesResultFromST0(const Quadruple& call, const Quadruple& q) {
+  if (debugFlag || !(call.op.equalsText("CALL") || call.op.equalsText("LOCALCALL")) || !q.op.equalsText("GETRETV"))
+    return false;
+  const int32_t size = resultSizeInST0(call.operand[0].symbol);
+  return size != 0 && q.operand[2].type().equalsText(size == 4 ? "FLOAT" : "DOUBLE");
+}
+
 // The quadruple after a call whose FLOAT or DOUBLE result waits in ST(0): a
 // GETRETV of that type stores it into its temporary with one fstp (the same
-// rounding as the fstp through the stack into EAX or EDX:EAX). Any other
+// rounding as the fstp through the stack into EAX or EDX:EAX), or does what
+// the peephole pass planned for it (the store left out, or made without a
+// pop, when the next quadruple takes the value from ST(0)). Any other
 // quadruple gets the result in EAX or EDX:EAX first and its code position
 // moves behind that code, so a jump to it does not pop the empty x87 stack.
 // Returns 1 or 0 (GenerateFunctionCode's result) when the GETRETV is done,
@@ -368,6 +388,8 @@ int CMachineCode::takeResultFromST0(const Quadruple& q) {
   const int32_t size = m_CallState.resultInST0;
   if (q.op.equalsText("GETRETV") && q.operand[2].type().equalsText(size == 4 ? "FLOAT" : "DOUBLE")) {
     m_CallState.resultInST0 = 0;
+    if (m_pRewrite && m_pRewrite->kind == Rewrite::kText)
+      return emit(m_pRewrite->text, m_pRewrite->values, m_pRewrite->flags) ? 1 : 0;
     return emitOperands(size == 4 ? "(DFSTP_X)%3" : "(FSTP_X)%3", q) ? 1 : 0;
   }
   if (!popResultFromST0()) return 0;

@@ -156,9 +156,11 @@ class CMachineCode {
   // What the peephole pass decided for one quadruple of a function (see
   // peephole.cpp). kNone: generated as it stands. kText: exactly `text` with
   // `values` and `flags` is emitted (an empty text emits nothing). kPushEax: a
-  // PUSH whose value the quadruple before left in EAX.
+  // PUSH whose value the quadruple before left in EAX. kPushST0: a DOUBLE or
+  // FLOAT PUSH whose value the last quadruple before it that is no integer
+  // PUSH left in ST(0).
   struct Rewrite {
-    enum Kind { kNone, kText, kPushEax };
+    enum Kind { kNone, kText, kPushEax, kPushST0 };
     int kind = kNone;
     std::string text;  // template text without spaces
     uint32_t values[3] = {0, 0, 0};
@@ -199,6 +201,12 @@ class CMachineCode {
   int pushArgument(const Quadruple& q);
   int callFunction(const Quadruple& q, bool local);
   int takeResultFromST0(const Quadruple& q);
+  // The size of the FLOAT (4) or DOUBLE (8) result that a call of `callee`
+  // leaves in ST(0); 0 for any other result.
+  static int32_t resultSizeInST0(const CMachineSymbol& callee);
+  // Whether GETRETV `q`, generated right after `call`, stores the call's
+  // result from ST(0) (takeResultFromST0), as it does without debugging.
+  static bool takesResultFromST0(const Quadruple& call, const Quadruple& q);
   // A FLOAT or DOUBLE call result still in ST(0) goes to EAX or EDX:EAX;
   // false only when the code limit stopped it.
   bool popResultFromST0();

@@ -6,13 +6,17 @@
 //   quadruple stays in its register (EAX, EDX or ST(0)) instead, also where
 //   that quadruple would have taken it from memory as its second operand, so
 //   that a chain of operations carried from one loop round to the next does
-//   not wait on the store and reload of every link;
+//   not wait on the store and reload of every link; a FLOAT or DOUBLE call
+//   result, which takeResultFromST0 stores from ST(0), is one of these values,
+//   and a DOUBLE or FLOAT pushed as an argument (also after integer arguments
+//   pushed through EAX) is stored from ST(0) onto the stack;
 // - a comparison whose only reader is the conditional jump right after it
 //   jumps on the processor's flags, and so do "&&" and "||" before a jump;
 // - LONG, FIXED and POINTER constants become immediates (shift counts, the
 //   bytes of a constant index added to a pointer and a constant stored
 //   through a pointer included), and integer operations take their second
-//   operand from memory;
+//   operand from memory; a LONG constant converted to DOUBLE and stored is
+//   stored as the two words of the double;
 // - an array's address and a scaled index are folded into one lea;
 // - an assignment to a temporary that nothing reads, a store that the next
 //   quadruple overwrites or reads for the last time after taking the value
@@ -22,9 +26,14 @@
 //   code right behind it is left out.
 // Every rewrite keeps what the code computes bit for bit: a FLOAT or DOUBLE
 // result stays in ST(0) only where it is a value loaded as it is or where the
-// next quadruple merely stores it with the same width, so the rounding of
-// every stored value is the one of the templates. Nothing is rewritten at a
-// quadruple that a jump reaches, nor for a temporary whose address is taken.
+// next quadruple merely stores it with the same width (into a variable,
+// through a pointer or onto the stack), so the rounding of every stored value
+// is the one of the templates. A call result is never a value loaded as it
+// is (a library function may return more bits than its type holds), nor is
+// a value that a quadruple took from ST(0) instead of loading it. A 32-bit
+// integer converts to a double exactly (never to -0), so its words are known
+// when the code is made. Nothing is rewritten at a quadruple that a jump
+// reaches, nor for a temporary whose address is taken.
 // With the debug flag set none of this runs: every quadruple keeps its break
 // site and its own code, which the debugger and the line map rely on.
 // Function entries and exits (and with them the position trace word that the
@@ -36,6 +45,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/back/host_callbacks.h"
 #include "compiler/back/machine_code.h"
 
 namespace compiler {
@@ -291,6 +301,20 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
 
   rewrites.assign(n, Rewrite());
   for (size_t i = 0; i < n; ++i) plainRewrite(qs[i], rewrites[i]);
+  // A FLOAT or DOUBLE call result that takeResultFromST0 will store from
+  // ST(0): its fstp as a rewrite, which the register loop below may leave
+  // out or make without a pop. The result of a call is no value loaded as
+  // it is (a library function may return more bits than the type holds).
+  for (size_t i = 1; i < n; ++i) {
+    const Quadruple& q = qs[i];
+    if (!takesResultFromST0(qs[i - 1], q)) continue;
+    Rewrite& r = rewrites[i];
+    r.kind = Rewrite::kText;
+    r.text = q.operand[2].type().equalsText("FLOAT") ? "(DFSTP_X)%3" : "(FSTP_X)%3";
+    r.values[2] = q.values[2];
+    r.flags[2] = q.flags[2];
+    if (q.operand[2].known) r.names[2] = q.operand[2].text.str();
+  }
 
   // Single quadruples: immediates, memory operands, shorter jumps.
   for (size_t i = 0; i < n; ++i) {
@@ -542,6 +566,54 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     r.text.clear();
   }
 
+  // A LONG constant converted to DOUBLE: every 32-bit integer is exact as a
+  // double, so its two words are known here and are stored as immediates
+  // through ESI, into the variable converted into, or, through a chain of
+  // temporaries each read only by the assignment right after it, into the
+  // variable or the pointer target that the chain ends in.
+  for (size_t i = 0; i < n; ++i) {
+    Rewrite& r = rewrites[i];
+    const Quadruple& q = qs[i];
+    uint32_t constant = 0;
+    if (r.kind != Rewrite::kText || !q.key.equalsText("CONV:LONG::DOUBLE") || r.text != "(FILD_X)%1(FSTP_X)%3" ||
+        !constantValue(q.operand[0], &constant) || !q.operand[2].known)
+      continue;
+    const double converted = static_cast<int32_t>(constant);
+    uint32_t words[2];
+    memcpy(words, &converted, 8);
+    bool throughPointer = false;
+    // The links of the chain, the conversion first.
+    std::vector<size_t> links = {i};
+    std::string name = q.operand[2].text.str();
+    while (isTemporary(name)) {
+      const Usage* u = find(name);
+      if (!u || u->reads != 1) break;
+      size_t k = links.back() + 1;
+      while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+      if (k >= n || isTarget(k) || rewrites[k].kind != Rewrite::kText || qs[k].operand[0].text.str() != name) break;
+      if (qs[k].key.equalsText("SETPVALUE:DOUBLE::POINTER") && rewrites[k].text == "(MOV_ESI_P)%3(FLD_X)%1DD1E") {
+        throughPointer = true;
+        links.push_back(k);
+        break;
+      }
+      if (!qs[k].key.equalsText("EQU:DOUBLE::DOUBLE") || rewrites[k].text != "(FLD_X)%1(FSTP_X)%3" ||
+          !qs[k].operand[2].known)
+        break;
+      links.push_back(k);
+      name = qs[k].operand[2].text.str();
+    }
+    // A chain that ends in a temporary read otherwise keeps the conversion.
+    if (isTemporary(name) && !throughPointer) continue;
+    for (size_t link = 0; link + 1 < links.size(); ++link) rewrites[links[link]].text.clear();
+    Rewrite* store = &rewrites[links.back()];
+    store->text = throughPointer ? "(MOV_ESI_P)%3C706%1C74604%2" : "(MOV_ESI_X)%3C706%1C74604%2";
+    for (int at = 0; at < 2; ++at) {
+      store->values[at] = words[at];
+      store->flags[at] = 0;
+      store->names[at].clear();
+    }
+  }
+
   // Values passed in a register from one quadruple to the next. The store
   // is left out when the value is a temporary that nothing else reads;
   // otherwise it stays and only the load of the next quadruple goes.
@@ -564,6 +636,31 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         (pushed.equalsText("LONG") || pushed.equalsText("POINTER") || pushed.equalsText("FIXED"))) {
       c.kind = Rewrite::kPushEax;
       if (dropStore) r.text.erase(r.text.size() - storeLength);
+      continue;
+    }
+    // A DOUBLE or FLOAT pushed from ST(0), also across the pushes of integer
+    // arguments (through EAX) before it: fstp onto the stack rounds it as the
+    // store into the temporary did.
+    size_t push = k;
+    auto pushesInteger = [&](size_t at) {
+      const mfc_rep::String& type = qs[at].operand[2].type();
+      return rewrites[at].kind == Rewrite::kNone && qs[at].op.equalsText("PUSH") && qs[at].operand[2].known &&
+             qs[at].operand[2].text.str() != name &&
+             (type.equalsText("LONG") || type.equalsText("POINTER") || type.equalsText("FIXED") ||
+              type.equalsText("CHAR") || type.equalsText("SHORT"));
+    };
+    if (carrier == kST0Double || carrier == kST0Float)
+      while (push + 1 < n && !isTarget(push + 1) && pushesInteger(push)) ++push;
+    const mfc_rep::String& pushedST0 = qs[push].operand[2].type();
+    if (rewrites[push].kind == Rewrite::kNone && qs[push].op.equalsText("PUSH") &&
+        qs[push].operand[2].text.str() == name &&
+        ((carrier == kST0Double && pushedST0.equalsText("DOUBLE")) ||
+         (carrier == kST0Float && pushedST0.equalsText("FLOAT")))) {
+      rewrites[push].kind = Rewrite::kPushST0;
+      if (dropStore)
+        r.text.erase(r.text.size() - storeLength);
+      else
+        r.text.replace(r.text.size() - storeLength, storeLength, carrier == kST0Double ? "(FST_X)%3" : "(DFST_X)%3");
       continue;
     }
     if (c.kind != Rewrite::kText) continue;
@@ -615,6 +712,9 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
         const bool storedAtOnce = (from == 0 && rest == store) || (throughEsi && rest == storeThroughEsi);
         if (!r.exactInST0 && !storedAtOnce) continue;
         t.erase(from, load.size());
+        // What it leaves in ST(0) is now the value carried in, no longer one
+        // loaded as it is.
+        c.exactInST0 = c.exactInST0 && r.exactInST0;
         replaced = true;
         continue;
       }

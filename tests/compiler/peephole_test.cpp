@@ -5,6 +5,7 @@
 // flag), and the function run with the values of the case.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,39 @@
 
 namespace {
 
-// long f(long a, long b) with the locals and constants every case may use.
+// Host functions the cases call. longOne leaves 1 + 2^-59 in ST(0), a value
+// with more bits than a double holds (loaded from 80 bits, so no precision
+// setting rounds it): stored as a DOUBLE or FLOAT it is exactly 1.
+extern "C" double longOne();
+asm(".pushsection .text\n"
+    ".type longOne, @function\n"
+    "longOne:\n"
+    "  pushl $0x3FFF\n"
+    "  pushl $0x80000000\n"
+    "  pushl $0x10\n"
+    "  fldt (%esp)\n"
+    "  addl $12, %esp\n"
+    "  ret\n"
+    ".popsection\n");
+double minusOne(double x) { return x - 1; }
+float minusOneFloat(float x) { return x - 1; }
+// The bits of 1.0 in EDX:EAX, for a callee whose symbol says it returns LONG.
+uint64_t oneInEdxEax() { return 0x3FF0000000000000ull; }
+
+// long f(long a, long b) with the locals, constants and callees every case
+// may use.
 std::vector<std::string> symbols() {
-  return symbolTable({"f;POINTER;0;Function,cdecl,LONG,LONG,LONG"}, {"table;ARRAY(LONG);;8"},
-                     {"@const_1;LONG;5", "@const_2;LONG;-3", "@const_3;DOUBLE;0.5"},
+  return symbolTable({"f;POINTER;0;Function,cdecl,LONG,LONG,LONG"},
+                     {"table;ARRAY(LONG);;8", "longOne;POINTER;0;Function,cdecl,DOUBLE",
+                      "longOneFloat;POINTER;0;Function,cdecl,FLOAT", "minusOne;POINTER;0;Function,cdecl,DOUBLE,DOUBLE",
+                      "minusOneFloat;POINTER;0;Function,cdecl,FLOAT,FLOAT", "oneInEdxEax;POINTER;0;Function,cdecl,LONG"},
+                     {"@const_1;LONG;5", "@const_2;LONG;-3", "@const_3;DOUBLE;0.5", "@const_4;DOUBLE;1",
+                      "@const_5;DOUBLE;0", "@const_6;LONG;2147483647", "@const_7;LONG;-2147483648",
+                      "@const_8;DOUBLE;1e300"},
                      {{"#f", "@a;LONG", "@b;LONG", "##Dynamic", "@r;LONG", "@p;POINTER(LONG)", "@d;DOUBLE",
                        "@temp_1;LONG", "@temp_2;LONG", "@temp_3;POINTER(LONG)", "@temp_4;POINTER(LONG)",
-                       "@temp_5;DOUBLE", "@temp_6;DOUBLE", "@temp_7;LONG", "@local;ARRAY(LONG);;4"}});
+                       "@temp_5;DOUBLE", "@temp_6;DOUBLE", "@temp_7;LONG", "@local;ARRAY(LONG);;4", "@f;FLOAT",
+                       "@temp_8;FLOAT", "@pd;POINTER(DOUBLE)"}});
 }
 
 struct Case {
@@ -56,6 +83,11 @@ TEST_P(PeepholeTest, RewritesWhereAllowedAndComputesTheSame) {
     code.push_back("EndFunction;;;f");
     GeneratedScript s;
     ASSERT_TRUE(s.generate(symbols(), code)) << host.joinedMessages();
+    s.bind("longOne", reinterpret_cast<void*>(&longOne));
+    s.bind("longOneFloat", reinterpret_cast<void*>(&longOne));
+    s.bind("minusOne", reinterpret_cast<void*>(&minusOne));
+    s.bind("minusOneFloat", reinterpret_cast<void*>(&minusOneFloat));
+    s.bind("oneInEdxEax", reinterpret_cast<void*>(&oneInEdxEax));
     ASSERT_TRUE(s.place());
     EXPECT_EQ(s.function<long (*)(long, long)>("f")(c.a, c.b), c.result) << "debug " << debug;
     if (!disassembly::available()) continue;
@@ -167,6 +199,84 @@ const Case kCases[] = {
      {"EQU;@const_2;;@r", "ADD;@a;@b;@temp_1", "ADD;@r;@temp_1;@r", "ADD;@temp_1;@const_1;@temp_1",
       "SUB;@temp_1;@b;@temp_2", "ADD;@r;@temp_2;@r", "DEC;;;@a", "TRUEGOTO;@a;;00004", "SETRETV;;;@r"},
      2, 3, 31, {"add eax,0x5; mov DWORD PTR [ebp+0x18],eax"}, {}},
+    // A call result stored at once; what is stored is read back from memory
+    // (d - 1 is 0 only for the rounded value).
+    {"ACallResultAssignedIsStoredFromST0AtOnce",
+     {"CALL;longOne;;", "GETRETV;;;@temp_5", "EQU;@temp_5;;@d", "SUB;@d;@const_4;@temp_6", "NE;@temp_6;@const_5;@r",
+      "SETRETV;;;@r"},
+     0, 0, 0, {"call eax; add esp,0x0; fstp QWORD PTR [ebp+0x10]; fld QWORD PTR [ebp+0x10]"}, {"[ebp+0x28]"},
+     {"movq QWORD PTR [ebp+0x28],xmm0"}},
+    {"AFloatCallResultAssignedIsStoredFromST0AtOnce",
+     {"CALL;longOneFloat;;", "GETRETV;;;@temp_8", "EQU;@temp_8;;@f", "CONV;@f;;@temp_6", "SUB;@temp_6;@const_4;@d",
+      "NE;@d;@const_5;@r", "SETRETV;;;@r"},
+     0, 0, 0, {"call eax; add esp,0x0; fstp DWORD PTR [ebp+0x4c]; fld DWORD PTR [ebp+0x4c]"}, {"[ebp+0x50]"},
+     {"mov DWORD PTR [ebp+0x50],eax"}},
+    {"ACallResultReadTwiceIsStoredWithoutAPop",
+     {"CALL;longOne;;", "GETRETV;;;@temp_5", "EQU;@temp_5;;@d", "SUB;@temp_5;@const_4;@temp_6",
+      "NE;@temp_6;@const_5;@r", "SETRETV;;;@r"},
+     0, 0, 0, {"fst QWORD PTR [ebp+0x28]; fstp QWORD PTR [ebp+0x10]; fld QWORD PTR [ebp+0x28]"}, {}},
+    {"ACallResultBeforeAJumpTargetIsStored",
+     {"TRUEGOTO;@a;;00005", "CALL;longOne;;", "GETRETV;;;@temp_5", "EQU;@temp_5;;@d", "CONV;@d;;@r", "SETRETV;;;@r"},
+     0, 0, 1, {"fstp QWORD PTR [ebp+0x28]; fld QWORD PTR [ebp+0x28]; fstp QWORD PTR [ebp+0x10]"}, {}},
+    // A callee whose symbol returns no DOUBLE leaves nothing in ST(0): its
+    // GETRETV takes EDX:EAX.
+    {"AResultInEdxEaxIsNotTakenFromST0",
+     {"CALL;oneInEdxEax;;", "GETRETV;;;@temp_5", "EQU;@temp_5;;@d", "CONV;@d;;@r", "SETRETV;;;@r"},
+     0, 0, 1, {"movq QWORD PTR [ebp+0x28],xmm0; fld QWORD PTR [ebp+0x28]"}, {}},
+    {"ACallResultPassedOnIsStoredOntoTheStack",
+     {"CALL;longOne;;", "GETRETV;;;@temp_5", "PUSH;;;@temp_5", "CALL;minusOne;;", "GETRETV;;;@temp_6",
+      "NE;@temp_6;@const_5;@r", "SETRETV;;;@r"},
+     0, 0, 0, {"add esp,0x0; sub esp,0x8; fstp QWORD PTR [esp]; mov eax,DWORD PTR [ebx+"}, {"[ebp+0x28]", "movq"},
+     {"movq xmm0,QWORD PTR [ebp+0x28]"}},
+    {"ACallResultPassedOnAcrossAnIntegerPushIsStoredOntoTheStack",
+     {"CALL;longOne;;", "GETRETV;;;@temp_5", "PUSH;;;@a", "PUSH;;;@temp_5", "CALL;minusOne;;", "GETRETV;;;@temp_6",
+      "NE;@temp_6;@const_5;@r", "SETRETV;;;@r"},
+     7, 0, 0, {"add esp,0x0; mov eax,DWORD PTR [ebp+0x0]; push eax; sub esp,0x8; fstp QWORD PTR [esp]"},
+     {"[ebp+0x28]", "movq"}},
+    {"ACallResultPassedOnAcrossAJumpTargetIsStored",
+     {"TRUEGOTO;@b;;00005", "CALL;longOne;;", "GETRETV;;;@temp_5", "PUSH;;;@a", "PUSH;;;@temp_5",
+      "CALL;minusOne;;", "GETRETV;;;@temp_6", "NE;@temp_6;@const_5;@r", "SETRETV;;;@r"},
+     7, 0, 0, {"fstp QWORD PTR [ebp+0x28]", "movq xmm0,QWORD PTR [ebp+0x28]"}, {}},
+    {"AFloatCallResultPassedOnIsStoredOntoTheStack",
+     {"CALL;longOneFloat;;", "GETRETV;;;@temp_8", "PUSH;;;@temp_8", "CALL;minusOneFloat;;", "GETRETV;;;@f",
+      "CONV;@f;;@d", "NE;@d;@const_5;@r", "SETRETV;;;@r"},
+     0, 0, 0, {"sub esp,0x4; fstp DWORD PTR [esp]"}, {"[ebp+0x50]"}},
+    {"ACallResultPassedOnAndReadAgainIsAlsoStored",
+     {"CALL;longOne;;", "GETRETV;;;@temp_5", "PUSH;;;@temp_5", "CALL;minusOne;;", "GETRETV;;;@d",
+      "SUB;@temp_5;@const_4;@temp_6", "ADD;@temp_6;@d;@temp_6", "NE;@temp_6;@const_5;@r", "SETRETV;;;@r"},
+     0, 0, 0, {"fst QWORD PTR [ebp+0x28]; sub esp,0x8; fstp QWORD PTR [esp]"}, {}},
+    // A stored double read again comes from memory, rounded: 1e300 squared is
+    // infinite there, and infinity times 0 is NaN.
+    {"AStoredDoubleIsReadAgainRounded",
+     {"MUL;@const_8;@const_8;@temp_5", "EQU;@temp_5;;@d", "MUL;@d;@const_5;@temp_6", "NE;@temp_6;@temp_6;@r",
+      "SETRETV;;;@r"},
+     0, 0, 1, {"fstp QWORD PTR [ebp+0x10]; fld QWORD PTR [ebp+0x10]"}, {"[ebp+0x28]"}},
+    // LONG constants converted to DOUBLE: the two words as immediates.
+    {"AnIntegerConstantConvertedIntoADoubleIsStoredAsTwoWords",
+     {"CONV;@const_1;;@temp_5", "EQU;@temp_5;;@d", "CONV;@d;;@r", "SETRETV;;;@r"}, 0, 0, 5,
+     {"mov esi,ebp; add esi,0x10; mov DWORD PTR [esi],0x0; mov DWORD PTR [esi+0x4],0x40140000"}, {"fild"}, {"fild"}},
+    {"AnIntegerConstantConvertedStraightIntoADouble",
+     {"CONV;@const_6;;@d", "SUB;@d;@const_4;@d", "CONV;@d;;@r", "SETRETV;;;@r"}, 0, 0, 2147483646,
+     {"mov DWORD PTR [esi],0xffc00000; mov DWORD PTR [esi+0x4],0x41dfffff"}, {"fild"}, {"fild"}},
+    {"AnIntegerConstantConvertedIsStoredThroughAPointer",
+     {"GETADDR;@d;;@pd", "CONV;@const_7;;@temp_5", "SETPVALUE;@temp_5;;@pd", "ADD;@d;@const_4;@d", "CONV;@d;;@r",
+      "SETRETV;;;@r"},
+     0, 0, -2147483647,
+     {"mov esi,eax; mov DWORD PTR [esi],0x0; mov DWORD PTR [esi+0x4],0xc1e00000"}, {"fild"},
+     {"fild"}},
+    // The form of an assignment to a DOUBLE that a pointer reaches: the old
+    // value loaded, overwritten and stored back.
+    {"AnIntegerConstantConvertedIsStoredThroughAChain",
+     {"GETADDR;@d;;@pd", "GETPVALUE;@pd;;@temp_6", "CONV;@const_1;;@temp_5", "EQU;@temp_5;;@temp_6",
+      "SETPVALUE;@temp_6;;@pd", "CONV;@d;;@r", "SETRETV;;;@r"},
+     0, 0, 5, {"mov esi,eax; mov DWORD PTR [esi],0x0; mov DWORD PTR [esi+0x4],0x40140000"},
+     {"fild", "[ebp+0x28]", "[ebp+0x30]"}, {"fild"}},
+    {"AConvertedConstantReadTwiceIsConverted",
+     {"CONV;@const_2;;@temp_5", "EQU;@temp_5;;@d", "ADD;@temp_5;@d;@temp_6", "CONV;@temp_6;;@r", "SETRETV;;;@r"},
+     0, 0, -6, {"fild"}, {"0xc0080000"}},
+    {"AConvertedConstantBeforeAJumpTargetIsConverted",
+     {"TRUEGOTO;@a;;00004", "CONV;@const_2;;@temp_5", "EQU;@temp_5;;@d", "CONV;@d;;@r", "SETRETV;;;@r"}, 0, 0, -3,
+     {"fild"}, {"0xc0080000"}},
     {"DoublesLoadedAsTheyAreStayInST0",
      {"CONV;@a;;@temp_5", "MUL;@temp_5;@const_3;@temp_6", "EQU;@temp_6;;@d", "CONV;@d;;@r", "SETRETV;;;@r"},
      7, 0, 3, {"fild", "fmul"}, {"[ebp+0x28]", "[ebp+0x30]"}},
