@@ -12,6 +12,9 @@
 //   pushed through EAX) is stored from ST(0) onto the stack;
 // - a comparison whose only reader is the conditional jump right after it
 //   jumps on the processor's flags, and so do "&&" and "||" before a jump;
+// - a DOUBLE loaded as it is and then compared with a value loaded after
+//   it stays in ST(0) across the integer code between (no call, no x87 code,
+//   no jump target), and fcompp compares the two;
 // - LONG, FIXED and POINTER constants become immediates (shift counts, the
 //   bytes of a constant index added to a pointer and a constant stored
 //   through a pointer included), and integer operations take their second
@@ -777,6 +780,72 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
       // The value stays in ST(0): stored without a pop.
       r.text.replace(r.text.size() - storeLength, storeLength, carrier == kST0Double ? "(FST_X)%3" : "(DFST_X)%3");
     }
+  }
+
+  // A DOUBLE loaded as it is and compared with a value loaded after it: it
+  // stays in ST(0) across the integer quadruples between, the other value is
+  // loaded on top of it, and fcompp compares the two (after fxch where the
+  // loaded one is the first operand), as the compare with the reloaded value
+  // did. Only across quadruples that touch no x87 register and call nothing.
+  auto integerOnly = [&](const Quadruple& x) {
+    const bool pointerStep = x.op.equalsText("P_ADD") || x.op.equalsText("P_SUB");
+    const bool integerOp = x.op.equalsText("ADD") || x.op.equalsText("SUB") || x.op.equalsText("EQU") ||
+                           x.op.equalsText("CONV");
+    if (!pointerStep && !integerOp) return false;
+    for (const Operand& o : x.operand) {
+      const mfc_rep::String& type = o.type();
+      if (!o.text.isEmpty() && !type.equalsText("LONG") && !type.equalsText("POINTER") &&
+          !(pointerStep && o.known && type.equalsText("ARRAY")))
+        return false;
+    }
+    return true;
+  };
+  for (size_t at = 0; at < n; ++at) {
+    Rewrite& c = rewrites[at];
+    if (c.kind != Rewrite::kText || isTarget(at)) continue;
+    std::string& t = c.text;
+    // ST(0) holds the other value as the comparison begins; the one named
+    // by placeholder m is read from memory.
+    int m = 0;
+    bool swap = false;
+    if (t.size() > 13 && startsWith(t, "(FLD_X)%") && t.compare(9, 4, "DED9") == 0) {
+      m = t[8] - '0';
+      swap = true;
+    } else if (t.size() > 11 && startsWith(t, "(FCOMP_X)%")) {
+      m = t[10] - '0';
+    }
+    if (m < 1 || m > 2 || c.names[m - 1].empty() || c.names[2 - m].empty()) continue;
+    const std::string& name = c.names[m - 1];
+    if (!passableName(name) || c.names[2 - m] == name) continue;
+    // The quadruple that loads the other value, then integer quadruples back
+    // to the one that stores the value compared from memory.
+    size_t j = at;
+    while (j > 0 && !isTarget(j) && rewrites[j - 1].kind == Rewrite::kText && rewrites[j - 1].text.empty()) --j;
+    if (j == 0 || isTarget(j)) continue;
+    --j;
+    const std::string& load = rewrites[j].text;
+    if (rewrites[j].kind != Rewrite::kText || (load != "DD00" && load != "(FLD_X)%1" && load != "(MOV_ESI_P)%1DD06"))
+      continue;
+    size_t i = j;
+    bool clear = true;
+    while (i > 0 && clear) {
+      if (isTarget(i)) clear = false;
+      --i;
+      if (!clear || rewrites[i].kind != Rewrite::kText) {
+        clear = false;
+        break;
+      }
+      if (rewrites[i].names[2] == name) break;
+      if (!rewrites[i].text.empty() && !integerOnly(qs[i])) clear = false;
+    }
+    Rewrite& r = rewrites[i];
+    size_t storeLength = 0;
+    if (!clear || r.names[2] != name || !r.exactInST0 || trailingStore(r.text, &storeLength) != kST0Double ||
+        !endsWith(r.text, "(FSTP_X)%3") || i + kReaderDistance < at)
+      continue;
+    r.text.erase(r.text.size() - storeLength);
+    const size_t piece = swap ? 13 : 11;
+    t.replace(0, piece, swap ? "D9C9DED9" : "DED9");
   }
 
   // Jumps: through chains of unconditional jumps, and none to the next code.
