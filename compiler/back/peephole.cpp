@@ -48,7 +48,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/back/host_callbacks.h"
 #include "compiler/back/machine_code.h"
 
 namespace compiler {
