@@ -302,6 +302,12 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
   };
 
   rewrites.assign(n, Rewrite());
+  // The first quadruple from `k` on that emits code: those whose code the
+  // pass left out are passed over, up to a jump target.
+  auto nextEmitting = [&](size_t k) {
+    while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+    return k;
+  };
   for (size_t i = 0; i < n; ++i) plainRewrite(qs[i], rewrites[i]);
   // A FLOAT or DOUBLE call result that takeResultFromST0 will store from
   // ST(0): its fstp as a rewrite, which the register loop below may leave
@@ -555,8 +561,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     const std::string& name = q.operand[2].text.str();
     const Usage* u = q.operand[2].known ? find(name) : nullptr;
     if (!u || u->reads != 1) continue;
-    size_t k = i + 1;
-    while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+    const size_t k = nextEmitting(i + 1);
     if (k >= n || isTarget(k) || rewrites[k].kind != Rewrite::kText || !qs[k].op.equalsText("SETPVALUE") ||
         qs[k].operand[0].text.str() != name || rewrites[k].text != "(MOV_ESI_P)%3(MOV_EAX_X)%18906")
       continue;
@@ -590,8 +595,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     while (isTemporary(name)) {
       const Usage* u = find(name);
       if (!u || u->reads != 1) break;
-      size_t k = links.back() + 1;
-      while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+      const size_t k = nextEmitting(links.back() + 1);
       if (k >= n || isTarget(k) || rewrites[k].kind != Rewrite::kText || qs[k].operand[0].text.str() != name) break;
       if (qs[k].key.equalsText("SETPVALUE:DOUBLE::POINTER") && rewrites[k].text == "(MOV_ESI_P)%3(FLD_X)%1DD1E") {
         throughPointer = true;
@@ -628,8 +632,7 @@ void CMachineCode::planRewrites(const std::vector<Quadruple>& qs, std::vector<Re
     const std::string& name = r.names[2];
     const bool dropStore = passableName(name);
     // The next quadruple that emits code, reached from here only.
-    size_t k = i + 1;
-    while (k < n && !isTarget(k) && rewrites[k].kind == Rewrite::kText && rewrites[k].text.empty()) ++k;
+    const size_t k = nextEmitting(i + 1);
     if (k >= n || isTarget(k)) continue;
     Rewrite& c = rewrites[k];
     const mfc_rep::String& pushed = qs[k].operand[2].type();
