@@ -152,6 +152,14 @@ RunResult runScript(const std::string& name, const std::string& source, int time
   return r;
 }
 
+// best becomes the faster of itself and r (the first run, when best has none);
+// the peak is the higher of both.
+void keepFaster(RunResult& best, const RunResult& r) {
+  const long peak = std::max(best.peakKiB, r.peakKiB);
+  if (best.seconds <= 0 || r.seconds < best.seconds) best = r;
+  best.peakKiB = peak;
+}
+
 bool unavailable(const RunResult& r) { return r.output.find("not available yet") != std::string::npos; }
 
 // The trade count of the run's summary line "Trades <n> ...", 0 without one.
@@ -642,9 +650,12 @@ int main(int argc, char** argv) {
 
   // ---- one asset
   std::printf("Trend, one asset (EUR/USD), 1-minute bars %d-%d\n", firstYear, kLastYear);
-  const RunResult trend = runScript("BenchTrend", trendOnMinutes(), 1);
-  // The loop is the difference of two whole runs: each the best of three, so
-  // that one slow run on a busy machine does not make the figure.
+  // Each timed script run is the best of three: whole runs of one build differ
+  // by up to a third where i386 code is emulated (the emulator's own code and
+  // the memory it gives the program lie elsewhere at every start), and one
+  // slow run on a busy machine should not make a figure either. The loop is the
+  // difference of two whole runs.
+  const RunResult trend = runScript("BenchTrend", trendOnMinutes(), 3);
   const RunResult bare = runScript("BenchBare", bareScript(firstYear, kLastYear), 3);
   const RunResult bareStart = runScript("BenchBareStart", bareScript(firstYear, kLastYear, 200), 3);
   const double bareLoop = bare.seconds - bareStart.seconds;
@@ -765,10 +776,16 @@ int main(int argc, char** argv) {
   // ---- the log, and outputs compared byte for byte
   std::printf("\nTrend with and without its log, 1-minute bars %d (outputs compared byte for byte)\n", kLastYear);
   for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
-  const RunResult withoutLog = runScript("BenchYear", trendOfYear(false), 2);
-  const auto withoutLogOutputs = runOutputs(withoutLog);
-  const RunResult withLog = runScript("BenchYear", trendOfYear(true), 2);
-  const auto withLogOutputs = runOutputs(withLog);
+  // The two in turn, three times, each the best of its runs: a machine that
+  // grows busier during the runs slows both alike.
+  RunResult withoutLog, withLog;
+  std::map<std::string, std::string> withoutLogOutputs, withLogOutputs;
+  for (int round = 0; round < 3; ++round) {
+    keepFaster(withoutLog, runScript("BenchYear", trendOfYear(false), 1));
+    withoutLogOutputs = runOutputs(withoutLog);
+    keepFaster(withLog, runScript("BenchYear", trendOfYear(true), 1));
+    withLogOutputs = runOutputs(withLog);
+  }
   printRate("without log", withoutLog.bars, withoutLog.seconds);
   printRate("with log", withLog.bars, withLog.seconds);
   const int differing = differences(withoutLogOutputs, withLogOutputs, {"printed lines", "BenchYear_EURUSD.txt"});
