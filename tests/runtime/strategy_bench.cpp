@@ -777,18 +777,21 @@ int main(int argc, char** argv) {
   std::printf("\nTrend with and without its log, 1-minute bars %d (outputs compared byte for byte)\n", kLastYear);
   for (const auto& entry : fs::directory_iterator(app / "Log")) fs::remove_all(entry.path());
   // The two in turn, three times, each the best of its runs: a machine that
-  // grows busier during the runs slows both alike.
+  // grows busier during the runs slows both alike. Each pair's outputs are
+  // compared.
   RunResult withoutLog, withLog;
-  std::map<std::string, std::string> withoutLogOutputs, withLogOutputs;
+  int differing = 0;
   for (int round = 0; round < 3; ++round) {
-    keepFaster(withoutLog, runScript("BenchYear", trendOfYear(false), 1));
-    withoutLogOutputs = runOutputs(withoutLog);
-    keepFaster(withLog, runScript("BenchYear", trendOfYear(true), 1));
-    withLogOutputs = runOutputs(withLog);
+    const RunResult without = runScript("BenchYear", trendOfYear(false), 1);
+    const auto withoutOutputs = runOutputs(without);
+    const RunResult with = runScript("BenchYear", trendOfYear(true), 1);
+    const auto withOutputs = runOutputs(with);
+    keepFaster(withoutLog, without);
+    keepFaster(withLog, with);
+    differing += differences(withoutOutputs, withOutputs, {"printed lines", "BenchYear_EURUSD.txt"});
   }
   printRate("without log", withoutLog.bars, withoutLog.seconds);
   printRate("with log", withLog.bars, withLog.seconds);
-  const int differing = differences(withoutLogOutputs, withLogOutputs, {"printed lines", "BenchYear_EURUSD.txt"});
   if (differing == 0)
     std::printf("  summary and report the same byte for byte (%ld trades)\n", tradeCount(withLog));
 
