@@ -6,8 +6,8 @@
 // There are two views of the one model: the console stand-in below, which
 // writes what the window would show to standard output and answers questions
 // with their default, and the wxWidgets window in ui/wx/ (a ui::WindowView),
-// which only the program links and which is used when a display can be
-// opened. Neither the model nor anything below it includes a wx header. Runs
+// which the program loads from its window module and uses when a display can
+// be opened. Neither the model nor anything below it includes a wx header. Runs
 // on the GUI thread only.
 #pragma once
 #include <memory>

@@ -1,5 +1,5 @@
 // A program folder of its own for runs of the built program from the command
-// line: a copy of the program and the script headers, the folders Strategy,
+// line: a copy of the program, its window module and the script headers, the folders Strategy,
 // Log, Data and History, and settings and locks in folders of their own, so
 // that runs neither see nor change the user's. Runs go without a display
 // unless a test keeps it; the output of the last run is kept. The folder goes with the object.
@@ -29,6 +29,9 @@ class ProgramFolder {
       std::filesystem::create_directories(app_ / folder);
     std::filesystem::create_directories(root_ / "config");
     std::filesystem::copy_file(TAVRO_BINARY, app_ / "Tavro");
+    // The window module, which a run with the display loads from beside the program.
+    const std::filesystem::path module = std::filesystem::path(TAVRO_BINARY).parent_path() / "TavroWindow.so";
+    if (std::filesystem::exists(module)) std::filesystem::copy_file(module, app_ / "TavroWindow.so");
     std::filesystem::copy(std::string(TAVRO_APP_DIR) + "/include", app_ / "include",
                           std::filesystem::copy_options::recursive);
   }

@@ -6,8 +6,9 @@
 // objects that it constructs in their fixed order with the key sender; binds
 // the script functions to their hosts and installs the broker host; then starts
 // the application and runs the main window: on the screen when a display can
-// be opened, else as the console stand-in. The engine's services are handed
-// to the window through the start-up hooks.
+// be opened and the run is not hidden (the window module loaded then), else as
+// the console stand-in. The engine's services are handed to the window through
+// the start-up hooks.
 #include "analysis/engine_services.h"
 #include "bindings/compiler_library_services.h"
 #include "bindings/script_function_hosts.h"
@@ -20,8 +21,7 @@
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
 #include "ui/engine_hooks.h"
-#include "ui/wx/grid/panel_window.h"
-#include "ui/wx/wx_view.h"
+#include "ui/window_module.h"
 
 int main(int argc, char** argv) {
   engine::attachCompilerLibrary();
@@ -33,11 +33,5 @@ int main(int argc, char** argv) {
                                         {scriptlib::initKeySender, scriptlib::releaseKeySender});
   engine::attachScriptFunctions();
   engine::installPluginBrokerHost();
-  // The control panel gets its window once the window system runs.
-  auto makeView = [] {
-    std::unique_ptr<ui::WindowView> view = ui::wxview::makeWxView();
-    if (view) ui::wxview::installPanelWindow();
-    return view;
-  };
-  return ui::startApplication(argc, argv, ui::engineStartupHooks(), makeView);
+  return ui::startApplication(argc, argv, ui::engineStartupHooks(), ui::loadWindowView);
 }

@@ -2,8 +2,9 @@
 // (selectors, edits, sliders, buttons, bars, result line) and hands the user's
 // input back to it. The real window (ui/wx/) is one; the console stand-in
 // needs no model and is a plain window layer. The application start makes the
-// view through a factory that only the program links, so the model, its
-// tests and the console never link a window system. GUI thread only.
+// view through a factory that only the program has (it loads the window
+// module, ui/window_module.h), so the model, its tests and the console never
+// link a window system. GUI thread only.
 #pragma once
 #include <functional>
 #include <memory>

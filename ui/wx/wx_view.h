@@ -3,7 +3,8 @@
 // dispatches like any other), the dialog, and the message list. Message lines
 // are also written to standard output as the console stand-in writes them, so
 // a command-line run reads the same in a terminal with or without a window.
-// The only library that includes wx headers; only the program links it.
+// The only library that includes wx headers; the program loads it as part of
+// its window module (ui/window_module.h), and the window tests link it.
 // GUI thread only.
 #pragma once
 #include <memory>
