@@ -3,7 +3,6 @@
 // the result and releases everything before it marks the transfer as ended.
 #include "scriptlib/net/ftp_transfers.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "scriptlib/net/curl_library.h"
 #include "scriptlib/net/transfer_security.h"
 
 namespace scriptlib {
@@ -84,7 +84,7 @@ void resetState() {
 // Undoes a start that did not reach its worker; a script that polls anyway
 // sees a failed transfer.
 void abandonStart() {
-  if (transfer.handle) curl_easy_cleanup(transfer.handle);
+  if (transfer.handle) curl::easy_cleanup(transfer.handle);
   if (transfer.localFile) std::fclose(transfer.localFile);
   if (transfer.logFile) std::fclose(transfer.logFile);
   resetState();
@@ -144,16 +144,16 @@ int writeTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
 }
 
 void worker() {
-  CURLcode result = curl_easy_perform(transfer.handle);
+  CURLcode result = curl::easy_perform(transfer.handle);
   if (result == CURLE_OK) {
     int expected = kStatusRunning;
     transfer.status.compare_exchange_strong(expected, kStatusDone);
     curl_off_t time = -1;
-    if (curl_easy_getinfo(transfer.handle, CURLINFO_FILETIME_T, &time) == CURLE_OK && time >= 0)
+    if (curl::easy_getinfo(transfer.handle, CURLINFO_FILETIME_T, &time) == CURLE_OK && time >= 0)
       transfer.fileTime = static_cast<int>(time);
     curl_off_t length = -1;
     if (transfer.size == 0 &&
-        curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+        curl::easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
             CURLE_OK &&
         length > 0)
       transfer.size = static_cast<int>(length);
@@ -164,7 +164,7 @@ void worker() {
     int expected = kStatusRunning;
     transfer.status.compare_exchange_strong(expected, kStatusFailed);
   }
-  curl_easy_cleanup(transfer.handle);
+  curl::easy_cleanup(transfer.handle);
   transfer.handle = nullptr;
   if (transfer.localFile) std::fclose(transfer.localFile);
   transfer.localFile = nullptr;
@@ -181,7 +181,7 @@ bool beginTransfer(Kind kind, const std::string& url, const char* user, const ch
   resetState();
   transfer.busy = true;
   transfer.kind = kind;
-  transfer.handle = curl_easy_init();
+  transfer.handle = curl::easy_init();
   if (!transfer.handle) {
     abandonStart();
     return false;
@@ -191,22 +191,22 @@ bool beginTransfer(Kind kind, const std::string& url, const char* user, const ch
   bool tls = strncasecmp(url.c_str(), "ftps://", 7) == 0 || withPassword;
   // A password never travels in clear: with one, the control connection must
   // switch to TLS, or the transfer fails.
-  if (withPassword) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (withPassword) curl::easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (!applyTransferSecurity(h, url.c_str(), tls, false)) {
     abandonStart();
     return false;
   }
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  if (user) curl_easy_setopt(h, CURLOPT_USERNAME, user);
-  if (password) curl_easy_setopt(h, CURLOPT_PASSWORD, password);
+  curl::easy_setopt(h, CURLOPT_URL, url.c_str());
+  if (user) curl::easy_setopt(h, CURLOPT_USERNAME, user);
+  if (password) curl::easy_setopt(h, CURLOPT_PASSWORD, password);
   if (logOn) {
     transfer.logFile = platform::openRegularFile("ftp_log.txt", "w");
     if (!transfer.logFile) {
       abandonStart();
       return false;
     }
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, writeTrace);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl::easy_setopt(h, CURLOPT_DEBUGFUNCTION, writeTrace);
+    curl::easy_setopt(h, CURLOPT_VERBOSE, 1L);
   }
   return true;
 }
@@ -222,8 +222,8 @@ int startWorker() {
 }
 
 void enableProgress(CURL* h) {
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
+  curl::easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl::easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
 }
 
 }  // namespace
@@ -234,7 +234,7 @@ int ftp_download(const char* url, const char* path, const char* user, const char
   if (!beginTransfer(Kind::Download, targetUrl(url, local), user, password)) return 0;
   std::snprintf(transfer.localName, sizeof transfer.localName, "%s", local.c_str());
   CURL* h = transfer.handle;
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
+  curl::easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
   enableProgress(h);
   return startWorker();
 }
@@ -254,10 +254,10 @@ int ftp_upload(const char* url, const char* path, const char* user, const char* 
   std::fseek(transfer.localFile, 0, SEEK_SET);
   transfer.size = static_cast<int>(length < 0 ? 0 : length);
   CURL* h = transfer.handle;
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
-  curl_easy_setopt(h, CURLOPT_READDATA, transfer.localFile);
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(length < 0 ? 0 : length));
+  curl::easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
+  curl::easy_setopt(h, CURLOPT_READDATA, transfer.localFile);
+  curl::easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(length < 0 ? 0 : length));
   enableProgress(h);
   return startWorker();
 }
@@ -266,12 +266,12 @@ int ftp_getdate(const char* url, const char* user, const char* password) {
   if (!url || transfer.busy) return 0;
   if (!beginTransfer(Kind::Date, url, user, password)) return 0;
   CURL* h = transfer.handle;
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
-  curl_easy_setopt(h, CURLOPT_HEADER, 0L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, swallowHeaders);
+  curl::easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl::easy_setopt(h, CURLOPT_FILETIME, 1L);
+  curl::easy_setopt(h, CURLOPT_HEADER, 0L);
+  curl::easy_setopt(h, CURLOPT_HEADERFUNCTION, swallowHeaders);
   // For FTP the file facts arrive as header-like lines on the data path too.
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, swallowHeaders);
+  curl::easy_setopt(h, CURLOPT_WRITEFUNCTION, swallowHeaders);
   return startWorker();
 }
 

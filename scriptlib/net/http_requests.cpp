@@ -2,7 +2,6 @@
 // handles, answers kept in engine memory labelled "HTT". GUI thread only.
 #include "scriptlib/net/http_requests.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <climits>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "engine/core/memory.h"
+#include "scriptlib/net/curl_library.h"
 #include "scriptlib/net/transfer_security.h"
 
 namespace scriptlib {
@@ -43,7 +43,7 @@ void releaseData(HttpSlot& s) {
 
 void releaseHandle(HttpSlot& s) {
   if (!s.handle) return;
-  curl_easy_cleanup(s.handle);
+  curl::easy_cleanup(s.handle);
   s.handle = nullptr;
   --activeHandles;
 }
@@ -90,7 +90,7 @@ curl_slist* appendLine(curl_slist* list, const std::string& line, long* timeoutM
     if (ms > 0) *timeoutMs = ms;
     return list;
   }
-  curl_slist* l = curl_slist_append(list, line.c_str());
+  curl_slist* l = curl::slist_append(list, line.c_str());
   return l ? l : list;
 }
 
@@ -114,8 +114,8 @@ curl_slist* appendHeaderLines(curl_slist* list, const char* header, long* timeou
 void limitTransfer(CURL* h, long ms) {
   const TransferSecurity& s = transferSecurity();
   const long whole = s.totalTimeoutMs > 0 && s.totalTimeoutMs < ms ? s.totalTimeoutMs : ms;
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, whole);
-  if (s.connectTimeoutMs <= 0 || s.connectTimeoutMs > whole) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, whole);
+  curl::easy_setopt(h, CURLOPT_TIMEOUT_MS, whole);
+  if (s.connectTimeoutMs <= 0 || s.connectTimeoutMs > whole) curl::easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, whole);
 }
 
 // Picks the slot for a new request and makes sure it has a handle; 0 when none.
@@ -135,9 +135,9 @@ int takeSlot(bool withData) {
   if (s.handle) {
     // A reused handle keeps its connection, but not the options of the last
     // request (method, body, header list).
-    curl_easy_reset(s.handle);
+    curl::easy_reset(s.handle);
   } else {
-    s.handle = curl_easy_init();
+    s.handle = curl::easy_init();
     if (!s.handle) {
       keptId = 0;
       return 0;
@@ -158,10 +158,10 @@ int http_send(const char* url, const char* data, const char* header) {
   releaseData(s);  // an answer not fetched before is not mixed into this one
   s.responseCode = 0;
 
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receiveChunk);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &s);
-  curl_easy_setopt(h, CURLOPT_URL, url);
-  if (proxy[0]) curl_easy_setopt(h, CURLOPT_PROXY, proxy);
+  curl::easy_setopt(h, CURLOPT_WRITEFUNCTION, receiveChunk);
+  curl::easy_setopt(h, CURLOPT_WRITEDATA, &s);
+  curl::easy_setopt(h, CURLOPT_URL, url);
+  if (proxy[0]) curl::easy_setopt(h, CURLOPT_PROXY, proxy);
   if (!applyTransferSecurity(h, url, strncasecmp(url, "https", 5) == 0)) {
     s.status = kHttpFailed;
     return id;
@@ -182,24 +182,24 @@ int http_send(const char* url, const char* data, const char* header) {
     if (data[0] == '#') {
       const char* blank = std::strchr(data, ' ');
       method.assign(data + 1, blank ? static_cast<size_t>(blank - data - 1) : std::strlen(data + 1));
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl::easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
       if (blank) body = blank + 1;
     } else {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl::easy_setopt(h, CURLOPT_POST, 1L);
       body = data;
     }
     if (body && body[0] == '{' && !jsonGiven) {
-      curl_slist* l = curl_slist_append(headers, "Content-Type: application/json");
+      curl_slist* l = curl::slist_append(headers, "Content-Type: application/json");
       if (l) headers = l;
     }
-    if (body && body[0] != '#') curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
+    if (body && body[0] != '#') curl::easy_setopt(h, CURLOPT_POSTFIELDS, body);
   }
-  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  if (headers) curl::easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
   s.status = kHttpPending;
-  CURLcode result = curl_easy_perform(h);
+  CURLcode result = curl::easy_perform(h);
   long code = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  curl::easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   s.responseCode = static_cast<int>(code);
   lastResponseCode = s.responseCode;
   if (result == CURLE_OK) {
@@ -211,8 +211,8 @@ int http_send(const char* url, const char* data, const char* header) {
     s.status = kHttpFailed;
     releaseData(s);
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
+  curl::easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl::slist_free_all(headers);
   return id;
 }
 

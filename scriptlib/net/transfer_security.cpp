@@ -3,15 +3,14 @@
 // by the extra CA file, built once per setting and copied into each handle.
 #include "scriptlib/net/transfer_security.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "engine/messages/message_printer.h"
+#include "scriptlib/net/curl_library.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/settings_file.h"
@@ -46,7 +45,7 @@ bool prepareCaBundle(CURL* handle) {
   }
   std::string system;
   char* defaultBundle = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &defaultBundle) == CURLE_OK && defaultBundle)
+  if (curl::easy_getinfo(handle, CURLINFO_CAINFO, &defaultBundle) == CURLE_OK && defaultBundle)
     readWhole(defaultBundle, &system);
   caBundle = system + "\n" + extra + "\n";
   caBundleFor = settings.caFile;
@@ -56,12 +55,7 @@ bool prepareCaBundle(CURL* handle) {
 
 }  // namespace
 
-bool initCurl() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ok;
-}
+bool initCurl() { return curl::load(); }
 
 void loadTransferSecurity() {
   TransferSecurity s;
@@ -109,35 +103,35 @@ bool isTlsUrl(const char* url) {
 
 bool applyTransferSecurity(CURL* handle, const char* url, bool usesTls, bool wholeLimit) {
   const TransferSecurity& s = transferSecurity();
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl::easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   // No local files, no other protocols, not even through a redirect.
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kTransferSchemes);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kTransferSchemes);
+  curl::easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kTransferSchemes);
+  curl::easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kTransferSchemes);
   if (s.connectTimeoutMs > 0)
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
+    curl::easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
   if (s.stallTimeoutMs > 0) {
     long seconds = (s.stallTimeoutMs + 999) / 1000;
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(s.lowSpeedBytes > 0 ? s.lowSpeedBytes : 1));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl::easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(s.lowSpeedBytes > 0 ? s.lowSpeedBytes : 1));
+    curl::easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds);
   }
   if (wholeLimit && s.totalTimeoutMs > 0)
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalTimeoutMs));
+    curl::easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalTimeoutMs));
   if (!s.checkCertificates) {
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl::easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl::easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
     if (usesTls)
       engine::printMessage(engine::kPrintWindowLog, "\nWarning: certificate check off for %s", urlHost(url).c_str());
     return true;
   }
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl::easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl::easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (s.caFile.empty()) return true;
   if (!prepareCaBundle(handle)) return false;
   struct curl_blob blob;
   blob.data = const_cast<char*>(caBundle.data());
   blob.len = caBundle.size();
   blob.flags = CURL_BLOB_COPY;
-  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  curl::easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
   return true;
 }
 

@@ -47,7 +47,8 @@ void setTransferSecurity(const TransferSecurity& settings);
 // the two certificate keys only from a line of their own.
 void loadTransferSecurity();
 
-// Initialises libcurl once for the process (thread-safe); false when it failed.
+// Loads and initialises libcurl once for the process (thread-safe); false
+// when it failed.
 bool initCurl();
 
 // Applies signal handling, the allowed schemes, time limits (the overall one

@@ -1,8 +1,9 @@
-// Runs under xvfb-run: the built program loads its window module (wxWidgets and
-// the window system behind it) only when it shows a window. A run with the
-// display shows the main window; a hidden run (-h), as a training's core
-// processes are, and a run whose folder lacks the module start without it and
-// still run their script in the console stand-in.
+// Runs under xvfb-run: what the built program loads as it starts. It loads its
+// window module (wxWidgets and the window system behind it) only when it shows
+// a window: a run with the display shows the main window; a hidden run (-h),
+// as a training's core processes are, and a run whose folder lacks the module
+// start without it and still run their script in the console stand-in. It
+// loads libcurl only for a script's first transfer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,16 +25,19 @@
 
 namespace {
 
-// A script that does nothing for three seconds (less when the run is stopped).
-const char* const kWaitingScript =
-    "function main()\n"
-    "{\n"
-    "  NumYears = -1;\n"
-    "  int i;\n"
-    "  for(i = 0; i < 30; i++) if(!wait(100)) break;\n"
-    "  printf(\"\\nwaited\");\n"
-    "}\n"
-    "function run() {}\n";
+// A script that does nothing for three seconds (less when the run is stopped),
+// after what comes first.
+std::string waitingScript(const std::string& first = "") {
+  return "function main()\n"
+         "{\n"
+         "  NumYears = -1;\n" +
+         first +
+         "  int i;\n"
+         "  for(i = 0; i < 30; i++) if(!wait(100)) break;\n"
+         "  printf(\"\\nwaited\");\n"
+         "}\n"
+         "function run() {}\n";
+}
 
 // Whether a window of the display below `w` belongs to the process (its
 // _NET_WM_PID), with its size.
@@ -68,15 +72,15 @@ bool hasWindowOf(Display* d, Window w, pid_t pid, int* width, int* height) {
   return found;
 }
 
-class ProgramWindowTest : public ::testing::Test, public tavro_test::ProgramFolder {
+class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
-  ProgramWindowTest() : ProgramFolder("tavro_program_window") {}
+  ProgramStartTest() : ProgramFolder("tavro_program_start") {}
 
   void SetUp() override {
     ASSERT_TRUE(getenv("DISPLAY")) << "this test runs under xvfb-run";
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
-    writeScript("Waits", kWaitingScript);
+    writeScript("Waits", waitingScript());
   }
   void TearDown() override {
     if (display_) XCloseDisplay(display_);
@@ -89,6 +93,7 @@ class ProgramWindowTest : public ::testing::Test, public tavro_test::ProgramFold
     int width = 0, height = 0;
     bool module = false;         // the window module mapped into the process
     bool windowSystem = false;   // a wxWidgets library mapped into the process
+    bool transfers = false;      // libcurl mapped into the process
     int status = -1;
     std::string output;
   };
@@ -122,6 +127,7 @@ class ProgramWindowTest : public ::testing::Test, public tavro_test::ProgramFold
       text << in.rdbuf();
       if (text.str().find("/TavroWindow.so") != std::string::npos) r.module = true;
       if (text.str().find("libwx_") != std::string::npos) r.windowSystem = true;
+      if (text.str().find("/libcurl.so") != std::string::npos) r.transfers = true;
       if (!r.window) r.window = hasWindowOf(display_, DefaultRootWindow(display_), pid, &r.width, &r.height);
     }
     if (r.status == -1) {
@@ -138,7 +144,7 @@ class ProgramWindowTest : public ::testing::Test, public tavro_test::ProgramFold
   Display* display_ = nullptr;
 };
 
-TEST_F(ProgramWindowTest, ARunWithTheDisplayShowsTheMainWindowFromTheModule) {
+TEST_F(ProgramStartTest, ARunWithTheDisplayShowsTheMainWindowFromTheModule) {
   const Run r = run("-run Waits");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.module);
@@ -149,12 +155,13 @@ TEST_F(ProgramWindowTest, ARunWithTheDisplayShowsTheMainWindowFromTheModule) {
   EXPECT_EQ(r.output.find("can't be shown"), std::string::npos) << r.output;
 }
 
-TEST_F(ProgramWindowTest, HiddenRunsAndRunsWithoutTheModuleStartWithoutTheWindowSystem) {
+TEST_F(ProgramStartTest, HiddenRunsAndRunsWithoutTheModuleStartWithoutTheWindowSystem) {
   const Run hidden = run("-h -run Waits");
   EXPECT_EQ(hidden.status, 0) << hidden.output;
   EXPECT_FALSE(hidden.module);
   EXPECT_FALSE(hidden.windowSystem);
   EXPECT_FALSE(hidden.window);
+  EXPECT_FALSE(hidden.transfers);
   EXPECT_NE(hidden.output.find("\nwaited"), std::string::npos) << hidden.output;
   EXPECT_EQ(hidden.output.find("can't be shown"), std::string::npos) << hidden.output;
 
@@ -168,6 +175,18 @@ TEST_F(ProgramWindowTest, HiddenRunsAndRunsWithoutTheModuleStartWithoutTheWindow
   EXPECT_NE(bare.output.find("The window can't be shown: "), std::string::npos) << bare.output;
   EXPECT_NE(bare.output.find("TavroWindow.so"), std::string::npos) << bare.output;
   EXPECT_NE(bare.output.find("\nwaited"), std::string::npos) << bare.output;
+}
+
+TEST_F(ProgramStartTest, AScriptsFirstTransferLoadsLibcurl) {
+  // Nothing listens on port 1 of this machine: the request fails at once,
+  // after libcurl has been loaded for it.
+  writeScript("Fetches", waitingScript("  printf(\"\\nrequest %i\", http_send(\"http://127.0.0.1:1/\", 0, 0));\n"));
+  const Run r = run("-h -run Fetches");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.transfers);
+  EXPECT_FALSE(r.windowSystem);
+  EXPECT_NE(r.output.find("\nwaited"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Can't load"), std::string::npos) << r.output;
 }
 
 }  // namespace
