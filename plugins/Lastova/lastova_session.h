@@ -77,9 +77,11 @@ char* signedRestRequest(const char* path, const char* parameters, int kind);
 // settings file, else the defaults.
 void readEndpoint();
 
-// 64 lowercase hex characters of HMAC-SHA256 of text under key.
+// 64 lowercase hex characters of HMAC-SHA256 of text under key; "" when
+// libcrypto can't be loaded.
 void signQuery(const char* key, const char* text, char out[65]);
-// 64 lowercase hex characters of SHA-256 of length bytes.
+// 64 lowercase hex characters of SHA-256 of length bytes; "" when libcrypto
+// can't be loaded.
 void sha256Hex(const void* data, size_t length, char out[65]);
 
 // The exchange symbol of an asset name: "A-B" gives "BA", otherwise the name

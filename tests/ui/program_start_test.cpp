@@ -3,7 +3,8 @@
 // a window: a run with the display shows the main window; a hidden run (-h),
 // as a training's core processes are, and a run whose folder lacks the module
 // start without it and still run their script in the console stand-in. It
-// loads libcurl only for a script's first transfer.
+// loads libcurl only for a script's first transfer, and the Lastova plug-in,
+// which every start loads to list it, loads libcrypto only for a signature.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -72,6 +73,18 @@ bool hasWindowOf(Display* d, Window w, pid_t pid, int* width, int* height) {
   return found;
 }
 
+// Whether the dynamic loader's list in the output (LD_DEBUG=files) has a line
+// that loads `file` on behalf of `by` (the file itself for a dlopen).
+bool loadedFor(const std::string& output, const std::string& file, const std::string& by) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("file=");
+    if (at != std::string::npos && line.find(file, at) != std::string::npos && line.find(by, at) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
   ProgramStartTest() : ProgramFolder("tavro_program_start") {}
@@ -81,6 +94,9 @@ class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolde
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     writeScript("Waits", waitingScript());
+    // The shipped plug-ins, which every start loads to list them.
+    std::filesystem::copy(std::string(TAVRO_APP_DIR) + "/Plugin", app_ / "Plugin",
+                          std::filesystem::copy_options::recursive);
   }
   void TearDown() override {
     if (display_) XCloseDisplay(display_);
@@ -98,7 +114,10 @@ class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolde
     std::string output;
   };
 
-  Run run(const std::string& arguments) {
+  // With the dynamic loader's list of the files it loads (LD_DEBUG=files) in
+  // the output when loaderLog, which also shows libraries loaded and unloaded
+  // again between two looks at the process.
+  Run run(const std::string& arguments, bool loaderLog = false) {
     Run r;
     const std::filesystem::path out = root_ / "run.out";
     const pid_t pid = fork();
@@ -108,6 +127,7 @@ class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolde
       setenv("XDG_CONFIG_HOME", config.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       setenv("NO_AT_BRIDGE", "1", 1);
+      if (loaderLog) setenv("LD_DEBUG", "files", 1);
       const std::string command = "exec ./Tavro " + arguments + " > '" + out.string() + "' 2>&1";
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -156,12 +176,16 @@ TEST_F(ProgramStartTest, ARunWithTheDisplayShowsTheMainWindowFromTheModule) {
 }
 
 TEST_F(ProgramStartTest, HiddenRunsAndRunsWithoutTheModuleStartWithoutTheWindowSystem) {
-  const Run hidden = run("-h -run Waits");
+  const Run hidden = run("-h -run Waits", true);
   EXPECT_EQ(hidden.status, 0) << hidden.output;
   EXPECT_FALSE(hidden.module);
   EXPECT_FALSE(hidden.windowSystem);
   EXPECT_FALSE(hidden.window);
   EXPECT_FALSE(hidden.transfers);
+  // The plug-ins are loaded to be listed; Lastova's libcrypto waits for a
+  // signature.
+  EXPECT_TRUE(loadedFor(hidden.output, "Lastova.so", "Lastova.so")) << hidden.output;
+  EXPECT_FALSE(loadedFor(hidden.output, "libcrypto.so", "Lastova.so")) << hidden.output;
   EXPECT_NE(hidden.output.find("\nwaited"), std::string::npos) << hidden.output;
   EXPECT_EQ(hidden.output.find("can't be shown"), std::string::npos) << hidden.output;
 
