@@ -40,6 +40,13 @@ std::string waitingScript(const std::string& first = "") {
          "function run() {}\n";
 }
 
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Whether a window of the display below `w` belongs to the process (its
 // _NET_WM_PID), with its size.
 bool hasWindowOf(Display* d, Window w, pid_t pid, int* width, int* height) {
@@ -142,22 +149,17 @@ class ProgramStartTest : public ::testing::Test, public tavro_test::ProgramFolde
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         break;
       }
-      std::ifstream in(maps);
-      std::stringstream text;
-      text << in.rdbuf();
-      if (text.str().find("/TavroWindow.so") != std::string::npos) r.module = true;
-      if (text.str().find("libwx_") != std::string::npos) r.windowSystem = true;
-      if (text.str().find("/libcurl.so") != std::string::npos) r.transfers = true;
+      const std::string mapped = readAll(maps);
+      if (mapped.find("/TavroWindow.so") != std::string::npos) r.module = true;
+      if (mapped.find("libwx_") != std::string::npos) r.windowSystem = true;
+      if (mapped.find("/libcurl.so") != std::string::npos) r.transfers = true;
       if (!r.window) r.window = hasWindowOf(display_, DefaultRootWindow(display_), pid, &r.width, &r.height);
     }
     if (r.status == -1) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    r.output = text.str();
+    r.output = readAll(out);
     return r;
   }
 
