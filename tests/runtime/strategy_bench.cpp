@@ -15,7 +15,10 @@
 //     runs over one year of 1-minute bars with 20 calls a bar against a run
 //     without the calls;
 //   - a compute loop compiled by the script compiler and by tcc (a shared
-//     library loaded here), each called in this process;
+//     library loaded here), each called in a process of its own;
+//   - Trend on one year run on up to eight processors at once, each run held
+//     to its own: how unequal the processors are under full load, which
+//     bounds a training on that many processes;
 //   - MeanRevert trained with eight walk-forward cycles on one core and on up
 //     to eight, with the parameter files of both compared;
 //   - the figures that the program's speed and memory goals name, each with
@@ -28,7 +31,13 @@
 //     history it reads; and whether i386 code ran natively or emulated.
 // Script runs are timed from outside as whole runs of the program (start,
 // compile, history load, bars, report); the best of a few runs counts, and
-// the peak resident memory of each run is read from the kernel.
+// the peak resident memory of each run is read from the kernel. The C++
+// figures the goals compare them with (the reader, the fair program, the
+// compute loops) are taken the same way: the benchmark runs itself with
+// --measure, three times each, and the best run counts. A process's speed
+// follows the processor it lands on (on a shared machine some run slower
+// than others while the host is busy) and, where i386 code is emulated, where
+// the emulator placed its code; figures of one process all share its luck.
 //
 // The benchmark also compares outputs byte for byte and fails when they
 // differ: Trend on one year with and without its log must write the same
@@ -36,6 +45,10 @@
 //   strategy_bench [--quick] [--program PATH]
 //     --quick: one year instead of ten; --program: runs that build of the
 //     program instead of this tree's (figures of an older build).
+//   strategy_bench --measure reader|fair|compute-script|compute-tcc FOLDER FIRST-YEAR ASSETS
+//     one C++ figure over the history in FOLDER (ASSETS: "EURUSD,GBPUSD" for
+//     the reader, one for the fair program, "" for the compute loops), printed
+//     as "measured SECONDS A B"; what the benchmark runs itself with.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -127,6 +140,15 @@ int runCommand(const std::string& command, std::string* output, long* peakKiB) {
   return status;
 }
 
+// The command that runs "Tavro <verb> <name>" in the program folder, through
+// `wrapper` (a command that execs its arguments) when one is given.
+std::string programCommand(const std::string& name, const char* verb, const std::string& wrapper = "") {
+  // Settings of its own: what other runs of the user stored can't change the asset.
+  return "cd '" + app.string() + "' && exec " + wrapper + "env -u DISPLAY XDG_CONFIG_HOME='" +
+         (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" + app.parent_path().string() +
+         "' ./Tavro " + verb + " " + name + " -a EUR/USD";
+}
+
 // Runs "Tavro -run <name>" (or another verb, such as -train) `times` times; the script prints "Bars <n>" in its
 // cleanup. A run that prints "not available yet" is not repeated.
 RunResult runScript(const std::string& name, const std::string& source, int times, const char* verb = "-run") {
@@ -134,10 +156,7 @@ RunResult runScript(const std::string& name, const std::string& source, int time
   RunResult r;
   r.seconds = 1e30;
   for (int i = 0; i < times; ++i) {
-    // Settings of its own: what other runs of the user stored can't change the asset.
-    const std::string command = "cd '" + app.string() + "' && exec env -u DISPLAY XDG_CONFIG_HOME='" +
-                                (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" +
-                                app.parent_path().string() + "' ./Tavro " + verb + " " + name + " -a EUR/USD";
+    const std::string command = programCommand(name, verb);
     const Clock::time_point start = Clock::now();
     r.output.clear();
     long peak = 0;
@@ -326,7 +345,7 @@ struct TrendState {
 };
 
 struct LoopResult {
-  double loadSeconds = 0, loopSeconds = 0;
+  double loopSeconds = 0;
   long bars = 0, trades = 0;
   double profit = 0;
 };
@@ -335,13 +354,11 @@ struct LoopResult {
 // (an asset without a record at a time keeps its last one).
 LoopResult cppTrend(const std::vector<std::string>& assets) {
   LoopResult result;
-  Clock::time_point start = Clock::now();
   std::vector<std::vector<Record>> records;
   for (const std::string& a : assets) records.push_back(loadRecords(a));
-  result.loadSeconds = secondsSince(start);
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
-    start = Clock::now();
+    const Clock::time_point start = Clock::now();
     std::vector<TrendState> state(assets.size());
     std::vector<size_t> cursor(assets.size(), 0);
     const std::vector<Record>& master = records[0];
@@ -580,6 +597,82 @@ ComputeResult tccCompute(const fs::path& folder) {
   return r;
 }
 
+// ---- C++ figures, each in a process of its own
+
+// The reader: the records of the assets (a comma-separated list) read whole.
+double readerSeconds(const std::string& assets) {
+  const Clock::time_point start = Clock::now();
+  std::istringstream list(assets);
+  size_t records = 0;
+  for (std::string asset; std::getline(list, asset, ',');) records += loadRecords(asset).size();
+  return records > 0 ? secondsSince(start) : -1;
+}
+
+// The benchmark run with --measure: one figure of this process, printed as
+// "measured SECONDS A B" (A and B: the fair program's bars and trades, the
+// compute loop's value). A negative time: not measured.
+int measureHere(const std::string& what, const std::string& argument) {
+  double seconds = -1;
+  long a = 0, b = 0;
+  if (what == "reader") {
+    seconds = readerSeconds(argument);
+  } else if (what == "fair") {
+    const FairResult r = fairTrend(argument);
+    seconds = r.bars > 0 ? r.seconds : -1, a = r.bars, b = r.trades;
+  } else if (what == "compute-script" || what == "compute-tcc") {
+    const ComputeResult r = what == "compute-script" ? scriptCompute() : tccCompute(app.parent_path());
+    seconds = r.seconds, a = r.value;
+  }
+  std::printf("measured %.6f %ld %ld\n", seconds, a, b);
+  return seconds < 0 ? 1 : 0;
+}
+
+struct Measured {
+  double seconds = -1;  // the best of the runs; negative when a run failed
+  long a = 0, b = 0;
+};
+
+// The best of three runs of this benchmark with --measure, each a process.
+Measured measureApart(const std::string& what, const std::string& argument = "") {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  Measured best;
+  for (int run = 0; run < 3; ++run) {
+    const std::string command = "exec '" + self + "' --measure " + what + " '" + app.string() + "' " +
+                                std::to_string(firstYear) + " '" + argument + "'";
+    std::string output;
+    long peak = 0;
+    Measured m;
+    if (runCommand(command, &output, &peak) != 0 ||
+        std::sscanf(output.c_str(), "measured %lf %ld %ld", &m.seconds, &m.a, &m.b) != 3)
+      return Measured{};
+    if (best.seconds < 0 || m.seconds < best.seconds) best = m;
+  }
+  return best;
+}
+
+// ---- the processors under full load
+
+// Trend on 1-minute bars of the last year, one run held to each processor
+// (taskset), all at once: each run's seconds, negative where it failed. A
+// training on several processes waits for its slowest one; on a shared or
+// virtual machine some processors run such work slower than others while all
+// are busy.
+std::vector<double> runOnEachProcessor(int processors) {
+  std::ofstream(app / "Strategy" / "BenchEach.c") << trendOfYear(false);
+  std::vector<double> seconds(static_cast<size_t>(processors), -1);
+  std::vector<std::thread> runs;
+  for (int k = 0; k < processors; ++k)
+    runs.emplace_back([k, &seconds] {
+      const std::string command = programCommand("BenchEach", "-run", "taskset -c " + std::to_string(k) + " ");
+      const Clock::time_point start = Clock::now();
+      std::string output;
+      long peak = 0;
+      if (runCommand(command, &output, &peak) == 0) seconds[static_cast<size_t>(k)] = secondsSince(start);
+    });
+  for (std::thread& run : runs) run.join();
+  return seconds;
+}
+
 // ---- training on several cores
 
 // The bundled MeanRevert with eight walk-forward cycles trained on `cores`
@@ -616,6 +709,11 @@ void printRate(const char* what, long bars, double seconds) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+  if (argc == 6 && std::strcmp(argv[1], "--measure") == 0) {
+    app = argv[3];
+    firstYear = std::atoi(argv[4]);
+    return measureHere(argv[2], argv[5]);
+  }
   std::string program = TAVRO_BINARY;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) firstYear = kLastYear;
@@ -663,6 +761,7 @@ int main(int argc, char** argv) {
   const double bareEngine = bare.seconds - startOnly.seconds;  // history load and bar loop
   if (!trend.ok || trend.bars == 0) std::printf("  the script run failed:\n%s\n", trend.output.c_str());
   const LoopResult cpp = cppTrend({"EURUSD"});
+  const Measured reader = measureApart("reader", "EURUSD");
   printRate("script, whole run", trend.bars, trend.seconds);
   printRate("script without the strategy (engine, history)", bare.bars, bare.seconds);
   std::printf("  %-44s %9.2f s\n", "the same stopped after 200 bars (start, load)", bareStart.seconds);
@@ -672,20 +771,15 @@ int main(int argc, char** argv) {
   const double logic = trend.seconds - bare.seconds;
   printRate("the strategy's share of the script run", trend.bars, logic);
   printRate("C++ loop (bars in memory)", cpp.bars, cpp.loopSeconds);
-  std::printf("  %-44s %9.2f s\n", "C++ reading the history files", cpp.loadSeconds);
+  std::printf("  %-44s %9.2f s\n", "C++ reading the history files", reader.seconds);
   if (trend.seconds > 0 && cpp.loopSeconds > 0 && logic > 0)
     std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / logic));
   std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n",
               tradeCount(trend), cpp.trades);
-  FairResult fair;
-  fair.seconds = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    const FairResult r = fairTrend("EURUSD");
-    if (r.seconds < fair.seconds) fair = r;
-  }
-  printRate("fair C++ (files read, TA-Lib calls per bar)", fair.bars, fair.seconds);
+  const Measured fair = measureApart("fair", "EURUSD");
+  printRate("fair C++ (files read, TA-Lib calls per bar)", fair.a, fair.seconds);
   std::printf("  %-44s %9.0f MiB peak resident, history files %.0f MiB\n", "script, whole run",
               trend.peakKiB / 1024.0, fileBytes("EURUSD", firstYear, kLastYear) / 1048576.0);
   std::printf("  %-44s %9.0f MiB peak resident (the program without history)\n\n", "start and compile alone",
@@ -695,6 +789,7 @@ int main(int argc, char** argv) {
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
   const RunResult portfolio = runScript("BenchPortfolio", trendPortfolio(true), 1);
   const LoopResult cpp3 = cppTrend({"EURUSD", "GBPUSD", "GER40"});
+  const Measured reader3 = measureApart("reader", "EURUSD,GBPUSD,GER40");
   if (unavailable(portfolio)) {
     std::printf("  script: not measured, %s\n", firstErrorLine(portfolio.output).c_str());
   } else {
@@ -704,7 +799,7 @@ int main(int argc, char** argv) {
     printRate("script without the strategy (engine, history)", portfolioBare.bars, portfolioBare.seconds);
     printRate("the strategy's share of the script run", portfolio.bars, share);
     printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
-    std::printf("  %-44s %9.2f s\n", "C++ reading the history files", cpp3.loadSeconds);
+    std::printf("  %-44s %9.2f s\n", "C++ reading the history files", reader3.seconds);
     if (portfolio.seconds > 0 && cpp3.loopSeconds > 0 && share > 0)
       std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                   (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / portfolio.seconds),
@@ -713,7 +808,7 @@ int main(int argc, char** argv) {
   }
   if (unavailable(portfolio)) {
     printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
-    std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", cpp3.loadSeconds);
+    std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", reader3.seconds);
   }
 
   // ---- compile times
@@ -745,19 +840,37 @@ int main(int argc, char** argv) {
   }
 
   // ---- generated code against tcc
-  std::printf("\nGenerated code: a compute loop (%d rounds of 1,023 steps), best of 3\n", kComputeRounds);
-  const ComputeResult ours = scriptCompute();
-  const ComputeResult theirs = tccCompute(root);
+  std::printf("\nGenerated code: a compute loop (%d rounds of 1,023 steps), best of 3 processes\n", kComputeRounds);
+  const Measured ours = measureApart("compute-script");
+  const Measured theirs = measureApart("compute-tcc");
   if (ours.seconds < 0) std::printf("  the script compiler's loop could not be compiled or run\n");
   else std::printf("  %-44s %9.3f s\n", "script compiler", ours.seconds);
   if (theirs.seconds < 0) std::printf("  tcc: not measured (not installed, or the library did not load)\n");
   else std::printf("  %-44s %9.3f s\n", "tcc", theirs.seconds);
   const bool computeCompared = ours.seconds > 0 && theirs.seconds > 0;
-  if (computeCompared && ours.value != theirs.value)
-    std::printf("  RESULTS DIFFER: script %d, tcc %d\n", ours.value, theirs.value);
+  if (computeCompared && ours.a != theirs.a)
+    std::printf("  RESULTS DIFFER: script %ld, tcc %ld\n", ours.a, theirs.a);
 
-  // ---- training on several cores
+  // ---- the processors, then training on several cores
   const int cores = std::max(2, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
+  std::printf("\nProcessors under full load: Trend 2024 on each of %d at once, each run held to its processor\n",
+              cores);
+  const std::vector<double> eachProcessor = runOnEachProcessor(cores);
+  double fastest = 1e30, slowest = 0;
+  std::string times;
+  for (size_t k = 0; k < eachProcessor.size(); ++k) {
+    char item[32];
+    std::snprintf(item, sizeof item, "%s%zu: %.2f s", k ? ", " : "  ", k, eachProcessor[k]);
+    times += item;
+    fastest = std::min(fastest, eachProcessor[k]);
+    slowest = std::max(slowest, eachProcessor[k]);
+  }
+  const bool processorsMeasured = fastest > 0;
+  if (processorsMeasured)
+    std::printf("%s\n  slowest : fastest %.2f : 1 (a training on %d processes waits for its slowest)\n",
+                times.c_str(), slowest / fastest, cores);
+  else
+    std::printf("  not measured (a run failed, or taskset is missing)\n");
   std::printf("\nTraining: MeanRevert, 8 walk-forward cycles, on 1 and on %d cores\n", cores);
   fs::create_directories(app / "Data");
   for (const auto& entry : fs::directory_iterator(app / "Data")) fs::remove_all(entry.path());
@@ -803,7 +916,7 @@ int main(int argc, char** argv) {
   printGoal("engine alone, in the bar loop (bars/s)", bareLoop > 0 ? bare.bars / bareLoop : 0, 5e6, true, "bars/s");
   printGoal("Trend on 1-minute bars, whole run", trend.seconds > 0 ? trend.bars / trend.seconds : 0, 1.2e6, true,
             "bars/s");
-  printGoal("engine : C++ reading the files (times)", cpp.loadSeconds > 0 ? bareEngine / cpp.loadSeconds : 0, 2.5,
+  printGoal("engine : C++ reading the files (times)", reader.seconds > 0 ? bareEngine / reader.seconds : 0, 2.5,
             false, ": 1");
   printGoal("Trend script : fair C++ (times)", fair.seconds > 0 ? trend.seconds / fair.seconds : 0, 1.5, false,
             ": 1");
@@ -813,6 +926,9 @@ int main(int argc, char** argv) {
             false, ": 1");
   printGoal(("training per core (" + std::to_string(cores) + " cores)").c_str(),
             trained && trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds / cores : 0, 0.8, true, "x");
+  if (processorsMeasured)
+    std::printf("    with equal cycles at most %.2f a core here: the slowest processor under load %.2f times the fastest\n",
+                fastest / slowest, slowest / fastest);
   const double history = static_cast<double>(fileBytes("EURUSD", firstYear, kLastYear));
   printGoal("memory: Trend's peak : history read", history > 0 ? trend.peakKiB * 1024.0 / history : 0, 2.0, false,
             "x");
