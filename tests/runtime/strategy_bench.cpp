@@ -705,6 +705,12 @@ void printRate(const char* what, long bars, double seconds) {
   std::printf("  %-44s %9.2f s  %12.0f bars/s\n", what, seconds, seconds > 0 ? bars / seconds : 0.0);
 }
 
+// A C++ figure taken with --measure: its time, or that it could not be taken.
+void printMeasured(const char* what, const Measured& m, const char* end = "\n") {
+  if (m.seconds < 0) std::printf("  %-44s not measured%s", what, end);
+  else std::printf("  %-44s %9.2f s%s", what, m.seconds, end);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -771,7 +777,7 @@ int main(int argc, char** argv) {
   const double logic = trend.seconds - bare.seconds;
   printRate("the strategy's share of the script run", trend.bars, logic);
   printRate("C++ loop (bars in memory)", cpp.bars, cpp.loopSeconds);
-  std::printf("  %-44s %9.2f s\n", "C++ reading the history files", reader.seconds);
+  printMeasured("C++ reading the history files", reader);
   if (trend.seconds > 0 && cpp.loopSeconds > 0 && logic > 0)
     std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                 (cpp.bars / cpp.loopSeconds) / (trend.bars / trend.seconds),
@@ -779,7 +785,8 @@ int main(int argc, char** argv) {
   std::printf("  trades: script %ld, C++ loop %ld (the loop has no spread, slippage or entry delay)\n",
               tradeCount(trend), cpp.trades);
   const Measured fair = measureApart("fair", "EURUSD");
-  printRate("fair C++ (files read, TA-Lib calls per bar)", fair.a, fair.seconds);
+  if (fair.seconds < 0) printMeasured("fair C++ (files read, TA-Lib calls per bar)", fair);
+  else printRate("fair C++ (files read, TA-Lib calls per bar)", fair.a, fair.seconds);
   std::printf("  %-44s %9.0f MiB peak resident, history files %.0f MiB\n", "script, whole run",
               trend.peakKiB / 1024.0, fileBytes("EURUSD", firstYear, kLastYear) / 1048576.0);
   std::printf("  %-44s %9.0f MiB peak resident (the program without history)\n\n", "start and compile alone",
@@ -799,7 +806,7 @@ int main(int argc, char** argv) {
     printRate("script without the strategy (engine, history)", portfolioBare.bars, portfolioBare.seconds);
     printRate("the strategy's share of the script run", portfolio.bars, share);
     printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
-    std::printf("  %-44s %9.2f s\n", "C++ reading the history files", reader3.seconds);
+    printMeasured("C++ reading the history files", reader3);
     if (portfolio.seconds > 0 && cpp3.loopSeconds > 0 && share > 0)
       std::printf("  ratio C++ loop : script, whole run %.0f : 1; strategy share only %.0f : 1\n",
                   (cpp3.bars / cpp3.loopSeconds) / (portfolio.bars / portfolio.seconds),
@@ -808,7 +815,7 @@ int main(int argc, char** argv) {
   }
   if (unavailable(portfolio)) {
     printRate("C++ loop (bars in memory, 3 assets a bar)", cpp3.bars, cpp3.loopSeconds);
-    std::printf("  %-44s %9.2f s\n\n", "C++ reading the history files", reader3.seconds);
+    printMeasured("C++ reading the history files", reader3, "\n\n");
   }
 
   // ---- compile times
