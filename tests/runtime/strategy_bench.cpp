@@ -17,8 +17,8 @@
 //   - a compute loop compiled by the script compiler and by tcc (a shared
 //     library loaded here), each called in a process of its own;
 //   - Trend on one year run on up to eight processors at once, each run held
-//     to its own: how unequal the processors are under full load, which
-//     bounds a training on that many processes;
+//     to its own: how unequal the processors are under full load (a training
+//     on that many processes waits for its slowest);
 //   - MeanRevert trained with eight walk-forward cycles on one core and on up
 //     to eight, with the parameter files of both compared;
 //   - the figures that the program's speed and memory goals name, each with
@@ -934,7 +934,7 @@ int main(int argc, char** argv) {
   printGoal(("training per core (" + std::to_string(cores) + " cores)").c_str(),
             trained && trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds / cores : 0, 0.8, true, "x");
   if (processorsMeasured)
-    std::printf("    with equal cycles at most %.2f a core here: the slowest processor under load %.2f times the fastest\n",
+    std::printf("    with equal cycles about %.2f a core while the slowest processor under load takes %.2f times the fastest's time\n",
                 fastest / slowest, slowest / fastest);
   const double history = static_cast<double>(fileBytes("EURUSD", firstYear, kLastYear));
   printGoal("memory: Trend's peak : history read", history > 0 ? trend.peakKiB * 1024.0 / history : 0, 2.0, false,
