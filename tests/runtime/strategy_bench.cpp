@@ -860,8 +860,8 @@ int main(int argc, char** argv) {
 
   // ---- the processors, then training on several cores
   const int cores = std::max(2, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
-  std::printf("\nProcessors under full load: Trend 2024 on each of %d at once, each run held to its processor\n",
-              cores);
+  std::printf("\nProcessors under full load: Trend %d on each of %d at once, each run held to its processor\n",
+              kLastYear, cores);
   const std::vector<double> eachProcessor = runOnEachProcessor(cores);
   double fastest = 1e30, slowest = 0;
   std::string times;
