@@ -934,7 +934,8 @@ int main(int argc, char** argv) {
   printGoal(("training per core (" + std::to_string(cores) + " cores)").c_str(),
             trained && trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds / cores : 0, 0.8, true, "x");
   if (processorsMeasured)
-    std::printf("    with equal cycles about %.2f a core while the slowest processor under load takes %.2f times the fastest's time\n",
+    std::printf("    with equal cycles about %.2f a core while the slowest processor under load takes %.2f times "
+                "the fastest's time\n",
                 fastest / slowest, slowest / fastest);
   const double history = static_cast<double>(fileBytes("EURUSD", firstYear, kLastYear));
   printGoal("memory: Trend's peak : history read", history > 0 ? trend.peakKiB * 1024.0 / history : 0, 2.0, false,
