@@ -4,8 +4,9 @@
 // can be read back into a canvas. The only code that calls Cairo.
 // Colours are 0xAARRGGBB, where AA is the transparency (0 opaque, 0xFF
 // invisible). Coordinates are pixels from the top left corner.
-// One thread at a time per canvas; no global state but the libraries' own
-// caches, which prepareChartText fills ahead of the first chart.
+// One thread at a time per canvas (a canvas may draw on threads of its own
+// while its pixels are made); no global state but the libraries' own caches,
+// which prepareChartText fills ahead of the first chart.
 #pragma once
 
 #include <cstdint>
@@ -71,13 +72,19 @@ class ChartCanvas {
   void drawText(double x, double y, const std::string& text, double pixelSize, bool bold,
                 uint32_t colour);
 
-  // Writes the image as PNG; false when the file cannot be written.
   // Writes the image as a PNG file, replacing an older file only once the new
   // one is complete; false with errno set when it can't be written.
   bool writePng(const std::string& path);
 
   // The colour of a pixel in the convention above; 0xFF000000 outside the image.
   uint32_t pixel(int x, int y) const;
+
+  // Drawing is kept until the pixels are wanted (a pixel read or the PNG
+  // file). A canvas with thousands of shapes is then drawn in bands of rows,
+  // one thread each, as many as the processors the process may run on, up to
+  // 8; this sets the number of bands instead (0: chosen so again). The pixels
+  // are the same either way.
+  void paintInBands(int bands);
 
  private:
   struct State;

@@ -1,7 +1,8 @@
 // The chart canvas: shapes and transparency land on the pixels they must,
 // text comes out in the sans face, and a written PNG reads back as the same
 // image; files that are no PNG images are refused. Text prepared ahead in the
-// background comes out the same as text drawn without it.
+// background comes out the same as text drawn without it, and an image drawn
+// in bands on threads the same as one drawn at once.
 #include "platform/chart_canvas.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,91 @@ TEST_F(ChartCanvasTest, PreparedTextIsTheSameText) {
               return c.measureText("1", 10, false).width > 3 ? 0 : 1;
             }),
             0);
+}
+
+// Every kind of drawing, many of them across any border a band could have:
+// shapes and text, see-through colours, a clip at fractions of a pixel,
+// smoothing switched off and on, and strokes that take the joins and ends
+// an earlier call left (a band that leaves that call out must still take them).
+void drawEverything(ChartCanvas& c, int shapes, bool readHalfway) {
+  uint32_t seed = 12345;
+  auto next = [&seed](double range) {
+    seed = seed * 1103515245u + 12345u;
+    return range * ((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  const uint32_t colours[] = {0x000000, 0xC08000, 0x8033FF33, 0x20FF3333, 0x222222, 0xE00000C0};
+  for (int i = 0; i < shapes; i++) {
+    const double x = next(c.width()), y = next(c.height()), r = 1 + next(6);
+    const uint32_t colour = colours[i % 6];
+    switch (i % 11) {
+      case 0: c.fillRect(x, y, next(40), next(30), colour); break;
+      case 1: c.strokeRect(x, y, next(40), next(30), 1 + next(3), colour); break;
+      case 2: c.line(x, y, x + next(60) - 30, y + next(60) - 30, 1 + next(2), colour, i % 2 == 0); break;
+      case 3: {
+        const double xs[] = {x, x + next(20), x + next(40), x + 50}, ys[] = {y, y - next(40), y + next(40), y};
+        c.polyline(xs, ys, 4, 2, colour);
+        break;
+      }
+      case 4: {
+        const double xs[] = {x, x + 9, x + 2}, ys[] = {y, y + 1, y + next(30)};
+        c.fillPolygon(xs, ys, 3, colour);
+        c.strokePolygon(xs, ys, 3, 1 + next(4), 0x101010);
+        break;
+      }
+      case 5:
+        c.fillCircle(x, y, r, colour);
+        c.strokeCircle(x, y, r, 1, 0x222222);
+        break;
+      case 6: c.drawText(x, y, "1.0875 Walk", 8 + next(6), i % 2 == 0, colour); break;
+      case 7: c.clip(next(40) + 0.3, next(40) + 0.7, 100 + next(100), 60 + next(60)); break;
+      case 8: c.unclip(); break;
+      case 9: c.setShapeAntiAlias(i % 3 != 0); break;
+      case 10: c.setTextAntiAlias(i % 4 != 1); break;
+    }
+    if (readHalfway && i == shapes / 2) c.pixel(0, 0);
+  }
+}
+
+// Drawn in bands of rows on threads, or after a pixel was read halfway, the
+// image is the one drawn at once, pixel for pixel and in the PNG file's bytes.
+TEST_F(ChartCanvasTest, BandsDrawTheSameImage) {
+  auto bytes = [this](const std::string& name) {
+    std::ifstream in(path(name.c_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ChartCanvas whole(320, 150, 0xF8F8F8);
+  whole.paintInBands(1);
+  drawEverything(whole, 900, false);
+  ASSERT_TRUE(whole.writePng(path("whole.png")));
+  struct Case {
+    int bands;  // 0: as many as the processors, for a canvas of thousands of shapes
+    int shapes;
+    bool readHalfway;
+  } cases[] = {{2, 900, false}, {3, 900, false}, {8, 900, false}, {150, 900, false},
+               {1, 900, true}, {5, 900, true}, {0, 2600, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bands << " bands, " << k.shapes << " shapes"
+                                    << (k.readHalfway ? ", a pixel read halfway" : ""));
+    ChartCanvas reference(320, 150, 0xF8F8F8);
+    const ChartCanvas* expected = &whole;
+    if (k.shapes != 900) {
+      reference.paintInBands(1);
+      drawEverything(reference, k.shapes, false);
+      expected = &reference;
+    }
+    ChartCanvas banded(320, 150, 0xF8F8F8);
+    banded.paintInBands(k.bands);
+    drawEverything(banded, k.shapes, k.readHalfway);
+    ASSERT_TRUE(banded.writePng(path("banded.png")));
+    int differing = 0;
+    for (int y = 0; y < 150; y++)
+      for (int x = 0; x < 320; x++)
+        if (banded.pixel(x, y) != expected->pixel(x, y) && differing++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << banded.pixel(x, y)
+                        << " instead of " << expected->pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    if (expected == &whole) EXPECT_TRUE(bytes("banded.png") == bytes("whole.png"));
+  }
 }
 
 TEST_F(ChartCanvasTest, TextInTheSansFace) {
