@@ -1,7 +1,8 @@
 #!/bin/bash
 # Times two builds of the program on the bundled Trend over 1-minute bars, with
 # and without its log, and compares what the runs wrote byte for byte: the
-# printed summary, the log, the trade list and the report. A speed change must
+# printed summary, the log, the trade list, the report and the chart image
+# (the trades of a year of minute bars). A speed change must
 # leave them the same (the log's line with the version and start time of the
 # run is left out of the comparison). Then runs each bundled strategy as
 # it ships, and tools/TaFamily.c (the TA-Lib family on every bar, its values
@@ -74,7 +75,7 @@ for script in TrendNoLog TrendLog; do
       best=$(echo "if ($t < $best) $t else $best" | bc)
     done
     printf '%-10s %-6s best of 3: %6.2f s\n' $script $which "$best"
-    keep_outputs $which "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv
+    keep_outputs $which "$app/Log"/*.log "$app/Log"/*.txt "$app/Log"/*.csv "$app/Log"/*.png
   done
   compare_outputs $script
 done
