@@ -64,6 +64,10 @@ double mitredReach(double lineWidth) { return 5 * lineWidth; }
 constexpr int kLeastBand = 12;
 constexpr int kBandMargin = 2;
 
+// The most drawing calls a canvas keeps before it draws them (some megabytes
+// of them; the chart of ten years of minute bars makes hundreds of thousands).
+constexpr size_t kMostKept = 1 << 15;
+
 // One drawing call, kept until its pixels are wanted.
 struct Op {
   enum Kind : uint8_t {
@@ -144,6 +148,7 @@ struct ChartCanvas::State {
   void keep(const Op& op) {
     ops.push_back(op);
     now.follow(op);
+    if (ops.size() >= kMostKept) paint();
   }
   void keepPoints(Op op, const double* x, const double* y, int n, double reach) {
     op.first = static_cast<uint32_t>(xs.size());
