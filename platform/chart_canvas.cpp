@@ -278,76 +278,15 @@ void ChartCanvas::State::draw(cairo_t* cr, const Op& op, const Pen& pen) const {
   switch (op.kind) {
     case Op::kShapeSmooth:
       cairo_set_antialias(cr, op.flag ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-      break;
+      return;
     case Op::kTextSmooth:
-      break;
+      return;
     case Op::kClip:
       setClip(cr, v);
-      break;
+      return;
     case Op::kUnclip:
       cairo_reset_clip(cr);
-      break;
-    case Op::kFillRect:
-      cairo_new_path(cr);
-      cairo_rectangle(cr, v[0], v[1], v[2], v[3]);
-      setColour(cr, op.colour);
-      cairo_fill(cr);
-      break;
-    case Op::kStrokeRect:
-      cairo_new_path(cr);
-      cairo_rectangle(cr, v[0], v[1], v[2], v[3]);
-      setColour(cr, op.colour);
-      cairo_set_line_width(cr, op.width);
-      cairo_stroke(cr);
-      break;
-    case Op::kLine:
-      cairo_new_path(cr);
-      cairo_move_to(cr, v[0], v[1]);
-      cairo_line_to(cr, v[2], v[3]);
-      setColour(cr, op.colour);
-      cairo_set_line_width(cr, op.width);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-      if (op.flag) {
-        const double dashes[] = {1.0, 2.0};
-        cairo_set_dash(cr, dashes, 2, 0);
-      }
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
-      break;
-    case Op::kPolyline:
-      pathOf(cr, &xs[op.first], &ys[op.first], op.count);
-      setColour(cr, op.colour);
-      cairo_set_line_width(cr, op.width);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_stroke(cr);
-      break;
-    case Op::kFillPolygon:
-      pathOf(cr, &xs[op.first], &ys[op.first], op.count);
-      cairo_close_path(cr);
-      setColour(cr, op.colour);
-      cairo_fill(cr);
-      break;
-    case Op::kStrokePolygon:
-      pathOf(cr, &xs[op.first], &ys[op.first], op.count);
-      cairo_close_path(cr);
-      setColour(cr, op.colour);
-      cairo_set_line_width(cr, op.width);
-      cairo_stroke(cr);
-      break;
-    case Op::kFillCircle:
-      cairo_new_path(cr);
-      cairo_arc(cr, v[0], v[1], v[2], 0, 6.283185307179586);
-      setColour(cr, op.colour);
-      cairo_fill(cr);
-      break;
-    case Op::kStrokeCircle:
-      cairo_new_path(cr);
-      cairo_arc(cr, v[0], v[1], v[2], 0, 6.283185307179586);
-      setColour(cr, op.colour);
-      cairo_set_line_width(cr, op.width);
-      cairo_stroke(cr);
-      break;
+      return;
     case Op::kText: {
       selectFont(cr, op.width, op.flag, pen.textSmooth);
       cairo_font_extents_t fe;
@@ -356,9 +295,48 @@ void ChartCanvas::State::draw(cairo_t* cr, const Op& op, const Pen& pen) const {
       cairo_move_to(cr, v[0], v[1] + fe.ascent);
       setColour(cr, op.colour);
       cairo_show_text(cr, texts.substr(op.first, op.count).c_str());
-      break;
+      return;
     }
+    case Op::kFillRect:
+    case Op::kStrokeRect:
+      cairo_new_path(cr);
+      cairo_rectangle(cr, v[0], v[1], v[2], v[3]);
+      break;
+    case Op::kLine:
+      cairo_new_path(cr);
+      cairo_move_to(cr, v[0], v[1]);
+      cairo_line_to(cr, v[2], v[3]);
+      break;
+    case Op::kPolyline:
+    case Op::kFillPolygon:
+    case Op::kStrokePolygon:
+      pathOf(cr, &xs[op.first], &ys[op.first], op.count);
+      if (op.kind != Op::kPolyline) cairo_close_path(cr);
+      break;
+    case Op::kFillCircle:
+    case Op::kStrokeCircle:
+      cairo_new_path(cr);
+      cairo_arc(cr, v[0], v[1], v[2], 0, 6.283185307179586);
+      break;
   }
+  setColour(cr, op.colour);
+  if (op.kind == Op::kFillRect || op.kind == Op::kFillPolygon || op.kind == Op::kFillCircle) {
+    cairo_fill(cr);
+    return;
+  }
+  cairo_set_line_width(cr, op.width);
+  if (op.kind == Op::kLine) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    if (op.flag) {
+      const double dashes[] = {1.0, 2.0};
+      cairo_set_dash(cr, dashes, 2, 0);
+    }
+  } else if (op.kind == Op::kPolyline) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  }
+  cairo_stroke(cr);
+  if (op.flag && op.kind == Op::kLine) cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 // Draws the kept calls that may touch rows y0 to y1 (exclusive) on a target
