@@ -427,7 +427,10 @@ class BandImage {
     const size_t bytes = static_cast<size_t>(bottom_ - top_) * stride_;
     memory_.reset(new (std::nothrow) unsigned char[bytes + kAlign]);
     if (!memory_) return false;
-    unsigned char* to = memory_.get() + ((reinterpret_cast<uintptr_t>(from) - reinterpret_cast<uintptr_t>(memory_.get())) & (kAlign - 1));
+    // Each pixel at the same offset from a 64-byte boundary as in the image.
+    const uintptr_t skip =
+        (reinterpret_cast<uintptr_t>(from) - reinterpret_cast<uintptr_t>(memory_.get())) & (kAlign - 1);
+    unsigned char* to = memory_.get() + skip;
     std::memcpy(to, from, bytes);
     surface_ = cairo_image_surface_create_for_data(to, CAIRO_FORMAT_ARGB32, width, bottom_ - top_, stride_);
     cairo_surface_set_device_offset(surface_, 0, -top_);
@@ -439,7 +442,8 @@ class BandImage {
   // Puts the band's own rows back into the image.
   void copyOut() const {
     cairo_surface_flush(surface_);
-    const unsigned char* from = cairo_image_surface_get_data(surface_) + static_cast<ptrdiff_t>(y0_ - top_) * stride_;
+    const unsigned char* from =
+        cairo_image_surface_get_data(surface_) + static_cast<ptrdiff_t>(y0_ - top_) * stride_;
     std::memcpy(image_ + static_cast<ptrdiff_t>(y0_) * stride_, from, static_cast<size_t>(y1_ - y0_) * stride_);
   }
 
@@ -465,6 +469,7 @@ void ChartCanvas::State::paint() {
     const std::vector<int> first = bandRows(n);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    images.reserve(n);
     for (int b = 0; b < n; b++) {
       images.emplace_back(data, stride, first[b], first[b + 1]);
       if (!images.back().copyIn(width, rows)) {

@@ -36,7 +36,8 @@ void drawChart(platform::ChartCanvas& c) {
     price = std::min(300.0, std::max(20.0, price + next(6) - 3));
     const double high = std::min(open, price) - next(3), low = std::max(open, price) + next(3);
     c.line(x + 0.5, high, x + 0.5, low, 1, 0x000000);
-    c.fillRect(x, std::min(open, price), 1, std::max(1.0, std::abs(price - open)), price > open ? 0xFF3333 : 0x33FF33);
+    const uint32_t colour = price > open ? 0xFF3333 : 0x33FF33;
+    c.fillRect(x, std::min(open, price), 1, std::max(1.0, std::abs(price - open)), colour);
   }
   for (int i = 0; i < kTrades; i++) {
     const double x0 = 40 + next(2030), y0 = 150 + next(60) - 30 + 80 * std::sin(x0 / 300);
@@ -76,8 +77,8 @@ int main() {
   int differing = 0;
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++) differing += whole->pixel(x, y) != banded->pixel(x, y);
-  std::printf("chart of %d candles and %d trades, %d x %d pixels, %u processors online\n", kCandles, kTrades, kWidth,
-              kHeight, std::thread::hardware_concurrency());
+  std::printf("chart of %d candles and %d trades, %d x %d pixels, %u processors online\n", kCandles, kTrades,
+              kWidth, kHeight, std::thread::hardware_concurrency());
   std::printf("  drawn at once   %.3f s\n", once);
   std::printf("  drawn in bands  %.3f s  (%.2fx)\n", inBands, once / inBands);
   std::printf("  pixels differing: %d\n", differing);
