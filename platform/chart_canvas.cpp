@@ -155,10 +155,13 @@ struct ChartCanvas::State {
     op.count = static_cast<uint32_t>(n);
     xs.insert(xs.end(), x, x + n);
     ys.insert(ys.end(), y, y + n);
-    const auto [low, high] = std::minmax_element(y, y + n);
+    double low = y[0], high = y[0];
     bool finite = true;
-    for (int i = 0; i < n; i++) finite = finite && std::isfinite(y[i]);
-    if (finite) op.rows(*low, *high, reach);
+    for (int i = 0; i < n; i++) {
+      low = std::min(low, y[i]), high = std::max(high, y[i]);
+      finite = finite && std::isfinite(y[i]);
+    }
+    if (finite) op.rows(low, high, reach);  // else all rows
     keep(op);
   }
   int bandCount() const;
@@ -325,38 +328,32 @@ void ChartCanvas::State::draw(cairo_t* cr, const Op& op, const Pen& pen) const {
     return;
   }
   cairo_set_line_width(cr, op.width);
-  if (op.kind == Op::kLine) {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    if (op.flag) {
-      const double dashes[] = {1.0, 2.0};
-      cairo_set_dash(cr, dashes, 2, 0);
-    }
-  } else if (op.kind == Op::kPolyline) {
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const bool dotted = op.kind == Op::kLine && op.flag;
+  if (dotted) {
+    const double dashes[] = {1.0, 2.0};
+    cairo_set_dash(cr, dashes, 2, 0);
   }
   cairo_stroke(cr);
-  if (op.flag && op.kind == Op::kLine) cairo_set_dash(cr, nullptr, 0, 0);
+  if (dotted) cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 // Draws the kept calls that may touch rows y0 to y1 (exclusive) on a target
-// whose first row is the image's row y0. A call left out still leaves its
-// settings for the calls after it.
+// whose first row is the image's row y0. The line ends and corners come from
+// the pen, so that a call left out still leaves them for the calls after it.
 void ChartCanvas::State::drawRows(cairo_surface_t* target, int y0, int y1) const {
   cairo_t* c = cairo_create(target);
   cairo_set_antialias(c, start.shapeSmooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_cap(c, start.cap);
-  cairo_set_line_join(c, start.join);
   if (start.clipped) setClip(c, start.clip);
   Pen pen = start;
+  cairo_set_line_cap(c, pen.cap);
+  cairo_set_line_join(c, pen.join);
   for (const Op& op : ops) {
     pen.follow(op);
-    if (!op.outside(y0, y1)) {
-      draw(c, op, pen);
-    } else if (op.kind == Op::kLine || op.kind == Op::kPolyline) {
+    if (op.kind == Op::kLine || op.kind == Op::kPolyline) {
       cairo_set_line_cap(c, pen.cap);
       cairo_set_line_join(c, pen.join);
     }
+    if (!op.outside(y0, y1)) draw(c, op, pen);
   }
   cairo_destroy(c);
 }
