@@ -63,6 +63,7 @@ void EngineServices::resetPlots() { analysis::resetPlots(); }
 void EngineServices::freePlotBuffers() { analysis::freePlotBuffers(); }
 void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
 void EngineServices::showChart(const char* title) { analysis::showChart(title); }
+void EngineServices::prepareChart() { analysis::prepareChart(); }
 
 // resetCycleState and readDialogSliders: in learning/optimize.cpp.
 void EngineServices::resetOptimizeCounters() { analysis::resetOptimizeCounters(); }

@@ -41,6 +41,7 @@ class EngineServices : public engine::AnalysisServices {
   void exportPlotCsv() override;
   // The chart image (an empty name: the run's log name) and its viewer.
   void showChart(const char* title) override;
+  void prepareChart() override;
 
   // ---- training and optimisation
   void resetCycleState() override;

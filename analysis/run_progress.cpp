@@ -14,6 +14,7 @@
 #include "analysis/run_links.h"
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
+#include "platform/chart_canvas.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -205,6 +206,8 @@ void makeChart(const char* name, bool announce) {
 void showChart(const char* name) { makeChart(name, true); }
 
 void refreshChart() { makeChart("", false); }
+
+void prepareChart() { platform::prepareChartText(); }
 
 void quit(const char* text) {
   g->RunState |= engine::kRunEndOfBars;

@@ -39,6 +39,10 @@ void showChart(const char* name);
 // The chart of the run made and shown again as showChart("") makes it, but
 // without the "Chart..." line: a replay step refreshes the shown chart.
 void refreshChart();
+// Starts reading the fonts and loading the drawing code on a thread of their
+// own, once in the program, so that the first chart is drawn without waiting
+// for them (a tenth of a second where i386 code is emulated).
+void prepareChart();
 
 // The two step result counters of the optimiser (positive and negative
 // steps); while either is not 0 the bar shows them instead of the run's result.

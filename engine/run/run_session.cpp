@@ -184,14 +184,21 @@ void terminateTrainingProcesses() {
   writeDiagnostics(" ok");
 }
 
-void showResults() {
+// Whether the end of the run shows its results (a training that trains
+// something shows none), and whether they include the chart.
+bool showsResults() {
   const bool trainWithoutTraining =
       isTrainRun() && !(g->ModeFlags & (kModeTrainRules | kModeTrainParameters));
-  if (isTrainRun() && !trainWithoutTraining) return;
-  if (locals.exeBuilt || (g->StatusFlags & kStatusCleanup)) return;
+  if (isTrainRun() && !trainWithoutTraining) return false;
+  return !locals.exeBuilt && !(g->StatusFlags & kStatusCleanup);
+}
+
+bool chartAskedFor() { return testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart); }
+
+void showResults() {
+  if (!showsResults()) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
-  if (testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart))
-    analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
+  if (chartAskedFor()) analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
 
 void releaseRunState(WindowPort& w) {
@@ -757,6 +764,8 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   // cores, only from the bars: then they start after the load, and the first
   // of them to load builds the bars for the others.
   if (g->WFOPeriod == 0) startTrainingProcesses(w, isTrainRun() && isSetupCall());
+  // A chart that the set-up call asked for gets its fonts while the prices load.
+  if (showsResults() && chartAskedFor()) analysisServices().prepareChart();
   shareBarsOfTraining();
   if (!preparePrices(w)) return runStopped() ? RunStep::kEnd : RunStep::kEndError;
   if (!allocateRunArrays(w)) return RunStep::kEndError;

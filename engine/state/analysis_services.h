@@ -64,6 +64,9 @@ class AnalysisServices {
   virtual void exportPlotCsv() = 0;
   // Renders the current chart to a ".png" and opens it in the chart viewer.
   virtual void showChart(const char* title) = 0;
+  // Gets the drawing of the chart that the run shows at its end ready while
+  // the run loads its prices and runs its bars; changes no output.
+  virtual void prepareChart() = 0;
 
   // ---- training, optimisation and training processes
   // Per-cycle (and per-bar) optimisation counters and flags.

@@ -88,6 +88,7 @@ class RecordingAnalysis : public engine::AnalysisServices {
   void freePlotBuffers() override { note("freePlotBuffers"); }
   void exportPlotCsv() override { note("exportPlotCsv"); }
   void showChart(const char*) override { note("showChart"); }
+  void prepareChart() override { note("prepareChart"); }
   void resetCycleState() override { note("resetCycleState"); }
   void resetOptimizeCounters() override { note("resetOptimizeCounters"); }
   void resetParameterTable() override { note("resetParameterTable"); }

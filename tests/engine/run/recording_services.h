@@ -23,6 +23,7 @@ class RecordingAnalysis : public service_doubles::RecordingAnalysis {
   void freePlotBuffers() override { calls_.push_back("freePlotBuffers"); }
   void exportPlotCsv() override { calls_.push_back("exportPlotCsv"); }
   void showChart(const char* title) override { calls_.push_back(std::string("showChart ") + title); }
+  void prepareChart() override { calls_.push_back("prepareChart"); }
   void resetCycleState() override { calls_.push_back("resetCycleState"); }
   void readDialogSliders() override { calls_.push_back("readDialogSliders"); }
   void writeDialogSlider(int slider) override {

@@ -327,6 +327,34 @@ TEST_F(PricedRunTest, EndOfRunTimeLineAndSound) {
   }
 }
 
+// A chart that the script's set-up call asks for has its drawing prepared
+// once, after that call and before the prices load, so that the fonts are read
+// while the bars run; a run that shows no chart at its end prepares none.
+TEST_F(PricedRunTest, ChartAskedForIsPreparedBeforeThePricesLoad) {
+  struct Case {
+    const char* library;
+    int runMode;
+    bool chart;
+  } cases[] = {
+      {"Charted", engine::kRunModeTest, true},
+      {"Priced", engine::kRunModeTest, false},
+      {"Charted", engine::kRunModeTrain, true},  // trains nothing: shows its results
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.library) + " " + std::to_string(c.runMode));
+    useLibrary(c.library);
+    calls.clear();
+    window.answers.runMode = c.runMode;
+    parts.onBarLoop = [] { return RunStep::kEnd; };
+    EXPECT_EQ(run(), 0);
+    const auto count = [this](const char* call) { return std::count(calls.begin(), calls.end(), call); };
+    EXPECT_EQ(count("showChart "), c.chart ? 1 : 0);
+    EXPECT_EQ(count("prepareChart"), c.chart ? 1 : 0);
+    if (c.chart)
+      EXPECT_TRUE(inOrder(calls, {"tockCall", "prepareChart", "prepareAssets EUR/USD", "runBarLoop", "showChart "}));
+  }
+}
+
 TEST_F(RunSessionTest, ScriptSourceGoesThroughTheCompilerServices) {
   Calls compilerCalls;
   engine_test::RecordingCompiler compiler(compilerCalls);

@@ -68,7 +68,8 @@ class SessionTest : public ui_test::TempFolderTest {
 
   // Places the built library as Strategy/<name>.so and selects it.
   void useLibrary(const std::string& name) {
-    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so", "Strategy/" + name + ".so");
+    std::filesystem::copy_file(std::string(STRATEGY_DIR) + "/" + name + ".so", "Strategy/" + name + ".so",
+                               std::filesystem::copy_options::overwrite_existing);
     selectScript(name);
   }
   // The window's script selection: its name and source ("" none).

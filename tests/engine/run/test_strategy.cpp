@@ -23,6 +23,7 @@
 //   NEW_DAYS          every bar call on a new day (RunState 0x800000) notes
 //                     "day <CurrentBar>"; the call of bar 95 moves the bars
 //                     six hours east (BarZone 18)
+//   SHOW_CHART        the set-up call asks for the chart at the end (MODE_SHOW_CHART)
 // The GlobalState offsets used here are the fixed ones scripts use.
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@ namespace {
 constexpr uint32_t kHistoryFlag = 0x10;
 constexpr uint32_t kNeuralUsed = 0x1;
 constexpr uint32_t kLogs = 0x100;
+constexpr uint32_t kShowChart = 0x80;
 constexpr int kWFOPeriod = 1056;
 constexpr int kBarZone = 916;
 constexpr uint32_t kNewDay = 0x800000;
@@ -115,6 +117,9 @@ void run() {
 #endif
 #ifdef NO_HISTORY
   if (setup) field<int32_t>(kNumYears) = -1;
+#endif
+#ifdef SHOW_CHART
+  if (setup) field<uint32_t>(kModeFlags) |= kShowChart;
 #endif
 #ifdef RETRAIN_DAILY
   if (setup) {
