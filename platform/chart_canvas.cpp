@@ -7,7 +7,6 @@
 #include "platform/chart_canvas.h"
 
 #include <cairo.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/file_replacement.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -363,13 +363,7 @@ int ChartCanvas::State::bandCount() const {
   if (bands > 0) return std::min(bands, rows);
   // Below some thousands of shapes, threads would cost more than they save.
   if (ops.size() < 2000) return 1;
-  // The processors this process may run on (a process held to some has
-  // nothing to gain from more threads).
-  cpu_set_t processors;
-  const int threads = sched_getaffinity(0, sizeof processors, &processors) == 0
-                          ? CPU_COUNT(&processors)
-                          : static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({threads, 8, rows / kLeastBand}));
+  return std::max(1, std::min({usableProcessors(), 8, rows / kLeastBand}));
 }
 
 // The first row of each of n bands and the end of the last: bands of about

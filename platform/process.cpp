@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -174,6 +176,14 @@ bool openWithAssociatedProgram(const std::string& file) {
 }
 
 int currentProcessId() { return static_cast<int>(getpid()); }
+
+int usableProcessors() {
+  cpu_set_t processors;
+  const int n = sched_getaffinity(0, sizeof processors, &processors) == 0
+                    ? CPU_COUNT(&processors)
+                    : static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(n, 1);
+}
 
 int parentProcessId() { return static_cast<int>(getppid()); }
 

@@ -39,6 +39,9 @@ std::string findProgram(const std::string& name);
 // This process's id, and that of the process that started it.
 int currentProcessId();
 int parentProcessId();
+// The processors this process may run on (a process held to some of them
+// has nothing to gain from more threads); at least 1.
+int usableProcessors();
 // A named value that the processes this one starts from now on inherit (an
 // environment variable); an empty value takes it away. inheritedValue reads
 // one that this process was started with ("" when none).

@@ -4,6 +4,8 @@
 
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
@@ -13,6 +15,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +40,7 @@
 #include "engine/state/state_sources.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 
 namespace engine {
 
@@ -105,11 +110,12 @@ bool forEachRecord(FILE* file, int size, Fn fn) {
   return complete;
 }
 
-// Reads the records of an open file in chunks and hands each one to fn with
-// the times of the two records that follow it in the file (NaN where the file
-// has none), so that a record's time can be weighed against theirs; fn
-// returns false to stop. The last two records of a chunk wait at the front of
-// the buffer for the next one. False when fn stopped the reading.
+// Reads the records of an open file in chunks into the chunk buffer (of
+// chunkBytes) and hands each one to fn with the times of the two records that
+// follow it in the file (NaN where the file has none), so that a record's time
+// can be weighed against theirs; fn returns false to stop. The last two
+// records of a chunk wait at the front of the buffer for the next one. False
+// when fn stopped the reading.
 // A function of its own that starts a page, with the record checks inlined
 // into it: where i386 code runs emulated, the emulator links one block of
 // translated code straight to the next only within a page of code; a jump to
@@ -117,22 +123,21 @@ bool forEachRecord(FILE* file, int size, Fn fn) {
 // hundred host instructions), which a loop that straddled a page boundary
 // or called out paid on every record.
 template <typename Fn>
-__attribute__((noinline, aligned(4096))) bool forEachRecordAhead(FILE* file, int size, Fn fn) {
-  assert(size > 0 && size <= kMaxRecordSize && !readingRecords);
-  readingRecords = true;
+__attribute__((noinline, aligned(4096))) bool forEachRecordAheadIn(uint8_t* chunk, size_t chunkBytes, FILE* file,
+                                                                    int size, Fn fn) {
   std::rewind(file);
   const size_t bytes = static_cast<size_t>(size);
-  const size_t room = sizeof readChunk / bytes - 2;
+  const size_t room = chunkBytes / bytes - 2;
   auto timeAt = [&](size_t j) {
     double t;
-    std::memcpy(&t, readChunk + j * bytes, sizeof t);
+    std::memcpy(&t, chunk + j * bytes, sizeof t);
     return t;
   };
   size_t carried = 0;  // records at the front of the buffer not yet handed out
   bool complete = true;
   const double none = std::nan("");
   for (;;) {
-    const size_t n = std::fread(readChunk + carried * bytes, bytes, room, file);
+    const size_t n = std::fread(chunk + carried * bytes, bytes, room, file);
     const size_t held = carried + n;
     const bool atEnd = n == 0;  // the records held then have fewer followers
     if (!atEnd && held < 3) {
@@ -142,15 +147,24 @@ __attribute__((noinline, aligned(4096))) bool forEachRecordAhead(FILE* file, int
     // One call site of fn, so that it is inlined once.
     const size_t handed = atEnd ? held : held - 2;
     for (size_t j = 0; j < handed; ++j)
-      if (!fn(readChunk + j * bytes,
+      if (!fn(chunk + j * bytes,
               NextTimes{j + 1 < held ? timeAt(j + 1) : none, j + 2 < held ? timeAt(j + 2) : none})) {
         complete = false;
         break;
       }
     if (!complete || atEnd) break;
-    std::memmove(readChunk, readChunk + handed * bytes, 2 * bytes);
+    std::memmove(chunk, chunk + handed * bytes, 2 * bytes);
     carried = 2;
   }
+  return complete;
+}
+
+// forEachRecordAheadIn on the one read buffer.
+template <typename Fn>
+bool forEachRecordAhead(FILE* file, int size, Fn fn) {
+  assert(size > 0 && size <= kMaxRecordSize && !readingRecords);
+  readingRecords = true;
+  const bool complete = forEachRecordAheadIn(readChunk, sizeof readChunk, file, size, fn);
   readingRecords = false;
   return complete;
 }
@@ -597,6 +611,116 @@ __attribute__((always_inline)) inline bool checkStoredRecord(uint8_t* cur, const
   return changed;
 }
 
+// ---- the files of a load that leaves its records in them, checked side by side
+
+// What the checks of such a load make of one file when they take it with no
+// record before it, as they take the newest file: the records skipped and
+// changed, and the state of the checks after each of its first rows. Every
+// file is checked so at once, each on a thread; the load then takes a file's
+// share of this from the row on after which its own checks, taking the file
+// after the newer ones, leave the same state: from there on they can only
+// come out the same. The time test and the record checks are those of the
+// load; they print nothing here, since every time they let through lies
+// within its file's year and the check of gaps, which prints, is left to the
+// load.
+struct FileAhead {
+  // The state of the checks after a row: what the next rows depend on (the
+  // time kept and the record taken last, as checked), and the counts so far.
+  struct State {
+    double previous = HUGE_VAL;
+    bool any = false;  // a record was taken
+    long skipped = 0;
+    long taken = 0;
+    size_t notes = 0;
+    alignas(8) uint8_t newer[sizeof(BarRecord)] = {};
+  };
+  RecordTimes times;  // set for the file's year by the load
+  bool complete = false;
+  long rows = 0;
+  std::vector<State> early;              // after each of its first kSettleRows rows
+  std::vector<LeftRecords::Note> notes;  // file unused; stored: offset into stored
+  std::vector<uint8_t> stored;
+  alignas(8) uint8_t first[sizeof(BarRecord)];  // the first record taken, as checked
+  State end;
+};
+
+// The rows of a file within which the load's own checks must come to the
+// state that the checks made ahead reached; past them the load reads the file
+// itself.
+constexpr long kSettleRows = 64;
+constexpr int kMostAheadThreads = 8;
+// A read buffer for each thread of the checks made ahead; bar files only.
+alignas(8) uint8_t aheadChunks[kMostAheadThreads][sizeof(BarRecord) * kChunkRecords];
+
+void checkFileAhead(FileAhead& a, FILE* file, bool check, RecordChecks checks, uint8_t* chunk) {
+  alignas(8) uint8_t turns[2][sizeof(BarRecord)];
+  int turn = 0;
+  const uint8_t* newer = nullptr;
+  long row = -1;
+  FileAhead::State now;
+  auto take = [&](const uint8_t* r, NextTimes next) __attribute__((always_inline)) -> bool {
+    ++row;
+    if (stopRequested()) return false;
+    if (!a.times.check(rowTime(r), soundBarPrices(r), next)) {
+      a.notes.push_back({0, row, -1});
+      ++now.skipped;
+    } else {
+      uint8_t* checked = turns[turn];
+      std::memcpy(checked, r, sizeof(BarRecord));
+      if (check && checkStoredRecord(checked, newer, checks)) {
+        a.notes.push_back({0, row, static_cast<long>(a.stored.size())});
+        a.stored.insert(a.stored.end(), checked, checked + sizeof(BarRecord));
+      }
+      if (!newer) std::memcpy(a.first, checked, sizeof(BarRecord));
+      newer = checked;
+      turn ^= 1;
+      ++now.taken;
+    }
+    if (row < kSettleRows) {
+      now.previous = a.times.previous;
+      now.any = newer != nullptr;
+      now.notes = a.notes.size();
+      if (newer) std::memcpy(now.newer, newer, sizeof(BarRecord));
+      a.early.push_back(now);
+    }
+    return true;
+  };
+  a.complete = forEachRecordAheadIn(chunk, sizeof aheadChunks[0], file, sizeof(BarRecord), take);
+  a.rows = row + 1;
+  now.previous = a.times.previous;
+  now.any = newer != nullptr;
+  now.notes = a.notes.size();
+  if (newer) std::memcpy(now.newer, newer, sizeof(BarRecord));
+  a.end = now;
+}
+
+// The checks of every file made ahead, on as many threads as there are
+// processors to run them (the calling thread one of them); none where a
+// single thread would make them.
+std::vector<FileAhead> checkFilesAhead(const std::vector<OpenHistory>& files, bool check,
+                                       const RecordChecks& checks) {
+  const int threads = std::min({platform::usableProcessors(), kMostAheadThreads, static_cast<int>(files.size())});
+  if (threads < 2) return {};
+  std::vector<FileAhead> aheads(files.size());
+  for (size_t i = 0; i < files.size(); ++i) aheads[i].times.startFile(files[i].year);
+  std::atomic<size_t> next{0};
+  auto work = [&](int t) {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();)
+      checkFileAhead(aheads[i], files[i].file, check, checks, aheadChunks[t]);
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // the threads started, and this one, take the files
+    }
+  }
+  work(0);
+  for (std::thread& h : helpers) h.join();
+  return aheads;
+}
+
 // Closes the files of the asset's records left in them and forgets them.
 void forgetLeftRecords(const AssetRecord* a) {
   const auto left = leftRecords.find(a);
@@ -759,6 +883,11 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
     rows = 0;
   };
 
+  // Several files without the gap check (which prints as it goes) are all
+  // checked ahead at once; the loop below takes each file's share of that.
+  std::vector<FileAhead> aheads;
+  if (leave && !checks.gaps && files.size() > 1) aheads = checkFilesAhead(files, check, checks);
+
   RecordTimes times;
   // Newest year first; each file in its own order, newest record first.
   for (auto f = files.rbegin(); f != files.rend() && !failed; ++f) {
@@ -848,9 +977,50 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
           return takeBar(row, next);
       }
     };
-    const bool complete = leave                 ? forEachRecordAhead(f->file, size, leaveBar)
-                          : kind == kHistoryBars ? forEachRecordAhead(f->file, size, takeBar)
-                                                 : forEachRecordAhead(f->file, size, take);
+    // The file's checks made ahead, where the buffer has room for all of its
+    // rows: taken from the start where no record was taken before (the
+    // state they started in), else from the row after which the file's own
+    // checks reach the same state.
+    const FileAhead* ahead = leave && !aheads.empty() && aheads[file].complete && !stopRequested() &&
+                                     (slot - buffer) / stride >= aheads[file].rows
+                                 ? &aheads[file]
+                                 : nullptr;
+    long agreedAt = newer ? -2 : -1;  // -2: not (yet)
+    auto leaveBarUntilAgreed = [&](const uint8_t* r, NextTimes next) -> bool {
+      if (!leaveBar(r, next)) return false;
+      if (row >= static_cast<long>(ahead->early.size())) return true;
+      const FileAhead::State& s = ahead->early[static_cast<size_t>(row)];
+      if (!s.any || !newer || std::bit_cast<uint64_t>(s.previous) != std::bit_cast<uint64_t>(times.previous) ||
+          std::memcmp(s.newer, newer, sizeof(BarRecord)) != 0)
+        return true;
+      agreedAt = row;
+      return false;
+    };
+    bool complete;
+    if (ahead && agreedAt == -2) complete = forEachRecordAhead(f->file, size, leaveBarUntilAgreed);
+    if (ahead && agreedAt >= -1) {
+      static const FileAhead::State start;
+      const FileAhead::State& from = agreedAt >= 0 ? ahead->early[static_cast<size_t>(agreedAt)] : start;
+      slot -= (ahead->end.taken - from.taken) * stride;
+      for (size_t n = from.notes; n < ahead->notes.size(); ++n) {
+        const LeftRecords::Note& x = ahead->notes[n];
+        left.note(file, x.row, x.stored >= 0 ? ahead->stored.data() + x.stored : nullptr);
+      }
+      times.skipped += ahead->end.skipped - from.skipped;
+      times.previous = ahead->end.previous;
+      if (ahead->end.taken > from.taken) {
+        if (!newer) std::memcpy(newest, ahead->first, sizeof(BarRecord));
+        std::memcpy(turns[turn], ahead->end.newer, sizeof(BarRecord));
+        newer = turns[turn];
+        turn ^= 1;
+      }
+      row = ahead->rows - 1;
+      complete = true;
+    } else if (!ahead) {
+      complete = leave                   ? forEachRecordAhead(f->file, size, leaveBar)
+                 : kind == kHistoryBars ? forEachRecordAhead(f->file, size, takeBar)
+                                        : forEachRecordAhead(f->file, size, take);
+    }
     if (leave) taken.push_back({file, complete ? row + 1 : row});
     if (times.skipped > 0)
       printMessage(kPrintWindowLog, "\nWarning 055: %s %li damaged records skipped", f->name.c_str(),

@@ -234,6 +234,62 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
   }
 }
 
+// Minutes that run on from one year's file into the next, as real history
+// does: each file holds the first and the last 2,000 minutes of its year, so
+// that the oldest records of a year's file are weighed against the newest of
+// the following year's, within an hour of them. The files are checked side by
+// side and each then taken after the newer ones; what happens at the year's
+// end decides how soon the two checks agree: at once (sound), after a record
+// (a damaged one), after a dozen damped records (an outlier whose damping
+// runs on), or never within the file's first rows (a hundred records of the
+// next year's first minutes, which the file may hold and the load skips).
+enum class YearEnd { kSound, kDamaged, kOutlier, kNextYearsMinutes };
+
+void writeYearWithItsEnd(int year, YearEnd end) {
+  const double first = dateFromYmd(year * 10000 + 101), next = dateFromYmd((year + 1) * 10000 + 101);
+  std::vector<BarRecord> oldestFirst;
+  auto add = [&](double t, int m) {
+    const float p = 1.1f + static_cast<float>((m * 7919) % 1000) * 1e-5f;
+    oldestFirst.push_back({t, p + 0.0002f, p - 0.0001f, p, p + 0.00005f, 0.0001f, 1.0f});
+  };
+  for (int m = 0; m < 2000; ++m) add(first + m * kMinute, m);
+  for (int m = 2000; m >= 1; --m) add(next - m * kMinute, m);
+  BarRecord& last = oldestFirst.back();
+  if (end == YearEnd::kDamaged) last.high = kNaN;
+  if (end == YearEnd::kOutlier) last.high *= 3.0f;
+  if (end == YearEnd::kNextYearsMinutes)
+    for (int m = 0; m < 100; ++m) add(next + m * kMinute, m);
+  std::ofstream out("History/EURUSD_" + std::to_string(year) + ".t6", std::ios::binary);
+  for (auto r = oldestFirst.rbegin(); r != oldestFirst.rend(); ++r)
+    out.write(reinterpret_cast<const char*>(&*r), sizeof *r);
+}
+
+TEST_F(LeftRecordsTest, YearEndsTakenAsTheLoadIntoMemoryTakesThem) {
+  const struct {
+    const char* name;
+    YearEnd end;
+  } ends[] = {{"sound", YearEnd::kSound},
+              {"damaged", YearEnd::kDamaged},
+              {"an outlier", YearEnd::kOutlier},
+              {"the next year's first minutes", YearEnd::kNextYearsMinutes}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.name);
+    const Case c = {e.name, 2017, 4, 0, allSound, 0, true};
+    for (int y = c.firstYear; y < c.firstYear + c.years; ++y) writeYearWithItsEnd(y, e.end);
+    const Loaded reference = inMemory(c);
+    ASSERT_GT(reference.count, 0);
+    const Loaded left = load(c, true);
+    EXPECT_EQ(left.count, reference.count);
+    EXPECT_EQ(left.messages, reference.messages);
+    ASSERT_TRUE(recordsLeftInFiles(asset));
+    LeftRecordsReader reader(asset);
+    std::vector<uint8_t> read(reference.records.size());
+    EXPECT_EQ(reader.read(read.data(), left.count), left.count);
+    EXPECT_TRUE(read == reference.records);
+    freeHistory(asset);
+  }
+}
+
 // Only the records of candle files whose prices the load leaves as they are
 // stay in the files; the others are loaded into memory as ever.
 TEST_F(LeftRecordsTest, RecordsStayInTheFilesOnlyWhereNothingTransformsThem) {
