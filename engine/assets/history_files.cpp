@@ -652,15 +652,19 @@ constexpr int kMostAheadThreads = 8;
 // A read buffer for each thread of the checks made ahead; bar files only.
 alignas(8) uint8_t aheadChunks[kMostAheadThreads][sizeof(BarRecord) * kChunkRecords];
 
-void checkFileAhead(FileAhead& a, FILE* file, bool check, RecordChecks checks, uint8_t* chunk) {
+// A file whose checks note more than a quarter of its records (which would
+// mostly send the load on into memory) is left to the load: its notes would
+// be kept twice.
+void checkFileAhead(FileAhead& a, const OpenHistory& f, bool check, RecordChecks checks, uint8_t* chunk) {
   alignas(8) uint8_t turns[2][sizeof(BarRecord)];
   int turn = 0;
   const uint8_t* newer = nullptr;
   long row = -1;
+  const size_t mostNotes = static_cast<size_t>(f.count / 4) + kSettleRows;
   FileAhead::State now;
   auto take = [&](const uint8_t* r, NextTimes next) __attribute__((always_inline)) -> bool {
     ++row;
-    if (stopRequested()) return false;
+    if (stopRequested() || a.notes.size() > mostNotes) return false;
     if (!a.times.check(rowTime(r), soundBarPrices(r), next)) {
       a.notes.push_back({0, row, -1});
       ++now.skipped;
@@ -685,7 +689,12 @@ void checkFileAhead(FileAhead& a, FILE* file, bool check, RecordChecks checks, u
     }
     return true;
   };
-  a.complete = forEachRecordAheadIn(chunk, sizeof aheadChunks[0], file, sizeof(BarRecord), take);
+  a.complete = forEachRecordAheadIn(chunk, sizeof aheadChunks[0], f.file, sizeof(BarRecord), take);
+  if (!a.complete) {
+    a.notes = {};
+    a.stored = {};
+    return;
+  }
   a.rows = row + 1;
   now.previous = a.times.previous;
   now.any = newer != nullptr;
@@ -706,7 +715,7 @@ std::vector<FileAhead> checkFilesAhead(const std::vector<OpenHistory>& files, bo
   std::atomic<size_t> next{0};
   auto work = [&](int t) {
     for (size_t i; (i = next.fetch_add(1)) < files.size();)
-      checkFileAhead(aheads[i], files[i].file, check, checks, aheadChunks[t]);
+      checkFileAhead(aheads[i], files[i], check, checks, aheadChunks[t]);
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < threads; ++t) {
