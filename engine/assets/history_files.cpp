@@ -611,6 +611,20 @@ __attribute__((always_inline)) inline bool checkStoredRecord(uint8_t* cur, const
   return changed;
 }
 
+// A record of a file whose records stay in it, past the time test: copied
+// into the next of the two turns, checked against the record taken before it
+// (newer), which it becomes. Whether the checks changed it.
+__attribute__((always_inline)) inline bool takeIntoTurn(const uint8_t* r, uint8_t (&turns)[2][sizeof(BarRecord)],
+                                                        int& turn, const uint8_t*& newer, bool check,
+                                                        const RecordChecks& checks) {
+  uint8_t* checked = turns[turn];
+  std::memcpy(checked, r, sizeof(BarRecord));
+  const bool changed = check && checkStoredRecord(checked, newer, checks);
+  newer = checked;
+  turn ^= 1;
+  return changed;
+}
+
 // ---- the files of a load that leaves its records in them, checked side by side
 
 // What the checks of such a load make of one file when they take it with no
@@ -628,9 +642,8 @@ struct FileAhead {
   // time kept and the record taken last, as checked), and the counts so far.
   struct State {
     double previous = HUGE_VAL;
-    bool any = false;  // a record was taken
     long skipped = 0;
-    long taken = 0;
+    long taken = 0;  // newer holds a record when above 0
     size_t notes = 0;
     alignas(8) uint8_t newer[sizeof(BarRecord)] = {};
   };
@@ -654,7 +667,8 @@ alignas(8) uint8_t aheadChunks[kMostAheadThreads][sizeof(BarRecord) * kChunkReco
 
 // A file whose checks note more than a quarter of its records (which would
 // mostly send the load on into memory) is left to the load: its notes would
-// be kept twice.
+// be kept twice. checks is a copy of the thread's own: the time comparison
+// keeps a cache.
 void checkFileAhead(FileAhead& a, const OpenHistory& f, bool check, RecordChecks checks, uint8_t* chunk) {
   alignas(8) uint8_t turns[2][sizeof(BarRecord)];
   int turn = 0;
@@ -662,6 +676,12 @@ void checkFileAhead(FileAhead& a, const OpenHistory& f, bool check, RecordChecks
   long row = -1;
   const size_t mostNotes = static_cast<size_t>(f.count / 4) + kSettleRows;
   FileAhead::State now;
+  auto state = [&]() -> const FileAhead::State& {
+    now.previous = a.times.previous;
+    now.notes = a.notes.size();
+    if (newer) std::memcpy(now.newer, newer, sizeof(BarRecord));
+    return now;
+  };
   auto take = [&](const uint8_t* r, NextTimes next) __attribute__((always_inline)) -> bool {
     ++row;
     if (stopRequested() || a.notes.size() > mostNotes) return false;
@@ -669,24 +689,13 @@ void checkFileAhead(FileAhead& a, const OpenHistory& f, bool check, RecordChecks
       a.notes.push_back({0, row, -1});
       ++now.skipped;
     } else {
-      uint8_t* checked = turns[turn];
-      std::memcpy(checked, r, sizeof(BarRecord));
-      if (check && checkStoredRecord(checked, newer, checks)) {
+      if (takeIntoTurn(r, turns, turn, newer, check, checks)) {
         a.notes.push_back({0, row, static_cast<long>(a.stored.size())});
-        a.stored.insert(a.stored.end(), checked, checked + sizeof(BarRecord));
+        a.stored.insert(a.stored.end(), newer, newer + sizeof(BarRecord));
       }
-      if (!newer) std::memcpy(a.first, checked, sizeof(BarRecord));
-      newer = checked;
-      turn ^= 1;
-      ++now.taken;
+      if (now.taken++ == 0) std::memcpy(a.first, newer, sizeof(BarRecord));
     }
-    if (row < kSettleRows) {
-      now.previous = a.times.previous;
-      now.any = newer != nullptr;
-      now.notes = a.notes.size();
-      if (newer) std::memcpy(now.newer, newer, sizeof(BarRecord));
-      a.early.push_back(now);
-    }
+    if (row < kSettleRows) a.early.push_back(state());
     return true;
   };
   a.complete = forEachRecordAheadIn(chunk, sizeof aheadChunks[0], f.file, sizeof(BarRecord), take);
@@ -696,11 +705,7 @@ void checkFileAhead(FileAhead& a, const OpenHistory& f, bool check, RecordChecks
     return;
   }
   a.rows = row + 1;
-  now.previous = a.times.previous;
-  now.any = newer != nullptr;
-  now.notes = a.notes.size();
-  if (newer) std::memcpy(now.newer, newer, sizeof(BarRecord));
-  a.end = now;
+  a.end = state();
 }
 
 // The checks of every file made ahead, on as many threads as there are
@@ -911,12 +916,9 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
         return true;
       }
       if (!store()) return false;
-      uint8_t* checked = turns[turn];
-      std::memcpy(checked, r, sizeof(BarRecord));
-      if (check && checkStoredRecord(checked, newer, checks)) left.note(file, row, checked);
-      if (!newer) std::memcpy(newest, checked, sizeof(BarRecord));
-      newer = checked;
-      turn ^= 1;
+      const bool first = !newer;
+      if (takeIntoTurn(r, turns, turn, newer, check, checks)) left.note(file, row, newer);
+      if (first) std::memcpy(newest, newer, sizeof(BarRecord));
       return true;
     };
     // Each record is taken with the times of the two after it, so that its
@@ -999,7 +1001,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
       if (!leaveBar(r, next)) return false;
       if (row >= static_cast<long>(ahead->early.size())) return true;
       const FileAhead::State& s = ahead->early[static_cast<size_t>(row)];
-      if (!s.any || !newer || std::bit_cast<uint64_t>(s.previous) != std::bit_cast<uint64_t>(times.previous) ||
+      if (s.taken == 0 || !newer || std::bit_cast<uint64_t>(s.previous) != std::bit_cast<uint64_t>(times.previous) ||
           std::memcmp(s.newer, newer, sizeof(BarRecord)) != 0)
         return true;
       agreedAt = row;
