@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
@@ -17,6 +21,7 @@
 #include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "platform/process.h"
 
 namespace engine {
 
@@ -201,7 +206,7 @@ class PassedRecords {
 // build at once, instead of taking a fault per page as the bars reach them.
 class ArrayPages {
  public:
-  ArrayPages(AssetRecord* a, bool barTimes, int limit) : limit_(limit) {
+  ArrayPages(AssetRecord* a, bool barTimes, int limit, int from = 0) : next_(from), limit_(limit) {
     double* arrays[] = {a->OpenArray,  a->HighArray,  a->LowArray,   a->CloseArray,
                         a->MeanArray,  a->ValueArray, a->VolumeArray};
     for (double* v : arrays)
@@ -227,7 +232,7 @@ class ArrayPages {
   };
   Array arrays_[8] = {};
   int count_ = 0;
-  int next_ = 0;  // the first bar whose pages were not asked for
+  int next_;  // the first bar whose pages were not asked for
   int limit_;
 };
 
@@ -254,34 +259,61 @@ bool plainBarsFit(const AssetRecord* a, const BarPlan& plan, bool barFunction) {
 constexpr int kWindowRecords = 4096;
 alignas(64) BarRecord recordWindow[1 + kWindowRecords];
 
+// A stretch of the plain build: its bars from the grid point `elapsed`
+// minutes after gridStart on, up to the grid point `stop` minutes after it,
+// where the next stretch starts (infinity: to the end), from bar `firstBar`
+// on, reading the records from record `record` on. The build of the whole
+// run is one stretch from record 0 and bar 0.
+struct PlainStretch {
+  long record = 0;
+  double elapsed = 0;
+  double stop = std::numeric_limits<double>::infinity();
+  int firstBar = 0;
+  // Read on a thread of its own, with the files read at their positions.
+  bool positioned = false;
+  // What its build found: its number of bars, whether its first bar had no
+  // record of its own, whether it ended at `stop` and read all its records.
+  int bars = 0;
+  bool firstFlat = false;
+  bool sound = true;
+};
+
 // Not inlined into buildBars, and starting a page: where i386 code runs
 // emulated, the emulator links blocks of translated code straight to each
 // other only within a page of code, and looks the next block up on every jump
 // across a page boundary (about a hundred host instructions); the loop
 // inlined into buildBars straddled one and paid that several times a bar.
 // fromFiles: the records were left in their files (recordsLeftInFiles) and
-// come in blocks through recordWindow, each after a copy of the last record
-// of the block before, so that the record before the cursor is always at
-// hand; else they are the history buffer. The cursor reaches the end of a
-// block only where the records end.
-template <bool fromFiles>
-__attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit) {
+// come in blocks through `window`, each after a copy of the last record of
+// the block before, so that the record before the cursor is always at hand;
+// else they are the history buffer. The cursor reaches the end of a block
+// only where the records end. write: the bars are written; else only counted
+// (the first pass of a build on threads).
+// A stretch after the first starts at a grid point where a bar surely ends,
+// past the bar's records (which the first bar skips anyway): as the bars
+// before it left the cursor. Its first bar then has records before it.
+template <bool fromFiles, bool write>
+__attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit,
+                                                            PlainStretch& s, BarRecord* window) {
   constexpr int kPassedBars = 1023;  // the records passed are offered back every 1024 bars
+  const bool opening = s.record == 0;
   const uint8_t* first = a->HistoryFirst;
   const uint8_t* end = a->HistoryEnd;
-  LeftRecordsReader reader(a);
+  LeftRecordsReader reader = s.positioned ? LeftRecordsReader(a, s.record) : LeftRecordsReader(a);
   if constexpr (fromFiles) {
-    first = reinterpret_cast<const uint8_t*>(recordWindow + 1);
-    const int n = reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords);
+    first = reinterpret_cast<const uint8_t*>(window + 1);
+    const int n = reader.read(reinterpret_cast<uint8_t*>(window + 1), kWindowRecords);
     end = first + static_cast<size_t>(std::max(n, 0)) * sizeof(BarRecord);
+  } else {
+    first += static_cast<size_t>(s.record) * sizeof(BarRecord);
   }
   // The next block at the end of one (at == end); at where none is left.
   auto nextBlock = [&](const uint8_t* at) -> const uint8_t* {
     if constexpr (fromFiles) {
-      std::memcpy(&recordWindow[0], at - sizeof(BarRecord), sizeof(BarRecord));
-      const int n = reader.read(reinterpret_cast<uint8_t*>(recordWindow + 1), kWindowRecords);
+      std::memcpy(&window[0], at - sizeof(BarRecord), sizeof(BarRecord));
+      const int n = reader.read(reinterpret_cast<uint8_t*>(window + 1), kWindowRecords);
       if (n <= 0) return at;
-      first = reinterpret_cast<const uint8_t*>(recordWindow);
+      first = reinterpret_cast<const uint8_t*>(window);
       end = first + (1 + static_cast<size_t>(n)) * sizeof(BarRecord);
       return first + sizeof(BarRecord);
     }
@@ -292,7 +324,7 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   const double period = g->BarPeriod;
   const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
   // Copies the arrays' stores can't be taken to change.
-  const double gridStart = plan.gridStart, runEnd = plan.runEnd;
+  const double gridStart = plan.gridStart, runEnd = plan.runEnd, stop = s.stop;
   // UTC bars without an offset: adding and subtracting 0 is left out where it
   // changes nothing (as applyBarOffset does).
   const bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
@@ -310,19 +342,27 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   BarTimeRecord* const times = g->BarTimes;
   PassedRecords passed(a, plan.releaseRecords && !fromFiles);
   BusinessHours week;
-  ArrayPages pages(a, true, limit);
-  double elapsed = 0;  // minutes from gridStart to the start of the bar
-  a->FirstPriceBar = -1;
+  ArrayPages pages(a, true, limit, s.firstBar);
+  double elapsed = s.elapsed;  // minutes from gridStart to the start of the bar
+  if (write && opening) a->FirstPriceBar = -1;
   // The shifted time of the record at the cursor (while cursor < end),
   // computed once a record; and the start of the next bar with its UTC time,
   // which are the end of the bar before (the same sum of the same elapsed).
   double cursorTime = cursor < end ? shifted(cursor) : 0;
   double barStart = gridStart + elapsed / 1440, barStartUtc = utc(barStart);
-  int i = 0;
+  if (!opening) {
+    while (cursor < end && cursorTime <= barStartUtc) {
+      cursor += sizeof(BarRecord);
+      if (cursor == end) cursor = nextBlock(cursor);
+      if (cursor < end) cursorTime = shifted(cursor);
+    }
+  }
+  int i = s.firstBar;
   for (; i < limit && cursor < end && cursorTime <= runEnd; ++i) {
-    pages.reach(i);
+    if (elapsed >= stop) break;
+    if constexpr (write) pages.reach(i);
     BarTimeRecord& entry = times[i];
-    entry.time = barStart;
+    if constexpr (write) entry.time = barStart;
     const double startUtc = barStartUtc;
     if (startUtc > runEnd) break;
     elapsed += period;
@@ -338,23 +378,33 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
       barEnd = gridStart + elapsed / 1440;
       endUtc = utc(barEnd);
     }
+    if constexpr (write) entry.tickOffset = barEnd - barStart;
     barStart = barEnd;
     barStartUtc = endUtc;
-    entry.tickOffset = barEnd - entry.time;
     if ((i & kPassedBars) == 0 && cursor > first) passed.passed(cursor - sizeof(BarRecord));
     if (!(cursor < end && cursorTime <= endUtc)) {
-      if (cursor > first) {  // flat at the previous record's close
+      if (i == s.firstBar) s.firstFlat = true;
+      if (write && cursor > first) {  // flat at the previous record's close
         const double c = reinterpret_cast<const BarRecord*>(cursor)[-1].close;
         opens[i] = highs[i] = lows[i] = closes[i] = means[i] = c;
         if (values && i > 0) values[i] = values[i - 1];
       }
       continue;
     }
-    if (a->FirstPriceBar < 0) {
+    if (write && opening && a->FirstPriceBar < 0) {
       a->FirstPriceBar = i;
       warnLateHistory(a, firstRecord, i, plan);
     }
     const BarRecord* r = reinterpret_cast<const BarRecord*>(cursor);
+    if constexpr (!write) {  // the bar's records passed over
+      do {
+        ++r;
+        if (fromFiles && reinterpret_cast<const uint8_t*>(r) == end)
+          r = reinterpret_cast<const BarRecord*>(nextBlock(reinterpret_cast<const uint8_t*>(r)));
+      } while (reinterpret_cast<const uint8_t*>(r) < end && (cursorTime = r->time + shift) <= endUtc);
+      cursor = reinterpret_cast<const uint8_t*>(r);
+      continue;
+    }
     double open = r->open, high = r->high, low = r->low, close, midSum = 0, volume = 0, value = 0;
     bool valueSet = false;
     int count = 0;
@@ -390,10 +440,151 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
     if (volumes) volumes[i] = volume;
     if (values && valueSet) values[i] = value;
   }
+  s.bars = i - s.firstBar;
+  s.sound = !reader.failed() && (stop == std::numeric_limits<double>::infinity() || elapsed == stop);
   return i;
 }
 
+// The plain build on several threads, each building a stretch of the bars:
+// 0 (automatic), 1 (on one thread) or the number of stretches
+// (setBarBuildStretches).
+int stretchesAsked = 0;
+int stretchesUsed = 1;  // by the last plain build
+constexpr int kMostStretches = 8;
+// Below this many records a stretch, a thread costs more than it saves.
+constexpr long kRecordsPerStretch = 1 << 16;
+
+// The minutes from gridStart of the grid point where the bar holding a record
+// at shifted UTC time t surely ends, or -1 where the bars can't be cut there.
+// That bar starts at a grid point before t and, stretched until a record
+// lies in it and the week is open at its end, ends at the first grid point
+// at or after t where the week is open: the earliest such point that the
+// bars before could not have passed (none of them holds t). The grid points
+// come from elapsed = k * period as the build's sums give them: period is a
+// whole number of minutes, so every sum is exact.
+double sureBarEnd(double t, const BarPlan& plan, BusinessHours& week) {
+  const double period = g->BarPeriod;
+  const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
+  const bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
+  auto utcAt = [&](double k) {
+    const double t = plan.gridStart + k * period / 1440;
+    return utcBars && unchangedByZeroShift(t) ? t : (t + barOffset) - zone;
+  };
+  if (!(t > utcAt(0) && t <= plan.runEnd)) return -1;
+  double k = std::max(1.0, std::floor((t - utcAt(0)) * 1440 / period) - 1);
+  while (k > 1 && utcAt(k - 1) >= t) k -= 1;
+  while (utcAt(k) < t) k += 1;
+  const bool weekends = (g->WeekendMode & kWeekendLevel) >= 2;
+  while (weekends && utcAt(k) < plan.runEnd && !week.open(utcAt(k))) k += 1;
+  return utcAt(k) < plan.runEnd ? k * period : -1;
+}
+
+// Runs build(k) for every stretch, each on a thread of its own but the first,
+// which the calling thread builds. False when a thread could not be started.
+template <typename F>
+bool onThreads(size_t stretches, F build) {
+  std::vector<std::thread> threads;
+  bool started = true;
+  for (size_t k = 1; k < stretches && started; ++k) {
+    try {
+      threads.emplace_back(build, k);
+    } catch (const std::system_error&) {
+      started = false;
+    }
+  }
+  if (started) build(0);
+  for (std::thread& t : threads) t.join();
+  return started;
+}
+
+// The plain build cut into stretches at bar ends found from records spread
+// evenly over the history, each stretch built on a thread of its own: first
+// counted, then written from the bar where the counts of the stretches before
+// it end. The same bars to the bit as the build on one thread: each stretch
+// follows it from a point that it surely reaches in the same state. Records
+// in memory are built so only where they are not given back as the build
+// passes them. Returns the bars built, or -1 where the build is left to one
+// thread: too few records or processors, a bar period of a fraction of a
+// minute, a read that failed (the build on one thread reads again and
+// reports it), more bars than the run may have, or stretches that did not
+// meet as planned.
+template <bool fromFiles>
+int buildPlainBarsOnThreads(AssetRecord* a, const BarPlan& plan, int limit) {
+  const long records = a->HistoryCount;
+  const int wanted = stretchesAsked > 0 ? stretchesAsked
+                                        : std::min(platform::usableProcessors(),
+                                                   static_cast<int>(records / kRecordsPerStretch));
+  const int cuts = std::min(wanted, kMostStretches);
+  const double period = g->BarPeriod;
+  if (!fromFiles && (plan.releaseRecords || a->HistoryEnd - a->HistoryFirst != records * static_cast<long>(sizeof(BarRecord))))
+    return -1;
+  if (cuts < 2 || !(period >= 1 && period == std::floor(period) && period < (1 << 24)) || records < cuts)
+    return -1;
+  std::vector<PlainStretch> stretches(1);
+  BusinessHours week;
+  for (int k = 1; k < cuts; ++k) {
+    const long record = records * k / cuts;
+    BarRecord r;
+    if constexpr (fromFiles) {
+      LeftRecordsReader reader(a, record);
+      if (reader.read(reinterpret_cast<uint8_t*>(&r), 1) != 1) return -1;
+    } else {
+      std::memcpy(&r, a->HistoryFirst + static_cast<size_t>(record) * sizeof(BarRecord), sizeof r);
+    }
+    const double elapsed = sureBarEnd(r.time + recordTimeShift(a), plan, week);
+    if (elapsed <= stretches.back().elapsed) continue;
+    PlainStretch s;
+    s.record = record;
+    s.elapsed = elapsed;
+    stretches.back().stop = elapsed;
+    stretches.push_back(s);
+  }
+  if (stretches.size() < 2) return -1;
+  for (PlainStretch& s : stretches) s.positioned = true;
+  std::vector<std::vector<BarRecord>> windows(stretches.size(),
+                                              std::vector<BarRecord>(fromFiles ? 1 + kWindowRecords : 0));
+  // Counted: with no limit, so that a run that reaches its limit is seen.
+  const bool counted = onThreads(stretches.size(), [&](size_t k) {
+    buildPlainBars<fromFiles, false>(a, plan, std::numeric_limits<int>::max(), stretches[k], windows[k].data());
+  });
+  if (!counted) return -1;
+  // A stretch whose first bar holds no record runs into the end of the
+  // records (or of the run): it goes with the one before it, whose last bar
+  // its flat bars copy.
+  std::vector<PlainStretch> kept;
+  long bars = 0;
+  for (const PlainStretch& s : stretches) {
+    if (!s.sound) return -1;
+    bars += s.bars;
+    if (!kept.empty() && (s.bars == 0 || s.firstFlat)) {
+      kept.back().stop = s.stop;
+      kept.back().bars += s.bars;
+      continue;
+    }
+    kept.push_back(s);
+  }
+  if (bars > limit) return -1;
+  int firstBar = 0;
+  for (PlainStretch& s : kept) {
+    s.firstBar = firstBar;
+    firstBar += s.bars;
+  }
+  std::vector<int> counts(kept.size());
+  for (size_t k = 0; k < kept.size(); ++k) counts[k] = kept[k].bars;
+  const bool built = onThreads(kept.size(), [&](size_t k) {
+    buildPlainBars<fromFiles, true>(a, plan, limit, kept[k], windows[k].data());
+  });
+  if (!built) return -1;
+  for (size_t k = 0; k < kept.size(); ++k)
+    if (!kept[k].sound || kept[k].bars != counts[k]) return -1;
+  stretchesUsed = static_cast<int>(kept.size());
+  return firstBar;
+}
+
 }  // namespace
+
+void setBarBuildStretches(int stretches) { stretchesAsked = stretches; }
+int barBuildStretchesUsed() { return stretchesUsed; }
 
 double recordTimeShift(const AssetRecord* a) {
   if ((a->AssetFlags & kAssetEndOfDay) && a->HistoryFirst) {
@@ -429,10 +620,22 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
   const bool plain = plainBarsFit(a, plan, barFunction);
-  if (plain && plan.releaseRecords && recordsLeftInFiles(a)) return buildPlainBars<true>(a, plan, limit);
+  if (plain && plan.releaseRecords && recordsLeftInFiles(a)) {
+    stretchesUsed = 1;
+    const int built = buildPlainBarsOnThreads<true>(a, plan, limit);
+    if (built >= 0) return built;
+    PlainStretch whole;
+    return buildPlainBars<true, true>(a, plan, limit, whole, recordWindow);
+  }
   // Any other build reads the records in the buffer.
   if (!bringRecordsIntoMemory(a)) return 0;
-  if (plain) return buildPlainBars<false>(a, plan, limit);
+  if (plain) {
+    stretchesUsed = 1;
+    const int built = buildPlainBarsOnThreads<false>(a, plan, limit);
+    if (built >= 0) return built;
+    PlainStretch whole;
+    return buildPlainBars<false, true>(a, plan, limit, whole, recordWindow);
+  }
   BusinessHours week;
   ArrayPages pages(a, plan.firstAsset, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar

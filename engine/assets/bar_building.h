@@ -57,6 +57,17 @@ struct BarPlan {
 // and value the last non-zero value of the records. A bar without a record of
 // its own is flat at the previous record's close. Sets FirstPriceBar (-1 when
 // no bar got a record). Returns the number of bars built.
+// The one-pass build of the first asset's bars runs on several threads, in
+// stretches, where the records are many, processors are free to build them
+// and records in memory are not given back during the build; the bars are
+// those of a build on one thread.
 int buildBars(AssetRecord* asset, const BarPlan& plan);
+
+// How many stretches the one-pass build cuts the bars into: 0 (the default)
+// as the processors and records make worth it, 1 none, n that many where the
+// bar ends allow (up to 8).
+void setBarBuildStretches(int stretches);
+// The stretches that the last such build used (1: it ran on one thread).
+int barBuildStretchesUsed();
 
 }  // namespace engine

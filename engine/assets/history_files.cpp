@@ -38,6 +38,7 @@
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
+#include "platform/claimed_file.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -363,9 +364,11 @@ std::map<const AssetRecord*, LeftRecords> leftRecords;
 // of the next one. Returns their number: 0 when all were read, -1 when a file
 // could not be read. A file shortened or gone bad since the load would leave
 // the run fewer bars than its history has, so that ends it, as after a
-// failed load (assetName for the message).
+// failed load (assetName for the message). With a chunk of its own (as large
+// as readChunk) the files are read at their positions, which other threads
+// may do at the same time, and a failed read prints nothing.
 int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t* dest, int room,
-                    const char* assetName) {
+                    const char* assetName, uint8_t* ownChunk) {
   constexpr size_t size = sizeof(BarRecord);
   constexpr long kStaged = sizeof readChunk / size;
   int n = 0;
@@ -378,6 +381,12 @@ int readLeftRecords(const LeftRecords& left, size_t* piece, long* done, uint8_t*
     const uint8_t* newestFirst;
     if (p.stored >= 0) {
       newestFirst = left.stored.data() + p.stored + static_cast<size_t>(from) * size;
+    } else if (ownChunk) {
+      FILE* f = left.files[static_cast<size_t>(p.file)];
+      if (!platform::readFileAt(fileno(f), static_cast<uint64_t>(p.first + from) * size, ownChunk,
+                                static_cast<size_t>(take) * size))
+        return -1;
+      newestFirst = ownChunk;
     } else {
       assert(!readingRecords);
       FILE* f = left.files[static_cast<size_t>(p.file)];
@@ -757,9 +766,24 @@ bool recordsLeftInFiles(const AssetRecord* a) {
   return left != leftRecords.end() && a->HistoryBuffer && left->second.buffer == a->HistoryBuffer;
 }
 
+LeftRecordsReader::LeftRecordsReader(const AssetRecord* asset, long from)
+    : asset_(asset), chunk_(sizeof readChunk) {
+  if (!recordsLeftInFiles(asset)) return;
+  const std::vector<LeftPiece>& pieces = leftRecords.find(asset)->second.pieces;
+  for (; piece_ < pieces.size(); ++piece_) {
+    const long count = pieces[pieces.size() - 1 - piece_].count;
+    if (from < count) break;
+    from -= count;
+  }
+  done_ = piece_ < pieces.size() ? from : 0;
+}
+
 int LeftRecordsReader::read(uint8_t* dest, int room) {
   if (!recordsLeftInFiles(asset_)) return 0;
-  return readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room, asset_->Name);
+  const int n = readLeftRecords(leftRecords.find(asset_)->second, &piece_, &done_, dest, room, asset_->Name,
+                                chunk_.empty() ? nullptr : chunk_.data());
+  if (n < 0) failed_ = true;
+  return n;
 }
 
 bool bringRecordsIntoMemory(AssetRecord* a) {
@@ -1047,7 +1071,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
       size_t piece = 0;
       long done = 0;
       const int count = static_cast<int>((top - slot) / stride);
-      if (readLeftRecords(left, &piece, &done, slot, count, a->Name) != count) {
+      if (readLeftRecords(left, &piece, &done, slot, count, a->Name, nullptr) != count) {
         failed = true;
         break;
       }

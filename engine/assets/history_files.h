@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -82,15 +83,23 @@ bool bringRecordsIntoMemory(AssetRecord* asset);
 class LeftRecordsReader {
  public:
   explicit LeftRecordsReader(const AssetRecord* asset) : asset_(asset) {}
+  // A reader from record `from` on (counted from the oldest), for one of
+  // several threads that read the same files at once: it reads them at their
+  // positions through a buffer of its own, and a read that fails prints
+  // nothing (failed() tells; a reader of the other kind reports it).
+  LeftRecordsReader(const AssetRecord* asset, long from);
   // Copies the next records, at most room, into dest (HistoryStride bytes
   // each). Returns their number: 0 when every record was read or the asset
   // has none left in files, -1 when a file could not be read.
   int read(uint8_t* dest, int room);
+  bool failed() const { return failed_; }
 
  private:
   const AssetRecord* asset_;
-  size_t piece_ = 0;  // pieces read whole, counted from the oldest
-  long done_ = 0;     // records of the next piece read, from its oldest
+  size_t piece_ = 0;            // pieces read whole, counted from the oldest
+  long done_ = 0;               // records of the next piece read, from its oldest
+  std::vector<uint8_t> chunk_;  // the buffer of a reader from a record on; empty: the load's own
+  bool failed_ = false;
 };
 
 // Per-record checks while loading: time shift, outlier damping, candle range,

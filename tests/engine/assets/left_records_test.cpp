@@ -89,6 +89,16 @@ struct Loaded {
   std::string messages;
 };
 
+// How the bars are built: bar period, offset and weekend mode, the end of the
+// run at a share of the history's time, and a limit of bars (0: none).
+struct BarSetting {
+  const char* name;
+  double period = 1;
+  int barOffset = 0, weekendMode = 0;
+  double endShare = 1;
+  int maxBars = 0;
+};
+
 struct Bars {
   std::vector<BarTimeRecord> times;
   std::vector<double> open, high, low, close, mean, value, volume;
@@ -123,17 +133,19 @@ class LeftRecordsTest : public AssetsTest {
     return l;
   }
 
-  // The bars of 1-minute records, by the one-pass build or the general loop
+  // The bars of the records, by the one-pass build or the general loop
   // (which the per-bar record pointers of a tick replay take).
-  Bars build(bool general, bool releaseRecords) {
+  Bars build(bool general, bool releaseRecords, const BarSetting& s = {"1-minute bars"}) {
     const int kMax = asset->HistoryCount * 2 + 16;
     Bars b;
     b.times.assign(kMax, BarTimeRecord{});
     for (auto* v : {&b.open, &b.high, &b.low, &b.close, &b.mean, &b.value, &b.volume}) v->assign(kMax, -1.0);
     std::vector<uint8_t*> pointers(kMax, nullptr);
-    g->BarPeriod = 1;
+    g->BarPeriod = s.period;
+    g->BarOffset = s.barOffset;
+    g->WeekendMode = s.weekendMode;
     g->BarZone = 24;
-    g->MaxBars = kMax;
+    g->MaxBars = s.maxBars ? s.maxBars : kMax;
     g->BarTimes = b.times.data();
     asset->OpenArray = b.open.data();
     asset->HighArray = b.high.data();
@@ -144,7 +156,7 @@ class LeftRecordsTest : public AssetsTest {
     asset->VolumeArray = b.volume.data();
     asset->BarTickArray = general ? pointers.data() : nullptr;
     const double first = reinterpret_cast<const BarRecord*>(asset->HistoryFirst)->time;
-    const double last = reinterpret_cast<const BarRecord*>(asset->HistoryEnd)[-1].time;
+    const double last = first + (reinterpret_cast<const BarRecord*>(asset->HistoryEnd)[-1].time - first) * s.endShare;
     const BarPlan plan{true, alignToBarGrid(first + recordTimeShift(asset)), last, first, 0, releaseRecords};
     b.built = buildBars(asset, plan);
     b.firstPriceBar = asset->FirstPriceBar;
@@ -232,6 +244,66 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
       expectSameBarArrays(left, reference);
     }
   }
+}
+
+// The bars built on threads, in stretches cut at bar ends that records spread
+// over the history decide, against the same records built on one thread: the
+// same bars to the bit, for histories with gaps before the reader's blocks,
+// damaged and repaired records, weekends skipped or not, bar periods that
+// stretch bars over gaps and weekends, an offset, a run that ends before the
+// records, a limit of bars below what the records would make (left to one
+// thread) and a period of a fraction of a minute (the same); from records
+// left in their files, and from records in memory that stay there after the
+// build (records given back as the build passes them stay on one thread).
+TEST_F(LeftRecordsTest, BarsBuiltInStretchesAsOnOneThread) {
+  const BarSetting settings[] = {
+      {"1-minute bars"},
+      {"1-minute bars, weekend skipped", 1, 0, 2},
+      {"5-minute bars, weekend skipped", 5, 0, 3},
+      {"hourly bars, bar offset", 60, -30, 2},
+      {"bars of 7 minutes", 7},
+      {"daily bars", 1440},
+      {"the run ends at two thirds of the history", 1, 0, 2, 2.0 / 3},
+      {"a limit of bars", 1, 0, 0, 1, 5000},
+      {"bars of half a minute", 0.5},
+  };
+  const Case histories[] = {kCases[1], kCases[2], kCases[7]};
+  for (const Case& c : histories) {
+    SCOPED_TRACE(c.name);
+    for (int y = c.firstYear; y < c.firstYear + c.years; ++y) writeYear(y, c);
+    const struct {
+      const char* name;
+      bool left, release;
+    } sources[] = {{"left in their files", true, true},
+                   {"in memory, kept", false, false},
+                   {"in memory, given back", false, true}};
+    for (const BarSetting& s : settings) {
+      SCOPED_TRACE(s.name);
+      setBarBuildStretches(1);
+      ASSERT_GT(load(c, true).count, 0);
+      const Bars reference = build(false, true, s);
+      freeHistory(asset);
+      ASSERT_GT(reference.built, 0);
+      for (const auto& from : sources) {
+        SCOPED_TRACE(from.name);
+        const bool cut = s.maxBars == 0 && s.period >= 1 && !(from.release && !from.left);
+        for (int stretches : {3, 8}) {
+          SCOPED_TRACE(std::to_string(stretches) + " stretches");
+          setBarBuildStretches(stretches);
+          ASSERT_GT(load(c, from.left).count, 0);
+          ASSERT_EQ(recordsLeftInFiles(asset), from.left);
+          const Bars built = build(false, from.release, s);
+          freeHistory(asset);
+          if (cut) EXPECT_GT(barBuildStretchesUsed(), 1);
+          else EXPECT_EQ(barBuildStretchesUsed(), 1);
+          EXPECT_EQ(built.built, reference.built);
+          EXPECT_EQ(built.firstPriceBar, reference.firstPriceBar);
+          expectSameBarArrays(built, reference);
+        }
+      }
+    }
+  }
+  setBarBuildStretches(0);
 }
 
 // Minutes that run on from one year's file into the next, as real history
@@ -342,7 +414,9 @@ TEST_F(LeftRecordsTest, AFileShortenedAfterTheLoadStopsTheBuild) {
     std::filesystem::resize_file("History/EURUSD_2019.t6", 100 * sizeof(BarRecord));
     clearRecordedMessages();
     g->StatusFlags &= ~kStatusStop;
+    setBarBuildStretches(4);  // the threads' reads fail silently; the build on one thread reports it
     build(general, true);
+    setBarBuildStretches(0);
     EXPECT_NE(messages().find("Error 055: EUR/USD can't read"), std::string::npos) << messages();
     EXPECT_NE(messages().find("EURUSD_2019.t6 (shorter than when it was loaded)"), std::string::npos);
     EXPECT_TRUE(g->StatusFlags & kStatusStop);
