@@ -516,8 +516,8 @@ int buildPlainBarsOnThreads(AssetRecord* a, const BarPlan& plan, int limit) {
                                                    static_cast<int>(records / kRecordsPerStretch));
   const int cuts = std::min(wanted, kMostStretches);
   const double period = g->BarPeriod;
-  if (!fromFiles && (plan.releaseRecords || a->HistoryEnd - a->HistoryFirst != records * static_cast<long>(sizeof(BarRecord))))
-    return -1;
+  const long bytes = records * static_cast<long>(sizeof(BarRecord));
+  if (!fromFiles && (plan.releaseRecords || a->HistoryEnd - a->HistoryFirst != bytes)) return -1;
   if (cuts < 2 || !(period >= 1 && period == std::floor(period) && period < (1 << 24)) || records < cuts)
     return -1;
   std::vector<PlainStretch> stretches(1);
@@ -540,7 +540,7 @@ int buildPlainBarsOnThreads(AssetRecord* a, const BarPlan& plan, int limit) {
     stretches.push_back(s);
   }
   if (stretches.size() < 2) return -1;
-  for (PlainStretch& s : stretches) s.positioned = true;
+  for (PlainStretch& s : stretches) s.positioned = fromFiles;
   std::vector<std::vector<BarRecord>> windows(stretches.size(),
                                               std::vector<BarRecord>(fromFiles ? 1 + kWindowRecords : 0));
   // Counted: with no limit, so that a run that reaches its limit is seen.

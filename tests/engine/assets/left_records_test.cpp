@@ -97,6 +97,9 @@ struct BarSetting {
   int barOffset = 0, weekendMode = 0;
   double endShare = 1;
   int maxBars = 0;
+  // The run ends half a minute after the middle record instead, where the
+  // build in 8 stretches cuts: the stretch after the cut has no bar.
+  bool endBehindTheMiddle = false;
 };
 
 struct Bars {
@@ -156,7 +159,8 @@ class LeftRecordsTest : public AssetsTest {
     asset->VolumeArray = b.volume.data();
     asset->BarTickArray = general ? pointers.data() : nullptr;
     const double first = reinterpret_cast<const BarRecord*>(asset->HistoryFirst)->time;
-    const double last = first + (reinterpret_cast<const BarRecord*>(asset->HistoryEnd)[-1].time - first) * s.endShare;
+    double last = first + (reinterpret_cast<const BarRecord*>(asset->HistoryEnd)[-1].time - first) * s.endShare;
+    if (s.endBehindTheMiddle) last = middleRecord().time + kMinute / 2;
     const BarPlan plan{true, alignToBarGrid(first + recordTimeShift(asset)), last, first, 0, releaseRecords};
     b.built = buildBars(asset, plan);
     b.firstPriceBar = asset->FirstPriceBar;
@@ -166,6 +170,16 @@ class LeftRecordsTest : public AssetsTest {
     asset->BarTickArray = nullptr;
     g->BarTimes = nullptr;
     return b;
+  }
+
+  BarRecord middleRecord() const {
+    const long middle = asset->HistoryCount / 2;
+    BarRecord r{};
+    if (recordsLeftInFiles(asset))
+      LeftRecordsReader(asset, middle).read(reinterpret_cast<uint8_t*>(&r), 1);
+    else
+      std::memcpy(&r, asset->HistoryFirst + static_cast<size_t>(middle) * sizeof r, sizeof r);
+    return r;
   }
 
   AssetRecord* asset = nullptr;
@@ -251,10 +265,12 @@ TEST_F(LeftRecordsTest, BarsFromLeftRecordsAsFromRecordsInMemory) {
 // same bars to the bit, for histories with gaps before the reader's blocks,
 // damaged and repaired records, weekends skipped or not, bar periods that
 // stretch bars over gaps and weekends, an offset, a run that ends before the
-// records, a limit of bars below what the records would make (left to one
-// thread) and a period of a fraction of a minute (the same); from records
-// left in their files, and from records in memory that stay there after the
-// build (records given back as the build passes them stay on one thread).
+// records (also right after a cut, so that a stretch has no bar and goes
+// with the one before it), a limit of bars below what the records would
+// make (left to one thread) and a period of a fraction of a minute (the
+// same); from records left in their files, and from records in memory that
+// stay there after the build (records given back as the build passes them
+// stay on one thread).
 TEST_F(LeftRecordsTest, BarsBuiltInStretchesAsOnOneThread) {
   const BarSetting settings[] = {
       {"1-minute bars"},
@@ -264,6 +280,7 @@ TEST_F(LeftRecordsTest, BarsBuiltInStretchesAsOnOneThread) {
       {"bars of 7 minutes", 7},
       {"daily bars", 1440},
       {"the run ends at two thirds of the history", 1, 0, 2, 2.0 / 3},
+      {"the run ends right after a cut", 1, 0, 0, 1, 0, true},
       {"a limit of bars", 1, 0, 0, 1, 5000},
       {"bars of half a minute", 0.5},
   };
