@@ -259,6 +259,16 @@ bool plainBarsFit(const AssetRecord* a, const BarPlan& plan, bool barFunction) {
 constexpr int kWindowRecords = 4096;
 alignas(64) BarRecord recordWindow[1 + kWindowRecords];
 
+// The UTC time of a stored bar time in the plain build (a bar zone without
+// daylight saving): UTC bars without an offset leave out adding and
+// subtracting 0 where it changes nothing (as applyBarOffset does). The cut
+// points of a build in stretches take the build's own arithmetic.
+struct PlainClock {
+  double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
+  bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
+  double utc(double t) const { return utcBars && unchangedByZeroShift(t) ? t : (t + barOffset) - zone; }
+};
+
 // A stretch of the plain build: its bars from the grid point `elapsed`
 // minutes after gridStart on, up to the grid point `stop` minutes after it,
 // where the next stretch starts (infinity: to the end), from bar `firstBar`
@@ -322,13 +332,10 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   const uint8_t* cursor = first;
   const double shift = recordTimeShift(a);
   const double period = g->BarPeriod;
-  const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
   // Copies the arrays' stores can't be taken to change.
   const double gridStart = plan.gridStart, runEnd = plan.runEnd, stop = s.stop;
-  // UTC bars without an offset: adding and subtracting 0 is left out where it
-  // changes nothing (as applyBarOffset does).
-  const bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
-  auto utc = [&](double t) { return utcBars && unchangedByZeroShift(t) ? t : (t + barOffset) - zone; };
+  const PlainClock clock;
+  auto utc = [&](double t) { return clock.utc(t); };
   auto shifted = [&](const uint8_t* r) { return reinterpret_cast<const BarRecord*>(r)->time + shift; };
   const double firstRecord = cursor < end ? recordTime(cursor) : 0;
   const bool weekends = (g->WeekendMode & kWeekendLevel) >= 2;
@@ -350,13 +357,15 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
   // which are the end of the bar before (the same sum of the same elapsed).
   double cursorTime = cursor < end ? shifted(cursor) : 0;
   double barStart = gridStart + elapsed / 1440, barStartUtc = utc(barStart);
-  if (!opening) {
-    while (cursor < end && cursorTime <= barStartUtc) {
+  // Moves the cursor past the records at or before time t.
+  auto passRecordsTo = [&](double t) {
+    while (cursor < end && cursorTime <= t) {
       cursor += sizeof(BarRecord);
       if (cursor == end) cursor = nextBlock(cursor);
       if (cursor < end) cursorTime = shifted(cursor);
     }
-  }
+  };
+  if (!opening) passRecordsTo(barStartUtc);
   int i = s.firstBar;
   for (; i < limit && cursor < end && cursorTime <= runEnd; ++i) {
     if (elapsed >= stop) break;
@@ -368,11 +377,7 @@ __attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, cons
     elapsed += period;
     double barEnd = gridStart + elapsed / 1440;
     double endUtc = utc(barEnd);
-    while (cursor < end && cursorTime <= startUtc) {
-      cursor += sizeof(BarRecord);
-      if (cursor == end) cursor = nextBlock(cursor);
-      if (cursor < end) cursorTime = shifted(cursor);
-    }
+    passRecordsTo(startUtc);
     while (endUtc < runEnd && ((weekends && !week.open(endUtc)) || (cursor < end && cursorTime > endUtc))) {
       elapsed += period;
       barEnd = gridStart + elapsed / 1440;
@@ -464,12 +469,8 @@ constexpr long kRecordsPerStretch = 1 << 16;
 // whole number of minutes, so every sum is exact.
 double sureBarEnd(double t, const BarPlan& plan, BusinessHours& week) {
   const double period = g->BarPeriod;
-  const double barOffset = g->BarOffset / 1440.0, zone = (g->BarZone - 24) / 24.0;
-  const bool utcBars = g->BarOffset == 0 && g->BarZone == 24;
-  auto utcAt = [&](double k) {
-    const double t = plan.gridStart + k * period / 1440;
-    return utcBars && unchangedByZeroShift(t) ? t : (t + barOffset) - zone;
-  };
+  const PlainClock clock;
+  auto utcAt = [&](double k) { return clock.utc(plan.gridStart + k * period / 1440); };
   if (!(t > utcAt(0) && t <= plan.runEnd)) return -1;
   double k = std::max(1.0, std::floor((t - utcAt(0)) * 1440 / period) - 1);
   while (k > 1 && utcAt(k - 1) >= t) k -= 1;
@@ -569,16 +570,27 @@ int buildPlainBarsOnThreads(AssetRecord* a, const BarPlan& plan, int limit) {
     s.firstBar = firstBar;
     firstBar += s.bars;
   }
-  std::vector<int> counts(kept.size());
-  for (size_t k = 0; k < kept.size(); ++k) counts[k] = kept[k].bars;
   const bool built = onThreads(kept.size(), [&](size_t k) {
     buildPlainBars<fromFiles, true>(a, plan, limit, kept[k], windows[k].data());
   });
   if (!built) return -1;
-  for (size_t k = 0; k < kept.size(); ++k)
-    if (!kept[k].sound || kept[k].bars != counts[k]) return -1;
+  // Each stretch written ends at the bar where the next one starts.
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const int next = k + 1 < kept.size() ? kept[k + 1].firstBar : firstBar;
+    if (!kept[k].sound || kept[k].firstBar + kept[k].bars != next) return -1;
+  }
   stretchesUsed = static_cast<int>(kept.size());
   return firstBar;
+}
+
+// The plain build: in stretches on threads where it can be, else whole.
+template <bool fromFiles>
+int buildPlain(AssetRecord* a, const BarPlan& plan, int limit) {
+  stretchesUsed = 1;
+  const int built = buildPlainBarsOnThreads<fromFiles>(a, plan, limit);
+  if (built >= 0) return built;
+  PlainStretch whole;
+  return buildPlainBars<fromFiles, true>(a, plan, limit, whole, recordWindow);
 }
 
 }  // namespace
@@ -620,22 +632,10 @@ int buildBars(AssetRecord* a, const BarPlan& plan) {
   int limit = g->MaxBars - 1;
   if (!plan.firstAsset && plan.barCount < limit) limit = plan.barCount;
   const bool plain = plainBarsFit(a, plan, barFunction);
-  if (plain && plan.releaseRecords && recordsLeftInFiles(a)) {
-    stretchesUsed = 1;
-    const int built = buildPlainBarsOnThreads<true>(a, plan, limit);
-    if (built >= 0) return built;
-    PlainStretch whole;
-    return buildPlainBars<true, true>(a, plan, limit, whole, recordWindow);
-  }
+  if (plain && plan.releaseRecords && recordsLeftInFiles(a)) return buildPlain<true>(a, plan, limit);
   // Any other build reads the records in the buffer.
   if (!bringRecordsIntoMemory(a)) return 0;
-  if (plain) {
-    stretchesUsed = 1;
-    const int built = buildPlainBarsOnThreads<false>(a, plan, limit);
-    if (built >= 0) return built;
-    PlainStretch whole;
-    return buildPlainBars<false, true>(a, plan, limit, whole, recordWindow);
-  }
+  if (plain) return buildPlain<false>(a, plan, limit);
   BusinessHours week;
   ArrayPages pages(a, plan.firstAsset, limit);
   double elapsed = 0;  // minutes from gridStart to the start of the bar
