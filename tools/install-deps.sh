@@ -5,6 +5,7 @@
 # (Liberation for "Arial", DejaVu for the rest), binutils (objdump reads back generated code and written
 # executables in the compiler tests), clang with its sanitizer and fuzzer
 # runtimes (their i386 builds come in libclang-rt-dev) for the fuzz targets,
+# the i386 tcc that the benchmarks compare generated code and compile times with,
 # and the TA-Lib sources (npm package, checked against its SHA-256).
 # Idempotent: a second call with everything present returns at once.
 set -euo pipefail
@@ -21,7 +22,7 @@ packages=(
   g++-multilib binutils cmake make bison flex pkg-config
   libcurl4-openssl-dev:i386 libssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
   xvfb xauth fonts-dejavu-core fonts-liberation2 googletest python3-pyftpdlib openssl
-  clang libclang-rt-dev
+  clang libclang-rt-dev tcc:i386
 )
 
 missing=()

@@ -4,16 +4,16 @@
 // products and an integer checksum; 255 inner iterations a round) compiled
 // through the library's entries, and the same C compiled by `tcc` when it is
 // installed, and prints for each:
-// - instructions per inner iteration, counted by callgrind (when valgrind is
-//   installed) as the difference between a run of 240 rounds and one of 40,
-//   so that start-up and compilation drop out; i386 code runs natively here
-//   only where the machine runs i386 code itself (under qemu the count is of
-//   the guest's instructions all the same);
+// - instructions per inner iteration, the difference between a run of 240
+//   rounds and one of 40, so that start-up and compilation drop out: counted
+//   by callgrind (when valgrind is installed) where the machine runs i386
+//   code itself, and by the emulator's own trace where qemu-user runs it
+//   (callgrind can't run i386 code there);
 // - the best user CPU time of three runs of 20,000 rounds;
 // and the ratio of the script's instructions to tcc's against the goal of
 // 1.5 (a ratio to the goal of 1 or more meets it).
 // `generated_code_bench --script ROUNDS` runs the compiled script alone (what
-// the benchmark counts under callgrind).
+// the benchmark counts).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "compiler/back/compiler_library.h"
@@ -87,11 +89,56 @@ std::string output(const std::string& command) {
   return text;
 }
 
+// i386 code runs under qemu-user, where a process reads its machine as
+// i686 instead of the host's x86_64.
+bool emulated() {
+  utsname host{};
+  return uname(&host) == 0 && std::strcmp(host.machine, "x86_64") != 0;
+}
+
 // Instructions callgrind counts for a command; 0 when it can't.
-double instructions(const std::string& command) {
+double callgrindInstructions(const std::string& command) {
   const std::string text = output("valgrind --tool=callgrind --callgrind-out-file=/dev/null " + command + " 2>&1");
   const size_t at = text.find("Collected : ");
   return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + 12, nullptr);
+}
+
+// The guest instructions that qemu-user runs for a command: its trace lists
+// each block's instructions when it translates the block ("IN:", then one
+// line an instruction) and names the block every time it runs it ("Trace",
+// the block's address between the first two slashes; unchained, so that
+// every run of a block is named). 0 when the emulator can't be run.
+double emulatedInstructions(const std::string& command) {
+  FILE* trace = popen(("qemu-i386 -d in_asm,exec,nochain -D /dev/fd/3 " + command + " 3>&1 > /dev/null 2>&1").c_str(), "r");
+  if (!trace) return 0;
+  std::unordered_map<uint32_t, uint32_t> blockSize;
+  uint32_t block = 0;
+  bool inBlock = false;
+  double total = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, trace)) {
+    if (std::strncmp(line, "IN:", 3) == 0) {
+      inBlock = true;
+      block = 0;
+    } else if (inBlock && std::strncmp(line, "0x", 2) == 0) {
+      const uint32_t at = static_cast<uint32_t>(std::strtoul(line, nullptr, 16));
+      if (block == 0) blockSize[block = at] = 0;
+      blockSize[block] += 1;
+    } else if (std::strncmp(line, "Trace ", 6) == 0) {
+      inBlock = false;
+      if (const char* slash = std::strchr(line, '/'))
+        if (const auto found = blockSize.find(static_cast<uint32_t>(std::strtoul(slash + 1, nullptr, 16)));
+            found != blockSize.end())
+          total += found->second;
+    } else {
+      inBlock = false;
+    }
+  }
+  return pclose(trace) == 0 ? total : 0;
+}
+
+double instructions(const std::string& command) {
+  return emulated() ? emulatedInstructions(command) : callgrindInstructions(command);
 }
 
 double perInnerIteration(const std::string& command) {
@@ -145,17 +192,24 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Generated code on a compute loop (compute_loop.c, %d inner iterations a round)\n", kInnerIterations);
-  const bool counting = installed("valgrind");
+  const char* const counter = emulated() ? "qemu-i386" : "valgrind";
+  const bool counting = installed(counter);
   const double ours = counting ? perInnerIteration(script) : 0;
   const double theirs = counting && !tccProgram.empty() ? perInnerIteration(tccProgram) : 0;
   const double ourTime = bestTime(script);
   const double theirTime = tccProgram.empty() ? 0 : bestTime(tccProgram);
-  char number[32] = "(not installed)";
-  if (theirs > 0) std::snprintf(number, sizeof number, "%.1f", theirs);
+  const auto figure = [](double count, bool present) {
+    char text[32];
+    std::snprintf(text, sizeof text, count > 0 ? "%.1f" : present ? "(not counted)" : "(not installed)", count);
+    return std::string(text);
+  };
   if (counting)
-    std::printf("  instructions per inner iteration (callgrind): script %.1f, tcc %s\n", ours, number);
+    std::printf("  instructions per inner iteration (%s): script %s, tcc %s\n",
+                emulated() ? "guest instructions, qemu-user's trace" : "callgrind", figure(ours, true).c_str(),
+                figure(theirs, !tccProgram.empty()).c_str());
   else
-    std::printf("  instructions: valgrind is not installed\n");
+    std::printf("  instructions: %s is not installed\n", counter);
+  char number[32];
   std::snprintf(number, sizeof number, theirTime > 0 ? "%.3f s" : "(not installed)", theirTime);
   std::printf("  %d rounds, user CPU time, best of 3: script %.3f s, tcc %s\n", kTimedRounds, ourTime, number);
   if (ours > 0 && theirs > 0)
