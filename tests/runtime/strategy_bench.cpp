@@ -28,7 +28,12 @@
 //     program (the same files read, the same TA-Lib functions called per bar
 //     over the same windows), the cost of Trend's log, generated code against
 //     tcc's, training per core, and the peak memory of a run against the
-//     history it reads; and whether i386 code ran natively or emulated.
+//     history it reads; and whether i386 code ran natively or emulated;
+//   - instructions a bar of Trend, of the fair C++ program and of the script
+//     without its strategy, counted over the bars between runs stopped at
+//     two bars (callgrind where i386 code runs natively, the emulator's
+//     trace where qemu-user runs it): counts that don't move with the
+//     machine's load, beside the times that do.
 // Script runs are timed from outside as whole runs of the program (start,
 // compile, history load, bars, report); the best of a few runs counts, and
 // the peak resident memory of each run is read from the kernel. The C++
@@ -45,10 +50,11 @@
 //   strategy_bench [--quick] [--program PATH]
 //     --quick: one year instead of ten; --program: runs that build of the
 //     program instead of this tree's (figures of an older build).
-//   strategy_bench --measure reader|fair|compute-script|compute-tcc FOLDER FIRST-YEAR ASSETS
+//   strategy_bench --measure reader|fair|fair-stopped|compute-script|compute-tcc FOLDER FIRST-YEAR ASSETS
 //     one C++ figure over the history in FOLDER (ASSETS: "EURUSD,GBPUSD" for
-//     the reader, one for the fair program, "" for the compute loops), printed
-//     as "measured SECONDS A B"; what the benchmark runs itself with.
+//     the reader, one for the fair program, "EURUSD 2200" for the fair
+//     program stopped at that bar, "" for the compute loops), printed as
+//     "measured SECONDS A B"; what the benchmark runs itself with.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -74,6 +80,7 @@
 
 #include "compiler/back/compiler_library.h"
 #include "compiler/back/host_callbacks.h"
+#include "tests/instruction_count.h"
 
 namespace fs = std::filesystem;
 
@@ -141,12 +148,13 @@ int runCommand(const std::string& command, std::string* output, long* peakKiB) {
 }
 
 // The command that runs "Tavro <verb> <name>" in the program folder, through
-// `wrapper` (a command that execs its arguments) when one is given.
+// `wrapper` (a command that runs its arguments: taskset, the instruction
+// counter) when one is given.
 std::string programCommand(const std::string& name, const char* verb, const std::string& wrapper = "") {
   // Settings of its own: what other runs of the user stored can't change the asset.
-  return "cd '" + app.string() + "' && exec " + wrapper + "env -u DISPLAY XDG_CONFIG_HOME='" +
-         (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" + app.parent_path().string() +
-         "' ./Tavro " + verb + " " + name + " -a EUR/USD";
+  return "cd '" + app.string() + "' && exec env -u DISPLAY XDG_CONFIG_HOME='" +
+         (app.parent_path() / "config").string() + "' XDG_RUNTIME_DIR='" + app.parent_path().string() + "' " +
+         wrapper + "./Tavro " + verb + " " + name + " -a EUR/USD";
 }
 
 // Runs "Tavro -run <name>" (or another verb, such as -train) `times` times; the script prints "Bars <n>" in its
@@ -238,6 +246,15 @@ std::string bareScript(int first, int last, int stopAfter = 0) {
       stopAfter > 0 ? "  if(CurrentBar >= " + std::to_string(stopAfter) + ") quit(\"\");\n" : "";
   return "function run()\n{\n" + settings(first, last) + "  vars Price = series(priceClose(0), 0);\n" + stop +
          "}\n" + kBarsLine;
+}
+
+// Trend as it ships on 1-minute bars of one year, without log, chart and
+// plots, ended by `quit` at bar `stopAfter` (the lookback's 100 bars
+// included), for the instructions of its bars.
+std::string trendStoppedAfter(int stopAfter) {
+  std::string s = trendOfYear(false);
+  replaceLine(s, "  Stop =", "  if(CurrentBar >= " + std::to_string(stopAfter) + ") quit(\"\");\n  Stop = 3*Range;");
+  return s;
 }
 
 // Start-up alone: the program starts, compiles the script and runs it
@@ -391,7 +408,9 @@ struct FairResult {
   long bars = 0, trades = 0;
 };
 
-FairResult fairTrend(const std::string& asset) {
+// With endBar, the bars end there (the lookback's included), as they end for
+// the script stopped at that bar.
+FairResult fairTrend(const std::string& asset, int endBar = 0) {
   const Clock::time_point start = Clock::now();
   const std::vector<Record> records = loadRecords(asset);
   const size_t n = records.size();
@@ -404,7 +423,8 @@ FairResult fairTrend(const std::string& asset) {
   double fast = 0, slow = 0, previousFast = 0, previousSlow = 0;
   int direction = 0;
   double stop = 0, distance = 0, trailLevel = 0;
-  for (int b = first; b < static_cast<int>(n); ++b) {
+  const int end = endBar > 0 ? std::min(endBar, static_cast<int>(n)) : static_cast<int>(n);
+  for (int b = first; b < end; ++b) {
     int begin, count;
     double range = 0;
     previousFast = fast;
@@ -619,6 +639,10 @@ int measureHere(const std::string& what, const std::string& argument) {
   } else if (what == "fair") {
     const FairResult r = fairTrend(argument);
     seconds = r.bars > 0 ? r.seconds : -1, a = r.bars, b = r.trades;
+  } else if (what == "fair-stopped") {  // the argument: "ASSET BAR"
+    const size_t space = argument.find(' ');
+    const FairResult r = fairTrend(argument.substr(0, space), std::atoi(argument.c_str() + space + 1));
+    seconds = r.bars > 0 ? r.seconds : -1, a = r.bars, b = r.trades;
   } else if (what == "compute-script" || what == "compute-tcc") {
     const ComputeResult r = what == "compute-script" ? scriptCompute() : tccCompute(app.parent_path());
     seconds = r.seconds, a = r.value;
@@ -648,6 +672,41 @@ Measured measureApart(const std::string& what, const std::string& argument = "")
     if (best.seconds < 0 || m.seconds < best.seconds) best = m;
   }
   return best;
+}
+
+// ---- instructions a bar
+
+// The instructions of a bar are counted over runs of the last year stopped at
+// bar 200 and at bar 2,200: the difference over the 2,000 bars between
+// (start, history load and the end of the run drop out).
+constexpr int kFewBars = 200, kManyBars = 2200;
+
+double perBar(double few, double many) { return few > 0 && many > few ? (many - few) / (kManyBars - kFewBars) : 0; }
+
+// The counted command of a script that stops at a bar (source(bar)), in a file
+// of its own for each bar.
+template <typename Source>
+std::string countedScript(const std::string& name, int bar, Source source) {
+  const std::string file = name + std::to_string(bar);
+  std::ofstream(app / "Strategy" / (file + ".c")) << source(bar);
+  return programCommand(file, "-run", tavro_test::countingPrefix());
+}
+
+std::string countedFair(int bar) {
+  return tavro_test::countingPrefix() + "'" + fs::read_symlink("/proc/self/exe").string() + "' --measure fair-stopped '" +
+         app.string() + "' " + std::to_string(kLastYear) + " 'EURUSD " + std::to_string(bar) + "'";
+}
+
+// The counts of the commands, run side by side: a count doesn't depend on
+// the machine's load, and under the emulator's trace (every block run is
+// written out) a run of the program takes minutes.
+std::vector<double> countAll(const std::vector<std::string>& commands) {
+  std::vector<double> counts(commands.size());
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < commands.size(); ++i)
+    runs.emplace_back([&counts, &commands, i] { counts[i] = tavro_test::countInstructions(commands[i]); });
+  for (std::thread& run : runs) run.join();
+  return counts;
 }
 
 // ---- the processors under full load
@@ -792,6 +851,35 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %9.0f MiB peak resident (the program without history)\n\n", "start and compile alone",
               startOnly.peakKiB / 1024.0);
 
+  // ---- instructions a bar
+  std::printf("Instructions a bar (%s), 1-minute bars %d: runs stopped at bar 200 and at bar 2,200, the "
+              "difference\n",
+              tavro_test::instructionCountKind(), kLastYear);
+  double trendCount = 0, fairCount = 0;
+  if (tavro_test::counterInstalled()) {
+    const auto bareStopped = [](int bar) { return bareScript(kLastYear, kLastYear, bar); };
+    const std::vector<double> c = countAll({countedScript("BenchTrendStopped", kFewBars, trendStoppedAfter),
+                                            countedScript("BenchTrendStopped", kManyBars, trendStoppedAfter),
+                                            countedFair(kFewBars), countedFair(kManyBars),
+                                            countedScript("BenchBareStopped", kFewBars, bareStopped),
+                                            countedScript("BenchBareStopped", kManyBars, bareStopped)});
+    trendCount = perBar(c[0], c[1]);
+    fairCount = perBar(c[2], c[3]);
+    const double bareCount = perBar(c[4], c[5]);
+    const auto print = [](const char* what, double count) {
+      if (count > 0) std::printf("  %-44s %9.0f\n", what, count);
+      else std::printf("  %-44s not counted\n", what);
+    };
+    print("script", trendCount);
+    print("fair C++ (files read, TA-Lib calls per bar)", fairCount);
+    print("script without the strategy (engine)", bareCount);
+    if (trendCount > 0 && fairCount > 0)
+      std::printf("  %-44s %9.2f : 1\n", "script : fair C++", trendCount / fairCount);
+  } else {
+    std::printf("  not counted: %s is not installed\n", tavro_test::instructionCounter());
+  }
+  std::printf("\n");
+
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
   const RunResult portfolio = runScript("BenchPortfolio", trendPortfolio(true), 1);
@@ -927,6 +1015,8 @@ int main(int argc, char** argv) {
             false, ": 1");
   printGoal("Trend script : fair C++ (times)", fair.seconds > 0 ? trend.seconds / fair.seconds : 0, 1.5, false,
             ": 1");
+  if (trendCount > 0 && fairCount > 0)
+    std::printf("    in instructions a bar %.2f : 1 (%.0f : %.0f)\n", trendCount / fairCount, trendCount, fairCount);
   printGoal("Trend with log : without (times)", withoutLog.seconds > 0 ? withLog.seconds / withoutLog.seconds : 0,
             1.3, false, "x");
   printGoal("generated code : tcc (compute loop, times)", computeCompared ? ours.seconds / theirs.seconds : 0, 1.5,

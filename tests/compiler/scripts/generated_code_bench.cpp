@@ -22,12 +22,11 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/utsname.h>
-#include <unordered_map>
 #include <unistd.h>
 
 #include "compiler/back/compiler_library.h"
 #include "compiler/back/host_callbacks.h"
+#include "tests/instruction_count.h"
 
 namespace {
 
@@ -79,66 +78,8 @@ bool installed(const char* program) {
   return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-std::string output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
-
-// i386 code runs under qemu-user, where a process reads its machine as
-// i686 instead of the host's x86_64.
-bool emulated() {
-  utsname host{};
-  return uname(&host) == 0 && std::strcmp(host.machine, "x86_64") != 0;
-}
-
-// Instructions callgrind counts for a command; 0 when it can't.
-double callgrindInstructions(const std::string& command) {
-  const std::string text = output("valgrind --tool=callgrind --callgrind-out-file=/dev/null " + command + " 2>&1");
-  const size_t at = text.find("Collected : ");
-  return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + 12, nullptr);
-}
-
-// The guest instructions that qemu-user runs for a command: its trace lists
-// each block's instructions when it translates the block ("IN:", then one
-// line an instruction) and names the block every time it runs it ("Trace",
-// the block's address between the first two slashes; unchained, so that
-// every run of a block is named). 0 when the emulator can't be run.
-double emulatedInstructions(const std::string& command) {
-  FILE* trace = popen(("qemu-i386 -d in_asm,exec,nochain -D /dev/fd/3 " + command + " 3>&1 > /dev/null 2>&1").c_str(), "r");
-  if (!trace) return 0;
-  std::unordered_map<uint32_t, uint32_t> blockSize;
-  uint32_t block = 0;
-  bool inBlock = false;
-  double total = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, trace)) {
-    if (std::strncmp(line, "IN:", 3) == 0) {
-      inBlock = true;
-      block = 0;
-    } else if (inBlock && std::strncmp(line, "0x", 2) == 0) {
-      const uint32_t at = static_cast<uint32_t>(std::strtoul(line, nullptr, 16));
-      if (block == 0) blockSize[block = at] = 0;
-      blockSize[block] += 1;
-    } else if (std::strncmp(line, "Trace ", 6) == 0) {
-      inBlock = false;
-      if (const char* slash = std::strchr(line, '/'))
-        if (const auto found = blockSize.find(static_cast<uint32_t>(std::strtoul(slash + 1, nullptr, 16)));
-            found != blockSize.end())
-          total += found->second;
-    } else {
-      inBlock = false;
-    }
-  }
-  return pclose(trace) == 0 ? total : 0;
-}
-
 double instructions(const std::string& command) {
-  return emulated() ? emulatedInstructions(command) : callgrindInstructions(command);
+  return tavro_test::countInstructions(tavro_test::countingPrefix() + command);
 }
 
 double perInnerIteration(const std::string& command) {
@@ -192,8 +133,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Generated code on a compute loop (compute_loop.c, %d inner iterations a round)\n", kInnerIterations);
-  const char* const counter = emulated() ? "qemu-i386" : "valgrind";
-  const bool counting = installed(counter);
+  const bool counting = tavro_test::counterInstalled();
   const double ours = counting ? perInnerIteration(script) : 0;
   const double theirs = counting && !tccProgram.empty() ? perInnerIteration(tccProgram) : 0;
   const double ourTime = bestTime(script);
@@ -204,11 +144,10 @@ int main(int argc, char** argv) {
     return std::string(text);
   };
   if (counting)
-    std::printf("  instructions per inner iteration (%s): script %s, tcc %s\n",
-                emulated() ? "guest instructions, qemu-user's trace" : "callgrind", figure(ours, true).c_str(),
-                figure(theirs, !tccProgram.empty()).c_str());
+    std::printf("  instructions per inner iteration (%s): script %s, tcc %s\n", tavro_test::instructionCountKind(),
+                figure(ours, true).c_str(), figure(theirs, !tccProgram.empty()).c_str());
   else
-    std::printf("  instructions: %s is not installed\n", counter);
+    std::printf("  instructions: %s is not installed\n", tavro_test::instructionCounter());
   char number[32];
   std::snprintf(number, sizeof number, theirTime > 0 ? "%.3f s" : "(not installed)", theirTime);
   std::printf("  %d rounds, user CPU time, best of 3: script %.3f s, tcc %s\n", kTimedRounds, ourTime, number);
