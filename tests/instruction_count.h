@@ -31,9 +31,10 @@ inline const char* instructionCountKind() {
   return i386Emulated() ? "guest instructions, qemu-user's trace" : "callgrind";
 }
 
-inline bool counterInstalled() {
-  return std::system((std::string("command -v ") + instructionCounter() + " > /dev/null 2>&1").c_str()) == 0;
+inline bool installed(const char* program) {
+  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
 }
+inline bool counterInstalled() { return installed(instructionCounter()); }
 
 // What runs a program under the counter: the program and its arguments follow.
 inline std::string countingPrefix() {

@@ -74,10 +74,6 @@ int runScript(int rounds) {
   return result;
 }
 
-bool installed(const char* program) {
-  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 double instructions(const std::string& command) {
   return tavro_test::countInstructions(tavro_test::countingPrefix() + command);
 }
@@ -120,7 +116,7 @@ int main(int argc, char** argv) {
   const std::string script = std::string(self) + " --script";
 
   std::string tccProgram;
-  if (installed("tcc")) {
+  if (tavro_test::installed("tcc")) {
     char folder[] = "/tmp/tavro_codegen_bench_XXXXXX";
     if (mkdtemp(folder)) {
       const std::string wrapper = std::string(folder) + "/loop.c";
