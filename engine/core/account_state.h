@@ -69,7 +69,7 @@ void updateAccountState();
 void accountFromBroker();
 // updateAccountState itself, inline for the bar loop.
 __attribute__((always_inline)) inline void accountStateSteps() {
-  if (stopRequested() || !isCycleActive()) return;
+  if (stoppedOrIdle()) return;
   const bool live = isTradeRun() != 0;
   if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
     g->StartBalance = g->Balance;

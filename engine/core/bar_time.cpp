@@ -35,6 +35,15 @@ const BarTimeRecord* barTimeRecord(int bar) {
 
 double barTimeOf(int bar) { return barTime(barTimeRecord(bar)); }
 
+// Past the bars built (outside trading, the last one's entry), or outside the
+// array: the entry clamped into it.
+BarTimeRecord* currentBarRecordFully() {
+  if (!g->BarTimes) return nullptr;
+  int bar = g->CurrentBar;
+  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
+  return &g->BarTimes[clampedBarIndex(bar)];
+}
+
 const BarTimeRecord* barTimeRecordAt(int offset) {
   int index = barIndexBack(offset);
   return barTimeRecord(index);

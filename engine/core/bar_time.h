@@ -129,11 +129,15 @@ __attribute__((always_inline)) inline double barTickTime(int bar) {
   return applyBarOffset(record.time) + record.tickOffset;
 }
 
+BarTimeRecord* currentBarRecordFully();
+// The usual case in one test: a bar of the array, not past the bars built.
 inline BarTimeRecord* currentBarRecord() {
-  if (!g->BarTimes) return nullptr;
-  int bar = g->CurrentBar;
-  if (!isTradeRun() && bar > g->NumBars) bar = g->NumBars;
-  return &g->BarTimes[clampedBarIndex(bar)];
+  BarTimeRecord* const times = g->BarTimes;
+  const int bar = g->CurrentBar;
+  const uint32_t usual = static_cast<uint32_t>(times != nullptr) & static_cast<uint32_t>(bar >= 0) &
+                         static_cast<uint32_t>(bar < g->MaxBars) & static_cast<uint32_t>(bar <= g->NumBars);
+  if (usual) return &times[bar];
+  return currentBarRecordFully();
 }
 
 __attribute__((always_inline)) inline double currentTickTime() {

@@ -52,7 +52,7 @@ inline double slipDivisor() {
   std::memcpy(&period, &g->BarPeriod, sizeof period);
   std::memcpy(&slippage, &g->Slippage, sizeof slippage);
   const KeptSlipDivisor& k = keptSlipDivisor;
-  if (k.valid && k.period == period && k.slippage == slippage) return k.divisor;
+  if (k.valid && ((k.period ^ period) | (k.slippage ^ slippage)) == 0) return k.divisor;
   return newSlipDivisor(period, slippage);
 }
 
@@ -123,7 +123,7 @@ __attribute__((always_inline)) inline void countDay(AssetRecord* a) {
 
 // updateAssetPrices itself.
 __attribute__((always_inline)) inline void advanceAssetPrices() {
-  if (stopRequested() || !isCycleActive()) return;
+  if (stoppedOrIdle()) return;
   for (AssetRecord* a : pricedAssets()) {
     if (!a->CloseArray) continue;  // freed without renewal: skipped as the map walk skipped it
     // An empty price account names no history source (0).

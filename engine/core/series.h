@@ -78,7 +78,7 @@ struct SeriesCounters {
 extern SeriesCounters seriesCounters;
 void reportSeriesMismatch();
 inline void checkSeriesConsistency() {
-  if (stopRequested() || !isCycleActive()) return;
+  if (stoppedOrIdle()) return;
   SeriesCounters& c = seriesCounters;
   if (g->RunState & (kRunSetup | kRunFirstBar))
     c.prevCount = c.count;

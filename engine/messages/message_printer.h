@@ -141,22 +141,34 @@ struct PrinterQuickState {
 extern PrinterQuickState printerQuick;
 void renewDiagnosticsSwitch();
 
+// The bar loop asks both several times a bar, and under emulation every
+// branch costs a block: the conditions are or-ed into one word, one test.
+
 // writeDiagnostics would write nothing and close nothing.
 inline bool diagnosticsSurelyIdle() {
-  return !printerQuick.windowDiagnostics && !(g->OptionFlags & kOptDiagnostics) && !printerQuick.diagFile;
+  return (static_cast<uint32_t>(printerQuick.windowDiagnostics) | (g->OptionFlags & kOptDiagnostics) |
+          static_cast<uint32_t>(printerQuick.diagFile != nullptr)) == 0;
 }
 
 // printReaches(printMode) would be false: no diagnostics, and a mode of list,
 // log and cycle bits only whose list and log both stay closed (no log flag;
-// not trading, no live messages, no single step).
+// not trading, no live messages, no single step). The effective flags
+// (testFlag) of the two asked: trading, the log is on; outside it, the log
+// and the single step are ModeFlags' own. A trade run's single step counts
+// for nothing here, as trading opens the list anyway.
 inline bool printSurelyIdle(int printMode) {
-  constexpr int kQuickModes = kPrintLiveWindow | kPrintLog | kPrintNoRepeat | kPrintTrainOnly | kPrintLastCycle;
-  if ((printMode & ~kQuickModes) || printerQuick.recording || printerQuick.windowDiagnostics ||
-      (g->OptionFlags & kOptDiagnostics))
-    return false;
-  if ((printMode & kPrintLog) && testFlag(static_cast<int>(kModeLogs))) return false;
-  return !(printMode & kPrintLiveWindow) ||
-         !(isTradeRun() || (g->OptionFlags & kOptShowLiveMessages) || testFlag(static_cast<int>(kModeSingleStep)));
+  constexpr uint32_t kQuickModes =
+      kPrintLiveWindow | kPrintLog | kPrintNoRepeat | kPrintTrainOnly | kPrintLastCycle;
+  const uint32_t mode = static_cast<uint32_t>(printMode), options = g->OptionFlags, modes = g->ModeFlags;
+  const uint32_t trading = static_cast<uint32_t>(isTradeRun());
+  const uint32_t logOpen = trading | static_cast<uint32_t>((modes & kModeLogs) != 0);
+  const uint32_t listOpen = trading | static_cast<uint32_t>((options & kOptShowLiveMessages) != 0) |
+                            static_cast<uint32_t>((modes & kModeSingleStep) != 0);
+  const uint32_t reaches = (mode & ~kQuickModes) | static_cast<uint32_t>(printerQuick.recording) |
+                           static_cast<uint32_t>(printerQuick.windowDiagnostics) | (options & kOptDiagnostics) |
+                           (static_cast<uint32_t>((mode & kPrintLog) != 0) & logOpen) |
+                           (static_cast<uint32_t>((mode & kPrintLiveWindow) != 0) & listOpen);
+  return reaches == 0;
 }
 
 // Script function: sets the context text that error messages carry. A value of

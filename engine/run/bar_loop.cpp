@@ -10,6 +10,7 @@
 #include "engine/run/bar_loop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -412,7 +413,7 @@ TAVRO_BAR_STEP bool loadTrainedData() {
   constexpr uint32_t kModeTrainedData = kModeTrainFactors | kModeTrainParameters | kModeTrainRules;
   if (!(g->ModeFlags & kModeTrainedData) && g->TrainCycle < 2 &&
       !(g->TrainPhase & (kPhaseAnyFactors | kPhaseLoadRules)))
-    return !runStopped();
+    return !runStoppedOnLoopThread();
   return loadTrainedDataFully();
 }
 bool loadTrainedDataFully() {
@@ -605,7 +606,7 @@ TAVRO_BAR_STEP bool callRun() {
   }
   g->DataFlags &= ~kDataInRun;
   if (!diagnosticsSurelyIdle()) noteRunReturn();
-  return !runStopped();
+  return !runStoppedOnLoopThread();
 }
 
 // After a fault in `run` of the lean loop, landed where the loop armed its
@@ -1024,7 +1025,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   }
   if (!(loop.engineChecks ? runConstantsUnchanged() : runParts().checkRunConstants(0)))
     return barError("\nError 030 - Check lookback, settings, asset order");
-  if (runStopped()) return *leave = true, true;
+  if (runStoppedOnLoopThread()) return *leave = true, true;
   noteNewDay(r);
   statusAndBarLine();
   resetCycleState();
@@ -1038,7 +1039,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   if (!checkConstantParams(0)) return barError("\nError 032: Constant parameter changed");
   const uint32_t mode = g->RunState & kRunModes;
   if (mode != kRunTest && mode != kRunTrain && mode != kRunTrade) return barError("\nError 032: Wrong status");
-  if (runStopped()) return *leave = true, true;
+  if (runStoppedOnLoopThread()) return *leave = true, true;
   endOfBars();
   if (isTrainRun()) {
     const float x = 1 + static_cast<float>(g->CurrentBar - g->StartBar) / g->RunBars *
@@ -1076,7 +1077,7 @@ TAVRO_BAR_STEP bool onePass(bool* leave) {
 // branches stay in it too (no split into a far cold part): the compiler took
 // the end of a pass for cold and moved it out of the page.
 __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) bool barPasses() {
-  while (!runStopped() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
+  while (!runStoppedOnLoopThread() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;
     if (!onePass(&leave)) return false;
     if (leave) break;
@@ -1430,6 +1431,7 @@ const double* sampleCycleRatios() { return cycleRatios; }
 int dayNumberOf(double t) { return dayNumberIn(t); }
 
 RunStep runBarLoop() {
+  assert(!installedWindowPort || onWindowThread());  // the passes ask runStoppedOnLoopThread
   loop.lastProgress = 0;
   loop.lastClockRead = 0;
   loop.progressStride = 1;

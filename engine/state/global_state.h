@@ -1015,6 +1015,9 @@ inline bool isLookBack() { return (g->RunState & kRunLookBack) != 0; }
 inline bool isCycleActive() { return (g->RunState & kRunActive) != 0; }
 // A stop was asked for (Stop, a fatal error, a crash, or the session's cleanup).
 inline bool stopRequested() { return (g->StatusFlags & kStatusStopped) != 0; }
+// A stop was asked for or no cycle is active: the steps of a bar then do
+// nothing. One test of both bits, as the bar loop asks it several times a bar.
+inline bool stoppedOrIdle() { return ((g->StatusFlags & kStatusStopped) | (~g->RunState & kRunActive)) != 0; }
 
 // Size of each of the four engine text buffers (+1408..+1420).
 constexpr uint32_t kEngineTextSize = 0x100000;

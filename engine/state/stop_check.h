@@ -21,22 +21,25 @@
 
 namespace engine {
 
+// runStopped without its check of the thread, for the bar loop, which asks
+// it several times a bar and makes that check once at its start. Without a
+// window the word read is never idle, so only the stop bits count. One test
+// of the two (or-ed): under emulation every branch costs a block.
+inline bool runStoppedOnLoopThread() {
+  return stopRequested() | (*stopCheckRunModeWord == kRunModeIdle);
+}
+
 // The run is to stop: a stop bit is set, or the window's run mode is idle.
-// Without a window: only the stop bits. The bar loop asks this several times
-// a bar, so the run mode is read from the port's word when it has one.
+// Without a window: only the stop bits.
 inline bool runStopped() {
   if (stopRequested()) return true;
   assert(!installedWindowPort || onWindowThread());
-  if (installedRunModeWord) return *installedRunModeWord == kRunModeIdle;
-  return installedWindowPort && installedWindowPort->runMode() == kRunModeIdle;
+  return *stopCheckRunModeWord == kRunModeIdle;
 }
 
 // The window's run mode is not idle: a run is going on in it. The stop bits
 // do not enter: a stopped run keeps its mode until its end path sets it to
 // idle. Without a window: false.
-inline bool runModeOn() {
-  if (installedRunModeWord) return *installedRunModeWord != kRunModeIdle;
-  return installedWindowPort && installedWindowPort->runMode() != kRunModeIdle;
-}
+inline bool runModeOn() { return installedRunModeWord && *installedRunModeWord != kRunModeIdle; }
 
 }  // namespace engine

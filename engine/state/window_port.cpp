@@ -1,12 +1,18 @@
 // The installed window port.
 #include "engine/state/window_port.h"
 
+#include <cassert>
+
 #include "engine/messages/message_printer.h"
 
 namespace engine {
 
 WindowPort* installedWindowPort = nullptr;
 const int* installedRunModeWord = nullptr;
+namespace {
+const int noWindowRunMode = kRunModeTest;  // a run without a window is never idle
+}
+const int* stopCheckRunModeWord = &noWindowRunMode;
 const double* installedBarPeriodWord = nullptr;
 const double* installedSliderValueWords = nullptr;
 std::atomic<unsigned> windowPortInstalls{0};
@@ -15,6 +21,8 @@ void setWindowPort(WindowPort* port) {
   windowPortInstallOfThisThread = ++windowPortInstalls;
   installedWindowPort = port;
   installedRunModeWord = port ? port->runModeWord() : nullptr;
+  assert(!port || installedRunModeWord);
+  stopCheckRunModeWord = port ? installedRunModeWord : &noWindowRunMode;
   installedBarPeriodWord = port ? port->barPeriodWord() : nullptr;
   installedSliderValueWords = port ? port->sliderValueWords() : nullptr;
   renewDiagnosticsSwitch();  // the printer keeps the window's switch

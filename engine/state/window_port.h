@@ -109,9 +109,8 @@ class RunControlPort {
 
   virtual int runMode() const = 0;
   virtual void setRunMode(int mode) = 0;
-  // The word that runMode() reads, when the port keeps the mode in one place
-  // for its whole life; runStopped then reads it inline on every bar. Null:
-  // runStopped asks runMode().
+  // The word that runMode() reads, in one place for the port's whole life
+  // (never null): runStopped reads it inline several times a bar.
   virtual const int* runModeWord() const = 0;
   // Set while a run is in its loop; Stop is honoured only then.
   virtual bool runActive() const = 0;
@@ -327,8 +326,12 @@ void setWindowPort(WindowPort* port);
 // (stop_check.h), which the bar loop asks several times a bar, and for
 // postToWindow.
 extern WindowPort* installedWindowPort;
-// The installed port's runModeWord(), taken by setWindowPort.
+// The installed port's runModeWord(), taken by setWindowPort (null without a
+// port).
 extern const int* installedRunModeWord;
+// The word that the stop check reads: the installed port's runModeWord(), or
+// without a port a word that is never idle (set by setWindowPort).
+extern const int* stopCheckRunModeWord;
 // The installed port's barPeriodWord() and sliderValueWords(), taken by
 // setWindowPort (null without a port).
 extern const double* installedBarPeriodWord;

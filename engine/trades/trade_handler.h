@@ -47,10 +47,11 @@ inline LastHourCall lastHourCall{};
 // Then it leaves what the handler leaves (no valued pass, the cursor of
 // nextTrade at the start, the trade loop's bit off, the call noted) and
 // returns true; else it changes nothing and returns false. Inline for the bar
-// loop: most bars of most runs have no trade, and under emulation a call and
-// its return each look their target up.
+// loop, the one place that asks it: most bars of most runs have no trade, and
+// under emulation a call and its return each look their target up.
 inline bool handleNoTrades(double time, int closedFlag) {
-  if (!openListIdle() || g->ActiveTradeCount > 0 || g->PhantomCount > 0 || isTradeRun() || runStopped())
+  if (!openListIdle() || g->ActiveTradeCount > 0 || g->PhantomCount > 0 || isTradeRun() ||
+      runStoppedOnLoopThread())
     return false;
   forgetValuedPass();
   tradeLists.cursor = 0;

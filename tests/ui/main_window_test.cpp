@@ -276,6 +276,7 @@ TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
     attachMainWindow(c.window == kNone ? nullptr : &w);
     engine::g->StatusFlags |= c.status;
     EXPECT_EQ(engine::runStopped(), c.stopped) << c.name;
+    EXPECT_EQ(engine::runStoppedOnLoopThread(), c.stopped) << c.name;  // the bar loop's
     EXPECT_EQ(engine::runModeOn(), c.modeOn) << c.name;
   }
   attachMainWindow(nullptr);

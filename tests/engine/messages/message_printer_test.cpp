@@ -459,6 +459,8 @@ TEST_F(PrinterTest, QuickAnswersSayIdleOnlyWhereNothingIsWritten) {
       {"live messages", kRunTest, 0, 1 | kOptShowLiveMessages, false, false, false},
       {"single step", kRunTest, kModeSingleStep, 1, false, false, false},
       {"trading", kRunTrade, 0, 1, false, false, false},
+      {"trading, single step", kRunTrade, kModeSingleStep, 1, false, false, false},
+      {"log flag, compile mark", kRunTest | kRunNoCompileMark, kModeLogs, 1, false, false, false},
       {"recording", kRunTest, 0, 1, false, true, false},
   };
   const int modes[] = {kPrintLiveLogLastCycle, kPrintLiveWindow | kPrintLastCycle, kPrintLogLastCycle,
