@@ -332,7 +332,7 @@ int priceSet(int offset, double open, double high, double low, double close) {
 
 int priceQuote(double time, double quote) {
   AssetRecord* a = g->CurrentAsset;
-  if (stopRequested() || !isCycleActive() || !a || quote == 0 ||
+  if (stoppedOrIdle() || !a || quote == 0 ||
       time < 1000 || time < g->LastQuoteTime || (g->MaxBars != 0 && g->CurrentBar >= g->MaxBars))
     return 0;
   AssetServices& host = assetServices();

@@ -26,7 +26,7 @@ namespace engine {
 // window the word read is never idle, so only the stop bits count. One test
 // of the two (or-ed): under emulation every branch costs a block.
 inline bool runStoppedOnLoopThread() {
-  return stopRequested() | (*stopCheckRunModeWord == kRunModeIdle);
+  return stopRequested() | (*installedRunModeWord == kRunModeIdle);
 }
 
 // The run is to stop: a stop bit is set, or the window's run mode is idle.
@@ -34,12 +34,12 @@ inline bool runStoppedOnLoopThread() {
 inline bool runStopped() {
   if (stopRequested()) return true;
   assert(!installedWindowPort || onWindowThread());
-  return *stopCheckRunModeWord == kRunModeIdle;
+  return *installedRunModeWord == kRunModeIdle;
 }
 
 // The window's run mode is not idle: a run is going on in it. The stop bits
 // do not enter: a stopped run keeps its mode until its end path sets it to
 // idle. Without a window: false.
-inline bool runModeOn() { return installedRunModeWord && *installedRunModeWord != kRunModeIdle; }
+inline bool runModeOn() { return installedWindowPort && *installedRunModeWord != kRunModeIdle; }
 
 }  // namespace engine

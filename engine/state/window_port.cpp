@@ -8,11 +8,10 @@
 namespace engine {
 
 WindowPort* installedWindowPort = nullptr;
-const int* installedRunModeWord = nullptr;
 namespace {
 const int noWindowRunMode = kRunModeTest;  // a run without a window is never idle
 }
-const int* stopCheckRunModeWord = &noWindowRunMode;
+const int* installedRunModeWord = &noWindowRunMode;
 const double* installedBarPeriodWord = nullptr;
 const double* installedSliderValueWords = nullptr;
 std::atomic<unsigned> windowPortInstalls{0};
@@ -20,9 +19,8 @@ std::atomic<unsigned> windowPortInstalls{0};
 void setWindowPort(WindowPort* port) {
   windowPortInstallOfThisThread = ++windowPortInstalls;
   installedWindowPort = port;
-  installedRunModeWord = port ? port->runModeWord() : nullptr;
-  assert(!port || installedRunModeWord);
-  stopCheckRunModeWord = port ? installedRunModeWord : &noWindowRunMode;
+  installedRunModeWord = port ? port->runModeWord() : &noWindowRunMode;
+  assert(installedRunModeWord);
   installedBarPeriodWord = port ? port->barPeriodWord() : nullptr;
   installedSliderValueWords = port ? port->sliderValueWords() : nullptr;
   renewDiagnosticsSwitch();  // the printer keeps the window's switch

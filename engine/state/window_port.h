@@ -326,12 +326,9 @@ void setWindowPort(WindowPort* port);
 // (stop_check.h), which the bar loop asks several times a bar, and for
 // postToWindow.
 extern WindowPort* installedWindowPort;
-// The installed port's runModeWord(), taken by setWindowPort (null without a
-// port).
+// The installed port's runModeWord(), taken by setWindowPort; without a port
+// a word that is never idle (never null).
 extern const int* installedRunModeWord;
-// The word that the stop check reads: the installed port's runModeWord(), or
-// without a port a word that is never idle (set by setWindowPort).
-extern const int* stopCheckRunModeWord;
 // The installed port's barPeriodWord() and sliderValueWords(), taken by
 // setWindowPort (null without a port).
 extern const double* installedBarPeriodWord;
