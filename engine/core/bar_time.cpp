@@ -44,6 +44,8 @@ BarTimeRecord* currentBarRecordFully() {
   return &g->BarTimes[clampedBarIndex(bar)];
 }
 
+double currentTickTimeCall() { return currentTickTime(); }
+
 const BarTimeRecord* barTimeRecordAt(int offset) {
   int index = barIndexBack(offset);
   return barTimeRecord(index);

@@ -145,4 +145,14 @@ __attribute__((always_inline)) inline double currentTickTime() {
   return record ? applyBarOffset(record->time) + record->tickOffset : 0.0;
 }
 
+// currentTickTime for steps that must stay short: UTC bars without an offset
+// inline, any other zone or offset (and a missing entry) in a call.
+double currentTickTimeCall();
+inline double currentTickTimeShort() {
+  const BarTimeRecord* record = currentBarRecord();
+  if (record && g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(record->time))
+    return record->time + record->tickOffset;
+  return currentTickTimeCall();
+}
+
 }  // namespace engine

@@ -76,13 +76,18 @@ __attribute__((always_inline)) inline void updateSlipMove(AssetRecord* a) {
   a->SlipMove = d / slipDivisor();
 }
 
+// In a tick simulation outside trading, the bar after which no ticks follow
+// ends the bars. Out of line: the step's common way has no ticks.
+__attribute__((noinline)) inline void markLastTickBar(const AssetRecord* a, int bar) {
+  if (!isTradeRun() && a->BarTickArray && (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
+    g->RunState |= kRunEndOfBars;
+}
+
 // The history branch: the bar's prices are already in the arrays.
 __attribute__((always_inline)) inline void historyPrices(AssetRecord* a, int source) {
   if (!inPriceRange(a)) return;
   const int bar = g->CurrentBar;
-  if (!isTradeRun() && tickSimulation() && a->BarTickArray &&
-      (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
-    g->RunState |= kRunEndOfBars;
+  if (tickSimulation()) markLastTickBar(a, bar);
   if (!(isTradeRun() && (a->AssetFlags & kAssetNoSymbol)))
     a->Price = readCheckedPrice(bar, a->CloseArray, a);
   if (isTradeRun() && !isLookBack() && source > 0) webQuotePrices(a, source);
@@ -102,7 +107,7 @@ __attribute__((always_inline)) inline void historyPrices(AssetRecord* a, int sou
 __attribute__((always_inline)) inline void countDay(AssetRecord* a) {
   const int frameMinutes = g->FrameOffset == 0 ? 0 : static_cast<int>(g->BarPeriod) * g->FrameOffset;
   // lhour(HourZone, 0) without the script argument's path: the current tick time.
-  const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTime()) : 0;
+  const int hour = g->BarTimes ? localHourAt(a->HourZone, currentTickTimeShort()) : 0;
   // The hour is 0..23, so without a frame offset it stays as it is.
   int h = frameMinutes == 0 ? hour : (hour + 24 - frameMinutes / 60) % 24;
   if (h < 0) h += 24;

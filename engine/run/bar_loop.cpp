@@ -270,11 +270,12 @@ void findServiceBodies(AnalysisServices& services) {
 #pragma GCC diagnostic pop
 
 // The services of every bar: the library's own inline (see BarServiceBodies).
+TAVRO_RARE_STEP void readServiceSliders() { analysisServices().readDialogSliders(); }
 TAVRO_BAR_STEP void readDialogSliders() {
   if (loop.engineSliders)
     copyDialogSliders();
   else
-    analysisServices().readDialogSliders();
+    readServiceSliders();
 }
 TAVRO_BAR_STEP void resetCycleState() {
   if (!(loop.engineCycleReset && g->OptimizeCalls == 0 && *barServiceBodies.cycleStateClean))
@@ -526,6 +527,11 @@ TAVRO_BAR_STEP bool markToMarketSurelyIdle() {
   return true;
 }
 
+// The installed run parts' price and account steps, where they are not the
+// engine's own (a test's parts): out of the simulated bar's page.
+TAVRO_RARE_STEP void partsAssetPrices() { runParts().updateAssetPrices(); }
+TAVRO_RARE_STEP void partsAccountState() { runParts().updateAccountState(); }
+
 // The simulated bar's steps up to `run`: the prices and the account step of
 // the engine's run parts inline, on a page of its own, as the loop's page
 // holds no more (one call and return for the steps instead of one for each).
@@ -535,7 +541,7 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
   if (loop.engineSteps)
     advanceAssetPrices();
   else
-    runParts().updateAssetPrices();
+    partsAssetPrices();
   runParts().tockCall();
   if (tickSimulation()) {
     replayTicks(true);
@@ -550,7 +556,7 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
   if (loop.engineSteps)
     accountStateSteps();
   else
-    runParts().updateAccountState();
+    partsAccountState();
 }
 
 // Day number of an OLE date (the day of the year changes with it).
@@ -983,13 +989,16 @@ TAVRO_RARE_STEP bool barError(const char* text) {
   return false;
 }
 
+// The equity of a lookback bar, out of the page: a run has few of them.
+TAVRO_RARE_STEP double lookBackEquity() { return equityFigures().equity; }
+
 // The equity of the bar: its bookkeeping after the lookback, and the day
 // entry. A function of its own, on a page of its own, as the loop's page
 // holds no more.
 __attribute__((noinline, aligned(4096))) void barEquity() {
   double e;
   if (isLookBack()) {
-    e = equityFigures().equity;
+    e = lookBackEquity();
   } else if (loop.quietBars) {
     e = quietOrBookedEquity();
   } else {
