@@ -44,7 +44,7 @@ BarTimeRecord* currentBarRecordFully() {
   return &g->BarTimes[clampedBarIndex(bar)];
 }
 
-double currentTickTimeCall() { return currentTickTime(); }
+double applyBarOffsetCall(double t) { return applyBarOffset(t); }
 
 const BarTimeRecord* barTimeRecordAt(int offset) {
   int index = barIndexBack(offset);

@@ -106,6 +106,14 @@ __attribute__((always_inline)) inline double applyBarOffset(double t) {
   return computeBarOffset(t);
 }
 
+// applyBarOffset for steps that must stay short (the bar loop's pages): UTC
+// bars without an offset inline, any other zone or offset in a call.
+double applyBarOffsetCall(double t);
+__attribute__((always_inline)) inline double applyBarOffsetShort(double t) {
+  if (g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(t)) return t;
+  return applyBarOffsetCall(t);
+}
+
 // The lookups that the bar loop makes several times a bar, inline.
 
 // Bar indices that may be read: 0 .. max(NumBars, MaxBars) - 1, the entries
@@ -145,14 +153,10 @@ __attribute__((always_inline)) inline double currentTickTime() {
   return record ? applyBarOffset(record->time) + record->tickOffset : 0.0;
 }
 
-// currentTickTime for steps that must stay short: UTC bars without an offset
-// inline, any other zone or offset (and a missing entry) in a call.
-double currentTickTimeCall();
-inline double currentTickTimeShort() {
+// currentTickTime for steps that must stay short (the bar loop's pages).
+__attribute__((always_inline)) inline double currentTickTimeShort() {
   const BarTimeRecord* record = currentBarRecord();
-  if (record && g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(record->time))
-    return record->time + record->tickOffset;
-  return currentTickTimeCall();
+  return record ? applyBarOffsetShort(record->time) + record->tickOffset : 0.0;
 }
 
 }  // namespace engine

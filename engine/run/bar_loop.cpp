@@ -187,13 +187,6 @@ TAVRO_BAR_STEP int dayNumberIn(double t) {
   return floorOf(t);
 }
 
-// applyBarOffset for the loop: UTC bars without an offset inline, any other
-// zone or offset in a call.
-__attribute__((noinline)) double zonedBarTime(double t) { return applyBarOffset(t); }
-TAVRO_BAR_STEP double barTimeIn(double t) {
-  if (g->BarOffset == 0 && g->BarZone == 24 && unchangedByZeroShift(t)) return t;
-  return zonedBarTime(t);
-}
 // The tick times of the last two bar entries the loop asked, each with its
 // day number: a bar asks its own entry's (for the trades, the new-day test
 // and the day entry) and the previous bar's (the new-day test), which was
@@ -219,8 +212,8 @@ TAVRO_BAR_STEP bool keptFor(const KeptTickTime& k, const uint32_t* w) {
                          static_cast<uint32_t>(k.offset ^ g->BarOffset) | static_cast<uint32_t>(k.zone ^ g->BarZone);
   return k.valid && apart == 0;
 }
-// barTickTime and currentTickTime on barTimeIn, computed and kept as the
-// newest entry.
+// barTickTime and currentTickTime on applyBarOffsetShort, computed and kept
+// as the newest entry.
 TAVRO_BAR_STEP const KeptTickTime& newTickTime(const BarTimeRecord* record) {
   KeptTickTimes& k = keptTickTimes;
   k.newer ^= 1;
@@ -228,7 +221,7 @@ TAVRO_BAR_STEP const KeptTickTime& newTickTime(const BarTimeRecord* record) {
   std::memcpy(e.words, record, sizeof e.words);
   e.offset = g->BarOffset;
   e.zone = g->BarZone;
-  e.tickTime = barTimeIn(record->time) + record->tickOffset;
+  e.tickTime = applyBarOffsetShort(record->time) + record->tickOffset;
   e.day = dayNumberIn(e.tickTime);
   e.valid = true;
   return e;

@@ -34,7 +34,7 @@ inline bool runStoppedOnLoopThread() {
 inline bool runStopped() {
   if (stopRequested()) return true;
   assert(!installedWindowPort || onWindowThread());
-  return *installedRunModeWord == kRunModeIdle;
+  return runStoppedOnLoopThread();
 }
 
 // The window's run mode is not idle: a run is going on in it. The stop bits
