@@ -74,6 +74,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -180,6 +181,7 @@ void printPageFit(const std::string& program) {
     return;
   }
   int found = 0, crossing = 0;
+  bool listed[std::size(kPagedFunctions)] = {};
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
@@ -191,7 +193,8 @@ void printPageFit(const std::string& program) {
     std::getline(fields >> std::ws, name);
     if (name.find("[clone .cold]") != std::string::npos) continue;  // the rare parts, placed apart on purpose
     bool paged = false;
-    for (const char* prefix : kPagedFunctions) paged = paged || name.rfind(prefix, 0) == 0;
+    for (size_t k = 0; k < std::size(kPagedFunctions); ++k)
+      if (name.rfind(kPagedFunctions[k], 0) == 0) paged = listed[k] = true;
     if (!paged) continue;
     ++found;
     const unsigned long start = std::stoul(address, nullptr, 16), bytes = std::stoul(size, nullptr, 16);
@@ -201,6 +204,10 @@ void printPageFit(const std::string& program) {
     for (size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
     std::printf("  crosses a page: %.90s (%lu bytes from %lu into its page)\n", name.c_str(), bytes, offset);
   }
+  // A listed function that was renamed or inlined away would drop out of the
+  // count unnoticed.
+  for (size_t k = 0; k < std::size(kPagedFunctions); ++k)
+    if (!listed[k]) std::printf("  not in the program: %s\n", kPagedFunctions[k]);
   std::printf("  %d of %d functions within their page\n\n", found - crossing, found);
 }
 
