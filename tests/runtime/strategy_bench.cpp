@@ -20,7 +20,7 @@
 //     to its own: how unequal the processors are under full load (a training
 //     on that many processes waits for its slowest);
 //   - MeanRevert trained with eight walk-forward cycles on one core and on up
-//     to eight, with the parameter files of both compared;
+//     to eight, twice each in turn, with the parameter files of all compared;
 //   - the figures that the program's speed and memory goals name, each with
 //     its ratio to the goal: the engine alone, the engine (history load and
 //     bar loop: the bare run less a run that ends in its set-up call) against
@@ -1036,16 +1036,30 @@ int main(int argc, char** argv) {
   std::printf("\nTraining: MeanRevert, 8 walk-forward cycles, on 1 and on %d cores\n", cores);
   fs::create_directories(app / "Data");
   for (const auto& entry : fs::directory_iterator(app / "Data")) fs::remove_all(entry.path());
-  const RunResult trainOne = runScript("BenchTrain", meanRevertOnCores(1), 1, "-train");
-  const auto oneCoreFiles = trainedFiles();
-  const RunResult trainMany = runScript("BenchTrain", meanRevertOnCores(cores), 1, "-train");
-  const auto manyCoreFiles = trainedFiles();
-  const bool trained = trainOne.ok && trainMany.ok && !oneCoreFiles.empty();
+  // One core and many in turn, twice, each the best of its runs, as the
+  // other figures are taken: a single draw of the one-core run ranged over
+  // a seventh of its time from one benchmark to the next. Every training's
+  // files are compared with the first one-core training's.
+  RunResult trainOne, trainMany;
+  std::map<std::string, std::string> oneCoreFiles;
+  bool trained = true, filesDiffer = false;
+  for (int round = 0; round < 2 && trained; ++round) {
+    const RunResult one = runScript("BenchTrain", meanRevertOnCores(1), 1, "-train");
+    const auto oneFiles = trainedFiles();
+    const RunResult many = runScript("BenchTrain", meanRevertOnCores(cores), 1, "-train");
+    const auto manyFiles = trainedFiles();
+    if (round == 0) oneCoreFiles = oneFiles;
+    trained = one.ok && many.ok && !oneCoreFiles.empty();
+    filesDiffer = filesDiffer || oneFiles != oneCoreFiles || manyFiles != oneCoreFiles;
+    keepFaster(trainOne, one);
+    keepFaster(trainMany, many);
+    if (!trained) trainMany = many.ok ? one : many;  // the failed run's output
+  }
   std::printf("  %-44s %9.2f s\n", "1 core", trainOne.seconds);
   std::printf("  %-44s %9.2f s  (%.2f times faster)\n", (std::to_string(cores) + " cores").c_str(),
               trainMany.seconds, trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds : 0.0);
   if (!trained) std::printf("  a training failed or stored no parameters:\n%s\n", trainMany.output.c_str());
-  else if (oneCoreFiles != manyCoreFiles) std::printf("  PARAMETER FILES DIFFER between 1 and %d cores\n", cores);
+  else if (filesDiffer) std::printf("  PARAMETER FILES DIFFER between the trainings on 1 and %d cores\n", cores);
   else std::printf("  the %zu parameter files the same byte for byte\n", oneCoreFiles.size());
 
   // ---- the log, and outputs compared byte for byte
