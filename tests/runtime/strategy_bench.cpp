@@ -1051,12 +1051,13 @@ int main(int argc, char** argv) {
     if (round == 0) oneCoreFiles = oneFiles;
     trained = one.ok && many.ok && !oneCoreFiles.empty();
     filesDiffer = filesDiffer || oneFiles != oneCoreFiles || manyFiles != oneCoreFiles;
+    std::printf("  in turn, %d: 1 core %.2f s, %d cores %.2f s\n", round + 1, one.seconds, cores, many.seconds);
     keepFaster(trainOne, one);
     keepFaster(trainMany, many);
     if (!trained) trainMany = many.ok ? one : many;  // the failed run's output
   }
-  std::printf("  %-44s %9.2f s\n", "1 core", trainOne.seconds);
-  std::printf("  %-44s %9.2f s  (%.2f times faster)\n", (std::to_string(cores) + " cores").c_str(),
+  std::printf("  %-44s %9.2f s\n", "1 core, the faster", trainOne.seconds);
+  std::printf("  %-44s %9.2f s  (%.2f times faster)\n", (std::to_string(cores) + " cores, the faster").c_str(),
               trainMany.seconds, trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds : 0.0);
   if (!trained) std::printf("  a training failed or stored no parameters:\n%s\n", trainMany.output.c_str());
   else if (filesDiffer) std::printf("  PARAMETER FILES DIFFER between the trainings on 1 and %d cores\n", cores);
