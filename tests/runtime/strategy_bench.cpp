@@ -1037,9 +1037,9 @@ int main(int argc, char** argv) {
   fs::create_directories(app / "Data");
   for (const auto& entry : fs::directory_iterator(app / "Data")) fs::remove_all(entry.path());
   // One core and many in turn, twice, each the best of its runs, as the
-  // other figures are taken: a single draw of the one-core run ranged over
-  // a seventh of its time from one benchmark to the next. Every training's
-  // files are compared with the first one-core training's.
+  // other figures are taken: a single one-core run took from 30 s to 44 s
+  // from one benchmark to the next on one machine. Every training's files
+  // are compared with the first one-core training's.
   RunResult trainOne, trainMany;
   std::map<std::string, std::string> oneCoreFiles;
   bool trained = true, filesDiffer = false;
