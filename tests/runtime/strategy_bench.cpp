@@ -1043,6 +1043,7 @@ int main(int argc, char** argv) {
   RunResult trainOne, trainMany;
   std::map<std::string, std::string> oneCoreFiles;
   bool trained = true, filesDiffer = false;
+  std::string failedOutput;
   for (int round = 0; round < 2 && trained; ++round) {
     const RunResult one = runScript("BenchTrain", meanRevertOnCores(1), 1, "-train");
     const auto oneFiles = trainedFiles();
@@ -1054,12 +1055,12 @@ int main(int argc, char** argv) {
     std::printf("  in turn, %d: 1 core %.2f s, %d cores %.2f s\n", round + 1, one.seconds, cores, many.seconds);
     keepFaster(trainOne, one);
     keepFaster(trainMany, many);
-    if (!trained) trainMany = many.ok ? one : many;  // the failed run's output
+    if (!trained) failedOutput = many.ok ? one.output : many.output;
   }
   std::printf("  %-44s %9.2f s\n", "1 core, the faster", trainOne.seconds);
   std::printf("  %-44s %9.2f s  (%.2f times faster)\n", (std::to_string(cores) + " cores, the faster").c_str(),
               trainMany.seconds, trainMany.seconds > 0 ? trainOne.seconds / trainMany.seconds : 0.0);
-  if (!trained) std::printf("  a training failed or stored no parameters:\n%s\n", trainMany.output.c_str());
+  if (!trained) std::printf("  a training failed or stored no parameters:\n%s\n", failedOutput.c_str());
   else if (filesDiffer) std::printf("  PARAMETER FILES DIFFER between the trainings on 1 and %d cores\n", cores);
   else std::printf("  the %zu parameter files the same byte for byte\n", oneCoreFiles.size());
 
