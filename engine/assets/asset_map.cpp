@@ -9,11 +9,11 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/assets/history_files.h"
+#include "engine/assets/price_access.h"
+#include "engine/assets/price_advance.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/flags.h"
-#include "engine/core/price_access.h"
-#include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 

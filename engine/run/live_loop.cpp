@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/assets/price_access.h"
+#include "engine/assets/price_advance.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/engine_clock.h"
 #include "engine/core/market_hours.h"
-#include "engine/core/price_access.h"
-#include "engine/core/price_advance.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_checks.h"

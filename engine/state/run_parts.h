@@ -36,9 +36,9 @@ class RunParts {
   // The per-bar profit and drawdown curves of the run (MaxBars doubles each,
   // zeroed; kept while allocated); 0 on failure (engine/assets/run_setup.h).
   virtual int allocEquityCurves() = 0;
-  // Balance, equity and margin (engine/core/account_state.h).
+  // Balance, equity and margin (engine/trades/account_state.h).
   virtual void updateAccountState() = 0;
-  // The per-bar prices of every asset (engine/core/price_advance.h).
+  // The per-bar prices of every asset (engine/assets/price_advance.h).
   virtual void updateAssetPrices() = 0;
 
   // ---- series and indicator buffers (engine/core/lookback.h, series.h)

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/assets/asset_record.h"
+#include "engine/assets/price_advance.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
 #include "engine/core/market_hours.h"
-#include "engine/core/price_advance.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"

@@ -8,9 +8,9 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
+#include "engine/assets/price_advance.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
-#include "engine/core/price_advance.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "engine/state/state_sources.h"

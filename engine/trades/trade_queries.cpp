@@ -11,9 +11,9 @@
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
+#include "engine/assets/price_advance.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/market_hours.h"
-#include "engine/core/price_advance.h"
 #include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"

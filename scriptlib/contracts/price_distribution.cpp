@@ -9,8 +9,8 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
+#include "engine/assets/price_access.h"
 #include "engine/core/memory.h"
-#include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/trade_operations.h"

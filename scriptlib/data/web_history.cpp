@@ -9,9 +9,9 @@
 
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_files.h"
+#include "engine/assets/price_access.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
-#include "engine/core/price_access.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "scriptlib/data/dataset_files.h"

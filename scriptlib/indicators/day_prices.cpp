@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/core/price_access.h"
+#include "engine/assets/price_access.h"
 #include "engine/core/script_time.h"
 #include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"

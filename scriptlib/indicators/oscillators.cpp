@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/price_access.h"
 #include "engine/core/lookback.h"
-#include "engine/core/price_access.h"
 #include "engine/core/series.h"
 #include "engine/state/global_state.h"
 #include "scriptlib/indicators/filters.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/price_access.h"
 #include "engine/core/lookback.h"
-#include "engine/core/price_access.h"
 #include "engine/core/series.h"
 #include "engine/state/global_state.h"
 #include "scriptlib/indicators/indicator_framework.h"

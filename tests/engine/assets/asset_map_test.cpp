@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/assets/asset_record.h"
-#include "engine/core/price_access.h"
+#include "engine/assets/price_access.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/history_files.h"
-#include "engine/core/price_access.h"
+#include "engine/assets/price_access.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/assets/contract_entry.h"
+#include "engine/assets/price_access.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/core/checks.h"
-#include "engine/core/price_access.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"

@@ -3,7 +3,7 @@
 // set-up), the per-bar update of prices, slippage moves and trading days, the
 // live price filter with its outlier damping, split detection and smoothing,
 // and the repair of missing bars. Cases are tables.
-#include "engine/core/price_advance.h"
+#include "engine/assets/price_advance.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Price advance per bar and per tick, and the live price filter.
-#include "engine/core/price_advance.h"
+#include "engine/assets/price_advance.h"
 
 #include <array>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
+#include "engine/assets/price_access.h"
+#include "engine/assets/price_step.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
-#include "engine/core/price_access.h"
-#include "engine/core/price_step.h"
 #include "engine/core/script_time.h"
 #include "engine/core/timer.h"
 #include "engine/messages/message_printer.h"

@@ -1,7 +1,7 @@
 // Price access: the checked reader (LookBack requests, gaps, splits,
 // outliers), time frames, look-ahead, market values, script quotes and the bar
 // and record operations.
-#include "engine/core/price_access.h"
+#include "engine/assets/price_access.h"
 
 #include <cmath>
 #include <functional>

@@ -3,7 +3,7 @@
 // the slippage move and the trading-day count. Inline, so that the bar loop
 // takes the step without a call; the live branches (broker, web quotes) and
 // the first computation of kept answers stay out of line in
-// engine/core/price_advance.cpp. GUI thread only.
+// engine/assets/price_advance.cpp. GUI thread only.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -11,9 +11,9 @@
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
+#include "engine/assets/price_access.h"
+#include "engine/assets/price_advance.h"
 #include "engine/core/bar_time.h"
-#include "engine/core/price_access.h"
-#include "engine/core/price_advance.h"
 #include "engine/core/script_time.h"
 #include "engine/state/global_state.h"
 

@@ -1,5 +1,5 @@
 // Balance, equity and margin from the trades and the broker.
-#include "engine/core/account_state.h"
+#include "engine/trades/account_state.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 // Price access functions, the checked reader, script quotes and the bar and
 // record operations.
-#include "engine/core/price_access.h"
+#include "engine/assets/price_access.h"
 
 #include <cctype>
 #include <cfloat>

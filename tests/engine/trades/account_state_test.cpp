@@ -1,6 +1,6 @@
 // The account state: balance, equity and margin from the trades in tests, and
 // from the broker's account figures in live trading, as one table of cases.
-#include "engine/core/account_state.h"
+#include "engine/trades/account_state.h"
 
 #include <gtest/gtest.h>
 
