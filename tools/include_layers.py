@@ -8,7 +8,7 @@ model ui/grid (a library of its own below the engine), or one of the top
 folders analysis, scriptlib, compiler, bindings, ui, platform, plugins.
 Tests and tools are left out: they may include anything.
 
-  tools/include_layers.py [--order ORDER] [--engine] [--files] [ROOT]
+  tools/include_layers.py [--order ORDER] [--engine] [--files] [--check LIST] [ROOT]
 
 ORDER names the rooms from the bottom up, separated by spaces; rooms on the same
 level are joined with '+' (arrows between them are listed as sideways). Rooms
@@ -16,6 +16,12 @@ not named in ORDER are reported and their arrows not judged. --engine limits
 the table to arrows between engine subfolders; --files lists the including
 files behind each backward arrow. Without --order the house's layer order is
 used (see docs/ARCHITECTURE.md).
+
+--check LIST compares the include lines against the layers with LIST, the
+include lines that are still allowed to climb (one "file: included file" a
+line; "#" starts a comment), and fails (exit status 1) on a line that is not
+in the list and on a listed line that is gone, so the list only ever shrinks.
+make test runs it.
 """
 
 import argparse
@@ -87,6 +93,37 @@ def collect(root):
     return arrows, unresolved
 
 
+def read_allowed(path):
+    """The include lines of an allowed list, as (file, included file) pairs."""
+    allowed = set()
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            including, sep, included = line.partition(":")
+            if not sep or not included.strip():
+                raise SystemExit(f"{path}:{number}: not a 'file: included file' line")
+            allowed.add((including.strip(), included.strip()))
+    return allowed
+
+
+def check_allowed(path, arrows, backward):
+    """Prints the include lines against the layers that the list at path does
+    not allow and the listed ones that are gone; 1 when there are any."""
+    found = {line for key in backward for line in arrows[key]}
+    allowed = read_allowed(path)
+    new = sorted(found - allowed)
+    gone = sorted(allowed - found)
+    for including, included in new:
+        print(f"New include against the layers: {including}: {included} "
+              f"({room_of(including)} -> {room_of(included)})")
+    for including, included in gone:
+        print(f"Allowed include gone, delete its line from {path}: {including}: {included}")
+    print(f"{len(found)} include lines against the layers, {len(allowed)} allowed in {path}")
+    return 1 if new or gone else 0
+
+
 def parse_order(text):
     level = {}
     for i, group in enumerate(text.split()):
@@ -101,6 +138,9 @@ def main():
     ap.add_argument("--order", default=DEFAULT_ORDER)
     ap.add_argument("--engine", action="store_true", help="arrows between engine subfolders only")
     ap.add_argument("--files", action="store_true", help="list the files behind backward arrows")
+    ap.add_argument("--check", metavar="LIST",
+                    help="fail on an include line against the layers that LIST does not allow, "
+                         "or on one LIST allows that is gone")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     level = parse_order(args.order)
@@ -139,6 +179,9 @@ def main():
             print(f"  {key[0]} -> {key[1]}")
             for path, target in arrows[key]:
                 print(f"    {path}: {target}")
+    if args.check:
+        print()
+        return check_allowed(args.check, arrows, backward)
     if unresolved:
         print(f"\n{len(unresolved)} includes not found under the root (system or generated headers "
               "are expected here):")
