@@ -12,9 +12,9 @@
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/machine_code.h"
 #include "compiler/back/program_database.h"
+#include "compiler/back/text_utils.h"
 #include "compiler/front/compiler_object.h"
 #include "compiler/front/preprocessor.h"
-#include "compiler/front/text_utils.h"
 
 namespace compiler {
 

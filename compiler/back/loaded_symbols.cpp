@@ -17,7 +17,7 @@
 
 #include "compiler/back/program_database.h"
 #include "compiler/back/symbol_table_reader.h"
-#include "compiler/front/text_utils.h"
+#include "compiler/back/text_utils.h"
 
 namespace compiler {
 

@@ -9,7 +9,7 @@
 
 #include "compiler/back/api_definitions.h"
 #include "compiler/back/program_database.h"
-#include "compiler/front/text_utils.h"
+#include "compiler/back/text_utils.h"
 
 namespace compiler {
 

@@ -2,8 +2,8 @@
 // dimension list, and the subscript expression as address arithmetic (the
 // linear index scaled by the pointer templates). Structure member lists are
 // stored by the symbol table (CSymbolTable::storeStructDefinition).
+#include "compiler/back/text_utils.h"
 #include "compiler_object.h"
-#include "text_utils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "backend_links.h"
 #include "char_source.h"
 #include "compiler/back/file_manager.h"
+#include "compiler/back/text_utils.h"
 #include "compiler_object.h"
-#include "text_utils.h"
 
 namespace {
 

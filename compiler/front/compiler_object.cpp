@@ -8,9 +8,9 @@
 
 #include "backend_links.h"
 #include "compiler/back/host_callbacks.h"
+#include "compiler/back/text_utils.h"
 #include "preprocessor.h"
 #include "scanner_input.h"
-#include "text_utils.h"
 
 CCompiler* g_compiler = nullptr;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "backend_links.h"
+#include "compiler/back/text_utils.h"
 #include "compiler_object.h"
-#include "text_utils.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "compiler/back/text_utils.h"
 #include "compiler_object.h"
-#include "text_utils.h"
 
 namespace {
 

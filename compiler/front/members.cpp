@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "compiler/back/host_callbacks.h"
+#include "compiler/back/text_utils.h"
 #include "compiler_object.h"
 #include "preprocessor.h"
-#include "text_utils.h"
 
 namespace {
 

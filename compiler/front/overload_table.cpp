@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "text_utils.h"
+#include "compiler/back/text_utils.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compiler/back/text_utils.h"
 #include "icode_text.h"
-#include "text_utils.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "compiler/back/code_image.h"
 #include "compiler/back/program_database.h"
 #include "compiler/back/symbol_table_reader.h"
+#include "compiler/back/text_utils.h"
 #include "compiler/front/symbol_table.h"
-#include "compiler/front/text_utils.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // typedefs, and the exact text of the symbol-table block it writes.
 #include <gtest/gtest.h>
 
+#include "compiler/back/text_utils.h"
 #include "compiler/front/symbol_table.h"
-#include "compiler/front/text_utils.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ foreach(source IN LISTS front_sources)
   endif()
 endforeach()
 foreach(source api_definitions data_checker file_manager host_callbacks mfc_file mfc_string
-               program_database program_services xml_document xml_document_files)
+               program_database program_services text_utils xml_document xml_document_files)
   list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/compiler/back/${source}.cpp)
 endforeach()
 list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/folders.cpp

@@ -1,5 +1,5 @@
-// Text helpers of the compiler front end (see text_utils.h).
-#include "text_utils.h"
+// Text helpers of the compiler (see text_utils.h).
+#include "compiler/back/text_utils.h"
 
 #include <charconv>
 

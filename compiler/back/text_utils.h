@@ -1,6 +1,6 @@
-// Text helpers of the compiler front end: cutting texts at separators and at
-// brackets. The back end's readers use them too. Pure functions on byte strings;
-// nothing here keeps state or reports messages.
+// Text helpers of the compiler: cutting texts at separators and at brackets,
+// for the front end and the back end's readers alike. Pure functions on byte
+// strings; nothing here keeps state or reports messages.
 #pragma once
 #include <string>
 #include <vector>
