@@ -13,8 +13,6 @@
 #include "compiler/back/machine_code.h"
 #include "compiler/back/program_database.h"
 #include "compiler/back/text_utils.h"
-#include "compiler/front/compiler_object.h"
-#include "compiler/front/preprocessor.h"
 
 namespace compiler {
 
@@ -202,7 +200,8 @@ int CMachineCode::generateQuadruple(Quadruple& q) {
 
 // The function's slot gets its code offset; the prologue saves the callee's
 // registers, finds the data block, reserves the frame (zeroed for variadic
-// functions and under PRAGMA_ZERO) and copies the arguments into it.
+// functions and for the functions the text marks with the zero-frame field)
+// and copies the arguments into it.
 int CMachineCode::beginFunction(const Quadruple& q) {
   const Operand& function = q.operand[2];
   const mfc_rep::String& name = function.text;
@@ -230,9 +229,7 @@ int CMachineCode::beginFunction(const Quadruple& q) {
     if (!emit("B8 %1", frameBytes)) return 0;
     if (!emit("E8 %1", m_dwStackProbeOffset - m_dwCodeLength - 5)) return 0;
   }
-  // The zero pragma of the compilation that made this code clears every frame.
-  const bool zeroFrames = g_compiler && (g_compiler->preprocessor.pragmaFlags & kPragmaZero);
-  if ((function.symbol.bVariadic || zeroFrames) && frameBytes > 0) {
+  if ((function.symbol.bVariadic || function.symbol.bZeroFrame) && frameBytes > 0) {
     if (!emit("B8 %1 8BEC C6450000 45 48 75F8 ", frameBytes)) return 0;
   }
   // The parameters are copied into the frame: EDI = ESP, and at the end ESI

@@ -243,8 +243,8 @@ int parseNumber(const mfc_rep::String& text, int32_t& integer, double& real) {
 }
 
 CMachineSymbol::CMachineSymbol(const mfc_rep::String& line) {
-  std::vector<std::string> fields = firstPieces(line.str(), ";", 4);
-  fields.resize(4);
+  std::vector<std::string> fields = firstPieces(line.str(), ";", 5);
+  fields.resize(5);
   strName = fields[0];
 
   const std::string& typeText = fields[1];
@@ -266,6 +266,7 @@ CMachineSymbol::CMachineSymbol(const mfc_rep::String& line) {
       bReturnsDouble = pieces[2] == "DOUBLE";
       bReturnsFloat = pieces[2] == "FLOAT";
       bVariadic = extra.find("...") != std::string::npos;
+      bZeroFrame = fields[4] == "ZERO";
     }
   }
 

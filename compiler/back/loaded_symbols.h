@@ -1,6 +1,6 @@
 // Loaded symbols: one symbol line of the intermediate-code text becomes a
 // CMachineSymbol (name, type word, inner type, size, initial-value text and,
-// for functions, calling convention, result kind and variadic flag); a struct
+// for functions, calling convention, result kind, variadic and zero-frame flags); a struct
 // definition becomes a CStructItem with packed field offsets. Also the sizes
 // of the type words and the writer of initial values into the data block.
 // Nothing here reports errors: malformed text gives empty fields, size 0 or
@@ -28,7 +28,9 @@ int32_t typeSize(const mfc_rep::String& type);
 class CMachineSymbol {
  public:
   CMachineSymbol() = default;
-  // Reads a symbol line: name ";" type text ";" initial value ";" extra.
+  // Reads a symbol line: name ";" type text ";" initial value ";" extra, and
+  // for a function the script defines, ";ZERO" when its frame is cleared at
+  // entry (the compilation's zero pragma).
   explicit CMachineSymbol(const mfc_rep::String& line);
   CMachineSymbol(const CMachineSymbol&) = default;
   CMachineSymbol& operator=(const CMachineSymbol&) = default;
@@ -54,6 +56,7 @@ class CMachineSymbol {
   uint32_t dwSize = 0;
   uint32_t bInDataBlock = 0;
   uint32_t bVariadic = 0;
+  uint32_t bZeroFrame = 0;  // a function whose frame is cleared at entry
   uint32_t dwSectionFlag = 0;  // 1 when read in the "LocalFunction" section
   uint32_t bReturnsFloat = 0;
   uint32_t bReturnsDouble = 0;

@@ -96,7 +96,9 @@ std::string buildICodeText(CCompiler& compiler) {
     return "";
   }
   compiler.resolveLocalCalls();
-  std::string symbolBlock = WriteSymbolTable(compiler.symbols);
+  // The zero pragma of the whole compilation travels with its text.
+  const bool zeroFrames = (compiler.preprocessor.pragmaFlags & kPragmaZero) != 0;
+  std::string symbolBlock = WriteSymbolTable(compiler.symbols, zeroFrames);
   std::string codeBlock = writeCodeBlock(compiler.quadruples, compiler.quadrupleCounter);
   // Struct names for the program database: each map inverted, the typedefs
   // first, the structure tags after them.

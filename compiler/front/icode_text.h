@@ -20,6 +20,10 @@ inline constexpr const char* kGlobalHeader = "##Global";
 inline constexpr const char* kStaticHeader = "##Static";
 inline constexpr const char* kDynamicHeader = "##Dynamic";
 inline constexpr const char* kFunctionEndHeader = "##FunctionEnd";
+// A further field of the definition of every function the script defines
+// (its line under "##LocalFunction") when the compilation's zero pragma is
+// set: the function's frame is cleared at entry.
+inline constexpr const char* kZeroFrameField = "ZERO";
 
 // Quadruple store: key 4 * position + field (0 operation, 1 operand 1,
 // 2 operand 2, 3 result).

@@ -26,7 +26,8 @@ enum DirectiveKind {
   kDirectivePragma = 7,
 };
 
-// Bits of the pragma flag word; only the pointer bit is read by later stages.
+// Bits of the pragma flag word: the pointer bit is read by the calls and member
+// access, the zero bit is written into the intermediate-code text.
 enum PragmaFlag {
   kPragmaZero = 1,
   kPragmaPointer = 2,
@@ -44,8 +45,8 @@ struct SavedInput {
 struct PreprocessorState {
   // 1 while a false conditional is open: the scanner then drops source text.
   int32_t skipFlag = 0;
-  // PragmaFlag bits; cleared when a parse starts. Code generation reads the
-  // zero bit of the compilation it generates.
+  // PragmaFlag bits; cleared when a parse starts. The zero bit reaches code
+  // generation in the intermediate-code text (kZeroFrameField).
   int32_t pragmaFlags = 0;
   std::vector<int32_t> conditionals;  // 1 true, 0 false; innermost last
   std::vector<SavedInput> savedInputs;

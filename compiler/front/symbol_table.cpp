@@ -291,7 +291,7 @@ int CSymbolTable::clear() {
   return 1;
 }
 
-std::string WriteSymbolTable(CSymbolTable& table) {
+std::string WriteSymbolTable(CSymbolTable& table, bool zeroFrames) {
   std::string block = std::string(kStructuresHeader) + kCrLf;
   for (const auto& [number, fields] : table.structs) {
     std::string name = "STRUCT@" + std::to_string(number);
@@ -302,7 +302,7 @@ std::string WriteSymbolTable(CSymbolTable& table) {
   for (const auto& entry : table.localFunctions) {
     auto it = table.globals.find(entry.first);
     if (it == table.globals.end()) continue;
-    block += symbolLine(it->first, it->second);
+    block += symbolLine(it->first, zeroFrames ? it->second + ";" + kZeroFrameField : it->second);
     table.globals.erase(it);
   }
   block += std::string(kGlobalHeader) + kCrLf;

@@ -98,9 +98,10 @@ class CSymbolTable {
   int clear();
 };
 
-// The symbol-table block of the intermediate-code text. Removes the local
+// The symbol-table block of the intermediate-code text; with zeroFrames every
+// function the script defines carries the zero-frame field. Removes the local
 // functions from the global map as it writes them: call once per compile.
-std::string WriteSymbolTable(CSymbolTable& table);
+std::string WriteSymbolTable(CSymbolTable& table, bool zeroFrames = false);
 
 // One symbol line: name ";" definition CR LF.
 std::string symbolLine(const std::string& name, const std::string& definition);

@@ -11,8 +11,6 @@
 
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/program_database.h"
-#include "compiler/front/compiler_object.h"
-#include "compiler/front/preprocessor.h"
 #include "disassembly.h"
 #include "generated_script.h"
 #include "recording_host.h"
@@ -56,7 +54,6 @@ class CodeGenerationTest : public ::testing::Test {
     compiler::debugFlag = 0;
     compiler::positionTraceWord = 0;
     compiler::abortFlag = 0;
-    if (g_compiler) g_compiler->preprocessor.pragmaFlags = 0;
     compiler::programDatabase().fileManager.clear();
   }
 
@@ -190,7 +187,7 @@ TEST_F(CodeGenerationTest, FramesFromOnePageOnAreReservedThroughTheStackProbe) {
   EXPECT_EQ(Bytes(b.begin() + 23, b.begin() + 29), hex("81 EC" + w(4092)));
 }
 
-TEST_F(CodeGenerationTest, VariadicFunctionsAndPragmaZeroClearTheFrame) {
+TEST_F(CodeGenerationTest, VariadicFunctionsAndZeroFrameFunctionsClearTheFrame) {
   const std::string zeroing = "B8" + w(12) + " 8B EC C6 45 00 00 45 48 75 F8";
   GeneratedScript variadic;
   std::vector<std::string> symbols =
@@ -198,12 +195,11 @@ TEST_F(CodeGenerationTest, VariadicFunctionsAndPragmaZeroClearTheFrame) {
   ASSERT_TRUE(variadic.generate(symbols, {"BeginFunction;;;f"}));
   Bytes v = variadic.bytes(variadic.codeAt(1), variadic.codeAt(2));
   EXPECT_EQ(Bytes(v.begin() + 29, v.begin() + 44), hex(zeroing));
-  if (!g_compiler) createCompiler();  // the zero pragma is a compilation's
-  g_compiler->preprocessor.pragmaFlags = kPragmaZero;
+  // The field that the zero pragma of a compilation puts on its functions.
   GeneratedScript pragma;
-  ASSERT_TRUE(pragma.generate(functionF("cdecl", {"@a_1;LONG"}, {"@b_2;DOUBLE"}), {"BeginFunction;;;f"}));
+  symbols = symbolTable({"f;POINTER;0;Function,cdecl,LONG;ZERO"}, {}, {}, {{"#f", "@a_1;LONG", "##Dynamic", "@b_2;DOUBLE"}});
+  ASSERT_TRUE(pragma.generate(symbols, {"BeginFunction;;;f"}));
   EXPECT_EQ(pragma.bytes(pragma.codeAt(1), pragma.codeAt(2)), v);
-  g_compiler->preprocessor.pragmaFlags = 0;
   GeneratedScript plain;
   ASSERT_TRUE(plain.generate(functionF("cdecl", {"@a_1;LONG"}, {"@b_2;DOUBLE"}), {"BeginFunction;;;f"}));
   EXPECT_EQ(plain.bytes(plain.codeAt(1), plain.codeAt(2)).size(), v.size() - 15);

@@ -341,6 +341,37 @@ TEST_F(CompilerLibraryTest, CompileResultsAreNeverNull) {
   EXPECT_STREQ(CompileLoadedScript("/nonexistent/script.c"), "");
 }
 
+// How many functions of a loaded text clear their frame at entry: the
+// prologue's zeroing loop, counted in the whole image.
+int zeroingLoops(const std::string& icode) {
+  uint8_t* image = nullptr;
+  uint32_t size = 1048576;
+  if (LoadCompiledCode(icode.c_str(), &image, &size) != 1) return -1;
+  const uint8_t loop[] = {0x8B, 0xEC, 0xC6, 0x45, 0x00, 0x00, 0x45, 0x48, 0x75, 0xF8};
+  const compiler::CodeImageHeader h = compiler::imageHeader(image);
+  const uint8_t* code = image + h.codeOffset;
+  int count = 0;
+  for (uint32_t at = 0; at + sizeof loop <= h.codeSize; ++at)
+    if (memcmp(code + at, loop, sizeof loop) == 0) ++count;
+  FreeImage(image);
+  return count;
+}
+
+// The zero pragma is the compilation's own: its text carries it to the loader,
+// whatever was compiled last.
+TEST_F(CompilerLibraryTest, TheZeroPragmaTravelsWithTheTextItWasCompiledInto) {
+  ResetCompiler();
+  const std::string script = "long f() { long x; return x; }\nlong main() { double y; return f(); }\n";
+  const std::string plain = CompileScript(script.c_str());
+  const std::string zeroed = CompileScript(("#pragma ZERO\n" + script).c_str());
+  ASSERT_NE(plain, "");
+  ASSERT_NE(zeroed, "");
+  EXPECT_EQ(zeroingLoops(plain), 0);
+  EXPECT_STRNE(CompileScript(script.c_str()), "");
+  EXPECT_EQ(zeroingLoops(zeroed), 2);
+  EXPECT_EQ(zeroingLoops(plain), 0);
+}
+
 TEST_F(CompilerLibraryTest, MarkerTextsComeFromTheDefinitions) {
   ResetCompiler();
   DefineSymbol("MARK", "42");

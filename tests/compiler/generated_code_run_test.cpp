@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "compiler/back/host_callbacks.h"
-#include "compiler/front/compiler_object.h"
-#include "compiler/front/preprocessor.h"
 #include "generated_script.h"
 #include "recording_host.h"
 
@@ -59,7 +57,6 @@ std::vector<std::string> body(const std::vector<std::string>& lines) {
 class GeneratedCodeRunTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (g_compiler) g_compiler->preprocessor.pragmaFlags = 0;
     compiler::positionTraceWord = 0;
   }
 
@@ -711,9 +708,10 @@ void __attribute__((noinline)) dirtyTheStack() {
 
 TEST_F(GeneratedCodeRunTest, PragmaZeroClearsTheFrame) {
   // long f(long a) { long x; double y; return x + a + (y == 0); }
-  if (!g_compiler) createCompiler();  // the zero pragma is a compilation's
-  g_compiler->preprocessor.pragmaFlags = kPragmaZero;
-  GeneratedScript& s = build(oneFunction("LONG", {"LONG"}, {"@x;LONG", "@y;DOUBLE", "@z;DOUBLE", "@e;LONG"}),
+  std::vector<std::string> symbols = oneFunction("LONG", {"LONG"}, {"@x;LONG", "@y;DOUBLE", "@z;DOUBLE", "@e;LONG"});
+  for (std::string& line : symbols)
+    if (line.compare(0, 2, "f;") == 0) line += ";ZERO";  // as the compilation's zero pragma marks it
+  GeneratedScript& s = build(symbols,
                              body({"ADD;@x;@a;@x", "EQ;@y;@z;@e", "ADD;@x;@e;@x", "SETRETV;;;@x"}));
   ASSERT_TRUE(place(s));
   auto f = s.function<int32_t (*)(int32_t)>("f");

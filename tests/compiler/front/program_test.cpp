@@ -96,6 +96,37 @@ T valueAt(const uint8_t* block, uint32_t offset) {
   return value;
 }
 
+// The zero pragma belongs to the whole compilation: wherever it stands, every
+// function the script defines carries the zero-frame field, and nothing else.
+TEST_F(ProgramTest, TheZeroPragmaMarksEveryFunctionTheScriptDefines) {
+  const std::string functions =
+      "long twice(long a) { return 2 * a; }\n"
+      "long (*hook)(long);\n"
+      "long outside(long a);\n"
+      "long main() { long x; return twice(x); }\n";
+  struct Case {
+    const char* before;
+    const char* after;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"#pragma ZERO\n", "", ";ZERO"},
+      {"", "#pragma ZERO\n", ";ZERO"},
+      {"#define PRAGMA_ZERO\n", "", ";ZERO"},
+      {"#define PRAGMA_POINTER\n#pragma DEFAULT\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + "|" + c.after);
+    const std::string icode = compile(c.before + functions + c.after);
+    ASSERT_NE(icode, "") << host.messagesWithoutSourceLines();
+    EXPECT_EQ(symbolOf(icode, "twice"), std::string("twice;POINTER;0;Function,cdecl,LONG,LONG") + c.field);
+    EXPECT_EQ(symbolOf(icode, "main"), std::string("main;POINTER;0;Function,cdecl,LONG") + c.field);
+    EXPECT_EQ(symbolOf(icode, "hook"), "hook;POINTER;0;Function,cdecl,LONG,LONG");
+    EXPECT_EQ(symbolOf(icode, "outside"), "outside;POINTER;0;Function,cdecl,LONG,LONG");
+  }
+}
+
 TEST_F(ProgramTest, InitialValuesReachTheDataBlockAsCComputesThem) {
   std::string icode = compile(
       "double third = 1.0 / 3, tenth = 0.1 * 3, rate = -0.5;\n"
