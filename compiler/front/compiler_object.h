@@ -298,20 +298,6 @@ std::string typeHead(const std::string& type);
 // True for the types of the arithmetic ranking (CHAR up to LDOUBLE).
 bool isArithmeticType(const std::string& type);
 
-// The function being compiled (process-wide, it outlives a compilation): its
-// name, the stored names of its parameters each followed by ";", and the head
-// of the chain of its return jumps.
-struct FunctionContext {
-  std::string name;
-  std::string parameterList;
-  std::string returnChain;
-};
-extern FunctionContext g_function;
-// Parameter names of the function header being read, each followed by ";"
-// (an unnamed parameter leaves an empty name), and those of the last header
-// declared, which the function body takes.
-extern std::string g_pendingParameterNames;
-extern std::string g_headerParameterNames;
 // Function bodies begun; every sixth writes a progress dot.
 extern int32_t g_functionCounter;
 

@@ -10,14 +10,24 @@
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/text_utils.h"
 #include "compiler_object.h"
+#include "grammar_actions.h"
 #include "preprocessor.h"
 
-FunctionContext g_function;
-std::string g_pendingParameterNames;
-std::string g_headerParameterNames;
 int32_t g_functionCounter = 0;
 
 namespace {
+
+// The function being compiled: its name, the stored names of its parameters
+// each followed by ";", and the head of the chain of its return jumps. With
+// the parameter names of the last header declared, which the function body
+// takes, it outlives a compilation.
+struct FunctionContext {
+  std::string name;
+  std::string parameterList;
+  std::string returnChain;
+};
+FunctionContext g_function;
+std::string g_headerParameterNames;
 
 constexpr size_t kFunctionPrefixLength = 19;  // "POINTER;0;Function,"
 
@@ -69,8 +79,7 @@ char* CCompiler::declareFunction(const std::string& name, const std::string& con
   std::string definition = "POINTER;0;Function," + convention + "," + returnType;
   if (!parameterTypes.empty()) definition += "," + parameterTypes;
   checkRedefinition(entered, definition, 0, 1);
-  g_headerParameterNames = g_pendingParameterNames;
-  g_pendingParameterNames.clear();
+  g_headerParameterNames = grammar::takeParameterNames();
   return keep(entered);
 }
 

@@ -447,7 +447,7 @@ function_head
 
 parameter_list
   : %empty                                      {
-                                                  g_pendingParameterNames.clear();
+                                                  grammar::clearParameterNames();
                                                   $$ = cc.keep("");
                                                 }
   | type                                        { $$ = grammar::firstParameter(cc, $1, nullptr); }
@@ -587,7 +587,7 @@ const char* parserMessage(const char* text) {
 
 int tavro_parse_lex() {
   int code = nextToken();
-  tavro_parse_lval.word = g_tokenValue;
+  tavro_parse_lval.word = scannerTokenValue();
   // A hexadecimal constant may be written 0X; the rest of the compiler reads
   // only the 0x form.
   if (code == INTEGER_CONSTANT && tavro_parse_lval.text[0] == '0' && tavro_parse_lval.text[1] == 'X')

@@ -18,6 +18,9 @@ namespace {
 
 // Pointer types made in this parse -> the type they were made from.
 std::map<const char*, std::string> g_baseTypes;
+// The parameter names of the header being read, each followed by ";". Like the
+// declaration that takes them, they outlive a compilation.
+std::string g_parameterNames;
 
 // One character of a literal at `at`, escapes decoded; advances `at`.
 unsigned char nextCharacter(const char* text, size_t& at) {
@@ -160,16 +163,24 @@ std::string baseType(const char* type) {
 char* firstParameter(CCompiler& compiler, const char* type, const char* name) {
   std::string parameter = type ? type : "FIXED";
   if (parameter == "VOID" && !name)
-    g_pendingParameterNames.clear();
+    g_parameterNames.clear();
   else
-    g_pendingParameterNames = std::string(name ? name : "") + ";";
+    g_parameterNames = std::string(name ? name : "") + ";";
   return compiler.keep(parameter);
 }
 
 char* nextParameter(CCompiler& compiler, const char* list, const char* type, const char* name) {
   std::string parameter = type ? type : "DOUBLE";
-  if (parameter != "...") g_pendingParameterNames += std::string(name ? name : "") + ";";
+  if (parameter != "...") g_parameterNames += std::string(name ? name : "") + ";";
   return compiler.keep(std::string(list) + "," + parameter);
+}
+
+void clearParameterNames() { g_parameterNames.clear(); }
+
+std::string takeParameterNames() {
+  std::string names;
+  names.swap(g_parameterNames);
+  return names;
 }
 
 std::string parameterTypes(const char* list) {

@@ -35,10 +35,15 @@ char* listConstant(CCompiler& compiler, const char* text, bool negative);
 char* pointerType(CCompiler& compiler, const char* type, intptr_t stars);
 std::string baseType(const char* type);
 
-// Parameter lists: the types joined by ",". The names of the header being read
-// collect in g_pendingParameterNames, each followed by ";".
+// Parameter lists: the types joined by ",". The names of the parameters of the
+// header being read collect here, each followed by ";" (an unnamed parameter
+// leaves an empty name).
 char* firstParameter(CCompiler& compiler, const char* type, const char* name);
 char* nextParameter(CCompiler& compiler, const char* list, const char* type, const char* name);
+// An empty parameter list: no names.
+void clearParameterNames();
+// The names collected for the header just read; the collection is emptied.
+std::string takeParameterNames();
 // The parameter types for a declaration: a list of the one type VOID is none.
 std::string parameterTypes(const char* list);
 

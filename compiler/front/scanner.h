@@ -74,12 +74,13 @@ enum Code {
 }  // namespace token
 
 // The next token's code, 0 at the real end of input (or once the host has
-// asked to stop). Its value is left in g_tokenValue: for names and literals a
+// asked to stop).
+int nextToken();
+// The value of the token nextToken delivered last: for names and literals a
 // pointer to the spelled text, kept by the compiler object until the parse
 // ends; for operators the code; for a single character the character; for
 // `int` the number written after it, or 16.
-int nextToken();
-extern intptr_t g_tokenValue;
+intptr_t scannerTokenValue();
 // True once the host's answer to a message asked to stop: the scanner then
 // delivers the end of input for the rest of the parse.
 bool scannerStoppedByHost();

@@ -71,8 +71,8 @@ std::vector<ScannedToken> scanTokens(const std::string& text, const std::string&
   std::vector<ScannedToken> tokens;
   for (int code = nextToken(); code > 0; code = nextToken()) {
     bool spelled = code >= token::INTEGER_CONSTANT && code <= token::TYPE_NAME;
-    std::string value = spelled ? std::string(reinterpret_cast<const char*>(g_tokenValue))
-                                : std::to_string(g_tokenValue);
+    std::string value = spelled ? std::string(reinterpret_cast<const char*>(scannerTokenValue()))
+                                : std::to_string(scannerTokenValue());
     tokens.push_back({code, value, g_compiler->sourceLine});
   }
   return tokens;
