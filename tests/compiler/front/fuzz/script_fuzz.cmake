@@ -1,6 +1,6 @@
 # The front end's fuzz target: built with clang's libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer from the front end's sources (the generated
-# scanner and parser included) and the few back-end records it reaches, one
+# scanner and parser included) and the compiler's support below it, one
 # object per source so that the build runs in parallel. It runs as a test for a
 # bounded time, seeded with the program fixtures, the inputs of faults it
 # found (fuzz/seeds) and the language's words.
@@ -10,20 +10,18 @@ if(NOT TAVRO_CLANGXX)
   return()
 endif()
 
-get_target_property(front_sources tavro_compiler_front SOURCES)
-get_target_property(front_dir tavro_compiler_front SOURCE_DIR)
 set(script_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/script_fuzz.cpp)
-list(FILTER front_sources INCLUDE REGEX "\\.cpp$")
-foreach(source IN LISTS front_sources)
-  if(IS_ABSOLUTE ${source})
-    list(APPEND script_fuzz_sources ${source})
-  else()
-    list(APPEND script_fuzz_sources ${front_dir}/${source})
-  endif()
-endforeach()
-foreach(source api_definitions data_checker file_manager host_callbacks mfc_file mfc_string
-               program_database program_services text_utils xml_document xml_document_files)
-  list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/compiler/back/${source}.cpp)
+foreach(library tavro_compiler_front tavro_compiler_support)
+  get_target_property(library_sources ${library} SOURCES)
+  get_target_property(library_dir ${library} SOURCE_DIR)
+  list(FILTER library_sources INCLUDE REGEX "\\.cpp$")
+  foreach(source IN LISTS library_sources)
+    if(IS_ABSOLUTE ${source})
+      list(APPEND script_fuzz_sources ${source})
+    else()
+      list(APPEND script_fuzz_sources ${library_dir}/${source})
+    endif()
+  endforeach()
 endforeach()
 list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/folders.cpp
                                 ${PROJECT_SOURCE_DIR}/platform/file_status.cpp)
