@@ -64,7 +64,7 @@ void addPeriods(Lines& r) {
         barDateText(g->StartBar + g->RunBars), g->RunBars);
   if (g->DetrendMode & 0x7) r.add(", detrended");
   if (g->DetrendMode & 0x8) r.add(", inverted");
-  if (g->DetrendMode & 0x20) r.add(", shuffled");
+  if (g->DetrendMode & engine::kDetrendShuffle) r.add(", shuffled");
   r.add("\nLookback period     %i bars (%s)", g->LookBack, barsDuration(g->LookBack));
   if (wfo < 2 && g->DataSplit != 0) {
     r.add("\nOut of sample test  %i bars (%s)", g->TestWindow, barsDuration(g->TestWindow));

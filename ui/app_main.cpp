@@ -1,4 +1,4 @@
-// The Tavro program: fills the engine's service record (engine/run/
+// The Tavro program: fills the engine's service record (engine/state/
 // service_record.h): the compiler library behind the compiler services, the
 // window's state sources and asset services, the engine's facts of assets and
 // components, then the analysis and script

@@ -34,9 +34,9 @@ namespace {
 using engine::g;
 
 constexpr int kLine = engine::kPrintWindowLog;  // 5
-constexpr int kTrainLine = 0x15;
-constexpr int kErrorLine = 0x405;
-constexpr int kErrorClass = 0x20005;
+constexpr int kTrainLine = engine::kPrintTrainLines;
+constexpr int kErrorLine = engine::kPrintErrorStop;
+constexpr int kErrorClass = engine::kPrintWindowLogClass1;
 constexpr double kUnsetAbove = 1.5e38;
 constexpr uint32_t kNoStepPhases = engine::kPhaseRules | engine::kPhaseFactors |
                                    engine::kPhaseParametersStored | engine::kPhaseCycleFactors;

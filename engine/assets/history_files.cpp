@@ -262,7 +262,7 @@ void transformPrices(AssetRecord* a, int stride) {
     }
     if (k != 0)
       for (int i = 0; i < count; ++i) invertRecord(first + static_cast<size_t>(i) * stride, k);
-    if (mode & 0x20) shuffleCurve(first, count, stride);
+    if (mode & kDetrendShuffle) shuffleCurve(first, count, stride);
   }
   double m = a->PriceMultiplier, offset = a->PriceOffset;
   if (m != 0)
@@ -289,7 +289,7 @@ void checkRecordDistance(AssetRecord* a, int stride) {
 bool transformsPrices(const AssetRecord* a) {
   const uint32_t mode = g->DetrendMode;
   const uint32_t cents = (g->DataFlags & kDataT8) ? kSourceContractCents : kSourceCents;
-  return (!isTradeRun() && (mode & (4 | 8 | 0x20 | 0x80))) || a->PriceMultiplier != 0 || (a->SourceFlags & cents);
+  return (!isTradeRun() && (mode & (4 | 8 | kDetrendShuffle | 0x80))) || a->PriceMultiplier != 0 || (a->SourceFlags & cents);
 }
 
 // ---- records left in their files
@@ -886,7 +886,7 @@ int loadHistoryFiles(AssetRecord* a, int mode, int firstYear, int years, bool ma
   }
   uint8_t* top = buffer + static_cast<size_t>(total) * stride;
   uint8_t* slot = top;       // the record stored last (the oldest so far)
-  const bool check = !(g->DetrendMode & 0x10);
+  const bool check = !(g->DetrendMode & kDetrendRawHistory);
   const RecordChecks checks = RecordChecks::ofRun();
   // Records left in the files pass the checks in a record of their own and
   // its newer neighbour, taking turns, instead of in the buffer.

@@ -805,7 +805,7 @@ void reportCoreCycles(int cores) {
     const std::string name = platform::convertPath(scriptDataFileName("par", cycle < cycles ? cycle : 0));
     std::ifstream in(name);
     for (std::string line; std::getline(in, line);)
-      if (!line.empty()) printMessage(0x15, "\nWalk[%i] %s", cycle, line.c_str());
+      if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
   }
 }
 
