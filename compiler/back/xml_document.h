@@ -100,7 +100,9 @@ class XmlDocument {
   }
 
   // Whole-file load and save, byte for byte. The message tells the byte count
-  // (and, after a load, the parse error if any) or the system's error text.
+  // (and, after a load, the parse error if any) or the system's error text. A
+  // save writes a temporary file beside the file and renames it into place,
+  // so a failed save leaves the old file as it was.
   bool load(const char* path);
   bool save(const char* path);
 

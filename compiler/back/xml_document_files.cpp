@@ -1,11 +1,15 @@
 // Whole-file load and save of an XML document. The compiler itself passes
-// document texts through memory; these are for tools and tests.
+// document texts through memory; these are for tools and tests. A save
+// replaces the file atomically: the old file stays whole until the new one is
+// in place.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "compiler/back/mfc_file.h"
 #include "compiler/back/xml_document.h"
+#include "platform/file_replacement.h"
+#include "platform/folders.h"
 
 namespace compiler {
 
@@ -29,18 +33,12 @@ bool XmlDocument::load(const char* path) {
 }
 
 bool XmlDocument::save(const char* path) {
-  mfc_rep::File file;
-  if (!file.open(path, mfc_rep::File::kCreate | mfc_rep::File::kWrite | mfc_rep::File::kBinary)) {
-    m_strMessage = strerror(errno);
+  platform::FileReplacement file(platform::convertPath(path ? path : ""));
+  if (!file.write(m_strDoc.c_str(), static_cast<size_t>(m_strDoc.length())) || !file.commit()) {
+    m_strMessage = strerror(file.error() ? file.error() : EIO);
     return false;
   }
-  const int done = file.write(m_strDoc.c_str(), m_strDoc.length());
-  file.close();
-  if (done != m_strDoc.length()) {
-    m_strMessage = strerror(errno);
-    return false;
-  }
-  m_strMessage.format("%s%d bytes", "Wrote ", done);
+  m_strMessage.format("%s%d bytes", "Wrote ", m_strDoc.length());
   return true;
 }
 

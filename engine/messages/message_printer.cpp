@@ -22,6 +22,7 @@
 #include "engine/state/version.h"
 #include "engine/state/window_port.h"
 #include "platform/clock.h"
+#include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/named_lock.h"
@@ -326,7 +327,9 @@ void closeDiagnostics() {
   diagFile = nullptr;
 }
 
-// Keeps the text from the kDiagKeepLines-th line break counted from the end.
+// Keeps the text from the kDiagKeepLines-th line break counted from the end,
+// written anew beside the file and renamed over it; when that fails the file
+// stays as it was and the diagnostics end.
 void trimDiagnostics() {
   std::fflush(diagFile);
   std::rewind(diagFile);
@@ -343,13 +346,9 @@ void trimDiagnostics() {
       break;
     }
   }
-  FILE* f = platform::openRegularFile(diagName, "wb");
-  if (!f) {
+  platform::FileReplacement trimmed(diagName);
+  if (!trimmed.write(content.data() + keep, content.size() - keep) || !trimmed.commit())
     g->StatusFlags |= kStatusDiagnosticsOff;
-  } else {
-    std::fwrite(content.data() + keep, 1, content.size() - keep, f);
-    std::fclose(f);
-  }
   diagWrites = 0;
 }
 

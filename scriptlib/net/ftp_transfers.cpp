@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
 #include "scriptlib/net/curl_library.h"
@@ -35,10 +37,14 @@ struct FtpTransfer {
   std::atomic<int> fileTime{0};
   std::atomic<bool> stopRequest{false};
   std::atomic<int> status{kStatusDone};
+  bool stopped = false;  // the worker took the stop request
   Kind kind = Kind::Download;
   CURL* handle = nullptr;
   char localName[1024] = {};
-  FILE* localFile = nullptr;
+  FILE* localFile = nullptr;  // an upload's file
+  // A download's file, written beside the local file and renamed over it when
+  // the download has ended or was stopped.
+  std::unique_ptr<platform::FileReplacement> download;
   FILE* logFile = nullptr;
 };
 
@@ -74,9 +80,11 @@ void resetState() {
   transfer.sent = 0;
   transfer.fileTime = 0;
   transfer.stopRequest = false;
+  transfer.stopped = false;
   transfer.status = kStatusRunning;
   transfer.localName[0] = 0;
   transfer.localFile = nullptr;
+  transfer.download.reset();
   transfer.logFile = nullptr;
   transfer.handle = nullptr;
 }
@@ -92,21 +100,26 @@ void abandonStart() {
   transfer.busy = false;
 }
 
-// A pending stop ends the transfer as done; true when it did.
+// A pending stop ends the transfer, which then counts as done; true when it
+// did.
 bool takeStopRequest() {
   if (!transfer.stopRequest.exchange(false)) return false;
-  transfer.status = kStatusDone;
+  transfer.stopped = true;
   return true;
+}
+
+// The download's replacement file, made on the first chunk; false when it
+// can't be created.
+bool openDownload() {
+  if (!transfer.download) transfer.download = std::make_unique<platform::FileReplacement>(transfer.localName);
+  return transfer.download->stream() != nullptr;
 }
 
 size_t writeChunk(char* data, size_t size, size_t count, void*) {
   size_t n = size * count;
-  if (!transfer.localFile) {
-    transfer.localFile = platform::openRegularFile(transfer.localName, "wb");
-    if (!transfer.localFile) return CURL_WRITEFUNC_ERROR;
-  }
+  if (!openDownload()) return CURL_WRITEFUNC_ERROR;
   if (takeStopRequest()) return CURL_WRITEFUNC_ERROR;
-  return std::fwrite(data, 1, n, transfer.localFile);
+  return transfer.download->write(data, n) ? n : 0;
 }
 
 size_t readChunk(char* buffer, size_t size, size_t count, void*) {
@@ -143,11 +156,18 @@ int writeTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
   return 0;
 }
 
+// A download that ended or was stopped puts its file in place; true when it
+// did (or there was no download). A failed one leaves the old file as it was.
+bool placeDownload(bool ended) {
+  if (!transfer.download) return true;
+  const bool placed = ended && transfer.download->stream() && transfer.download->commit();
+  transfer.download.reset();
+  return placed;
+}
+
 void worker() {
   CURLcode result = curl::easy_perform(transfer.handle);
   if (result == CURLE_OK) {
-    int expected = kStatusRunning;
-    transfer.status.compare_exchange_strong(expected, kStatusDone);
     curl_off_t time = -1;
     if (curl::easy_getinfo(transfer.handle, CURLINFO_FILETIME_T, &time) == CURLE_OK && time >= 0)
       transfer.fileTime = static_cast<int>(time);
@@ -158,12 +178,13 @@ void worker() {
         length > 0)
       transfer.size = static_cast<int>(length);
     // An empty remote file brings no chunk; the download still leaves its file.
-    if (transfer.kind == Kind::Download && !transfer.localFile)
-      transfer.localFile = platform::openRegularFile(transfer.localName, "wb");
-  } else {
-    int expected = kStatusRunning;
-    transfer.status.compare_exchange_strong(expected, kStatusFailed);
+    if (transfer.kind == Kind::Download) openDownload();
   }
+  // The file is in place before the status tells the script the transfer ended.
+  const bool placed = placeDownload(result == CURLE_OK || transfer.stopped);
+  const bool done = (result == CURLE_OK && placed) || transfer.stopped;
+  int expected = kStatusRunning;
+  transfer.status.compare_exchange_strong(expected, done ? kStatusDone : kStatusFailed);
   curl::easy_cleanup(transfer.handle);
   transfer.handle = nullptr;
   if (transfer.localFile) std::fclose(transfer.localFile);

@@ -12,8 +12,10 @@ namespace scriptlib {
 // Starts downloading url into the local file path; returns 1 when started, 0
 // when refused (a transfer runs, the url is not "ftp://" or "ftps://", no
 // handle, the log can't be opened). When the url's last path segment holds no
-// '.', the local file's name is appended to it. The local file is written as
-// the data arrives; a stopped download keeps what arrived.
+// '.', the local file's name is appended to it. The data is written to a
+// temporary file beside the local file as it arrives and renamed over the
+// local file when the download ends; a stopped download puts in place what
+// arrived, a failed one leaves the local file as it was.
 int ftp_download(const char* url, const char* path, const char* user, const char* password);
 
 // Starts uploading the local file path to url (named as for the download);

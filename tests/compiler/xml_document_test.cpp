@@ -6,10 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -353,6 +357,30 @@ TEST(XmlFiles, SaveAndLoadByteForByte) {
 
   EXPECT_FALSE(back.load((path + ".missing").c_str()));
   EXPECT_EQ(back.getMessage().str(), "No such file or directory");
+}
+
+// A save that fails half way (here at a file size limit, as on a full disk)
+// leaves the old file whole and nothing beside it.
+TEST(XmlFiles, AFailedSaveLeavesTheOldFile) {
+  const std::string folder = std::string(TAVRO_TEST_BIN_DIR) + "/xml_failed_save";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/document.xml";
+  const std::string old = "<Old>kept</Old>";
+  std::ofstream(path, std::ios::binary) << old;
+  XmlDocument doc;
+  doc.addElement("Root", std::string(5000, 'x').c_str());
+  {
+    tavro_test::FileSizeLimit limit(1000);
+    EXPECT_FALSE(doc.save(path.c_str()));
+  }
+  EXPECT_EQ(doc.getMessage().str(), "File too large");
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  ASSERT_TRUE(doc.save(path.c_str()));
+  EXPECT_EQ(std::filesystem::file_size(path), 5015u);  // with its line break
+  std::filesystem::remove_all(folder);
 }
 
 // The fixtures and expected.txt are written by xml_fixtures/make_fixtures.py

@@ -18,6 +18,7 @@
 #include "engine/state/global_state.h"
 #include "platform/named_lock.h"
 #include "tests/engine/run/recording_window.h"
+#include "tests/file_size_limit.h"
 #include "tests/ui/ui_test_support.h"
 
 using namespace engine;
@@ -412,6 +413,25 @@ TEST_F(PrinterTest, DiagnosticsFileKeepsItsLastLinesAfterManyWrites) {
   const std::string firstKept = "\nline " + std::to_string(kDiagMaxWrites + 2 - kDiagKeepLines);
   EXPECT_EQ(text.rfind(firstKept + "\n", 0), 0u) << text.substr(0, 40);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kDiagKeepLines + 1);
+}
+
+// A cut that can't be written (here at a file size limit, as on a full disk)
+// leaves the whole file as it was, nothing beside it, and ends the
+// diagnostics.
+TEST_F(PrinterTest, DiagnosticsFileThatCantBeCutStaysWhole) {
+  window.answers.diagnostics = true;
+  for (int i = 1; i <= kDiagMaxWrites; ++i) writeDiagnostics("\nline %i", i);
+  const std::string before = readFile("diag.txt");
+  {
+    tavro_test::FileSizeLimit limit(50000);
+    writeDiagnostics("\nline %i", kDiagMaxWrites + 1);
+  }
+  EXPECT_NE(g->StatusFlags & kStatusDiagnosticsOff, 0u);
+  writeDiagnostics("\nafter");
+  resetMessagePrinter();
+  EXPECT_EQ(readFile("diag.txt"), before);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().rfind(".diag.txt", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(PrinterTest, AlertInDiagnosticsModeEndsTheDiagnostics) {

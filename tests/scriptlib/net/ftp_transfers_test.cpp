@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "engine/messages/message_printer.h"
 #include "scriptlib/net/transfer_security.h"
 #include "server_support.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -171,6 +173,27 @@ TEST_F(FtpTest, RefusalsAndFailures) {
 
   ASSERT_EQ(ftp_download("ftp://127.0.0.1:1/file.bin", local.c_str(), nullptr, nullptr), 1);
   EXPECT_EQ(waitForEnd(), -1);
+}
+
+// A download that fails half way (here at a file size limit, as on a full
+// disk) leaves the old local file as it was, and nothing beside it.
+TEST_F(FtpTest, FailedDownloadLeavesTheOldFile) {
+  nettest::writeFile(plainRoot + "/replaced.bin", pattern(600 * 1024, 10));
+  fs::create_directories(folder + "/kept");
+  const std::string local = folder + "/kept/replaced.bin";
+  const std::string old = pattern(1000, 11);
+  nettest::writeFile(local, old);
+  {
+    tavro_test::FileSizeLimit limit(100 * 1024);
+    ASSERT_EQ(ftp_download(url("/replaced.bin").c_str(), local.c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(waitForEnd(), -1);
+  }
+  EXPECT_TRUE(nettest::readFile(local) == old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/kept"), {}), 1);
+  // Without the limit the whole file replaces it.
+  ASSERT_EQ(ftp_download(url("/replaced.bin").c_str(), local.c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(waitForEnd(), 1);
+  EXPECT_TRUE(nettest::readFile(local) == pattern(600 * 1024, 10));
 }
 
 TEST_F(FtpTest, StopKeepsThePartialFileAndEndsDone) {

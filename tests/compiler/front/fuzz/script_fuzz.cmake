@@ -23,7 +23,8 @@ foreach(library tavro_compiler_front tavro_compiler_support)
     endif()
   endforeach()
 endforeach()
-list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/folders.cpp
+list(APPEND script_fuzz_sources ${PROJECT_SOURCE_DIR}/platform/file_replacement.cpp
+                                ${PROJECT_SOURCE_DIR}/platform/folders.cpp
                                 ${PROJECT_SOURCE_DIR}/platform/file_status.cpp)
 
 set(script_fuzz_flags -std=c++20 -m32 -msse2 -g -O1 -fno-sanitize-recover=undefined
