@@ -6,7 +6,6 @@
 // program loads every plug-in at its start to list it, and a start that never
 // talks to Lastova (a Test, a core process of a training) then goes without
 // libcrypto's loading and start-up.
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/opensslv.h>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dynamic_library.h"
 #include "plugins/Lastova/lastova_session.h"
 
 namespace lastova {
@@ -36,11 +36,11 @@ struct Crypto {
 const Crypto* crypto() {
   static const Crypto* const loaded = []() -> const Crypto* {
     static Crypto c;
-    void* library = dlopen(LASTOVA_SONAME(OPENSSL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* library = platform::openLibrary(LASTOVA_SONAME(OPENSSL_VERSION_MAJOR));
     if (!library) return nullptr;
-    c.sha256 = reinterpret_cast<decltype(c.sha256)>(dlsym(library, "SHA256"));
-    c.hmac = reinterpret_cast<decltype(c.hmac)>(dlsym(library, "HMAC"));
-    c.sha256Digest = reinterpret_cast<decltype(c.sha256Digest)>(dlsym(library, "EVP_sha256"));
+    c.sha256 = reinterpret_cast<decltype(c.sha256)>(platform::librarySymbol(library, "SHA256"));
+    c.hmac = reinterpret_cast<decltype(c.hmac)>(platform::librarySymbol(library, "HMAC"));
+    c.sha256Digest = reinterpret_cast<decltype(c.sha256Digest)>(platform::librarySymbol(library, "EVP_sha256"));
     return c.sha256 && c.hmac && c.sha256Digest ? &c : nullptr;
   }();
   return loaded;
