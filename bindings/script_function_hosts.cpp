@@ -18,7 +18,8 @@ template <typename Function>
 void* hostAddress(Function* function) {
   return reinterpret_cast<void*>(function);
 }
-void* hostAddress(std::nullptr_t) { return nullptr; }
+// Used while a row is still STUB.
+[[maybe_unused]] void* hostAddress(std::nullptr_t) { return nullptr; }
 
 #define STUB nullptr
 

@@ -2,7 +2,13 @@
 # and the helper that declares one test binary.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+# It is not the project's code, so it is built without the project's warnings.
+get_directory_property(_project_options COMPILE_OPTIONS)
+set(_googletest_options ${_project_options})
+list(REMOVE_ITEM _googletest_options ${TAVRO_WARNINGS})
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_googletest_options}")
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_project_options}")
 include(GoogleTest)
 
 find_program(XVFB_RUN xvfb-run)
@@ -77,6 +83,9 @@ function(tavro_test name)
     tavro_use_service_doubles(${name})
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # GoogleTest's assertions may follow an if without braces (each closes its
+  # own else), which GCC's dangling-else warning can't see.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     TAVRO_TEST_SRC_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

@@ -155,6 +155,7 @@ void anchors(const AssetModel& m, uint64_t seed, int year, double* start, double
   auto level = [&](int y) { return std::log(m.level2019) + m.yearlyGrowth * (y - 2019); };
   constexpr double kReversion = 0.35;
   double a = level(1970);
+  *start = a;  // a year before 1970 starts from the first level
   for (int y = 1970; y <= year; ++y) {
     if (y == year) *start = a;
     a += m.yearlyGrowth + kReversion * (level(y) - a) + m.annualVol * random.normal();

@@ -238,10 +238,10 @@ class MainWindow {
   double sliderValues[3] = {100, 100, 100};
   // What the slider rows show: row 0 the period slider (an index into
   // barPeriodTable), rows 1..3 the script sliders, as the template has them.
-  SliderRow sliders[kSliderRows] = {{1, 19, 11, "", "Bar period in minutes"},
-                                    {0, 100, 0, "Risk", "Strategy parameter"},
-                                    {0, 100, 0, "Loss", "Strategy parameter"},
-                                    {0, 100, 0, "Profit", "Strategy parameter"}};
+  SliderRow sliders[kSliderRows] = {{1, 19, 11, "", "Bar period in minutes", ""},
+                                    {0, 100, 0, "Risk", "Strategy parameter", ""},
+                                    {0, 100, 0, "Loss", "Strategy parameter", ""},
+                                    {0, 100, 0, "Profit", "Strategy parameter", ""}};
   std::string user, otherUser;          // login of the current and the other Demo/Real choice
   std::string password, otherPassword;  // never printed or logged
   // The account rows whose login fills the user and password fields; empty

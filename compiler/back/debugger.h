@@ -54,8 +54,8 @@ class CDebuger {
 
   virtual ~CDebuger() = default;
   // Turns the site on (break instruction) or off (NOPs); 0 for a null site.
-  virtual int SetBreakSite(uint32_t site, int on) { return 0; }
-  virtual int OnBreak(uint32_t site) { return 0; }
+  virtual int SetBreakSite(uint32_t /*site*/, int /*on*/) { return 0; }
+  virtual int OnBreak(uint32_t /*site*/) { return 0; }
 
  protected:
   BreakPoints m_userBreakPoints;

@@ -254,7 +254,6 @@ void writeAssetsCsv() {
   if (!f) return;
   std::string header = toLocalCsv(kHeader);
   std::fwrite(header.data(), 1, header.size(), f);
-  AssetServices& host = assetServices();
   for (auto& entry : map) {
     const AssetRecord& a = entry.second;
     if (!a.Name[0] || a.Price == 0) continue;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
@@ -33,8 +34,8 @@ const char* buildFileName(const char* base, int withAsset) {
   char copy[kNameSize];
   std::snprintf(copy, sizeof copy, "%s", base ? base : "");
   AssetRecord* asset = withAsset ? analysisServices().syncAssetSelector() : nullptr;
-  if (asset && asset->Name[0])
-    std::snprintf(name, sizeof name, "%s_%s", copy, safeFileName(asset->Name));
+  if (asset && asset->Name[0])  // cut at the buffer's end like the base
+    std::snprintf(name, sizeof name, "%s", (std::string(copy) + "_" + safeFileName(asset->Name)).c_str());
   else
     std::snprintf(name, sizeof name, "%s", copy);
   return name;

@@ -62,7 +62,6 @@ float secondOf(const uint8_t* r) { return *reinterpret_cast<const float*>(r + 12
 BarRecord* barOf(uint8_t* r) { return reinterpret_cast<BarRecord*>(r); }
 
 bool candles() { return (g->DataFlags & kDataCandles) != 0; }
-bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
 bool barData() { return (g->DataFlags & (kDataCandles | kDataSinglePriceBars)) != 0; }
 
 const char* dateText(const char* format, double t) {

@@ -45,7 +45,6 @@ double scratchTickOffset = 0;
 // low, mean and the tick offset of the current bar.
 std::map<const AssetRecord*, std::array<double, 6>> barScratch;
 
-int verbosity() { return static_cast<int>(g->OptionFlags & kOptVerbosity); }
 bool candles() { return (g->DataFlags & kDataCandles) != 0; }
 bool singlePrice() { return (g->DataFlags & (kDataT1 | kDataT8)) != 0; }
 bool diagnosticsOn() {

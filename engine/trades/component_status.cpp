@@ -55,9 +55,14 @@ bool hasText(const char* text) { return text && *text; }
 
 bool diagnosticsOn() { return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics); }
 
-// Copies at most kComponentNameLength characters and terminates.
+// Copies at most kComponentNameLength characters, fills the rest of the field
+// with zeros and terminates.
 void copyName(char* dest, const char* src) {
-  if (src != dest) std::strncpy(dest, src ? src : "", kComponentNameLength);
+  if (src != dest) {
+    const size_t n = src ? strnlen(src, kComponentNameLength) : 0;
+    if (n) std::memmove(dest, src, n);
+    std::memset(dest + n, 0, kComponentNameLength - n);
+  }
   dest[kComponentNameLength] = '\0';
 }
 

@@ -55,7 +55,7 @@ void append(std::vector<uint8_t>* out, const void* data, size_t size) {
 // Copies a name into a fixed field, zero-padded and cut to leave a zero.
 void putName(char* field, size_t size, const char* name) {
   std::memset(field, 0, size);
-  if (name) std::strncpy(field, name, size - 1);
+  if (name) std::memcpy(field, name, strnlen(name, size - 1));
 }
 
 // A name read from the file, always NUL-terminated.

@@ -22,6 +22,13 @@
 
 #define __stdcall __attribute__((stdcall))
 
+// The program fixtures are scripts, written as the script language's tests
+// need them (a dangling else, a fall-through, an unused local): g++'s style
+// warnings don't apply to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-else"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wunused-variable"
 namespace arithmetic_program {
 #include "front/programs/arithmetic.c"
 }
@@ -52,6 +59,7 @@ namespace gotos_program {
 namespace members_program {
 #include "front/programs/members.c"
 }
+#pragma GCC diagnostic pop
 
 SCRIPT(pricing,
   double hostRate(int days);

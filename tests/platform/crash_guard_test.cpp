@@ -42,11 +42,15 @@ __attribute__((noinline)) void readPastFileEnd(void* mapped) {
 
 __attribute__((noinline)) void returnsNormally(void* arg) { *static_cast<int*>(arg) = 7; }
 
+// Recurses until the stack runs out: the fault is the point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int recurse(int n) {
   volatile char pad[256];
   pad[0] = static_cast<char>(n);
   return recurse(n + 1) + pad[0];
 }
+#pragma GCC diagnostic pop
 void overflowStack(void*) { sink = recurse(0); }
 
 TEST(CrashGuardTest, FaultsComeBackAsSignalsTwiceInARow) {

@@ -148,11 +148,15 @@ __attribute__((noinline)) void writePastTheTop(void*) {
   for (uintptr_t i = 0; i < (64u << 20); i += 64) *reinterpret_cast<volatile char*>(p + i) = 0x41;
 }
 
+// Recurses until the stack runs out: the fault is the point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int recurse(int n) {
   volatile char pad[256];
   pad[0] = static_cast<char>(n);
   return recurse(n + 1) + pad[0];
 }
+#pragma GCC diagnostic pop
 void overflowStack(void*) { sink = recurse(0); }
 
 TEST(ScriptStackTest, FaultsOnTheScriptStackAreCaughtTwiceInARow) {

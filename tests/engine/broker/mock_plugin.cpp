@@ -48,7 +48,7 @@ broker::HttpSend httpSend = nullptr;
 broker::HttpStatus httpStatus = nullptr;
 broker::HttpResult httpResult = nullptr;
 broker::HttpFree httpFree = nullptr;
-int orderTexts = 0;
+[[maybe_unused]] int orderTexts = 0;  // not in every build of the mock
 
 double answer(const std::string& key, double fallback) {
   auto it = answers.find(key);
@@ -95,7 +95,7 @@ constexpr int kCommandReportProgress = 2001;
 // The mock's market keeps the engine's default trading week: it closes on
 // Friday 20:00 and opens on Sunday 23:00 UTC. History asked for a time in
 // between ends at the close, as a real broker's does (no weekend bars).
-double lastTradingTime(double t) {
+[[maybe_unused]] double lastTradingTime(double t) {  // not in the build with the old calls
   const double day = std::floor(t);
   const int weekday = (static_cast<int>(day) + 6) % 7;  // 0 Sunday; OLE day 0 was a Saturday
   const double hours = (t - day) * 24;

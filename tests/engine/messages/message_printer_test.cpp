@@ -634,7 +634,10 @@ TEST_F(PrinterTest, ReadyTextsGoWhereTheirFormattedTwinsGo) {
     twice += t.substr(0, 1023) + t.substr(0, 1023);
   }
   printText(kPrintLog, nullptr);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-overflow"  // a null text is the case here
   printMessage(kPrintLog, "%s", static_cast<const char*>(nullptr));
+#pragma GCC diagnostic pop
   twice += "(null)(null)";
   const std::vector<PrintedMessage> records = recordedMessages();
   recordMessages(false);

@@ -17,7 +17,10 @@ namespace engine {
 namespace {
 
 // Both texts into buffers filled alike beforehand: the whole buffers must be
-// the same, so nothing is written behind the text either.
+// the same, so nothing is written behind the text either. Cut texts are among
+// the cases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
 template <typename... Args>
 void expectAsSnprintf(size_t size, const char* format, Args... args) {
   char expected[1200], got[1200];
@@ -28,6 +31,7 @@ void expectAsSnprintf(size_t size, const char* format, Args... args) {
   EXPECT_EQ(length, expectedLength) << format << " size " << size;
   EXPECT_EQ(std::string(got, sizeof got), std::string(expected, sizeof expected)) << format << " size " << size;
 }
+#pragma GCC diagnostic pop
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

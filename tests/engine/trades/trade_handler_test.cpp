@@ -32,15 +32,15 @@ struct RoadCase {
   bool isShort;
   int lots;
   double o, h, l, c;    // the bar after the entry bar; entered at 1.1000
-  uint32_t flags;       // added to the trade's flags
-  double daysLater;     // the bar's time moved on by this many days
-  double spreadAfter;   // the asset's spread from the bar on (0: unchanged)
-  float fitWeight;      // 0: unchanged (1)
-  double capital;       // with leverage: the margin check
-  float trailStep, trailLock;
-  int exitBars;
-  bool binary;
-  bool closedBefore;    // a closed trade stays in the open list before it
+  uint32_t flags = 0;       // added to the trade's flags
+  double daysLater = 0;     // the bar's time moved on by this many days
+  double spreadAfter = 0;   // the asset's spread from the bar on (0: unchanged)
+  float fitWeight = 0;      // 0: unchanged (1)
+  double capital = 0;       // with leverage: the margin check
+  float trailStep = 0, trailLock = 0;
+  int exitBars = 0;
+  bool binary = false;
+  bool closedBefore = false;  // a closed trade stays in the open list before it
   float mfe = 0, mae = 0;  // excursions set before the bar (0: as the quiet bar left them)
 };
 

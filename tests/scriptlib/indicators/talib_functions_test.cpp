@@ -79,8 +79,6 @@ class TaFunctionsTest : public IndicatorTest {
   std::vector<double> periods, rPeriods;
 };
 
-Values fields(double a, double b, double c) { return {a, b, c}; }
-
 TEST_F(TaFunctionsTest, PriceFunctionsMatchTaLib) {
   std::vector<Row> rows = {
       {"ADX", [&](int) { return Values{ADX(14)}; },

@@ -181,7 +181,9 @@ class RunsInARowViewTest : public ::testing::Test {
     ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
     timer.Stop();
     settle();
-    if (duringRun) EXPECT_TRUE(seen) << "the timer saw the run";
+    if (duringRun) {
+      EXPECT_TRUE(seen) << "the timer saw the run";
+    }
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
