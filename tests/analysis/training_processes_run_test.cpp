@@ -108,6 +108,36 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
   }
 }
 
+// A two-cycle walk-forward training draws the same parameter charts on one
+// and on two cores: the bars are the mean of both cycles' steps, the second
+// cycle's figures coming from the training process that trained it, which
+// hands them back in a file of the cycle that the first process removes.
+TEST_F(TrainingProcessesRunTest, ParameterChartsAreTheSameOnOneAndTwoCores) {
+  TrainingRunFolder folder(history_);
+  const std::vector<std::string> charts = {"Log/Cross_EURUSD__p1.png", "Log/Cross_EURUSD__p2.png"};
+  std::map<std::string, std::string> single;
+  for (int cores = 1; cores <= 2; ++cores) {
+    SCOPED_TRACE("cores " + std::to_string(cores));
+    folder.removeDataFiles(".par");
+    for (const std::string& chart : charts) fs::remove(folder.app() / chart);
+    folder.writeScript("Cross", crossScript(cores, 2, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS"));
+    ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
+    EXPECT_EQ(cyclesTrainedHere(folder.output()), (cores == 1 ? std::vector<int>{1, 2} : std::vector<int>{1}))
+        << folder.output();
+    std::map<std::string, std::string> images;
+    for (const std::string& chart : charts) {
+      images[chart] = folder.file(chart);
+      EXPECT_FALSE(images[chart].empty()) << chart << folder.output();
+    }
+    EXPECT_TRUE(folder.dataFiles(".steps").empty());
+    if (cores == 1) {
+      single = images;
+      continue;
+    }
+    for (const std::string& chart : charts) EXPECT_TRUE(images[chart] == single[chart]) << chart << " differs";
+  }
+}
+
 // The first process loads the history and builds the bars for the run; the
 // training processes take them from the run's file instead (they say so
 // beside it, and the first process counts them in its diagnostics before it
