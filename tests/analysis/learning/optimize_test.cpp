@@ -276,6 +276,37 @@ TEST_F(OptimizeTest, TrainingPageAveragesTheCyclesOfEveryProcess) {
   g->CoreNumber = 1;
 }
 
+// A second training in the same program draws its own charts: the
+// selections of the session before are not added to its bars.
+TEST_F(OptimizeTest, ASecondTrainingDrawsOnlyItsOwnCharts) {
+  std::filesystem::create_directories("Log");
+  RecordingRunLinks links;
+  links.assetName = "EUR/USD";
+  links.logName = "Log/Opt";
+  setRunLinks(&links);
+  std::vector<double> objectives;
+  for (double session : {1.0, 2.0}) {
+    g->SessionStart = session;
+    resetOptimizeCounters();
+    resetParameterTable();
+    parameterTraining();
+    g->ModeFlags |= engine::kModeLogs;
+    for (int k = 1; k <= 3; ++k) {
+      setupCall();
+      optimize(20, 10, 30, 10, 0);
+      finishStep(session * k, 2, 1);
+      if (g->MoreSteps) g->StepCycle += 1;
+    }
+    selectBestParameter();
+    charts::RecordingCharts recorder;
+    writeTrainingPage();
+    ASSERT_EQ(recorder.charts().size(), 1u);
+    objectives = recorder.charts()[0]->layersOf("bars").at(0)->data;
+  }
+  setRunLinks(nullptr);
+  EXPECT_EQ(objectives, (std::vector<double>{2, 4, 6}));
+}
+
 TEST_F(OptimizeTest, WithoutTradesTheCurrentValueStays) {
   parameterTraining();
   for (int k = 1; k <= 2; ++k) {
