@@ -643,7 +643,6 @@ double trainingProfitFactor(const std::string& component) {
   return it == profitFactors.end() ? 0 : it->second;
 }
 
-
 void resetOptimizer() {
   cycleStateClean = false;
   opt = Optimizer();

@@ -3,10 +3,11 @@
 // cycle it was made in, the value selected and the figures of every step.
 // A training process (one of the processes a training is spread over) hands
 // the selections of each cycle it trains back to the first process in the
-// cycle's file "Data\<script>[_<cycle>].steps"; the first process takes them
-// in, and removes the files, before it draws the page, so that the page shows
-// the average of every cycle whatever the number of processes. Owns the
-// statistics of the process. GUI thread only; nothing here throws.
+// cycle's file "Data\<script>_<asset>[_<cycle>].steps", named as the cycle's
+// parameter file; the first process takes them in, and removes the files,
+// before it draws the page, so that the page shows the average of every
+// cycle whatever the number of processes. Owns the statistics of the
+// process. GUI thread only; nothing here throws.
 #pragma once
 
 #include <string>
