@@ -26,7 +26,7 @@ int progress(int percent, int seconds);  // draws the progress bar of a script w
 int slider(int number, int pos, int lo, int hi, string label, string tooltip);  // sets up slider 1-3 (0: the bar period) in the set-up call and returns its value
 void sound(string file);  // plays a sound file unless the settings mute it
 int login(int mode);  // 1 logs in to the selected broker, 2 logs out, 4 logs out and in again; returns 1 while logged in
-int exec(string program, string options, int mode);  // starts a program without a shell; mode 1 waits and returns its exit status, else its process id; -1 when it can't start
+int exec(string program, string options, int mode);  // starts a program without a shell; with a non-zero mode it waits and returns the exit status, else the process id; -1 when it can't start
 void quit(string text);  // ends the run after this bar, printing the text (may be null)
 int memory(int mode);  // 1 bytes allocated so far, 2 blocks in use, other: memory taken since the run started, in bytes
 int wait(int ms);  // pumps the window for ms milliseconds (0: once); 0 when Stop was pressed, else 1
@@ -147,7 +147,7 @@ var second(var date);  // second of an OLE date
 int dst(int zone, int n);  // 1 when daylight saving time is in force in the zone
 int workday(int n);  // 1 on a business day: inside the trading week `StartWeek`..`EndWeek`, not 1 January or 25 December
 int minutesAgo(int n);  // minutes from bar n to the current bar
-var minutesWithin(int n);  // minutes from the start of bar n to its last price
+var minutesWithin(int n);  // minutes by which the last price of bar n came after the bar's time
 int timeOffset(int zone, int days, int hh, int mm);  // bar offset of the bar at hh:mm local time, days back
 int market(int zone, int n);  // 1 when bar n lies within the market hours (`StartMarket`..`EndMarket`) of the zone
 int market(int zone);  // the same for the current bar
@@ -206,8 +206,8 @@ int http_proxy(string host, int port);  // sets a proxy for later requests
 int http_status(int id);  // state of a request: 0 running, -1 failed, else the answer's length
 int http_result(int id, string buffer, int size);  // copies a request's answer into a buffer; returns its length
 int http_free(int id);  // frees a request
-int ftp_download(string url, string path, string user, string password);  // starts downloading a file over FTPS; 1 when started
-int ftp_upload(string url, string path, string user, string password);  // starts uploading a file over FTPS; 1 when started
+int ftp_download(string url, string path, string user, string password);  // starts downloading a file over FTP (a login with a password only over TLS); 1 when started
+int ftp_upload(string url, string path, string user, string password);  // starts uploading a file over FTP (a login with a password only over TLS); 1 when started
 int ftp_getdate(string url, string user, string password);  // starts asking a file's size and time (then `ftp_size`, `ftp_timestamp`)
 void ftp_stop();  // stops the running transfer
 int ftp_size();  // size of the file of the last transfer in bytes
@@ -240,7 +240,7 @@ string dataStr(int handle, int row, int field);  // a field's bytes as a text
 // ---------------------------------------------------------------------------
 // Training and advise
 
-var optimize(var def, var lo, var hi, var step, var bias);  // a parameter that Train optimises from lo to hi in steps (negative: percent steps); def is used in a Test until it is trained; bias prefers later steps
+var optimize(var def, var lo, var hi, var step, var bias);  // a parameter that Train optimises from lo to hi in steps (a negative step: percent steps); a Test uses def until it is trained; a bias of b lets a later step win whose result is within b percent of the best
 void* loop(void* first, ...);  // the next of its arguments (assets or algorithms) for each training cycle; 0 after the last
 var adviseLong(int method, var objective, ...);  // a learning rule's prediction for a long trade from up to 20 signals; Train records the signals with the result of the trade that follows
 var adviseLong(int method, var objective, var* signals, int count);  // the same with the signals in an array
