@@ -34,6 +34,8 @@ struct SessionLocals {
   bool firstPass = true;             // the run's first pass through the cycle set-up
   bool exeBuilt = false;             // a compiled-code file was built; the run ends
   bool errorEnd = false;             // the run ends through an error
+  int runMode = 0;                   // the window's run mode at the start (Train, Test, Trade, replay)
+  bool barsReached = false;          // the run came to its bar loop
 };
 // The run's record (the bar loop asks it twice a bar, so inline).
 extern SessionLocals sessionLocalsRecord;

@@ -307,7 +307,7 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
   EXPECT_EQ(countRequests({"/v3/accounts/101-004-7654321-001/summary"}), 1);
 
   // A live account goes to the live endpoint; one without TLS is refused
-  // and nothing is sent.
+  // and nothing is sent: the message names the URL, not the token.
   window.answers.demo = false;
   window.answers.loginChoice.real = true;
   window.answers.broker.loggedIn = false;
@@ -316,9 +316,34 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
   EXPECT_FALSE(login());
   unsetenv("MIREL_LIVE_URL");
   EXPECT_TRUE(shown("Not an https URL: http://127.0.0.1:1/")) << allTexts();
-  EXPECT_TRUE(shown("No base URL - v3/accounts")) << allTexts();
-  EXPECT_TRUE(shown("Invalid access token?")) << allTexts();
+  EXPECT_FALSE(shown("Invalid access token?")) << allTexts();
   EXPECT_EQ(requests().size(), 2u);
+}
+
+// Without a URL for the account's endpoint (neither in Plugin/Mirel.ini nor
+// in the environment) the login fails before any request, and the message
+// names the setting that holds it; the token is not blamed.
+TEST_F(MirelTest, AMissingServiceUrlNamesItsSetting) {
+  struct Case {
+    bool real;
+    const char* settings;  // of Plugin/Mirel.ini
+    const char* message;
+  } cases[] = {
+      {false, "", "No service URL - set PracticeURL in Plugin/Mirel.ini (or MIREL_PRACTICE_URL)"},
+      {true, "PracticeURL = https://127.0.0.1:1/\n",
+       "No service URL - set LiveURL in Plugin/Mirel.ini (or MIREL_LIVE_URL)"},
+  };
+  for (const Case& c : cases) {
+    writeFile("Plugin/Mirel.ini", c.settings);
+    window.answers.demo = !c.real;
+    window.answers.loginChoice.real = c.real;
+    window.answers.broker.loggedIn = false;
+    clearRecordedMessages();
+    EXPECT_FALSE(login()) << c.message;
+    EXPECT_TRUE(shown(c.message)) << allTexts();
+    EXPECT_FALSE(shown("Invalid access token?")) << allTexts();
+    EXPECT_FALSE(shown("No base URL")) << allTexts();
+  }
 }
 
 // ---- history
