@@ -60,15 +60,17 @@ double typicalSpacing(const double* times, int count) {
   return d[d.size() / 2];
 }
 
-// Entries per day with data (at least 1).
+// The entries of a usual day with data: the median count of the days with
+// data (a Sunday's few bars or a shortened day lie below it), at least 1.
 double entriesPerDay(const double* times, int count) {
-  long long days = 0, last = 0;
+  std::vector<int> perDay;
   for (int i = 0; i < count; i++) {
-    const long long day = dayNumber(times[i]);
-    if (i == 0 || day != last) days++;
-    last = day;
+    if (i == 0 || dayNumber(times[i]) != dayNumber(times[i - 1])) perDay.push_back(0);
+    perDay.back()++;
   }
-  return std::max(1.0, double(count) / double(std::max(days, 1LL)));
+  if (perDay.empty()) return 1;
+  std::nth_element(perDay.begin(), perDay.begin() + perDay.size() / 2, perDay.end());
+  return std::max(1, perDay[perDay.size() / 2]);
 }
 
 // The entries between two labels: the fewest of a round step (minutes and

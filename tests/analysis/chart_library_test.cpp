@@ -198,24 +198,24 @@ TEST(DateLabelTest, EvenStepsFromTheFirstEntry) {
 }
 
 // A view of a few weeks of 4-hour bars (weekdays only) on a window's chart:
-// labels by the week or by every second day, each with its date; a view
-// that crosses no month boundary still gets its labels.
+// labels at even steps of whole days or half days, a day's first bar with
+// its date and a later one with its time.
 TEST(DateLabelTest, AFewWeeksGetDayLabels) {
   for (const auto& [weeks, pixels] : std::vector<std::pair<int, double>>{{3, 800}, {4, 800}, {6, 800}, {2, 1200}}) {
-    std::vector<double> t;
-    for (double day = chartTime(2024, 3, 4); t.size() < size_t(weeks * 5 * 6); day += 86400) {
-      const int weekday = int(std::floor(day / 86400 - chartTime(2001, 1, 1) / 86400)) % 7;  // 0 Monday
-      if (weekday >= 5) continue;
-      for (int h = 0; h < 24; h += 4) t.push_back(day + h * 3600);
-    }
+    const std::vector<double> t = weekdays(chartTime(2024, 3, 4), weeks * 5, 0, 24, 4);
     const std::vector<DateLabel> labels = dateLabels(t.data(), int(t.size()), pixels / t.size(), 50);
-    EXPECT_GE(labels.size(), size_t(weeks - 1)) << weeks << " weeks";  // the first Monday is the axis start
+    EXPECT_GE(labels.size(), size_t(weeks - 1)) << weeks << " weeks";
     for (const DateLabel& l : labels) {
-      EXPECT_EQ(chartDate(t[l.index]).hour, 0) << l.text << " starts a day";
-      EXPECT_EQ(l.text.substr(0, 3) == "Mar" || l.text.substr(0, 3) == "Apr", true) << l.text;
+      const ChartDate d = chartDate(t[l.index]);
+      EXPECT_TRUE(d.hour == 0 || d.hour == 12) << l.text;
+      if (d.hour == 0)
+        EXPECT_TRUE(l.text.substr(0, 3) == "Mar" || l.text.substr(0, 3) == "Apr") << l.text;
+      else
+        EXPECT_EQ(l.text, "12:00");
     }
-    for (size_t i = 1; i < labels.size(); i++)
-      EXPECT_GE((labels[i].index - labels[i - 1].index) * pixels / t.size(), 50) << weeks << " weeks";
+    const std::vector<int> between = gaps(labels);
+    EXPECT_EQ(between, std::vector<int>(between.size(), between.empty() ? 0 : between[0])) << weeks << " weeks";
+    for (int g : between) EXPECT_GE(g * pixels / t.size(), 50) << weeks << " weeks";
   }
 }
 

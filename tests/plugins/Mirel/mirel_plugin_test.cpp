@@ -323,27 +323,26 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
 // Without a URL for the account's endpoint (neither in Plugin/Mirel.ini nor
 // in the environment) the login fails before any request, and the message
 // names the setting that holds it; the token is not blamed.
-TEST_F(MirelTest, AMissingServiceUrlNamesItsSetting) {
-  struct Case {
-    bool real;
-    const char* settings;  // of Plugin/Mirel.ini
-    const char* message;
-  } cases[] = {
-      {false, "", "No service URL - set PracticeURL in Plugin/Mirel.ini (or MIREL_PRACTICE_URL)"},
-      {true, "PracticeURL = https://127.0.0.1:1/\n",
-       "No service URL - set LiveURL in Plugin/Mirel.ini (or MIREL_LIVE_URL)"},
-  };
-  for (const Case& c : cases) {
-    writeFile("Plugin/Mirel.ini", c.settings);
-    window.answers.demo = !c.real;
-    window.answers.loginChoice.real = c.real;
-    window.answers.broker.loggedIn = false;
-    clearRecordedMessages();
-    EXPECT_FALSE(login()) << c.message;
-    EXPECT_TRUE(shown(c.message)) << allTexts();
+class MirelWithoutUrl : public MirelTest {
+ protected:
+  void expectNamed(bool real, const char* settings, const char* message) {
+    writeFile("Plugin/Mirel.ini", settings);
+    window.answers.demo = !real;
+    window.answers.loginChoice.real = real;
+    EXPECT_FALSE(login());
+    EXPECT_TRUE(shown(message)) << allTexts();
     EXPECT_FALSE(shown("Invalid access token?")) << allTexts();
     EXPECT_FALSE(shown("No base URL")) << allTexts();
   }
+};
+
+TEST_F(MirelWithoutUrl, ThePracticeUrlOfADemoAccount) {
+  expectNamed(false, "", "No service URL - set PracticeURL in Plugin/Mirel.ini (or MIREL_PRACTICE_URL)");
+}
+
+TEST_F(MirelWithoutUrl, TheLiveUrlOfARealAccount) {
+  expectNamed(true, "PracticeURL = https://127.0.0.1:1/\n",
+              "No service URL - set LiveURL in Plugin/Mirel.ini (or MIREL_LIVE_URL)");
 }
 
 // ---- history

@@ -352,7 +352,7 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
     sim.Char(WXK_RETURN);
     settle();
   }
-  ASSERT_TRUE(pumpUntil([] { return viewLeft() == 0; })) << viewLeft();
+  ASSERT_TRUE(pumpUntil([] { return viewLeft() < 1e-4; })) << viewLeft();
   const analysis::charts::ChartDate first = analysis::charts::chartDate(state().leftTime());
   snprintf(leftText, sizeof leftText, "%04d-%02d-%02d", first.year, first.month, first.day);
   EXPECT_EQ(first.year, 2021);

@@ -58,8 +58,12 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     frame_ = new wxFrame(currentDialog(), wxID_ANY, wxString(), wxPoint(place.left, place.top), wxDefaultSize,
                          wxCAPTION | wxFRAME_TOOL_WINDOW | (currentDialog() ? wxFRAME_FLOAT_ON_PARENT : 0),
                          kPanelFrameName);
+    // A captioned popup without a close box: the window manager offers no
+    // close, and a close request that comes all the same is refused. Only
+    // the script and the program close the panel.
+    frame_->EnableCloseButton(false);
     frame_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
-      if (event.CanVeto()) event.Veto();  // only the script and the program close the panel
+      if (event.CanVeto()) event.Veto();
     });
     // The main window takes the frame with it when it goes; the panel then
     // lives on its model alone.
