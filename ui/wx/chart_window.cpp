@@ -150,10 +150,11 @@ int runNumber() {
   return port ? port->runCounter() : 0;
 }
 
-// A note in a box in the middle of the top of the area.
+// A note in a box in the middle of the top of the area, under the legends
+// of the main chart.
 void drawNote(wxDC& dc, const wxSize& area, const char* text) {
   const wxSize extent = dc.GetTextExtent(text);
-  const wxRect box((area.x - extent.x) / 2 - 8, 12, extent.x + 16, extent.y + 10);
+  const wxRect box((area.x - extent.x) / 2 - 8, 28, extent.x + 16, extent.y + 10);  // under the legends
   dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
   dc.SetBrush(wxBrush(wxColour(0xFF, 0xF8, 0xD0)));
   dc.DrawRectangle(box);

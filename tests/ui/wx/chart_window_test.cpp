@@ -35,6 +35,7 @@
 #include "platform/screen_capture.h"
 #include "tests/analysis/chart_fixture.h"
 #include "tests/analysis/recording_chart.h"
+#include "tests/engine/run/recording_window.h"
 #include "ui/wx/wx_view.h"
 
 namespace analysis {
@@ -475,6 +476,42 @@ TEST_F(ChartWindowTest, ANewChartShowsANoteUntilItIsDrawn) {
   EXPECT_GT(note, 1000) << "the note's box";
   shoot("chart_window_drawn.png");
   ui::wxview::chartWindow()->Destroy();
+  settle();
+}
+
+// Once a later run has begun, the chart it keeps is of an earlier run: the
+// window says so and turns its controls off but "Export" (the wheel does
+// nothing); the next chart, of the later run, turns them on again.
+TEST_F(ChartWindowTest, AChartOfAnEarlierRunTurnsItsControlsOff) {
+  engine_test::RecordingWindow window;
+  window.answers.console = false;
+  window.answers.runCounter = 1;
+  window.install();
+  openDemoChart();
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen() && ui::wxview::chartWindowPictureSize().width > 0; }));
+  settle();
+  wxWindow* zoomOut = wxWindow::FindWindowByLabel("Zoom Out", frame);
+  wxWindow* exportButton = wxWindow::FindWindowByLabel("Export", frame);
+  wxWindow* date = wxWindow::FindWindowByName("chartDate", frame);
+  ASSERT_TRUE(zoomOut && exportButton && date);
+  EXPECT_TRUE(zoomOut->IsEnabled() && date->IsEnabled());
+
+  window.answers.runCounter = 2;  // the next run has begun
+  ASSERT_TRUE(pumpUntil([&] { return !zoomOut->IsEnabled(); }));
+  EXPECT_FALSE(date->IsEnabled());
+  EXPECT_TRUE(exportButton->IsEnabled());
+  const wxPoint quarter = plotPoint(0.25, 0.5);
+  wheelAt(quarter.x, quarter.y, true);
+  EXPECT_DOUBLE_EQ(viewWidth(), 1) << "the wheel does nothing";
+  shoot("chart_window_earlier_run.png");
+
+  openDemoChart();  // the later run's chart
+  ASSERT_TRUE(pumpUntil([&] { return zoomOut->IsEnabled(); }));
+  EXPECT_TRUE(date->IsEnabled());
+  wheelAt(quarter.x, quarter.y, true);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
+  frame->Destroy();
   settle();
 }
 
