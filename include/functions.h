@@ -124,7 +124,7 @@ int panel(int rows, int columns, int colour, int width);  // opens an empty cont
 int panel(string file, int colour, int width);  // opens a control panel from a CSV file
 int panelSet(int row, int column, string text, int colour, int style, int type);  // sets a panel cell's text, colour and style; row -1 labels the Result button, -2 an Action entry
 string panelGet(int row, int column);  // the text of a panel cell
-int panelSave(string file);  // saves the panel's cells (default `Data/<script>.pan`); 0 when it can't
+int panelSave(string file);  // saves the panel's cells (default `Data/<script>_<asset>.pan`); 0 when it can't
 int panelLoad(string file);  // loads saved cells into the panel; 0 when it can't
 
 // ---------------------------------------------------------------------------
