@@ -88,6 +88,11 @@ inline void checkSeriesConsistency() {
   c.matrices = 0;
 }
 
+// Whether every series buffer of the cycle (and the set-up dummy) still has
+// the guard elements around it as they were laid out: false after a script
+// wrote just before or behind a series. The bar loop asks after each `run`.
+bool seriesGuardsIntact();
+
 // Prints "Matrix mismatch: <text>" for the matrix functions.
 void reportMatrixMismatch(const char* text);
 

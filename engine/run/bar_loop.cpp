@@ -608,6 +608,14 @@ TAVRO_BAR_STEP bool callRun() {
   return !runStoppedOnLoopThread();
 }
 
+// A script's write just outside a series, found by the series' guards after
+// `run` (or, at the cycle's end, after the last script calls): reported as a
+// crash is, and the run stops.
+TAVRO_RARE_STEP void reportSeriesGuards() { reportSeriesOverwrite(); }
+TAVRO_BAR_STEP void checkSeriesGuards() {
+  if (!seriesGuardsIntact()) reportSeriesGuards();
+}
+
 // After a fault in `run` of the lean loop, landed where the loop armed its
 // guard: what the guarded call and callRun do after a crash.
 void runCrashed(platform::ArmedScriptCalls* calls) {
@@ -1037,6 +1045,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   // The pool lines of virtual hedging: only when an asset with prices is flagged.
   if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) printPoolSummary();
   checkRetraining();
+  checkSeriesGuards();
   checkSeriesConsistency();
   if (!checkConstantParams(0)) return barError("\nError 032: Constant parameter changed");
   const uint32_t mode = g->RunState & kRunModes;
@@ -1397,6 +1406,7 @@ RunStep cycleEnd() {
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();
   writeDiagnostics(" Series");
+  if (!stopRequested()) checkSeriesGuards();
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");

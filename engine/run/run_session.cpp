@@ -886,6 +886,8 @@ int runSession() {
   return status;
 }
 
+bool sessionUnderWay() { return sessionRunning; }
+
 void startRetraining() {
   if (!windowPort() || !windowPort()->startTrainProcess()) reportNotAvailable("startTrainProcess");
 }
