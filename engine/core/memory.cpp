@@ -51,7 +51,8 @@ enum class BlockKind { kPlain, kZeroed, kFenced };
 // allocMemory, allocZeroed and allocFenced: a block from malloc, zeroed from
 // calloc, or fenced pages.
 void* allocBlock(uint64_t size, const char* name, BlockKind kind) {
-  const uint64_t n = blockSize(size);
+  // (A fenced block is whole pages anyway, and its fence begins at its size.)
+  const uint64_t n = kind == BlockKind::kFenced ? size : blockSize(size);
   if (n >= kMemoryLimit) {
     reportSystemError("Error 060: %s memory limit exceeded (%d MB)", name, megabytes(n));
     return nullptr;
@@ -86,7 +87,7 @@ void* allocFenced(uint64_t size, const char* name) { return allocBlock(size, nam
 void freeFenced(void* block, uint64_t size) {
   if (block == nullptr) return;
   --liveBlocks;
-  platform::freeFencedPages(block, static_cast<size_t>(blockSize(size)));
+  platform::freeFencedPages(block, static_cast<size_t>(size));
 }
 
 void freeMemory(void* block) {

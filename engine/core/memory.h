@@ -27,7 +27,8 @@ void freeMemory(void* block);
 // pages between two inaccessible ones, so that a script's write far outside
 // faults in the script's own code, where the crash guard reports it, instead
 // of damaging the allocator's records and ending the program later. The same
-// limit, messages and counts as allocZeroed.
+// limit, messages and counts as allocZeroed; the fence begins at size rounded
+// up to whole pages.
 void* allocFenced(uint64_t size, const char* name);
 // Frees a block of allocFenced; size as it was asked for. Null is ignored.
 void freeFenced(void* block, uint64_t size);

@@ -23,6 +23,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_functions.h"
 #include "engine/state/global_state.h"
+#include "platform/process_memory.h"
 
 namespace engine {
 
@@ -31,21 +32,19 @@ SeriesCounters seriesCounters = {0, 0, 0};
 
 namespace {
 
-// Guard elements on each side of a buffer, an even number: with the fenced
-// blocks' page alignment every buffer then starts on 16 bytes, as the shift
-// wants (see shiftValues).
+// Guard elements on each side of a buffer. A buffer and its guards take an
+// even number of doubles, so that with the fenced blocks' page alignment
+// every buffer starts on 16 bytes, as the shift wants (see shiftValues).
 constexpr int kGuardElements = 4;
 constexpr uint64_t kGuardBits = 0x7FF4A5C3E1D20F96ull;  // a NaN no arithmetic makes
 constexpr uint64_t kBlockBytes = 1 << 16;                // the least fenced block of buffers
 
-// The doubles a buffer of n elements holds: n + 1, made even.
-constexpr int64_t heldElements(int64_t n) { return (n + 2) & ~int64_t{1}; }
-// Guards, buffer and guards.
-constexpr int64_t framedElements(int64_t n) { return heldElements(n) + 2 * kGuardElements; }
+// Guards, the n + 1 elements of a buffer, guards, made even.
+constexpr int64_t framedElements(int64_t n) { return (n + 1 + 2 * kGuardElements + 1) & ~int64_t{1}; }
 
 void writeGuards(double* buffer, int64_t n) {
   for (int i = 1; i <= kGuardElements; ++i) std::memcpy(buffer - i, &kGuardBits, sizeof kGuardBits);
-  double* above = buffer + heldElements(n);
+  double* above = buffer + n + 1;
   for (int i = 0; i < kGuardElements; ++i) std::memcpy(above + i, &kGuardBits, sizeof kGuardBits);
 }
 
@@ -54,12 +53,12 @@ bool guardsIntact(const double* buffer, int64_t n) {
   static_assert(kGuardElements == 4);
   const __m128i pattern = _mm_set1_epi64x(static_cast<int64_t>(kGuardBits));
   const auto* below = reinterpret_cast<const __m128i*>(buffer - kGuardElements);
-  const auto* above = reinterpret_cast<const __m128i*>(buffer + heldElements(n));
+  const auto* above = reinterpret_cast<const __m128i*>(buffer + n + 1);
   const __m128i changed =
       _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_load_si128(below), pattern),
                                 _mm_xor_si128(_mm_load_si128(below + 1), pattern)),
-                   _mm_or_si128(_mm_xor_si128(_mm_load_si128(above), pattern),
-                                _mm_xor_si128(_mm_load_si128(above + 1), pattern)));
+                   _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(above), pattern),
+                                _mm_xor_si128(_mm_loadu_si128(above + 1), pattern)));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -77,7 +76,9 @@ std::vector<Block> blocks;
 double* carveBuffer(int64_t n, const char* label) {
   const int64_t need = framedElements(n);
   if (blocks.empty() || blocks.back().capacity - blocks.back().used < need) {
-    const uint64_t bytes = std::max<uint64_t>(kBlockBytes, static_cast<uint64_t>(need) * sizeof(double));
+    const uint64_t page = platform::pageSize();
+    const uint64_t bytes = std::max<uint64_t>(
+        kBlockBytes, (static_cast<uint64_t>(need) * sizeof(double) + page - 1) / page * page);
     auto* base = static_cast<double*>(allocFenced(bytes, label));
     if (!base) return nullptr;
     blocks.push_back({base, bytes, 0, static_cast<int64_t>(bytes / sizeof(double))});
