@@ -441,6 +441,7 @@ void MainWindow::loadAccountList() {
   std::string fileName = platform::convertPath(kAccountListFile);
   std::string text;
   if (!readWholeFile(fileName, &text) || text.empty()) return;
+  platform::dropByteOrderMark(text);
   warnIfAccountListShared(fileName);
   accountListLoaded = true;
   accountBox.reset();

@@ -197,6 +197,14 @@ TEST_F(ControlPanelTest, ExampleFileOpensTwoByThree) {
   EXPECT_EQ(grid.GetCellText(0, 2), "");
 }
 
+// A panel file saved by an editor that puts a byte order mark in front keeps
+// its first cell as written.
+TEST_F(ControlPanelTest, AByteOrderMarkIsNoPartOfTheFirstCell) {
+  writeFile("Data/marked.csv", "\xEF\xBB\xBFMode,x\n1.5,y\n");
+  EXPECT_EQ(panel("Data\\marked.csv", 0xFFFFFF, 90), 4);
+  EXPECT_EQ(grid().GetCellText(0, 0), "Mode");
+}
+
 TEST_F(ControlPanelTest, MergeMarkersAndTheirRanges) {
   // A marker in column 0 is a text; a marker without a filled field to its
   // left merges nothing; a second marker starts at the first.
