@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int timesIn(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class CommandLineRunTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
   CommandLineRunTest() : ProgramFolder("tavro_cli_test") {
@@ -289,10 +295,34 @@ TEST_F(CommandLineRunTest, MissingHistoryYearsAreNamedInTheSummary) {
       << output_;
   EXPECT_NE(output_.find("\nTest: Years EUR/USD 2022..2023\n"), std::string::npos) << output_;
   const size_t summary = output_.find("\nTrades ");
-  const size_t tested = output_.find("\nTested 2023..2023 of 2022..2023: no history for the other years\n");
+  const size_t tested = output_.find("\nTested 2023 of 2022..2023: no history for 2022\n");
   ASSERT_NE(summary, std::string::npos) << output_;
   ASSERT_NE(tested, std::string::npos) << output_;
   EXPECT_LT(summary, tested) << output_;
+}
+
+// A year without history between years that have it, and one whose file is
+// empty: each gets its Error 055 line, the summary names both, and a trade
+// held across the missing year (its bars bridge it, with a year's rollover)
+// gets the gap warning.
+TEST_F(CommandLineRunTest, MissingYearsInTheMiddleAreNamedAndATradeAcrossGetsTheGapWarning) {
+  for (const char* years : {"2021-2021", "2023-2023"}) {
+    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                                 "' EUR/USD " + years + " 1 > /dev/null";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+  }
+  std::ofstream(app_ / "History" / "EURUSD_2024.t6");  // an empty file
+  copyAssetList();
+  writeScript("Bridged",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2021;\n  EndDate = 2024;\n"
+              "  LookBack = 20;\n  vars Price = series(priceClose(0), 0);\n"
+              "  if(CurrentBar == 250) enterLong(0);\n  if(CurrentBar == 270) exitLong(\"\", 0, 0);\n}\n");
+  EXPECT_EQ(runTavro("-run Bridged"), 0) << output_;
+  for (const char* line : {"\nError 055: EUR/USD history missing (2022 8192 History\\EURUSD_2022.t6)\n",
+                           "\nError 055: EUR/USD history missing (2024 8192 History\\EURUSD_2024.t6)\n",
+                           "\nWarning 035: [EUR/USD::L5001] 367 days gap Fri 2021-12-31\n",
+                           "\nTested 2021, 2023 of 2021..2024: no history for 2022, 2024\n"})
+    EXPECT_EQ(timesIn(output_, line), 1) << line << "\n" << output_;
 }
 
 // A script that writes next to a series (before its first element, behind its
