@@ -364,12 +364,13 @@ void reportMatrixMismatch(const char* text) {
   printMessage(kPrintClass2 | kPrintLog | kPrintWindow, "\nMatrix mismatch: %s", text ? text : "");
 }
 
-bool seriesGuardsIntact() {
+bool seriesGuardsIntact(bool withSetupDummies) {
+  for (int i = 0; i < made; ++i)
+    if (slots[i].buffer && !guardsIntact(slots[i].buffer, slots[i].length)) return false;
+  if (!withSetupDummies) return true;
   if (!guardsIntact(setupBase, kSetupSeriesLength)) return false;
   for (const GrownDummy& d : grownDummies)
     if (!guardsIntact(d.block + kGuardElements, d.length)) return false;
-  for (int i = 0; i < made; ++i)
-    if (slots[i].buffer && !guardsIntact(slots[i].buffer, slots[i].length)) return false;
   return true;
 }
 

@@ -684,8 +684,8 @@ TAVRO_BAR_STEP bool callRun() {
 // `run` (or, at the cycle's end, after the last script calls): reported as a
 // crash is, and the run stops.
 TAVRO_RARE_STEP void reportSeriesGuards() { reportSeriesOverwrite(); }
-TAVRO_BAR_STEP void checkSeriesGuards() {
-  if (!seriesGuardsIntact()) reportSeriesGuards();
+TAVRO_BAR_STEP void checkSeriesGuards(bool withSetupDummies) {
+  if (!seriesGuardsIntact(withSetupDummies)) reportSeriesGuards();
 }
 
 // After a fault in `run` of the lean loop, landed where the loop armed its
@@ -1117,7 +1117,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   // The pool lines of virtual hedging: only when an asset with prices is flagged.
   if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) printPoolSummary();
   checkRetraining();
-  checkSeriesGuards();
+  checkSeriesGuards((g->RunState & (kRunSetup | kRunFirstBar)) != 0);
   checkSeriesConsistency();
   if (!checkConstantParams(0)) return barError("\nError 032: Constant parameter changed");
   const uint32_t mode = g->RunState & kRunModes;
@@ -1501,7 +1501,7 @@ RunStep cycleEnd() {
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();
   writeDiagnostics(" Series");
-  if (!stopRequested()) checkSeriesGuards();
+  if (!stopRequested()) checkSeriesGuards(true);
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");
