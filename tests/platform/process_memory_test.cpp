@@ -5,9 +5,13 @@
 
 #include <sys/mman.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/crash_guard.h"
 
 namespace {
 
@@ -55,6 +59,25 @@ TEST(ProcessMemoryTest, PopulatedPagesArePresentZeroAndWritable) {
   map[(pages - 1) * page - 1] = 9;
   EXPECT_EQ(map[page] + map[(pages - 1) * page - 1], 16);
   munmap(map, pages * page);
+}
+
+// A fenced block is zero-filled and writable over whole pages; a byte just
+// before it or just behind its last page faults.
+TEST(ProcessMemoryTest, AFencedBlockFaultsJustOutsideItsPages) {
+  const size_t page = platform::pageSize();
+  auto* block = static_cast<uint8_t*>(platform::allocFencedPages(page + 100));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % page, 0u);
+  for (size_t i = 0; i < 2 * page; ++i) ASSERT_EQ(block[i], 0) << i;
+  block[0] = 1;
+  block[2 * page - 1] = 2;
+  struct Write {
+    uint8_t* at;
+  } before{block - 1}, behind{block + 2 * page};
+  auto write = [](void* w) { *static_cast<volatile uint8_t*>(static_cast<Write*>(w)->at) = 7; };
+  EXPECT_EQ(platform::guardedCall(write, &before), SIGSEGV);
+  EXPECT_EQ(platform::guardedCall(write, &behind), SIGSEGV);
+  platform::freeFencedPages(block, page + 100);
 }
 
 }  // namespace
