@@ -15,7 +15,17 @@
 
 namespace {
 
+// Built with AddressSanitizer (make sanitize), the process's memory is the
+// sanitizer's: freed blocks stay in its quarantine and it maps and locks
+// memory its own way, so what these tests count says nothing about the code.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "memory counts under AddressSanitizer are its own"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
+
 TEST(ProcessMemoryTest, PrivateBytesGrowWithALargeBlockAndShrinkAfterIt) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const uint64_t before = platform::privateBytes();
   ASSERT_GT(before, 0u);
   const size_t size = 64u << 20;
@@ -42,6 +52,7 @@ size_t presentPages(uint8_t* begin, size_t pages) {
 // empty range does nothing. Advice alone would be dropped where the process
 // runs under an emulator.
 TEST(ProcessMemoryTest, PopulatedPagesArePresentZeroAndWritable) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const size_t page = platform::pageSize();
   const size_t pages = (40u << 20) / page;
   auto* map = static_cast<uint8_t*>(
