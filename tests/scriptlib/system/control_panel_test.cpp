@@ -127,7 +127,7 @@ TEST(PanelFileTest, ReaderCutsRowsAndColumns) {
       {"a,b,c", false, 0, 0, {}},                                 // no line feed
       {"", false, 0, 0, {}},
       {"t\\x2Cu,v\\x3B\n", true, 1, 2, {"t,u", "v;"}},            // the grid's escapes are read back
-      {std::string("p,q\n\0r,s\n", 9).c_str(), true, 1, 2, {"p", "q"}},
+      {"p,q\n\0r,s\n", true, 1, 2, {"p", "q"}},                 // a zero byte ends the text
   };
   for (const Case& c : cases) {
     PanelFileFields fields;
