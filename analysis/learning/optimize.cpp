@@ -40,6 +40,10 @@ constexpr int kTrainLine = 0x15;
 constexpr int kErrorLine = 0x405;
 constexpr int kErrorClass = 0x20005;
 constexpr double kUnsetAbove = 1.5e38;
+// The entries of a parameter line that was refused (a value outside 0 ..
+// kUnsetAbove, or no number): unset for every reader, and taken by
+// storedValue as "use the default" without reading the line again.
+constexpr double kParameterRefused = 2e38;
 constexpr uint32_t kNoStepPhases = engine::kPhaseRules | engine::kPhaseFactors |
                                    engine::kPhaseParametersStored | engine::kPhaseCycleFactors;
 constexpr int kMaxLoopElements = 256;
@@ -114,11 +118,15 @@ const char* findComponentLine(const char* text, const std::string& name) {
 }
 
 // Parses the component's line into the table from index on; the numbers of
-// the line stop at the table's end. Returns the count of numbers read.
+// the line stop at the table's end. Returns the count of numbers read, or -1
+// (after "Error 043") when one of them is not a parameter value (below 0,
+// above kUnsetAbove or NaN): then the line's entries are marked refused, so
+// that every parameter of it takes its default, and the line is not read again.
 int parseComponentLine(int index) {
   const std::string name = componentOfOptimizer();
   const char* p = findComponentLine(g->ParameterText, name);
   int count = 0;
+  bool sound = true;
   while (p) {
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '=') {
@@ -130,11 +138,15 @@ int parseComponentLine(int index) {
     const double v = std::strtod(p, &end);
     if (end == p) break;
     if (index + count >= kParameterTableSize) break;
+    if (!(v >= 0 && v <= kUnsetAbove)) sound = false;
     opt.table[index + count] = v;
     ++count;
     p = end;
   }
-  return count;
+  if (sound) return count;
+  std::fill(opt.table + index, opt.table + index + count, kParameterRefused);
+  engine::reportSystemError("Error 043: %s wrong parameter!", name.c_str());
+  return -1;
 }
 
 void reportMissingParameters() {
@@ -151,15 +163,11 @@ double storedValue(double value, double def) {
   if (!g->ParameterText || !g->ParameterText[0] || def <= 0) return value;
   const int i = opt.tableIndex;
   if (i < 0 || i >= kParameterTableSize) return value;
+  if (opt.table[i] == kParameterRefused) return value;
   if (opt.table[i] > kUnsetAbove) {
-    if (parseComponentLine(i) == 0) {
-      reportMissingParameters();
-      return value;
-    }
-    if (!(opt.table[i] >= 0 && opt.table[i] <= kUnsetAbove)) {
-      engine::reportSystemError("Error 043: %s wrong parameter!", componentOfOptimizer().c_str());
-      return value;
-    }
+    const int read = parseComponentLine(i);
+    if (read == 0) reportMissingParameters();
+    if (read <= 0) return value;
   }
   return opt.table[i];
 }

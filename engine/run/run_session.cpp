@@ -915,6 +915,8 @@ int runSession() {
   return status;
 }
 
+bool sessionUnderWay() { return sessionRunning; }
+
 void startRetraining() {
   if (!windowPort() || !windowPort()->startTrainProcess()) reportNotAvailable("startTrainProcess");
 }

@@ -47,6 +47,8 @@ inline SessionLocals& sessionLocals() { return sessionLocalsRecord; }
 // event pumped inside a run asks again) or was stopped by an error (a printed
 // error, a crash, or a stop request).
 int runSession();
+// True from the start of runSession to its end (the run's end path included).
+bool sessionUnderWay();
 
 // The training processes that this run's main process started, by core:
 // entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when

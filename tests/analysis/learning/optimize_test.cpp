@@ -411,13 +411,32 @@ TEST_F(OptimizeTest, ReadingAParameterLineStopsAtTheEndOfTheTable) {
   EXPECT_EQ(printed(), "");
 }
 
+// Every value of a parameter line must be a parameter value (0 .. 1.5e38, not
+// NaN); one that is not refuses the whole line once: every parameter takes its
+// default on every bar, instead of the wrong value from the second bar on or
+// for the parameters after the first.
 TEST_F(OptimizeTest, AWrongOrMissingParameterIsReported) {
   g->RunState = engine::kRunTest;
   g->ModeFlags |= engine::kModeTrainParameters;
-  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND -1 5\n");
+  for (const char* line : {"EUR/USD:TREND -1 5\n", "EUR/USD:TREND 44.9 -5=> 1.0\n", "EUR/USD:TREND 44.9 nan\n",
+                           "EUR/USD:TREND 4 -nan=> 1.2\n", "EUR/USD:TREND 1e39 5\n", "EUR/USD:TREND 4 inf\n"}) {
+    SCOPED_TRACE(line);
+    resetParameterTable();
+    std::snprintf(g->ParameterText, kParameterTextSize, "%s", line);
+    for (int bar = 0; bar < 3; ++bar) {
+      resetCycleState();
+      EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
+      EXPECT_EQ(optimize(-3, -10, 10, 1, 0), 3);
+    }
+    const std::string shown = printed();
+    EXPECT_EQ(shown, "Error 043: EUR/USD:TREND wrong parameter!") << shown;
+  }
+  resetParameterTable();
+  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND 44.9 5=> 1.0\n");
   resetCycleState();
-  EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
-  EXPECT_NE(printed().find("Error 043: EUR/USD:TREND wrong parameter!"), std::string::npos);
+  EXPECT_EQ(optimize(2, 0, 50, 1, 0), 44.9);
+  EXPECT_EQ(optimize(3, 0, 10, 1, 0), 5);
+  EXPECT_EQ(printed(), "");
 
   resetParameterTable();
   std::snprintf(g->ParameterText, kParameterTextSize, "GBP/USD:TREND 1 5\n");
