@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build test demo bench fuzz sanitize clean
 
 all: build
 
@@ -47,6 +47,23 @@ bench: build
 # FUZZ_JOBS (default 2) at a time; results in build/fuzz/.
 fuzz: build
 	@bash tools/fuzz.sh $(BUILD)
+
+# The sanitizer sweep: the whole suite (benchmarks and fuzz targets aside)
+# built with AddressSanitizer and UBSan in $(SAN_BUILD) and run; a finding
+# fails its test. Far slower than `make test`, so not part of it. The crash
+# guard and the fatal-signal hook keep their signals; leaks are not looked
+# for (engine memory lives as long as the process, and the leak checker hangs
+# under qemu-user); a request that can't be met returns null, as the engine
+# expects of malloc; an i386 program under qemu-user gets the 3 GiB address
+# space the sanitizer expects (see cmake/testing.cmake).
+SAN_BUILD ?= build-sanitize
+SAN_ENV = QEMU_RESERVED_VA=0xbf000000 \
+  ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1:quarantine_size_mb=16:detect_stack_use_after_return=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitize: deps
+	$(SAN_ENV) cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON
+	$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
+	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE 'bench|fuzz' --timeout 3000
 
 clean:
 	rm -rf $(BUILD)

@@ -9,6 +9,8 @@
 
 #include "analysis/chart_building.h"
 #include "engine/run/run_functions.h"
+#include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 
 namespace analysis {
 namespace {
@@ -19,6 +21,10 @@ constexpr double kClickZoom = 0.5;      // a "Zoom +" click halves the view
 constexpr uint32_t kCurveFlags = kChartNoTrades | kChartNoEquity | kChartNoCandles;
 
 ViewerCommandSender commandSender = nullptr;
+
+// A command sent now starts a replay run: the run loop takes it (no test
+// records it), a window is there, and no run is under way.
+bool startsRun() { return !commandSender && engine::windowPort() && !engine::runModeOn(); }
 
 void send(int command) {
   if (commandSender)
@@ -40,9 +46,10 @@ void ChartWindowState::setChartRange(double x0, double x1, int bars, uint32_t fl
     equity = !(flags & kChartNoEquity);
     trades = !(flags & kChartNoTrades);
     candles = !(flags & kChartNoCandles);
-    replay_ = false;
+    if (!holdReplay_) replay_ = false;
     mouseMode = MouseMode::Move;
   }
+  holdReplay_ = false;
   x0_ = x0;
   x1_ = x1;
   previousBars_ = bars_;
@@ -168,9 +175,20 @@ bool ChartWindowState::scroll(ScrollRequest request, int thumb) {
   return moveLeft(double(position) / kScrollRange);
 }
 
+double ChartWindowState::leftTime() const {
+  if (!hasChart()) return visibleX0();
+  // As chart building finds the first bar of the view.
+  const int first = std::clamp(int(std::floor(barAt(visibleX0()))), 0, bars_);
+  return times_[size_t(first)];
+}
+
 bool ChartWindowState::pickDate(int year, int month, int day) {
   if (!hasChart() || !hasTimeAxis()) return false;
-  return moveLeft(viewport_.getViewPortAtValue("x", charts::chartTime(year, month, day)));
+  const double date = charts::chartTime(year, month, day);
+  const int first = std::clamp(int(std::ceil(barAt(date))), 0, bars_);
+  // A little past the bar's time, so that rounding keeps it the first bar.
+  const double past = first < bars_ ? (times_[size_t(first) + 1] - times_[size_t(first)]) * 1e-3 : 0;
+  return moveLeft(viewport_.getViewPortAtValue("x", times_[size_t(first)] + past));
 }
 
 bool ChartWindowState::moveLeft(double left) {
@@ -188,7 +206,12 @@ void ChartWindowState::skip() { send(2); }
 
 void ChartWindowState::setReplay(bool on) {
   replay_ = on;
+  // Pressed while no run is under way, "Replay" starts the replay run and
+  // stays pressed through that run's first chart, which is a new one: the
+  // run plays at once.
+  holdReplay_ = on && startsRun();
   send(on ? 3 : 4);
+  holdReplay_ = false;
 }
 
 }  // namespace analysis

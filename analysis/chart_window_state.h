@@ -81,9 +81,12 @@ class ChartWindowState {
   ScrollBar scrollBar() const;
   bool scroll(ScrollRequest request, int thumb = 0);
 
-  // The date picker: the chart time at the left edge, and a picked date (at
-  // midnight) moved to the left edge. False without a time axis.
-  double leftTime() const { return visibleX0(); }
+  // The date picker: the time of the first bar in view (the first bar that
+  // the chart of the view draws), and a picked date (at midnight): the first
+  // bar at or after it becomes the first bar in view, as far as the view
+  // can go (a date before the chart's first bar shows the first bar). False
+  // without a time axis or when the view stays.
+  double leftTime() const;
   bool pickDate(int year, int month, int day);
 
   // The check boxes. Curve toggles change only the flags of the next chart.
@@ -92,10 +95,14 @@ class ChartWindowState {
   MouseMode mouseMode = MouseMode::Move;
 
   // "Step" unchecks "Replay" and sends 1, "Skip" sends 2, "Replay" sends 3
-  // when checked and 4 when unchecked.
+  // when checked and 4 when unchecked. Checked while no run is under way,
+  // "Replay" starts a replay run that plays: the run's first chart (a new
+  // chart) leaves it checked and so goes on at once.
   void step();
   void skip();
   void setReplay(bool on);
+  // The replay run ended: "Replay" is released without a command.
+  void endReplay() { replay_ = false; }
 
  private:
   // Moves the view's left edge; true when it changed.
@@ -108,6 +115,7 @@ class ChartWindowState {
   double x0_ = 0, x1_ = 0;
   int bars_ = 0, previousBars_ = 0;
   bool replay_ = false;
+  bool holdReplay_ = false;  // "Replay" started the run: its first chart keeps it pressed
 };
 
 }  // namespace analysis

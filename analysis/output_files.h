@@ -13,8 +13,8 @@
 namespace analysis {
 
 // Opens the file with the engine's opener; on failure it prints "\nError 062:
-// Can't open %s (%s:%i)" with the name without folder, the mode and the
-// system error number, unless silent, and returns null.
+// Can't open %s (%s)" with the name without folder and the reason ("No such
+// file or directory"), unless silent, and returns null.
 FILE* openOutputFile(const std::string& name, const char* mode, bool silent);
 
 // Reads up to maxBytes of the file; false when it cannot be opened.

@@ -5,7 +5,11 @@
 # program. Each target runs for a few seconds in `make test` (label fuzz) from
 # its seed folders, and for FUZZ_SECONDS under `make fuzz` (tools/fuzz.sh).
 # Without clang++ (with its i386 runtimes) no fuzz target is built.
-find_program(TAVRO_CLANGXX NAMES clang++)
+if(TAVRO_SANITIZE)
+  set(TAVRO_CLANGXX "")  # the sweep's build: its sanitizer runtime is gcc's
+else()
+  find_program(TAVRO_CLANGXX NAMES clang++)
+endif()
 set(TAVRO_FUZZ_LAUNCHER ${PROJECT_SOURCE_DIR}/tools/clang_fuzz.sh)
 
 # tavro_fuzz(<name> SOURCES <harness and instrumented sources...>

@@ -49,11 +49,11 @@ typedef struct AssetRecord {
   var _Price;                        // +0  last ask price
   var _Spread;                       // +8  ask minus bid
   var _RollLong;                     // +16  rollover per lot and day
-  var _RollShort;                    // +24
+  var _RollShort;                    // +24  rollover per lot and day of a short position
   var _PIP;                          // +32  size of one pip in price units
   var _PIPCost;                      // +40  account-currency value of one pip per lot
   var _MarginCost;                   // +48  margin per lot; 0 = derived from Leverage
-  var _Leverage;                     // +56
+  var _Leverage;                     // +56  account value per unit of margin (buying power)
   var _LotAmount;                    // +64  contracts or units per lot
   var _PriceMultiplier;              // +72  broker prices are multiplied by it when not 0
   var _PriceOffset;                  // +80  added after the multiplier
@@ -68,13 +68,13 @@ typedef struct AssetRecord {
   var _EntryLimit;                   // +152
   var _ExitLimit;                    // +160
   var _WinPayout;                    // +168  percent, binary payout mode
-  var _LossPayout;                   // +176
+  var _LossPayout;                   // +176  percent lost, binary payout mode
   var _TickMidSum;                   // +184  sum of the tick midpoints of the current bar
   char _reserved192[48];             // +192  fields of the trade code
   var* _OpenArray;                   // +240  per-bar prices, one double per bar of the run
-  var* _CloseArray;                  // +244
-  var* _HighArray;                   // +248
-  var* _LowArray;                    // +252
+  var* _CloseArray;                  // +244  per-bar close prices
+  var* _HighArray;                   // +248  per-bar high prices
+  var* _LowArray;                    // +252  per-bar low prices
   var* _MeanArray;                   // +256  non-null once the bars are built
   var* _ValueArray;                  // +260  market value (spread or value column)
   var* _VolumeArray;                 // +264  market volume
@@ -89,7 +89,7 @@ typedef struct AssetRecord {
   int _LastPriceBar;                 // +300  last bar in which a price arrived
   int _BarTicks;                     // +304  prices received in the current bar
   int _BarsOffset;                   // +308  BarOffset with which the bars were built
-  int _MaxLots;                      // +312
+  int _MaxLots;                      // +312  most lots of one entry; 0 = no limit
   int _AssetFlags;                   // +316  kAsset* bits
   int _DayBars;                      // +320
   int _DayMark;                      // +324
@@ -185,10 +185,10 @@ typedef struct TradeRecord {
   float _EntryLimit;                 // +12  0 = market entry; else the level of a stop or limit entry
   float _TakeProfit;                 // +16  distance at entry, price level once open; 0 = none
   float _TrailLock;                  // +20  trail lock fraction
-  float _StopLevel;                  // +24  0 = none
+  float _StopLevel;                  // +24  stop price level; 0 = none
   float _StopDistance;               // +28  signed towards the loss side once open
   float _TrailLevel;                 // +32  price at which trailing starts
-  float _TrailDistance;              // +36
+  float _TrailDistance;              // +36  distance of the trailing stop from the price
   float _TrailSlope;                 // +40  fraction
   float _TrailStep;                  // +44  fraction
   float _Spread;                     // +48  spread paid at entry (shorts); the current spread (longs)
@@ -201,11 +201,11 @@ typedef struct TradeRecord {
   int _ExitBars;                     // +76  exit time limit in bars; 0 = none
   int _EntryBars;                    // +80  life of a pending entry in bars
   int _Lots;                         // +84  lots still open
-  int _EntryBar;                     // +88
+  int _EntryBar;                     // +88  bar of the entry
   int _ExitBar;                      // +92  while open: the bar of the latest TMF call
   int _Id;                           // +96  broker order id, or the simulated id
   var _EntryTime;                    // +100  OLE date (UTC); pending: due time of a delayed entry
-  var _ExitTime;                     // +108
+  var _ExitTime;                     // +108  OLE date (UTC) of the exit; 0 while open
   int _Flags;                        // +116  kTrade* bits
   float _TmfParameters[8];           // +120
   var _OrderLimit;                   // +152  the order limit setting at entry
@@ -225,7 +225,7 @@ typedef struct TradeRecord {
   float _BrokerStop;                 // +260  stop level last sent to the broker
   float _FixedResult;                // +264  when not 0 it replaces the computed value
   int _TrailStepBar;                 // +268  bar of the last trail step
-  int _LotsAtEntry;                  // +272
+  int _LotsAtEntry;                  // +272  lots at the entry
 } TradeRecord;
 
 // Structure 4: One contract of an asset's chain; also a row of a ".t8" file. No engine record yet: written here by hand. 40 bytes.
@@ -285,319 +285,319 @@ typedef struct PlotElement {
 
 // Structure 9: The engine's `GlobalState` (engine/state/global_state.h). 2228 bytes.
 typedef struct GlobalState {
-  var _Lots;                         // +0  lots setting
-  var _Margin;                       // +8  margin per entry (account currency)
-  var _Risk;                         // +16  risk limit per entry; 0 = none
-  var _Capital;                      // +24  account capital; 0 = not set
-  var _Stop;                         // +32  stop distance or level of new entries; 0 = none
-  var _Trail;                        // +40  trail distance or level of new entries
-  var _TrailSlope;                   // +48  percent
-  var _TrailLock;                    // +56  percent
-  var _TrailStep;                    // +64  percent
-  var _TakeProfit;                   // +72  take-profit distance or level of new entries
-  var _Entry;                        // +80  entry limit of new entries (distance or level); 0 = market
-  var _OrderDelay;                   // +88  order delay in seconds
-  int _ExitBars;                     // +96  exit time of new trades in bars; 0 = none
-  int _EntryBars;                    // +100  life of a pending entry in bars
-  int _TradeMode;                    // +104  trade-mode setting (hedging, partial closing)
-  int _OptionFlags;                  // +108  kOpt* bits
-  int _AlertResult;                  // +112  answer of the alert box
-  int _LifeTime;                     // +116  bars a trade lives, renewed by later entries; 0 = none
-  var _Slippage;                     // +120  simulated slippage in seconds
-  var _BarPeriod;                    // +128  minutes
-  var _RoundStep;                    // +136  last step used by `roundto`
-  var _FuzzyRange;                   // +144
-  var _FuzzyLevel;                   // +152
-  int _GapDays;                      // +160  history gap check, days; 0 = off
-  int _InSampleBars;                 // +164  length of the in-sample part of a walk-forward cycle
-  int _MonteCarloRuns;               // +168  0 = no Monte Carlo analysis
-  int _Confidence;                   // +172  Monte Carlo confidence level in percent; 0 = none
-  var _ConfidenceDrawdown;           // +176  Monte Carlo drawdown at the Confidence level
-  var _StopFactor;                   // +184  factor of the stop sent to the broker
-  var _OrderLimit;                   // +192
-  var _TrailPercent;                 // +200  trail speed in percent while the stop is behind the entry
-  var _PriceMultiplier;              // +208  set by the script; applied to asset prices
-  var _PriceOffset;                  // +216
-  int _NumCores;                     // +224  training processes; negative = processors + this
-  int _CoreNumber;                   // +228  1 = the main process
+  var _Lots;                         // +0  lots of a new entry when `enterLong`/`enterShort` get 0 (default 1)
+  var _Margin;                       // +8  margin per entry, account currency: an entry without a lots argument gets max(`Lots`, Margin / MarginCost) lots; 0 or below: no entries (default 1e-8)
+  var _Risk;                         // +16  most money a new entry may lose at its stop, account currency; 0 = no limit
+  var _Capital;                      // +24  account capital, account currency: the return figures of the report use it; 0 = not set
+  var _Stop;                         // +32  stop of new entries: below half the price a distance in price units, else a price level; 0 = none
+  var _Trail;                        // +40  trailing of new entries: once the price is this far beyond the entry (price units, or a level), the stop follows it; needs a `Stop`; 0 = none
+  var _TrailSlope;                   // +48  percent of the price's move beyond the trail level by which the stop follows (default 100)
+  var _TrailLock;                    // +56  percent of the profit that the stop locks in as the price moves; 0 = none
+  var _TrailStep;                    // +64  percent of the distance between stop and price by which the stop moves each bar; 0 = none
+  var _TakeProfit;                   // +72  take-profit of new entries: below half the price a distance in price units, else a price level; 0 = none
+  var _Entry;                        // +80  entry limit of new entries: a distance in price units (positive: a stop entry above the price, negative: a limit entry below) or a level; 0 = at the market
+  var _OrderDelay;                   // +88  seconds a new entry waits before it is sent; 0 = none
+  int _ExitBars;                     // +96  bars after which a new trade is closed (ExitType "Time"); 0 = never
+  int _EntryBars;                    // +100  bars a pending entry waits for its entry limit before it is cancelled (default 1)
+  int _TradeMode;                    // +104  1 (default): an entry closes the asset's open trades of the other side; 2 or more: long and short trades stay open side by side; bit 4 virtual hedging
+  int _OptionFlags;                  // +108  verbosity in bits 0-2 (OPT_... of flags.h; default 1), diagnostics, alerts
+  int _AlertResult;                  // +112  answer of the alert box (`msg`)
+  int _LifeTime;                     // +116  bars a trade lives, renewed by every later entry of its component; 0 = none
+  var _Slippage;                     // +120  simulated slippage of Test entries and exits, seconds of price movement (default 5)
+  var _BarPeriod;                    // +128  bar period in minutes (default 60; 1440 a day)
+  var _RoundStep;                    // +136  the last step `roundto` used
+  var _FuzzyRange;                   // +144  width of the transition zone of the fuzzy comparisons (`aboveF`, `eq` ...), price units
+  var _FuzzyLevel;                   // +152  truth value above which `fuzzy` gives 1 (default 0.5)
+  int _GapDays;                      // +160  days without prices that the history check reports as a gap; 0 = off
+  int _InSampleBars;                 // +164  bars of the in-sample part of the current walk-forward cycle
+  int _MonteCarloRuns;               // +168  resampled curves of the Monte Carlo analysis at the end of a Test (default 200); 0 = none
+  int _Confidence;                   // +172  confidence level of the Monte Carlo analysis in percent, for the capital required; 0 = none
+  var _ConfidenceDrawdown;           // +176  result: the Monte Carlo drawdown at the `Confidence` level, account currency
+  var _StopFactor;                   // +184  the stop sent to the broker is this many times the stop distance (default 1.5); the trade's own stop stays
+  var _OrderLimit;                   // +192  the limit price of the next order; 0 = at the market
+  var _TrailPercent;                 // +200  speed of a trailing stop in percent while the stop is still behind the entry (default 100)
+  var _PriceMultiplier;              // +208  when not 0, asset prices are multiplied by it when loaded (for prices in other units)
+  var _PriceOffset;                  // +216  added to asset prices after `PriceMultiplier`
+  int _NumCores;                     // +224  processes that train walk-forward cycles at once; negative: the processors minus this many
+  int _CoreNumber;                   // +228  number of this training process; 1 = the main process
   char _reserved232[16];             // +232
-  int _TrainMode;                    // +248  training-mode word
-  int _FillMode;                     // +252
+  int _TrainMode;                    // +248  training mode bits
+  int _FillMode;                     // +252  0: a stop fills exactly at its level; 1 (default): a gap fills at the open; 3 or more: script exits fill at the next bar; bit 8: fills after the order delay
   int _HistoryStride;                // +256  bytes per history record in memory
-  int _MarketMinutes;                // +260
-  var _NowTime;                      // +264  when not 0, replaces the current time
-  var _SpreadFactor;                 // +272  factor of contract spreads
-  int _StartMarket;                  // +280  hhmm
-  int _EndMarket;                    // +284  hhmm
-  int _MaxLong;                      // +288  most long trades of a component; 0 = no limit
-  int _MaxShort;                     // +292  most short trades
-  var _ReportScale;                  // +296  divisor of per-trade figures in summaries; 0 counts as 1
-  int _LogNumber;                    // +304  "_%i" added to log names when not 0
-  int _EntryFlags;                   // +308  kEntry* bits copied into new trades
-  int _AccountSymbol;                // +312  currency character, default '$'
+  int _MarketMinutes;                // +260  trading minutes of a day, for the size of history requests and the daily arrays (default 360)
+  var _NowTime;                      // +264  when not 0, an OLE date that replaces the current time
+  var _SpreadFactor;                 // +272  factor of the spread of contracts (default 1)
+  int _StartMarket;                  // +280  opening time of the market, hhmm UTC (default 930), for `market`, `dayOpen` ...
+  int _EndMarket;                    // +284  closing time of the market, hhmm UTC (default 1600)
+  int _MaxLong;                      // +288  most open long trades of a component; more entries are refused; 0 = no limit
+  int _MaxShort;                     // +292  most open short trades of a component; 0 = no limit
+  var _ReportScale;                  // +296  divisor of the per-trade figures of the summaries; 0 counts as 1
+  int _LogNumber;                    // +304  when not 0, "_<number>" is added to the log names
+  int _EntryFlags;                   // +308  ENTRY_... bits copied into new trades
+  int _AccountSymbol;                // +312  currency character of money amounts (default '$')
   int _AccountDigit;                 // +316  decimals of money amounts; 0 = automatic
-  var _PoolStop;                     // +320  broker stop of pool trades, fraction of the price
-  var _Amount;                       // +328  entry size in units (standard lots for currency pairs); 0 = off
-  int _CoreHandOff;                  // +336  training process the run is handed to; 0 = none
+  var _PoolStop;                     // +320  stop of pool trades at the broker, as a fraction of the price (default 0.25)
+  var _Amount;                       // +328  size of new entries in units of the asset (for currency pairs in standard lots of 100000); 0 = off
+  int _CoreHandOff;                  // +336  training process to which the run was handed; 0 = none
   var _MaxRequests;                  // +340  most broker requests per second; 0 = no limit
   var _OrderDuration;                // +348  seconds a good-till-cancelled order lives; 0 = no limit
-  int _ComboLeg;                     // +356  current leg of a contract combination
-  void* _CurrentCombo;               // +360  four contract slots, four trade slots
-  ComponentStatus* _LongStatus;      // +364
-  ComponentStatus* _ShortStatus;     // +368
-  PerformanceStats _Stats;           // +372  cleared at each cycle start
-  int _MaxOpenTrades;                // +660
-  var _ProfitPeak;                   // +664  peak of min(equity, closed profit)
-  var _EquityPeak;                   // +672  highest equity of the run
-  var _EquityLow;                    // +680  lowest equity since that peak
+  int _ComboLeg;                     // +356  the current leg of a contract combination
+  void* _CurrentCombo;               // +360  the current contract combination (four contracts, four trades)
+  ComponentStatus* _LongStatus;      // +364  statistics of the current component's long side
+  ComponentStatus* _ShortStatus;     // +368  statistics of the current component's short side
+  PerformanceStats _Stats;           // +372  the run's performance statistics (wins, losses, drawdowns), cleared at each cycle start
+  int _MaxOpenTrades;                // +660  the most trades open at one time in this run
+  var _ProfitPeak;                   // +664  highest account value so far (the lower of equity and closed profit), account currency
+  var _EquityPeak;                   // +672  highest equity of the run, account currency
+  var _EquityLow;                    // +680  lowest equity since `EquityPeak`, account currency
   char _reserved688[8];              // +688
-  int _ProfitPeakBar;                // +696
-  int _EquityPeakBar;                // +700
-  int _EquityLowBar;                 // +704
-  int _LongestDrawdownStart;         // +708
+  int _ProfitPeakBar;                // +696  bar of `ProfitPeak`
+  int _EquityPeakBar;                // +700  bar of `EquityPeak`
+  int _EquityLowBar;                 // +704  bar of `EquityLow`
+  int _LongestDrawdownStart;         // +708  first bar of the longest drawdown
   int _WinStreak;                    // +712  current run of winning trades
-  int _LossStreak;                   // +716
-  var _WinStreakSum;                 // +720  profit of the current winning run
-  var _LossStreakSum;                // +728
-  var _MeanMargin;                   // +736  running mean of MarginSum
-  var _LastQuoteTime;                // +744
-  var _NextBarEnd;                   // +752
-  var _BarRangeSum;                  // +760  sum of high - low of the current asset
-  int _HistoryRequestSize;           // +768  records per history request
-  float _SplitFactor;                // +772
-  var _HistoryStart;                 // +776  latest first-record time over the run's assets
-  var _DrawdownLow;                  // +784  lowest equity since ProfitPeak
-  int _DrawdownLowBar;               // +792
-  int _AssetsListed;                 // +796
-  var _StartBalance;                 // +800
+  int _LossStreak;                   // +716  current run of losing trades
+  var _WinStreakSum;                 // +720  profit of the current winning run, account currency
+  var _LossStreakSum;                // +728  loss of the current losing run, account currency
+  var _MeanMargin;                   // +736  running mean of `MarginSum`, account currency
+  var _LastQuoteTime;                // +744  OLE date of the last price quote
+  var _NextBarEnd;                   // +752  OLE date at which the bar being built ends
+  var _BarRangeSum;                  // +760  sum of high - low of the current asset's bars, price units
+  int _HistoryRequestSize;           // +768  records per history request to the broker (default 300)
+  float _SplitFactor;                // +772  factor of the last price split found in the history; 1 after an outlier
+  var _HistoryStart;                 // +776  latest first-record time over the run's assets, OLE date
+  var _DrawdownLow;                  // +784  lowest account value since `ProfitPeak`, account currency
+  int _DrawdownLowBar;               // +792  bar of `DrawdownLow`
+  int _AssetsListed;                 // +796  number of assets in the asset list
+  var _StartBalance;                 // +800  account balance at the start of the run, account currency
   char _reserved808[16];             // +808
-  var _MarginValue;                  // +824
-  var _MarginSum;                    // +832
-  var _RiskTotal;                    // +840  risk of the open trades at their stops
-  var _WinValue;                     // +848  value of the open winning trades
-  var _LossValue;                    // +856  value of the open losing trades, positive
-  var _Balance;                      // +864
-  var _Equity;                       // +872
+  var _MarginValue;                  // +824  margin of the open trades, account currency
+  var _MarginSum;                    // +832  margin of the open trades as summed per trade, account currency
+  var _RiskTotal;                    // +840  money the open trades lose at their stops, account currency
+  var _WinValue;                     // +848  value of the open winning trades, account currency
+  var _LossValue;                    // +856  value of the open losing trades, positive, account currency
+  var _Balance;                      // +864  account balance: capital plus closed results, account currency
+  var _Equity;                       // +872  balance plus the value of the open trades, account currency
   int _ActiveTradeCount;             // +880  open trades plus pending entries
-  int _PendingCount;                 // +884
-  int _OpenShortCount;               // +888
-  int _OpenLongCount;                // +892
-  int _WinningOpenCount;             // +896
-  int _LosingOpenCount;              // +900
+  int _PendingCount;                 // +884  pending entries
+  int _OpenShortCount;               // +888  open short trades
+  int _OpenLongCount;                // +892  open long trades
+  int _WinningOpenCount;             // +896  open trades in profit
+  int _LosingOpenCount;              // +900  open trades at a loss
   int _SecuredWinCount;              // +904  winning open trades whose stop is beyond the entry
   char _reserved908[8];              // +908
-  int _BarZone;                      // +916
-  int _BarOffset;                    // +920  minutes added to bar times; -1 = default
-  int _TimeFrame;                    // +924
-  int _FrameOffset;                  // +928
-  int _NumTotalCycles;               // +932
-  int _SampleCycles;                 // +936
-  int _NumTrainCycles;               // +940
-  int _NumWFOCycles;                 // +944  negative = anchored
-  int _NumYears;                     // +948  negative = no price history
-  int _NumDays;                      // +952
-  int _StartDate;                    // +956  YYYYMMDD or a year
-  int _EndDate;                      // +960
-  int _StartWeek;                    // +964  weekday * 10000 + hhmm
-  int _EndWeek;                      // +968
-  int _UpdateDays;                   // +972
-  int _BarsSetting;                  // +976  copied into MaxBars
-  int _UnstablePeriod;               // +980
-  int _LookBack;                     // +984
-  int _DataSplit;                    // +988  percent used for training
-  int _SkipPeriod;                   // +992
-  int _DetrendMode;                  // +996
-  int _WeekendMode;                  // +1000
-  int _SeriesFactor;                 // +1004
-  var _FitWeightRatio;               // +1008
-  var _FitWeightScale;               // +1016
-  var _EdgeWeight;                   // +1024  weight of the first and last optimisation step
-  var _EdgeWeight2;                  // +1032  weight of the second and second-to-last step
+  int _BarZone;                      // +916  time zone of bar times, hours from UTC (default 24: UTC)
+  int _BarOffset;                    // +920  minutes added to bar times; -1 = default (daily bars end at 15:40)
+  int _TimeFrame;                    // +924  bars per time frame of series and indicators (0 or 1: every bar)
+  int _FrameOffset;                  // +928  bar offset of the time frames
+  int _NumTotalCycles;               // +932  repetitions of the whole run (0 or 1: once)
+  int _SampleCycles;                 // +936  passes with shifted bars whose statistics are averaged (default 1)
+  int _NumTrainCycles;               // +940  training cycles (default 1)
+  int _NumWFOCycles;                 // +944  walk-forward cycles; negative = anchored (each trains from the start); 0 = none
+  int _NumYears;                     // +948  years of history to test; negative = no price history is loaded
+  int _NumDays;                      // +952  days of history to test; 0 = years count
+  int _StartDate;                    // +956  first date of the test, YYYYMMDD or a year
+  int _EndDate;                      // +960  last date of the test, YYYYMMDD or a year
+  int _StartWeek;                    // +964  start of the trading week, weekday (1 Monday) * 10000 + hhmm UTC (default 72300: Sunday 23:00)
+  int _EndWeek;                      // +968  end of the trading week (default 52000: Friday 20:00)
+  int _UpdateDays;                   // +972  outside Trade, history older than this many days is downloaded again; 0 = never
+  int _BarsSetting;                  // +976  number of bars a script without history makes; copied into `MaxBars`
+  int _UnstablePeriod;               // +980  extra bars that recursive indicators (EMA ...) run in before their values count (default 40)
+  int _LookBack;                     // +984  bars before the first trading bar that series and indicators need (default 80; raised by indicators in the set-up call)
+  int _DataSplit;                    // +988  percent of each walk-forward cycle's bars used for training; 0 = no split
+  int _SkipPeriod;                   // +992  length of the periods that the skip modes (MODE_SKIP1..3) skip, bars (default 120)
+  int _DetrendMode;                  // +996  bits that detrend or invert prices for training
+  int _WeekendMode;                  // +1000  bits 0-1 weekend level (default 2: no bars over weekends), 4 log out over the weekend, 8 the asset's own market hours
+  int _SeriesFactor;                 // +1004  multiplier of the number of series a script may make (default 1)
+  var _FitWeightRatio;               // +1008  weight of the last training bar relative to the first (default 1: equal)
+  var _FitWeightScale;               // +1016  scale of the training weight (default 1)
+  var _EdgeWeight;                   // +1024  weight of the first and last optimisation step (default 0.8)
+  var _EdgeWeight2;                  // +1032  weight of the second and second-to-last step (default 0.9)
   var _OptFRatio;                    // +1040  OptF compression ratio of the portfolio analysis
-  float _FitWeight;                  // +1048
-  int _FrameFactor;                  // +1052
-  int _WFOPeriod;                    // +1056
+  float _FitWeight;                  // +1048  training weight of the current bar
+  int _FrameFactor;                  // +1052  bars of the current time frame
+  int _WFOPeriod;                    // +1056  bars of one walk-forward cycle (training plus test); 0 = from `NumWFOCycles`
   char _pad1060[4];                  // +1060  used by the host only
-  int _DayCounter;                   // +1064
+  int _DayCounter;                   // +1064  number of the current day of the run
   int _RunDays;                      // +1068  length of the two daily arrays
-  int _RetrainDays;                  // +1072
-  var _SessionStart;                 // +1076  UTC start of the session
+  int _RetrainDays;                  // +1072  days between automatic retraining while trading; 0 = none
+  var _SessionStart;                 // +1076  UTC start of the session, OLE date
   char _reserved1084[16];            // +1084
   var _NowOffset;                    // +1100  days added to the current time
-  ContractEntry* _CurrentContract;   // +1108  a zeroed dummy when none
-  int _DownloadRetries;              // +1112  attempts of a history download
-  var _OutlierRatio;                 // +1116
-  int _PollPeriod;                   // +1124  live poll period in ms
-  int _PriceSmoothing;               // +1128
+  ContractEntry* _CurrentContract;   // +1108  the current contract; a zeroed dummy when none
+  int _DownloadRetries;              // +1112  attempts of a history download (default 2)
+  var _OutlierRatio;                 // +1116  price ratio between two quotes beyond which a price counts as an outlier (default 2: 1 + 2 * sqrt(days per bar))
+  int _PollPeriod;                   // +1124  live poll period in ms (default 249)
+  int _PriceSmoothing;               // +1128  bars over which live price jumps above 10 pips are smoothed; 0 = off
   float _HistoryTimeShift;           // +1132  milliseconds added to history record times
-  int _TockInterval;                 // +1136  milliseconds between calls of the script's `tock`
-  int _ExpiryTime;                   // +1140  expiry time of day of contracts, hhmm
+  int _TockInterval;                 // +1136  milliseconds between calls of the script's `tock` (default 60000)
+  int _ExpiryTime;                   // +1140  time of day at which contracts expire, hhmm (default 1200)
   char _SliderBlock[32];             // +1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
-  int _ProgressPercent;              // +1176
-  int _ProgressSecond;               // +1180
+  int _ProgressPercent;              // +1176  the last `progress` percentage
+  int _ProgressSecond;               // +1180  the last `progress` second value
   char* _InfoText;                   // +1184  the script's own status text; null = none
-  int _FirstBar;                     // +1188
-  int _NumBars;                      // +1192
+  int _FirstBar;                     // +1188  first bar with prices of all assets
+  int _NumBars;                      // +1192  number of bars of the run, lookback included
   int _MaxBars;                      // +1196  capacity of the per-bar arrays
-  int _RunMinutes;                   // +1200  length of the simulated period
+  int _RunMinutes;                   // +1200  length of the simulated period in minutes
   char _reserved1204[4];             // +1204
-  int _CurrentBar;                   // +1208
-  int _TotalCycle;                   // +1212
-  int _SampleCycle;                  // +1216
+  int _CurrentBar;                   // +1208  number of the current bar (0 = the first of the run)
+  int _TotalCycle;                   // +1212  current repetition of the whole run, from 1
+  int _SampleCycle;                  // +1216  current sample cycle, from 1
   char _reserved1220[4];             // +1220
   int _OptimizeCalls;                // +1224  `optimize` calls in a bar
   int _NumParameters;                // +1228  optimised parameters
-  int _StepCycle;                    // +1232
-  int _ParCycle;                     // +1236
-  int _TrainCycle;                   // +1240
-  int _WFOCycle;                     // +1244  0 = no walk-forward
-  int _StartBar;                     // +1248
-  int _RunBars;                      // +1252
-  int _LoopCount[2];                 // +1256  elements of the two script loops
+  int _StepCycle;                    // +1232  current step of the parameter being optimised
+  int _ParCycle;                     // +1236  number of the parameter being optimised, from 1
+  int _TrainCycle;                   // +1240  current training cycle
+  int _WFOCycle;                     // +1244  current walk-forward cycle, from 1; 0 = no walk-forward
+  int _StartBar;                     // +1248  first bar after the lookback: the first bar that trades
+  int _RunBars;                      // +1252  number of bars after `StartBar`
+  int _LoopCount[2];                 // +1256  elements of the two `loop` lists
   char _reserved1264[8];             // +1264
-  int _LoopCycle[2];                 // +1272
+  int _LoopCycle[2];                 // +1272  current element number of the two `loop` lists
   char _reserved1280[8];             // +1280
-  int _WFOSelect;                    // +1288
-  int _PrintSelect;                  // +1292
-  int _MoreSteps;                    // +1296  the optimiser has more steps (loop training)
-  int _LoopTraining;                 // +1300
+  int _WFOSelect;                    // +1288  the walk-forward cycle to run alone; negative counts from the last; 0 = all
+  int _PrintSelect;                  // +1292  digits selecting the training step that prints (cycle, loops, parameter, step)
+  int _MoreSteps;                    // +1296  the optimiser has more steps
+  int _LoopTraining;                 // +1300  the loop element being trained; 0 = none
   int _AssetCount;                   // +1304  assets loaded for the run
   var _ParameterValue;               // +1308  value of the current optimisation step
-  var _CycleProfitMax;               // +1316
-  var _CycleProfitMin;               // +1324
+  var _CycleProfitMax;               // +1316  highest net result of the current cycle so far, account currency
+  var _CycleProfitMin;               // +1324  lowest net result of the current cycle so far, account currency
   int _CycleStartBar;                // +1332  first bar of the current walk-forward cycle
-  int _TrainWindow;                  // +1336
-  int _TestWindow;                   // +1340
+  int _TrainWindow;                  // +1336  bars of the training part of a data split
+  int _TestWindow;                   // +1340  bars of one test part of a data split
   char _reserved1344[4];             // +1344
-  int _UserBarMode;                  // +1348
+  int _UserBarMode;                  // +1348  0: bars on the `BarPeriod` grid; else the script decides where bars end (live)
   int _AssetLoop;                    // +1352  a script loop over assets, trades or components runs
-  int _PhantomCount;                 // +1356
-  int _FailedExits;                  // +1360
+  int _PhantomCount;                 // +1356  open phantom trades
+  int _FailedExits;                  // +1360  exits that the broker refused in this run
   int _ComponentCounter;             // +1364  numbers of the long component records of the run
-  int _EndBar;                       // +1368
-  int _OrderBookRow;                 // +1372
+  int _EndBar;                       // +1368  last bar of the simulation
+  int _OrderBookRow;                 // +1372  first row of the current order book in its data set
   char _pad1376[4];                  // +1376  used by the host only
   char _reserved1380[8];             // +1380
-  int _TimePeriod;                   // +1388
-  var* _LastSeries;                  // +1392
-  var* _DailyTimes;                  // +1396  RunDays entries, once per session
-  var* _DailyEquity;                 // +1400
-  int _RSession;                     // +1404  R session handle, kept over global resets
-  char* _ParameterText;              // +1408  engine text buffers of trained data
-  char* _FactorText;                 // +1412
-  char* _RuleText;                   // +1416
-  char* _ExtraText;                  // +1420  fourth engine text buffer
+  int _TimePeriod;                   // +1388  period of the last indicator call, bars
+  var* _LastSeries;                  // +1392  the series of the last `series` or indicator call
+  var* _DailyTimes;                  // +1396  OLE date per day of the run (`RunDays` entries)
+  var* _DailyEquity;                 // +1400  equity per day of the run, account currency
+  int _RSession;                     // +1404  R session handle
+  char* _ParameterText;              // +1408  trained parameters of the cycle (the ".par" file's text)
+  char* _FactorText;                 // +1412  trained factors of the cycle (the ".fac" file's text)
+  char* _RuleText;                   // +1416  trained rules of the cycle (the ".c" file's text)
+  char* _ExtraText;                  // +1420  a fourth text buffer of trained data
   char _reserved1424[8];             // +1424
-  TradeRecord* _CurrentTrade;        // +1432
-  AssetRecord* _CurrentAsset;        // +1436
-  BarTimeRecord* _BarTimes;          // +1440
-  float* _EquityCurve;               // +1444  equity per bar
-  var* _ProfitCurve;                 // +1448  equity per bar over sample cycles
-  var* _DrawdownCurve;               // +1452
-  var* _DrawdownQuantiles;           // +1456  Monte Carlo result, 20 f64
-  char* _AlgoName;                   // +1460  "" when none
-  char* _ScriptName;                 // +1464
+  TradeRecord* _CurrentTrade;        // +1432  the current trade (in trade loops and trade functions)
+  AssetRecord* _CurrentAsset;        // +1436  the current asset's record: prices, spread, `_PIP`, `_PIPCost`, `_LotAmount` ...
+  BarTimeRecord* _BarTimes;          // +1440  bar time records, one per bar
+  float* _EquityCurve;               // +1444  equity per bar (floats)
+  var* _ProfitCurve;                 // +1448  equity per bar averaged over sample cycles
+  var* _DrawdownCurve;               // +1452  drawdown per bar averaged over sample cycles
+  var* _DrawdownQuantiles;           // +1456  Monte Carlo drawdowns at 5%, 10% ... 100% (20 values)
+  char* _AlgoName;                   // +1460  the current algorithm name ("" when none)
+  char* _ScriptName;                 // +1464  the script's name
   char* _SecondSource;               // +1468  second source of a compiled-code file
-  char* _AssetListName;              // +1472
-  char* _TradeListFile;              // +1476  null = no trade list
-  char* _CommandText;                // +1480  "-d" text of the command line, or the history file named on it
-  char* _HistorySuffix;              // +1484  16-byte buffer
+  char* _AssetListName;              // +1472  name of the asset list of the run
+  char* _TradeListFile;              // +1476  the trade list file of the run; null = none
+  char* _CommandText;                // +1480  the "-d" text of the command line, or the history file named on it
+  char* _HistorySuffix;              // +1484  a suffix added to the names of history files (16 bytes)
   char _pad1488[4];                  // +1488  used by the host only
-  char* _FactorFileName;             // +1492
+  char* _FactorFileName;             // +1492  name of the factor file
   char _pad1496[4];                  // +1496  used by the host only
   char _pad1500[4];                  // +1500  used by the host only
   char _pad1504[4];                  // +1504  used by the host only
-  void* _AssetNames;                 // +1508  the run's asset-name array
+  void* _AssetNames;                 // +1508  the run's asset names, for `loop`
   char _pad1512[4];                  // +1512  used by the host only
   char _pad1516[4];                  // +1516  used by the host only
-  char* _UnderlyingRoot;             // +1520
-  char* _ContextText;                // +1524  `debuginfo` text appended to error messages; null = none
+  char* _UnderlyingRoot;             // +1520  root name of the current underlying
+  char* _ContextText;                // +1524  `debuginfo` text added to error messages; null = none
   char _reserved1528[4];             // +1528
-  char* _SelectedAsset;              // +1532  copy of the selected asset name, 64 bytes
+  char* _SelectedAsset;              // +1532  the asset selected in the window (64 bytes)
   char _pad1536[4];                  // +1536  used by the host only
   var _CycleProfitFactors[8];        // +1540  profit factor per sample cycle; later cycles in the last
   var _CurveScale;                   // +1604  drawdown factor of the CBI comparison; 0 counts as 1
-  int _PlotScale;                    // +1612  pixels per bar
-  int _PlotWidth;                    // +1616
-  int _PlotHeight1;                  // +1620
-  int _PlotHeight2;                  // +1624
+  int _PlotScale;                    // +1612  pixels per bar of charts (default 5)
+  int _PlotWidth;                    // +1616  most pixels of a chart's width (default 2048)
+  int _PlotHeight1;                  // +1620  pixel height of the price chart (default 480)
+  int _PlotHeight2;                  // +1624  pixel height of each further chart panel (default 160)
   int _reserved1628;                 // +1628  chart values that no reader takes
   int _reserved1632;                 // +1632  (reset to 0)
   int _reserved1636;                 // +1636  (reset to 0x1000000)
-  int _ColorUp;                      // +1640  0xRRGGBB
-  int _ColorDown;                    // +1644
-  int _ColorEquity;                  // +1648
-  int _ColorDD;                      // +1652
-  int _ColorWin;                     // +1656
-  int _ColorLoss;                    // +1660
+  int _ColorUp;                      // +1640  colour of rising candles, 0xRRGGBB
+  int _ColorDown;                    // +1644  colour of falling candles, 0xRRGGBB
+  int _ColorEquity;                  // +1648  colour of the equity curve, 0xRRGGBB
+  int _ColorDD;                      // +1652  colour of the drawdown curve, 0xRRGGBB
+  int _ColorWin;                     // +1656  colour of winning trades' lines, 0xRRGGBB
+  int _ColorLoss;                    // +1660  colour of losing trades' lines, 0xRRGGBB
   char _reserved1664[8];             // +1664
-  int _ParChartColors[3];            // +1672  objective, win, loss of the training page
+  int _ParChartColors[3];            // +1672  objective, win, loss colours of the training page
   int _PanelColors[6];               // +1684  control panel colours
   int _reserved1708;                 // +1708  a setting that no reader takes (reset to 60)
   int _CurveFlags;                   // +1712  0x400: no capital in the per-bar curves
   char _reserved1716[4];             // +1716
-  int _StepInterval;                 // +1720  ms between automatic steps while paused
-  int _PlotMode;                     // +1724  kPlot* bits
-  int _PlotDate;                     // +1728  YYYYMMDD of the first plotted bar; 0 = none
+  int _StepInterval;                 // +1720  milliseconds between automatic steps while paused
+  int _PlotMode;                     // +1724  PLOT_... bits of flags.h
+  int _PlotDate;                     // +1728  first plotted day, YYYYMMDD; 0 = none
   int _PlotBars;                     // +1732  bars to plot; negative = the last ones
   int _PlotStartBar;                 // +1736  first plotted bar; 0 = automatic
   char _reserved1740[32];            // +1740
-  int _StatusSaveMode;               // +1772  trade status file mode
-  int _BrokerPatch;                  // +1776  broker value patch bits
-  int _ModeFlags;                    // +1780  kMode* bits; set/reset by scripts
-  int _RunState;                     // +1784  kRun* bits
-  int _TrainPhase;                   // +1788  kPhase* bits
-  int _StatusFlags;                  // +1792  kStatus* bits
-  int _DataFlags;                    // +1796  kData* bits
-  void* _FunctionTable;              // +1800
+  int _StatusSaveMode;               // +1772  what the trade status file keeps
+  int _BrokerPatch;                  // +1776  bits that patch values a broker sends
+  int _ModeFlags;                    // +1780  MODE_... bits: set with `set`, cleared with `reset`, tested with `mode`
+  int _RunState;                     // +1784  RUN_... bits of the run, tested with `is`
+  int _TrainPhase;                   // +1788  PHASE_... bits of the training phase
+  int _StatusFlags;                  // +1792  step, stop, pause and error bits
+  int _DataFlags;                    // +1796  price data kind and per-run bits
+  void* _FunctionTable;              // +1800  the runtime function table for strategy libraries
   void* _RLibrary;                   // +1804  R library handle
   AssetRecord* _RunAsset;            // +1808  first asset of the run
-  void* _WindowHandle;               // +1812  active main window at the last global reset
-  var _DeepestDrawdown;              // +1816  deepest drawdown reported by the live analysis
-  var _CbiResult;                    // +1824  last CBI figure of the live drawdown analysis
+  void* _WindowHandle;               // +1812  the main window at the last global reset
+  var _DeepestDrawdown;              // +1816  deepest drawdown reported by the live analysis, account currency
+  var _CbiResult;                    // +1824  last CBI figure of the live drawdown analysis, percent
   char _reserved1832[28];            // +1832
-  var _rAroonDown;                   // +1860  secondary indicator results
-  var _rAroonUp;                     // +1868
-  var _rRealUpperBand;               // +1876
-  var _rRealMiddleBand;              // +1884
-  var _rRealLowerBand;               // +1892
-  var _rInPhase;                     // +1900
-  var _rQuadrature;                  // +1908
-  var _rSine;                        // +1916
-  var _rLeadSine;                    // +1924
-  var _rMACD;                        // +1932
-  var _rMACDSignal;                  // +1940
-  var _rMACDHist;                    // +1948
-  var _rMAMA;                        // +1956
-  var _rFAMA;                        // +1964
-  var _rMin;                         // +1972
-  var _rMax;                         // +1980
-  var _rMinIdx;                      // +1988
-  var _rMaxIdx;                      // +1996
-  var _rSlowK;                       // +2004
-  var _rSlowD;                       // +2012
-  var _rFastK;                       // +2020
-  var _rFastD;                       // +2028
-  var _rDominantPeriod;              // +2036
-  var _rDominantPhase;               // +2044
-  var _rTeeth;                       // +2052
-  var _rLips;                        // +2060
-  var _rJaw;                         // +2068
-  var _ZmaLeastError;                // +2076
-  var _ZmaEma;                       // +2084
-  var _rPeak;                        // +2092
-  var _rSlope;                       // +2100
-  var _rSign;                        // +2108
-  var _rLength;                      // +2116
-  var _rMean;                        // +2124
-  var _rMomentum;                    // +2132
-  var _rTenkan;                      // +2140
-  var _rKijun;                       // +2148
-  var _rSenkouA;                     // +2156
-  var _rSenkouB;                     // +2164
+  var _rAroonDown;                   // +1860  Aroon down of `Aroon`
+  var _rAroonUp;                     // +1868  Aroon up of `Aroon`
+  var _rRealUpperBand;               // +1876  upper band of `BBands`, `Keltner`, `DChannel`
+  var _rRealMiddleBand;              // +1884  middle band of `BBands`, `Keltner`
+  var _rRealLowerBand;               // +1892  lower band of `BBands`, `Keltner`, `DChannel`
+  var _rInPhase;                     // +1900  in-phase part of `HTPhasor`
+  var _rQuadrature;                  // +1908  quadrature part of `HTPhasor`
+  var _rSine;                        // +1916  sine of `HTSine`
+  var _rLeadSine;                    // +1924  lead sine of `HTSine`
+  var _rMACD;                        // +1932  MACD line of the `MACD` functions
+  var _rMACDSignal;                  // +1940  signal line of the `MACD` functions
+  var _rMACDHist;                    // +1948  histogram of the `MACD` functions
+  var _rMAMA;                        // +1956  MAMA line of `MAMA`
+  var _rFAMA;                        // +1964  FAMA line of `MAMA`
+  var _rMin;                         // +1972  lowest value of `MinMax`
+  var _rMax;                         // +1980  highest value of `MinMax`
+  var _rMinIdx;                      // +1988  offset of the lowest value of `MinMax`, `MinMaxIndex`
+  var _rMaxIdx;                      // +1996  offset of the highest value of `MinMax`, `MinMaxIndex`
+  var _rSlowK;                       // +2004  slow K of `Stoch`
+  var _rSlowD;                       // +2012  slow D of `Stoch`
+  var _rFastK;                       // +2020  fast K of `StochF`, `StochRSI`
+  var _rFastD;                       // +2028  fast D of `StochF`, `StochRSI`
+  var _rDominantPeriod;              // +2036  dominant cycle period, bars
+  var _rDominantPhase;               // +2044  dominant cycle phase
+  var _rTeeth;                       // +2052  teeth line of `Alligator`
+  var _rLips;                        // +2060  lips line of `Alligator`
+  var _rJaw;                         // +2068  jaw line of `Alligator`
+  var _ZmaLeastError;                // +2076  least error of the last `ZMA` gain search
+  var _ZmaEma;                       // +2084  the EMA of the last `ZMA`
+  var _rPeak;                        // +2092  bars since the last `ZigZag` pivot
+  var _rSlope;                       // +2100  slope of the last `ZigZag` leg
+  var _rSign;                        // +2108  direction of the current `ZigZag` leg or `SAR`: 1 up or long, -1 down or short
+  var _rLength;                      // +2116  length of the last `ZigZag` leg, bars
+  var _rMean;                        // +2124  mean of the last `Moment`, `zscore`
+  var _rMomentum;                    // +2132  strength in percent of the last signal test (`crossOver`, `peak` ...)
+  var _rTenkan;                      // +2140  Tenkan line of `Ichimoku`
+  var _rKijun;                       // +2148  Kijun line of `Ichimoku`
+  var _rSenkouA;                     // +2156  Senkou A line of `Ichimoku`
+  var _rSenkouB;                     // +2164  Senkou B line of `Ichimoku`
   char _reserved2172[8];             // +2172
-  int _rIdx;                         // +2180
-  int _rIdxLow;                      // +2184
+  int _rIdx;                         // +2180  bar number of the highest high of `HH`
+  int _rIdxLow;                      // +2184  bar number of the lowest low of `LL`
   int _NeuralModelCounter;           // +2188  next model number of the advise functions' `neural` method
   var _PatternCount;                 // +2192  minimum occurrences of a trained pattern; 0 = 4
   var _PatternRate;                  // +2200  minimum win rate of a trained pattern, percent; 0 = 50

@@ -1,15 +1,18 @@
 // Crash guard: turns a hardware fault inside a guarded call into a return with
 // the signal number. Owns the process's handlers for SIGSEGV, SIGFPE, SIGILL
-// and SIGBUS and one alternate signal stack per thread that makes a guarded
-// call. A fault outside any guarded call ends the process as it would without
-// the guard. The handler calls nothing but async-signal-safe code.
+// and SIGBUS (and SIGABRT while a fatal-signal hook is set) and one alternate
+// signal stack per thread that makes a guarded call. A fault outside any
+// guarded call ends the process as it would without the guard, after the
+// fatal-signal hook. The handler calls nothing but async-signal-safe code.
 #include "platform/crash_guard.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -122,13 +125,30 @@ uintptr_t instructionPointer(void* context) {
 #endif
 }
 
+std::atomic<FatalSignalHook> fatalHook{nullptr};
+volatile sig_atomic_t fatalSeen = 0;
+
+// Not ours to catch: the hook (once), then the default action ends the
+// process (with a core), when the faulting instruction runs again or the
+// pending signal arrives. Any guarded call of the thread is given up, so
+// that a fault inside the hook is not taken for one of its crashes.
+void endOnFatalSignal(int sig, siginfo_t* si) {
+  guards.depth = 0;
+  const FatalSignalHook hook = fatalHook.load();
+  if (hook && !fatalSeen) {
+    fatalSeen = 1;
+    hook(sig, (sig == SIGSEGV || sig == SIGBUS) && si ? reinterpret_cast<uintptr_t>(si->si_addr) : 0);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void abortHandler(int sig, siginfo_t* si, void*) { endOnFatalSignal(sig, si); }
+
 void crashHandler(int sig, siginfo_t* si, void* context) {
   int depth = guards.depth;
-  if (depth <= 0) {
-    // Not ours to catch: the default action ends the process (with a core),
-    // when the faulting instruction runs again or the pending signal arrives.
-    signal(sig, SIG_DFL);
-    raise(sig);
+  if (depth <= 0 || fatalSeen) {
+    endOnFatalSignal(sig, si);
     return;
   }
   CrashInfo& info = guards.caught[depth - 1];
@@ -223,6 +243,45 @@ int landArmedGuard(ArmedGuard* guard) { return afterCaughtFault(guard->depth).si
 
 int guardedCall(void (*fn)(void*), void* arg, CrashInfo* info) {
   return guardedCallThrough(nullptr, fn, arg, nullptr, info);
+}
+
+void setFatalSignalHook(FatalSignalHook hook) {
+  installCrashGuard();
+  fatalHook.store(hook);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof(sa));
+  if (hook) {
+    sa.sa_sigaction = abortHandler;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  } else {
+    sa.sa_handler = SIG_DFL;
+  }
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGABRT, &sa, nullptr);
+}
+
+void writeOnFatalSignal(FILE* file, const char* bytes, size_t length) {
+  const int fd = file ? fileno(file) : STDOUT_FILENO;
+  if (fd < 0) return;
+  while (length > 0) {
+    const ssize_t n = write(fd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void exitOnFatalSignal(int status) { _exit(status); }
+
+const char* fatalSignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
 }
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 // process. The handler runs on an alternate stack, and the x87 and SSE state is
 // set back to the program's defaults after a caught crash. Guarded calls nest.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -24,6 +26,23 @@ int guardedCallThrough(void (*runner)(void (*)(void*), void*, char*), void (*fn)
 
 // Installs the handlers; called once at start-up (guardedCall calls it too).
 void installCrashGuard();
+
+// The last word of a process that a fault outside every guarded call, or an
+// abort (the C library's answer to a damaged heap, even inside a guarded
+// call), is about to end: the hook is called once, on the signal stack, with
+// the signal and the faulting address (0 when none), before the signal's
+// default action. It may write out what it must with writeOnFatalSignal and
+// end the process with exitOnFatalSignal; when it returns, the default action
+// follows. A fault inside the hook ends the process at once. Null removes it.
+using FatalSignalHook = void (*)(int signal, uintptr_t faultAddress);
+void setFatalSignalHook(FatalSignalHook hook);
+// Async-signal-safe writes for the hook: the bytes straight to the file's
+// descriptor (standard output for null), past any stdio buffer, which the
+// hook must not touch.
+void writeOnFatalSignal(FILE* file, const char* bytes, size_t length);
+[[noreturn]] void exitOnFatalSignal(int status);
+// The signal's name ("SIGSEGV"), or "signal".
+const char* fatalSignalName(int signal);
 
 // A guard armed once for many calls made from one function (the bar loop
 // calls the script's `run` on every bar): TAVRO_ARM_GUARD sets the jump

@@ -122,4 +122,20 @@ std::string errorText(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
+namespace {
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+}  // namespace
+
+void dropByteOrderMark(std::string& text) {
+  if (text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
+}
+
+void skipByteOrderMark(FILE* file) {
+  if (!file) return;
+  char start[3];
+  const size_t n = std::fread(start, 1, sizeof start, file);
+  if (n == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0) return;
+  std::rewind(file);
+}
+
 }  // namespace platform

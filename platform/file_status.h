@@ -28,6 +28,13 @@ FILE* openRegularFile(const std::string& path, const char* mode);
 // false when it can't be opened or read.
 bool readRegularFile(const std::string& path, std::string* content);
 
+// The UTF-8 byte order mark (EF BB BF) that some editors put in front of a
+// text file's first line, so that its first word is read as written: removed
+// from the start of a text, or read past at the start of a file (a file
+// without one is left at its start). The readers of text files call it.
+void dropByteOrderMark(std::string& text);
+void skipByteOrderMark(FILE* file);
+
 // Flushes the stream and asks the system to put the file's data on disk;
 // false when either fails.
 bool flushToDisk(FILE* file);

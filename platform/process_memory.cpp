@@ -1,6 +1,6 @@
 // Memory of the process from /proc/self/statm: the private writable mappings
-// (data and stack), the closest count to a process's private bytes; and the
-// pages a process gives back early or asks for at once.
+// (data and stack), the closest count to a process's private bytes; the
+// pages a process gives back early or asks for at once; fenced blocks.
 #include "platform/process_memory.h"
 
 #include <sys/mman.h>
@@ -67,6 +67,32 @@ bool populatePages(void* begin, size_t bytes) {
 #else
   return false;
 #endif
+}
+
+namespace {
+size_t fencedSpan(size_t bytes) {
+  const size_t page = pageSize();
+  return (bytes + page - 1) / page * page + 2 * page;
+}
+}  // namespace
+
+void* allocFencedPages(size_t bytes) {
+  const size_t page = pageSize();
+  if (bytes == 0 || bytes > SIZE_MAX - 3 * page) return nullptr;
+  const size_t span = fencedSpan(bytes);
+  void* whole = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (whole == MAP_FAILED) return nullptr;
+  auto* block = static_cast<uint8_t*>(whole) + page;
+  if (mprotect(block, span - 2 * page, PROT_READ | PROT_WRITE) != 0) {
+    munmap(whole, span);
+    return nullptr;
+  }
+  return block;
+}
+
+void freeFencedPages(void* block, size_t bytes) {
+  if (!block) return;
+  munmap(static_cast<uint8_t*>(block) - pageSize(), fencedSpan(bytes));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// Memory of the process as the operating system counts it, and pages that a
-// process gives back before it frees their block.
+// Memory of the process as the operating system counts it, pages that a
+// process gives back before it frees their block, and blocks fenced by
+// inaccessible pages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +23,13 @@ bool discardPages(void* begin, size_t bytes);
 // writable at once, as writing to each of them would one by one; their
 // content stays as it is. False when the system refused or can't do it.
 bool populatePages(void* begin, size_t bytes);
+
+// A zero-filled block of at least bytes (whole pages) with an inaccessible
+// page right before and right behind it: an access just outside the block
+// faults at once, in the code that makes it, instead of reaching memory of
+// someone else (a memory allocator's own records). Null on failure.
+void* allocFencedPages(size_t bytes);
+// Frees a block of allocFencedPages; bytes as it was asked for.
+void freeFencedPages(void* block, size_t bytes);
 
 }  // namespace platform

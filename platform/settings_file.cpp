@@ -46,6 +46,7 @@ bool readWhole(const char* name, std::string* content) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
   std::fclose(f);
+  dropByteOrderMark(*content);
   return true;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Tavro needs to build and test on a Debian machine: the 32-bit
 # tool chain and i386 development libraries, the parser generators, the window
-# test tools and the fonts that stand in for the window's font names
+# test tools (Xvfb, and openbox for the tests that need a window manager) and
+# the fonts that stand in for the window's font names
 # (Liberation for "Arial", DejaVu for the rest), binutils (objdump reads back generated code and written
 # executables in the compiler tests), clang with its sanitizer and fuzzer
 # runtimes (their i386 builds come in libclang-rt-dev) for the fuzz targets,
@@ -21,7 +22,7 @@ sudo_cmd=()
 packages=(
   g++-multilib binutils cmake make bison flex pkg-config
   libcurl4-openssl-dev:i386 libssl-dev:i386 libcairo2-dev:i386 libwxgtk3.2-dev:i386 libxtst-dev:i386
-  xvfb xauth fonts-dejavu-core fonts-liberation2 googletest python3-pyftpdlib openssl
+  xvfb xauth openbox fonts-dejavu-core fonts-liberation2 googletest python3-pyftpdlib openssl
   clang libclang-rt-dev tcc:i386
 )
 

@@ -8,12 +8,14 @@
 // the application and runs the main window: on the screen when a display can
 // be opened and the run is not hidden (the window module loaded then), else as
 // the console stand-in. The engine's services are handed to the window through
-// the start-up hooks.
+// the start-up hooks. A fatal signal during a run ends the program with the
+// run's log written (engine/run/fatal_signal.h).
 #include "analysis/engine_services.h"
 #include "bindings/compiler_library_services.h"
 #include "bindings/script_function_hosts.h"
 #include "engine/assets/asset_services.h"
 #include "engine/broker/plugin_host.h"
+#include "engine/run/fatal_signal.h"
 #include "engine/run/startup_objects.h"
 #include "engine/run/window_state_sources.h"
 #include "engine/trades/component_status.h"
@@ -24,6 +26,7 @@
 #include "ui/window_module.h"
 
 int main(int argc, char** argv) {
+  engine::endRunsOnFatalSignals();
   engine::attachCompilerLibrary();
   engine::useWindowStateSources();
   engine::useWindowAssetServices();

@@ -1,6 +1,8 @@
 // Command-line parsing: options in a fixed test order, file names that select a
 // script (or a history file that selects the "Chart" script), and the run
-// request. Passwords never appear on the command line.
+// request. Options that lack their value, or get a word that is no number
+// for a number, are kept for the start to report. Passwords never appear on
+// the command line.
 #include "ui/command_line.h"
 
 #include <cstdlib>
@@ -52,9 +54,21 @@ struct ParseState {
   int request = 0;
   bool lastSelectionOk = false;
   bool accountGiven = false;
-  bool runAsked = false;  // a run option, a script name or a history file was given
+  bool assetGiven = false;
+  bool runAsked = false;    // a run option, a script name or a history file was given
+  bool runOption = false;   // "-run", "-train" or "-trade"
+  bool nameGiven = false;   // a script or history file name
   int numberSlot = 0;
 };
+
+// A whole decimal int with an optional sign.
+bool isWholeNumber(const std::string& word) {
+  size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  if (i >= word.size()) return false;
+  for (; i < word.size(); ++i)
+    if (word[i] < '0' || word[i] > '9') return false;
+  return true;
+}
 
 // A word that is no option: a script name (optionally with a script or library
 // extension) or a history file. A failed selection cancels the run request.
@@ -78,6 +92,7 @@ void takeFileName(MainWindow& w, std::string word, ParseState& s) {
   }
   s.lastSelectionOk = ok;
   s.runAsked = true;  // a name alone asks for a Test of it
+  s.nameGiven = true;
   if (!ok) {
     s.request = kRequestNone;
     w.missingScript = word;
@@ -91,9 +106,31 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
   w.unknownOptions.clear();
   w.missingScript.clear();
   w.missingAsset.clear();
+  w.optionFaults.clear();
+  w.unlistedAsset.clear();
   for (int i = 0; i < 4; ++i) w.commandNumbers[i] = 0;
   std::string account;
-  auto next = [&](size_t& i) { return i + 1 < words.size() ? words[++i] : std::string(); };
+  // The word after an option: its value. A missing one (the option is the
+  // last word) is kept as a fault, and so is a number option's value that is
+  // no whole number; either gives "".
+  auto value = [&](size_t& i) {
+    if (i + 1 >= words.size() || words[i + 1].empty()) {
+      w.optionFaults.push_back(words[i] + " without a value");
+      if (i + 1 < words.size()) ++i;
+      return std::string();
+    }
+    return words[++i];
+  };
+  auto number = [&](size_t& i) {
+    const std::string option = words[i];
+    const std::string text = value(i);
+    if (text.empty()) return 0;
+    if (!isWholeNumber(text)) {
+      w.optionFaults.push_back(option + " " + text + ": no number");
+      return 0;
+    }
+    return std::atoi(text.c_str());
+  };
 
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -108,7 +145,8 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     }
     switch (row->opt) {
       case Opt::Asset:
-        w.assetName = next(i);
+        w.assetName = value(i);
+        s.assetGiven = true;
         if (w.assetBox.selectPrefix(w.assetName) < 0) w.missingAsset = w.assetName;
         else w.missingAsset.clear();
         break;
@@ -124,12 +162,12 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
         s.runAsked = true;
         break;
       case Opt::Core:
-        w.coreNumber = std::atoi(next(i).c_str());
+        w.coreNumber = number(i);
         w.stay = false;
         break;
-      case Opt::Cycle: w.cycleNumber = std::atoi(next(i).c_str()); break;
+      case Opt::Cycle: w.cycleNumber = number(i); break;
       case Opt::Number:
-        w.commandNumbers[s.numberSlot] = std::atoi(next(i).c_str());
+        w.commandNumbers[s.numberSlot] = number(i);
         if (s.numberSlot < 4) ++s.numberSlot;
         break;
       case Opt::Run:
@@ -137,15 +175,16 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
       case Opt::Trade:
         s.request = row->opt == Opt::Run ? engine::kRunModeTest : row->opt == Opt::Train ? engine::kRunModeTrain : engine::kRunModeTrade;
         s.runAsked = true;
+        s.runOption = true;
         break;
       case Opt::Select: s.request = kRequestSelect; break;
       case Opt::Edit: s.request = kRequestEdit; break;
       case Opt::Account:
-        account = next(i);
+        account = value(i);
         w.accountName = account;
         s.accountGiven = true;
         break;
-      case Opt::Text: w.commandText = next(i); break;
+      case Opt::Text: w.commandText = value(i); break;
     }
   }
 
@@ -154,9 +193,14 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
     w.stay = true;
   }
   w.commandRunCancelled = s.runAsked && s.request == kRequestNone;
+  w.runWithoutScript = s.runOption && !s.nameGiven;
   int result = s.request;
   if (s.request != kRequestNone) {
     w.scriptName = w.scriptBox.text();
+    // A remembered asset that this folder's asset list lacks leaves the run
+    // without an asset of the window; kept to be named if the run finds no bars.
+    if (!s.assetGiven && w.assetBox.text().empty() && w.assetBox.findExact(w.assetName) < 0)
+      w.unlistedAsset = w.assetName;
     w.assetName = w.assetBox.text();
     if (s.request == kRequestSelect) result = kRequestNone;
     if (s.request == kRequestEdit) {

@@ -92,6 +92,13 @@ bool MainWindow::initMainWindow() {
                          commandRunRequest <= engine::kRunModeTrade;
   if (badOption) commandRunRequest = 0;
   if (badOption || (!unknownOptions.empty() && layer_->isConsole())) commandRunCancelled = true;
+  // An option without its value (or with a word for a number) must not run
+  // with a value it was not given: the run is called off, as is a run option
+  // that names no script (it would run the script of the last session).
+  const bool runAsked = commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade;
+  const bool faultyRun = runAsked && (!optionFaults.empty() || runWithoutScript);
+  if (faultyRun) commandRunRequest = 0;
+  if (faultyRun || (!optionFaults.empty() && layer_->isConsole())) commandRunCancelled = true;
   if (!unknownAccount.empty()) {
     commandRunRequest = 0;
     commandRunCancelled = true;
@@ -105,6 +112,10 @@ bool MainWindow::initMainWindow() {
 
   for (const std::string& option : unknownOptions)
     print("\nUnknown option " + option + " - the options are: " + commandOptionList());
+  for (const std::string& fault : optionFaults)
+    print("\nOption " + fault + " - the options are: " + commandOptionList());
+  if (faultyRun && runWithoutScript)
+    print("\nNo script found! Name one of " + programFolder + strategyFolder + "/: Tavro -run <script>");
   if (!unknownAccount.empty()) print("\nError: No Accounts.csv entry for " + unknownAccount + "!");
   const bool scriptMissing = buildScriptPath().empty();
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade &&
@@ -121,6 +132,7 @@ bool MainWindow::initMainWindow() {
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade) {
     if (commandRunRequest == engine::kRunModeTest) purgeBeforeTest(*this);  // as the Test button does
     exitStatus_ = runCommandRequest(commandRunRequest);
+    if (exitStatus_ != 0) nameUnlistedAsset();
     if (!stay) {
       // A window stays on screen for a moment so that the result can be read;
       // the console has nothing to show and ends at once.
@@ -153,6 +165,20 @@ bool MainWindow::refuseMissingAsset() {
   if (missingAsset.empty() || coreNumber != 0) return false;
   print("\n" + missingAsset + " not in the asset list");
   return true;
+}
+
+// After a failed command-line run whose asset, remembered from the last
+// session, is not in this folder's asset list (the run had no asset of the
+// window, so it found no bars): the asset and the list are named.
+void MainWindow::nameUnlistedAsset() {
+  if (unlistedAsset.empty()) return;
+  std::string list = assetListName;
+  if (list.find('.') == std::string::npos) list += ".csv";
+  if (list.find('\\') == std::string::npos && list.find('/') == std::string::npos) list = "History/" + list;
+  if (assetBox.count() == 0)
+    print("\n" + unlistedAsset + " is not in the asset list: " + list + " is missing or empty");
+  else
+    print("\n" + unlistedAsset + " is not in the asset list " + list);
 }
 
 void MainWindow::printStartLines() {
@@ -415,6 +441,7 @@ void MainWindow::loadAccountList() {
   std::string fileName = platform::convertPath(kAccountListFile);
   std::string text;
   if (!readWholeFile(fileName, &text) || text.empty()) return;
+  platform::dropByteOrderMark(text);
   warnIfAccountListShared(fileName);
   accountListLoaded = true;
   accountBox.reset();

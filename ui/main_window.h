@@ -332,6 +332,9 @@ class MainWindow {
   std::string missingScript;                // the name that selected no script
   std::string missingAsset;                 // the "-a" name that selected no asset
   std::vector<std::string> unknownOptions;  // words with "-" that are no option
+  std::vector<std::string> optionFaults;    // options without their value, or with a value that is no number
+  bool runWithoutScript = false;            // "-run", "-train" or "-trade" named no script
+  std::string unlistedAsset;                // a run's asset (remembered) that the asset list lacks
   int coreNumber = 0;         // "-core"; 0 in the main process
   int cycleNumber = 0;        // "-cycle"
   int selectedAccountIndex = 0;  // "AcctNo"
@@ -357,6 +360,7 @@ class MainWindow {
  private:
   void printStartLines();
   bool refuseMissingAsset();
+  void nameUnlistedAsset();
   std::string pluginDisplayName(const std::string& file) const;
 
   // The posted messages not yet pumped, under their lock.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "analysis/charts/chart_library.h"
 
@@ -38,40 +39,70 @@ double nice125(double v, bool up) {
   return base;
 }
 
-// Calendar units of the time axis, finest first. Weeks start on Monday.
-enum class Unit { Minute, Hour, Day, Week, Month, Year };
-struct UnitStep {
-  Unit unit;
-  int count;
-  double seconds;  // typical length
-};
-const UnitStep kUnits[] = {
-    {Unit::Minute, 1, 60},        {Unit::Minute, 5, 300},        {Unit::Minute, 15, 900},
-    {Unit::Minute, 30, 1800},     {Unit::Hour, 1, 3600},         {Unit::Hour, 3, 10800},
-    {Unit::Hour, 6, 21600},       {Unit::Hour, 12, 43200},       {Unit::Day, 1, 86400},
-    {Unit::Day, 2, 172800},       {Unit::Week, 1, 604800},
-    {Unit::Month, 1, 2629800},    {Unit::Month, 3, 7889400},     {Unit::Month, 6, 15778800},
-    {Unit::Year, 1, 31557600},    {Unit::Year, 2, 63115200},     {Unit::Year, 5, 157788000},
-    {Unit::Year, 10, 315576000},  {Unit::Year, 20, 631152000},   {Unit::Year, 50, 1577880000},
-};
+constexpr double kDay = 86400;
 
-long long bucket(const UnitStep& u, double t) {
-  switch (u.unit) {
-    case Unit::Minute: return (long long)std::floor(t / (60.0 * u.count));
-    case Unit::Hour: return (long long)std::floor(t / (3600.0 * u.count));
-    case Unit::Day: return (long long)std::floor(t / (86400.0 * u.count));
-    case Unit::Week: {
-      // Days since a Monday, in whole weeks.
-      static const double monday = chartTime(2001, 1, 1);
-      return (long long)std::floor((std::floor(t / 86400.0) - std::floor(monday / 86400.0)) / (7.0 * u.count));
-    }
-    case Unit::Month: {
-      const ChartDate d = chartDate(t);
-      return (d.year * 12LL + d.month - 1) / u.count;
-    }
-    case Unit::Year: return chartDate(t).year / u.count;
+// Label steps shorter than a day, in seconds.
+const double kSubDaySteps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 14400, 21600, 28800, 43200};
+// Label steps of a day and more, in days with data.
+const int kDaySteps[] = {1, 2, 5, 10, 20, 40, 60, 120, 250, 500, 1250, 2500, 5000, 12500, 25000};
+
+long long dayNumber(double t) { return (long long)std::floor(t / kDay); }
+
+// The usual distance of two entries: the median of the distances (gaps such
+// as weekends and nights lie above it), in seconds.
+double typicalSpacing(const double* times, int count) {
+  std::vector<double> d;
+  d.reserve(size_t(count));
+  for (int i = 1; i < count; i++)
+    if (times[i] > times[i - 1]) d.push_back(times[i] - times[i - 1]);
+  if (d.empty()) return kDay;
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  return d[d.size() / 2];
+}
+
+// The entries of a usual day with data: the median count of the days with
+// data (a Sunday's few bars or a shortened day lie below it), at least 1.
+double entriesPerDay(const double* times, int count) {
+  std::vector<int> perDay;
+  for (int i = 0; i < count; i++) {
+    if (i == 0 || dayNumber(times[i]) != dayNumber(times[i - 1])) perDay.push_back(0);
+    perDay.back()++;
   }
-  return 0;
+  if (perDay.empty()) return 1;
+  std::nth_element(perDay.begin(), perDay.begin() + perDay.size() / 2, perDay.end());
+  return std::max(1, perDay[perDay.size() / 2]);
+}
+
+// The entries between two labels: the fewest of a round step (minutes and
+// hours within a day, else whole days with data) that keep the labels
+// least entries apart; seconds receives the step's length.
+int labelStep(const double* times, int count, int least, double* seconds) {
+  const double spacing = typicalSpacing(times, count);
+  const double perDay = entriesPerDay(times, count);
+  for (double step : kSubDaySteps) {
+    const double k = step / spacing;
+    if (k < 1 - 1e-9 || k >= perDay || std::fabs(k - std::round(k)) > 1e-6) continue;
+    if (std::round(k) >= least) {
+      *seconds = step;
+      return int(std::round(k));
+    }
+  }
+  // Entries of an uneven length (candles of several bars): a 1-2-5 count.
+  for (int base = 1; base < perDay; base *= 10)
+    for (int m : {1, 2, 5})
+      if (m * base >= least && m * base < perDay) {
+        *seconds = m * base * spacing;
+        return m * base;
+      }
+  for (int days : kDaySteps) {
+    const int k = std::max(1, int(std::lround(days * perDay)));
+    if (k >= least) {
+      *seconds = std::max(days * kDay, k * spacing);
+      return k;
+    }
+  }
+  *seconds = least * spacing;
+  return least;
 }
 
 std::string dayText(const ChartDate& d) {
@@ -80,33 +111,18 @@ std::string dayText(const ChartDate& d) {
   return text;
 }
 
-// The label of a unit's first entry. The first label of the axis and every
-// label in a new year carry the year, so that a date is never left without it.
-std::string labelText(const UnitStep& u, double t, double previous, bool first) {
+// The text of a label: the time of day on steps within a day while the day
+// stays that of the label before, else the day; the first label and the
+// first of a new year carry the year, so that a date is never left without it.
+std::string labelText(bool withinDay, double t, double previous, bool first) {
   const ChartDate d = chartDate(t);
-  const bool newYear = first || chartDate(previous).year != d.year;
   char text[32];
-  switch (u.unit) {
-    case Unit::Minute:
-    case Unit::Hour:
-      if (!first && std::floor(t / 86400.0) == std::floor(previous / 86400.0)) {
-        snprintf(text, sizeof text, "%02d:%02d", d.hour, d.minute);
-        return text;
-      }
-      [[fallthrough]];
-    case Unit::Day:
-    case Unit::Week:
-      if (!newYear) return dayText(d);
-      snprintf(text, sizeof text, "%s %d", dayText(d).c_str(), d.year);
-      return text;
-    case Unit::Month:
-      if (d.month == 1) break;
-      if (!newYear) return kMonths[(d.month + 11) % 12];
-      snprintf(text, sizeof text, "%s %d", kMonths[(d.month + 11) % 12], d.year);
-      return text;
-    case Unit::Year: break;
+  if (withinDay && !first && dayNumber(t) == dayNumber(previous)) {
+    snprintf(text, sizeof text, "%02d:%02d", d.hour, d.minute);
+    return text;
   }
-  snprintf(text, sizeof text, "%d", d.year);
+  if (!first && chartDate(previous).year == d.year) return dayText(d);
+  snprintf(text, sizeof text, "%s %d", dayText(d).c_str(), d.year);
   return text;
 }
 
@@ -188,28 +204,11 @@ std::string tickLabel(double v, int decimals) {
 std::vector<DateLabel> dateLabels(const double* times, int count, double pixelsPerEntry, double minSpacing) {
   std::vector<DateLabel> labels;
   if (!times || count < 2 || pixelsPerEntry <= 0) return labels;
-  const double span = times[count - 1] - times[0];
-  const double room = count * pixelsPerEntry / std::max(minSpacing, 1.0);
-  const UnitStep* unit = &kUnits[std::size(kUnits) - 1];
-  // A quarter of room to spare, so that labels rarely need to be dropped.
-  for (const UnitStep& u : kUnits) {
-    if (span / u.seconds * 1.25 <= room) {
-      unit = &u;
-      break;
-    }
-  }
-  double lastX = -1e300, lastTime = 0;
-  long long previous = bucket(*unit, times[0]);
-  for (int i = 1; i < count; i++) {
-    const long long b = bucket(*unit, times[i]);
-    if (b == previous) continue;
-    previous = b;
-    const double x = i * pixelsPerEntry;
-    if (x - lastX < minSpacing) continue;
-    labels.push_back({i, labelText(*unit, times[i], lastTime, labels.empty())});
-    lastX = x;
-    lastTime = times[i];
-  }
+  const int least = std::max(1, int(std::ceil(std::max(minSpacing, 1.0) / pixelsPerEntry - 1e-9)));
+  double seconds = 0;
+  const int step = labelStep(times, count, least, &seconds);
+  for (int i = 0; i < count; i += step)
+    labels.push_back({i, labelText(seconds < kDay, times[i], i > 0 ? times[i - step] : 0, i == 0)});
   return labels;
 }
 

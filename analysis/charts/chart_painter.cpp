@@ -20,6 +20,7 @@ constexpr double kPointsToPixels = 1.25;  // text sizes are given in points
 constexpr int kAxisPad = 6;               // pixels between the plot border and the extreme ticks
 constexpr int kDefaultYDensity = 32;
 constexpr int kDefaultXDensity = 12;      // added to the width of a label
+constexpr int kLabelFitAttempts = 8;      // wider label steps tried until the date labels fit
 
 bool valid(double v) { return std::isfinite(v) && v != kChartNoValue && std::fabs(v) < 1e300; }
 
@@ -501,14 +502,23 @@ class Painter {
     }
     const double minSpacing = canvas.measureText("May 30", px, false).width + gap;
     if (m_.times.size() >= 2) {
-      // Labels with a year are wider: one that would touch the previous is left out.
-      double lastRight = -1e300;
-      for (const DateLabel& d : dateLabels(m_.times.data(), int(m_.times.size()), spacing_, minSpacing)) {
-        const double x = std::floor(xOf(d.index)) + 0.5;
-        const double w = canvas.measureText(d.text, px, style.font == "bold").width;
-        if (x - w / 2 < lastRight + gap / 2) continue;
-        xLabels_.push_back({x, d.text});
-        lastRight = x + w / 2;
+      // Labels at even steps from the first entry on; where a label with a
+      // year would touch the one before, the step grows for all of them.
+      double spacing = minSpacing;
+      for (int attempt = 0; attempt < kLabelFitAttempts; attempt++) {
+        xLabels_.clear();
+        bool fits = true;
+        double lastRight = -1e300;
+        for (const DateLabel& d : dateLabels(m_.times.data(), int(m_.times.size()), spacing_, spacing)) {
+          const double x = std::floor(xOf(d.index)) + 0.5;
+          const double w = canvas.measureText(d.text, px, style.font == "bold").width;
+          const double left = std::min(std::max(x - w / 2, 0.0), m_.width - w);
+          if (left < lastRight + gap / 2) fits = false;
+          xLabels_.push_back({x, d.text});
+          lastRight = left + w;
+        }
+        if (fits) break;
+        spacing *= 1.5;
       }
       return;
     }

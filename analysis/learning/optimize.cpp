@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "analysis/engine_services.h"
 #include "analysis/learning/advise.h"
 #include "analysis/learning/learning_links.h"
+#include "analysis/learning/parameter_charts.h"
 #include "analysis/learning/rules_files.h"
 #include "analysis/number_format.h"
 #include "engine/assets/asset_record.h"
@@ -38,6 +40,10 @@ constexpr int kTrainLine = engine::kPrintTrainLines;
 constexpr int kErrorLine = engine::kPrintErrorStop;
 constexpr int kErrorClass = engine::kPrintWindowLogClass1;
 constexpr double kUnsetAbove = 1.5e38;
+// The entries of a parameter line that was refused (a value outside 0 ..
+// kUnsetAbove, or no number): unset for every reader, and taken by
+// storedValue as "use the default" without reading the line again.
+constexpr double kParameterRefused = 2e38;
 constexpr uint32_t kNoStepPhases = engine::kPhaseRules | engine::kPhaseFactors |
                                    engine::kPhaseParametersStored | engine::kPhaseCycleFactors;
 constexpr int kMaxLoopElements = 256;
@@ -77,7 +83,6 @@ Optimizer opt;
 // while OptimizeCalls is still 0.
 bool cycleStateClean = false;
 std::map<std::string, double> profitFactors;
-std::vector<ComponentCharts> charts;
 
 using engine::isTrainRun;
 using engine::isTradeRun;
@@ -113,11 +118,15 @@ const char* findComponentLine(const char* text, const std::string& name) {
 }
 
 // Parses the component's line into the table from index on; the numbers of
-// the line stop at the table's end. Returns the count of numbers read.
+// the line stop at the table's end. Returns the count of numbers read, or -1
+// (after "Error 043") when one of them is not a parameter value (below 0,
+// above kUnsetAbove or NaN): then the line's entries are marked refused, so
+// that every parameter of it takes its default, and the line is not read again.
 int parseComponentLine(int index) {
   const std::string name = componentOfOptimizer();
   const char* p = findComponentLine(g->ParameterText, name);
   int count = 0;
+  bool sound = true;
   while (p) {
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '=') {
@@ -129,11 +138,15 @@ int parseComponentLine(int index) {
     const double v = std::strtod(p, &end);
     if (end == p) break;
     if (index + count >= kParameterTableSize) break;
+    if (!(v >= 0 && v <= kUnsetAbove)) sound = false;
     opt.table[index + count] = v;
     ++count;
     p = end;
   }
-  return count;
+  if (sound) return count;
+  std::fill(opt.table + index, opt.table + index + count, kParameterRefused);
+  engine::reportSystemError("Error 043: %s wrong parameter!", name.c_str());
+  return -1;
 }
 
 void reportMissingParameters() {
@@ -150,15 +163,11 @@ double storedValue(double value, double def) {
   if (!g->ParameterText || !g->ParameterText[0] || def <= 0) return value;
   const int i = opt.tableIndex;
   if (i < 0 || i >= kParameterTableSize) return value;
+  if (opt.table[i] == kParameterRefused) return value;
   if (opt.table[i] > kUnsetAbove) {
-    if (parseComponentLine(i) == 0) {
-      reportMissingParameters();
-      return value;
-    }
-    if (!(opt.table[i] >= 0 && opt.table[i] <= kUnsetAbove)) {
-      engine::reportSystemError("Error 043: %s wrong parameter!", componentOfOptimizer().c_str());
-      return value;
-    }
+    const int read = parseComponentLine(i);
+    if (read == 0) reportMissingParameters();
+    if (read <= 0) return value;
   }
   return opt.table[i];
 }
@@ -203,32 +212,15 @@ Weights weightsOf(int k, int n) {
   return {k - 2, {1, 2, 3, 2, 1}, 5, 1.0 / 9, false};
 }
 
-void addToCharts(int parameter, int bestStep, int n) {
-  (void)bestStep;
-  if (parameter < 1 || parameter > kMaxParameters) return;
-  auto it = std::find_if(charts.begin(), charts.end(), [](const ComponentCharts& c) {
-    return c.asset == opt.asset && c.algo == opt.algo;
-  });
-  if (it == charts.end()) {
-    charts.emplace_back();
-    it = charts.end() - 1;
-    it->asset = opt.asset;
-    it->algo = opt.algo;
-  }
-  ParameterChart& p = it->parameters[parameter - 1];
-  p.selections += 1;
-  p.valueSum += opt.best[parameter - 1];
-  if (static_cast<int>(p.steps.size()) < n) p.steps.resize(n, ParameterStep{0, 0, 0, 0, 0});
+// The selection of parameter p over its n steps, for the training page.
+void addToCharts(int parameter, int n) {
+  std::vector<ParameterStep> steps(n);
   for (int k = 1; k <= n; ++k) {
     const StepResult& r = opt.steps[k];
-    ParameterStep& s = p.steps[k - 1];
-    s.value = static_cast<float>(r.value);
-    s.objective += static_cast<float>(r.objective);
-    s.wins += r.wins;
-    s.losses += r.losses;
-    s.profitFactor += static_cast<float>(r.profitFactor);
+    steps[k - 1] = {static_cast<float>(r.value), static_cast<float>(r.objective), r.wins, r.losses,
+                    static_cast<float>(r.profitFactor)};
   }
-  it->count = std::max(it->count, parameter);
+  addParameterSelection(opt.asset, opt.algo, parameter, opt.best[parameter - 1], steps);
 }
 
 void clearSteps() {
@@ -312,6 +304,7 @@ void storeStepResult() {
   r.wins = static_cast<float>(s.WinCount);
   r.losses = static_cast<float>(s.LossCount);
   opt.totalTrades += s.WinCount + s.LossCount;
+  noteTrainedCycle();
 }
 
 void selectBestParameter() {
@@ -360,7 +353,7 @@ void selectBestParameter() {
   text += formatNumber(bestValue);
   engine::printMessage(kTrainLine, "\nSelected p%i[%i] = %s  => %.2f", p, bestStep, text.c_str(), bestScore);
   engine::printMessage(kTrainLine, "\n");
-  addToCharts(p, bestStep, n);
+  addToCharts(p, n);
   clearSteps();
 }
 
@@ -384,6 +377,7 @@ int SimStoreBestParams(char* out, size_t size) {
   const size_t length = strnlen(out, size - 1);
   if (length + line.size() >= size) return 0;
   std::memcpy(out + length, line.c_str(), line.size() + 1);
+  handBackCycleSelections();
   return 1;
 }
 
@@ -657,14 +651,11 @@ double trainingProfitFactor(const std::string& component) {
   return it == profitFactors.end() ? 0 : it->second;
 }
 
-const std::vector<ComponentCharts>& parameterCharts() { return charts; }
-void clearParameterCharts() { charts.clear(); }
-
 void resetOptimizer() {
   cycleStateClean = false;
   opt = Optimizer();
   profitFactors.clear();
-  charts.clear();
+  clearParameterCharts();
 }
 
 }  // namespace analysis

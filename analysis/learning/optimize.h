@@ -3,7 +3,8 @@
 // fills; the step results of the parameter being optimised and the choice of
 // its best step; the parameter line of the parameter file and its loader; the
 // rules loader; the reader of trained files; the default objective; and the
-// per-component parameter statistics that the training page draws.
+// per-component parameter selections that the training page draws
+// (parameter_charts.h).
 // Owns the process-wide optimiser state (table, current and best values, step
 // results, loop slots). Works on the optimisation counters of GlobalState
 // (OptimizeCalls, NumParameters, ParCycle, StepCycle, MoreSteps,
@@ -13,7 +14,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace engine {
 struct PerformanceStats;
@@ -82,23 +82,6 @@ int currentParameterValues(const double** values);
 // The training profit factor of a component from the parameter file (0 when
 // none was read).
 double trainingProfitFactor(const std::string& component);
-
-// Per component and parameter: the selected values and every step's figures.
-struct ParameterStep {
-  float value, objective, wins, losses, profitFactor;
-};
-struct ParameterChart {
-  int selections = 0;      // parameter selections added (one per training cycle)
-  double valueSum = 0;     // sum of the selected values
-  std::vector<ParameterStep> steps;  // figures summed over the selections
-};
-struct ComponentCharts {
-  std::string asset, algo;
-  ParameterChart parameters[kMaxParameters];
-  int count = 0;  // parameters with data
-};
-const std::vector<ComponentCharts>& parameterCharts();
-void clearParameterCharts();
 
 // Test support: the optimiser's state back to the start of the process.
 void resetOptimizer();

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "analysis/learning/optimize.h"
+#include "analysis/learning/parameter_charts.h"
 #include "analysis/number_format.h"
 #include "analysis/page_templates.h"
 #include "analysis/plot_functions.h"
@@ -54,18 +54,19 @@ int commonDecimals(const std::vector<ParameterStep>& steps) {
 void drawChart(const ParameterChart& p, const std::string& file) {
   constexpr int kBars = 0x2, kSecondAxis = 0x20;  // plot type bits of the chart
   constexpr int kStepPixels = 40;
-  const int n = static_cast<int>(p.steps.size());
-  const float runs = p.selections > 0 ? static_cast<float>(p.selections) : 1.0f;
+  const std::vector<ParameterStep> steps = p.summedSteps();
+  const int n = static_cast<int>(steps.size());
+  const float runs = p.selections.empty() ? 1.0f : static_cast<float>(p.selections.size());
   for (int k = 0; k < n; ++k) {
-    const ParameterStep& s = p.steps[k];
+    const ParameterStep& s = steps[k];
     plotBar("Obj", k, s.value, s.objective / runs, kBars, g->ParChartColors[0]);
     plotBar(n < 6 ? "#Win" : "Win", k, s.value, s.wins / runs, kBars | kSecondAxis, g->ParChartColors[1]);
     plotBar(n < 11 ? "#Loss" : "Loss", k, s.value, s.losses / runs, kBars | kSecondAxis, g->ParChartColors[2]);
   }
-  const int decimals = commonDecimals(p.steps);
+  const int decimals = commonDecimals(steps);
   for (int k = 0; k < n; ++k) {
     char* label = slotLabel(k + kPlotSlots / 2);  // the slot plotBar used for step k
-    if (label) std::snprintf(label, kSlotLabelSize, " %.*f", decimals, double(p.steps[k].value));
+    if (label) std::snprintf(label, kSlotLabelSize, " %.*f", decimals, double(steps[k].value));
   }
   const int scale = g->PlotScale;
   g->PlotScale = std::max(scale, kStepPixels);
@@ -92,19 +93,23 @@ bool parameterFromFile(const std::string& file, const std::string& component, in
   return false;
 }
 
-// The mean of a parameter over every walk-forward cycle. Training processes
-// hand their cycles back only through their parameter files, so the mean is
-// taken from the files when this process did not train them all and each
-// cycle has one; else from the selections this process made.
+// The mean selected value of a parameter.
+double meanValue(const ParameterChart& p) {
+  return p.selections.empty() ? 0 : p.valueSum() / p.selections.size();
+}
+
+// The mean of a parameter over every walk-forward cycle: of the selections,
+// when they cover every cycle (those of training processes included); else
+// from the cycles' parameter files when each cycle has one.
 double cycleAverage(const ComponentCharts& c, int index, const ParameterChart& p) {
   const int cycles = std::abs(g->NumWFOCycles);
-  if (p.selections >= cycles) return p.valueSum / p.selections;  // all trained here
+  if (static_cast<int>(p.selections.size()) >= cycles) return meanValue(p);
   const std::string component = c.algo.empty() ? c.asset : c.asset + ":" + c.algo;
   double sum = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     double value = 0;
     if (!parameterFromFile(engine::scriptDataFileName("par", cycle < cycles ? cycle : 0), component, index, value))
-      return p.valueSum / (p.selections > 0 ? p.selections : 1);
+      return meanValue(p);
     sum += value;
   }
   return sum / cycles;
@@ -128,6 +133,7 @@ void prepareTrainingPage() {
 }
 
 void writeTrainingPage() {
+  takeHandedBackSelections();
   const auto& components = parameterCharts();
   if (components.empty()) return;
   const char* head = copyStyleSheet("Log\\train");  // the template "Source/train.htm"
@@ -137,7 +143,7 @@ void writeTrainingPage() {
   for (const ComponentCharts& c : components) {
     for (int i = 0; i < c.count && i < kMaxParameters; ++i) {
       const ParameterChart& p = c.parameters[i];
-      if (p.steps.empty()) continue;
+      if (p.selections.empty()) continue;
       char file[256];
       std::snprintf(file, sizeof file, "%s_%s_%s_p%d.png", script.c_str(), withoutSlash(c.asset).c_str(),
                     c.algo.c_str(), i + 1);
@@ -146,7 +152,7 @@ void writeTrainingPage() {
         heading += " (" + std::to_string(std::abs(g->NumWFOCycles)) +
                    " Cycles Average: " + formatNumber(cycleAverage(c, i, p)) + ")";
       else
-        heading += std::string(" => ") + formatNumber(p.valueSum / (p.selections > 0 ? p.selections : 1));
+        heading += std::string(" => ") + formatNumber(meanValue(p));
       drawChart(p, std::string("Log/") + file);
       paragraphs += "\n<p> " + heading + "<br> <br><img src=\"" + file + "\"></p>";
       ++drawn;

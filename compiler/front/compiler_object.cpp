@@ -35,6 +35,7 @@ int CCompiler::reset() {
                       &fallThroughChains, &caseSkips, &defaultTargets})
     stack->clear();
   savedFileIndexes.clear();
+  declarationSites.clear();
   currentFileIndex = -1;
   resetPreprocessorState(*this);
   includePaths.clear();

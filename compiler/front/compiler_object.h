@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +280,15 @@ class CCompiler {
   // The quadruple counter when the last statement at file level ended: code
   // written since then at file level is code outside any function.
   int32_t statementStart = 0;
+  // Where each form of a function was declared first, by the name as written
+  // (one entry per overload, in declaration order): a refused call quotes the
+  // declarations from there.
+  struct DeclarationSite {
+    std::string form;  // the name the form is entered under
+    int32_t file = -1;
+    int32_t line = 0;  // the line where the head's ")" stands
+  };
+  std::map<std::string, std::vector<DeclarationSite>> declarationSites;
 
  private:
   bool checkConversion(const std::string& source, const std::string& destination);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "backend_links.h"
 #include "compiler/back/host_callbacks.h"
 #include "compiler/back/text_utils.h"
 #include "compiler_object.h"
@@ -53,6 +54,68 @@ std::string existingSignature(const std::string& definition) {
 
 std::string decimal(int64_t value) { return std::to_string(static_cast<int32_t>(value)); }
 
+// Line n of a source file as the error report quotes it; "" when there is none.
+std::string sourceLineText(int32_t file, int32_t line) {
+  mfc_rep::String position, quoted;
+  compiler::FormatErrorPosition(frontlink::fileManager().getFileInfo(file), line, position, quoted);
+  const std::string text = quoted.str();  // "< " + line + " >\n"
+  return text.size() >= 5 ? text.substr(2, text.size() - 5) : "";
+}
+
+// Where the name stands as a whole word followed by "(" (blanks between
+// allowed): the position of that "(", or npos.
+size_t callParenthesis(const std::string& text, const std::string& name) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+    size_t after = at + name.size();
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+    if (starts && after < text.size() && text[after] == '(') return after;
+  }
+  return std::string::npos;
+}
+
+// The declaration of a function as written: from the line that names it (at
+// most four lines above the line of its ")") to the ")" that closes its
+// parameters, on one line with blanks collapsed and line comments left out.
+// "" when the source can't be read.
+std::string prototypeText(const CCompiler::DeclarationSite& site, const std::string& name) {
+  std::string text;
+  for (int32_t line = site.line; line > 0 && line > site.line - 5; --line) {
+    std::string part = sourceLineText(site.file, line);
+    part = part.substr(0, part.find("//"));
+    text = part + (text.empty() ? "" : " " + text);
+    if (callParenthesis(part, name) != std::string::npos) break;
+  }
+  size_t at = callParenthesis(text, name);
+  if (at == std::string::npos) return "";
+  for (int depth = 0; at < text.size(); ++at) {
+    depth += text[at] == '(' ? 1 : text[at] == ')' ? -1 : 0;
+    if (depth == 0) break;
+  }
+  if (at >= text.size()) return "";
+  std::string collapsed;
+  for (char c : text.substr(0, at + 1)) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && (collapsed.empty() || collapsed.back() == ' ')) continue;
+    collapsed += blank ? ' ' : c;
+  }
+  return collapsed;
+}
+
+// The declared forms of a called function, each on a line of its own after a
+// line feed, for the message of a call that doesn't fit them.
+std::string declaredPrototypes(const CCompiler& compiler, const std::string& callee) {
+  const std::string name = callee.substr(0, callee.find('@'));
+  auto sites = compiler.declarationSites.find(name);
+  if (sites == compiler.declarationSites.end()) return "";
+  std::string lines;
+  for (const CCompiler::DeclarationSite& site : sites->second) {
+    const std::string text = prototypeText(site, name);
+    if (!text.empty()) lines += "\n" + text;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int CCompiler::checkRedefinition(const std::string& name, const std::string& definition,
@@ -79,6 +142,10 @@ char* CCompiler::declareFunction(const std::string& name, const std::string& con
   std::string definition = "POINTER;0;Function," + convention + "," + returnType;
   if (!parameterTypes.empty()) definition += "," + parameterTypes;
   checkRedefinition(entered, definition, 0, 1);
+  std::vector<DeclarationSite>& sites = declarationSites[name];
+  bool known = false;
+  for (const DeclarationSite& site : sites) known = known || site.form == entered;
+  if (!known) sites.push_back({entered, currentFileIndex, sourceLine});
   g_headerParameterNames = grammar::takeParameterNames();
   return keep(entered);
 }
@@ -199,7 +266,7 @@ char* CCompiler::callFunction(std::string callee) {
   if (variadic) --expected;
   int given = static_cast<int>(arguments.size()) + (interfacePointer.empty() ? 0 : 1);
   if (expected != given && !variadic) {
-    errorAtSource("\n" + callee + "(): wrong number of parameters");
+    errorAtSource("\n" + callee + "(): wrong number of parameters" + declaredPrototypes(*this, callee));
     return nullptr;
   }
   // Fixed parameters that a variadic call leaves out are passed as zeros, for

@@ -596,9 +596,15 @@ int tavro_parse_lex() {
 }
 
 // A host that asked the compile to stop (the abort flag) hears of no further
-// error: the parse ends at the end of input the scanner then gives.
+// error: the parse ends at the end of input the scanner then gives. Neither
+// does the end of input after an unclosed comment or string, which the
+// scanner has reported. A syntax error says where its cause may lie when the
+// scanner knows more than the current line.
 void tavro_parse_error(const char* message) {
-  if (!compiler::abortFlag) cc.parserError(message);
+  if (compiler::abortFlag || scannerReportedUnclosed()) return;
+  std::string text = message ? message : "";
+  if (text == "syntax error") text += syntaxErrorNote();
+  cc.parserError(text.c_str());
 }
 
 int runParser() {

@@ -84,6 +84,14 @@ intptr_t scannerTokenValue();
 // True once the host's answer to a message asked to stop: the scanner then
 // delivers the end of input for the rest of the parse.
 bool scannerStoppedByHost();
+// True once the scanner has reported a comment or string that is not closed;
+// the input ended there, and the parser reports nothing more.
+bool scannerReportedUnclosed();
+// What a syntax error at the current token should add to "syntax error": where
+// a string that runs over lines opens, the brace that the end of the script
+// leaves open, or the line of the token before this one when it lies on
+// another line. Empty when there is nothing to add.
+std::string syntaxErrorNote();
 
 // The column after the last consumed character and the text of the current
 // line so far (at most 2559 characters are kept).

@@ -175,6 +175,7 @@ void loadAssetList(const char* listName, int flags) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
   std::fclose(f);
+  platform::dropByteOrderMark(text);
   if (text.find(';') != std::string::npos) {
     replaceAll(text, ',', '.');
     replaceAll(text, ';', ',');

@@ -60,11 +60,11 @@ struct AssetRecord {
   double Price;             // 0    last ask price
   double Spread;            // 8    ask minus bid
   double RollLong;          // 16   rollover per lot and day
-  double RollShort;         // 24
+  double RollShort;         // 24  rollover per lot and day of a short position
   double PIP;               // 32   size of one pip in price units
   double PIPCost;           // 40   account-currency value of one pip per lot
   double MarginCost;        // 48   margin per lot; 0 = derived from Leverage
-  double Leverage;          // 56
+  double Leverage;          // 56  account value per unit of margin (buying power)
   double LotAmount;         // 64   contracts or units per lot
   double PriceMultiplier;   // 72   broker prices are multiplied by it when not 0
   double PriceOffset;       // 80   added after the multiplier
@@ -79,13 +79,13 @@ struct AssetRecord {
   double EntryLimit;        // 152
   double ExitLimit;         // 160
   double WinPayout;         // 168  percent, binary payout mode
-  double LossPayout;        // 176
+  double LossPayout;        // 176  percent lost, binary payout mode
   double TickMidSum;        // 184  sum of the tick midpoints of the current bar
   uint8_t reserved192[48];  // 192  fields of the trade code
   double* OpenArray;        // 240  per-bar prices, one double per bar of the run
-  double* CloseArray;       // 244
-  double* HighArray;        // 248
-  double* LowArray;         // 252
+  double* CloseArray;       // 244  per-bar close prices
+  double* HighArray;        // 248  per-bar high prices
+  double* LowArray;         // 252  per-bar low prices
   double* MeanArray;        // 256  non-null once the bars are built
   double* ValueArray;       // 260  market value (spread or value column)
   double* VolumeArray;      // 264  market volume
@@ -100,7 +100,7 @@ struct AssetRecord {
   int32_t LastPriceBar;     // 300  last bar in which a price arrived
   int32_t BarTicks;         // 304  prices received in the current bar
   int32_t BarsOffset;       // 308  BarOffset with which the bars were built
-  int32_t MaxLots;          // 312
+  int32_t MaxLots;          // 312  most lots of one entry; 0 = no limit
   uint32_t AssetFlags;      // 316  kAsset* bits
   int32_t DayBars;          // 320
   int32_t DayMark;          // 324

@@ -162,10 +162,13 @@ FILE* openFile(const char* name, const char* mode) {
     silent = true;
     ++mode;
   }
-  FILE* file = platform::openRegularFile(platform::convertPath(name), mode);
-  if (!file && !silent)
-    printMessage(kPrintWindowLogClass3, "\nError 062: Can't open %s (%s:%i)", shortFileName(name), mode,
-                 errno);
+  const std::string path = platform::convertPath(name);
+  FILE* file = platform::openRegularFile(path, mode);
+  if (!file && !silent) {
+    const int error = errno;
+    printMessage(kPrintWindowLogClass3, "\nError 062: Can't open %s (%s)", shortFileName(name),
+                 platform::openFailureText(path, error).c_str());
+  }
   return file;
 }
 

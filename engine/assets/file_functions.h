@@ -25,7 +25,7 @@ namespace engine {
 
 // Opens a file with an fopen mode. A leading '#' on the name or the mode makes
 // the call silent; otherwise a failure prints "Error 062: Can't open <file>
-// (<mode>:<errno>)". Null on failure.
+// (<reason>)", the reason in the system's words. Null on failure.
 FILE* openFile(const char* name, const char* mode);
 
 // The rest of an open file, NUL-terminated, in the temporary buffer of the

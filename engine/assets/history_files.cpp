@@ -481,10 +481,16 @@ __attribute__((always_inline)) inline bool soundBarPrices(const uint8_t* row) {
          (v[4] & 0x7FFFFFFF) <= kMostBits && (v[5] & 0x7FFFFFFF) <= kMostBits;
 }
 
+// The years without history of each asset's last load (yearsWithoutHistory).
+std::map<const AssetRecord*, std::vector<int>> missingYears;
+
 // Opens the files of the years; a missing first year may be replaced by the
-// single file of the asset.
+// single file of the asset. A yearly file that is missing or holds no record
+// is reported in the set-up call and noted in missingYears.
 std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear, int years) {
   std::vector<OpenHistory> files;
+  std::vector<int>& noted = missingYears[a];
+  noted.clear();
   const int kind = mode & kHistoryKindMask;
   const int size = historyRecordSize(kind);
   const bool report = isSetupCall() && !(isTradeRun() && g->LookBack == 0);
@@ -508,19 +514,34 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
         return files;
       }
     }
-    if (!f) {
-      if (report && missing)
-        printMessage(kPrintWindowLog, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
-                     kind, name.c_str());
-      else if (report)  // the run would go on without that file's prices: it ends
+    const long records = f ? recordCount(f, size) : 0;
+    if (!f && !missing) {
+      if (report)  // the run would go on without that file's prices: it ends
         printMessage(kPrintErrorStop, "\nError 055: %s can't read %s (%s)", a->Name, name.c_str(),
                      platform::openFailureText(platform::convertPath(name), openError).c_str());
       continue;
     }
-    files.push_back({f, year, recordCount(f, size), name});
+    if (records == 0) {  // missing, or without a record: no history of that year
+      if (year != 0) noted.push_back(year);
+      if (report)
+        printMessage(kPrintWindowLog, "\nError 055: %s history missing (%i %i %s)", a->Name, year,
+                     kind, name.c_str());
+    }
+    if (!f) continue;
+    files.push_back({f, year, records, name});
   }
   return files;
 }
+
+}  // namespace
+
+const std::vector<int>& yearsWithoutHistory(const AssetRecord* a) {
+  static const std::vector<int> none;
+  const auto it = missingYears.find(a);
+  return it == missingYears.end() ? none : it->second;
+}
+
+namespace {
 
 // What checkRecord reads of the run, fixed while files are loaded.
 struct RecordChecks {
@@ -1179,6 +1200,7 @@ void unloadPrices() {
   if (stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics))
     writeDiagnostics("\nUnload prices ");
   renewPricedAssets();
+  missingYears.clear();
   for (auto& entry : assetMap()) {
     AssetRecord& a = entry.second;
     freeHistory(&a);

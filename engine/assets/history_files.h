@@ -63,6 +63,11 @@ int applyHistoryKind(int kind);
 // touched), and the build reads the records again from the files, which stay
 // open until freeHistory (recordsLeftInFiles). Where the checks change more
 // than a quarter of the records read so far, the load goes on into the buffer.
+// The years of the asset's last load whose yearly file was missing or held
+// no record (each printed as "Error 055: ... history missing" in the set-up
+// call), ascending; empty after unloadPrices. A run's summary names them.
+const std::vector<int>& yearsWithoutHistory(const AssetRecord* a);
+
 int loadHistoryFiles(AssetRecord* asset, int mode, int firstYear, int years, bool mayLeaveInFiles = false);
 
 // Frees the asset's history buffer and closes the files of records left in

@@ -46,16 +46,22 @@ void freeSlot(int slot) {
 
 namespace {
 
-// allocMemory and allocZeroed: a block from malloc, or zeroed from calloc.
-void* allocBlock(uint64_t size, const char* name, bool zeroed) {
-  const uint64_t n = blockSize(size);
+enum class BlockKind { kPlain, kZeroed, kFenced };
+
+// allocMemory, allocZeroed and allocFenced: a block from malloc, zeroed from
+// calloc, or fenced pages.
+void* allocBlock(uint64_t size, const char* name, BlockKind kind) {
+  // (A fenced block is whole pages anyway, and its fence begins at its size.)
+  const uint64_t n = kind == BlockKind::kFenced ? size : blockSize(size);
   if (n >= kMemoryLimit) {
     reportSystemError("Error 060: %s memory limit exceeded (%d MB)", name, megabytes(n));
     return nullptr;
   }
   if ((g->OptionFlags & 4) && n > kLargeBlock)
     printMessage(kPrintLog, "\n%s: %i MB allocated", name, megabytes(n));
-  void* block = zeroed ? std::calloc(1, static_cast<size_t>(n)) : std::malloc(static_cast<size_t>(n));
+  void* block = kind == BlockKind::kFenced   ? platform::allocFencedPages(static_cast<size_t>(n))
+                : kind == BlockKind::kZeroed ? std::calloc(1, static_cast<size_t>(n))
+                                             : std::malloc(static_cast<size_t>(n));
   if (block == nullptr) {
     if (failures == 0)
       reportSystemError(
@@ -72,9 +78,17 @@ void* allocBlock(uint64_t size, const char* name, bool zeroed) {
 
 }  // namespace
 
-void* allocMemory(uint64_t size, const char* name) { return allocBlock(size, name, false); }
+void* allocMemory(uint64_t size, const char* name) { return allocBlock(size, name, BlockKind::kPlain); }
 
-void* allocZeroed(uint64_t size, const char* name) { return allocBlock(size, name, true); }
+void* allocZeroed(uint64_t size, const char* name) { return allocBlock(size, name, BlockKind::kZeroed); }
+
+void* allocFenced(uint64_t size, const char* name) { return allocBlock(size, name, BlockKind::kFenced); }
+
+void freeFenced(void* block, uint64_t size) {
+  if (block == nullptr) return;
+  --liveBlocks;
+  platform::freeFencedPages(block, static_cast<size_t>(size));
+}
 
 void freeMemory(void* block) {
   if (block == nullptr) return;

@@ -23,6 +23,15 @@ void* allocMemory(uint64_t size, const char* name);
 void* allocZeroed(uint64_t size, const char* name);
 // Null is ignored.
 void freeMemory(void* block);
+// allocZeroed for memory that scripts write through pointers (series): whole
+// pages between two inaccessible ones, so that a script's write far outside
+// faults in the script's own code, where the crash guard reports it, instead
+// of damaging the allocator's records and ending the program later. The same
+// limit, messages and counts as allocZeroed; the fence begins at size rounded
+// up to whole pages.
+void* allocFenced(uint64_t size, const char* name);
+// Frees a block of allocFenced; size as it was asked for. Null is ignored.
+void freeFenced(void* block, uint64_t size);
 // Gives the whole pages within [begin, end) of an allocated block back to the
 // system, for a front part of a large block that is read no more before the
 // block is freed: the process stops holding memory for them, and they read as

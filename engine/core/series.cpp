@@ -1,10 +1,18 @@
 // Series slots, the set-up dummy, the per-bar consistency check and the matrix
 // slots. Series buffers hold n + 1 doubles for a series of length n; the last
 // element never takes part in shifting and stays 0.
+//
+// Scripts write series through bare pointers, so a wrong index writes next to
+// a buffer. The buffers of a cycle are laid out in fenced blocks (allocFenced)
+// and each is framed by guard elements of a fixed bit pattern: a write just
+// outside a series changes a guard, which seriesGuardsIntact finds after the
+// bar, and a write far outside reaches a fence and faults in the script.
+// Neither touches the memory allocator's records or another run's memory.
 #include "engine/core/series.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +23,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_functions.h"
 #include "engine/state/global_state.h"
+#include "platform/process_memory.h"
 
 namespace engine {
 
@@ -22,6 +31,69 @@ unsigned seriesEpochCount = 1;
 SeriesCounters seriesCounters = {0, 0, 0};
 
 namespace {
+
+// Guard elements on each side of a buffer. A buffer and its guards take an
+// even number of doubles, so that with the fenced blocks' page alignment
+// every buffer starts on 16 bytes, as the shift wants (see shiftValues).
+constexpr int kGuardElements = 4;
+constexpr uint64_t kGuardBits = 0x7FF4A5C3E1D20F96ull;  // a NaN no arithmetic makes
+constexpr uint64_t kBlockBytes = 1 << 16;                // the least fenced block of buffers
+
+// Guards, the n + 1 elements of a buffer, guards, made even.
+constexpr int64_t framedElements(int64_t n) { return (n + 1 + 2 * kGuardElements + 1) & ~int64_t{1}; }
+
+void writeGuards(double* buffer, int64_t n) {
+  for (int i = 1; i <= kGuardElements; ++i) std::memcpy(buffer - i, &kGuardBits, sizeof kGuardBits);
+  double* above = buffer + n + 1;
+  for (int i = 0; i < kGuardElements; ++i) std::memcpy(above + i, &kGuardBits, sizeof kGuardBits);
+}
+
+// Whether the guards of a buffer of n elements hold their pattern.
+bool guardsIntact(const double* buffer, int64_t n) {
+  static_assert(kGuardElements == 4);
+  const __m128i pattern = _mm_set1_epi64x(static_cast<int64_t>(kGuardBits));
+  const auto* below = reinterpret_cast<const __m128i*>(buffer - kGuardElements);
+  const auto* above = reinterpret_cast<const __m128i*>(buffer + n + 1);
+  const __m128i changed =
+      _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_load_si128(below), pattern),
+                                _mm_xor_si128(_mm_load_si128(below + 1), pattern)),
+                   _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(above), pattern),
+                                _mm_xor_si128(_mm_loadu_si128(above + 1), pattern)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The fenced blocks that hold the buffers of the slots, filled from the front.
+struct Block {
+  double* base;
+  uint64_t bytes;
+  int64_t used;      // doubles handed out
+  int64_t capacity;  // doubles
+};
+std::vector<Block> blocks;
+
+// A zeroed buffer of n elements with its guards, from the last block or a new
+// one; null (after "Error 060") when memory fails.
+double* carveBuffer(int64_t n, const char* label) {
+  const int64_t need = framedElements(n);
+  if (blocks.empty() || blocks.back().capacity - blocks.back().used < need) {
+    const uint64_t page = platform::pageSize();
+    const uint64_t bytes = std::max<uint64_t>(
+        kBlockBytes, (static_cast<uint64_t>(need) * sizeof(double) + page - 1) / page * page);
+    auto* base = static_cast<double*>(allocFenced(bytes, label));
+    if (!base) return nullptr;
+    blocks.push_back({base, bytes, 0, static_cast<int64_t>(bytes / sizeof(double))});
+  }
+  Block& b = blocks.back();
+  double* buffer = b.base + b.used + kGuardElements;
+  b.used += need;
+  writeGuards(buffer, n);
+  return buffer;
+}
+
+void releaseBlocks() {
+  for (const Block& b : blocks) freeFenced(b.base, b.bytes);
+  blocks.clear();
+}
 
 // The slot table: a buffer pointer and the length it was created with per slot,
 // side by side, since every call reads both.
@@ -32,19 +104,28 @@ struct Slot {
 Slot* slots = nullptr;
 double** slotPointers = nullptr;  // the table that allocSeriesSlots returns
 int budget = 0;
+int made = 0;  // slots below this may hold a buffer
 int& count = seriesCounters.count;
 int& prevCount = seriesCounters.prevCount;
 int& matrices = seriesCounters.matrices;
 
 MatrixRecord* matrixSlots[kMatrixSlots];
 
-// The set-up dummy that every set-up `series` call shares. It grows (zero-
-// filled) to the longest length requested; the buffers it outgrew stay valid
-// until freeSeries, because the script may still hold them.
-double setupBase[kSetupSeriesLength];
+// The set-up dummy that every set-up `series` call shares, framed by guards
+// like every buffer. It grows (zero-filled, in a fenced block of its own) to
+// the longest length requested; the buffers it outgrew stay valid until
+// freeSeries, because the script may still hold them.
+alignas(16) double setupStore[framedElements(kSetupSeriesLength)];
+double* const setupBase = setupStore + kGuardElements;
 double* setupDummy = setupBase;
 int setupLength = kSetupSeriesLength;
-std::vector<double*> outgrownDummies;
+struct GrownDummy {
+  double* block;
+  uint64_t bytes;
+  int length;
+};
+std::vector<GrownDummy> grownDummies;  // the last one is setupDummy when it grew
+[[maybe_unused]] const bool setupGuardsWritten = (writeGuards(setupBase, kSetupSeriesLength), true);
 
 bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
 
@@ -55,33 +136,34 @@ inline void shiftValues(double* data, double value, int length);
 // The dummy, grown to at least n elements when memory allows.
 double* setupDummyFor(int n) {
   if (n > setupLength) {
-    auto* grown = static_cast<double*>(
-        allocZeroed((static_cast<uint64_t>(n) + 1) * sizeof(double), "SER"));
-    if (grown) {
-      if (setupDummy != setupBase) outgrownDummies.push_back(setupDummy);
-      setupDummy = grown;
+    const uint64_t bytes = static_cast<uint64_t>(framedElements(n)) * sizeof(double);
+    auto* block = static_cast<double*>(allocFenced(bytes, "SER"));
+    if (block) {
+      grownDummies.push_back({block, bytes, n});
+      setupDummy = block + kGuardElements;
       setupLength = n;
+      writeGuards(setupDummy, n);
     }
   }
   return setupDummy;
 }
 
 void releaseSetupDummies() {
-  for (double* d : outgrownDummies) freeMemory(d);
-  outgrownDummies.clear();
-  if (setupDummy != setupBase) freeMemory(setupDummy);
+  for (const GrownDummy& d : grownDummies) freeFenced(d.block, d.bytes);
+  grownDummies.clear();
   setupDummy = setupBase;
   setupLength = kSetupSeriesLength;
+  writeGuards(setupBase, kSetupSeriesLength);
 }
 
 void freeSlotTable() {
   seriesEpochCount++;
-  if (slots)
-    for (int i = 0; i < budget; i++) freeMemory(slots[i].buffer);
+  releaseBlocks();
   freeMemory(slots);
   freeMemory(slotPointers);
   slots = nullptr;
   slotPointers = nullptr;
+  made = 0;
 }
 
 double* setupSeries(double value, int n) {
@@ -102,8 +184,7 @@ double* createSlot(double value, int n) {
     requireLookBack(n, "Series");
     char label[16];
     std::snprintf(label, sizeof label, "%d", count);
-    buffer = static_cast<double*>(
-        allocZeroed((static_cast<uint64_t>(n) + 1) * sizeof(double), label));
+    buffer = carveBuffer(n, label);
   }
   if (!buffer) {
     printMessage(kPrintErrorStop, "\nError 041: Too many series!");
@@ -113,6 +194,7 @@ double* createSlot(double value, int n) {
     for (int i = 0; i < n; i++) buffer[i] = value;
   slots[count] = Slot{buffer, n};
   slotPointers[count] = buffer;
+  if (count >= made) made = count + 1;
   return buffer;
 }
 
@@ -280,6 +362,16 @@ void reportSeriesMismatch() {
 
 void reportMatrixMismatch(const char* text) {
   printMessage(kPrintClass2 | kPrintLog | kPrintWindow, "\nMatrix mismatch: %s", text ? text : "");
+}
+
+bool seriesGuardsIntact(bool withSetupDummies) {
+  for (int i = 0; i < made; ++i)
+    if (slots[i].buffer && !guardsIntact(slots[i].buffer, slots[i].length)) return false;
+  if (!withSetupDummies) return true;
+  if (!guardsIntact(setupBase, kSetupSeriesLength)) return false;
+  for (const GrownDummy& d : grownDummies)
+    if (!guardsIntact(d.block + kGuardElements, d.length)) return false;
+  return true;
 }
 
 int seriesBudget() { return budget; }

@@ -88,6 +88,13 @@ inline void checkSeriesConsistency() {
   c.matrices = 0;
 }
 
+// Whether every series buffer of the cycle (withSetupDummies: and the set-up
+// dummies) still has the guard elements around it as they were laid out:
+// false after a script wrote just before or behind a series. The bar loop
+// asks after each `run`, for the dummies after the first bar (the set-up call
+// used them) and at the cycle's end.
+bool seriesGuardsIntact(bool withSetupDummies = true);
+
 // Prints "Matrix mismatch: <text>" for the matrix functions.
 void reportMatrixMismatch(const char* text);
 

@@ -316,9 +316,11 @@ void landArmedEntryCalls(platform::ArmedScriptCalls* calls) {
   checkScriptState(platform::landArmedScriptCalls(calls));
 }
 
-void reportCrash(const char* name) {
-  char text[kCrashTextSize];
-  std::snprintf(text, sizeof text, "\nError 111: Crash in %s", name ? name : "function");
+namespace {
+// text, then ": <script function>() at bar <n>" when the last recorded code
+// position names one, else " at bar <n>" (window, log, alert, context); then
+// the stop bit.
+void reportWithScriptPlace(const char* text) {
   const char* function = nullptr;
   constexpr int kMode = kPrintWindow | kPrintLog | kPrintAlert | kPrintError;
   if (state.mainImage && compilerServices().FindFunctionAt(state.mainImage, 0, &function) &&
@@ -328,6 +330,15 @@ void reportCrash(const char* name) {
     printMessage(kMode, "%s at bar %i", text, g->CurrentBar);
   g->StatusFlags |= kStatusStop;
 }
+}  // namespace
+
+void reportCrash(const char* name) {
+  char text[kCrashTextSize];
+  std::snprintf(text, sizeof text, "\nError 111: Crash in %s", name ? name : "function");
+  reportWithScriptPlace(text);
+}
+
+void reportSeriesOverwrite() { reportWithScriptPlace("\nError 111: Write outside a series"); }
 
 int callScriptEntry(void* entry, const char* name) {
   if (!entry) return 1;

@@ -85,6 +85,10 @@ const char* scriptFunctionName(const void* address);
 // The crash report: "\nError 111: Crash in <name or "function">", with the
 // script function and bar (mode 0x1105); sets the stop bit.
 void reportCrash(const char* name);
+// The same for a write of script code outside a series that did not fault
+// (the series' guard elements changed): "\nError 111: Write outside a series",
+// with the script function and bar; sets the stop bit.
+void reportSeriesOverwrite();
 
 // The word that compiled scripts see as the variable `g`. Scripts may write
 // it (a local named g is this variable); the engine's own pointer `g` is never

@@ -22,6 +22,7 @@
 #include "engine/state/version.h"
 #include "engine/state/window_port.h"
 #include "platform/clock.h"
+#include "platform/crash_guard.h"
 #include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
@@ -236,8 +237,10 @@ void openLog() {
   }
   f = platform::openRegularFile(platform::convertPath(sessionLogPath), append ? "ab" : "wb");
   if (!f) {
+    const int error = errno;
     g->DataFlags |= kDataLogFailed;
-    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(sessionLogPath).c_str());
+    printMessage(kPrintWindow, "\nError 062: Can't open %s (%s)", shortName(sessionLogPath).c_str(),
+                 platform::openFailureText(platform::convertPath(sessionLogPath), error).c_str());
     return;
   }
   logBuffered = 0;
@@ -672,6 +675,18 @@ void closeSessionLog() {
 }
 
 bool sessionLogOpen() { return sessionLog != nullptr; }
+
+void writeLogsOnFatalSignal(const char* line) {
+  const size_t length = std::strlen(line);
+  if (sessionLog) {
+    platform::writeOnFatalSignal(sessionLog, logBuffer, logBuffered);
+    logBuffered = 0;
+    platform::writeOnFatalSignal(sessionLog, line, length);
+  }
+  if (diagFile) platform::writeOnFatalSignal(diagFile, line, length);
+  platform::writeOnFatalSignal(nullptr, line, length);
+  platform::writeOnFatalSignal(nullptr, "\n", 1);
+}
 
 void releaseSessionLogClaim() {
   closeSessionLog();

@@ -200,6 +200,11 @@ std::string logBaseName();
 std::string sessionLogName();
 // Closes the session log when it is open (the run loop, at the run's start and end).
 void closeSessionLog();
+// On the way out from a fatal signal (async-signal-safe, touching no stdio
+// buffer and no heap): the part of a Test or Train log still held back is
+// written to the log file, then line is appended to the log and to
+// "diag.txt" when they are open, and shown on standard output.
+void writeLogsOnFatalSignal(const char* line);
 // True while the session log is open (a trading log is closed after every text).
 bool sessionLogOpen();
 // Closes the session log and lets other runs in this folder write a Test or

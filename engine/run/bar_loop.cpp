@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
+#include "engine/assets/history_files.h"
 #include "engine/assets/price_advance.h"
 #include "engine/assets/price_step.h"
 #include "engine/broker/broker_host.h"
@@ -320,6 +322,76 @@ TAVRO_BAR_STEP void advanceBar() {
   }
 }
 
+// ---- trades held across years without history
+
+// A stretch of missing history years of an asset inside the run's bars: the
+// bars bridge it (the first asset's bar is stretched over it, a further
+// asset's bars stay flat), so the asset's price jumps at `bar`, the first bar
+// that ends after the stretch. older and newer: the ends of the last bar
+// before it and of that bar.
+struct HistoryGap {
+  int bar;
+  const AssetRecord* asset;
+  double older, newer;
+};
+std::vector<HistoryGap> historyGaps;
+size_t nextHistoryGap = 0;
+// The bar of the next gap; -1 until the gaps of the cycle are known (after
+// its set-up call), then INT_MAX when no gap is left.
+int historyGapBar = -1;
+
+double barEnd(int i) { return g->BarTimes[i].time + g->BarTimes[i].tickOffset; }
+// The first bar that ends at or after t (NumBars when none).
+int firstBarEndingFrom(double t) {
+  int lo = 0, hi = g->NumBars;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (barEnd(mid) < t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void findHistoryGaps() {
+  historyGaps.clear();
+  nextHistoryGap = 0;
+  if (!g->BarTimes || g->NumBars < 2) return;
+  for (const AssetRecord* a : pricedAssets()) {
+    const std::vector<int>& years = yearsWithoutHistory(a);
+    for (size_t k = 0; k < years.size();) {
+      size_t last = k;
+      while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
+      const int before = firstBarEndingFrom(dateFromYmd(years[k] * 10000 + 101)) - 1;
+      const int after = firstBarEndingFrom(dateFromYmd((years[last] + 1) * 10000 + 101));
+      if (before >= 0 && after < g->NumBars) historyGaps.push_back({after, a, barEnd(before), barEnd(after)});
+      k = last + 1;
+    }
+  }
+  std::sort(historyGaps.begin(), historyGaps.end(),
+            [](const HistoryGap& x, const HistoryGap& y) { return x.bar < y.bar; });
+}
+
+// At the bar that bridges a stretch of missing years: every trade of the
+// asset that is open across it gets the gap warning, as a gap in its prices.
+TAVRO_RARE_STEP void warnTradesAcrossHistoryGaps() {
+  if (historyGapBar < 0) {
+    if (isSetupCall()) return;
+    findHistoryGaps();
+  }
+  for (; nextHistoryGap < historyGaps.size() && historyGaps[nextHistoryGap].bar <= g->CurrentBar; ++nextHistoryGap) {
+    const HistoryGap& gap = historyGaps[nextHistoryGap];
+    if (gap.bar != g->CurrentBar) continue;
+    const std::string date = calendarText("%a %Y-%m-%d", gap.older);
+    for (const TradeRecord* t : openTrades())
+      if (tradeAsset(t) == gap.asset && (t->Flags & kTradeOpen))
+        printMessage(kPrintWindowLog, "\nWarning 035: %s %i days gap %s", strtr(t),
+                     static_cast<int>(gap.newer - gap.older), date.c_str());
+  }
+  historyGapBar = nextHistoryGap < historyGaps.size() ? historyGaps[nextHistoryGap].bar : INT_MAX;
+}
+
 // Empties the trained texts of the finished walk-forward cycle.
 void forgetTrainedTexts(bool factors) {
   if (g->ParameterText) g->ParameterText[0] = '\0';
@@ -606,6 +678,14 @@ TAVRO_BAR_STEP bool callRun() {
   g->DataFlags &= ~kDataInRun;
   if (!diagnosticsSurelyIdle()) noteRunReturn();
   return !runStoppedOnLoopThread();
+}
+
+// A script's write just outside a series, found by the series' guards after
+// `run` (or, at the cycle's end, after the last script calls): reported as a
+// crash is, and the run stops.
+TAVRO_RARE_STEP void reportSeriesGuards() { reportSeriesOverwrite(); }
+TAVRO_BAR_STEP void checkSeriesGuards(bool withSetupDummies) {
+  if (!seriesGuardsIntact(withSetupDummies)) reportSeriesGuards();
 }
 
 // After a fault in `run` of the lean loop, landed where the loop armed its
@@ -1037,6 +1117,7 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
   // The pool lines of virtual hedging: only when an asset with prices is flagged.
   if (!isLookBack() && anyPricedAssetFlagged(kAssetPoolCheck)) printPoolSummary();
   checkRetraining();
+  checkSeriesGuards((g->RunState & (kRunSetup | kRunFirstBar)) != 0);
   checkSeriesConsistency();
   if (!checkConstantParams(0)) return barError("\nError 032: Constant parameter changed");
   const uint32_t mode = g->RunState & kRunModes;
@@ -1061,6 +1142,7 @@ TAVRO_BAR_STEP bool onePass(bool* leave) {
   if (!initNeural()) return false;
   setBarFlags();
   advanceBar();
+  if (g->CurrentBar >= historyGapBar) warnTradesAcrossHistoryGaps();
   walkForwardBar();
   if (!loadTrainedData()) return *leave = true, true;
   if (!optimizeCallsConsistent()) return false;
@@ -1099,17 +1181,39 @@ void addSampleCycle() {
   g->SampleCycle += 1;
 }
 
-// A Test whose bars cover fewer years than it asked for, because history
-// files of some years were missing (each was reported while loading): the
-// result is that of the years tested, and the summary says which.
+// Years as a list of runs: "2019..2021, 2023".
+std::string yearList(const std::vector<int>& years) {
+  std::string text;
+  for (size_t k = 0; k < years.size();) {
+    size_t last = k;
+    while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(years[k]);
+    if (last > k) text += ".." + std::to_string(years[last]);
+    k = last + 1;
+  }
+  return text;
+}
+
+// A Test of years of which some had no history (files missing or empty,
+// each reported while loading, before or after the bars or between them):
+// the result is that of the years tested, and the summary names the others.
 void printTestedYears() {
   if (isTrainRun() || !isTestRun() || g->NumYears < 1 || !g->BarTimes || g->NumBars < 1) return;
   const int askedFirst = yearOfDate(g->StartDate), askedLast = askedFirst + g->NumYears - 1;
   const int first = ymdFromDate(g->BarTimes[0].time) / 10000;
   const int last = ymdFromDate(g->BarTimes[g->NumBars - 1].time) / 10000;
-  if (first <= askedFirst && last >= askedLast) return;
-  printMessage(kPrintWindowLog, "\nTested %d..%d of %d..%d: no history for the other years",
-               std::max(first, askedFirst), std::min(last, askedLast), askedFirst, askedLast);
+  std::vector<bool> without(static_cast<size_t>(askedLast - askedFirst + 1));
+  for (int y = askedFirst; y <= askedLast; ++y) without[y - askedFirst] = y < first || y > last;
+  for (const AssetRecord* a : pricedAssets())
+    for (int y : yearsWithoutHistory(a))
+      if (y >= askedFirst && y <= askedLast) without[y - askedFirst] = true;
+  std::vector<int> tested, missing;
+  for (int y = askedFirst; y <= askedLast; ++y) (without[y - askedFirst] ? missing : tested).push_back(y);
+  if (missing.empty()) return;
+  printMessage(kPrintWindowLog, "\nTested %s of %d..%d: no history for %s",
+               tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast,
+               yearList(missing).c_str());
 }
 
 void printResults() {
@@ -1397,6 +1501,7 @@ RunStep cycleEnd() {
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();
   writeDiagnostics(" Series");
+  if (!stopRequested()) checkSeriesGuards(true);
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");
@@ -1439,6 +1544,7 @@ RunStep runBarLoop() {
   loop.progressStride = 1;
   loop.passesToClock = 0;
   loop.lookBackShown = false;
+  historyGapBar = -1;  // the gaps are looked for after the set-up call
   loop.firstOptimizeCalls = kOptimizeUnknown;
   loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
   loop.engineChecks = runConstantsCheckIsTheEngines(runParts());

@@ -20,6 +20,7 @@
 #include "engine/assets/asset_list_file.h"
 #include "engine/assets/shared_bars.h"
 #include "engine/broker/broker_host.h"
+#include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
 #include "engine/core/dates.h"
 #include "engine/core/engine_clock.h"
@@ -195,8 +196,17 @@ bool showsResults() {
 
 bool chartAskedFor() { return testFlag(static_cast<int>(kModeShowChart)) || (g->RunState & kRunShowChart); }
 
+// A run that the user stopped: Stop (or Train's question) set the window's run
+// mode back to idle while the run went on. A live run says so itself when
+// Stop is pressed, and a closing window ends the run without a word.
+bool stoppedByUser(WindowPort& w) {
+  return w.runMode() == kRunModeIdle && locals.runMode != kRunModeTrade && !(g->StatusFlags & kStatusCleanup);
+}
+
+// A run stopped before its bars (or in their lookback) has nothing to show.
 void showResults() {
   if (!showsResults()) return;
+  if (stoppedByUser(win()) && (!locals.barsReached || isLookBack())) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
   if (chartAskedFor()) analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
@@ -237,6 +247,21 @@ void playEndSound(double elapsed, bool muted) {
   runParts().playSound(elapsed < kThreeMinutes ? "ready.wav" : "optimize.wav");
 }
 
+// The last line of a run that the user stopped, and its result line: what
+// the run was, and the bar (with its date) at which it stopped once it had
+// come to its bars.
+void sayStopped(WindowPort& w) {
+  const char* what = locals.runMode == kRunModeTrain    ? "Train"
+                     : locals.runMode == kRunModeReplay ? "Replay"
+                                                        : "Test";
+  if (locals.barsReached && g->BarTimes && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
+    printMessage(kPrintWindow, "\n%s stopped at bar %i (%s)", what, g->CurrentBar,
+                 calendarText("%Y-%m-%d", barTime(&g->BarTimes[g->CurrentBar])).c_str());
+  else
+    printMessage(kPrintWindow, "\n%s stopped", what);
+  w.setResultText(std::string(what) + " stopped");
+}
+
 // The one end path of every run that got past its start. Returns the status.
 int endRun() {
   WindowPort& w = win();
@@ -266,6 +291,7 @@ int endRun() {
   showResults();
   closeSessionLog();  // with the lines that showing the results added
 
+  const bool stopped = stoppedByUser(w);
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
@@ -279,6 +305,7 @@ int endRun() {
   const double elapsed = engineClock().utcNow() - g->SessionStart;
   printElapsedTime(elapsed);
   playEndSound(elapsed, muted);
+  if (stopped) sayStopped(w);
   return status;
 }
 
@@ -790,6 +817,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   runParts().allocTaBuffers();
   setTitleAndLogForFirstPass(w);
   printBanner(w);
+  locals.barsReached = true;
   return runParts().runBarLoop();
 }
 
@@ -848,6 +876,7 @@ void* findEntryPoint(void* library, const char* name) {
 // One session from its start to its one end path.
 int runOneSession(WindowPort& window) {
   locals = SessionLocals();
+  locals.runMode = window.runMode();
   printMessage(kPrintWindow, "\n");
   // Every service the run reaches must be installed: a missing one is named
   // here, before the run could call it.
@@ -885,6 +914,8 @@ int runSession() {
   sessionRunning = false;
   return status;
 }
+
+bool sessionUnderWay() { return sessionRunning; }
 
 void startRetraining() {
   if (!windowPort() || !windowPort()->startTrainProcess()) reportNotAvailable("startTrainProcess");

@@ -34,6 +34,8 @@ struct SessionLocals {
   bool firstPass = true;             // the run's first pass through the cycle set-up
   bool exeBuilt = false;             // a compiled-code file was built; the run ends
   bool errorEnd = false;             // the run ends through an error
+  int runMode = 0;                   // the window's run mode at the start (Train, Test, Trade, replay)
+  bool barsReached = false;          // the run came to its bar loop
 };
 // The run's record (the bar loop asks it twice a bar, so inline).
 extern SessionLocals sessionLocalsRecord;
@@ -45,6 +47,8 @@ inline SessionLocals& sessionLocals() { return sessionLocalsRecord; }
 // event pumped inside a run asks again) or was stopped by an error (a printed
 // error, a crash, or a stop request).
 int runSession();
+// True from the start of runSession to its end (the run's end path included).
+bool sessionUnderWay();
 
 // The training processes that this run's main process started, by core:
 // entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when

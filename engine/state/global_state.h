@@ -145,319 +145,319 @@ static_assert(sizeof(PerformanceStats) == 288, "PerformanceStats is 288 bytes");
 // FieldNNN: a word with a known width whose role is not named yet.
 // reservedNNN: bytes no code uses; zero after every global reset.
 struct GlobalState {
-  double Lots;                   // 0    lots setting
-  double Margin;                 // 8    margin per entry (account currency)
-  double Risk;                   // 16   risk limit per entry; 0 = none
-  double Capital;                // 24   account capital; 0 = not set
-  double Stop;                   // 32   stop distance or level of new entries; 0 = none
-  double Trail;                  // 40   trail distance or level of new entries
-  double TrailSlope;             // 48   percent
-  double TrailLock;              // 56   percent
-  double TrailStep;              // 64   percent
-  double TakeProfit;             // 72   take-profit distance or level of new entries
-  double Entry;                  // 80   entry limit of new entries (distance or level); 0 = market
-  double OrderDelay;             // 88   order delay in seconds
-  int32_t ExitBars;              // 96   exit time of new trades in bars; 0 = none
-  int32_t EntryBars;             // 100  life of a pending entry in bars
-  int32_t TradeMode;             // 104  trade-mode setting (hedging, partial closing)
-  uint32_t OptionFlags;          // 108  kOpt* bits
-  int32_t AlertResult;           // 112  answer of the alert box
-  int32_t LifeTime;              // 116  bars a trade lives, renewed by later entries; 0 = none
-  double Slippage;               // 120  simulated slippage in seconds
-  double BarPeriod;              // 128  minutes
-  double RoundStep;              // 136  last step used by `roundto`
-  double FuzzyRange;             // 144
-  double FuzzyLevel;             // 152
-  int32_t GapDays;               // 160  history gap check, days; 0 = off
-  int32_t InSampleBars;          // 164  length of the in-sample part of a walk-forward cycle
-  int32_t MonteCarloRuns;        // 168  0 = no Monte Carlo analysis
-  int32_t Confidence;            // 172  Monte Carlo confidence level in percent; 0 = none
-  double ConfidenceDrawdown;     // 176  Monte Carlo drawdown at the Confidence level
-  double StopFactor;             // 184  factor of the stop sent to the broker
-  double OrderLimit;             // 192
-  double TrailPercent;           // 200  trail speed in percent while the stop is behind the entry
-  double PriceMultiplier;        // 208  set by the script; applied to asset prices
-  double PriceOffset;            // 216
-  int32_t NumCores;              // 224  training processes; negative = processors + this
-  int32_t CoreNumber;            // 228  1 = the main process
+  double Lots;                   // 0  lots of a new entry when `enterLong`/`enterShort` get 0 (default 1)
+  double Margin;                 // 8  margin per entry, account currency: an entry without a lots argument gets max(`Lots`, Margin / MarginCost) lots; 0 or below: no entries (default 1e-8)
+  double Risk;                   // 16  most money a new entry may lose at its stop, account currency; 0 = no limit
+  double Capital;                // 24  account capital, account currency: the return figures of the report use it; 0 = not set
+  double Stop;                   // 32  stop of new entries: below half the price a distance in price units, else a price level; 0 = none
+  double Trail;                  // 40  trailing of new entries: once the price is this far beyond the entry (price units, or a level), the stop follows it; needs a `Stop`; 0 = none
+  double TrailSlope;             // 48  percent of the price's move beyond the trail level by which the stop follows (default 100)
+  double TrailLock;              // 56  percent of the profit that the stop locks in as the price moves; 0 = none
+  double TrailStep;              // 64  percent of the distance between stop and price by which the stop moves each bar; 0 = none
+  double TakeProfit;             // 72  take-profit of new entries: below half the price a distance in price units, else a price level; 0 = none
+  double Entry;                  // 80  entry limit of new entries: a distance in price units (positive: a stop entry above the price, negative: a limit entry below) or a level; 0 = at the market
+  double OrderDelay;             // 88  seconds a new entry waits before it is sent; 0 = none
+  int32_t ExitBars;              // 96  bars after which a new trade is closed (ExitType "Time"); 0 = never
+  int32_t EntryBars;             // 100  bars a pending entry waits for its entry limit before it is cancelled (default 1)
+  int32_t TradeMode;             // 104  1 (default): an entry closes the asset's open trades of the other side; 2 or more: long and short trades stay open side by side; bit 4 virtual hedging
+  uint32_t OptionFlags;          // 108  verbosity in bits 0-2 (OPT_... of flags.h; default 1), diagnostics, alerts
+  int32_t AlertResult;           // 112  answer of the alert box (`msg`)
+  int32_t LifeTime;              // 116  bars a trade lives, renewed by every later entry of its component; 0 = none
+  double Slippage;               // 120  simulated slippage of Test entries and exits, seconds of price movement (default 5)
+  double BarPeriod;              // 128  bar period in minutes (default 60; 1440 a day)
+  double RoundStep;              // 136  the last step `roundto` used
+  double FuzzyRange;             // 144  width of the transition zone of the fuzzy comparisons (`aboveF`, `eq` ...), price units
+  double FuzzyLevel;             // 152  truth value above which `fuzzy` gives 1 (default 0.5)
+  int32_t GapDays;               // 160  days without prices that the history check reports as a gap; 0 = off
+  int32_t InSampleBars;          // 164  bars of the in-sample part of the current walk-forward cycle
+  int32_t MonteCarloRuns;        // 168  resampled curves of the Monte Carlo analysis at the end of a Test (default 200); 0 = none
+  int32_t Confidence;            // 172  confidence level of the Monte Carlo analysis in percent, for the capital required; 0 = none
+  double ConfidenceDrawdown;     // 176  result: the Monte Carlo drawdown at the `Confidence` level, account currency
+  double StopFactor;             // 184  the stop sent to the broker is this many times the stop distance (default 1.5); the trade's own stop stays
+  double OrderLimit;             // 192  the limit price of the next order; 0 = at the market
+  double TrailPercent;           // 200  speed of a trailing stop in percent while the stop is still behind the entry (default 100)
+  double PriceMultiplier;        // 208  when not 0, asset prices are multiplied by it when loaded (for prices in other units)
+  double PriceOffset;            // 216  added to asset prices after `PriceMultiplier`
+  int32_t NumCores;              // 224  processes that train walk-forward cycles at once; negative: the processors minus this many
+  int32_t CoreNumber;            // 228  number of this training process; 1 = the main process
   uint8_t reserved232[16];       // 232
-  uint32_t TrainMode;            // 248  training-mode word
-  uint32_t FillMode;             // 252
+  uint32_t TrainMode;            // 248  training mode bits
+  uint32_t FillMode;             // 252  0: a stop fills exactly at its level; 1 (default): a gap fills at the open; 3 or more: script exits fill at the next bar; bit 8: fills after the order delay
   int32_t HistoryStride;         // 256  bytes per history record in memory
-  int32_t MarketMinutes;         // 260
-  double NowTime;                // 264  when not 0, replaces the current time
-  double SpreadFactor;           // 272  factor of contract spreads
-  int32_t StartMarket;           // 280  hhmm
-  int32_t EndMarket;             // 284  hhmm
-  int32_t MaxLong;               // 288  most long trades of a component; 0 = no limit
-  int32_t MaxShort;              // 292  most short trades
-  double ReportScale;            // 296  divisor of per-trade figures in summaries; 0 counts as 1
-  int32_t LogNumber;             // 304  "_%i" added to log names when not 0
-  uint32_t EntryFlags;           // 308  kEntry* bits copied into new trades
-  int32_t AccountSymbol;         // 312  currency character, default '$'
+  int32_t MarketMinutes;         // 260  trading minutes of a day, for the size of history requests and the daily arrays (default 360)
+  double NowTime;                // 264  when not 0, an OLE date that replaces the current time
+  double SpreadFactor;           // 272  factor of the spread of contracts (default 1)
+  int32_t StartMarket;           // 280  opening time of the market, hhmm UTC (default 930), for `market`, `dayOpen` ...
+  int32_t EndMarket;             // 284  closing time of the market, hhmm UTC (default 1600)
+  int32_t MaxLong;               // 288  most open long trades of a component; more entries are refused; 0 = no limit
+  int32_t MaxShort;              // 292  most open short trades of a component; 0 = no limit
+  double ReportScale;            // 296  divisor of the per-trade figures of the summaries; 0 counts as 1
+  int32_t LogNumber;             // 304  when not 0, "_<number>" is added to the log names
+  uint32_t EntryFlags;           // 308  ENTRY_... bits copied into new trades
+  int32_t AccountSymbol;         // 312  currency character of money amounts (default '$')
   int32_t AccountDigit;          // 316  decimals of money amounts; 0 = automatic
-  double PoolStop;               // 320  broker stop of pool trades, fraction of the price
-  double Amount;                 // 328  entry size in units (standard lots for currency pairs); 0 = off
-  int32_t CoreHandOff;           // 336  training process the run is handed to; 0 = none
+  double PoolStop;               // 320  stop of pool trades at the broker, as a fraction of the price (default 0.25)
+  double Amount;                 // 328  size of new entries in units of the asset (for currency pairs in standard lots of 100000); 0 = off
+  int32_t CoreHandOff;           // 336  training process to which the run was handed; 0 = none
   double MaxRequests;            // 340  most broker requests per second; 0 = no limit
   double OrderDuration;          // 348  seconds a good-till-cancelled order lives; 0 = no limit
-  int32_t ComboLeg;              // 356  current leg of a contract combination
-  ComboRecord* CurrentCombo;     // 360  four contract slots, four trade slots
-  ComponentStatus* LongStatus;   // 364
-  ComponentStatus* ShortStatus;  // 368
-  PerformanceStats Stats;        // 372  cleared at each cycle start
-  int32_t MaxOpenTrades;         // 660
-  double ProfitPeak;             // 664  peak of min(equity, closed profit)
-  double EquityPeak;             // 672  highest equity of the run
-  double EquityLow;              // 680  lowest equity since that peak
+  int32_t ComboLeg;              // 356  the current leg of a contract combination
+  ComboRecord* CurrentCombo;     // 360  the current contract combination (four contracts, four trades)
+  ComponentStatus* LongStatus;   // 364  statistics of the current component's long side
+  ComponentStatus* ShortStatus;  // 368  statistics of the current component's short side
+  PerformanceStats Stats;        // 372  the run's performance statistics (wins, losses, drawdowns), cleared at each cycle start
+  int32_t MaxOpenTrades;         // 660  the most trades open at one time in this run
+  double ProfitPeak;             // 664  highest account value so far (the lower of equity and closed profit), account currency
+  double EquityPeak;             // 672  highest equity of the run, account currency
+  double EquityLow;              // 680  lowest equity since `EquityPeak`, account currency
   uint8_t reserved688[8];        // 688
-  int32_t ProfitPeakBar;         // 696
-  int32_t EquityPeakBar;         // 700
-  int32_t EquityLowBar;          // 704
-  int32_t LongestDrawdownStart;  // 708
+  int32_t ProfitPeakBar;         // 696  bar of `ProfitPeak`
+  int32_t EquityPeakBar;         // 700  bar of `EquityPeak`
+  int32_t EquityLowBar;          // 704  bar of `EquityLow`
+  int32_t LongestDrawdownStart;  // 708  first bar of the longest drawdown
   int32_t WinStreak;             // 712  current run of winning trades
-  int32_t LossStreak;            // 716
-  double WinStreakSum;           // 720  profit of the current winning run
-  double LossStreakSum;          // 728
-  double MeanMargin;             // 736  running mean of MarginSum
-  double LastQuoteTime;          // 744
-  double NextBarEnd;             // 752
-  double BarRangeSum;            // 760  sum of high - low of the current asset
-  int32_t HistoryRequestSize;    // 768  records per history request
-  float SplitFactor;             // 772
-  double HistoryStart;           // 776  latest first-record time over the run's assets
-  double DrawdownLow;            // 784  lowest equity since ProfitPeak
-  int32_t DrawdownLowBar;        // 792
-  int32_t AssetsListed;          // 796
-  double StartBalance;           // 800
+  int32_t LossStreak;            // 716  current run of losing trades
+  double WinStreakSum;           // 720  profit of the current winning run, account currency
+  double LossStreakSum;          // 728  loss of the current losing run, account currency
+  double MeanMargin;             // 736  running mean of `MarginSum`, account currency
+  double LastQuoteTime;          // 744  OLE date of the last price quote
+  double NextBarEnd;             // 752  OLE date at which the bar being built ends
+  double BarRangeSum;            // 760  sum of high - low of the current asset's bars, price units
+  int32_t HistoryRequestSize;    // 768  records per history request to the broker (default 300)
+  float SplitFactor;             // 772  factor of the last price split found in the history; 1 after an outlier
+  double HistoryStart;           // 776  latest first-record time over the run's assets, OLE date
+  double DrawdownLow;            // 784  lowest account value since `ProfitPeak`, account currency
+  int32_t DrawdownLowBar;        // 792  bar of `DrawdownLow`
+  int32_t AssetsListed;          // 796  number of assets in the asset list
+  double StartBalance;           // 800  account balance at the start of the run, account currency
   uint8_t reserved808[16];       // 808
-  double MarginValue;            // 824
-  double MarginSum;              // 832
-  double RiskTotal;              // 840  risk of the open trades at their stops
-  double WinValue;               // 848  value of the open winning trades
-  double LossValue;              // 856  value of the open losing trades, positive
-  double Balance;                // 864
-  double Equity;                 // 872
+  double MarginValue;            // 824  margin of the open trades, account currency
+  double MarginSum;              // 832  margin of the open trades as summed per trade, account currency
+  double RiskTotal;              // 840  money the open trades lose at their stops, account currency
+  double WinValue;               // 848  value of the open winning trades, account currency
+  double LossValue;              // 856  value of the open losing trades, positive, account currency
+  double Balance;                // 864  account balance: capital plus closed results, account currency
+  double Equity;                 // 872  balance plus the value of the open trades, account currency
   int32_t ActiveTradeCount;      // 880  open trades plus pending entries
-  int32_t PendingCount;          // 884
-  int32_t OpenShortCount;        // 888
-  int32_t OpenLongCount;         // 892
-  int32_t WinningOpenCount;      // 896
-  int32_t LosingOpenCount;       // 900
+  int32_t PendingCount;          // 884  pending entries
+  int32_t OpenShortCount;        // 888  open short trades
+  int32_t OpenLongCount;         // 892  open long trades
+  int32_t WinningOpenCount;      // 896  open trades in profit
+  int32_t LosingOpenCount;       // 900  open trades at a loss
   int32_t SecuredWinCount;       // 904  winning open trades whose stop is beyond the entry
   uint8_t reserved908[8];        // 908
-  int32_t BarZone;               // 916
-  int32_t BarOffset;             // 920  minutes added to bar times; -1 = default
-  int32_t TimeFrame;             // 924
-  int32_t FrameOffset;           // 928
-  int32_t NumTotalCycles;        // 932
-  int32_t SampleCycles;          // 936
-  int32_t NumTrainCycles;        // 940
-  int32_t NumWFOCycles;          // 944  negative = anchored
-  int32_t NumYears;              // 948  negative = no price history
-  int32_t NumDays;               // 952
-  int32_t StartDate;             // 956  YYYYMMDD or a year
-  int32_t EndDate;               // 960
-  int32_t StartWeek;             // 964  weekday * 10000 + hhmm
-  int32_t EndWeek;               // 968
-  int32_t UpdateDays;            // 972
-  int32_t BarsSetting;           // 976  copied into MaxBars
-  int32_t UnstablePeriod;        // 980
-  int32_t LookBack;              // 984
-  int32_t DataSplit;             // 988  percent used for training
-  int32_t SkipPeriod;            // 992
-  uint32_t DetrendMode;          // 996
-  uint32_t WeekendMode;          // 1000
-  int32_t SeriesFactor;          // 1004
-  double FitWeightRatio;         // 1008
-  double FitWeightScale;         // 1016
-  double EdgeWeight;             // 1024  weight of the first and last optimisation step
-  double EdgeWeight2;            // 1032  weight of the second and second-to-last step
+  int32_t BarZone;               // 916  time zone of bar times, hours from UTC (default 24: UTC)
+  int32_t BarOffset;             // 920  minutes added to bar times; -1 = default (daily bars end at 15:40)
+  int32_t TimeFrame;             // 924  bars per time frame of series and indicators (0 or 1: every bar)
+  int32_t FrameOffset;           // 928  bar offset of the time frames
+  int32_t NumTotalCycles;        // 932  repetitions of the whole run (0 or 1: once)
+  int32_t SampleCycles;          // 936  passes with shifted bars whose statistics are averaged (default 1)
+  int32_t NumTrainCycles;        // 940  training cycles (default 1)
+  int32_t NumWFOCycles;          // 944  walk-forward cycles; negative = anchored (each trains from the start); 0 = none
+  int32_t NumYears;              // 948  years of history to test; negative = no price history is loaded
+  int32_t NumDays;               // 952  days of history to test; 0 = years count
+  int32_t StartDate;             // 956  first date of the test, YYYYMMDD or a year
+  int32_t EndDate;               // 960  last date of the test, YYYYMMDD or a year
+  int32_t StartWeek;             // 964  start of the trading week, weekday (1 Monday) * 10000 + hhmm UTC (default 72300: Sunday 23:00)
+  int32_t EndWeek;               // 968  end of the trading week (default 52000: Friday 20:00)
+  int32_t UpdateDays;            // 972  outside Trade, history older than this many days is downloaded again; 0 = never
+  int32_t BarsSetting;           // 976  number of bars a script without history makes; copied into `MaxBars`
+  int32_t UnstablePeriod;        // 980  extra bars that recursive indicators (EMA ...) run in before their values count (default 40)
+  int32_t LookBack;              // 984  bars before the first trading bar that series and indicators need (default 80; raised by indicators in the set-up call)
+  int32_t DataSplit;             // 988  percent of each walk-forward cycle's bars used for training; 0 = no split
+  int32_t SkipPeriod;            // 992  length of the periods that the skip modes (MODE_SKIP1..3) skip, bars (default 120)
+  uint32_t DetrendMode;          // 996  bits that detrend or invert prices for training
+  uint32_t WeekendMode;          // 1000  bits 0-1 weekend level (default 2: no bars over weekends), 4 log out over the weekend, 8 the asset's own market hours
+  int32_t SeriesFactor;          // 1004  multiplier of the number of series a script may make (default 1)
+  double FitWeightRatio;         // 1008  weight of the last training bar relative to the first (default 1: equal)
+  double FitWeightScale;         // 1016  scale of the training weight (default 1)
+  double EdgeWeight;             // 1024  weight of the first and last optimisation step (default 0.8)
+  double EdgeWeight2;            // 1032  weight of the second and second-to-last step (default 0.9)
   double OptFRatio;              // 1040  OptF compression ratio of the portfolio analysis
-  float FitWeight;               // 1048
-  int32_t FrameFactor;           // 1052
-  int32_t WFOPeriod;             // 1056
+  float FitWeight;               // 1048  training weight of the current bar
+  int32_t FrameFactor;           // 1052  bars of the current time frame
+  int32_t WFOPeriod;             // 1056  bars of one walk-forward cycle (training plus test); 0 = from `NumWFOCycles`
   char* ResultButtonLabel;        // 1060  (host) the Result button's label from the control panel; null after the reset
-  int32_t DayCounter;            // 1064
+  int32_t DayCounter;            // 1064  number of the current day of the run
   int32_t RunDays;               // 1068  length of the two daily arrays
-  int32_t RetrainDays;           // 1072
-  double SessionStart;           // 1076  UTC start of the session
+  int32_t RetrainDays;           // 1072  days between automatic retraining while trading; 0 = none
+  double SessionStart;           // 1076  UTC start of the session, OLE date
   uint8_t reserved1084[16];      // 1084
   double NowOffset;              // 1100  days added to the current time
-  ContractEntry* CurrentContract;  // 1108  a zeroed dummy when none
-  int32_t DownloadRetries;       // 1112  attempts of a history download
-  double OutlierRatio;           // 1116
-  int32_t PollPeriod;            // 1124  live poll period in ms
-  int32_t PriceSmoothing;        // 1128
+  ContractEntry* CurrentContract;  // 1108  the current contract; a zeroed dummy when none
+  int32_t DownloadRetries;       // 1112  attempts of a history download (default 2)
+  double OutlierRatio;           // 1116  price ratio between two quotes beyond which a price counts as an outlier (default 2: 1 + 2 * sqrt(days per bar))
+  int32_t PollPeriod;            // 1124  live poll period in ms (default 249)
+  int32_t PriceSmoothing;        // 1128  bars over which live price jumps above 10 pips are smoothed; 0 = off
   float HistoryTimeShift;        // 1132  milliseconds added to history record times
-  int32_t TockInterval;          // 1136  milliseconds between calls of the script's `tock`
-  int32_t ExpiryTime;            // 1140  expiry time of day of contracts, hhmm
+  int32_t TockInterval;          // 1136  milliseconds between calls of the script's `tock` (default 60000)
+  int32_t ExpiryTime;            // 1140  time of day at which contracts expire, hhmm (default 1200)
   uint8_t SliderBlock[32];       // 1144  bar period and slider values 1-3 (f64 each), stored in the trade status file
-  int32_t ProgressPercent;       // 1176
-  int32_t ProgressSecond;        // 1180
+  int32_t ProgressPercent;       // 1176  the last `progress` percentage
+  int32_t ProgressSecond;        // 1180  the last `progress` second value
   const char* InfoText;          // 1184  the script's own status text; null = none
-  int32_t FirstBar;              // 1188
-  int32_t NumBars;               // 1192
+  int32_t FirstBar;              // 1188  first bar with prices of all assets
+  int32_t NumBars;               // 1192  number of bars of the run, lookback included
   int32_t MaxBars;               // 1196  capacity of the per-bar arrays
-  int32_t RunMinutes;            // 1200  length of the simulated period
+  int32_t RunMinutes;            // 1200  length of the simulated period in minutes
   uint8_t reserved1204[4];       // 1204
-  int32_t CurrentBar;            // 1208
-  int32_t TotalCycle;            // 1212
-  int32_t SampleCycle;           // 1216
+  int32_t CurrentBar;            // 1208  number of the current bar (0 = the first of the run)
+  int32_t TotalCycle;            // 1212  current repetition of the whole run, from 1
+  int32_t SampleCycle;           // 1216  current sample cycle, from 1
   uint8_t reserved1220[4];       // 1220
   int32_t OptimizeCalls;         // 1224  `optimize` calls in a bar
   int32_t NumParameters;         // 1228  optimised parameters
-  int32_t StepCycle;             // 1232
-  int32_t ParCycle;              // 1236
-  int32_t TrainCycle;            // 1240
-  int32_t WFOCycle;              // 1244  0 = no walk-forward
-  int32_t StartBar;              // 1248
-  int32_t RunBars;               // 1252
-  int32_t LoopCount[2];          // 1256  elements of the two script loops
+  int32_t StepCycle;             // 1232  current step of the parameter being optimised
+  int32_t ParCycle;              // 1236  number of the parameter being optimised, from 1
+  int32_t TrainCycle;            // 1240  current training cycle
+  int32_t WFOCycle;              // 1244  current walk-forward cycle, from 1; 0 = no walk-forward
+  int32_t StartBar;              // 1248  first bar after the lookback: the first bar that trades
+  int32_t RunBars;               // 1252  number of bars after `StartBar`
+  int32_t LoopCount[2];          // 1256  elements of the two `loop` lists
   uint8_t reserved1264[8];       // 1264
-  int32_t LoopCycle[2];          // 1272
+  int32_t LoopCycle[2];          // 1272  current element number of the two `loop` lists
   uint8_t reserved1280[8];       // 1280
-  int32_t WFOSelect;             // 1288
-  int32_t PrintSelect;           // 1292
-  int32_t MoreSteps;             // 1296  the optimiser has more steps (loop training)
-  int32_t LoopTraining;          // 1300
+  int32_t WFOSelect;             // 1288  the walk-forward cycle to run alone; negative counts from the last; 0 = all
+  int32_t PrintSelect;           // 1292  digits selecting the training step that prints (cycle, loops, parameter, step)
+  int32_t MoreSteps;             // 1296  the optimiser has more steps
+  int32_t LoopTraining;          // 1300  the loop element being trained; 0 = none
   int32_t AssetCount;            // 1304  assets loaded for the run
   double ParameterValue;         // 1308  value of the current optimisation step
-  double CycleProfitMax;         // 1316
-  double CycleProfitMin;         // 1324
+  double CycleProfitMax;         // 1316  highest net result of the current cycle so far, account currency
+  double CycleProfitMin;         // 1324  lowest net result of the current cycle so far, account currency
   int32_t CycleStartBar;         // 1332  first bar of the current walk-forward cycle
-  int32_t TrainWindow;           // 1336
-  int32_t TestWindow;            // 1340
+  int32_t TrainWindow;           // 1336  bars of the training part of a data split
+  int32_t TestWindow;            // 1340  bars of one test part of a data split
   uint8_t reserved1344[4];       // 1344
-  int32_t UserBarMode;           // 1348
+  int32_t UserBarMode;           // 1348  0: bars on the `BarPeriod` grid; else the script decides where bars end (live)
   int32_t AssetLoop;             // 1352  a script loop over assets, trades or components runs
-  int32_t PhantomCount;          // 1356
-  int32_t FailedExits;           // 1360
+  int32_t PhantomCount;          // 1356  open phantom trades
+  int32_t FailedExits;           // 1360  exits that the broker refused in this run
   int32_t ComponentCounter;      // 1364  numbers of the long component records of the run
-  int32_t EndBar;                // 1368
-  int32_t OrderBookRow;          // 1372
+  int32_t EndBar;                // 1368  last bar of the simulation
+  int32_t OrderBookRow;          // 1372  first row of the current order book in its data set
   void* SpareBarArray;           // 1376  (host) a further per-bar array, freed with the others
   uint8_t reserved1380[8];       // 1380
-  int32_t TimePeriod;            // 1388
-  double* LastSeries;            // 1392
-  double* DailyTimes;            // 1396  RunDays entries, once per session
-  double* DailyEquity;           // 1400
-  int32_t RSession;              // 1404  R session handle, kept over global resets
-  char* ParameterText;           // 1408  engine text buffers of trained data
-  char* FactorText;              // 1412
-  char* RuleText;                // 1416
-  char* ExtraText;               // 1420  fourth engine text buffer
+  int32_t TimePeriod;            // 1388  period of the last indicator call, bars
+  double* LastSeries;            // 1392  the series of the last `series` or indicator call
+  double* DailyTimes;            // 1396  OLE date per day of the run (`RunDays` entries)
+  double* DailyEquity;           // 1400  equity per day of the run, account currency
+  int32_t RSession;              // 1404  R session handle
+  char* ParameterText;           // 1408  trained parameters of the cycle (the ".par" file's text)
+  char* FactorText;              // 1412  trained factors of the cycle (the ".fac" file's text)
+  char* RuleText;                // 1416  trained rules of the cycle (the ".c" file's text)
+  char* ExtraText;               // 1420  a fourth text buffer of trained data
   uint8_t reserved1424[8];       // 1424
-  TradeRecord* CurrentTrade;     // 1432
-  AssetRecord* CurrentAsset;     // 1436
-  BarTimeRecord* BarTimes;       // 1440
-  float* EquityCurve;            // 1444  equity per bar
-  double* ProfitCurve;           // 1448  equity per bar over sample cycles
-  double* DrawdownCurve;         // 1452
-  double* DrawdownQuantiles;     // 1456  Monte Carlo result, 20 f64
-  const char* AlgoName;          // 1460  "" when none
-  const char* ScriptName;        // 1464
+  TradeRecord* CurrentTrade;     // 1432  the current trade (in trade loops and trade functions)
+  AssetRecord* CurrentAsset;     // 1436  the current asset's record: prices, spread, `_PIP`, `_PIPCost`, `_LotAmount` ...
+  BarTimeRecord* BarTimes;       // 1440  bar time records, one per bar
+  float* EquityCurve;            // 1444  equity per bar (floats)
+  double* ProfitCurve;           // 1448  equity per bar averaged over sample cycles
+  double* DrawdownCurve;         // 1452  drawdown per bar averaged over sample cycles
+  double* DrawdownQuantiles;     // 1456  Monte Carlo drawdowns at 5%, 10% ... 100% (20 values)
+  const char* AlgoName;          // 1460  the current algorithm name ("" when none)
+  const char* ScriptName;        // 1464  the script's name
   const char* SecondSource;      // 1468  second source of a compiled-code file
-  const char* AssetListName;     // 1472
-  const char* TradeListFile;     // 1476  null = no trade list
-  const char* CommandText;       // 1480  "-d" text of the command line, or the history file named on it
-  char* HistorySuffix;           // 1484  16-byte buffer
+  const char* AssetListName;     // 1472  name of the asset list of the run
+  const char* TradeListFile;     // 1476  the trade list file of the run; null = none
+  const char* CommandText;       // 1480  the "-d" text of the command line, or the history file named on it
+  char* HistorySuffix;           // 1484  a suffix added to the names of history files (16 bytes)
   const char* AccountText;       // 1488  (host) main-window text: selected account name
-  const char* FactorFileName;    // 1492
+  const char* FactorFileName;    // 1492  name of the factor file
   const char* RTermPathText;     // 1496  (host) main-window text: RTermPath setting
   const char* PythonPathText;    // 1500  (host) main-window text: PythonPath setting
   const char* DailyPnlFile;      // 1504  (host) file of the daily P&L export; null = none
-  void* AssetNames;              // 1508  the run's asset-name array
+  void* AssetNames;              // 1508  the run's asset names, for `loop`
   char* OrphanText;              // 1512  (host) last potential orphan report, "" after a reset
   const char* WebFolderText;     // 1516  (host) main-window text: WebFolder setting
-  const char* UnderlyingRoot;    // 1520
-  const char* ContextText;       // 1524  `debuginfo` text appended to error messages; null = none
+  const char* UnderlyingRoot;    // 1520  root name of the current underlying
+  const char* ContextText;       // 1524  `debuginfo` text added to error messages; null = none
   uint8_t reserved1528[4];       // 1528
-  char* SelectedAsset;           // 1532  copy of the selected asset name, 64 bytes
+  char* SelectedAsset;           // 1532  the asset selected in the window (64 bytes)
   const char* BrokerText;        // 1536  (host) main-window text: selected broker name
-  double CycleProfitFactors[8];  // 1540 profit factor per sample cycle; later cycles in the last
-  double CurveScale;             // 1604 drawdown factor of the CBI comparison; 0 counts as 1
-  int32_t PlotScale;             // 1612  pixels per bar
-  int32_t PlotWidth;             // 1616
-  int32_t PlotHeight1;           // 1620
-  int32_t PlotHeight2;           // 1624
+  double CycleProfitFactors[8];  // 1540  profit factor per sample cycle; later cycles in the last
+  double CurveScale;             // 1604  drawdown factor of the CBI comparison; 0 counts as 1
+  int32_t PlotScale;             // 1612  pixels per bar of charts (default 5)
+  int32_t PlotWidth;             // 1616  most pixels of a chart's width (default 2048)
+  int32_t PlotHeight1;           // 1620  pixel height of the price chart (default 480)
+  int32_t PlotHeight2;           // 1624  pixel height of each further chart panel (default 160)
   int32_t reserved1628;          // 1628  chart values that no reader takes
   int32_t reserved1632;          // 1632  (reset to 0)
   int32_t reserved1636;          // 1636  (reset to 0x1000000)
-  int32_t ColorUp;               // 1640  0xRRGGBB
-  int32_t ColorDown;             // 1644
-  int32_t ColorEquity;           // 1648
-  int32_t ColorDD;               // 1652
-  int32_t ColorWin;              // 1656
-  int32_t ColorLoss;             // 1660
+  int32_t ColorUp;               // 1640  colour of rising candles, 0xRRGGBB
+  int32_t ColorDown;             // 1644  colour of falling candles, 0xRRGGBB
+  int32_t ColorEquity;           // 1648  colour of the equity curve, 0xRRGGBB
+  int32_t ColorDD;               // 1652  colour of the drawdown curve, 0xRRGGBB
+  int32_t ColorWin;              // 1656  colour of winning trades' lines, 0xRRGGBB
+  int32_t ColorLoss;             // 1660  colour of losing trades' lines, 0xRRGGBB
   uint8_t reserved1664[8];       // 1664
-  int32_t ParChartColors[3];     // 1672  objective, win, loss of the training page
+  int32_t ParChartColors[3];     // 1672  objective, win, loss colours of the training page
   uint32_t PanelColors[6];       // 1684  control panel colours
   int32_t reserved1708;          // 1708  a setting that no reader takes (reset to 60)
   uint32_t CurveFlags;           // 1712  0x400: no capital in the per-bar curves
   uint8_t reserved1716[4];       // 1716
-  int32_t StepInterval;          // 1720  ms between automatic steps while paused
-  uint32_t PlotMode;             // 1724 kPlot* bits
-  int32_t PlotDate;              // 1728 YYYYMMDD of the first plotted bar; 0 = none
-  int32_t PlotBars;              // 1732 bars to plot; negative = the last ones
-  int32_t PlotStartBar;          // 1736 first plotted bar; 0 = automatic
+  int32_t StepInterval;          // 1720  milliseconds between automatic steps while paused
+  uint32_t PlotMode;             // 1724  PLOT_... bits of flags.h
+  int32_t PlotDate;              // 1728  first plotted day, YYYYMMDD; 0 = none
+  int32_t PlotBars;              // 1732  bars to plot; negative = the last ones
+  int32_t PlotStartBar;          // 1736  first plotted bar; 0 = automatic
   uint8_t reserved1740[32];      // 1740
-  int32_t StatusSaveMode;        // 1772  trade status file mode
-  uint32_t BrokerPatch;          // 1776  broker value patch bits
-  uint32_t ModeFlags;            // 1780  kMode* bits; set/reset by scripts
-  uint32_t RunState;             // 1784  kRun* bits
-  uint32_t TrainPhase;           // 1788  kPhase* bits
-  uint32_t StatusFlags;          // 1792  kStatus* bits
-  uint32_t DataFlags;            // 1796  kData* bits
-  RuntimeFunctionTable* FunctionTable;  // 1800
+  int32_t StatusSaveMode;        // 1772  what the trade status file keeps
+  uint32_t BrokerPatch;          // 1776  bits that patch values a broker sends
+  uint32_t ModeFlags;            // 1780  MODE_... bits: set with `set`, cleared with `reset`, tested with `mode`
+  uint32_t RunState;             // 1784  RUN_... bits of the run, tested with `is`
+  uint32_t TrainPhase;           // 1788  PHASE_... bits of the training phase
+  uint32_t StatusFlags;          // 1792  step, stop, pause and error bits
+  uint32_t DataFlags;            // 1796  price data kind and per-run bits
+  RuntimeFunctionTable* FunctionTable;  // 1800  the runtime function table for strategy libraries
   void* RLibrary;                // 1804  R library handle
   AssetRecord* RunAsset;         // 1808  first asset of the run
-  void* WindowHandle;            // 1812  active main window at the last global reset
-  double DeepestDrawdown;        // 1816 deepest drawdown reported by the live analysis
-  double CbiResult;              // 1824 last CBI figure of the live drawdown analysis
+  void* WindowHandle;            // 1812  the main window at the last global reset
+  double DeepestDrawdown;        // 1816  deepest drawdown reported by the live analysis, account currency
+  double CbiResult;              // 1824  last CBI figure of the live drawdown analysis, percent
   uint8_t reserved1832[28];      // 1832
-  double rAroonDown;             // 1860  secondary indicator results
-  double rAroonUp;               // 1868
-  double rRealUpperBand;         // 1876
-  double rRealMiddleBand;        // 1884
-  double rRealLowerBand;         // 1892
-  double rInPhase;               // 1900
-  double rQuadrature;            // 1908
-  double rSine;                  // 1916
-  double rLeadSine;              // 1924
-  double rMACD;                  // 1932
-  double rMACDSignal;            // 1940
-  double rMACDHist;              // 1948
-  double rMAMA;                  // 1956
-  double rFAMA;                  // 1964
-  double rMin;                   // 1972
-  double rMax;                   // 1980
-  double rMinIdx;                // 1988
-  double rMaxIdx;                // 1996
-  double rSlowK;                 // 2004
-  double rSlowD;                 // 2012
-  double rFastK;                 // 2020
-  double rFastD;                 // 2028
-  double rDominantPeriod;        // 2036
-  double rDominantPhase;         // 2044
-  double rTeeth;                 // 2052
-  double rLips;                  // 2060
-  double rJaw;                   // 2068
-  double ZmaLeastError;          // 2076
-  double ZmaEma;                 // 2084
-  double rPeak;                  // 2092
-  double rSlope;                 // 2100
-  double rSign;                  // 2108
-  double rLength;                // 2116
-  double rMean;                  // 2124
-  double rMomentum;              // 2132
-  double rTenkan;                // 2140
-  double rKijun;                 // 2148
-  double rSenkouA;               // 2156
-  double rSenkouB;               // 2164
+  double rAroonDown;             // 1860  Aroon down of `Aroon`
+  double rAroonUp;               // 1868  Aroon up of `Aroon`
+  double rRealUpperBand;         // 1876  upper band of `BBands`, `Keltner`, `DChannel`
+  double rRealMiddleBand;        // 1884  middle band of `BBands`, `Keltner`
+  double rRealLowerBand;         // 1892  lower band of `BBands`, `Keltner`, `DChannel`
+  double rInPhase;               // 1900  in-phase part of `HTPhasor`
+  double rQuadrature;            // 1908  quadrature part of `HTPhasor`
+  double rSine;                  // 1916  sine of `HTSine`
+  double rLeadSine;              // 1924  lead sine of `HTSine`
+  double rMACD;                  // 1932  MACD line of the `MACD` functions
+  double rMACDSignal;            // 1940  signal line of the `MACD` functions
+  double rMACDHist;              // 1948  histogram of the `MACD` functions
+  double rMAMA;                  // 1956  MAMA line of `MAMA`
+  double rFAMA;                  // 1964  FAMA line of `MAMA`
+  double rMin;                   // 1972  lowest value of `MinMax`
+  double rMax;                   // 1980  highest value of `MinMax`
+  double rMinIdx;                // 1988  offset of the lowest value of `MinMax`, `MinMaxIndex`
+  double rMaxIdx;                // 1996  offset of the highest value of `MinMax`, `MinMaxIndex`
+  double rSlowK;                 // 2004  slow K of `Stoch`
+  double rSlowD;                 // 2012  slow D of `Stoch`
+  double rFastK;                 // 2020  fast K of `StochF`, `StochRSI`
+  double rFastD;                 // 2028  fast D of `StochF`, `StochRSI`
+  double rDominantPeriod;        // 2036  dominant cycle period, bars
+  double rDominantPhase;         // 2044  dominant cycle phase
+  double rTeeth;                 // 2052  teeth line of `Alligator`
+  double rLips;                  // 2060  lips line of `Alligator`
+  double rJaw;                   // 2068  jaw line of `Alligator`
+  double ZmaLeastError;          // 2076  least error of the last `ZMA` gain search
+  double ZmaEma;                 // 2084  the EMA of the last `ZMA`
+  double rPeak;                  // 2092  bars since the last `ZigZag` pivot
+  double rSlope;                 // 2100  slope of the last `ZigZag` leg
+  double rSign;                  // 2108  direction of the current `ZigZag` leg or `SAR`: 1 up or long, -1 down or short
+  double rLength;                // 2116  length of the last `ZigZag` leg, bars
+  double rMean;                  // 2124  mean of the last `Moment`, `zscore`
+  double rMomentum;              // 2132  strength in percent of the last signal test (`crossOver`, `peak` ...)
+  double rTenkan;                // 2140  Tenkan line of `Ichimoku`
+  double rKijun;                 // 2148  Kijun line of `Ichimoku`
+  double rSenkouA;               // 2156  Senkou A line of `Ichimoku`
+  double rSenkouB;               // 2164  Senkou B line of `Ichimoku`
   uint8_t reserved2172[8];       // 2172
-  int32_t rIdx;                  // 2180
-  int32_t rIdxLow;               // 2184
+  int32_t rIdx;                  // 2180  bar number of the highest high of `HH`
+  int32_t rIdxLow;               // 2184  bar number of the lowest low of `LL`
   int32_t NeuralModelCounter;    // 2188  next model number of the advise functions' `neural` method
   double PatternCount;           // 2192  minimum occurrences of a trained pattern; 0 = 4
   double PatternRate;            // 2200  minimum win rate of a trained pattern, percent; 0 = 50

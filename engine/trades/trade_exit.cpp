@@ -200,7 +200,7 @@ void bookClosedResult(TradeRecord* t, double result, int lots, double roll, doub
   } else if (a) {
     a->PoolPosition += signedLots;
   }
-  appendTradeCsv(t, result, roll, lots, std::max(time, t->EntryTime));
+  appendTradeCsv(t, result, roll, lots, std::max(time, t->EntryTime), reason);
   if (a && !tradeIsOption(t)) {
     a->NetPosition += signedLots;
     if (t->Flags & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;

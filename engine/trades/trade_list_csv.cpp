@@ -114,9 +114,22 @@ void appendToRunList(const char* file, const char* line) {
   if (runListLines.size() >= kRunListBatch) writeRunListLines();
 }
 
-// The line of one exit, "\n" first.
+// The Profit column: the signed amount text of the messages, with never fewer
+// than two decimals. Tools read the list and add up its amounts, so a larger
+// amount keeps its cents ("-651.40", where a message shows "-651").
+std::string profitText(double result) {
+  const std::string text = analysisServices().formatSignedAmount(result);
+  const size_t point = text.find('.');
+  const size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+  if (result == 0 || decimals >= 2) return text;
+  char cents[64];
+  std::snprintf(cents, sizeof cents, "%+.2f", result);
+  return cents;
+}
+
+// The line of one exit, "\n" first; exitFlags name its ExitType.
 void buildLine(char* line, const TradeRecord* t, double result, double roll, int lots,
-               double closeTime) {
+               double closeTime, uint32_t exitFlags) {
   const ComponentStatus* c = t->Component;
   const AssetRecord* asset = c ? c->Asset : nullptr;
   const std::string name =
@@ -135,8 +148,8 @@ void buildLine(char* line, const TradeRecord* t, double result, double roll, int
   AnalysisServices& fmt = analysisServices();
   formatText(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
                 isShort ? "Short" : "Long", option, assetText, t->Id, lots, open, close,
-                fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), fmt.formatSignedAmount(result),
-                roll, exitTypeName(t->Flags));
+                fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), profitText(result).c_str(),
+                roll, exitTypeName(exitFlags));
 }
 
 }  // namespace
@@ -148,18 +161,19 @@ const char* exitTypeName(unsigned flags) {
   } kTypes[] = {{kTradeClosed, "Closed"},  {kTradeCancelled, "Cancelled"},
                 {kTradeStop, "Stop"},      {kTradeTarget, "Target"},
                 {kTradeTime, "Time"},      {kTradeExpired, "Expired"},
-                {kTradeExitByTmf, "Exit"}, {kTradeSold, "Sold"}};
+                {kTradeExercised, "Exercise"}, {kTradeExitByTmf, "Exit"},
+                {kTradeSold, "Sold"}};
   for (const auto& type : kTypes)
     if (flags & type.bit) return type.name;
   return "Reverse";
 }
 
 void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
-                    double closeTime) {
+                    double closeTime, uint32_t exitReason) {
   const char* file = g->TradeListFile;
   if (!file || !*file || !trade) return;
   char line[kLineSize];
-  buildLine(line, trade, result, roll, lots, closeTime);
+  buildLine(line, trade, result, roll, lots, closeTime, trade->Flags | exitReason);
   tradeServices().csvToLocal(line);
   // With diagnostics on, every line opens the file, as the diagnostics file
   // then shows ("Open: ...").

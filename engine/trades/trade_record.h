@@ -27,10 +27,10 @@ struct TradeRecord {
   float EntryLimit;        // 12   0 = market entry; else the level of a stop or limit entry
   float TakeProfit;        // 16   distance at entry, price level once open; 0 = none
   float TrailLock;         // 20   trail lock fraction
-  float StopLevel;         // 24   0 = none
+  float StopLevel;         // 24  stop price level; 0 = none
   float StopDistance;      // 28   signed towards the loss side once open
   float TrailLevel;        // 32   price at which trailing starts
-  float TrailDistance;     // 36
+  float TrailDistance;     // 36  distance of the trailing stop from the price
   float TrailSlope;        // 40   fraction
   float TrailStep;         // 44   fraction
   float Spread;            // 48   spread paid at entry (shorts); the current spread (longs)
@@ -43,11 +43,11 @@ struct TradeRecord {
   int32_t ExitBars;        // 76   exit time limit in bars; 0 = none
   int32_t EntryBars;       // 80   life of a pending entry in bars
   int32_t Lots;            // 84   lots still open
-  int32_t EntryBar;        // 88
+  int32_t EntryBar;        // 88  bar of the entry
   int32_t ExitBar;         // 92   while open: the bar of the latest TMF call
   int32_t Id;              // 96   broker order id, or the simulated id
   double EntryTime;        // 100  OLE date (UTC); pending: due time of a delayed entry
-  double ExitTime;         // 108
+  double ExitTime;         // 108  OLE date (UTC) of the exit; 0 while open
   uint32_t Flags;          // 116  kTrade* bits
   float TmfParameters[8];  // 120
   double OrderLimit;       // 152  the order limit setting at entry
@@ -68,7 +68,7 @@ struct TradeRecord {
   float BrokerStop;            // 260  stop level last sent to the broker
   float FixedResult;           // 264  when not 0 it replaces the computed value
   int32_t TrailStepBar;        // 268  bar of the last trail step
-  int32_t LotsAtEntry;         // 272
+  int32_t LotsAtEntry;         // 272  lots at the entry
 };
 
 #pragma pack(pop)

@@ -4,6 +4,7 @@
 // component, which the performance report shows and the factor files store.
 // GUI thread only; nothing here throws or stops the run.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,12 +26,15 @@ constexpr const char* kTradeListHeader =
     "Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType";
 
 // The ExitType column of a trade: the first of Closed, Cancelled, Stop,
-// Target, Time, Expired, Exit, Sold found in its flags, else "Reverse".
+// Target, Time, Expired, Exercise, Exit, Sold found in its flags, else
+// "Reverse".
 const char* exitTypeName(unsigned flags);
 
 // Appends one line for an exit of `lots` lots with the given result and roll,
 // closed at closeTime, to the run's trade list (`TradeListFile`; nothing when
-// null). A new file gets the header first; every line starts with "\n", so the
+// null). Its ExitType comes from the trade's flags and exitReason, the reason
+// bits of this exit: a partial exit leaves the trade open without them. The
+// Profit column keeps at least two decimals. A new file gets the header first; every line starts with "\n", so the
 // file never ends with a line end. With the "Comma" setting the header and the
 // lines are written in the decimal-comma form. A trading list, which every
 // session appends to, is opened for each line under the file lock; a Test
@@ -39,7 +43,7 @@ const char* exitTypeName(unsigned flags);
 // by closeRunTradeList). A file that can't be written is reported
 // (reportWriteFailure) and skipped.
 void appendTradeCsv(const TradeRecord* trade, double result, double roll, int lots,
-                    double closeTime);
+                    double closeTime, uint32_t exitReason = 0);
 // Writes the lines still kept and closes a Test run's trade list kept open by
 // appendTradeCsv (the run's end, and before a run starts its list afresh).
 void closeRunTradeList();

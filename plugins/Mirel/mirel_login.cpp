@@ -53,7 +53,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   const char* token = password ? password : "";
   std::snprintf(session.authHeader, sizeof session.authHeader, "Authorization: Bearer %.*s",
                 static_cast<int>(std::strcspn(token, "\r\n")), token);
-  readEndpoint(demo);
+  if (!readEndpoint(demo)) return 0;
 
   char* r = restRequest("v3/accounts", nullptr, nullptr);
   if (!r) {

@@ -14,10 +14,6 @@ namespace mirel {
 
 namespace {
 
-// Defaults of the two endpoints: the broker's hosts are the user's to set
-// (settings file or environment); these names never resolve.
-constexpr const char* kPracticeDefault = "https://api-practice.mirel.invalid/";
-constexpr const char* kLiveDefault = "https://api-live.mirel.invalid/";
 constexpr int kDefaultTimeoutSeconds = 30;
 
 int timeoutSeconds = kDefaultTimeoutSeconds;
@@ -56,23 +52,32 @@ void brokerMessage(const char* head, const char* detail) {
   if (session.message) session.message(text);
 }
 
-void readEndpoint(bool demo) {
+bool readEndpoint(bool demo) {
   const std::string text = plugin_settings::readSettingsText("Mirel.ini", reinterpret_cast<const void*>(&readEndpoint));
-  const char* variable = demo ? "MIREL_PRACTICE_URL" : "MIREL_LIVE_URL";
-  std::string url = std::getenv(variable) ? std::getenv(variable) : plugin_settings::settingsValue(text, demo ? "PracticeURL" : "LiveURL");
-  if (url.empty()) url = demo ? kPracticeDefault : kLiveDefault;
-  if (!url.empty() && url.back() != '/') url += '/';
-  // The access token goes with every request: only over TLS.
-  session.baseUrl[0] = '\0';
-  if (url.compare(0, 8, "https://") != 0 || url.size() >= sizeof session.baseUrl)
-    brokerMessage("Not an https URL:", url.c_str());
-  else
-    copyText(session.baseUrl, sizeof session.baseUrl, url.c_str());
-
   const char* seconds = std::getenv("MIREL_TIMEOUT");
   const std::string fromFile = plugin_settings::settingsValue(text, "Timeout");
   const int value = std::atoi(seconds ? seconds : fromFile.c_str());
   timeoutSeconds = value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds;
+
+  // The broker's hosts are the user's to set: without one nothing is sent.
+  const char* variable = demo ? "MIREL_PRACTICE_URL" : "MIREL_LIVE_URL";
+  const char* key = demo ? "PracticeURL" : "LiveURL";
+  std::string url = std::getenv(variable) ? std::getenv(variable) : plugin_settings::settingsValue(text, key);
+  session.baseUrl[0] = '\0';
+  if (url.empty()) {
+    char where[128];
+    std::snprintf(where, sizeof where, "set %s in Plugin/Mirel.ini (or %s)", key, variable);
+    brokerMessage("No service URL -", where);
+    return false;
+  }
+  if (url.back() != '/') url += '/';
+  // The access token goes with every request: only over TLS.
+  if (url.compare(0, 8, "https://") != 0 || url.size() >= sizeof session.baseUrl) {
+    brokerMessage("Not an https URL:", url.c_str());
+    return false;
+  }
+  copyText(session.baseUrl, sizeof session.baseUrl, url.c_str());
+  return true;
 }
 
 char* restRequest(const char* path, const char* suffix, const char* data) {

@@ -86,9 +86,10 @@ inline const char* textAt(int token, const char* path) { return json.text(json.f
 void noteServerTime(int object);
 
 // Base URL of the practice (demo) or live endpoint, and the request
-// time-out, from the environment, else the plug-in's settings file, else the
-// defaults.
-void readEndpoint(bool demo);
+// time-out, from the environment, else the plug-in's settings file (the
+// time-out else its default). False, after a message that names the setting,
+// when no https URL is given: the plug-in knows no endpoint of its own.
+bool readEndpoint(bool demo);
 
 // The broker's instrument name of an asset ("EUR/USD" -> "EUR_USD") in a
 // static buffer; sets the counter currency ("USD" without a '/').

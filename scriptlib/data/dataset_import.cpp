@@ -17,6 +17,7 @@
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "platform/file_status.h"
 #include "scriptlib/data/datasets.h"
 #include "scriptlib/system/system_functions.h"
 
@@ -297,6 +298,7 @@ int parseFile(int handle, const char* format, const char* name, int start, int c
   const std::string file = engine::historyFileName(name, 3, 0);
   FILE* in = engine::openFile(file.c_str(), "r");
   if (!in) return 0;
+  platform::skipByteOrderMark(in);
   const bool talk = handle < kQuietDatasetHandle && verbosity() >= 2;
 
   // Counting pass.
@@ -333,6 +335,7 @@ int parseFile(int handle, const char* format, const char* name, int start, int c
     return 0;
   }
   std::rewind(in);
+  platform::skipByteOrderMark(in);
   lines.restart();
   const long skip = static_cast<long>(f.headerLines) + (start > 0 ? start : 0);
   long seen = 0, read = 0, parsed = 0;

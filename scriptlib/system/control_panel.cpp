@@ -12,6 +12,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "scriptlib/system/panel_file.h"
 #include "scriptlib/system/text_functions.h"
@@ -109,6 +110,7 @@ bool readPanelFile(const std::string& name, const char* mode, PanelFileFields* f
   char block[4096];
   for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) content.append(block, n);
   std::fclose(file);
+  platform::dropByteOrderMark(content);
   if (readPanelText(content, fields)) return true;
   engine::reportWrongFormat(name.c_str());
   return false;

@@ -133,72 +133,89 @@ std::vector<std::string> texts(const std::vector<DateLabel>& labels) {
   return out;
 }
 
-// The unit of the labels follows the visible span; labels never crowd. The
-// first label and the first of a new year carry the year.
-TEST(DateLabelTest, UnitByVisibleSpan) {
-  // 300 days on 1500 pixels: months.
-  std::vector<double> days = series(chartTime(2021, 1, 4), 300, 86400);
-  std::vector<DateLabel> labels = dateLabels(days.data(), 300, 5, 50);
-  ASSERT_FALSE(labels.empty());
-  EXPECT_EQ(labels[0].index, 28);  // 2021-02-01
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Feb 2021", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct"}));
+// Entry times of weekdays only (Monday to Friday) from a Monday on: hours
+// from..to (to excluded) every step hours, for count days with data.
+std::vector<double> weekdays(double monday, int count, int from, int to, int step) {
+  std::vector<double> t;
+  for (double day = monday; count > 0; day += 86400) {
+    const int weekday = int(std::floor(day / 86400 - chartTime(2001, 1, 1) / 86400)) % 7;  // 0 Monday
+    if (weekday >= 5) continue;
+    for (int h = from; h < to; h += step) t.push_back(day + h * 3600);
+    --count;
+  }
+  return t;
+}
 
-  // Across a new year the year stands at January.
-  days = series(chartTime(2020, 10, 1), 182, 86400);
-  EXPECT_EQ(texts(dateLabels(days.data(), 182, 5, 50)),
-            (std::vector<std::string>{"Nov 2020", "Dec", "2021", "Feb", "Mar"}));
+// The entries between neighbouring labels.
+std::vector<int> gaps(const std::vector<DateLabel>& labels) {
+  std::vector<int> out;
+  for (size_t i = 1; i < labels.size(); i++) out.push_back(labels[i].index - labels[i - 1].index);
+  return out;
+}
 
-  // Three days of hours: every twelve hours on 720 pixels, every six hours on
-  // 1080; the date at each new day.
-  std::vector<double> hours = series(chartTime(2021, 1, 4), 72, 3600);
-  labels = dateLabels(hours.data(), 72, 10, 50);
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04 2021", "Jan 05", "12:00", "Jan 06", "12:00"}));
-  EXPECT_EQ(labels[1].index, 24);
-  labels = dateLabels(hours.data(), 72, 15, 50);
-  EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04 2021", "12:00", "18:00", "Jan 05", "06:00", "12:00", "18:00",
-                                                     "Jan 06", "06:00", "12:00", "18:00"}));
-  EXPECT_EQ(labels[1].index, 12);
-
-  // Twenty years of weeks on 500 pixels: years, every second or fifth one.
-  std::vector<double> weeks = series(chartTime(2001, 1, 1), 1044, 7 * 86400);
-  labels = dateLabels(weeks.data(), 1044, 500.0 / 1044, 50);
-  ASSERT_GE(labels.size(), 3u);
-  EXPECT_LE(labels.size(), 10u);
-  for (size_t i = 1; i < labels.size(); i++) {
-    const int year = std::stoi(labels[i].text), before = std::stoi(labels[i - 1].text);
-    EXPECT_TRUE(year - before == 2 || year - before == 5) << labels[i].text;
-    EXPECT_EQ(labels[i].text.size(), 4u);
+// Labels stand at even steps from the first entry on, the step the fewest
+// entries of a round length (minutes or hours within a day, else days with
+// data) that keeps them apart; the first label and the first of a new year
+// carry the year.
+TEST(DateLabelTest, EvenStepsFromTheFirstEntry) {
+  struct Case {
+    const char* what;
+    std::vector<double> times;
+    double pixels, spacing;
+    int step;
+    std::vector<std::string> first;  // the texts of the first labels
+  } cases[] = {
+      {"300 days on 1500 pixels", series(chartTime(2021, 1, 4), 300, 86400), 5, 50, 10,
+       {"Jan 04 2021", "Jan 14", "Jan 24", "Feb 03"}},
+      {"three days of hours, 10 pixels each", series(chartTime(2021, 1, 4), 72, 3600), 10, 50, 6,
+       {"Jan 04 2021", "06:00", "12:00", "18:00", "Jan 05", "06:00"}},
+      {"three days of hours, 15 pixels each", series(chartTime(2021, 1, 4), 72, 3600), 15, 50, 4,
+       {"Jan 04 2021", "04:00", "08:00", "12:00", "16:00", "20:00", "Jan 05"}},
+      {"across a new year", series(chartTime(2020, 12, 29), 6, 86400), 100, 50, 1,
+       {"Dec 29 2020", "Dec 30", "Dec 31", "Jan 01 2021", "Jan 02", "Jan 03"}},
+      {"weekday bars, two days a step", weekdays(chartTime(2024, 10, 28), 20, 0, 1, 1), 30, 50, 2,
+       {"Oct 28 2024", "Oct 30", "Nov 01", "Nov 05", "Nov 07"}},
+      {"weekday hours from 08:00, four hours a step", weekdays(chartTime(2024, 11, 4), 5, 8, 24, 1), 14, 50, 4,
+       {"Nov 04 2024", "12:00", "16:00", "20:00", "Nov 05", "12:00", "16:00", "20:00"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<DateLabel> labels = dateLabels(c.times.data(), int(c.times.size()), c.pixels, c.spacing);
+    ASSERT_GE(labels.size(), c.first.size()) << c.what;
+    EXPECT_EQ(labels[0].index, 0) << c.what << ": the left edge has its label";
+    EXPECT_EQ(gaps(labels), std::vector<int>(labels.size() - 1, c.step)) << c.what;
+    std::vector<std::string> shown = texts(labels);
+    shown.resize(c.first.size());
+    EXPECT_EQ(shown, c.first) << c.what;
   }
 
-  // Twenty days on 2000 pixels: a label per day.
-  days = series(chartTime(2021, 3, 1), 20, 86400);
-  labels = dateLabels(days.data(), 20, 100, 50);
-  EXPECT_EQ(labels.size(), 19u);
-  EXPECT_EQ(labels[0].text, "Mar 02 2021");
-  days = series(chartTime(2020, 12, 29), 6, 86400);
-  EXPECT_EQ(texts(dateLabels(days.data(), 6, 100, 50)),
-            (std::vector<std::string>{"Dec 30 2020", "Dec 31", "Jan 01 2021", "Jan 02", "Jan 03"}));
+  // Twenty years of weeks on 500 pixels: a step of 120 weeks, each label with
+  // its year.
+  std::vector<double> weeks = series(chartTime(2001, 1, 1), 1044, 7 * 86400);
+  std::vector<DateLabel> labels = dateLabels(weeks.data(), 1044, 500.0 / 1044, 50);
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_EQ(gaps(labels), std::vector<int>(labels.size() - 1, 120));
+  for (const DateLabel& l : labels) EXPECT_EQ(l.text.size(), std::string("Jan 01 2001").size()) << l.text;
 }
 
 // A view of a few weeks of 4-hour bars (weekdays only) on a window's chart:
-// labels by the week or by every second day, each with its date; a view
-// that crosses no month boundary still gets its labels.
+// labels at even steps of whole days or half days, a day's first bar with
+// its date and a later one with its time.
 TEST(DateLabelTest, AFewWeeksGetDayLabels) {
   for (const auto& [weeks, pixels] : std::vector<std::pair<int, double>>{{3, 800}, {4, 800}, {6, 800}, {2, 1200}}) {
-    std::vector<double> t;
-    for (double day = chartTime(2024, 3, 4); t.size() < size_t(weeks * 5 * 6); day += 86400) {
-      const int weekday = int(std::floor(day / 86400 - chartTime(2001, 1, 1) / 86400)) % 7;  // 0 Monday
-      if (weekday >= 5) continue;
-      for (int h = 0; h < 24; h += 4) t.push_back(day + h * 3600);
-    }
+    const std::vector<double> t = weekdays(chartTime(2024, 3, 4), weeks * 5, 0, 24, 4);
     const std::vector<DateLabel> labels = dateLabels(t.data(), int(t.size()), pixels / t.size(), 50);
-    EXPECT_GE(labels.size(), size_t(weeks - 1)) << weeks << " weeks";  // the first Monday is the axis start
+    EXPECT_GE(labels.size(), size_t(weeks - 1)) << weeks << " weeks";
     for (const DateLabel& l : labels) {
-      EXPECT_EQ(chartDate(t[l.index]).hour, 0) << l.text << " starts a day";
-      EXPECT_EQ(l.text.substr(0, 3) == "Mar" || l.text.substr(0, 3) == "Apr", true) << l.text;
+      const ChartDate d = chartDate(t[l.index]);
+      EXPECT_TRUE(d.hour == 0 || d.hour == 12) << l.text;
+      if (d.hour == 0)
+        EXPECT_TRUE(l.text.substr(0, 3) == "Mar" || l.text.substr(0, 3) == "Apr") << l.text;
+      else
+        EXPECT_EQ(l.text, "12:00");
     }
-    for (size_t i = 1; i < labels.size(); i++)
-      EXPECT_GE((labels[i].index - labels[i - 1].index) * pixels / t.size(), 50) << weeks << " weeks";
+    const std::vector<int> between = gaps(labels);
+    EXPECT_EQ(between, std::vector<int>(between.size(), between.empty() ? 0 : between[0])) << weeks << " weeks";
+    for (int g : between) EXPECT_GE(g * pixels / t.size(), 50) << weeks << " weeks";
   }
 }
 

@@ -215,6 +215,37 @@ TEST_F(ChartWindowStateTest, DatePickerMovesTheLeftEdge) {
   EXPECT_FALSE(state.pickDate(2024, 1, 11));
 }
 
+// On bars of weekdays only, the date shown is that of the first bar in view,
+// never a day of a weekend between bars; a picked date puts the first bar at
+// or after it first in view, and a date before the chart shows its first bar.
+TEST_F(ChartWindowStateTest, DatesAreThoseOfTheFirstBarInView) {
+  std::vector<double> times;  // weekdays from Monday 2024-10-07
+  for (int d = 0; times.size() < 41; ++d)
+    if (d % 7 < 5) times.push_back(charts::chartTime(2024, 10, 7) + d * 86400.0);
+  state.setChartRange(times.front(), times.back(), 40, 0, times);
+  state.setPlotArea(40, 4, 800, 400);
+  state.showBars(0, 10);
+  struct Pick {
+    int year, month, day;
+    int first;  // the first bar in view after the pick
+  } picks[] = {
+      {2024, 10, 17, 8},   // a Thursday: its own bar
+      {2024, 10, 19, 10},  // a Saturday: the Monday after it
+      {2023, 5, 1, 0},     // before the chart: its first bar
+      {2024, 10, 21, 10},
+  };
+  for (const Pick& p : picks) {
+    state.pickDate(p.year, p.month, p.day);
+    EXPECT_EQ(state.leftTime(), times[size_t(p.first)]) << p.month << "-" << p.day;
+  }
+  // A left edge that falls on a Sunday: the Friday's bar is the first drawn.
+  state.showBars(0, 10);
+  const double sunday = charts::chartTime(2024, 10, 13) + 3600;
+  for (int i = 0; i < 100000 && state.visibleX0() < sunday; ++i) state.drag(-1);
+  ASSERT_LT(state.visibleX0(), charts::chartTime(2024, 10, 14));
+  EXPECT_EQ(state.leftTime(), times[4]);  // Friday 2024-10-11
+}
+
 // "Step" unchecks "Replay" and sends 1, "Skip" 2, "Replay" 3 and 4; a refresh
 // while "Replay" is checked sends 5; a new chart unchecks it.
 TEST_F(ChartWindowStateTest, ReplayCommands) {

@@ -1,6 +1,6 @@
 // Training spread over processes, run by the built program: the same
 // walk-forward training on one, two and three cores stores the same parameter
-// files byte for byte; the cycles that the main process does not train
+// files and draws the same training page byte for byte; the cycles that the main process does not train
 // itself come from the training processes, and the following Test reads each
 // cycle's file whichever process wrote it.
 #include <gtest/gtest.h>
@@ -55,6 +55,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
   TrainingRunFolder folder(history_);
   std::map<std::string, std::string> single;
   std::map<int, std::string> singleValues;
+  std::vector<std::string> singleShown;
   const std::map<int, std::vector<int>> ownCycles = {{1, {1, 2, 3, 4}}, {2, {1, 3}}, {3, {1, 4}}};
   for (int cores = 1; cores <= 3; ++cores) {
     SCOPED_TRACE("cores " + std::to_string(cores));
@@ -94,6 +95,14 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
       ASSERT_NE(at, std::string::npos) << page;
       EXPECT_NEAR(std::atof(page.c_str() + at + heading.size()), sum[p] / kCycles, 0.01 * sum[p] / kCycles) << page;
     }
+    // The page and its charts are those of one core, the cycles of every
+    // process in them.
+    const std::vector<std::string> shown = {page, folder.file("Log/Cross_EURUSD__p1.png"),
+                                            folder.file("Log/Cross_EURUSD__p2.png")};
+    if (cores == 1) singleShown = shown;
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_FALSE(shown[i].empty()) << i;
+    EXPECT_EQ(shown[0], singleShown[0]);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_TRUE(shown[i] == singleShown[i]) << "chart " << i << " differs";
 
     ASSERT_EQ(folder.runTavro("-run Cross"), 0) << folder.output();
     const std::map<int, std::string> values = valuesSeen(folder.output());
@@ -105,6 +114,39 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
     }
     EXPECT_EQ(files, single);
     EXPECT_EQ(values, singleValues);
+  }
+}
+
+// A two-cycle walk-forward training draws the same training page and
+// parameter charts on one and on two cores: the bars are the mean of both
+// cycles' steps, the second cycle's figures coming from the training process
+// that trained it, which hands them back in a file of the cycle that the
+// first process removes.
+TEST_F(TrainingProcessesRunTest, ParameterChartsAreTheSameOnOneAndTwoCores) {
+  TrainingRunFolder folder(history_);
+  const std::vector<std::string> charts = {"Log/Cross_EURUSD__p1.png", "Log/Cross_EURUSD__p2.png"};
+  std::map<std::string, std::string> single;
+  for (int cores = 1; cores <= 2; ++cores) {
+    SCOPED_TRACE("cores " + std::to_string(cores));
+    folder.removeDataFiles(".par");
+    for (const std::string& chart : charts) fs::remove(folder.app() / chart);
+    folder.writeScript("Cross", crossScript(cores, 2, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS"));
+    ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
+    EXPECT_EQ(cyclesTrainedHere(folder.output()), (cores == 1 ? std::vector<int>{1, 2} : std::vector<int>{1}))
+        << folder.output();
+    std::map<std::string, std::string> images;
+    for (const std::string& chart : charts) {
+      images[chart] = folder.file(chart);
+      EXPECT_FALSE(images[chart].empty()) << chart << folder.output();
+    }
+    images["Log/train.htm"] = folder.file("Log/train.htm");
+    EXPECT_TRUE(folder.dataFiles(".steps").empty());
+    if (cores == 1) {
+      single = images;
+      continue;
+    }
+    EXPECT_EQ(images["Log/train.htm"], single["Log/train.htm"]);
+    for (const std::string& chart : charts) EXPECT_TRUE(images[chart] == single[chart]) << chart << " differs";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -206,6 +207,59 @@ TEST(CrashGuardDeathTest, FaultOutsideAGuardedCallEndsTheProcess) {
         raise(SIGFPE);
       },
       testing::KilledBySignal(SIGFPE), "");
+}
+
+// The fatal-signal hook sees every fault that the guard does not catch, and
+// every abort (also one inside a guarded call, where the heap may be
+// damaged): once, with the signal and the faulting address, before the
+// process ends; what it writes with writeOnFatalSignal reaches the file, and
+// it may end the process with its own status. A fault caught by a guarded
+// call never reaches it.
+void hookReport(int signal, uintptr_t address) {
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "hook %s %s", platform::fatalSignalName(signal),
+                              address == badAddress ? "at the bad address" : address ? "elsewhere" : "-");
+  platform::writeOnFatalSignal(stderr, line, static_cast<size_t>(n));
+  platform::exitOnFatalSignal(7);
+}
+void abortInside(void*) { std::abort(); }
+
+TEST(CrashGuardDeathTest, TheFatalSignalHookSeesWhatTheGuardLeaves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::setFatalSignalHook(hookReport);
+        writeBadAddress(nullptr);
+      },
+      testing::ExitedWithCode(7), "hook SIGSEGV at the bad address");
+  EXPECT_EXIT(
+      {
+        platform::setFatalSignalHook(hookReport);
+        std::abort();
+      },
+      testing::ExitedWithCode(7), "hook SIGABRT -");
+  EXPECT_EXIT(
+      {
+        platform::setFatalSignalHook(hookReport);
+        platform::guardedCall(abortInside, nullptr);
+      },
+      testing::ExitedWithCode(7), "hook SIGABRT -");
+  EXPECT_EXIT(
+      {
+        platform::setFatalSignalHook(hookReport);
+        const int caught = platform::guardedCall(writeBadAddress, nullptr);
+        platform::writeOnFatalSignal(stderr, caught == SIGSEGV ? "caught" : "missed", 6);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(3), "caught");
+  EXPECT_EXIT(
+      {
+        noCoreFile();
+        platform::setFatalSignalHook(hookReport);
+        platform::setFatalSignalHook(nullptr);
+        std::abort();
+      },
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

@@ -5,13 +5,27 @@
 
 #include <sys/mman.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/crash_guard.h"
+
 namespace {
 
+// Built with AddressSanitizer (make sanitize), the process's memory is the
+// sanitizer's: freed blocks stay in its quarantine and it maps and locks
+// memory its own way, so what these tests count says nothing about the code.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "memory counts under AddressSanitizer are its own"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
+
 TEST(ProcessMemoryTest, PrivateBytesGrowWithALargeBlockAndShrinkAfterIt) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const uint64_t before = platform::privateBytes();
   ASSERT_GT(before, 0u);
   const size_t size = 64u << 20;
@@ -38,6 +52,7 @@ size_t presentPages(uint8_t* begin, size_t pages) {
 // empty range does nothing. Advice alone would be dropped where the process
 // runs under an emulator.
 TEST(ProcessMemoryTest, PopulatedPagesArePresentZeroAndWritable) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const size_t page = platform::pageSize();
   const size_t pages = (40u << 20) / page;
   auto* map = static_cast<uint8_t*>(
@@ -55,6 +70,25 @@ TEST(ProcessMemoryTest, PopulatedPagesArePresentZeroAndWritable) {
   map[(pages - 1) * page - 1] = 9;
   EXPECT_EQ(map[page] + map[(pages - 1) * page - 1], 16);
   munmap(map, pages * page);
+}
+
+// A fenced block is zero-filled and writable over whole pages; a byte just
+// before it or just behind its last page faults.
+TEST(ProcessMemoryTest, AFencedBlockFaultsJustOutsideItsPages) {
+  const size_t page = platform::pageSize();
+  auto* block = static_cast<uint8_t*>(platform::allocFencedPages(page + 100));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % page, 0u);
+  for (size_t i = 0; i < 2 * page; ++i) ASSERT_EQ(block[i], 0) << i;
+  block[0] = 1;
+  block[2 * page - 1] = 2;
+  struct Write {
+    uint8_t* at;
+  } before{block - 1}, behind{block + 2 * page};
+  auto write = [](void* w) { *static_cast<volatile uint8_t*>(static_cast<Write*>(w)->at) = 7; };
+  EXPECT_EQ(platform::guardedCall(write, &before), SIGSEGV);
+  EXPECT_EQ(platform::guardedCall(write, &behind), SIGSEGV);
+  platform::freeFencedPages(block, page + 100);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/state/global_state.h"
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
+#include "platform/settings_store.h"
 #include "ui/app_start.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"
@@ -141,6 +142,15 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
       {{"Tavro", "-a", "USDJPY", "Trend"}, "USDJPY not in the asset list"},
       {{"Tavro", "-tarin", "Trend"}, "Unknown option -tarin - the options are: -run, -train, -trade <script>, -a"},
       {{"Tavro", "-foo"}, "Unknown option -foo - the options are: "},
+      // An option that lacks its value, or gets a word for a number, runs
+      // nothing with a value it was not given.
+      {{"Tavro", "-run", "Trend", "-a"}, "Option -a without a value - the options are: -run, "},
+      {{"Tavro", "-run", "Trend", "-c"}, "Option -c without a value - the options are: "},
+      {{"Tavro", "-run", "Trend", "-d"}, "Option -d without a value - the options are: "},
+      {{"Tavro", "-run", "Trend", "-i"}, "Option -i without a value - the options are: "},
+      {{"Tavro", "-i", "abc", "-run", "Trend"}, "Option -i abc: no number - the options are: "},
+      {{"Tavro", "-i", "", "-run", "Trend"}, "Option -i without a value - the options are: "},
+      {{"Tavro", "-cycle", "2x", "-train", "Trend"}, "Option -cycle 2x: no number - the options are: "},
   };
   for (const auto& c : cases) {
     calls.clear();
@@ -159,6 +169,54 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
   w.initMainWindow();
   EXPECT_NE(w.exitStatus(), 0);
   EXPECT_TRUE(w.closeRequested());
+}
+
+// "-run" (or "-train", "-trade") without a script name never runs the
+// script of the last session in its place.
+TEST_F(MainWindowTest, ARunOptionWithoutAScriptRunsNoRememberedOne) {
+  ASSERT_TRUE(platform::writeSetting("Scr", "Trend"));
+  for (const char* option : {"-run", "-train", "-trade"}) {
+    calls.clear();
+    layer.lines.clear();
+    EXPECT_EQ(run({"Tavro", option}), 1) << option;
+    ASSERT_FALSE(layer.lines.empty());
+    EXPECT_EQ(layer.lines.back(), "No script found! Name one of " + folder() + "Strategy/: Tavro -run <script>");
+    for (const std::string& call : calls) EXPECT_NE(call.rfind("runSession", 0), 0u) << option;
+  }
+  EXPECT_EQ(run({"Tavro", "-run", "Trend"}), 0);
+}
+
+// A command-line run with the asset of the last session that this folder's
+// asset list lacks has no asset of the window and finds no bars: after it
+// failed, the asset and the list (the account's, here) are named, a missing
+// list too.
+TEST_F(MainWindowTest, ARememberedAssetOutsideTheListIsNamedAfterAFailedRun) {
+  ASSERT_TRUE(platform::writeSetting("Ass", "XYZ/USD"));
+  const struct {
+    bool listed;  // the asset list holds EUR/USD
+    int status;   // of the run
+    std::string line;
+  } cases[] = {
+      {true, 1, "XYZ/USD is not in the asset list History/AssetsPaper.csv"},
+      {false, 1, "XYZ/USD is not in the asset list: History/AssetsPaper.csv is missing or empty"},
+      {true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    layer.lines.clear();
+    runStatus = c.status;
+    StartupHooks hooks = recorder();
+    hooks.loadAssetList = [&c](const std::string&, int) {
+      if (c.listed) theMainWindow->assetBox.add("EUR/USD");
+    };
+    EXPECT_EQ(runMainWindow(layer, {"Tavro", "-run", "Trend"}, hooks), c.status);
+    std::string shown;
+    for (const std::string& l : layer.lines) shown += l + "\n";
+    if (!c.line.empty())
+      EXPECT_NE(std::find(layer.lines.begin(), layer.lines.end(), c.line), layer.lines.end()) << shown;
+    EXPECT_EQ(std::count_if(layer.lines.begin(), layer.lines.end(),
+                            [](const std::string& l) { return l.find("not in the asset list") != std::string::npos; }),
+              c.line.empty() ? 0 : 1);
+  }
 }
 
 // A training process trains the asset its first process had selected, also

@@ -167,6 +167,10 @@ TEST(HelpPage, ShippedPageDescribesTheControls) {
   for (const char* line : {"MI, DD, Capital", "Max drawdown", "TAE", "Capital required", "PRR", "Sharpe ratio",
                            "Ulcer index", "Confidence level", "OptF", "Wgt%", "Cycles", "net result"})
     EXPECT_NE(page.find(line), std::string::npos) << line;
+  // The scripting guide and the function reference, which the build copies
+  // beside the page.
+  for (const char* link : {"href=\"SCRIPTING.md\"", "href=\"FUNCTIONS.md\""})
+    EXPECT_NE(page.find(link), std::string::npos) << link;
   EXPECT_LT(page.size(), 20000u);
 }
 

@@ -135,6 +135,18 @@ TEST_F(SettingsTest, FixFileWinsEvenWhenItLacksAKey) {
   EXPECT_EQ(w.EditorPath, "") << "no editor set: the desktop's opener";
 }
 
+// A byte order mark that an editor put in front of the file hides no key of
+// its first line: "Security = 2" there keeps passwords out of the store.
+TEST_F(SettingsTest, AByteOrderMarkHidesNoKeyOfTheFirstLine) {
+  for (const char* key : {"Security = 2\nCleanLogs = 5\n", "CleanLogs = 5\nSecurity = 2\n"}) {
+    writeFile("Tavro.ini", std::string("\xEF\xBB\xBF") + key);
+    MainWindow w(&layer);
+    ASSERT_TRUE(loadSettingsFile(w));
+    EXPECT_EQ(w.Security, 2) << key;
+    EXPECT_EQ(w.CleanLogs, 5) << key;
+  }
+}
+
 TEST_F(SettingsTest, PlainFileKeysInTheirKinds) {
   writeFile("Tavro.ini",
             "CleanLogs = 14.9\nSecurity = 3\nMute = 0.5\nComma = 0\nAutoCompile = 1\n"

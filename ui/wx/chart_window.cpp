@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/combo.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
@@ -32,8 +33,10 @@
 #include "analysis/charts/drawn_chart.h"
 #include "analysis/engine_links.h"
 #include "analysis/plot_store.h"
+#include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "platform/chart_canvas.h"
+#include "ui/window_placement.h"
 #include "ui/wx/icon.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
@@ -48,16 +51,42 @@ using analysis::kChartWindowMarginY;
 constexpr size_t kTitlePrefix = 14;  // "Tavro Chart - " before the chart name
 constexpr int kColumnGap = 2;        // pixels between the chart and the control column
 constexpr int kScrollBarLeft = 100, kScrollBarBottom = 20, kScrollBarHeight = 18;
+const wxSize kInitialSize(900, 640);  // of the chart window
+const wxSize kLeastSize(480, 320);    // it shrinks to where the screen has no more room
+const char* const kDrawingNote = "Drawing the chart...";
+const char* const kEarlierRunNote = "Chart of an earlier run: its controls are off until the next chart";
 
-// The top left corner of a window of the size beside the owner: at the
-// owner's right edge when the screen holds it there, else as far right as
-// the screen allows; at the owner's top. Without an owner the system places it.
-wxPoint placeBeside(const wxWindow* owner, wxSize size) {
-  if (!owner || !owner->IsShown()) return wxDefaultPosition;
-  const wxRect o = owner->GetScreenRect();
-  const wxSize screen = wxGetDisplaySize();
-  const int x = o.GetRight() + 1 + size.x <= screen.x ? o.GetRight() + 1 : std::max(screen.x - size.x, 0);
-  return wxPoint(x, std::max(o.y, 0));
+ui::ScreenRect screenRect(const wxWindow* w) {
+  if (!w || !w->IsShown()) return {};
+  const wxRect r = w->GetScreenRect();
+  return {r.x, r.y, r.width, r.height};
+}
+
+// The chart window's place: clear of the main window and of the control
+// panel (ui/window_placement.h); the main window and the panel move left
+// when that makes room. Without a main window on the screen the window stays
+// where it is.
+void placeClear(wxFrame* frame, wxSize wanted) {
+  MainDialog* main = currentDialog();
+  if (!main || !main->IsShown() || main->IsIconized()) return;
+  const int display = wxDisplay::GetFromWindow(main);
+  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  wxWindow* panel = wxWindow::FindWindowByName(kPanelFrameName);
+  const ui::ChartPlace place =
+      ui::placeChartWindow({work.x, work.y, work.width, work.height}, screenRect(main), screenRect(panel),
+                           wanted.x, wanted.y, kLeastSize.x, kLeastSize.y);
+  if (place.mainShift != 0) {
+    main->Move(main->GetPosition().x + place.mainShift, main->GetPosition().y);
+    if (panel && panel->IsShown()) panel->Move(panel->GetPosition().x + place.mainShift, panel->GetPosition().y);
+  }
+  frame->SetSize(place.chart.x, place.chart.y, place.chart.width, place.chart.height);
+}
+
+// True when the window lies over the main window or the control panel.
+bool coversAnother(const wxFrame* frame) {
+  const ui::ScreenRect r = screenRect(frame);
+  return r.intersects(screenRect(currentDialog())) ||
+         r.intersects(screenRect(wxWindow::FindWindowByName(kPanelFrameName)));
 }
 
 class ChartFrame;
@@ -65,7 +94,6 @@ ChartFrame* shown = nullptr;
 
 constexpr const char* kDateFormat = "%Y-%m-%d";  // the program's date format
 constexpr int kDateButtonWidth = 16;              // the date field's drop-down button
-const wxSize kInitialSize(900, 640);              // of the chart window
 
 // A date typed as "%Y-%m-%d"; invalid for any other text.
 wxDateTime parseDate(const wxString& text) {
@@ -116,20 +144,31 @@ wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
   return wxBitmap(image);
 }
 
-// The chart window belongs to the main window and floats over it, so that a
-// new chart never opens hidden under the main window; it opens beside the
-// main window where the screen has room, else as far right as it fits.
 // The number of the latest run (0 without a window port).
 int runNumber() {
   const engine::WindowPort* port = engine::windowPort();
   return port ? port->runCounter() : 0;
 }
 
+// A note in a box in the middle of the top of the area, under the legends
+// of the main chart.
+void drawNote(wxDC& dc, const wxSize& area, const char* text) {
+  const wxSize extent = dc.GetTextExtent(text);
+  const wxRect box((area.x - extent.x) / 2 - 8, 28, extent.x + 16, extent.y + 10);  // under the legends
+  dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+  dc.SetBrush(wxBrush(wxColour(0xFF, 0xF8, 0xD0)));
+  dc.DrawRectangle(box);
+  dc.SetTextForeground(*wxBLACK);
+  dc.DrawText(text, box.x + 8, box.y + 5);
+}
+
+// The chart window belongs to the main window (it goes with it) but does not
+// float over it: a click on the main window brings that forward. It opens
+// where it covers neither the main window nor the control panel.
 class ChartFrame : public wxFrame {
  public:
   explicit ChartFrame(wxWindow* owner)
-      : wxFrame(owner, wxID_ANY, "Tavro Chart", placeBeside(owner, kInitialSize), kInitialSize,
-                wxDEFAULT_FRAME_STYLE | (owner ? wxFRAME_FLOAT_ON_PARENT : 0)) {
+      : wxFrame(owner, wxID_ANY, "Tavro Chart", wxDefaultPosition, kInitialSize, wxDEFAULT_FRAME_STYLE) {
     SetIcons(windowIcons());
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "chart");
@@ -144,6 +183,10 @@ class ChartFrame : public wxFrame {
     panel_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layOut(); });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+      e.Skip();
+      followRuns();
+    });
 
     move_ = toggle("Move", [this](bool) { setMouseMode(ChartWindowState::MouseMode::Move); });
     zoomIn_ = toggle("Zoom +", [this](bool) { setMouseMode(ChartWindowState::MouseMode::ZoomIn); });
@@ -154,21 +197,33 @@ class ChartFrame : public wxFrame {
     equity_ = toggle("Equity", [this](bool on) { curvesChanged(state_.equity = on); });
     trades_ = toggle("Trades", [this](bool on) { curvesChanged(state_.trades = on); });
     candles_ = toggle("Candles", [this](bool on) { curvesChanged(state_.candles = on); });
-    button("Export", [this] { exportChartImage(); });
+    export_ = button("Export", [this] { exportChartImage(); });
     button("Step", [this] {
       state_.step();
       replay_->SetValue(state_.replay());
     });
     button("Skip", [this] { state_.skip(); });
     replay_ = toggle("Replay", [this](bool on) { state_.setReplay(on); });
-    // The date of the left edge in the program's date format; a date typed
-    // there or chosen in the drop-down calendar moves the left edge to it.
-    date_ = new wxComboCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "chartDate");
+    // The date of the first bar in view in the program's date format; a date
+    // typed there or chosen in the drop-down calendar brings the first bar at
+    // or after it to the left edge. Once the typing ends (Return, or the
+    // field left), the field shows the first bar in view again.
+    date_ = new wxComboCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
+                            wxDefaultValidator, "chartDate");
     date_->SetPopupControl(new CalendarPopup);
     date_->SetButtonPosition(kDateButtonWidth, -1, wxRIGHT, 0);  // room for the whole date
     fitDateFont();
     date_->Bind(wxEVT_TEXT, &ChartFrame::onDate, this);
+    date_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { showDate(true); });
+    date_->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& e) {
+      e.Skip();
+      CallAfter([this] { showDate(true); });
+    });
+    if (wxWindow* text = date_->GetTextCtrl())
+      text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        CallAfter([this] { showDate(true); });
+      });
     scrollBar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
                                  wxDefaultValidator, "chartScroll");
     scrollBar_->Bind(wxEVT_SCROLL_LINEUP, [this](wxScrollEvent&) { scroll(ChartWindowState::ScrollRequest::LineLeft); });
@@ -194,14 +249,23 @@ class ChartFrame : public wxFrame {
     for (int i = 0; i <= bars; ++i)
       times[i] = (flags & analysis::kChartNoTimeAxis) || !axis ? x0 + (x1 - x0) * i / std::max(bars, 1)
                                                                : axis[first + i];
+    // A new chart shows a note until its picture is drawn; a refresh (a
+    // replay's next bar) keeps the picture it replaces until then.
+    if (!(flags & analysis::kChartRefresh) || !picture_.IsOk()) drawing_ = true;
     state_.setChartRange(x0, x1, bars, flags, std::move(times));
     chartRun_ = runNumber();
     SetTitle(title);
+    if (coversAnother(this)) placeClear(this, GetSize());
     Show();
     Raise();
     showChecks();
+    followRuns();
     viewportChanged();
   }
+
+  // True while the window shows the chart of a run before the latest: the
+  // prices and plots it would be drawn from are the later run's now.
+  bool ofEarlierRun() const { return state_.hasChart() && runNumber() != chartRun_; }
 
   const ChartWindowState& state() const { return state_; }
   wxSize pictureSize() const { return picture_.IsOk() ? picture_.GetSize() : wxSize(0, 0); }
@@ -231,16 +295,45 @@ class ChartFrame : public wxFrame {
   }
 
  private:
+  // Follows the runs: a later run leaves the chart as it is, with its
+  // controls off (all but "Export", which writes the picture shown) and a
+  // note that says so; the run's end releases "Replay".
+  void followRuns() {
+    if (engine::runModeOn()) {
+      sawRun_ = true;
+    } else if (sawRun_) {
+      sawRun_ = false;
+      if (state_.replay()) {
+        state_.endReplay();
+        replay_->SetValue(false);
+      }
+    }
+    const bool earlier = ofEarlierRun();
+    if (earlier == showsEarlier_) return;
+    showsEarlier_ = earlier;
+    for (wxWindow* w : column_)
+      if (w != export_) w->Enable(!earlier);
+    if (earlier) {
+      scrollBar_->Enable(false);
+      date_->Enable(false);
+      if (panel_->HasCapture()) panel_->ReleaseMouse();
+    } else {
+      viewportChanged();
+    }
+    panel_->Refresh();
+  }
+
   wxToggleButton* toggle(const char* caption, std::function<void(bool)> act) {
     auto* t = new wxToggleButton(this, wxID_ANY, caption);
     t->Bind(wxEVT_TOGGLEBUTTON, [act = std::move(act)](wxCommandEvent& e) { act(e.IsChecked()); });
     column_.push_back(t);
     return t;
   }
-  void button(const char* caption, std::function<void()> act) {
+  wxButton* button(const char* caption, std::function<void()> act) {
     auto* b = new wxButton(this, wxID_ANY, caption);
     b->Bind(wxEVT_BUTTON, [act = std::move(act)](wxCommandEvent&) { act(); });
     column_.push_back(b);
+    return b;
   }
 
   // The chart fills the client area but a column of controls at the right
@@ -289,22 +382,27 @@ class ChartFrame : public wxFrame {
   // the view, and the chart is built anew.
   void viewportChanged() {
     const ChartWindowState::ScrollBar bar = state_.scrollBar();
-    scrollBar_->Enable(bar.enabled);
+    const bool on = !ofEarlierRun();
+    scrollBar_->Enable(on && bar.enabled);
     if (bar.enabled) scrollBar_->SetScrollbar(bar.position, bar.page, bar.range, bar.page);
-    date_->Enable(state_.hasTimeAxis());
-    if (state_.hasChart() && state_.hasTimeAxis()) {
-      const analysis::charts::ChartDate d = analysis::charts::chartDate(state_.leftTime());
-      const wxString text = wxDateTime(wxDateTime::wxDateTime_t(d.day), wxDateTime::Month(d.month - 1), d.year)
-                                .Format(kDateFormat);
-      // Not while the user types there: the text would change under the keys.
-      if (date_->GetValue() != text && !typingDate()) {
-        showingDate_ = true;
-        date_->ChangeValue(text);
-        showingDate_ = false;
-      }
-    }
+    date_->Enable(on && state_.hasTimeAxis());
+    showDate(false);
     stale_ = true;
     panel_->Refresh();
+  }
+
+  // The date field shows the date of the first bar in view; not while the
+  // user types there unless the typing has ended (the text would change
+  // under the keys).
+  void showDate(bool typingEnded) {
+    if (!state_.hasChart() || !state_.hasTimeAxis()) return;
+    const analysis::charts::ChartDate d = analysis::charts::chartDate(state_.leftTime());
+    const wxString text =
+        wxDateTime(wxDateTime::wxDateTime_t(d.day), wxDateTime::Month(d.month - 1), d.year).Format(kDateFormat);
+    if (date_->GetValue() == text || (!typingEnded && typingDate())) return;
+    showingDate_ = true;
+    date_->ChangeValue(text);
+    showingDate_ = false;
   }
 
   void scroll(ChartWindowState::ScrollRequest request, int thumb = 0) {
@@ -334,7 +432,7 @@ class ChartFrame : public wxFrame {
 
   // A complete date in the field moves the left edge there.
   void onDate(wxCommandEvent&) {
-    if (showingDate_) return;
+    if (showingDate_ || ofEarlierRun()) return;
     const wxDateTime d = parseDate(date_->GetValue());
     if (d.IsValid() && state_.pickDate(d.GetYear(), int(d.GetMonth()) + 1, d.GetDay())) viewportChanged();
   }
@@ -348,7 +446,7 @@ class ChartFrame : public wxFrame {
   void drawChart() {
     stale_ = false;
     if (!state_.hasChart()) return;
-    if (picture_.IsOk() && runNumber() != chartRun_) return;
+    if (picture_.IsOk() && ofEarlierRun()) return;
     const wxSize client = GetClientSize();
     const int width = std::max(client.x - kChartWindowMarginX, 1);
     const int height = std::max(client.y - kChartWindowMarginY, 1);
@@ -366,12 +464,29 @@ class ChartFrame : public wxFrame {
     chart_ = std::move(chart);
   }
 
+  // A new chart first paints its frame with a note, and is drawn once that
+  // is on the screen (a large chart takes seconds); every later paint draws
+  // what changed at once.
   void onPaint(wxPaintEvent&) {
-    if (stale_) drawChart();
     wxAutoBufferedPaintDC dc(panel_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
+    if (stale_ && drawing_) {
+      drawNote(dc, panel_->GetClientSize(), kDrawingNote);
+      if (!drawQueued_) {
+        drawQueued_ = true;
+        CallAfter([this] {
+          drawQueued_ = false;
+          if (stale_) drawChart();
+          drawing_ = false;
+          panel_->Refresh();
+        });
+      }
+      return;
+    }
+    if (stale_) drawChart();
     if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
+    if (ofEarlierRun()) drawNote(dc, panel_->GetClientSize(), kEarlierRunNote);
   }
 
   // Keys: '+' or '=' shows half the bars around the middle, '-' twice as
@@ -379,6 +494,10 @@ class ChartFrame : public wxFrame {
   // closes the window (the next chart opens it again).
   void onKey(wxKeyEvent& e) {
     if (typingDate()) {  // the keys write the date
+      e.Skip();
+      return;
+    }
+    if (ofEarlierRun() && e.GetKeyCode() != WXK_ESCAPE) {
       e.Skip();
       return;
     }
@@ -408,12 +527,14 @@ class ChartFrame : public wxFrame {
   }
 
   void onWheel(wxMouseEvent& e) {
+    if (ofEarlierRun()) return;
     if (state_.wheel(e.GetWheelRotation() > 0, e.GetX(), e.GetY())) viewportChanged();
   }
 
   // "Move": a drag scrolls; "Zoom +": a click zooms in around the point.
   void onMouseDown(wxMouseEvent& e) {
     panel_->SetFocus();
+    if (ofEarlierRun()) return;
     if (state_.mouseMode == ChartWindowState::MouseMode::ZoomIn) {
       if (state_.clickZoom(e.GetX(), e.GetY())) viewportChanged();
       return;
@@ -422,7 +543,7 @@ class ChartFrame : public wxFrame {
     if (!panel_->HasCapture()) panel_->CaptureMouse();
   }
   void onMouseMove(wxMouseEvent& e) {
-    if (!e.LeftIsDown() || !panel_->HasCapture() || state_.mouseMode != ChartWindowState::MouseMode::Move) return;
+    if (!e.LeftIsDown() || !panel_->HasCapture() || ofEarlierRun() || state_.mouseMode != ChartWindowState::MouseMode::Move) return;
     const int dx = e.GetX() - dragX_;
     dragX_ = e.GetX();
     if (dx != 0 && state_.drag(dx)) viewportChanged();
@@ -433,6 +554,7 @@ class ChartFrame : public wxFrame {
   std::vector<wxWindow*> column_;
   wxToggleButton *move_ = nullptr, *zoomIn_ = nullptr, *equity_ = nullptr, *trades_ = nullptr,
                  *candles_ = nullptr, *replay_ = nullptr;
+  wxButton* export_ = nullptr;
   wxComboCtrl* date_ = nullptr;
   bool showingDate_ = false;  // set while the view writes the field
   wxScrollBar* scrollBar_ = nullptr;
@@ -440,6 +562,10 @@ class ChartFrame : public wxFrame {
   std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
   int dragX_ = 0;
   bool stale_ = true;
+  bool drawing_ = false;      // a new chart: the note shows until its picture is drawn
+  bool drawQueued_ = false;   // its drawing waits for the note to be on the screen
+  bool sawRun_ = false;       // a run was under way at the last look
+  bool showsEarlier_ = false; // the controls are off for a chart of an earlier run
   int chartRun_ = 0;  // the run whose chart the window was given
 };
 
@@ -447,9 +573,16 @@ class ChartFrame : public wxFrame {
 
 bool openChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) {
   if (bars < 1) return false;
-  if (!shown) shown = new ChartFrame(currentDialog());
+  if (!shown) {
+    shown = new ChartFrame(currentDialog());
+    placeClear(shown, kInitialSize);
+  }
   shown->show(x0, x1, bars, flags, title);
   return true;
+}
+
+void keepChartWindowClear() {
+  if (shown && shown->IsShown() && coversAnother(shown)) placeClear(shown, shown->GetSize());
 }
 
 void installChartWindow() { analysis::setChartWindowOpener(openChartWindow); }

@@ -9,7 +9,11 @@
 // under the chart. The mouse wheel zooms around the mouse; keys '+' or '=',
 // '-', Left and Right zoom and scroll by bars. What the controls do lives in
 // the window's state (analysis/chart_window_state.h). Uses the chart arrays
-// of the plot store, copied when the chart is handed over. GUI thread only.
+// of the plot store, copied when the chart is handed over. It opens where it
+// covers neither the main window nor the control panel; a new chart shows a
+// note until its picture is drawn; once a later run has begun, the chart it
+// keeps says that it is of an earlier run and its controls are off until the
+// next chart. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,13 @@ bool openChartWindow(double x0, double x1, int bars, uint32_t flags, const std::
 // Hands charts of runs to the chart window from now on (the window system
 // must be started).
 void installChartWindow();
+
+// The name of the control panel's frame, by which the chart window finds it
+// to keep clear of it.
+inline constexpr const char* kPanelFrameName = "controlPanel";
+// Moves the open chart window out of the way when it lies over the main
+// window or the control panel (the panel calls it when it opens).
+void keepChartWindowClear();
 
 // The open chart window (null when none) and its visible bar range: indexes
 // from the first plot bar, both ends included.

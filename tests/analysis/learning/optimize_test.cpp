@@ -195,6 +195,118 @@ TEST_F(OptimizeTest, TrainingPageChartLabelsEveryStepAlike) {
   EXPECT_NE(text.find("</body>\n</html>\n"), std::string::npos) << text;
 }
 
+// The training page of a two-cycle walk-forward training spread over two
+// processes: the training process hands the selection of its cycle back in
+// a file of the cycle, and the first process's chart shows the mean of both
+// cycles' steps (objectives 2, 2.5, 3.5; wins 3, 2, 1.5), exactly the chart
+// of one process training both cycles; the file is removed once read. A
+// file of a cycle the first process trained itself (left by an earlier
+// training) is not read.
+TEST_F(OptimizeTest, TrainingPageAveragesTheCyclesOfEveryProcess) {
+  std::filesystem::create_directories("Log");
+  RecordingRunLinks links;
+  links.assetName = "EUR/USD";
+  links.logName = "Log/Opt";
+  setRunLinks(&links);
+  struct Walk {
+    int walk;
+    double objectives[3];
+    int wins[3];
+  };
+  const Walk first = {1, {1, 4, 2}, {2, 3, 1}}, second = {2, {3, 1, 5}, {4, 1, 2}};
+  const Walk stale = {1, {9, 9, 9}, {9, 9, 9}};
+  g->NumWFOCycles = 2;
+  auto train = [&](const Walk& w, int core) {
+    g->CoreNumber = core;
+    g->WFOCycle = w.walk;
+    resetOptimizeCounters();
+    resetParameterTable();
+    parameterTraining();
+    g->ModeFlags |= engine::kModeLogs;
+    for (int k = 1; k <= 3; ++k) {
+      setupCall();
+      optimize(20, 10, 30, 10, 0);
+      finishStep(w.objectives[k - 1], w.wins[k - 1], 1);
+      if (g->MoreSteps) g->StepCycle += 1;
+    }
+    selectBestParameter();
+    char line[256] = "";
+    ASSERT_EQ(SimStoreBestParams(line, sizeof line), 1) << printed();
+  };
+  // The objective, win and loss bars of the page's one chart.
+  auto bars = [&] {
+    g->CoreNumber = 1;
+    charts::RecordingCharts recorder;
+    writeTrainingPage();
+    std::vector<std::vector<double>> data;
+    if (recorder.charts().size() != 1) return data;
+    for (const charts::RecordedLayer* layer : recorder.charts()[0]->layersOf("bars")) data.push_back(layer->data);
+    return data;
+  };
+  auto handBackFiles = [] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("Data"))
+      if (e.path().extension() == ".steps") names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  train(first, 1);
+  train(second, 1);
+  const std::vector<std::vector<double>> single = bars();
+  ASSERT_EQ(single.size(), 3u);
+  EXPECT_EQ(single[0], (std::vector<double>{2, 2.5, 3.5}));
+  EXPECT_EQ(single[1], (std::vector<double>{3, 2, 1.5}));
+  EXPECT_TRUE(handBackFiles().empty());
+
+  resetOptimizer();
+  train(second, 2);  // the training process
+  EXPECT_EQ(handBackFiles().size(), 1u);
+  resetOptimizer();  // the first process knows nothing of it
+  train(first, 1);
+  EXPECT_EQ(bars(), single);
+  EXPECT_TRUE(handBackFiles().empty());
+
+  resetOptimizer();
+  train(stale, 2);
+  resetOptimizer();
+  train(first, 1);
+  train(second, 1);
+  EXPECT_EQ(bars(), single);
+  setRunLinks(nullptr);
+  g->CoreNumber = 1;
+}
+
+// A second training in the same program draws its own charts: the
+// selections of the session before are not added to its bars.
+TEST_F(OptimizeTest, ASecondTrainingDrawsOnlyItsOwnCharts) {
+  std::filesystem::create_directories("Log");
+  RecordingRunLinks links;
+  links.assetName = "EUR/USD";
+  links.logName = "Log/Opt";
+  setRunLinks(&links);
+  std::vector<double> objectives;
+  for (double session : {1.0, 2.0}) {
+    g->SessionStart = session;
+    resetOptimizeCounters();
+    resetParameterTable();
+    parameterTraining();
+    g->ModeFlags |= engine::kModeLogs;
+    for (int k = 1; k <= 3; ++k) {
+      setupCall();
+      optimize(20, 10, 30, 10, 0);
+      finishStep(session * k, 2, 1);
+      if (g->MoreSteps) g->StepCycle += 1;
+    }
+    selectBestParameter();
+    charts::RecordingCharts recorder;
+    writeTrainingPage();
+    ASSERT_EQ(recorder.charts().size(), 1u);
+    objectives = recorder.charts()[0]->layersOf("bars").at(0)->data;
+  }
+  setRunLinks(nullptr);
+  EXPECT_EQ(objectives, (std::vector<double>{2, 4, 6}));
+}
+
 TEST_F(OptimizeTest, WithoutTradesTheCurrentValueStays) {
   parameterTraining();
   for (int k = 1; k <= 2; ++k) {
@@ -299,13 +411,32 @@ TEST_F(OptimizeTest, ReadingAParameterLineStopsAtTheEndOfTheTable) {
   EXPECT_EQ(printed(), "");
 }
 
+// Every value of a parameter line must be a parameter value (0 .. 1.5e38, not
+// NaN); one that is not refuses the whole line once: every parameter takes its
+// default on every bar, instead of the wrong value from the second bar on or
+// for the parameters after the first.
 TEST_F(OptimizeTest, AWrongOrMissingParameterIsReported) {
   g->RunState = engine::kRunTest;
   g->ModeFlags |= engine::kModeTrainParameters;
-  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND -1 5\n");
+  for (const char* line : {"EUR/USD:TREND -1 5\n", "EUR/USD:TREND 44.9 -5=> 1.0\n", "EUR/USD:TREND 44.9 nan\n",
+                           "EUR/USD:TREND 4 -nan=> 1.2\n", "EUR/USD:TREND 1e39 5\n", "EUR/USD:TREND 4 inf\n"}) {
+    SCOPED_TRACE(line);
+    resetParameterTable();
+    std::snprintf(g->ParameterText, kParameterTextSize, "%s", line);
+    for (int bar = 0; bar < 3; ++bar) {
+      resetCycleState();
+      EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
+      EXPECT_EQ(optimize(-3, -10, 10, 1, 0), 3);
+    }
+    const std::string shown = printed();
+    EXPECT_EQ(shown, "Error 043: EUR/USD:TREND wrong parameter!") << shown;
+  }
+  resetParameterTable();
+  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND 44.9 5=> 1.0\n");
   resetCycleState();
-  EXPECT_EQ(optimize(2, 0, 10, 1, 0), 2);
-  EXPECT_NE(printed().find("Error 043: EUR/USD:TREND wrong parameter!"), std::string::npos);
+  EXPECT_EQ(optimize(2, 0, 50, 1, 0), 44.9);
+  EXPECT_EQ(optimize(3, 0, 10, 1, 0), 5);
+  EXPECT_EQ(printed(), "");
 
   resetParameterTable();
   std::snprintf(g->ParameterText, kParameterTextSize, "GBP/USD:TREND 1 5\n");

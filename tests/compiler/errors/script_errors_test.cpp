@@ -25,8 +25,16 @@ struct ErrorCase {
 
 const ErrorCase kCases[] = {
     {"undeclared_name", "undeclared_name.c", 11, "'Slwo' undeclared identifier"},
-    {"missing_brace", "missing_brace.c", 12, "syntax error"},
-    {"missing_semicolon", "missing_semicolon.c", 5, "syntax error"},
+    {"missing_brace", "missing_brace.c", 12, "syntax error at the end of the script: the { on line 4 is not closed"},
+    {"missing_semicolon", "missing_semicolon.c", 5, "syntax error (the token before it is on line 4)"},
+    {"missing_semicolon_far", "missing_semicolon_far.c", 14, "syntax error (the token before it is on line 11)"},
+    {"unclosed_comment", "unclosed_comment.c", 5, "comment not closed: the /* on line 5 has no */"},
+    {"unclosed_comment_in_header", "unclosed_comment_in_header.h", 3, "comment not closed: the /* on line 3 has no */"},
+    {"unclosed_string", "unclosed_string.c", 6,
+     "syntax error: the string that opens on line 4 is not closed on that line"},
+    {"unclosed_last_string", "unclosed_last_string.c", 5, "string not closed: the \" on line 5 has no closing \""},
+    {"wrong_parameter_count", "wrong_parameter_count.c", 5,
+     "\npriceClose(): wrong number of parameters\nvar priceClose(int offset)"},
     {"redefined_type", "redefined_type.c", 3, "Redefined with different type: counter"},
     {"broken_header", "broken_header.h", 4, "illegal indirection"},
     {"missing_include", "missing_include.c", 4, "Include file nothere.h not found"},

@@ -190,15 +190,18 @@ const FailingScript kSyntaxErrors[] = {
      "Error in 'errors.c' line 4: \nsyntax error"},
     {"name_as_statement", "int main()\n{\n\tint x;\n\tx;\n}",
      "Error in 'errors.c' line 4: \nsyntax error"},
-    {"empty_statement", "int main()\n{\n\t;\n}", "Error in 'errors.c' line 3: \nsyntax error"},
-    {"empty_statement_at_file_level", "int x;\n;", "Error in 'errors.c' line 2: \nsyntax error"},
+    {"empty_statement", "int main()\n{\n\t;\n}",
+     "Error in 'errors.c' line 3: \nsyntax error (the token before it is on line 2)"},
+    {"empty_statement_at_file_level", "int x;\n;",
+     "Error in 'errors.c' line 2: \nsyntax error (the token before it is on line 1)"},
     {"conditional_operator", "int main()\n{\n\tint a;\n\ta = a > 0 ? 1 : 2;\n}",
      "Error in 'errors.c' line 4: \nsyntax error"},
     {"triple_equals", "int main()\n{\n\tint a, b;\n\ta === b;\n}",
      "Error in 'errors.c' line 4: \nsyntax error"},
     {"comma_operator", "int main()\n{\n\tint a;\n\ta = 1, 2;\n}",
      "Error in 'errors.c' line 4: \nsyntax error"},
-    {"enum", "int x;\nenum colour { red };", "Error in 'errors.c' line 2: \nsyntax error"},
+    {"enum", "int x;\nenum colour { red };",
+     "Error in 'errors.c' line 2: \nsyntax error (the token before it is on line 1)"},
     {"union", "union u { int a; };", "Error in 'errors.c' line 1: \nsyntax error"},
     {"string_in_brace_list", "int a[] = {\"x\"};", "Error in 'errors.c' line 1: \nsyntax error"},
     {"brace_list_on_second_name", "int a, b[2] = {1, 2};",
@@ -206,7 +209,28 @@ const FailingScript kSyntaxErrors[] = {
     {"float_suffix", "int main()\n{\n\tdouble x;\n\tx = 1.5f;\n}",
      "Error in 'errors.c' line 4: \nsyntax error"},
     {"long_int", "long int n;", "Error in 'errors.c' line 1: \nsyntax error"},
-    {"missing_semicolon", "int a\nint b;", "Error in 'errors.c' line 2: \nsyntax error"},
+    // The parser notices at the next token; the message names the line of
+    // the token before it too.
+    {"missing_semicolon", "int a\nint b;",
+     "Error in 'errors.c' line 2: \nsyntax error (the token before it is on line 1)"},
+    {"missing_semicolon_before_comments", "int main()\n{\n\tint a\n\n\t// a\n\ta = 1;\n}",
+     "Error in 'errors.c' line 6: \nsyntax error (the token before it is on line 3)"},
+    // The end of input inside a block names the innermost brace left open.
+    {"missing_final_brace", "int main()\n{\n\tint a;\n\tif (a) {\n\t\ta = 1;\n\t}\n\ta = 2;\n",
+     "Error in 'errors.c' line 7: \nsyntax error at the end of the script: the { on line 2 is not closed"},
+    {"end_inside_a_statement", "int a",
+     "Error in 'errors.c' line 1: \nsyntax error at the end of the script"},
+    // A string that runs over a line feed into the next string's quote.
+    {"string_over_lines", "void p(char* s);\nint main()\n{\n\tp(\"a);\n\tint b;\n\tp(\"c\");\n}",
+     "Error in 'errors.c' line 6: \nsyntax error: the string that opens on line 4 is not closed on that line"},
+    // Unclosed comments and strings are named where they open, once: the
+    // input ends there and the parser adds nothing.
+    {"unclosed_comment", "int main()\n{\n\tint a;\n\t/* never\n\tclosed\n}",
+     "Error in 'errors.c' line 4: \ncomment not closed: the /* on line 4 has no */"},
+    {"unclosed_comment_after_the_last_statement", "int x;\n/* trailing",
+     "Error in 'errors.c' line 2: \ncomment not closed: the /* on line 2 has no */"},
+    {"lone_quote", "void p(char* s);\nint main()\n{\n\tp(\"open);\n}",
+     "Error in 'errors.c' line 4: \nstring not closed: the \" on line 4 has no closing \""},
 };
 
 // Errors of the semantic routines; each fails the compile.
@@ -245,8 +269,15 @@ const FailingScript kSemanticErrors[] = {
     {"function_inside_function",
      "int f(int a)\n{\n\tint g() { return 1; }\n\treturn a;\n}",
      "Error in 'errors.c' line 3: \nFunction defined inside function: g"},
+    // Every declared form is shown on a line of its own, as written (a
+    // prototype over two lines on one, without its comment).
+    {"wrong_count_of_an_overloaded_function",
+     "int f(int a);\nint f(double x,\n      double y); // two\nint main()\n{\n\treturn f(1, 2, 3);\n}",
+     "Error in 'errors.c' line 6: \n\nf(): wrong number of parameters\nint f(int a)\nint f(double x, double y)"},
+    {"wrong_count_of_a_defined_function", "int g(int n)\n{\n\treturn n;\n}\nint main()\n{\n\treturn g();\n}",
+     "Error in 'errors.c' line 7: \n\ng(): wrong number of parameters\nint g(int n)"},
     {"too_few_arguments", "int f(int a, int b);\nint main()\n{\n\treturn f(1);\n}",
-     "Error in 'errors.c' line 4: \n\nf(): wrong number of parameters"},
+     "Error in 'errors.c' line 4: \n\nf(): wrong number of parameters\nint f(int a, int b)"},
     {"pointer_expected", "#define PRAGMA_POINTER\nvoid f(double *p);\nint main()\n{\n"
      "\tdouble d;\n\tf(d);\n\treturn 0;\n}",
      "Error in 'errors.c' line 6: \n\nf(): Pointer expected"},
@@ -254,7 +285,7 @@ const FailingScript kSemanticErrors[] = {
     // each expansion used to read the next use's arguments for ever).
     {"unterminated_macro_arguments", "#define m(x) m(x\nint m(1);",
      "Error in 'errors.c' line 3: \n'm' : unterminated argument list"
-     "Error in 'errors.c' line 3: \nsyntax error"},
+     "Error in 'errors.c' line 3: \nsyntax error at the end of the script"},
     // A refused call names its callee as the symbol table stores it.
     {"call_of_a_variable", "int main()\n{\n\tint x;\n\treturn x(1);\n}",
      "Error in 'errors.c' line 4: \n\n@x_00000(): syntax error"},
@@ -776,7 +807,8 @@ TEST_F(ProgramTest, BraceListsOfParsedStructuresAreKeptAsText) {
   // The input ends inside the list: no brace is made up for it.
   EXPECT_EQ(compile("typedef struct Parsed { int a; } Parsed;\nParsed* p = {\n  a b"), "");
   // The list that the input ends in is reported where it opens.
-  EXPECT_EQ(host.messagesWithoutSourceLines(), "Error in 'errors.c' line 2: \nsyntax error");
+  EXPECT_EQ(host.messagesWithoutSourceLines(),
+            "Error in 'errors.c' line 2: \nsyntax error at the end of the script: the { on line 2 is not closed");
 }
 
 }  // namespace

@@ -25,8 +25,13 @@ int openDescriptors() {
 TEST_F(FileFunctionsTest, OpenFailureIsReportedUnlessSilent) {
   EXPECT_EQ(openFile("Data\\missing.csv", "rb"), nullptr);
   ASSERT_EQ(recordedMessages().size(), 1u);
-  EXPECT_EQ(recordedMessages()[0].text, "\nError 062: Can't open missing.csv (rb:2)");
+  // The reason in words, never the open mode and an error number.
+  EXPECT_EQ(recordedMessages()[0].text, "\nError 062: Can't open missing.csv (No such file or directory)");
   EXPECT_EQ(recordedMessages()[0].printMode, 0x80005);
+  clearRecordedMessages();
+  EXPECT_EQ(openFile("Data", "rb"), nullptr);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].text, "\nError 062: Can't open Data (Is a directory)");
   clearRecordedMessages();
   EXPECT_EQ(openFile("#Data\\missing.csv", "rb"), nullptr);
   EXPECT_EQ(openFile("Data\\missing.csv", "#rb"), nullptr);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "engine/core/lookback.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "platform/crash_guard.h"
 #include "tests/engine/service_doubles.h"
 
 namespace engine {
@@ -225,6 +227,62 @@ TEST_F(SeriesTest, SeriesShiftOncePerBar) {
     for (int k = 0; k < 5; k++) EXPECT_EQ(s[k], expected[i][k]) << k;
   }
   EXPECT_TRUE(texts().empty());
+}
+
+// A script writes series through bare pointers. A write just before or
+// behind a series (its last element n included, which it may use) lands in
+// guard elements that the bar loop checks after `run`; one far outside
+// faults in the writer. Either way no other series and no memory of the
+// allocator changes.
+TEST_F(SeriesTest, WritesOutsideASeriesChangeItsGuardsOnly) {
+  struct Case {
+    const char* what;
+    int series;  // 0: the set-up dummy, 1 or 2: the first or second series of the bar
+    int index;
+    bool noticed;
+  } cases[] = {
+      {"element n, the series' own spare", 1, 10, false},
+      {"just before", 1, -1, true},
+      {"just behind element n", 1, 11, true},
+      {"two behind, where the next series once began", 1, 12, true},
+      {"the fourth guard behind", 2, 14, true},
+      {"just before the set-up dummy", 0, -1, true},
+      {"behind the set-up dummy", 0, kSetupSeriesLength + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freeSeries(0);
+    initGlobalState(0);
+    g->DataFlags |= kDataHasRun;
+    double* dummy = series(1.0, 10);
+    enterBar(0);
+    double* first = series(1.0, 10);
+    double* second = series(2.0, 10);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(seriesGuardsIntact());
+    double* target = c.series == 0 ? dummy : c.series == 1 ? first : second;
+    target[c.index] = 777;
+    EXPECT_EQ(seriesGuardsIntact(), !c.noticed);
+    for (int i = 0; i < 10; i++) {
+      EXPECT_EQ(first[i], 1.0) << i;
+      EXPECT_EQ(second[i], 2.0) << i;
+    }
+  }
+  freeSeries(0);
+  EXPECT_TRUE(seriesGuardsIntact()) << "a new cycle starts with whole guards";
+}
+
+TEST_F(SeriesTest, AWriteFarOutsideASeriesFaultsInTheWriter) {
+  enterBar(0);
+  double* s = series(1.0, 10);
+  ASSERT_NE(s, nullptr);
+  struct Write {
+    double* at;
+  } before{s - 5}, behind{s + (1 << 16) / sizeof(double)};
+  auto write = [](void* w) { *static_cast<Write*>(w)->at = 777; };
+  EXPECT_EQ(platform::guardedCall(write, &before), SIGSEGV);
+  EXPECT_EQ(platform::guardedCall(write, &behind), SIGSEGV);
+  EXPECT_EQ(s[0], 1.0);
 }
 
 TEST_F(SeriesTest, LengthZeroWithoutLookBackGivesOneElement) {

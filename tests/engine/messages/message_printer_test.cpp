@@ -375,7 +375,8 @@ TEST_F(PrinterTest, LogThatCannotBeOpenedIsReportedOnce) {
   std::filesystem::remove_all("Log");
   printMessage(kPrintWindow | kPrintLog, "\nA");
   printMessage(kPrintWindow | kPrintLog, "\nB");
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"Error 062: Can't open Sys_test.log", "A", "B"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{
+                              "Error 062: Can't open Sys_test.log (No such file or directory)", "A", "B"}));
   EXPECT_TRUE(g->DataFlags & kDataLogFailed);
 }
 

@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int timesIn(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class CommandLineRunTest : public ::testing::Test, public tavro_test::ProgramFolder {
  protected:
   CommandLineRunTest() : ProgramFolder("tavro_cli_test") {
@@ -289,10 +295,79 @@ TEST_F(CommandLineRunTest, MissingHistoryYearsAreNamedInTheSummary) {
       << output_;
   EXPECT_NE(output_.find("\nTest: Years EUR/USD 2022..2023\n"), std::string::npos) << output_;
   const size_t summary = output_.find("\nTrades ");
-  const size_t tested = output_.find("\nTested 2023..2023 of 2022..2023: no history for the other years\n");
+  const size_t tested = output_.find("\nTested 2023 of 2022..2023: no history for 2022\n");
   ASSERT_NE(summary, std::string::npos) << output_;
   ASSERT_NE(tested, std::string::npos) << output_;
   EXPECT_LT(summary, tested) << output_;
+}
+
+// A year without history between years that have it, and one whose file is
+// empty: each gets its Error 055 line, the summary names both, and a trade
+// held across the missing year (its bars bridge it, with a year's rollover)
+// gets the gap warning.
+TEST_F(CommandLineRunTest, MissingYearsInTheMiddleAreNamedAndATradeAcrossGetsTheGapWarning) {
+  for (const char* years : {"2021-2021", "2023-2023"}) {
+    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                                 "' EUR/USD " + years + " 1 > /dev/null";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+  }
+  std::ofstream(app_ / "History" / "EURUSD_2024.t6");  // an empty file
+  copyAssetList();
+  writeScript("Bridged",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2021;\n  EndDate = 2024;\n"
+              "  LookBack = 20;\n  vars Price = series(priceClose(0), 0);\n"
+              "  if(CurrentBar == 250) enterLong(0);\n  if(CurrentBar == 270) exitLong(\"\", 0, 0);\n}\n");
+  EXPECT_EQ(runTavro("-run Bridged"), 0) << output_;
+  for (const char* line : {"\nError 055: EUR/USD history missing (2022 8192 History\\EURUSD_2022.t6)\n",
+                           "\nError 055: EUR/USD history missing (2024 8192 History\\EURUSD_2024.t6)\n",
+                           "\nWarning 035: [EUR/USD::L5001] 367 days gap Fri 2021-12-31\n",
+                           "\nTested 2021, 2023 of 2021..2024: no history for 2022, 2024\n"})
+    EXPECT_EQ(timesIn(output_, line), 1) << line << "\n" << output_;
+}
+
+// A script that writes next to a series (before its first element, behind its
+// last, or on into the next series) is stopped with "Error 111" at the bar of
+// the write, and its log is kept: the write lands in guard space, never in
+// the memory allocator's records, where it used to end the program later
+// ("double free or corruption", no log, status 134 or 139).
+TEST_F(CommandLineRunTest, AWriteOutsideASeriesStopsTheRunAndKeepsItsLog) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2021-2021 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  for (const char* write : {"S[-1] = 777;", "S[12] = 999;", "int i; for(i = 10; i < 40; i++) S[i] = 1;"}) {
+    SCOPED_TRACE(write);
+    writeScript("Outside", std::string("function run()\n{\n  set(MODE_LOGS);\n  BarPeriod = 1440;\n"
+                                       "  StartDate = 2021;\n  EndDate = 2021;\n  LookBack = 20;\n"
+                                       "  vars S = series(priceClose(0), 10);\n"
+                                       "  vars T = series(priceClose(0), 10);\n"
+                                       "  if(CurrentBar == 31) { ") + write + " }\n}\n");
+    EXPECT_EQ(runTavro("-run Outside"), 1) << output_;
+    EXPECT_NE(output_.find("\nError 111: Write outside a series at bar 31\n"), std::string::npos) << output_;
+    const std::string log = file("Log/Outside_test.log");
+    EXPECT_NE(log.find("\n[30: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nError 111: Write outside a series at bar 31"), std::string::npos) << log;
+  }
+}
+
+// A fault that the program can't survive (here the C library's abort over a
+// block freed twice) during a run still leaves the log of the bars so far with
+// a line that says what ended the run, and the program ends with status 1.
+TEST_F(CommandLineRunTest, AFatalSignalDuringARunKeepsTheLogAndEndsWithStatus1) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2021-2021 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Twice",
+              "function run()\n{\n  set(MODE_LOGS);\n  BarPeriod = 1440;\n  StartDate = 2021;\n"
+              "  EndDate = 2021;\n  LookBack = 20;\n"
+              "  if(CurrentBar == 40) { void* p = malloc(64); free(p); free(p); }\n}\n");
+  EXPECT_EQ(runTavro("-run Twice"), 1) << output_;
+  const std::string line = "\nError 111: Program fault (SIGABRT) at bar 40 - run ended";
+  EXPECT_NE(output_.find(line + "\n"), std::string::npos) << output_;
+  const std::string log = file("Log/Twice_test.log");
+  EXPECT_NE(log.find("\n[39: "), std::string::npos) << log;
+  EXPECT_EQ(log.size() - log.rfind(line), line.size()) << "the log ends with the line:\n" << log;
 }
 
 }  // namespace

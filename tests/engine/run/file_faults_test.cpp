@@ -250,7 +250,7 @@ TEST_F(FileFaultsTest, FilesTheUserMayNotReadOrWrite) {
     EXPECT_EQ(countOf(output_, literal("\nError 062: Can't write " + shown + " (Permission denied)")), 1)
         << name << "\n" << output_;
   }
-  EXPECT_EQ(countOf(output_, literal("\nError 062: Can't open Disk_test.log")), 1) << output_;
+  EXPECT_EQ(countOf(output_, literal("\nError 062: Can't open Disk_test.log (Permission denied)")), 1) << output_;
   EXPECT_EQ(countOf(output_, literal("\nError 062: Can't write Log/testtrades.csv (Permission denied)")), 1)
       << output_;
   EXPECT_FALSE(exists("Log/Disk_test.log"));

@@ -7,6 +7,10 @@
 // cancelled trades, OrderLimit on entry and exit orders and a trade
 // function's second chance for a refused one, good-till-cancelled expiry).
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "engine/trades/trade_functions.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "platform/folders.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
@@ -389,6 +395,53 @@ TEST_F(ExitRulesTest, OptionClosedOutsideLapsed) {
     t->ContractKind = c.kind;
     EXPECT_EQ(closeTrade(t, 1.1, currentTickTime(), 0, c.reason, 0), 1);
     EXPECT_TRUE(printedPart(std::string("] ") + c.word + " ")) << c.word;
+  }
+}
+
+// The trade list names each exit by what ended it: a partial exitLong or
+// exitShort is sold ("Sold", the Lots column the lots closed) like a whole
+// one, not reversed ("Reverse" is a trade closed by an opposite entry); an
+// exercised option says "Exercise".
+TEST_F(ExitRulesTest, TheTradeListNamesPartialExitsAndExercises) {
+  service_doubles::RecordingTradeServices texts;
+  service_doubles::RecordingAssetServices settings;
+  setTradeServices(&texts);
+  setAssetServices(&settings);
+  std::filesystem::create_directories("Log");
+  const std::string list = "Log\\exit_types.csv";
+  std::remove(platform::convertPath(list).c_str());
+  g->TradeListFile = list.c_str();
+
+  TradeRecord* bought = enterLong(3);
+  TradeRecord* sold = enterShort(2);
+  TradeRecord* call = enterLong(1);
+  ASSERT_TRUE(bought && sold && call);
+  call->ContractKind = kContractCall;
+  call->Strike = 1.05f;
+  EXPECT_EQ(exitLong(nullptr, 0, 1), 1);
+  EXPECT_TRUE(printedPart("Sell % 1@"));
+  EXPECT_EQ(exitShort(nullptr, 0, 1), 1);
+  EXPECT_EQ(exitTrade(bought, 0, 0), 1);
+  EXPECT_EQ(contractExercise(call, 0), 1);
+  EXPECT_TRUE(printedPart("Exercise 1 Call"));
+  closeRunTradeList();
+  g->TradeListFile = nullptr;
+
+  std::ifstream in(platform::convertPath(list));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Long", "1"}, {"Short", "1"}, {"Long", "2"}, {"Long Call", "1"}};
+  const char* exitTypes[] = {"Sold", "Sold", "Sold", "Exercise"};
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::vector<std::string> fields;
+    std::istringstream row(lines[i + 1]);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 12u) << lines[i + 1];
+    EXPECT_EQ(fields[1], expected[i].first) << lines[i + 1];
+    EXPECT_EQ(fields[4], expected[i].second) << lines[i + 1];
+    EXPECT_EQ(fields[11], exitTypes[i]) << lines[i + 1];
   }
 }
 

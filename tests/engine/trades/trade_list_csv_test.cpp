@@ -130,13 +130,13 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
       {"TRND", "Short", "EUR/USD", "1305", "1", "2024-01-01 12:00", "2024-01-02 12:00", "1.29970",
        "1.28000", "+12.50", "-0.50", "Target"},
       {"Golden", "Long", "SPX500", "1402", "1", "2024-01-01 12:00", "2024-01-03 00:00", "4750.25",
-       "4799.50", "+250", "0.00", "Sold"},
+       "4799.50", "+250.00", "0.00", "Sold"},
       {"OPT", "Long Call", "SPY_C470_20240119", "1517", "3", "2024-01-01 12:00", "2024-01-19 18:00",
        "5.20000", "6.10000", "+90.00", "0.00", "Exit"},
       {"TRND", "Short", "EUR/USD", "1620", "1", "2024-01-01 12:00", "2024-01-04 00:00", "1.10000",
        "1.10000", "0", "0.00", "Cancelled"},
       {"OPT", "Short Put", "SPY_C470_20240119", "1733", "1", "2024-01-01 12:00", "2024-01-19 00:00",
-       "3.50000", "0.0", "-35.00", "0.00", "Reverse"},
+       "3.50000", "0.0", "-35.00", "0.00", "Exercise"},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     const std::vector<std::string> fields = split(lines[i + 1], ',');
@@ -144,6 +144,49 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
     for (size_t k = 0; k < columns.size(); ++k)
       EXPECT_EQ(fields[k], expected[i][k]) << "record " << i + 1 << " column " << columns[k];
   }
+}
+
+// Tools read the Profit column and add it up: it keeps the cents of any
+// amount, where the messages' amount text drops them from 100 on. Smaller
+// amounts keep the decimals of that text, zero stays "0", and an amount
+// setting of fewer than two decimals gives two. The Roll column has two
+// decimals at any size.
+TEST_F(TradeListCsvTest, ProfitKeepsItsCentsWhateverItsSize) {
+  const struct {
+    double result, roll;
+    int digits;  // the amount digits setting; 0 = by size
+    const char* profit;
+    const char* rollText;
+  } cases[] = {
+      {-651.40, 0, 0, "-651.40", "0.00"},
+      {1500, 12345.67, 0, "+1500.00", "12345.67"},
+      {123456.78, -0.5, 0, "+123456.78", "-0.50"},
+      {-99.99, 0, 0, "-99.99", "0.00"},
+      {25.5, 0, 0, "+25.50", "0.00"},
+      {0.05, 0, 0, "+0.0500", "0.00"},
+      {0.005, 0, 0, "+0.0050000", "0.00"},
+      {0, 0, 0, "0", "0.00"},
+      {5.25, 0, 1, "+5.25", "0.00"},
+      {651.4, 0, 3, "+651.400", "0.00"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    g->AccountDigit = c.digits;
+    appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0), c.result, c.roll, 1, 45293.25);
+    expected.push_back(std::string(c.profit) + "," + c.rollText + ",Stop");
+  }
+  g->AccountDigit = 0;
+  const std::vector<std::string> lines = split(content(), '\n');
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::vector<std::string> fields = split(lines[i + 1], ',');
+    ASSERT_EQ(fields.size(), 12u) << lines[i + 1];
+    EXPECT_EQ(fields[9] + "," + fields[10] + "," + fields[11], expected[i]) << cases[i].result;
+  }
+  settings.comma = true;
+  std::remove(platform::convertPath(path).c_str());
+  appendTradeCsv(closed("EUR/USD", "TRND", kTradeStop, 1201, 1.25f, 1.2f, 0), -651.40, 0, 1, 45293.25);
+  EXPECT_NE(content().find(";-651,40;0,00;Stop"), std::string::npos) << content();
 }
 
 TEST_F(TradeListCsvTest, DecimalCommaFormUsesSemicolons) {
@@ -259,11 +302,11 @@ TEST_F(TradeListCsvTest, ExitTypesInTheirOrder) {
       {kTradeStop | kTradeTarget, "Stop"},
       {kTradeTarget | kTradeTime, "Target"},
       {kTradeTime | kTradeExpired, "Time"},
-      {kTradeExpired | kTradeExitByTmf, "Expired"},
+      {kTradeExpired | kTradeExercised, "Expired"},
+      {kTradeExercised | kTradeExitByTmf, "Exercise"},
       {kTradeExitByTmf | kTradeSold, "Exit"},
       {kTradeSold, "Sold"},
       {kTradeReverse, "Reverse"},
-      {kTradeExercised, "Reverse"},
       {0, "Reverse"},
   };
   for (const auto& c : cases) EXPECT_STREQ(exitTypeName(c.flags), c.name) << std::hex << c.flags;

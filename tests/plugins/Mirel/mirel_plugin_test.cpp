@@ -307,7 +307,7 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
   EXPECT_EQ(countRequests({"/v3/accounts/101-004-7654321-001/summary"}), 1);
 
   // A live account goes to the live endpoint; one without TLS is refused
-  // and nothing is sent.
+  // and nothing is sent: the message names the URL, not the token.
   window.answers.demo = false;
   window.answers.loginChoice.real = true;
   window.answers.broker.loggedIn = false;
@@ -316,9 +316,33 @@ TEST_F(MirelTest, EnvironmentChoosesTheEndpointAndTheUserCanNameTheAccount) {
   EXPECT_FALSE(login());
   unsetenv("MIREL_LIVE_URL");
   EXPECT_TRUE(shown("Not an https URL: http://127.0.0.1:1/")) << allTexts();
-  EXPECT_TRUE(shown("No base URL - v3/accounts")) << allTexts();
-  EXPECT_TRUE(shown("Invalid access token?")) << allTexts();
+  EXPECT_FALSE(shown("Invalid access token?")) << allTexts();
   EXPECT_EQ(requests().size(), 2u);
+}
+
+// Without a URL for the account's endpoint (neither in Plugin/Mirel.ini nor
+// in the environment) the login fails before any request, and the message
+// names the setting that holds it; the token is not blamed.
+class MirelWithoutUrl : public MirelTest {
+ protected:
+  void expectNamed(bool real, const char* settings, const char* message) {
+    writeFile("Plugin/Mirel.ini", settings);
+    window.answers.demo = !real;
+    window.answers.loginChoice.real = real;
+    EXPECT_FALSE(login());
+    EXPECT_TRUE(shown(message)) << allTexts();
+    EXPECT_FALSE(shown("Invalid access token?")) << allTexts();
+    EXPECT_FALSE(shown("No base URL")) << allTexts();
+  }
+};
+
+TEST_F(MirelWithoutUrl, ThePracticeUrlOfADemoAccount) {
+  expectNamed(false, "", "No service URL - set PracticeURL in Plugin/Mirel.ini (or MIREL_PRACTICE_URL)");
+}
+
+TEST_F(MirelWithoutUrl, TheLiveUrlOfARealAccount) {
+  expectNamed(true, "PracticeURL = https://127.0.0.1:1/\n",
+              "No service URL - set LiveURL in Plugin/Mirel.ini (or MIREL_LIVE_URL)");
 }
 
 // ---- history

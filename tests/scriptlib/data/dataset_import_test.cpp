@@ -30,6 +30,15 @@ TEST_F(DatasetImportTest, AscendingDailyFileBecomesNewestFirst) {
   EXPECT_EQ(column(1, 6), (std::vector<double>{1000, 2000, 3000}));
 }
 
+// A CSV file that begins with a byte order mark: its first row is read as
+// written, with or without a header line.
+TEST_F(DatasetImportTest, AByteOrderMarkIsNoPartOfTheFirstRow) {
+  writeText("History/marked.csv", "\xEF\xBB\xBF" "2020-01-03,1.5\n2020-01-02,2.5\n");
+  EXPECT_EQ(dataParse(1, "0%Y-%m-%d,f", "marked.csv"), 2);
+  EXPECT_EQ(column(1, 0), (std::vector<double>{kJan3, kJan2}));
+  EXPECT_EQ(column(1, 1), (std::vector<double>{1.5, 2.5}));
+}
+
 TEST_F(DatasetImportTest, TimeOfDayColumnAddsToTheDate) {
   useFixture("date_time.csv");
   EXPECT_EQ(dataParse(1, "%Y-%m-%d,%H:%M,f", "date_time.csv"), 2);

@@ -127,7 +127,7 @@ TEST(PanelFileTest, ReaderCutsRowsAndColumns) {
       {"a,b,c", false, 0, 0, {}},                                 // no line feed
       {"", false, 0, 0, {}},
       {"t\\x2Cu,v\\x3B\n", true, 1, 2, {"t,u", "v;"}},            // the grid's escapes are read back
-      {std::string("p,q\n\0r,s\n", 9).c_str(), true, 1, 2, {"p", "q"}},
+      {"p,q\n\0r,s\n", true, 1, 2, {"p", "q"}},                 // a zero byte ends the text
   };
   for (const Case& c : cases) {
     PanelFileFields fields;
@@ -195,6 +195,14 @@ TEST_F(ControlPanelTest, ExampleFileOpensTwoByThree) {
   EXPECT_EQ(grid.CellAt(0, 1)->GetData(), 1);
   EXPECT_EQ(grid.CellAt(0, 2)->GetData(), 0);
   EXPECT_EQ(grid.GetCellText(0, 2), "");
+}
+
+// A panel file saved by an editor that puts a byte order mark in front keeps
+// its first cell as written.
+TEST_F(ControlPanelTest, AByteOrderMarkIsNoPartOfTheFirstCell) {
+  writeFile("Data/marked.csv", "\xEF\xBB\xBFMode,x\n1.5,y\n");
+  EXPECT_EQ(panel("Data\\marked.csv", 0xFFFFFF, 90), 4);
+  EXPECT_EQ(grid().GetCellText(0, 0), "Mode");
 }
 
 TEST_F(ControlPanelTest, MergeMarkersAndTheirRanges) {

@@ -35,6 +35,7 @@
 #include "platform/screen_capture.h"
 #include "tests/analysis/chart_fixture.h"
 #include "tests/analysis/recording_chart.h"
+#include "tests/engine/run/recording_window.h"
 #include "ui/wx/wx_view.h"
 
 namespace analysis {
@@ -340,6 +341,26 @@ TEST_F(ChartWindowTest, ControlsMoveTheViewport) {
       << analysis::charts::getChartYMD(state().leftTime()) << " " << std::string(date->GetValue().utf8_str());
   shoot("chart_window_controls.png");
 
+  // A day before the chart's first bar brings that bar to the left edge;
+  // Return ends the typing and the field shows the first bar's date.
+  {
+    wxUIActionSimulator sim;
+    for (int i = 0; i < 14; ++i) sim.Char(WXK_BACK);
+    settle();
+    for (char c : std::string("2019-06-01")) platform::typeCharacter(static_cast<unsigned char>(c));
+    platform::endSyntheticInput();
+    settle();
+    sim.Char(WXK_RETURN);
+    settle();
+  }
+  ASSERT_TRUE(pumpUntil([] { return viewLeft() < 1e-4; })) << viewLeft();
+  const analysis::charts::ChartDate first = analysis::charts::chartDate(state().leftTime());
+  snprintf(leftText, sizeof leftText, "%04d-%02d-%02d", first.year, first.month, first.day);
+  EXPECT_EQ(first.year, 2021);
+  ASSERT_TRUE(pumpUntil([&] { return std::string(date->GetValue().utf8_str()) == leftText; }))
+      << std::string(date->GetValue().utf8_str()) << " shown, the first bar is of " << leftText;
+  EXPECT_EQ(ui::wxview::chartWindowRange().first, 0);
+
   // "Zoom Out": everything, the scroll bar off.
   click("Zoom Out");
   ASSERT_TRUE(pumpUntil([] { return viewWidth() == 1; }));
@@ -392,6 +413,104 @@ TEST_F(ChartWindowTest, CurveTogglesRedrawWithoutTheirCurves) {
   click("Trades");
   ASSERT_TRUE(pumpUntil([&] { return recorded.charts().size() > before; }));
   EXPECT_TRUE(recorded.charts().back()->named("Loss"));
+  frame->Destroy();
+  settle();
+}
+
+// Run links that take a picture of the screen whenever a chart is filled,
+// that is while the chart window draws: what the window shows meanwhile.
+class PictureWhileDrawing : public RecordingRunLinks {
+ public:
+  std::function<void()> whileDrawing;
+  void selectAsset(const std::string& name) override {
+    if (whileDrawing) whileDrawing();
+    RecordingRunLinks::selectAsset(name);
+  }
+};
+
+// A new chart first shows the window with a note, and is drawn once that is
+// on the screen: a picture taken while the chart is drawn shows the note on
+// a white panel (a large chart takes seconds there), never a black window.
+TEST_F(ChartWindowTest, ANewChartShowsANoteUntilItIsDrawn) {
+  PictureWhileDrawing drawing;
+  static_cast<RecordingRunLinks&>(drawing) = links;
+  const std::string file = std::string(TAVRO_TEST_BIN_DIR) + "/Log/chart_window_while_drawing.png";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::filesystem::remove(file);
+  bool taken = false;
+  drawing.whileDrawing = [&] {
+    wxWindow* panel = ui::wxview::chartWindow() ? wxWindow::FindWindowByName("chart", ui::wxview::chartWindow())
+                                                : nullptr;
+    if (taken || !panel || !panel->IsShownOnScreen()) return;
+    const wxRect r = panel->GetScreenRect();
+    taken = platform::captureScreenRect(r.x, r.y, r.width, r.height, file);
+  };
+  results(500, 200, 3, 2);
+  plotDemo();
+  drawing.hasChartWindow = true;
+  setRunLinks(&drawing);
+  ASSERT_EQ(plotChart("Log/Demo.png"), 1);
+  double x0 = 0, x1 = 0;
+  int bars = 0;
+  unsigned flags = 0;
+  char title[80] = "";
+  ASSERT_FALSE(drawing.calls.empty());
+  ASSERT_EQ(sscanf(drawing.calls.back().c_str(), "showChartWindow %lf %lf %d %x %79[^\n]", &x0, &x1, &bars, &flags,
+                   title),
+            5);
+  ASSERT_TRUE(ui::wxview::openChartWindow(x0, x1, bars, flags, title));
+  EXPECT_EQ(ui::wxview::chartWindowPictureSize().width, 0) << "handed over, not drawn yet";
+  ASSERT_TRUE(pumpUntil([] { return ui::wxview::chartWindowPictureSize().width > 0; }));
+  setRunLinks(&links);
+  ASSERT_TRUE(taken) << "a picture while the chart was drawn";
+  auto picture = platform::ChartCanvas::loadPng(file);
+  ASSERT_TRUE(picture);
+  int black = 0, note = 0;
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x < picture->width(); ++x) {
+      const uint32_t c = picture->pixel(x, y) & 0xFFFFFF;
+      black += c == 0;
+      note += c == 0xFFF8D0;
+    }
+  EXPECT_LT(black, picture->width() * picture->height() / 20) << "not a black window";
+  EXPECT_GT(note, 1000) << "the note's box";
+  shoot("chart_window_drawn.png");
+  ui::wxview::chartWindow()->Destroy();
+  settle();
+}
+
+// Once a later run has begun, the chart it keeps is of an earlier run: the
+// window says so and turns its controls off but "Export" (the wheel does
+// nothing); the next chart, of the later run, turns them on again.
+TEST_F(ChartWindowTest, AChartOfAnEarlierRunTurnsItsControlsOff) {
+  engine_test::RecordingWindow window;
+  window.answers.console = false;
+  window.answers.runCounter = 1;
+  window.install();
+  openDemoChart();
+  wxFrame* frame = ui::wxview::chartWindow();
+  ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen() && ui::wxview::chartWindowPictureSize().width > 0; }));
+  settle();
+  wxWindow* zoomOut = wxWindow::FindWindowByLabel("Zoom Out", frame);
+  wxWindow* exportButton = wxWindow::FindWindowByLabel("Export", frame);
+  wxWindow* date = wxWindow::FindWindowByName("chartDate", frame);
+  ASSERT_TRUE(zoomOut && exportButton && date);
+  EXPECT_TRUE(zoomOut->IsEnabled() && date->IsEnabled());
+
+  window.answers.runCounter = 2;  // the next run has begun
+  ASSERT_TRUE(pumpUntil([&] { return !zoomOut->IsEnabled(); }));
+  EXPECT_FALSE(date->IsEnabled());
+  EXPECT_TRUE(exportButton->IsEnabled());
+  const wxPoint quarter = plotPoint(0.25, 0.5);
+  wheelAt(quarter.x, quarter.y, true);
+  EXPECT_DOUBLE_EQ(viewWidth(), 1) << "the wheel does nothing";
+  shoot("chart_window_earlier_run.png");
+
+  openDemoChart();  // the later run's chart
+  ASSERT_TRUE(pumpUntil([&] { return zoomOut->IsEnabled(); }));
+  EXPECT_TRUE(date->IsEnabled());
+  wheelAt(quarter.x, quarter.y, true);
+  ASSERT_TRUE(pumpUntil([] { return viewWidth() < 1; }));
   frame->Destroy();
   settle();
 }

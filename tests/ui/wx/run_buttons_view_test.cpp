@@ -11,6 +11,8 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -275,7 +277,102 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   const Buttons after = shownButtons();
   EXPECT_EQ(after.text[0], "Test");
   EXPECT_TRUE(after.enabled[0] && after.enabled[1] && after.enabled[2]);
+  // The last line says where it stopped; so does the result line.
+  const std::string last = view_->messageLine(view_->messageLineCount() - 1);
+  int bar = -1, year = 0, month = 0, day = 0;
+  ASSERT_EQ(sscanf(last.c_str(), "Test stopped at bar %d (%d-%d-%d)", &bar, &year, &month, &day), 4) << last;
+  EXPECT_EQ(bar, engine::g->CurrentBar);
+  EXPECT_GE(year, 2019);
+  EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
   screenshot(currentDialog(), "run_buttons_stopped.png");
+}
+
+// Stop pressed at once after Test, before the run has come to its bars: the
+// run says that it was stopped and nothing else (no chart of no bars).
+TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
+  chooseScript("Trend");
+  const int from = view_->messageLineCount();
+  bool pressed = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (pressed || !model_->runActive) return;
+    pressed = true;
+    timer.Stop();
+    click(control(kTestButton));  // reads "Stop"
+  });
+  timer.Start(5);
+  const int runs = model_->runCounter;
+  click(control(kTestButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  timer.Stop();
+  settle();
+  ASSERT_TRUE(pressed);
+  std::string lines;
+  for (int i = from; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_EQ(lines.find("Error"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Chart"), std::string::npos) << lines;
+  EXPECT_EQ(view_->messageLine(view_->messageLineCount() - 1).rfind("Test stopped", 0), 0u) << lines;
+  EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
+}
+
+// "Replay" in the chart window of a Test: one press plays the Test again, a
+// bar a second, with "Replay" pressed; Stop ends it as it ends any run: the
+// buttons read as before, "Replay" is released, and the last line and the
+// result line say that the replay stopped. The replay writes the Test's log
+// anew, for the bars it played.
+TEST_F(RunButtonsViewTest, ReplayPlaysAtOnceAndStopsLikeAnyRun) {
+  chooseScript("Trend");
+  runTest([] {});
+  wxFrame* chart = chartWindow();
+  ASSERT_TRUE(chart) << "the Test showed its chart";
+  ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));
+  const fs::path log = app_ / "Log" / "Trend_test.log";
+  ASSERT_TRUE(fs::exists(log));
+  const auto testLogSize = fs::file_size(log);
+  auto* replay = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Replay", chart));
+  ASSERT_TRUE(replay);
+
+  int firstPause = -1, lastPause = -1;
+  bool pressedWhilePlaying = false, stopped = false;
+  Buttons during;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (stopped || model_->runMode != engine::kRunModeReplay || !(engine::g->StatusFlags & engine::kStatusPaused))
+      return;
+    if (firstPause < 0) firstPause = engine::g->CurrentBar;
+    lastPause = engine::g->CurrentBar;
+    if (lastPause < firstPause + 2) return;  // goes on by itself
+    stopped = true;
+    timer.Stop();
+    pressedWhilePlaying = replay->GetValue();
+    model_->pumpMessages(true);
+    during = shownButtons();
+    currentDialog()->Raise();
+    click(control(kTestButton));  // reads "Stop"
+  });
+  timer.Start(50);
+  const int runs = model_->runCounter;
+  tavro_test::clickMiddle(replay, model_.get());
+  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  timer.Stop();
+  settle();
+  ASSERT_TRUE(stopped) << "the replay played from bar " << firstPause << " to " << lastPause;
+  EXPECT_TRUE(pressedWhilePlaying) << "\"Replay\" pressed while it plays";
+  Buttons expected = {{"Stop", "Step", "Skip", "Result"}, {true, true, true, true}};
+  EXPECT_EQ(during, expected) << "during the replay";
+  expected = {{"Test", "Train", "Trade", "Result"}, {true, true, true, true}};
+  EXPECT_EQ(shownButtons(), expected) << "after it";
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  EXPECT_FALSE(replay->GetValue()) << "released at the end of the run";
+  ASSERT_TRUE(chartWindowState());
+  EXPECT_FALSE(chartWindowState()->replay());
+  const std::string last = view_->messageLine(view_->messageLineCount() - 1);
+  EXPECT_EQ(last.rfind("Replay stopped at bar ", 0), 0u) << last;
+  EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Replay stopped");
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_LT(fs::file_size(log), testLogSize) << "the replay's log, of the bars it played";
+  screenshot(currentDialog(), "run_buttons_replay_stopped.png");
+  screenshot(chart, "run_buttons_replay_chart.png");
 }
 
 // A live run with the mock plug-in: while it trades, Test and Train start

@@ -2,7 +2,7 @@
 // hooks over synthetic history: scripts run one after the other with the
 // buttons pressed through the X server. What each run leaves behind is
 // checked on the window's controls: the chart window of an earlier run after
-// a run without plots (turned with the wheel, the main window staying), the
+// a run without plots (its controls off, the main window staying), the
 // bar period of the slider that a script runs with, the Result button's label
 // during a run and after it, the result line and progress bar at the start of
 // the next run. Screenshots go to Log/ beside the test.
@@ -244,19 +244,23 @@ class RunsInARowViewTest : public ::testing::Test {
 fs::path RunsInARowViewTest::app_;
 tavro_test::ProgramFolder RunsInARowViewTest::folder_;
 
-// Trend opens its chart; a script without plots runs and is stopped; the
-// wheel over the old chart then zooms the chart it still shows, and the main
-// window stays on the screen.
+// Trend opens its chart; a script without plots runs and is stopped; the old
+// chart stays as it was, says that it is of an earlier run, and its controls
+// are off (the wheel, the scroll bar, the date field, the buttons but
+// "Export"), until the next chart; the main window stays on the screen.
 TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
   chooseScript("Trend");
   runTest();
   wxFrame* chart = chartWindow();
   ASSERT_TRUE(chart) << "Trend showed its chart";
   ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));
-  // It belongs to the main window and floats over it, opened at its right.
+  // It belongs to the main window but does not float over it, and covers
+  // none of it.
   EXPECT_EQ(chart->GetParent(), currentDialog());
-  EXPECT_TRUE(chart->HasFlag(wxFRAME_FLOAT_ON_PARENT));
-  EXPECT_GT(chart->GetScreenRect().x, currentDialog()->GetScreenRect().x);
+  EXPECT_FALSE(chart->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+  EXPECT_FALSE(chart->GetScreenRect().Intersects(currentDialog()->GetScreenRect()))
+      << "chart at " << chart->GetScreenRect().x << "," << chart->GetScreenRect().y << ", main at "
+      << currentDialog()->GetScreenRect().x << " to " << currentDialog()->GetScreenRect().GetRight();
   screenshot(wxGetTopLevelParent(chart), "runs_chart_opened.png");
   // Zoomed to a few weeks of its 4-hour bars with the keys, it redraws them
   // (the picture for the eye: day labels on the time axis).
@@ -292,14 +296,34 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
 
   ASSERT_EQ(chartWindow(), chart);
   const double width = chartWindowState()->viewport().getViewPortWidth();
+  const double left = chartWindowState()->viewport().getViewPortLeft();
   wheelOverChart(chart, true);
   EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
   ASSERT_EQ(chartWindow(), chart) << "the chart window stays";
   wheelOverChart(chart, true);
   ASSERT_EQ(chartWindow(), chart) << "the chart window stays";
   EXPECT_TRUE(chart->IsShown());
-  EXPECT_LT(chartWindowState()->viewport().getViewPortWidth(), width) << "the wheel zoomed in";
+  EXPECT_EQ(chartWindowState()->viewport().getViewPortWidth(), width) << "the wheel does nothing";
+  EXPECT_EQ(chartWindowState()->viewport().getViewPortLeft(), left);
   EXPECT_EQ(chartWindowState()->bars(), bars);
+  for (const char* name : {"chartScroll", "chartDate"})
+    EXPECT_FALSE(wxWindow::FindWindowByName(name, chart)->IsEnabled()) << name;
+  for (const char* caption : {"Move", "Zoom +", "Zoom Out", "Equity", "Trades", "Candles", "Step", "Skip", "Replay"})
+    EXPECT_FALSE(wxWindow::FindWindowByLabel(caption, chart)->IsEnabled()) << caption;
+  EXPECT_TRUE(wxWindow::FindWindowByLabel("Export", chart)->IsEnabled());
+  {
+    // The note over the picture says whose chart it is.
+    const wxRect r = wxWindow::FindWindowByName("chart", chart)->GetScreenRect();
+    const std::string file = std::string(TAVRO_TEST_BIN_DIR) + "/Log/runs_chart_earlier_run_note.png";
+    ASSERT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, file));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+    int note = 0;
+    for (int y = 0; y < 60 && y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        note += image.GetRed(x, y) == 0xFF && image.GetGreen(x, y) == 0xF8 && image.GetBlue(x, y) == 0xD0;
+    EXPECT_GT(note, 1000) << "the note at the top of the chart";
+  }
   EXPECT_GT(chartWindowPictureSize().width, 0) << "it keeps its picture";
   ASSERT_TRUE(exportChartWindowImage(after));
   auto bytes = [](const std::string& file) {

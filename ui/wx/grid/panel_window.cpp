@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "scriptlib/system/control_panel.h"
+#include "ui/wx/chart_window.h"
 #include "ui/wx/grid/grid_view.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
@@ -55,9 +56,14 @@ class WxPanelWindow : public scriptlib::PanelWindow {
   bool create(CGridCtrl& grid, const scriptlib::PanelPlace& place, int clientWidth, int clientHeight) override {
     destroy();
     frame_ = new wxFrame(currentDialog(), wxID_ANY, wxString(), wxPoint(place.left, place.top), wxDefaultSize,
-                         wxCAPTION | wxFRAME_TOOL_WINDOW | (currentDialog() ? wxFRAME_FLOAT_ON_PARENT : 0));
+                         wxCAPTION | wxFRAME_TOOL_WINDOW | (currentDialog() ? wxFRAME_FLOAT_ON_PARENT : 0),
+                         kPanelFrameName);
+    // A captioned popup without a close box: the window manager offers no
+    // close, and a close request that comes all the same is refused. Only
+    // the script and the program close the panel.
+    frame_->EnableCloseButton(false);
     frame_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
-      if (event.CanVeto()) event.Veto();  // only the script and the program close the panel
+      if (event.CanVeto()) event.Veto();
     });
     // The main window takes the frame with it when it goes; the panel then
     // lives on its model alone.
@@ -70,6 +76,7 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     frame_->Move(place.left, place.top);
     frame_->Show();
     grid.OnSize(clientWidth, clientHeight);
+    keepChartWindowClear();  // the panel has its place beside the main window; a chart there moves
     return true;
   }
 
