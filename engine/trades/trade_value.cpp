@@ -19,6 +19,7 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "platform/numerics.h"
@@ -192,6 +193,10 @@ int updateTradeFromBroker(TradeRecord* t) {
   if (r <= t->LotsAtEntry && r > t->Lots) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
+  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc)) {
+    // The broker holds less than the trade: the rest was closed outside the
+    // program. (A good-till-cancelled order may still be filling.)
+    tradeParts().closeOutsidePart(t, t->Lots - r);
   }
   return r;
 }

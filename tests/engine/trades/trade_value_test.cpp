@@ -4,6 +4,7 @@
 // poll cache, units, profit and late fills; and markToMarket's totals.
 #include "engine/trades/trade_value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -317,6 +318,7 @@ TEST_F(BrokerValueTest, BrokerPricesInHostUnits) {
 
 TEST_F(BrokerValueTest, TheBrokersProfitUnlessPatched) {
   TradeRecord* t = liveTrade(0, 2);
+  broker.answerLots = 2;
   broker.answerProfit = 10;
   EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), 10 - 0.12, kValue);
   g->BrokerPatch = 2;
@@ -338,6 +340,31 @@ TEST_F(BrokerValueTest, ClosedAtTheBrokerAndLateFills) {
   broker.answerLots = 3;
   updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
   EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+}
+
+// Fewer lots at the broker than the trade holds: the rest was closed outside
+// the program. That part is booked as closed at the trade's price (an exit
+// line marked partial, the status file written), and the trade goes on with
+// the lots the broker holds. A good-till-cancelled order, which may still be
+// filling, keeps its lots.
+TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
+  TradeRecord* t = liveTrade(0, 5);
+  broker.answerLots = 2;
+  updateTradeValue(t, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(t->Lots, 2);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0077] Closed % 3@1.10500"));
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "saveTradeStatus"), 1);
+  updateTradeValue(t, 1.1060, kValueNormal, 0);  // nothing more closed
+  EXPECT_EQ(t->Lots, 2);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "saveTradeStatus"), 1);
+
+  TradeRecord* gtc = liveTrade(kTradeGtc, 5);
+  gtc->Id = 78;
+  updateTradeValue(gtc, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(gtc->Lots, 5);
+  EXPECT_FALSE(printedPart("L0078] Closed"));
 }
 
 TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {

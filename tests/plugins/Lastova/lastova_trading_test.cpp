@@ -66,14 +66,17 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
            "BTC/USDT,43251.0,0.5,0,0,0.01,0.00001,0,1,0.001,0,BTC/USDT\n";
   }
 
-  // Starts the fake with these extra arguments.
-  void startExchange(const std::vector<std::string>& extra) {
+  // Starts the fake with these extra arguments; the plug-in's request
+  // time-out in seconds, when given, goes into its settings file.
+  void startExchange(const std::vector<std::string>& extra, int timeoutSeconds = 0) {
     std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--api-key", kApiKey, "--secret", kSecret,
                                      "--log", log(), "--keys-reversed", "--max-requests", "3000",
                                      "--max-seconds", "240"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_exchange_server.py", args, root_.string()), "");
-    std::ofstream(app_ / "Plugin" / "Lastova.ini") << "BaseURL = " << server.url("https", "/api/") << "\n";
+    std::ofstream settings(app_ / "Plugin" / "Lastova.ini");
+    settings << "BaseURL = " << server.url("https", "/api/") << "\n";
+    if (timeoutSeconds > 0) settings << "Timeout = " << timeoutSeconds << "\n";
   }
 
   // One Trade run of the script; the program's output is kept.
@@ -83,6 +86,17 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
   }
 
   std::string log() const { return (root_ / "requests.log").string(); }
+  // The place of the first request line that holds every part; -1 when none.
+  long firstRequest(std::initializer_list<std::string> parts) const {
+    std::ifstream in(log());
+    long n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+      bool all = true;
+      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+      if (all) return n;
+    }
+    return -1;
+  }
   std::vector<std::string> requests(std::initializer_list<std::string> parts) const {
     std::vector<std::string> found;
     std::ifstream in(log());
@@ -166,6 +180,27 @@ TEST_F(LastovaTradingTest, AnOrderLostWithTheExchangeIsReportedAsPossiblyOrphane
   EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << output_;
   EXPECT_EQ(count("Warning 070 - possibly orphaned trade"), 1u) << output_;
   EXPECT_EQ(count("] Long 3@"), 0u) << output_;
+}
+
+// The exchange fills the order and holds its answer for 45 s (less than the
+// minute after which the host's transfer gives up on an answer that stands
+// still); the plug-in's time-out is 10 s. The request is given up at the
+// time-out, and the order is asked for by its client id while its answer is
+// still held: the trade is taken over and closed as any other, and no order
+// is sent twice.
+TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
+  startExchange({"--order-fault", "late:1", "--slow-seconds", "45"}, 10);
+  trade(3);
+  const auto buys = requests({"\"POST\"", "&side=BUY&"});
+  ASSERT_EQ(buys.size(), 1u) << output_;
+  const std::string id = buys[0].substr(buys[0].find("newClientOrderId=") + 17, 10);
+  const long asked = firstRequest({"\"GET\"", "/api/v3/order?", "&origClientOrderId=" + id, "\"status\": 200"});
+  ASSERT_GE(asked, 0) << nettest::readFile(log());
+  const long answered = firstRequest({"answered late"});
+  if (answered >= 0) EXPECT_LT(asked, answered) << nettest::readFile(log());
+  EXPECT_EQ(count("] Long 3@"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 3@"), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
 }
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before

@@ -107,4 +107,44 @@ TEST_F(TerminalProgramTest, ATradeRunClosesAShortAtTheTerminal) {
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
+// A live Trade run with a long trade of 2 lots (2000 units at the
+// terminal), of which 1000 were closed at the terminal while the program
+// wasn't looking (the trader's other tool), the ticket kept: asked for the
+// trade when LifeTime ends it, the terminal answers 1000 left. The program
+// books the other lot as closed outside and closes the lot that is left,
+// which the terminal takes.
+TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLeft) {
+  std::ofstream(app_ / "History" / "AssetsFix.csv")
+      << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+         "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
+  mt4_test::StandIn terminal((root_ / "standin_part.log").string(), "5551234",
+                             {"--outside-close", "1000", "--lifetime", "240"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  writeScript("TerminalPart",
+              "int Bars = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  LifeTime = 6;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  Bars = Bars + 1;\n"
+              "  if(Bars == 1) enterLong(2);\n"
+              "  if(Bars > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+              "  if(Bars > 20) quit(\"!still open\");\n"
+              "}\n");
+  const int status = runTavro("-trade TerminalPart", "timeout 200");
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("!closed")) << output_;
+  EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+  EXPECT_TRUE(shows("] Expired 1@")) << output_;
+  EXPECT_FALSE(shows("can't close")) << output_;
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("buy EURUSD 2000 0.00000 0 42380")) << terminal.log();
+  EXPECT_TRUE(terminal.has("outside close 1001 1000 rest 1000")) << terminal.log();
+  EXPECT_TRUE(terminal.has("sell 1001 1000")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
 }  // namespace
