@@ -203,6 +203,47 @@ TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
   EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
 }
 
+// Ended right after an entry and started again at once, within the bar that
+// follows it: the restarted program resumes the trade, and LifeTime (2 bars
+// of a minute) closes it two minutes after its entry, as it would have
+// without the restart: not before the first live bar, nor a bar later.
+std::string lifeTimeScript(bool restarted) {
+  return std::string(
+             "int Bars = 0;\n"
+             "function run()\n"
+             "{\n"
+             "  BarPeriod = 1;\n"
+             "  LookBack = 3;\n"
+             "  WeekendMode = 0;\n"
+             "  StatusSaveMode = 1;\n"
+             "  LifeTime = 2;\n"
+             "  if(RunState & RUN_LOOK_BACK) return;\n") +
+         (restarted ? "  Bars = Bars + 1;\n"
+                      "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                    : "  enterLong(3);\n"
+                      "  quit(\"!entered\");\n") +
+         "}\n";
+}
+
+TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
+  startExchange({"--max-seconds", "600"});
+  writeScript("LastovaLive", lifeTimeScript(false));
+  ASSERT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  const std::string first = output_;
+  const int entered = clockSecondsOfLine(first, "] Long 3@");
+  ASSERT_GE(entered, 0) << first;
+  writeScript("LastovaLive", lifeTimeScript(true));
+  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 500"), 0) << output_;
+  EXPECT_EQ(count(" - resumed (3 lots)"), 1u) << output_;
+  const int expired = clockSecondsOfLine(output_, "] Expired 3@");
+  ASSERT_GE(expired, 0) << output_;
+  const int lived = (expired - entered + 86400) % 86400;
+  EXPECT_GE(lived, 120 - 30) << first << output_;
+  EXPECT_LE(lived, 120 + 30) << first << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << "the restart sends no order";
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
+}
+
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most
 // `limit` klines from the start time of a request.

@@ -471,19 +471,6 @@ std::string lifeTimeScript(bool restarted) {
          "}\n";
 }
 
-// Seconds of the day of the " at HH:MM:SS" that ends the first line holding
-// `what`; -1 when there is none.
-int secondsOfLine(const std::string& text, const std::string& what) {
-  const size_t at = text.find(what);
-  if (at == std::string::npos) return -1;
-  const size_t end = text.find('\n', at + 1);
-  const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  int h = 0, m = 0, sec = 0;
-  const size_t clock = line.rfind(" at ");
-  if (clock == std::string::npos || std::sscanf(line.c_str() + clock, " at %d:%d:%d", &h, &m, &sec) != 3) return -1;
-  return h * 3600 + m * 60 + sec;
-}
-
 TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   startService({});
   writeScript("MirelLive", lifeTimeScript(false));
@@ -491,13 +478,13 @@ TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   ASSERT_TRUE(waitForStoredTrades(1)) << firstRun();
   killProgram();
   const std::string first = firstRun();
-  const int entered = secondsOfLine(first, "] Long 1000@");
+  const int entered = clockSecondsOfLine(first, "] Long 1000@");
   ASSERT_GE(entered, 0) << first;
 
   writeScript("MirelLive", lifeTimeScript(true));
   EXPECT_EQ(runTavro("-trade MirelLive", "timeout 500"), 0) << output_;
   EXPECT_EQ(count(output_, " - resumed (1000 lots)"), 1u) << output_;
-  const int expired = secondsOfLine(output_, "] Expired 1000@");
+  const int expired = clockSecondsOfLine(output_, "] Expired 1000@");
   ASSERT_GE(expired, 0) << output_;
   const int lived = (expired - entered + 86400) % 86400;
   EXPECT_GE(lived, 120 - 30) << first << output_;

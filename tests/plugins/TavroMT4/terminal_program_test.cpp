@@ -147,4 +147,50 @@ TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLef
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
+// Ended right after an entry and started again at once, within the bar that
+// follows it: the restarted program resumes the trade that the terminal
+// still holds, and LifeTime (2 bars of a minute) closes it two minutes after
+// its entry, as it would have without the restart: not before the first live
+// bar, nor a bar later.
+TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
+  std::ofstream(app_ / "History" / "AssetsFix.csv")
+      << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+         "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
+  mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", {"--lifetime", "600"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  auto script = [](bool restarted) {
+    return std::string(
+               "int Bars = 0;\n"
+               "function run()\n"
+               "{\n"
+               "  BarPeriod = 1;\n"
+               "  LookBack = 3;\n"
+               "  WeekendMode = 0;\n"
+               "  StatusSaveMode = 1;\n"
+               "  LifeTime = 2;\n"
+               "  if(RunState & RUN_LOOK_BACK) return;\n") +
+           (restarted ? "  Bars = Bars + 1;\n"
+                        "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                      : "  enterLong(2);\n"
+                        "  quit(\"!entered\");\n") +
+           "}\n";
+  };
+  writeScript("TerminalResume", script(false));
+  ASSERT_EQ(runTavro("-trade TerminalResume", "timeout 200"), 0) << output_;
+  const std::string first = output_;
+  const int entered = clockSecondsOfLine(first, "] Long 2@");
+  ASSERT_GE(entered, 0) << first;
+  writeScript("TerminalResume", script(true));
+  EXPECT_EQ(runTavro("-trade TerminalResume", "timeout 500"), 0) << output_;
+  EXPECT_TRUE(shows(" - resumed (2 lots)")) << output_;
+  const int expired = clockSecondsOfLine(output_, "] Expired 2@");
+  ASSERT_GE(expired, 0) << output_;
+  const int lived = (expired - entered + 86400) % 86400;
+  EXPECT_GE(lived, 120 - 30) << first << output_;
+  EXPECT_LE(lived, 120 + 30) << first << output_;
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
 }  // namespace
