@@ -2,7 +2,8 @@
 // program folder with the built plug-in in Plugin/ and an account list whose
 // account is a terminal account number, while the terminal stand-in runs
 // beside it. A compiled script logs in, subscribes and asks prices, asks the
-// account, sends broker commands and logs out; the program's output and the
+// account, sends broker commands and logs out; "Tavro -trade <script>" opens,
+// closes and resumes trades at the stand-in. The program's output and the
 // stand-in's log show what crossed the bridge.
 #include <gtest/gtest.h>
 #include <stdlib.h>
