@@ -436,11 +436,18 @@ TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
   EXPECT_EQ(count(requests, "\"body\": \"{ \\\"units\\\": \\\"400\\\" }\", \"status\": 200"), 1u) << requests;
   EXPECT_EQ(count(requests, "\"method\": \"PUT\""), 2u) << "the service's close and the program's";
   EXPECT_EQ(count(requests, "CLOSE_TRADE_UNITS_EXCEED_TRADE_SIZE"), 0u);
-  // The trade list: the 600 closed outside, then the 400.
+  // The trade list: the 600 closed outside, then the 400 at their time.
   const std::string list = file("Log/demotrades.csv");
   EXPECT_EQ(count(list, ",Long,EUR/USD,"), 2u) << list;
-  EXPECT_EQ(count(list, "," + std::to_string(stored[0].id - kIdSegment) + ",600,"), 1u) << list;
-  EXPECT_EQ(count(list, "," + std::to_string(stored[0].id - kIdSegment) + ",400,"), 1u) << list;
+  const std::string id = std::to_string(stored[0].id - kIdSegment);
+  auto lineOf = [&](const std::string& lots) {
+    const size_t at = list.find("," + id + "," + lots + ",");
+    if (at == std::string::npos) return std::string();
+    const size_t end = list.find('\n', at);
+    return list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  EXPECT_EQ(lineOf("600").substr(lineOf("600").rfind(',') + 1), "Closed") << list;
+  EXPECT_EQ(lineOf("400").substr(lineOf("400").rfind(',') + 1), "Time") << list;
   EXPECT_TRUE(storedTrades(statusFile()).empty());
 }
 
