@@ -206,7 +206,9 @@ void bookClosedResult(TradeRecord* t, double result, int lots, double roll, doub
   appendTradeCsv(t, result, roll, lots, std::max(time, t->EntryTime), reason);
   if (a && !tradeIsOption(t)) {
     a->NetPosition += signedLots;
-    if (t->Flags & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
+    // A part closed outside the program counts as well: its reason is not
+    // in the flag word of a trade that stays open.
+    if ((t->Flags | reason) & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
   }
   if (isTradeRun()) runParts().playSound(result > 0 ? "win.wav" : "loss.wav");
 }

@@ -193,9 +193,12 @@ int updateTradeFromBroker(TradeRecord* t) {
   if (r <= t->LotsAtEntry && r > t->Lots) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
-  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc)) {
+  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa)) {
     // The broker holds less than the trade: the rest was closed outside the
-    // program. (A good-till-cancelled order may still be filling.)
+    // program. Not so for a good-till-cancelled order, which may still be
+    // filling, nor in NFA mode: there the broker keeps positions, not
+    // trades, its answer is what an order got, and a partial exit makes its
+    // opposite order the trade's ID.
     tradeParts().closeOutsidePart(t, t->Lots - r);
   }
   return r;

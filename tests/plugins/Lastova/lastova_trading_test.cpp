@@ -113,6 +113,9 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
     return n;
   }
 
+  // A trade left by one run and resumed by the next (below).
+  void restartAndExpire(int quitBar);
+
   nettest::LocalServer server;
   std::string cert_, key_;
 };
@@ -132,6 +135,35 @@ TEST_F(LastovaTradingTest, ACloseOfLotsOfAThousandthSellsOnceWhatWasBought) {
   EXPECT_EQ(count("] Long 3@"), 1u) << output_;
   EXPECT_EQ(count("] Sell 3@"), 1u) << output_;
   EXPECT_EQ(count("can't close"), 0u) << output_;
+}
+
+// A partial exit of 1 of 3 lots sells 0.001 BTC; the trade goes on under the
+// client id of that sell, whose order query answers 1 lot. That is what the
+// sell got, not what is left of the trade (the exchange keeps no trades):
+// nothing counts as closed outside, and the exit of the rest sells 0.002.
+TEST_F(LastovaTradingTest, APartialExitLeavesTheRestToSell) {
+  startExchange({});
+  writeScript("LastovaLive",
+              "int LiveBars = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  LiveBars = LiveBars + 1;\n"
+              "  if(LiveBars == 1) enterLong(3);\n"
+              "  if(LiveBars == 3) exitLong(0, 0, 1);\n"
+              "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
+              "  if(LiveBars == 7) quit(\"!done\");\n"
+              "}\n");
+  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00100000&", "\"status\": 200"}).size(), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00200000&", "\"status\": 200"}).size(), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&"}).size(), 2u) << output_;
+  EXPECT_EQ(count("] Sell % 1@"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 2@"), 1u) << output_;
+  EXPECT_EQ(count("] Closed"), 0u) << output_;
 }
 
 // 750 lots in an account without BTC: the exchange takes 0.00075 BTC of the
@@ -203,11 +235,11 @@ TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
   EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
 }
 
-// Ended right after an entry and started again at once, within the bar that
-// follows it: the restarted program resumes the trade, and LifeTime (2 bars
-// of a minute) closes it two minutes after its entry, as it would have
-// without the restart: not before the first live bar, nor a bar later.
-std::string lifeTimeScript(bool restarted) {
+// Ended after an entry and started again at once: the restarted program
+// resumes the trade, and LifeTime (2 bars of a minute) closes it two minutes
+// after its entry, as it would have without the restart. The first run
+// ends at its live bar `quitBar` (the entry is at its first).
+std::string lifeTimeScript(bool restarted, int quitBar = 1) {
   return std::string(
              "int Bars = 0;\n"
              "function run()\n"
@@ -217,21 +249,24 @@ std::string lifeTimeScript(bool restarted) {
              "  WeekendMode = 0;\n"
              "  StatusSaveMode = 1;\n"
              "  LifeTime = 2;\n"
-             "  if(RunState & RUN_LOOK_BACK) return;\n") +
-         (restarted ? "  Bars = Bars + 1;\n"
-                      "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
-                    : "  enterLong(3);\n"
-                      "  quit(\"!entered\");\n") +
+             "  if(RunState & RUN_LOOK_BACK) return;\n"
+             "  Bars = Bars + 1;\n") +
+         (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                    : "  if(Bars == 1) enterLong(3);\n"
+                      "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
          "}\n";
 }
 
-TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
+// The restart ends the trade two minutes after its entry: not at its start,
+// nor a bar later.
+void LastovaTradingTest::restartAndExpire(int quitBar) {
   startExchange({"--max-seconds", "600"});
-  writeScript("LastovaLive", lifeTimeScript(false));
+  writeScript("LastovaLive", lifeTimeScript(false, quitBar));
   ASSERT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
   const std::string first = output_;
   const int entered = clockSecondsOfLine(first, "] Long 3@");
   ASSERT_GE(entered, 0) << first;
+  ASSERT_EQ(count("] Expired"), 0u) << first;
   writeScript("LastovaLive", lifeTimeScript(true));
   EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 500"), 0) << output_;
   EXPECT_EQ(count(" - resumed (3 lots)"), 1u) << output_;
@@ -243,6 +278,13 @@ TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << "the restart sends no order";
   EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
 }
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most

@@ -200,6 +200,8 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
     return -1;
   }
   std::string firstRun() const { return nettest::readFile((root_ / "first_run.txt").string()); }
+  // A trade killed with the program and resumed by a new run (below).
+  void restartAndExpire(int later);
 
   size_t count(const std::string& text, const std::string& what) const {
     size_t n = 0;
@@ -451,10 +453,9 @@ TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
   EXPECT_TRUE(storedTrades(statusFile()).empty());
 }
 
-// Killed right after an entry and started again at once, within the bar
-// that follows it: the restarted program resumes the trade and LifeTime (2
-// bars of a minute) ends it two minutes after its entry, as it would have
-// without the restart, not before the first live bar, nor a bar later.
+// Killed after an entry and started again: the restarted program resumes
+// the trade, and LifeTime (2 bars of a minute) ends it two minutes after its
+// entry, as it would have without the restart.
 std::string lifeTimeScript(bool restarted) {
   return std::string(
              "int Entered = 0;\n"
@@ -478,15 +479,20 @@ std::string lifeTimeScript(bool restarted) {
          "}\n";
 }
 
-TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
+// The program is killed `later` seconds after the status file holds the
+// trade, started again at once, and must end the trade two minutes after its
+// entry: not at its start, nor a bar later.
+void MirelTradingTest::restartAndExpire(int later) {
   startService({});
   writeScript("MirelLive", lifeTimeScript(false));
   startTrading();
   ASSERT_TRUE(waitForStoredTrades(1)) << firstRun();
+  std::this_thread::sleep_for(std::chrono::seconds(later));
   killProgram();
   const std::string first = firstRun();
   const int entered = clockSecondsOfLine(first, "] Long 1000@");
   ASSERT_GE(entered, 0) << first;
+  ASSERT_EQ(count(first, "] Expired"), 0u) << first;
 
   writeScript("MirelLive", lifeTimeScript(true));
   EXPECT_EQ(runTavro("-trade MirelLive", "timeout 500"), 0) << output_;
@@ -498,5 +504,12 @@ TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   EXPECT_LE(lived, 120 + 30) << first << output_;
   EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\""), 1u) << "the restart sends no order";
 }
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(0); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(MirelTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(65); }
 
 }  // namespace

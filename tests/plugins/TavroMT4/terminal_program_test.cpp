@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/plugins/TavroMT4/standin_process.h"
 #include "tests/program_folder.h"
@@ -33,6 +35,8 @@ class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFo
   ~TerminalProgramTest() override { unsetenv("XDG_RUNTIME_DIR"); }
 
   bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  // A trade left by one Trade run and resumed by the next (below).
+  void restartAndExpire(int quitBar);
 };
 
 TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
@@ -141,6 +145,12 @@ TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLef
   EXPECT_TRUE(shows("] Closed % 1@")) << output_;
   EXPECT_TRUE(shows("] Expired 1@")) << output_;
   EXPECT_FALSE(shows("can't close")) << output_;
+  // The trade list: the lot closed outside, then the lot LifeTime closed.
+  std::istringstream list(file("Log/demotrades.csv"));
+  std::vector<std::string> ends;
+  for (std::string line; std::getline(list, line);)
+    if (line.find(",Long,EUR/USD,") != std::string::npos) ends.push_back(line.substr(line.rfind(',') + 1));
+  EXPECT_EQ(ends, (std::vector<std::string>{"Closed", "Time"})) << file("Log/demotrades.csv");
   EXPECT_EQ(terminal.stop(), 0);
   EXPECT_TRUE(terminal.has("buy EURUSD 2000 0.00000 0 42380")) << terminal.log();
   EXPECT_TRUE(terminal.has("outside close 1001 1000 rest 1000")) << terminal.log();
@@ -148,18 +158,18 @@ TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLef
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
-// Ended right after an entry and started again at once, within the bar that
-// follows it: the restarted program resumes the trade that the terminal
-// still holds, and LifeTime (2 bars of a minute) closes it two minutes after
-// its entry, as it would have without the restart: not before the first live
-// bar, nor a bar later.
-TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
+// Ended after an entry and started again at once: the restarted program
+// resumes the trade that the terminal still holds, and LifeTime (2 bars of a
+// minute) closes it two minutes after its entry, as it would have without
+// the restart: not at its start, nor a bar later. The first run ends at its
+// live bar `quitBar` (the entry is at its first).
+void TerminalProgramTest::restartAndExpire(int quitBar) {
   std::ofstream(app_ / "History" / "AssetsFix.csv")
       << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
          "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
   mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", {"--lifetime", "600"});
   ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
-  auto script = [](bool restarted) {
+  auto script = [quitBar](bool restarted) {
     return std::string(
                "int Bars = 0;\n"
                "function run()\n"
@@ -169,11 +179,11 @@ TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
                "  WeekendMode = 0;\n"
                "  StatusSaveMode = 1;\n"
                "  LifeTime = 2;\n"
-               "  if(RunState & RUN_LOOK_BACK) return;\n") +
-           (restarted ? "  Bars = Bars + 1;\n"
-                        "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
-                      : "  enterLong(2);\n"
-                        "  quit(\"!entered\");\n") +
+               "  if(RunState & RUN_LOOK_BACK) return;\n"
+               "  Bars = Bars + 1;\n") +
+           (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                      : "  if(Bars == 1) enterLong(2);\n"
+                        "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
            "}\n";
   };
   writeScript("TerminalResume", script(false));
@@ -181,6 +191,7 @@ TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   const std::string first = output_;
   const int entered = clockSecondsOfLine(first, "] Long 2@");
   ASSERT_GE(entered, 0) << first;
+  ASSERT_FALSE(shows("] Expired")) << first;
   writeScript("TerminalResume", script(true));
   EXPECT_EQ(runTavro("-trade TerminalResume", "timeout 500"), 0) << output_;
   EXPECT_TRUE(shows(" - resumed (2 lots)")) << output_;
@@ -193,5 +204,12 @@ TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) {
   EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
 }  // namespace
