@@ -86,6 +86,19 @@ class ProgramFolder {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(app_ / name); }
 
+  // Seconds of the day of the clock time " at HH:MM:SS" that ends the first
+  // line of text holding `what` (trade lines end so); -1 when there is none.
+  static int clockSecondsOfLine(const std::string& text, const std::string& what) {
+    const size_t at = text.find(what);
+    if (at == std::string::npos) return -1;
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t clock = line.rfind(" at ");
+    int h = 0, m = 0, s = 0;
+    if (clock == std::string::npos || std::sscanf(line.c_str() + clock, " at %d:%d:%d", &h, &m, &s) != 3) return -1;
+    return h * 3600 + m * 60 + s;
+  }
+
   // The files of the Data folder with the extension, by name, with their bytes.
   std::map<std::string, std::string> dataFiles(const std::string& extension) const {
     std::map<std::string, std::string> files;

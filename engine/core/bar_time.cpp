@@ -1,6 +1,8 @@
 // Bar times, bar lookups and the current time.
 #include "engine/core/bar_time.h"
 
+#include <algorithm>
+
 #include "engine/core/engine_clock.h"
 #include "engine/core/lookback.h"
 #include "engine/core/time_zones.h"
@@ -56,6 +58,19 @@ int barAtTime(double t) {
   for (int i = 1; i < g->NumBars; i++)
     if (barTime(&g->BarTimes[i]) > t) return i - 1;
   return 0;
+}
+
+int lastBarEndedBy(double t) {
+  if (!g->BarTimes) return 0;
+  const int last = std::min(g->NumBars, g->MaxBars - 1);
+  int begun = 0;  // the newest bar begun at or before t
+  for (int i = 1; i <= last; i++) {
+    const BarTimeRecord& record = g->BarTimes[i];
+    if (!(record.time > g->BarTimes[i - 1].time) || barTime(&record) > t) break;
+    begun = i;
+  }
+  if (barTickTime(begun) <= t) return begun;
+  return begun > 0 ? begun - 1 : 0;
 }
 
 double barTimeAt(int n) {

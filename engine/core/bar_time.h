@@ -44,6 +44,13 @@ inline double currentTickTime();
 // Index of the last bar whose shifted time does not exceed t, scanning from
 // bar 1; 0 with fewer than 2 bars or when no bar exceeds t.
 int barAtTime(double t);
+// Index of the newest bar that had ended by t: the bar at whose close
+// something done at t was done (a bar's run comes after its end, so an entry
+// made there bears a time in the next bar's period). Entries behind the bars
+// built (still 0) don't count; the newest bar begun by t counts only when its
+// latest price is not after t. 0 without bar times, or for a t before the
+// end of bar 0.
+int lastBarEndedBy(double t);
 // Time of a script time argument: 0 the current tick time; 0 < n < 30001 the
 // tick time of the bar FrameFactor * n bars back; n >= 30001 n itself;
 // kNowArgument NowTime when set, else nowUtc(0).

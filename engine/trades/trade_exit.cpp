@@ -75,7 +75,10 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     id = callOrderFunction(2, t);
     restoreComponent();
   } else {
+    // What the broker holds is what can be closed: a part closed outside
+    // the program was booked by the update.
     updateTradeFromBroker(t);
+    *lots = std::min(*lots, t->Lots);
     const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
     id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);
   }
@@ -203,7 +206,9 @@ void bookClosedResult(TradeRecord* t, double result, int lots, double roll, doub
   appendTradeCsv(t, result, roll, lots, std::max(time, t->EntryTime), reason);
   if (a && !tradeIsOption(t)) {
     a->NetPosition += signedLots;
-    if (t->Flags & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
+    // A part closed outside the program counts as well: its reason is not
+    // in the flag word of a trade that stays open.
+    if ((t->Flags | reason) & (kTradeClosed | kTradeCancelled)) a->ClosedExternally -= signedLots;
   }
   if (isTradeRun()) runParts().playSound(result > 0 ? "win.wav" : "loss.wav");
 }
@@ -294,6 +299,11 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   }
   if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
+}
+
+void closeOutsidePart(TradeRecord* t, int lots) {
+  if (!t || lots <= 0 || lots >= t->Lots) return;
+  closeTrade(t, t->Price, currentTickTime(), 0, kTradeClosed, lots);
 }
 
 void removePendingEntry(TradeRecord* t, const char* reason) {

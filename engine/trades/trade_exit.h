@@ -65,6 +65,12 @@ void closeAllTrades();
 // 2 or more, or with virtual hedging, or with delayed fills).
 void closeOppositeTrades(ComponentStatus* component, double price, double time, int closedFlag);
 
+// Books lots of an open trade as closed outside the program (the broker holds
+// fewer lots than the trade: a margin call, another tool): a partial exit
+// "Closed" at the trade's current price and the current time, without an
+// order; the trade goes on with the rest. lots must be below the trade's.
+void closeOutsidePart(TradeRecord* trade, int lots);
+
 // Removes a pending entry: "Entry ... removed (reason)", the trade is marked
 // removed and no longer counted. Nothing for a trade that is not pending.
 void removePendingEntry(TradeRecord* trade, const char* reason);

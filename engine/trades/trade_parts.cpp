@@ -42,6 +42,8 @@ void TradeParts::updatePoolTrades(TradeRecord* trade, double price, double time)
   engine::updatePoolTrades(trade, nullptr, price, time);
 }
 
+void TradeParts::closeOutsidePart(TradeRecord* trade, int lots) { engine::closeOutsidePart(trade, lots); }
+
 double TradeParts::contractQuote(ContractEntry* contract, double* spread, double* underlying) {
   if (contractHooks && contractHooks->quote) return contractHooks->quote(contract, spread, underlying);
   if (emptyContract(contract)) return 0;

@@ -36,6 +36,9 @@ class TradeParts {
   virtual int retryOrderByTmf(TradeRecord* trade, double time, int isExit);
   // Brings the asset's pool trades in line with its virtual trades.
   virtual void updatePoolTrades(TradeRecord* trade, double price, double time);
+  // Books lots of an open trade as closed outside the program (the broker
+  // holds fewer), the rest staying open.
+  virtual void closeOutsidePart(TradeRecord* trade, int lots);
 
   // ---- contracts
   // The contract's ask; *spread (ask - bid, scaled by SpreadFactor) and

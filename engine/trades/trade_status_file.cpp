@@ -135,7 +135,9 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
   TradeRecord* t = newTradeRecord();
   if (!t) return false;
   std::memcpy(t, e.Trade, sizeof e.Trade);
-  t->EntryBar = std::max(barAtTime(t->EntryTime), 1);
+  // The bar at whose close it was entered, so that it lives as many bars as
+  // it would have without the restart.
+  t->EntryBar = std::max(lastBarEndedBy(t->EntryTime), 1);
   const std::string assetName = takeName(e.AssetName, sizeof e.AssetName);
   const std::string algoName = takeName(e.AlgoName, sizeof e.AlgoName);
   const std::string tmfName = takeName(e.TmfName, sizeof e.TmfName);

@@ -19,6 +19,7 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "platform/numerics.h"
@@ -192,6 +193,13 @@ int updateTradeFromBroker(TradeRecord* t) {
   if (r <= t->LotsAtEntry && r > t->Lots) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
+  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa)) {
+    // The broker holds less than the trade: the rest was closed outside the
+    // program. Not so for a good-till-cancelled order, which may still be
+    // filling, nor in NFA mode: there the broker keeps positions, not
+    // trades, its answer is what an order got, and a partial exit makes its
+    // opposite order the trade's ID.
+    tradeParts().closeOutsidePart(t, t->Lots - r);
   }
   return r;
 }

@@ -108,8 +108,12 @@ inline double roundedRollDays(double days) {
   t->Profit = static_cast<float>((size * v + t->Roll - commission) * g->FitWeight);
 }
 // Polls the trade at the broker and takes over its open and close price (in
-// host units, as asks), rollover, profit and a late fill. Returns the
-// broker's answer: open lots, < 0 closed at the broker, 0 unknown.
+// host units, as asks), rollover, profit and a late fill. Fewer lots at the
+// broker than the trade's (no good-till-cancelled order still filling, and
+// not in NFA mode) were closed outside the program: that part is booked as
+// closed (closeOutsidePart) and the trade keeps the lots the broker holds.
+// Returns the broker's answer: open lots, < 0 closed at the broker, 0
+// unknown.
 int updateTradeFromBroker(TradeRecord* trade);
 // The current price of a non-option trade; a price of 0 or below is reported
 // ("Error 015") and stored all the same. Detrended trades of a simulation

@@ -23,9 +23,10 @@ namespace {
 // this name never resolves.
 constexpr const char* kDefaultUrl = "https://api.lastova.invalid/api/";
 constexpr int kDefaultTimeoutSeconds = 30;
-constexpr int kPollMs = plugin_common::kRequestPollMs;
 
-int maxPolls = kDefaultTimeoutSeconds * 1000 / kPollMs;
+// How long a request may take, from its sending to the last byte of the
+// answer: the host's transfer is bounded by it, and so is the wait.
+int timeoutSeconds = kDefaultTimeoutSeconds;
 
 void forget(int id) {
   session.httpFree(id);
@@ -73,30 +74,34 @@ void readEndpoint() {
   const char* seconds = std::getenv("LASTOVA_TIMEOUT");
   const std::string fromFile = plugin_settings::settingsValue(text, "Timeout");
   const int value = std::atoi(seconds ? seconds : fromFile.c_str());
-  maxPolls = (value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds) * 1000 / kPollMs;
+  timeoutSeconds = value > 0 && value <= 3600 ? value : kDefaultTimeoutSeconds;
 }
 
 char* signedRestRequest(const char* path, const char* parameters, int kind) {
   if (!session.haveHttp()) return nullptr;
   if (!session.baseUrl[0]) return nullptr;
   std::snprintf(session.url, sizeof session.url, "%s%s", session.baseUrl, path);
-  char header[300] = {};
+  // The host performs the transfer inside http_send: its time-out line makes
+  // the transfer give up after the plug-in's time-out.
+  char header[sizeof session.apiKey + 64] = {};
   const char* data = nullptr;
   if (kind == kUnsignedGet) {
     const size_t used = std::strlen(session.url);
     std::snprintf(session.url + used, sizeof session.url - used, "%s", parameters ? parameters : "");
+    std::snprintf(header, sizeof header, "@Timeout: %i", timeoutSeconds);
   } else {
     appendSignedQuery(parameters);
-    std::snprintf(header, sizeof header, "X-MBX-APIKEY: %s", session.apiKey);
+    std::snprintf(header, sizeof header, "X-MBX-APIKEY: %s\r\n@Timeout: %i", session.apiKey, timeoutSeconds);
     data = kind == kSignedDelete ? "#DELETE" : kind == kSignedPost ? "#POST" : nullptr;
     if (kind != kSignedGet && session.diagnostics > 1) brokerMessage("Send:", session.url);
   }
-  const int id = session.httpSend(session.url, data, header[0] ? header : nullptr);
+  const double deadline = monotonicMs() + timeoutSeconds * 1000.0;
+  const int id = session.httpSend(session.url, data, header);
   if (!id) return nullptr;
   json.setNewReply();
   reply[0] = '\0';
 
-  const int status = plugin_common::pollRequest(session, id, [](int polls) { return polls >= maxPolls; });
+  const int status = plugin_common::pollRequest(session, id, [deadline](int) { return monotonicMs() > deadline; });
   if (status <= 0) {
     forget(id);
     return nullptr;

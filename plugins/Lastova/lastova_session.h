@@ -70,7 +70,8 @@ void brokerMessage(const char* head, const char* detail);
 // parameters unchanged; the signed kinds append the receive window, the time
 // stamp, the parameters (beginning with '&') and the signature of that
 // query, and send the API-key header. The reply in the reply buffer (marked
-// new for the JSON reader), or null when none came.
+// new for the JSON reader), or null when none came within the time-out
+// (`Timeout` seconds on the clock, which also bounds the host's transfer).
 char* signedRestRequest(const char* path, const char* parameters, int kind);
 
 // Base URL and request time-out from the environment, else the plug-in's

@@ -157,6 +157,45 @@ TEST_F(BarTimeTest, BarAtTimeFindsTheLastBarNotAfterTheTime) {
   EXPECT_EQ(barAtTime(kMonday + 5.5 * kHour), 0);
 }
 
+// The bar at whose close something was done: the newest bar that had ended
+// by its time. A bar's run comes after the bar's end, so a trade entered
+// there bears a time inside the next bar's period. Laid out as after a
+// restart: bars 0-9 of the history, each complete (its latest price an hour
+// after its start), bar 10 under way since 20 minutes, the entries behind it
+// not built yet.
+TEST_F(BarTimeTest, LastBarEndedByATimeIsTheBarItsRunWasAt) {
+  constexpr double kSecond = 1.0 / 86400, kMinute = 1.0 / 1440;
+  for (int i = 0; i < kBars; i++) bars[i] = BarTimeRecord{i <= 10 ? kMonday + i * kHour : 0.0, kHour};
+  bars[10].tickOffset = 20 * kMinute;
+  g->NumBars = kBars - 1;  // as while trading: the array's length
+  const struct {
+    double time;
+    int bar;
+    const char* what;
+  } cases[] = {
+      {kMonday + 6 * kHour + kSecond, 5, "a second after bar 5's end: at its run"},
+      {kMonday + 6 * kHour, 5, "at bar 5's end"},
+      {kMonday + 6 * kHour - kSecond, 4, "within bar 5 (a tick function): bar 4 is the last one ended"},
+      {kMonday + 10 * kHour + 30 * kSecond, 9, "after the newest bar of the history: that bar"},
+      {kMonday + 10 * kHour + 10 * kMinute, 9, "before the latest price of the bar under way"},
+      {kMonday + 10 * kHour + 30 * kMinute, 10, "after the latest price of the bar under way"},
+      {kMonday + 0.5 * kHour, 0, "within bar 0"},
+      {kMonday - 1, 0, "before every bar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lastBarEndedBy(c.time), c.bar) << c.what;
+  // A gap: bar 4 ended on Monday 05:00, bar 5 begins a day later; a time in
+  // the gap belongs to bar 4.
+  for (int i = 5; i <= 10; i++) bars[i].time += 1;
+  EXPECT_EQ(lastBarEndedBy(kMonday + 12 * kHour), 4);
+  EXPECT_EQ(lastBarEndedBy(kMonday + 1 + 6 * kHour + kSecond), 5);
+  // A simulation's bars, all complete: a time after the last one is the last.
+  for (int i = 0; i < kBars; i++) bars[i] = BarTimeRecord{kMonday + i * kHour, kHour};
+  g->NumBars = kBars;
+  EXPECT_EQ(lastBarEndedBy(kMonday + 200 * kHour), kBars - 1);
+  g->BarTimes = nullptr;
+  EXPECT_EQ(lastBarEndedBy(kMonday + 6 * kHour), 0);
+}
+
 TEST_F(BarTimeTest, WithoutBarTimesOffsetsGiveDefaults) {
   g->BarTimes = nullptr;
   EXPECT_EQ(year(0), 0);

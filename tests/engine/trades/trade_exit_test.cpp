@@ -49,6 +49,7 @@ class ExitBroker : public engine_test::RecordingBroker {
     *filled = 0;
     return sellAnswer ? t->Id : 0;
   }
+  int trade(TradeRecord*, double*, double*, double*, double*) override { return tradeAnswer; }
   int stop(TradeRecord*, double level) override {
     stops.push_back(level);
     return 1;
@@ -62,6 +63,7 @@ class ExitBroker : public engine_test::RecordingBroker {
   std::vector<std::pair<int, int>> commands;
   bool sellAnswer = false;
   int buyAnswer = 77;
+  int tradeAnswer = 0;  // BrokerTrade: lots held, 0 unknown
   int buyFill = -1;  // -1 leaves the requested lots
 };
 
@@ -345,6 +347,26 @@ TEST_F(ExitRulesTest, RefusedLiveExitIsRetriedAndFinallyDropped) {
   EXPECT_TRUE(t->Flags & kTradeCancelled);
   EXPECT_TRUE(printedPart(" removed from trade list"));
   EXPECT_TRUE(printedPart("\nWarning 070 - possibly orphaned trade\n1 "));
+}
+
+// The broker holds 1 lot of a 3-lot trade (2 were closed outside the
+// program): the exit books those 2 as closed and closes the 1 that is open,
+// which the broker takes; the position is flat.
+TEST_F(ExitRulesTest, ALiveExitClosesWhatTheBrokerHolds) {
+  ExitBroker broker;
+  broker.sellAnswer = true;
+  broker.tradeAnswer = 1;
+  setBrokerHost(&broker);
+  TradeRecord* t = enterLong(3);
+  ASSERT_NE(t, nullptr);
+  goLive();
+  EXPECT_EQ(closeTrade(t, 1.1, currentTickTime(), 0, 0, 0), 1);
+  EXPECT_EQ(broker.sells, std::vector<int>{1});
+  EXPECT_FALSE(t->Flags & kTradeOpen);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0501] Closed % 2@"));
+  EXPECT_TRUE(printedPart("[EUR/USD::L0501] Sell 1@"));
+  EXPECT_FALSE(printedPart("can't close"));
+  EXPECT_EQ(eur->NetPosition, 0);
 }
 
 TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {

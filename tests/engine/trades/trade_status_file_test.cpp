@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/bar_time_record.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/trade_status_file.h"
 #include "tests/engine/broker/recording_broker.h"
@@ -150,6 +151,32 @@ TEST_F(TradeStatusFileTest, TransientZeroThenOpenResumes) {
   EXPECT_TRUE(g->RunState & kRunShortTrades);
   for (const TradeRecord* t : openTrades())
     if (t->Id == 12) EXPECT_FLOAT_EQ(t->BrokerStop, 1.35f);
+}
+
+// After a restart the history has filled bars 0-9 (hourly, each complete)
+// and bar 10 is under way. A trade entered at the close of bar 5 (its run
+// came a little after the bar's end) counts its bars from bar 5, as it did
+// before the restart; one entered at the close of bar 9, the newest bar of
+// the history, which no bar of the history follows yet, from bar 9.
+TEST_F(TradeStatusFileTest, AResumedTradeCountsItsBarsFromTheBarItWasEnteredAt) {
+  constexpr double kHour = 1.0 / 24, kStart = 44200.0, kSecond = 1.0 / 86400;
+  std::vector<BarTimeRecord> bars(40, BarTimeRecord{0.0, 0.0});
+  for (int i = 0; i <= 10; i++) bars[i] = BarTimeRecord{kStart + i * kHour, i < 10 ? kHour : 600 * kSecond};
+  trade("EUR/USD", "", kTradeOpen, 0, 11)->EntryTime = kStart + 6 * kHour + 2 * kSecond;
+  trade("EUR/USD", "", kTradeOpen, 0, 12)->EntryTime = kStart + 10 * kHour + 2 * kSecond;
+  g->StatusSaveMode = kStatusSaveTrades;
+  writeTradeStatus(kFile);
+  clearTradeLists(0);
+  g->BarTimes = bars.data();
+  g->MaxBars = 40;
+  g->NumBars = 39;
+  g->CurrentBar = 10;
+  broker.answers = {{11, {1}}, {12, {1}}};
+  readTradeStatus(kFile, kStatusSaveTrades);
+  ASSERT_EQ(openTrades().size(), 2u);
+  EXPECT_EQ(openTrades()[0]->EntryBar, 5);
+  EXPECT_EQ(openTrades()[1]->EntryBar, 9);
+  g->BarTimes = nullptr;
 }
 
 TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {

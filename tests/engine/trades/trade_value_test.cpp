@@ -4,6 +4,7 @@
 // poll cache, units, profit and late fills; and markToMarket's totals.
 #include "engine/trades/trade_value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -317,6 +318,7 @@ TEST_F(BrokerValueTest, BrokerPricesInHostUnits) {
 
 TEST_F(BrokerValueTest, TheBrokersProfitUnlessPatched) {
   TradeRecord* t = liveTrade(0, 2);
+  broker.answerLots = 2;
   broker.answerProfit = 10;
   EXPECT_NEAR(updateTradeValue(t, 1.1050, kValueNormal, 0), 10 - 0.12, kValue);
   g->BrokerPatch = 2;
@@ -338,6 +340,42 @@ TEST_F(BrokerValueTest, ClosedAtTheBrokerAndLateFills) {
   broker.answerLots = 3;
   updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
   EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+}
+
+// Fewer lots at the broker than the trade holds: the rest was closed outside
+// the program. That part is booked as closed at the trade's price (an exit
+// line marked partial, the asset's externally closed lots, the status file
+// written), and the trade goes on with the lots the broker holds. A
+// good-till-cancelled order, which may still be filling, keeps its lots; so
+// does every trade in NFA mode, where the broker's answer is what an order
+// got (a partial exit's opposite order becomes the trade's ID).
+TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
+  TradeRecord* t = liveTrade(0, 5);
+  broker.answerLots = 2;
+  updateTradeValue(t, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(t->Lots, 2);
+  EXPECT_TRUE(t->Flags & kTradeOpen);
+  EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0077] Closed % 3@1.10500"));
+  EXPECT_EQ(eur->ClosedExternally, 3);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "saveTradeStatus"), 1);
+  updateTradeValue(t, 1.1060, kValueNormal, 0);  // nothing more closed
+  EXPECT_EQ(t->Lots, 2);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "saveTradeStatus"), 1);
+
+  TradeRecord* gtc = liveTrade(kTradeGtc, 5);
+  gtc->Id = 78;
+  updateTradeValue(gtc, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(gtc->Lots, 5);
+  EXPECT_FALSE(printedPart("L0078] Closed"));
+
+  g->ModeFlags |= kModeNfa;
+  TradeRecord* nfa = liveTrade(0, 5);
+  nfa->Id = 79;
+  updateTradeValue(nfa, 1.1050, kValueNormal, 0);
+  EXPECT_EQ(nfa->Lots, 5);
+  EXPECT_FALSE(printedPart("L0079] Closed"));
+  EXPECT_EQ(eur->ClosedExternally, 3);
 }
 
 TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {

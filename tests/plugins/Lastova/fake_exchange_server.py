@@ -32,7 +32,9 @@ real clock plus --clock-offset seconds). While the --control file holds
 "back" or an empty file brings it back. --order-fault KIND:N spoils the
 answer to the N-th order (counted from 1) after the order was filled: "500"
 answers HTTP 500 with an unknown-outcome error, "broken" cuts the JSON,
-"gone" drops the connection and goes away (as "away" in the control file).
+"gone" drops the connection and goes away (as "away" in the control file),
+"late" holds the answer for --slow-seconds (a stalled answer; the log gets a
+line "answered late" when it goes out).
 """
 import argparse
 import hashlib
@@ -159,6 +161,11 @@ class Handler(BaseHTTPRequestHandler):
         if fault == "gone":
             server.gone = True
             return self.drop()
+        if fault == "late":
+            time.sleep(server.slow_seconds)
+            if server.log_file:
+                with server.lock, open(server.log_file, "a") as f:
+                    f.write(json.dumps({"status": "answered late"}) + "\n")
         if fault == "500":
             status, body = 500, {"code": -1001, "msg": "Internal error; unable to process your request. Please try again."}
         data = json.dumps(ordered(body, server.keys_reversed), separators=(",", ":")).encode()

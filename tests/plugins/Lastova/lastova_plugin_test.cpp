@@ -297,6 +297,31 @@ TEST_F(LastovaTest, LotsOfAFloatLotAmountGoOutOnTheStepAndComeBackWhole) {
   expectSecretsKept();
 }
 
+// A spot exchange knows orders, not trades: part of what a buy order got,
+// sold by another order (the trader's other tool), leaves the order's
+// executed quantity as it was, so the trade query still answers the lots
+// bought. What is left shows in the free balance, which the close sells: it
+// says what it could not sell and counts the trade as closed.
+TEST_F(LastovaTest, AnOrderPartlySoldElsewhereStillAnswersItsLotsAndTheCloseSellsWhatIsHeld) {
+  startServer({"--balances", "USDT:100000,BTC:0"});
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  const double lot = 0.001;
+  command(139, reinterpret_cast<intptr_t>(&lot));
+  double price = 0;
+  int fill = 0;
+  const int id = buy("BTC/USDT", 3, 0, 0, &price, &fill);
+  ASSERT_GT(id, 0) << allMessages();
+  ASSERT_GT(buy("BTC/USDT", -2, 0, 0, &price, &fill), 0) << allMessages();
+  EXPECT_EQ(trade(id, &price, nullptr, nullptr, nullptr), 3);
+  // 0.003 bought less the fee of 0.000003, less 0.002 sold: 0.000997 held,
+  // 0.00099 on the step.
+  EXPECT_GT(buy("BTC/USDT", -3, -1, 0, &price, &fill), 0) << allMessages();
+  EXPECT_EQ(fill, 3);
+  EXPECT_EQ(countRequests({"&side=SELL&", "&quantity=0.00099000&", "\"status\": 200"}), 1);
+  EXPECT_NE(allMessages().find("Close short - BTCUSDT holds 0.00099000 BTC of 0.00300000"), std::string::npos)
+      << allMessages();
+}
+
 TEST_F(LastovaTest, AWrongSecretGetsTheExchangesErrorAndNothingWorks) {
   startServer();
   EXPECT_EQ(login(kApiKey, "not-the-secret", "Real", nullptr), 1);
@@ -575,7 +600,7 @@ TEST_F(LastovaTest, ASlowServerFailsTheCallAndTheNextCallWorks) {
   EXPECT_DOUBLE_EQ(balance, 0.75);
 }
 
-// A host whose requests never end: the plug-in's own poll limit.
+// A host whose requests never end: the plug-in's own time-out.
 struct PendingHttp {
   static inline std::vector<std::string> calls;
   static int send(const char* url, const char* data, const char* header) {
@@ -590,7 +615,7 @@ struct PendingHttp {
   }
 };
 
-TEST_F(LastovaTest, ARequestThatNeverEndsStopsAtThePollLimit) {
+TEST_F(LastovaTest, ARequestThatNeverEndsStopsAtTheTimeOut) {
   setenv("LASTOVA_TIMEOUT", "1", 1);
   setenv("LASTOVA_URL", "https://127.0.0.1:9/api", 1);
   http(PendingHttp::send, PendingHttp::status, PendingHttp::result, PendingHttp::free);
@@ -629,6 +654,43 @@ TEST_F(LastovaTest, ARequestThatNeverEndsStopsAtThePollLimit) {
   EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 0);
   EXPECT_EQ(PendingHttp::calls.size(), 10u);
   PendingHttp::calls.clear();
+}
+
+// A host whose every status answer takes a quarter of a second: the time-out
+// is on the clock, so a time-out of 1 s gives up after a few answers, not
+// after a second's worth of 20 ms polls. Every request, signed or not, tells
+// the host's transfer the time-out, which bounds a transfer that the host
+// performs inside http_send.
+struct SlowStatusHttp {
+  static inline std::vector<std::string> headers;
+  static inline int statusAnswers = 0;
+  static int send(const char*, const char*, const char* header) {
+    headers.push_back(header ? header : "(none)");
+    return 2;
+  }
+  static int status(int) {
+    ++statusAnswers;
+    usleep(250000);
+    return 0;
+  }
+  static int result(int, char*, int) { return 0; }
+  static int free(int) { return 1; }
+};
+
+TEST_F(LastovaTest, TheTimeOutIsCountedInSecondsAndBoundsTheTransfer) {
+  setenv("LASTOVA_TIMEOUT", "1", 1);
+  setenv("LASTOVA_URL", "https://127.0.0.1:9/api", 1);
+  http(SlowStatusHttp::send, SlowStatusHttp::status, SlowStatusHttp::result, SlowStatusHttp::free);
+  ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
+  unsetenv("LASTOVA_URL");
+  double balance = -1, price = 0;
+  EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 0);
+  EXPECT_GE(SlowStatusHttp::statusAnswers, 2);
+  EXPECT_LE(SlowStatusHttp::statusAnswers, 8);
+  EXPECT_EQ(asset("BTC/USDT", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(SlowStatusHttp::headers.size(), 2u);
+  EXPECT_EQ(SlowStatusHttp::headers[0], std::string("X-MBX-APIKEY: ") + kApiKey + "\r\n@Timeout: 1");
+  EXPECT_EQ(SlowStatusHttp::headers[1], "@Timeout: 1");
 }
 
 TEST_F(LastovaTest, BrokerCommands) {

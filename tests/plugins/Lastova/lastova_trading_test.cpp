@@ -66,14 +66,17 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
            "BTC/USDT,43251.0,0.5,0,0,0.01,0.00001,0,1,0.001,0,BTC/USDT\n";
   }
 
-  // Starts the fake with these extra arguments.
-  void startExchange(const std::vector<std::string>& extra) {
+  // Starts the fake with these extra arguments; the plug-in's request
+  // time-out in seconds, when given, goes into its settings file.
+  void startExchange(const std::vector<std::string>& extra, int timeoutSeconds = 0) {
     std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--api-key", kApiKey, "--secret", kSecret,
                                      "--log", log(), "--keys-reversed", "--max-requests", "3000",
                                      "--max-seconds", "240"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_exchange_server.py", args, root_.string()), "");
-    std::ofstream(app_ / "Plugin" / "Lastova.ini") << "BaseURL = " << server.url("https", "/api/") << "\n";
+    std::ofstream settings(app_ / "Plugin" / "Lastova.ini");
+    settings << "BaseURL = " << server.url("https", "/api/") << "\n";
+    if (timeoutSeconds > 0) settings << "Timeout = " << timeoutSeconds << "\n";
   }
 
   // One Trade run of the script; the program's output is kept.
@@ -83,6 +86,17 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
   }
 
   std::string log() const { return (root_ / "requests.log").string(); }
+  // The place of the first request line that holds every part; -1 when none.
+  long firstRequest(std::initializer_list<std::string> parts) const {
+    std::ifstream in(log());
+    long n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+      bool all = true;
+      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+      if (all) return n;
+    }
+    return -1;
+  }
   std::vector<std::string> requests(std::initializer_list<std::string> parts) const {
     std::vector<std::string> found;
     std::ifstream in(log());
@@ -98,6 +112,9 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
     for (size_t at = output_.find(what); at != std::string::npos; at = output_.find(what, at + 1)) ++n;
     return n;
   }
+
+  // A trade left by one run and resumed by the next (below).
+  void restartAndExpire(int quitBar);
 
   nettest::LocalServer server;
   std::string cert_, key_;
@@ -118,6 +135,35 @@ TEST_F(LastovaTradingTest, ACloseOfLotsOfAThousandthSellsOnceWhatWasBought) {
   EXPECT_EQ(count("] Long 3@"), 1u) << output_;
   EXPECT_EQ(count("] Sell 3@"), 1u) << output_;
   EXPECT_EQ(count("can't close"), 0u) << output_;
+}
+
+// A partial exit of 1 of 3 lots sells 0.001 BTC; the trade goes on under the
+// client id of that sell, whose order query answers 1 lot. That is what the
+// sell got, not what is left of the trade (the exchange keeps no trades):
+// nothing counts as closed outside, and the exit of the rest sells 0.002.
+TEST_F(LastovaTradingTest, APartialExitLeavesTheRestToSell) {
+  startExchange({});
+  writeScript("LastovaLive",
+              "int LiveBars = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  LiveBars = LiveBars + 1;\n"
+              "  if(LiveBars == 1) enterLong(3);\n"
+              "  if(LiveBars == 3) exitLong(0, 0, 1);\n"
+              "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
+              "  if(LiveBars == 7) quit(\"!done\");\n"
+              "}\n");
+  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00100000&", "\"status\": 200"}).size(), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00200000&", "\"status\": 200"}).size(), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&"}).size(), 2u) << output_;
+  EXPECT_EQ(count("] Sell % 1@"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 2@"), 1u) << output_;
+  EXPECT_EQ(count("] Closed"), 0u) << output_;
 }
 
 // 750 lots in an account without BTC: the exchange takes 0.00075 BTC of the
@@ -167,6 +213,78 @@ TEST_F(LastovaTradingTest, AnOrderLostWithTheExchangeIsReportedAsPossiblyOrphane
   EXPECT_EQ(count("Warning 070 - possibly orphaned trade"), 1u) << output_;
   EXPECT_EQ(count("] Long 3@"), 0u) << output_;
 }
+
+// The exchange fills the order and holds its answer for 45 s (less than the
+// minute after which the host's transfer gives up on an answer that stands
+// still); the plug-in's time-out is 10 s. The request is given up at the
+// time-out, and the order is asked for by its client id while its answer is
+// still held: the trade is taken over and closed as any other, and no order
+// is sent twice.
+TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
+  startExchange({"--order-fault", "late:1", "--slow-seconds", "45"}, 10);
+  trade(3);
+  const auto buys = requests({"\"POST\"", "&side=BUY&"});
+  ASSERT_EQ(buys.size(), 1u) << output_;
+  const std::string id = buys[0].substr(buys[0].find("newClientOrderId=") + 17, 10);
+  const long asked = firstRequest({"\"GET\"", "/api/v3/order?", "&origClientOrderId=" + id, "\"status\": 200"});
+  ASSERT_GE(asked, 0) << nettest::readFile(log());
+  const long answered = firstRequest({"answered late"});
+  if (answered >= 0) EXPECT_LT(asked, answered) << nettest::readFile(log());
+  EXPECT_EQ(count("] Long 3@"), 1u) << output_;
+  EXPECT_EQ(count("] Sell 3@"), 1u) << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
+}
+
+// Ended after an entry and started again at once: the restarted program
+// resumes the trade, and LifeTime (2 bars of a minute) closes it two minutes
+// after its entry, as it would have without the restart. The first run
+// ends at its live bar `quitBar` (the entry is at its first).
+std::string lifeTimeScript(bool restarted, int quitBar = 1) {
+  return std::string(
+             "int Bars = 0;\n"
+             "function run()\n"
+             "{\n"
+             "  BarPeriod = 1;\n"
+             "  LookBack = 3;\n"
+             "  WeekendMode = 0;\n"
+             "  StatusSaveMode = 1;\n"
+             "  LifeTime = 2;\n"
+             "  if(RunState & RUN_LOOK_BACK) return;\n"
+             "  Bars = Bars + 1;\n") +
+         (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                    : "  if(Bars == 1) enterLong(3);\n"
+                      "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
+         "}\n";
+}
+
+// The restart ends the trade two minutes after its entry: not at its start,
+// nor a bar later.
+void LastovaTradingTest::restartAndExpire(int quitBar) {
+  startExchange({"--max-seconds", "600"});
+  writeScript("LastovaLive", lifeTimeScript(false, quitBar));
+  ASSERT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+  const std::string first = output_;
+  const int entered = clockSecondsOfLine(first, "] Long 3@");
+  ASSERT_GE(entered, 0) << first;
+  ASSERT_EQ(count("] Expired"), 0u) << first;
+  writeScript("LastovaLive", lifeTimeScript(true));
+  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 500"), 0) << output_;
+  EXPECT_EQ(count(" - resumed (3 lots)"), 1u) << output_;
+  const int expired = clockSecondsOfLine(output_, "] Expired 3@");
+  ASSERT_GE(expired, 0) << output_;
+  const int lived = (expired - entered + 86400) % 86400;
+  EXPECT_GE(lived, 120 - 30) << first << output_;
+  EXPECT_LE(lived, 120 + 30) << first << output_;
+  EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << "the restart sends no order";
+  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
+}
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most

@@ -160,15 +160,48 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
     return trades;
   }
 
-  // Closes a trade at the service as another client would.
-  int closeAtTheService(int64_t id) {
+  // Closes units of a trade ("ALL" or a number) at the service as another
+  // client would.
+  int closeAtTheService(int64_t id, const std::string& units = "ALL") {
     const std::string url = server.url("https", "/v3/accounts/101-004-7654321-001/trades/" + std::to_string(id) + "/close");
     const std::string command =
         "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + cert_ +
-        "'); r=u.Request('" + url + "', data=b'{\\\"units\\\": \\\"ALL\\\"}', method='PUT', headers={'Authorization': 'Bearer " +
+        "'); r=u.Request('" + url + "', data=b'{\\\"units\\\": \\\"" + units + "\\\"}', method='PUT', headers={'Authorization': 'Bearer " +
         kToken + "', 'Content-Type': 'application/json'}); sys.exit(0 if u.urlopen(r, context=c, timeout=10).status == 200 else 1)\"";
     return std::system(command.c_str());
   }
+
+  // Waits (at most `seconds`) until the status file holds one trade of
+  // `lots` lots, or the program ended by itself.
+  bool waitForStoredLots(int lots, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      const std::vector<StoredTrade> stored = storedTrades(statusFile());
+      if (stored.size() == 1 && stored[0].lots == lots) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Waits (at most `seconds`) for the program in the background to end; its
+  // exit status, -1 when it had to be killed.
+  int waitForEnd(int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    killProgram();
+    return -1;
+  }
+  std::string firstRun() const { return nettest::readFile((root_ / "first_run.txt").string()); }
+  // A trade killed with the program and resumed by a new run (below).
+  void restartAndExpire(int later);
 
   size_t count(const std::string& text, const std::string& what) const {
     size_t n = 0;
@@ -363,5 +396,120 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
   EXPECT_LE(count(first, "Request failed - "), 2u) << "a failure is told once until a request succeeds\n" << first;
   EXPECT_EQ(count(nettest::readFile(log()), "\"path\": \"/v3/accounts\","), 1u) << "logged in once";
 }
+
+// The service closes 600 of a trade's 1000 units (as a margin call or the
+// trader's other tool would) while the program trades; its prices move, so
+// the program looks at the trade again within a second. It takes the 400
+// that the service reports as what is open: the 600 are booked as closed
+// outside (a line in the trade list), the status file holds 400, and
+// LifeTime closes the 400 with one close the service takes.
+std::string partlyClosedScript() {
+  return "int Entered = 0;\n"
+         "function run()\n"
+         "{\n"
+         "  BarPeriod = 1./12;\n"
+         "  LookBack = 3;\n"
+         "  WeekendMode = 0;\n"
+         "  StatusSaveMode = 1;\n"
+         "  LifeTime = 10;\n"
+         "  if(RunState & RUN_LOOK_BACK) return;\n"
+         "  Entered = Entered + 1;\n"
+         "  if(Entered == 1) enterLong(1000);\n"
+         "  if(Entered > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+         "  if(Entered > 40) quit(\"!still open\");\n"
+         "}\n";
+}
+
+TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
+  startService({"--moving"});
+  writeScript("MirelLive", partlyClosedScript());
+  startTrading();
+  ASSERT_TRUE(waitForStoredLots(1000, 300)) << firstRun();
+  const std::vector<StoredTrade> stored = storedTrades(statusFile());
+  ASSERT_EQ(closeAtTheService(stored[0].id, "600"), 0);
+  EXPECT_TRUE(waitForStoredLots(400, 40)) << firstRun();
+  EXPECT_EQ(waitForEnd(300), 0) << firstRun();
+  const std::string out = firstRun();
+  EXPECT_EQ(count(out, "] Closed % 600@"), 1u) << out;
+  EXPECT_EQ(count(out, "] Expired 400@"), 1u) << out;
+  EXPECT_EQ(count(out, "can't close"), 0u) << out;
+  EXPECT_EQ(count(out, "!closed"), 1u) << out;
+  const std::string requests = nettest::readFile(log());
+  EXPECT_EQ(count(requests, "\"body\": \"{ \\\"units\\\": \\\"400\\\" }\", \"status\": 200"), 1u) << requests;
+  EXPECT_EQ(count(requests, "\"method\": \"PUT\""), 2u) << "the service's close and the program's";
+  EXPECT_EQ(count(requests, "CLOSE_TRADE_UNITS_EXCEED_TRADE_SIZE"), 0u);
+  // The trade list: the 600 closed outside, then the 400 at their time.
+  const std::string list = file("Log/demotrades.csv");
+  EXPECT_EQ(count(list, ",Long,EUR/USD,"), 2u) << list;
+  const std::string id = std::to_string(stored[0].id - kIdSegment);
+  auto lineOf = [&](const std::string& lots) {
+    const size_t at = list.find("," + id + "," + lots + ",");
+    if (at == std::string::npos) return std::string();
+    const size_t end = list.find('\n', at);
+    return list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  EXPECT_EQ(lineOf("600").substr(lineOf("600").rfind(',') + 1), "Closed") << list;
+  EXPECT_EQ(lineOf("400").substr(lineOf("400").rfind(',') + 1), "Time") << list;
+  EXPECT_TRUE(storedTrades(statusFile()).empty());
+}
+
+// Killed after an entry and started again: the restarted program resumes
+// the trade, and LifeTime (2 bars of a minute) ends it two minutes after its
+// entry, as it would have without the restart.
+std::string lifeTimeScript(bool restarted) {
+  return std::string(
+             "int Entered = 0;\n"
+             "int Bars = 0;\n"
+             "function run()\n"
+             "{\n"
+             "  BarPeriod = 1;\n"
+             "  LookBack = 3;\n"
+             "  WeekendMode = 0;\n"
+             "  StatusSaveMode = 1;\n"
+             "  LifeTime = 2;\n"
+             "  if(RunState & RUN_LOOK_BACK) return;\n") +
+         (restarted ? "  Bars = Bars + 1;\n"
+                      "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                      "  return;\n"
+                    : "") +
+         "  if(Entered == 0) {\n"
+         "    enterLong(1000);\n"
+         "    Entered = 1;\n"
+         "  }\n"
+         "}\n";
+}
+
+// The program is killed `later` seconds after the status file holds the
+// trade, started again at once, and must end the trade two minutes after its
+// entry: not at its start, nor a bar later.
+void MirelTradingTest::restartAndExpire(int later) {
+  startService({});
+  writeScript("MirelLive", lifeTimeScript(false));
+  startTrading();
+  ASSERT_TRUE(waitForStoredTrades(1)) << firstRun();
+  std::this_thread::sleep_for(std::chrono::seconds(later));
+  killProgram();
+  const std::string first = firstRun();
+  const int entered = clockSecondsOfLine(first, "] Long 1000@");
+  ASSERT_GE(entered, 0) << first;
+  ASSERT_EQ(count(first, "] Expired"), 0u) << first;
+
+  writeScript("MirelLive", lifeTimeScript(true));
+  EXPECT_EQ(runTavro("-trade MirelLive", "timeout 500"), 0) << output_;
+  EXPECT_EQ(count(output_, " - resumed (1000 lots)"), 1u) << output_;
+  const int expired = clockSecondsOfLine(output_, "] Expired 1000@");
+  ASSERT_GE(expired, 0) << output_;
+  const int lived = (expired - entered + 86400) % 86400;
+  EXPECT_GE(lived, 120 - 30) << first << output_;
+  EXPECT_LE(lived, 120 + 30) << first << output_;
+  EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\""), 1u) << "the restart sends no order";
+}
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(0); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(MirelTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(65); }
 
 }  // namespace

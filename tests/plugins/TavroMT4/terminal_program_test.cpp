@@ -2,14 +2,17 @@
 // program folder with the built plug-in in Plugin/ and an account list whose
 // account is a terminal account number, while the terminal stand-in runs
 // beside it. A compiled script logs in, subscribes and asks prices, asks the
-// account, sends broker commands and logs out; the program's output and the
+// account, sends broker commands and logs out; "Tavro -trade <script>" opens,
+// closes and resumes trades at the stand-in. The program's output and the
 // stand-in's log show what crossed the bridge.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/plugins/TavroMT4/standin_process.h"
 #include "tests/program_folder.h"
@@ -32,6 +35,8 @@ class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFo
   ~TerminalProgramTest() override { unsetenv("XDG_RUNTIME_DIR"); }
 
   bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  // A trade left by one Trade run and resumed by the next (below).
+  void restartAndExpire(int quitBar);
 };
 
 TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
@@ -106,5 +111,105 @@ TEST_F(TerminalProgramTest, ATradeRunClosesAShortAtTheTerminal) {
   EXPECT_TRUE(terminal.has("sell 1001 2000 short")) << terminal.log();
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
+
+// A live Trade run with a long trade of 2 lots (2000 units at the
+// terminal), of which 1000 were closed at the terminal while the program
+// wasn't looking (the trader's other tool), the ticket kept: asked for the
+// trade when LifeTime ends it, the terminal answers 1000 left. The program
+// books the other lot as closed outside and closes the lot that is left,
+// which the terminal takes.
+TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLeft) {
+  std::ofstream(app_ / "History" / "AssetsFix.csv")
+      << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+         "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
+  mt4_test::StandIn terminal((root_ / "standin_part.log").string(), "5551234",
+                             {"--outside-close", "1000", "--lifetime", "240"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  writeScript("TerminalPart",
+              "int Bars = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  LifeTime = 6;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  Bars = Bars + 1;\n"
+              "  if(Bars == 1) enterLong(2);\n"
+              "  if(Bars > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+              "  if(Bars > 20) quit(\"!still open\");\n"
+              "}\n");
+  const int status = runTavro("-trade TerminalPart", "timeout 200");
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("!closed")) << output_;
+  EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+  EXPECT_TRUE(shows("] Expired 1@")) << output_;
+  EXPECT_FALSE(shows("can't close")) << output_;
+  // The trade list: the lot closed outside, then the lot LifeTime closed.
+  std::istringstream list(file("Log/demotrades.csv"));
+  std::vector<std::string> ends;
+  for (std::string line; std::getline(list, line);)
+    if (line.find(",Long,EUR/USD,") != std::string::npos) ends.push_back(line.substr(line.rfind(',') + 1));
+  EXPECT_EQ(ends, (std::vector<std::string>{"Closed", "Time"})) << file("Log/demotrades.csv");
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("buy EURUSD 2000 0.00000 0 42380")) << terminal.log();
+  EXPECT_TRUE(terminal.has("outside close 1001 1000 rest 1000")) << terminal.log();
+  EXPECT_TRUE(terminal.has("sell 1001 1000")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
+// Ended after an entry and started again at once: the restarted program
+// resumes the trade that the terminal still holds, and LifeTime (2 bars of a
+// minute) closes it two minutes after its entry, as it would have without
+// the restart: not at its start, nor a bar later. The first run ends at its
+// live bar `quitBar` (the entry is at its first).
+void TerminalProgramTest::restartAndExpire(int quitBar) {
+  std::ofstream(app_ / "History" / "AssetsFix.csv")
+      << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
+         "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
+  mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", {"--lifetime", "600"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  auto script = [quitBar](bool restarted) {
+    return std::string(
+               "int Bars = 0;\n"
+               "function run()\n"
+               "{\n"
+               "  BarPeriod = 1;\n"
+               "  LookBack = 3;\n"
+               "  WeekendMode = 0;\n"
+               "  StatusSaveMode = 1;\n"
+               "  LifeTime = 2;\n"
+               "  if(RunState & RUN_LOOK_BACK) return;\n"
+               "  Bars = Bars + 1;\n") +
+           (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+                      : "  if(Bars == 1) enterLong(2);\n"
+                        "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
+           "}\n";
+  };
+  writeScript("TerminalResume", script(false));
+  ASSERT_EQ(runTavro("-trade TerminalResume", "timeout 200"), 0) << output_;
+  const std::string first = output_;
+  const int entered = clockSecondsOfLine(first, "] Long 2@");
+  ASSERT_GE(entered, 0) << first;
+  ASSERT_FALSE(shows("] Expired")) << first;
+  writeScript("TerminalResume", script(true));
+  EXPECT_EQ(runTavro("-trade TerminalResume", "timeout 500"), 0) << output_;
+  EXPECT_TRUE(shows(" - resumed (2 lots)")) << output_;
+  const int expired = clockSecondsOfLine(output_, "] Expired 2@");
+  ASSERT_GE(expired, 0) << output_;
+  const int lived = (expired - entered + 86400) % 86400;
+  EXPECT_GE(lived, 120 - 30) << first << output_;
+  EXPECT_LE(lived, 120 + 30) << first << output_;
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
+// Within the bar that follows the entry: the newest bar of the history is
+// the one at whose close the trade was entered.
+TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+
+// A bar later: the history holds the bar after the entry too.
+TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
 }  // namespace

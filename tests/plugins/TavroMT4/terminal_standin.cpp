@@ -10,7 +10,7 @@
 //
 // usage: terminal_standin <library> <account> [--real] [--no-init]
 //          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
-//          [--lifetime SECONDS]
+//          [--lifetime SECONDS] [--outside-close VOLUME]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
 // --extra-bars reports N bars more than a history request asked for. The
@@ -25,6 +25,10 @@
 // not above 0, more than the trade holds, or a side other than the trade's is
 // refused ("can't close"); a partial close leaves the rest open under a new
 // ticket, which is the answer.
+// --outside-close closes VOLUME of an open order before the first query of
+// it is answered, as the trader's other tool (or a margin call) did while
+// the host wasn't looking: the position keeps its ticket, and the query
+// answers the volume left.
 #include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
@@ -58,6 +62,7 @@ struct Order {
   std::string symbol;
   double lots = 0, open = 0, stop = 0;
   bool closed = false;
+  bool asked = false;  // a trade query came
 };
 
 double monotonicSeconds() {
@@ -79,11 +84,12 @@ void pause(int ms) {
 
 class Terminal {
  public:
-  Terminal(void* library, double clockMinutes, int extraBars)
+  Terminal(void* library, double clockMinutes, int extraBars, double outsideVolume)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
         clockSeconds_(clockMinutes * 60),
-        extraBars_(extraBars) {}
+        extraBars_(extraBars),
+        outsideVolume_(outsideVolume) {}
 
   bool bound() const { return command_ && respond_; }
   double now() const { return realSeconds() + clockSeconds_; }
@@ -202,7 +208,12 @@ class Terminal {
       answer(175, {0});
       return;
     }
-    const Order& k = o->second;
+    Order& k = o->second;
+    if (!k.asked && !k.closed && outsideVolume_ > 0 && outsideVolume_ < std::fabs(k.lots)) {
+      k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - outsideVolume_);
+      std::printf("outside close %i %.0f rest %.0f\n", id, outsideVolume_, std::fabs(k.lots));
+    }
+    k.asked = true;
     const Quote& q = quotes.at(k.symbol);
     const double close = k.lots > 0 ? q.price - q.spread : q.price;
     const double profit = (close - k.open) * k.lots * q.lotAmount;
@@ -230,7 +241,7 @@ class Terminal {
     int answered = id;
     if (volume < open) {  // the rest goes on under a new ticket
       answered = nextId_++;
-      orders_[answered] = Order{k.symbol, sign * (open - volume), k.open, k.stop, false};
+      orders_[answered] = Order{k.symbol, sign * (open - volume), k.open, k.stop, false, true};
       std::printf("rest %i %.0f\n", answered, sign * (open - volume));
     }
     k.lots = sign * volume;
@@ -265,6 +276,7 @@ class Terminal {
   mt4::MT4RespondFunction respond_;
   double clockSeconds_;
   int extraBars_;
+  double outsideVolume_;
   bool muted_ = false;
   int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
   int nextId_ = 1001;
@@ -282,6 +294,7 @@ int main(int argc, char** argv) {
   bool demo = true, init = true, heartbeat = true;
   double clockMinutes = 0, lifetime = 60;
   int extraBars = 0;
+  double outsideVolume = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--real") demo = false;
@@ -290,6 +303,7 @@ int main(int argc, char** argv) {
     else if (a == "--clock-minutes" && i + 1 < argc) clockMinutes = std::atof(argv[++i]);
     else if (a == "--extra-bars" && i + 1 < argc) extraBars = std::atoi(argv[++i]);
     else if (a == "--lifetime" && i + 1 < argc) lifetime = std::atof(argv[++i]);
+    else if (a == "--outside-close" && i + 1 < argc) outsideVolume = std::atof(argv[++i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -306,7 +320,7 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes, extraBars);
+  Terminal terminal(library, clockMinutes, extraBars, outsideVolume);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
     std::fprintf(stderr, "terminal exports missing\n");
     return 1;
