@@ -182,20 +182,31 @@ int packCodeImage(CMachineCode& machine, uint8_t** image, uint32_t* size) {
 
   CodeImageHeader header{};
   uint32_t at = kHeaderSize;
-  auto place = [&](const void* data, uint32_t length, uint32_t& offset, uint32_t& sizeField) {
-    offset = at;
-    sizeField = length;
+  // Copies a part to the next free byte and returns where it lies. The header
+  // is packed, so its fields are set by value: a reference to one would be
+  // misaligned.
+  auto place = [&](const void* data, uint32_t length) {
+    const uint32_t offset = at;
     if (length) memcpy(block + at, data, length);
     at += length;
+    return offset;
   };
-  place(machine.m_pDataBlock, machine.m_dwDataSize, header.dataOffset, header.dataSize);
-  place(machine.m_pCode, machine.m_dwCodeLength, header.codeOffset, header.codeSize);
-  place(imports.data, imports.size, header.importTableOffset, header.importTableSize);
-  place(references.data, references.size, header.functionRefTableOffset, header.functionRefTableSize);
-  place(variables.data, variables.size, header.variableTableOffset, header.variableTableSize);
-  place(records.data, records.size, header.recordTableOffset, header.recordTableSize);
-  place(relocations.data, relocations.size, header.relocationTableOffset, header.relocationTableSize);
-  place(text.c_str(), static_cast<uint32_t>(text.size() + 1), header.databaseOffset, header.databaseSize);
+  header.dataSize = machine.m_dwDataSize;
+  header.dataOffset = place(machine.m_pDataBlock, header.dataSize);
+  header.codeSize = machine.m_dwCodeLength;
+  header.codeOffset = place(machine.m_pCode, header.codeSize);
+  header.importTableSize = imports.size;
+  header.importTableOffset = place(imports.data, imports.size);
+  header.functionRefTableSize = references.size;
+  header.functionRefTableOffset = place(references.data, references.size);
+  header.variableTableSize = variables.size;
+  header.variableTableOffset = place(variables.data, variables.size);
+  header.recordTableSize = records.size;
+  header.recordTableOffset = place(records.data, records.size);
+  header.relocationTableSize = relocations.size;
+  header.relocationTableOffset = place(relocations.data, relocations.size);
+  header.databaseSize = static_cast<uint32_t>(text.size() + 1);
+  header.databaseOffset = place(text.c_str(), header.databaseSize);
   // The jump at byte 0 lands on the entry function's code.
   header.jumpOpcode = 0xE9;
   header.jumpDisplacement =

@@ -264,7 +264,9 @@ CodeImage* compileScriptFile(const char* path) {
 int registerScriptVariable(CodeImage* image, const char* name, const void* address) {
   void** slot = image ? compilerServices().RegisterApiVariable(image, name) : nullptr;
   if (!slot) return 0;
-  *slot = const_cast<void*>(address);
+  // The slot lies in the image's data block, which starts at an odd offset,
+  // so it may be misaligned.
+  std::memcpy(slot, &address, sizeof address);
   return 1;
 }
 

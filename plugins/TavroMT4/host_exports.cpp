@@ -140,9 +140,10 @@ double forwardCommand(int code, intptr_t value) {
   parameters[0] = code;
   parameters[1] = static_cast<double>(static_cast<uint32_t>(value));
   const int n = forwardedDoubles(code);
-  const double* values = reinterpret_cast<const double*>(value);
-  if (values)
-    for (int i = 0; i < n; ++i) parameters[1 + i] = values[i];
+  // The script's doubles may lie at any address (a script's global array lies
+  // in the code image's data block, which starts at an odd offset), so they
+  // are copied as bytes.
+  if (value && n > 0) std::memcpy(parameters + 1, reinterpret_cast<const void*>(value), n * sizeof(double));
   const char* text = forwardedAsText(code) ? reinterpret_cast<const char*>(value) : nullptr;
   if (runCommand(kCodeForward, text, parameters, 1 + std::max(n, 1)) != Exchange::kAnswered) return 0;
   return result(0);

@@ -4,6 +4,7 @@
 // entry, and the fuzzy comparisons.
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -284,9 +285,13 @@ TEST_F(AdviseTest, PredictionBindsTheRuleOnceAndCallsIt) {
   EXPECT_EQ(printed(), "");
 }
 
+// It reads address 16, in the first page, which is never mapped: the read
+// faults as one through a null pointer does, and the sanitizer build (make
+// sanitize), which stops a read through a null pointer before it is made,
+// lets it fault too.
+volatile uintptr_t unmappedAddress = 16;
 int crashingRule(double* sig) {
-  volatile int* nowhere = nullptr;
-  return *nowhere + int(sig[0]);
+  return *reinterpret_cast<volatile int*>(unmappedAddress) + int(sig[0]);
 }
 
 TEST_F(AdviseTest, CrashInARuleEndsTheRunInOrder) {

@@ -79,11 +79,13 @@ void note(const char* format, ...) {
   if (message && std::getenv("MOCK_SAY")) message(line);
 }
 
+// The crash writes to address 16, in the first page, which is never mapped:
+// the write faults as one through a null pointer does, and the sanitizer
+// build (make sanitize), which stops a write through a null pointer before it
+// is made, lets it fault too.
+volatile uintptr_t unmappedAddress = 16;
 void crashIf(const char* name) {
-  if (answer(std::string("crash.") + name, 0) != 0) {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-  }
+  if (answer(std::string("crash.") + name, 0) != 0) *reinterpret_cast<volatile int*>(unmappedAddress) = 1;
 }
 
 std::string text(const char* s) { return s ? s : "(null)"; }

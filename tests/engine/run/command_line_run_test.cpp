@@ -362,7 +362,14 @@ TEST_F(CommandLineRunTest, AFatalSignalDuringARunKeepsTheLogAndEndsWithStatus1) 
               "function run()\n{\n  set(MODE_LOGS);\n  BarPeriod = 1440;\n  StartDate = 2021;\n"
               "  EndDate = 2021;\n  LookBack = 20;\n"
               "  if(CurrentBar == 40) { void* p = malloc(64); free(p); free(p); }\n}\n");
+#if defined(__SANITIZE_ADDRESS__)
+  // In the sanitizer build (make sanitize) AddressSanitizer's allocator, not
+  // the C library's, finds the second free; it reports it and ends the process
+  // without a signal unless told to abort, and then it raises the same SIGABRT.
+  EXPECT_EQ(runTavro("-run Twice", "", "ASAN_OPTIONS=\"$ASAN_OPTIONS:abort_on_error=1\""), 1) << output_;
+#else
   EXPECT_EQ(runTavro("-run Twice"), 1) << output_;
+#endif
   const std::string line = "\nError 111: Program fault (SIGABRT) at bar 40 - run ended";
   EXPECT_NE(output_.find(line + "\n"), std::string::npos) << output_;
   const std::string log = file("Log/Twice_test.log");

@@ -136,8 +136,12 @@ void run() {
   if (!setup && field<int32_t>(kCurrentBar) == 95) field<int32_t>(kBarZone) = 18;
 #endif
 #ifdef CRASH_IN_RUN
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
+  // Address 16 lies in the first page, which is never mapped: the write
+  // faults as one through a null pointer does, and the sanitizer build (make
+  // sanitize), which stops a write through a null pointer before it is made,
+  // lets it fault too.
+  static volatile uintptr_t unmappedAddress = 16;
+  *reinterpret_cast<volatile int*>(unmappedAddress) = 1;
 #endif
 }
 #endif

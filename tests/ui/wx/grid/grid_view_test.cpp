@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -356,9 +357,13 @@ int recordingClick(int row, int col) {
   scriptClicks.push_back({row, col});
   return 0;
 }
+// It writes to address 16, in the first page, which is never mapped: the
+// write faults as one through a null pointer does, and the sanitizer build
+// (make sanitize), which stops a write through a null pointer before it is
+// made, lets it fault too.
+volatile uintptr_t unmappedAddress = 16;
 int crashingClick(int, int) {
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
+  *reinterpret_cast<volatile int*>(unmappedAddress) = 1;
   return 0;
 }
 
