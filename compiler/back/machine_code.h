@@ -181,6 +181,9 @@ class CMachineCode {
   bool generateLine(const mfc_rep::String& line, Quadruple* read = nullptr);
   // GenerateFunctionCode of a quadruple already read.
   int generateQuadruple(Quadruple& q);
+  // The peephole pass's work on one function (peephole_plan.h).
+  class RewritePlan;
+  // The rewrite of each of the quadruples of one function (peephole.cpp).
   void planRewrites(const std::vector<Quadruple>& quadruples, std::vector<Rewrite>& rewrites) const;
   bool plainRewrite(const Quadruple& q, Rewrite& r) const;
   bool constantValue(const Operand& operand, uint32_t* value) const;

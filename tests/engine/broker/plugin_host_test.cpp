@@ -28,10 +28,8 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "platform/named_lock.h"
-#include "scriptlib/net/http_requests.h"
+#include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/engine/broker/fake_web_server.h"
-#include "tests/engine/run/recording_window.h"
-#include "tests/ui/ui_test_support.h"
 
 using namespace engine;
 
@@ -45,7 +43,7 @@ const BrokerClock fakeClock = {[] { return fakeNow; },
                                  fakeNow += ms;
                                }};
 
-class PluginHostTest : public ui_test::TempFolderTest {
+class PluginHostTest : public engine_test::BrokerHostTest {
  protected:
   static void SetUpTestSuite() {
     // A lock folder of the suite's own: the broker lock of this suite is
@@ -56,25 +54,16 @@ class PluginHostTest : public ui_test::TempFolderTest {
   }
 
   void SetUp() override {
-    TempFolderTest::SetUp();
+    BrokerHostTest::SetUp();
     // No real time passes in these tests: the host's waits advance a clock
     // of the test's own and are recorded.
     fakeNow = 1e6;
     fakeWaits.clear();
     setBrokerClock(&fakeClock);
-    window.install();
     window.answers.accountName = "Demo";
     window.answers.loginChoice = {"Demo", "", "trader", "s3cret-pass", "", false};
     window.answers.secretTexts = {"s3cret-pass"};  // the window keeps its passwords secret
-    initGlobalState(0);
-    g->OptionFlags = 1;
-    resetMessagePrinter();
-    recordMessages(true);
-    clearRecordedMessages();
-    setPluginFolder(MOCK_PLUGIN_DIR);
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
+    engine_test::installProgramBrokerHost(MOCK_PLUGIN_DIR);
 
     std::strcpy(asset.Name, "EUR/USD");
     std::strcpy(asset.OrderSymbol, "EURUSD");
@@ -90,15 +79,9 @@ class PluginHostTest : public ui_test::TempFolderTest {
   }
 
   void TearDown() override {
-    uninstallPluginBrokerHost();
+    engine_test::uninstallProgramBrokerHost();
     setBrokerClock(nullptr);
-    setPluginFolder("");
-    recordMessages(false);
-    clearRecordedMessages();
-    resetMessagePrinter();
-    engine::setWindowPort(nullptr);
-    initGlobalState(0);
-    TempFolderTest::TearDown();
+    BrokerHostTest::TearDown();
   }
 
   // An entry of the account list with its own plug-in.
@@ -137,18 +120,7 @@ class PluginHostTest : public ui_test::TempFolderTest {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  static std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (const PrintedMessage& m : recordedMessages()) out.push_back(m.text);
-    return out;
-  }
-  static bool printed(const std::string& text, int mode = -1) {
-    for (const PrintedMessage& m : recordedMessages())
-      if (m.text == text && (mode < 0 || m.printMode == mode)) return true;
-    return false;
-  }
 
-  engine_test::RecordingWindow window;
   AssetRecord asset{};
   ComponentStatus component{};
   TradeRecord trade{};

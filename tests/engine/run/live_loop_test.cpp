@@ -12,14 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
-#include "engine/core/engine_clock.h"
 #include "engine/state/global_state.h"
-#include "recording_services.h"
-#include "session_fixture.h"
+#include "live_run_fixture.h"
 #include "tests/engine/broker/recording_broker.h"
 
 using namespace engine;
@@ -36,23 +33,7 @@ double at(double day, int hour, int minute, double second = 0) {
   return day + hour / 24.0 + minute * kMinute + second * kSecond;
 }
 
-// The clock of the tests: a wait moves it on by the time waited; a hook sees
-// every wait (to stop the run, jump over a weekend, ask for a new bar).
-class TestClock : public EngineClock {
- public:
-  double utcNow() override { return now; }
-  double milliseconds() override { return ms; }
-  void waitForInput(int wait) override {
-    ms += wait;
-    now += wait / 86400000.0;
-    ++waits;
-    if (onWait) onWait();
-  }
-  double now = 0;
-  double ms = 0;
-  long waits = 0;
-  std::function<void()> onWait;
-};
+using engine_test::TestClock;
 
 // A broker whose time, market state and price follow the test clock.
 class ScriptedBroker : public engine_test::RecordingBroker {
@@ -102,42 +83,21 @@ class ScriptedBroker : public engine_test::RecordingBroker {
   TestClock& clock_;
 };
 
-class LiveLoopTest : public engine_test::SessionTest {
+class LiveLoopTest : public engine_test::LiveRunTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-live"); }
   void SetUp() override {
-    openSession(&analysis, &parts);
-    window.answers.runMode = kRunModeTrade;
+    openLiveSession();
     window.answers.accountName = "Practice";
     setEngineClock(&clock);
     setBrokerHost(&broker);
-    resetLiveState();
     initGlobalState(0);  // the defaults (trading week, poll period) also when this test runs first
-    g->RunState = kRunTrade | kRunActive;
-    g->BarPeriod = 1;
+    startLiveRun(1, 1.1);
     g->WeekendMode = 2;
-    g->BarOffset = 0;
-    g->MaxBars = kBars;
-    g->NumBars = kBars - 1;
-    g->BarTimes = times;
-    g->StartBar = g->CurrentBar = 10;
-    asset = findAsset("EUR/USD");
-    setupAssetRecord(asset, "EUR/USD");
-    asset->OpenArray = open, asset->CloseArray = close, asset->HighArray = high;
-    asset->LowArray = low, asset->MeanArray = mean;
-    asset->PIP = 0.0001;
-    asset->Price = 1.1;  // as the lookback left it
-    asset->Spread = 0.0002;
-    asset->EndPriceBar = kBars - 1;
-    g->AssetCount = 1;
-    g->CurrentAsset = asset;
   }
   void TearDown() override {
     setBrokerHost(nullptr);
-    setEngineClock(nullptr);
-    resetLiveState();
-    clearAssetMap();
-    closeSession();
+    closeLiveSession();
   }
 
   // The previous bar ends at `previous`; the clock starts at `now`.
@@ -158,14 +118,6 @@ class LiveLoopTest : public engine_test::SessionTest {
   }
   long count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
 
-  static constexpr int kBars = 40;
-  BarTimeRecord times[kBars] = {};
-  double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
-  AssetRecord* asset = nullptr;
-  engine_test::Calls calls;
-  engine_test::RecordingAnalysis analysis{calls};
-  engine_test::RecordingParts parts{calls};
-  TestClock clock;
   ScriptedBroker broker{clock};
 };
 

@@ -14,16 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_slots.h"
-#include "engine/broker/plugin_host.h"
-#include "engine/core/engine_clock.h"
-#include "engine/run/live_loop.h"
 #include "engine/state/global_state.h"
-#include "recording_services.h"
-#include "scriptlib/net/http_requests.h"
-#include "session_fixture.h"
+#include "live_run_fixture.h"
+#include "tests/engine/broker/broker_host_fixture.h"
 
 using namespace engine;
 
@@ -37,26 +32,11 @@ double at(int hour, int minute, double second = 0) {
   return kThu10Dec2026 + hour / 24.0 + minute * kMinute + second * kSecond;
 }
 
-class TestClock : public EngineClock {
- public:
-  double utcNow() override { return now; }
-  double milliseconds() override { return ms; }
-  void waitForInput(int wait) override {
-    ms += wait;
-    now += wait / 86400000.0;
-    if (onWait) onWait();
-  }
-  double now = 0;
-  double ms = 0;
-  std::function<void()> onWait;
-};
-
-class LivePluginTest : public engine_test::SessionTest {
+class LivePluginTest : public engine_test::LiveRunTest {
  protected:
   static void SetUpTestSuite() { useLockFolder("locks-live-plugin"); }
   void SetUp() override {
-    openSession(&analysis, &parts);
-    window.answers.runMode = kRunModeTrade;
+    openLiveSession();
     window.answers.accountName = window.answers.loginChoice.name = "Practice";
     window.answers.loginChoice.user = "trader";
     window.answers.loginChoice.password = "pass";
@@ -64,37 +44,14 @@ class LivePluginTest : public engine_test::SessionTest {
     window.answers.pluginFiles["Mock"] = "MockFull.so";
     window.answers.brokerName = "Mock";
     initGlobalState(0);
-    setPluginFolder(MOCK_PLUGIN_DIR);
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
-    resetLiveState();
-    g->RunState = kRunTrade | kRunActive;
-    g->BarPeriod = 15;
-    g->BarOffset = 0;
-    g->MaxBars = kBars;
-    g->NumBars = kBars - 1;
-    g->BarTimes = times;
-    g->StartBar = g->CurrentBar = 10;
-    asset = findAsset("EUR/USD");
-    setupAssetRecord(asset, "EUR/USD");
+    engine_test::installProgramBrokerHost(MOCK_PLUGIN_DIR);
+    startLiveRun(15, 1.1);
     std::strcpy(asset->PriceSymbol, "EURUSD");
-    asset->OpenArray = open, asset->CloseArray = close, asset->HighArray = high;
-    asset->LowArray = low, asset->MeanArray = mean;
-    asset->PIP = 0.0001;
-    asset->Price = 1.1;
-    asset->Spread = 0.0002;
-    asset->EndPriceBar = kBars - 1;
-    g->AssetCount = 1;
-    g->CurrentAsset = asset;
   }
   void TearDown() override {
     setEngineClock(nullptr);
-    uninstallPluginBrokerHost();
-    setPluginFolder("");
-    resetLiveState();
-    clearAssetMap();
-    closeSession();
+    engine_test::uninstallProgramBrokerHost();
+    closeLiveSession();
   }
 
   template <class F>
@@ -114,15 +71,6 @@ class LivePluginTest : public engine_test::SessionTest {
     from = record.size();
     return lines;
   }
-
-  static constexpr int kBars = 40;
-  BarTimeRecord times[kBars] = {};
-  double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
-  AssetRecord* asset = nullptr;
-  engine_test::Calls calls;
-  engine_test::RecordingAnalysis analysis{calls};
-  engine_test::RecordingParts parts{calls};
-  TestClock clock;
 };
 
 // A plug-in that answers "open" with a server time that stands still: after

@@ -28,11 +28,9 @@
 #include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
-#include "scriptlib/net/http_requests.h"
 #include "scriptlib/net/transfer_security.h"
+#include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/scriptlib/net/server_support.h"
-#include "tests/engine/run/recording_window.h"
-#include "tests/ui/ui_test_support.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -78,10 +76,10 @@ std::string jsonEscaped(const std::string& text) {
   return out + "\"";
 }
 
-class MirelTest : public ui_test::TempFolderTest {
+class MirelTest : public engine_test::BrokerHostTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    BrokerHostTest::SetUp();
     const std::string lockDir = std::string(TAVRO_TEST_BIN_DIR) + "/mirel_locks";
     fs::create_directories(lockDir);
     setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
@@ -89,25 +87,16 @@ class MirelTest : public ui_test::TempFolderTest {
     unsetenv("MIREL_LIVE_URL");
     unsetenv("MIREL_TIMEOUT");
 
-    window.install();
     window.answers.accountName = window.answers.loginChoice.name = "Demo";
     window.answers.demo = true;
     window.answers.loginChoice.real = false;
     window.answers.loginChoice.user = "trader";
     window.answers.loginChoice.password = kToken;
     window.answers.secretTexts = {kToken};  // the window keeps its passwords secret
-    initGlobalState(0);
-    g->OptionFlags = 1;
-    resetMessagePrinter();
-    recordMessages(true);
-    clearRecordedMessages();
 
     fs::create_directories("Plugin");
     fs::copy_file(MIREL_PLUGIN, "Plugin/Mirel.so");
-    setPluginFolder(folder() + "Plugin");
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
+    engine_test::installProgramBrokerHost(folder() + "Plugin");
 
     ASSERT_EQ(nettest::makeCertificate(folder() + "cert.pem", folder() + "key.pem", "IP:127.0.0.1"), "");
     writeFile("Tavro.ini", "HttpsCAFile = " + folder() + "cert.pem\n");
@@ -123,16 +112,10 @@ class MirelTest : public ui_test::TempFolderTest {
   }
 
   void TearDown() override {
-    uninstallPluginBrokerHost();
-    setPluginFolder("");
+    engine_test::uninstallProgramBrokerHost();
     server.stop();
-    recordMessages(false);
-    clearRecordedMessages();
-    resetMessagePrinter();
-    engine::setWindowPort(nullptr);
-    initGlobalState(0);
     scriptlib::setTransferSecurity(scriptlib::TransferSecurity{});
-    TempFolderTest::TearDown();
+    BrokerHostTest::TearDown();
   }
 
   static void name(AssetRecord& a, const char* text) {
@@ -182,27 +165,11 @@ class MirelTest : public ui_test::TempFolderTest {
     for (const std::string& line : requests()) all += line.substr(0, 300) + "\n";
     return all;
   }
-  static std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (const PrintedMessage& m : recordedMessages()) out.push_back(m.text);
-    return out;
-  }
-  static bool shown(const std::string& text) {
-    for (const PrintedMessage& m : recordedMessages())
-      if (m.text.find(text) != std::string::npos) return true;
-    return false;
-  }
-  static std::string allTexts() {
-    std::string all;
-    for (const std::string& t : texts()) all += t;
-    return all;
-  }
   template <class F>
   static F exported(const char* name) {
     return reinterpret_cast<F>(dlsym(brokerSlot(0).module, name));
   }
 
-  engine_test::RecordingWindow window;
   nettest::LocalServer server;
   AssetRecord asset{};
   AssetRecord other{};

@@ -27,103 +27,30 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "platform/clock.h"
-#include "scriptlib/net/http_requests.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
-#include "tests/engine/run/recording_window.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/plugins/TavroMT4/terminal_fixture.h"
 
 using namespace engine;
+using mt4_test::kAccount;
 using mt4_test::StandIn;
+using mt4_test::TerminalTest;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAccount = "5551234";
-
-class TerminalBridgeTest : public ui_test::TempFolderTest {
+class TerminalBridgeTest : public TerminalTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    // A private folder of this test for the bridge files and the broker lock;
-    // the stand-ins inherit it.
-    char pattern[] = "/tmp/tavro_mt4_test_XXXXXX";
-    runtime_ = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    window.install();
-    window.answers.accountName = window.answers.loginChoice.name = "Demo";
-    window.answers.loginChoice.user = kAccount;
-    window.answers.loginChoice.password = "unused";
-    window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
-    window.answers.runMode = kRunModeTrade;  // waits go on while a run is active
-    initGlobalState(0);
-    g->OptionFlags = 1;
-    resetMessagePrinter();
-    recordMessages(true);
-    clearRecordedMessages();
-    setPluginFolder(fs::path(MT4_PLUGIN).parent_path().string());
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
-    window.answers.pluginFiles["MT4"] = "TavroMT4.so";
-    window.answers.brokerName = "MT4";
-
-    std::strcpy(asset.Name, "EUR/USD");
-    std::strcpy(asset.OrderSymbol, "EURUSD");
-    std::strcpy(asset.PriceSymbol, "EURUSD");
+    TerminalTest::SetUp();
     std::strcpy(asset.HistorySymbol, "EURUSD");
-    asset.LotAmount = 1000;
-    asset.PIP = 0.0001;
-    component.Asset = &asset;
     trade.Component = &component;
     trade.Lots = 2;
   }
 
-  void TearDown() override {
-    if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
-    terminal.reset();
-    uninstallPluginBrokerHost();
-    setPluginFolder("");
-    recordMessages(false);
-    clearRecordedMessages();
-    resetMessagePrinter();
-    engine::setWindowPort(nullptr);
-    initGlobalState(0);
-    fs::remove_all(runtime_);
-    unsetenv("XDG_RUNTIME_DIR");
-    TempFolderTest::TearDown();
-  }
-
-  // Starts a stand-in for the account and waits until it has initialised (or
-  // said that it didn't).
-  StandIn& startTerminal(std::vector<std::string> options = {}, const char* account = kAccount) {
-    terminal = std::make_unique<StandIn>(runtime_ + "/standin.log", account, std::move(options));
-    EXPECT_TRUE(terminal->running());
-    EXPECT_TRUE(terminal->waitFor({"init 1", "init 0"})) << terminal->log();
-    return *terminal;
-  }
-  bool login() {
-    brokerLoginSequence(kBrokerLogin);
-    return window.answers.broker.loggedIn;
-  }
   std::string bridgeFile(bool demo = true) const {
     return runtime_ + "/tavro/" + (demo ? "mt4sock03" : "mt4sock13") + kAccount + ".sys";
   }
-  static bool printed(const std::string& text) {
-    for (const PrintedMessage& m : recordedMessages())
-      if (m.text == text) return true;
-    return false;
-  }
-  static std::string messages() {
-    std::string all;
-    for (const PrintedMessage& m : recordedMessages()) all += m.text;
-    return all;
-  }
 
-  std::string runtime_;
-  engine_test::RecordingWindow window;
-  std::unique_ptr<StandIn> terminal;
-  AssetRecord asset{};
-  ComponentStatus component{};
   TradeRecord trade{};
 };
 
@@ -136,8 +63,8 @@ TEST_F(TerminalBridgeTest, LoginCountsTheHostInAndTheTerminalSaysConnectedFirst)
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(st.st_size, 35840);
 
-  ASSERT_TRUE(login()) << messages();
-  EXPECT_TRUE(printed("\n!Stand-in Terminal  connected")) << messages();
+  ASSERT_TRUE(login()) << allTexts();
+  EXPECT_TRUE(printed("\n!Stand-in Terminal  connected")) << allTexts();
   // The terminal's first command after the login is the login notice; the
   // login sequence's broker commands follow, forwarded as they were given.
   std::vector<std::string> lines;
@@ -157,7 +84,7 @@ TEST_F(TerminalBridgeTest, LoginCountsTheHostInAndTheTerminalSaysConnectedFirst)
 
 TEST_F(TerminalBridgeTest, SubscribedAssetsAreQuotedAndAnUnquotableOneIsPassedOver) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   struct Case {
     const char* symbol;
     int subscribed;
@@ -202,7 +129,7 @@ TEST_F(TerminalBridgeTest, SubscribedAssetsAreQuotedAndAnUnquotableOneIsPassedOv
 
 TEST_F(TerminalBridgeTest, HistoryOfAThousandBarsAsksTheTerminalForThreeHundred) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   const double end = 45000.5;  // 2023-03-15 12:00 UTC
   const double start = end - 100;
   std::vector<BarRecord> bars(1000);
@@ -239,7 +166,7 @@ TEST_F(TerminalBridgeTest, HistoryOfAThousandBarsAsksTheTerminalForThreeHundred)
 TEST_F(TerminalBridgeTest, BarsBeyondTheRequestOrTheBlockAreNotTaken) {
   // The terminal reports 120 bars more than it was asked for.
   startTerminal({"--extra-bars", "120"});
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   const double end = 45000.5;
   std::vector<BarRecord> bars(1000);
   bars[50].close = -1;
@@ -251,7 +178,7 @@ TEST_F(TerminalBridgeTest, BarsBeyondTheRequestOrTheBlockAreNotTaken) {
 
 TEST_F(TerminalBridgeTest, AFullNameTableRefusesAFurtherSubscription) {
   startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   EXPECT_EQ(callBrokerCommand(&asset, 169, 1), 1);  // a short poll step: 256 subscriptions ahead
   for (int i = 0; i < 255; ++i) {
     const std::string name = "NONE" + std::to_string(i);
@@ -282,7 +209,7 @@ TEST_F(TerminalBridgeTest, AFullNameTableRefusesAFurtherSubscription) {
 
 TEST_F(TerminalBridgeTest, AnOrderIsOpenedPolledStoppedAndClosedByTheTerminal) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   double price = 0;
   int filled = 0;
   const int id = callBrokerBuy(&trade, 0.0050, 0, &price, &filled);
@@ -319,7 +246,7 @@ TEST_F(TerminalBridgeTest, AnOrderIsOpenedPolledStoppedAndClosedByTheTerminal) {
 
 TEST_F(TerminalBridgeTest, BrokerCommandsAreKeptOrForwardedWithTheirValues) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   // The plug-in's own settings.
   EXPECT_EQ(callBrokerCommand(&asset, 41, 0), 20);
   EXPECT_EQ(callBrokerCommand(&asset, 42, 0), 25000);
@@ -355,7 +282,7 @@ TEST_F(TerminalBridgeTest, BrokerCommandsAreKeptOrForwardedWithTheirValues) {
 
 TEST_F(TerminalBridgeTest, ACommandNotAcknowledgedInTimeFailsWithoutEarlierResults) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   double price = 0;
   trade.Id = callBrokerBuy(&trade, 0, 0, &price, nullptr);
   ASSERT_EQ(trade.Id, 1001);
@@ -376,7 +303,7 @@ TEST_F(TerminalBridgeTest, ACommandNotAcknowledgedInTimeFailsWithoutEarlierResul
 
 TEST_F(TerminalBridgeTest, ACommandTheTerminalNeverFetchedIsWithdrawnAtTheTimeOut) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   EXPECT_EQ(callBrokerCommand(&asset, 170, 300), 1);
   ASSERT_EQ(kill(t.pid(), SIGSTOP), 0);  // the terminal hangs
   double price = 0;
@@ -392,7 +319,7 @@ TEST_F(TerminalBridgeTest, LoginFailuresAreReported) {
   // No account number.
   window.answers.loginChoice.user = "trader";
   EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!Enter MT4/5 account number! ")) << messages();
+  EXPECT_TRUE(printed("\n!Enter MT4/5 account number! ")) << allTexts();
 
   // No terminal side: the file the host finds was never initialised.
   window.answers.loginChoice.user = kAccount;
@@ -402,8 +329,8 @@ TEST_F(TerminalBridgeTest, LoginFailuresAreReported) {
     StandIn& t = startTerminal({"--no-init"});
     EXPECT_TRUE(t.has("init 0"));
     EXPECT_FALSE(login());
-    EXPECT_TRUE(printed("\n!Can't initialize bridge!\nCheck account number 5551234")) << messages();
-    terminal.reset();
+    EXPECT_TRUE(printed("\n!Can't initialize bridge!\nCheck account number 5551234")) << allTexts();
+    stopTerminals();
   }
 
   // A terminal without heartbeat: the login waits for the time-out, which a
@@ -411,15 +338,15 @@ TEST_F(TerminalBridgeTest, LoginFailuresAreReported) {
   {
     brokerSession().lastFailedLogin = -1e9;
     startTerminal();
-    ASSERT_TRUE(login()) << messages();
+    ASSERT_TRUE(login()) << allTexts();
     EXPECT_EQ(callBrokerCommand(&asset, 170, 400), 1);
     brokerLoginSequence(kBrokerLogout);
-    terminal.reset();
+    stopTerminals();
   }
   clearRecordedMessages();
   startTerminal({"--no-heartbeat"});
   EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!MT4/5 bridge timeout! Check Tavro EA setup ")) << messages();
+  EXPECT_TRUE(printed("\n!MT4/5 bridge timeout! Check Tavro EA setup ")) << allTexts();
 
   // Not logged in, every call but login answers nothing.
   double price = 0;
@@ -429,7 +356,7 @@ TEST_F(TerminalBridgeTest, LoginFailuresAreReported) {
 
 TEST_F(TerminalBridgeTest, TheTerminalsShutDownRemovesTheFileAndEndsTheSession) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   double balance = 0;
   ASSERT_EQ(callBrokerAccount(nullptr, &balance, nullptr, nullptr), 1);
   EXPECT_EQ(t.stop(), 0);
@@ -454,12 +381,12 @@ TEST_F(TerminalBridgeTest, ATerminalClockOffByAnHourIsShiftedAndOneOffByMinutesI
     clearRecordedMessages();
     brokerSession().lastFailedLogin = -1e9;
     startTerminal({"--clock-minutes", std::to_string(c.minutes)});
-    ASSERT_TRUE(login()) << messages();
+    ASSERT_TRUE(login()) << allTexts();
     // The login's time calls found the offset; a later call with a new
     // terminal time gives the terminal's time in UTC (a call without one
     // leaves the host's own).
     const std::string shift = "\n!MT4/5 time zone shift " + std::to_string(c.shiftHours);
-    EXPECT_EQ(printed(shift), c.shiftHours != 0) << messages();
+    EXPECT_EQ(printed(shift), c.shiftHours != 0) << allTexts();
     double time = 0, now = 0;
     for (int i = 0; i < 100; ++i) {
       now = platform::utcNowOle();
@@ -473,10 +400,10 @@ TEST_F(TerminalBridgeTest, ATerminalClockOffByAnHourIsShiftedAndOneOffByMinutesI
     ASSERT_EQ(callBrokerHistory(&asset, 45000.5 - 1, 45000.5, 60, 1, &bar), 1);
     EXPECT_NEAR(bar.time, 45000.5, 1e-9) << "asked and answered in the terminal's time";
     const long long end = static_cast<long long>((45000.5 - 25569) * 86400) - 3600 * c.shiftHours;
-    EXPECT_TRUE(terminal->has("history EURUSD 60 " + std::to_string(end - 86400) + " " + std::to_string(end) + " 1"))
-        << terminal->log();
+    EXPECT_TRUE(terminal().has("history EURUSD 60 " + std::to_string(end - 86400) + " " + std::to_string(end) + " 1"))
+        << terminal().log();
     brokerLoginSequence(kBrokerLogout);
-    terminal.reset();
+    stopTerminals();
   }
 }
 
@@ -508,7 +435,7 @@ TEST_F(TerminalBridgeTest, ASecondUserReachesNeitherTheFileNorTheBlock) {
   dlclose(library);
   // The second user's own folder got an uninitialised file of its own.
   fs::remove("/tmp/tavro-65534/mt4sock03" + std::string(kAccount) + ".sys");
-  ASSERT_TRUE(login()) << "the owner still logs in: " << messages();
+  ASSERT_TRUE(login()) << "the owner still logs in: " << allTexts();
 }
 
 TEST_F(TerminalBridgeTest, AFileOfAnotherUserOrALinkIsRefusedAndAShortOwnFileExtended) {
@@ -521,32 +448,32 @@ TEST_F(TerminalBridgeTest, AFileOfAnotherUserOrALinkIsRefusedAndAShortOwnFileExt
   StandIn& t = startTerminal();
   ASSERT_TRUE(t.has("init 1")) << t.log();
   EXPECT_EQ(fs::file_size(bridgeFile()), 35840u);
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   brokerLoginSequence(kBrokerLogout);
-  terminal.reset();
+  stopTerminals();
 
   // A link planted under the name.
   ASSERT_FALSE(fs::exists(bridgeFile()));
   fs::create_symlink(runtime_ + "/elsewhere.sys", bridgeFile());
   startTerminal();
-  EXPECT_TRUE(terminal->has("init 0")) << terminal->log();
+  EXPECT_TRUE(terminal().has("init 0")) << terminal().log();
   clearRecordedMessages();
   brokerSession().lastFailedLogin = -1e9;
   EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << messages();
+  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << allTexts();
   EXPECT_FALSE(fs::exists(runtime_ + "/elsewhere.sys"));
-  terminal.reset();
+  stopTerminals();
   fs::remove(bridgeFile());
 
   if (geteuid() != 0) return;  // a file of another user needs root to make
   std::ofstream(bridgeFile(), std::ios::binary) << std::string(35840, '\0');
   ASSERT_EQ(chown(bridgeFile().c_str(), 65534, 65534), 0);
   startTerminal();
-  EXPECT_TRUE(terminal->has("init 0")) << terminal->log();
+  EXPECT_TRUE(terminal().has("init 0")) << terminal().log();
   clearRecordedMessages();
   brokerSession().lastFailedLogin = -1e9;
   EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << messages();
+  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << allTexts();
 }
 
 }  // namespace

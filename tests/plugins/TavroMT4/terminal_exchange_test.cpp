@@ -23,80 +23,18 @@
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
 #include "platform/clock.h"
-#include "scriptlib/net/http_requests.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
-#include "tests/engine/run/recording_window.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/plugins/TavroMT4/terminal_fixture.h"
 
 using namespace engine;
 using mt4_test::StandIn;
+using mt4_test::TerminalTest;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAccount = "5551234";
-
-class TerminalExchangeTest : public ui_test::TempFolderTest {
+class TerminalExchangeTest : public TerminalTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    char pattern[] = "/tmp/tavro_mt4_exchange_XXXXXX";
-    runtime_ = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    window.install();
-    window.answers.accountName = window.answers.loginChoice.name = "Demo";
-    window.answers.loginChoice.user = kAccount;
-    window.answers.loginChoice.password = "unused";
-    window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
-    window.answers.runMode = kRunModeTrade;
-    initGlobalState(0);
-    g->OptionFlags = 1;
-    resetMessagePrinter();
-    recordMessages(true);
-    clearRecordedMessages();
-    setPluginFolder(fs::path(MT4_PLUGIN).parent_path().string());
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
-    window.answers.pluginFiles["MT4"] = "TavroMT4.so";
-    window.answers.brokerName = "MT4";
-    std::strcpy(asset.Name, "EUR/USD");
-    std::strcpy(asset.OrderSymbol, "EURUSD");
-    std::strcpy(asset.PriceSymbol, "EURUSD");
-    asset.LotAmount = 1000;
-    asset.PIP = 0.0001;
-    component.Asset = &asset;
-  }
-
-  void TearDown() override {
-    if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
-    terminals.clear();
-    uninstallPluginBrokerHost();
-    setPluginFolder("");
-    recordMessages(false);
-    clearRecordedMessages();
-    resetMessagePrinter();
-    engine::setWindowPort(nullptr);
-    initGlobalState(0);
-    fs::remove_all(runtime_);
-    unsetenv("XDG_RUNTIME_DIR");
-    TempFolderTest::TearDown();
-  }
-
-  // Starts a stand-in with a log of its own (a terminal started again never
-  // shares the log of the one before) and waits until it initialised.
-  StandIn& startTerminal() {
-    const std::string log = runtime_ + "/standin" + std::to_string(terminals.size()) + ".log";
-    terminals.push_back(std::make_unique<StandIn>(log, kAccount, std::vector<std::string>{}));
-    StandIn& t = *terminals.back();
-    EXPECT_TRUE(t.running());
-    EXPECT_TRUE(t.waitFor("init 1")) << t.log();
-    return t;
-  }
-  bool login(int mode = kBrokerLogin) {
-    brokerLoginSequence(mode);
-    return window.answers.broker.loggedIn;
-  }
   // A trade of the fixture's asset, long or short, with its lots.
   TradeRecord* newTrade(int lots, bool isShort) {
     trades.push_back(std::make_unique<TradeRecord>());
@@ -117,17 +55,7 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
   }
   double command(int code, intptr_t value) { return callBrokerCommand(&asset, code, value); }
   bool say(const char* text) { return command(180, reinterpret_cast<intptr_t>(text)) == 1; }
-  static std::string messages() {
-    std::string all;
-    for (const PrintedMessage& m : recordedMessages()) all += m.text;
-    return all;
-  }
 
-  std::string runtime_;
-  engine_test::RecordingWindow window;
-  std::vector<std::unique_ptr<StandIn>> terminals;
-  AssetRecord asset{};
-  ComponentStatus component{};
   std::vector<std::unique_ptr<TradeRecord>> trades;
 };
 
@@ -140,7 +68,7 @@ class TerminalExchangeTest : public ui_test::TempFolderTest {
 // (the terminal took it), and its ticket never goes to the next order.
 TEST_F(TerminalExchangeTest, ALateAnswerIsNeverTakenForTheNextCommand) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   TradeRecord* two = newTrade(2, false);
   TradeRecord* three = newTrade(3, false);
   ASSERT_EQ(open(two), 1001);
@@ -163,8 +91,8 @@ TEST_F(TerminalExchangeTest, ALateAnswerIsNeverTakenForTheNextCommand) {
       TradeRecord* four = newTrade(4, false);
       TradeRecord* five = newTrade(5, true);
       EXPECT_EQ(open(four), 0);
-      EXPECT_NE(messages().find("Warning 070 - possibly orphaned trade\n4000 EURUSD"), std::string::npos)
-          << messages();
+      EXPECT_NE(allTexts().find("Warning 070 - possibly orphaned trade\n4000 EURUSD"), std::string::npos)
+          << allTexts();
       EXPECT_EQ(open(five), 1004) << "the late order is 1003: " << t.log();
       EXPECT_EQ(lotsOf(five), 5) << t.log();
     }
@@ -179,7 +107,7 @@ TEST_F(TerminalExchangeTest, ALateAnswerIsNeverTakenForTheNextCommand) {
 // the time-out counted from the fetch is still too late.
 TEST_F(TerminalExchangeTest, TheTimeOutCountsFromTheSendingOfTheCommand) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   double eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const intptr_t values = reinterpret_cast<intptr_t>(eight);
   ASSERT_EQ(command(3001, values), 36);
@@ -204,7 +132,7 @@ TEST_F(TerminalExchangeTest, TheTimeOutCountsFromTheSendingOfTheCommand) {
 // the trade's side; a partial close leaves the rest under a new ticket.
 TEST_F(TerminalExchangeTest, ClosesGoToTheTerminalAsAVolumeAndASide) {
   StandIn& t = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   struct Case {
     const char* name;
     int lots;
@@ -260,7 +188,7 @@ TEST_F(TerminalExchangeTest, ClosesGoToTheTerminalAsAVolumeAndASide) {
 // again.
 TEST_F(TerminalExchangeTest, AKilledTerminalIsGoneAndOneStartedAgainIsTakenUp) {
   StandIn& first = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   ASSERT_EQ(callBrokerAsset(&asset, "EURUSD", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                             nullptr, nullptr),
             1);
@@ -285,7 +213,7 @@ TEST_F(TerminalExchangeTest, AKilledTerminalIsGoneAndOneStartedAgainIsTakenUp) {
   StandIn& second = startTerminal();
   double time = platform::utcNowOle();
   EXPECT_EQ(callBrokerTime(&time), 0) << "the new terminal doesn't count this host in";
-  ASSERT_TRUE(login(kBrokerRelogin)) << messages();
+  ASSERT_TRUE(login(kBrokerRelogin)) << allTexts();
   EXPECT_TRUE(second.waitFor("text 160 Tavro Connected!")) << second.log();
   EXPECT_FALSE(second.has("text 160 Tavro Disconnected!")) << second.log();
   time = platform::utcNowOle();
@@ -300,7 +228,7 @@ TEST_F(TerminalExchangeTest, AKilledTerminalIsGoneAndOneStartedAgainIsTakenUp) {
 // subscribes the assets again.
 TEST_F(TerminalExchangeTest, ATerminalStartedWithANewFileIsTakenUpWithTheAssets) {
   StandIn& first = startTerminal();
-  ASSERT_TRUE(login()) << messages();
+  ASSERT_TRUE(login()) << allTexts();
   for (const char* symbol : {"EURUSD", "GBPUSD"})
     ASSERT_EQ(callBrokerAsset(&asset, symbol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr),
@@ -313,7 +241,7 @@ TEST_F(TerminalExchangeTest, ATerminalStartedWithANewFileIsTakenUpWithTheAssets)
 
   // The terminal opens the file that the failed login left.
   StandIn& second = startTerminal();
-  ASSERT_TRUE(login(kBrokerRelogin)) << messages();
+  ASSERT_TRUE(login(kBrokerRelogin)) << allTexts();
   EXPECT_TRUE(second.waitFor("quote GBPUSD ok")) << second.log();
   double price = 0;
   for (int i = 0; i < 500 && price == 0; ++i, StandIn::pause(10))

@@ -17,19 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_slots.h"
 #include "engine/broker/plugin_host.h"
 #include "engine/core/bar_time.h"
-#include "engine/core/engine_clock.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/live_loop.h"
 #include "engine/state/global_state.h"
 #include "platform/clock.h"
-#include "scriptlib/net/http_requests.h"
-#include "tests/engine/run/session_fixture.h"
+#include "tests/engine/broker/broker_host_fixture.h"
+#include "tests/engine/run/live_run_fixture.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
 
 using namespace engine;
@@ -47,31 +45,13 @@ double at(int hour, int minute, double second = 0) {
   return kThu10Dec2026 + hour / 24.0 + minute * kMinute + second * kSecond;
 }
 
-// Twenty times the real clock: every wait for input moves the time on by its
-// milliseconds and sleeps a twentieth of them.
-class FastClock : public EngineClock {
- public:
-  double utcNow() override { return now; }
-  double milliseconds() override { return ms; }
-  void waitForInput(int wait) override {
-    platform::sleepMilliseconds(static_cast<uint32_t>(std::max(wait / 20, 1)));
-    ms += wait;
-    now += wait / 86400000.0;
-    if (onWait) onWait();
-  }
-  double now = 0;
-  double ms = 0;
-  std::function<void()> onWait;
-};
-
-class TerminalLiveTest : public engine_test::SessionTest {
+class TerminalLiveTest : public engine_test::LiveRunTest {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/tavro_mt4_live_XXXXXX";
     runtime_ = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    openSession(&analysis, &parts);
-    window.answers.runMode = kRunModeTrade;
+    openLiveSession();
     window.answers.accountName = window.answers.loginChoice.name = "Demo";
     window.answers.loginChoice.user = kAccount;
     window.answers.loginChoice.password = "unused";
@@ -79,39 +59,17 @@ class TerminalLiveTest : public engine_test::SessionTest {
     window.answers.pluginFiles["MT4"] = "TavroMT4.so";
     window.answers.brokerName = "MT4";
     initGlobalState(0);
-    setPluginFolder(fs::path(MT4_PLUGIN).parent_path().string());
-    setBrokerHttpFunctions(scriptlib::http_send, scriptlib::http_status, scriptlib::http_result,
-                           scriptlib::http_free);
-    installPluginBrokerHost();
-    resetLiveState();
-    g->RunState = kRunTrade | kRunActive;
-    g->BarPeriod = 5;
-    g->BarOffset = 0;
-    g->MaxBars = kBars;
-    g->NumBars = kBars - 1;
-    g->BarTimes = times;
-    g->StartBar = g->CurrentBar = 10;
-    asset = findAsset("EUR/USD");
-    setupAssetRecord(asset, "EUR/USD");
+    engine_test::installProgramBrokerHost(fs::path(MT4_PLUGIN).parent_path().string());
+    startLiveRun(5, 1.09);
     std::strcpy(asset->PriceSymbol, "EUR/USD");
-    asset->OpenArray = open, asset->CloseArray = close, asset->HighArray = high;
-    asset->LowArray = low, asset->MeanArray = mean;
-    asset->PIP = 0.0001;
-    asset->Price = 1.09;  // as the lookback left it
-    asset->Spread = 0.0002;
-    asset->EndPriceBar = kBars - 1;
-    g->AssetCount = 1;
-    g->CurrentAsset = asset;
+    clock.speedUp = 20;
   }
   void TearDown() override {
     setEngineClock(nullptr);
     if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
     terminals.clear();
-    uninstallPluginBrokerHost();
-    setPluginFolder("");
-    resetLiveState();
-    clearAssetMap();
-    closeSession();
+    engine_test::uninstallProgramBrokerHost();
+    closeLiveSession();
     fs::remove_all(runtime_);
     unsetenv("XDG_RUNTIME_DIR");
   }
@@ -128,15 +86,7 @@ class TerminalLiveTest : public engine_test::SessionTest {
     return t;
   }
 
-  static constexpr int kBars = 40;
   std::string runtime_;
-  BarTimeRecord times[kBars] = {};
-  double open[kBars] = {}, close[kBars] = {}, high[kBars] = {}, low[kBars] = {}, mean[kBars] = {};
-  AssetRecord* asset = nullptr;
-  engine_test::Calls calls;
-  engine_test::RecordingAnalysis analysis{calls};
-  engine_test::RecordingParts parts{calls};
-  FastClock clock;
   std::vector<std::unique_ptr<StandIn>> terminals;
 };
 
