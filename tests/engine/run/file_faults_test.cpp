@@ -491,6 +491,15 @@ TEST_F(FileFaultsTest, KillDuringTrainingLeavesEachTrainedFileOldOrNew) {
 // the old ones and ends with an error. A script's own file functions that
 // fail give it their result and leave the status alone.
 TEST_F(FileFaultsTest, FullDiskReportsEveryFileOnceAndKeepsTheOldOnes) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Not in the sanitizer build (make sanitize) where i386 code runs under
+  // qemu-user: AddressSanitizer's runtime reads /proc/self/maps as the program
+  // starts, qemu-user answers that read from a temporary file it writes
+  // first, and with no file size allowed (ulimit -f 0) the map is empty and
+  // the runtime stops before the program runs ("CHECK failed:
+  // sanitizer_linux_libcdep.cpp:123", GetThreadStackTopAndBottom).
+  if (TAVRO_I386_EMULATED) GTEST_SKIP() << "ulimit -f 0 stops AddressSanitizer's start under qemu-user";
+#endif
   writeScript("Disk", kDiskScript);
   ASSERT_EQ(runTavro("-run Disk"), 0) << output_;
   const char* const kept[] = {"Log/Disk_EURUSD.txt", "Log/Disk_EURUSD.png", "Log/Disk_EURUSD_plot.csv",
