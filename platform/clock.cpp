@@ -94,6 +94,12 @@ double utcNowOle() {
   return oleFromUnix(static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9);
 }
 
+int64_t unixSecondsNow() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec);
+}
+
 double oleFromUnix(double unixSeconds) { return unixSeconds / kSecondsPerDay + kUnixEpochOle; }
 
 double unixFromOle(double ole) { return (ole - kUnixEpochOle) * kSecondsPerDay; }

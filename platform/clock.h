@@ -24,6 +24,7 @@ int64_t performanceFrequency();      // ticks per second
 int64_t cpuTicks();
 double cpuTicksPerSecond();
 double utcNowOle();                  // now, UTC, as an OLE date
+int64_t unixSecondsNow();            // now, whole seconds since 1970-01-01 00:00 UTC
 
 // Suspends the calling thread for at least `ms` milliseconds (0 just yields).
 void sleepMilliseconds(uint32_t ms);

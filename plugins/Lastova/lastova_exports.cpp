@@ -61,12 +61,12 @@ LASTOVA_EXPORT int BrokerLogin(const char* user, const char* password, const cha
   copyText(session.secretKey, sizeof session.secretKey, password);
   session.loggedIn = true;
   // The exchange's clock starts at the login's, as unanswered.
-  session.serverTimeMs = unixSeconds() * 1000;
-  session.serverAnsweredAt = monotonicMs();
+  session.serverTimeMs = pluginClock().unixSeconds() * 1000;
+  session.serverAnsweredAt = pluginClock().monotonicMs();
   session.serverAskedAt = 0;
   session.serverAnswering = false;
   // Client order ids never repeat across logins.
-  const int64_t now = unixSeconds();
+  const int64_t now = pluginClock().unixSeconds();
   const int64_t next = static_cast<int64_t>(session.orderCounter) + 1;
   session.orderCounter = static_cast<int>(next > now ? next : now);
   if (haveKeys()) return 1;
@@ -79,7 +79,7 @@ LASTOVA_EXPORT int BrokerLogin(const char* user, const char* password, const cha
 // stays at its last answer (or at the login), so that the host sees it stall.
 LASTOVA_EXPORT int BrokerTime(double* time) {
   if (!session.loggedIn) return 0;
-  const double now = monotonicMs();
+  const double now = pluginClock().monotonicMs();
   if (!session.serverAskedAt || now - session.serverAskedAt >= kServerTimeAskMs) {
     session.serverAskedAt = now;
     const char* text = signedRestRequest("v3/time", nullptr, kUnsignedGet);

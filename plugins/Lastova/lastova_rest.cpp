@@ -4,8 +4,6 @@
 // code of the plug-in that calls the host's HTTP functions and reads the
 // environment or the settings file. The secret key is used only as the key
 // of the signature; the API key only in the request header.
-#include <time.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +36,8 @@ void forget(int id) {
 void appendSignedQuery(const char* parameters) {
   char* query = session.url + std::strlen(session.url);
   const size_t room = sizeof session.url - (query - session.url);
-  std::snprintf(query, room, "?recvWindow=50000&timestamp=%lld%s", static_cast<long long>(unixSeconds() * 1000),
-                parameters ? parameters : "");
+  const long long timestamp = static_cast<long long>(pluginClock().unixSeconds() * 1000);
+  std::snprintf(query, room, "?recvWindow=50000&timestamp=%lld%s", timestamp, parameters ? parameters : "");
   char signature[65];
   signQuery(session.secretKey, query + 1, signature);
   const size_t used = std::strlen(session.url);
@@ -95,13 +93,14 @@ char* signedRestRequest(const char* path, const char* parameters, int kind) {
     data = kind == kSignedDelete ? "#DELETE" : kind == kSignedPost ? "#POST" : nullptr;
     if (kind != kSignedGet && session.diagnostics > 1) brokerMessage("Send:", session.url);
   }
-  const double deadline = monotonicMs() + timeoutSeconds * 1000.0;
+  const double deadline = pluginClock().monotonicMs() + timeoutSeconds * 1000.0;
   const int id = session.httpSend(session.url, data, header);
   if (!id) return nullptr;
   json.setNewReply();
   reply[0] = '\0';
 
-  const int status = plugin_common::pollRequest(session, id, [deadline](int) { return monotonicMs() > deadline; });
+  const int status =
+      plugin_common::pollRequest(session, id, [deadline](int) { return pluginClock().monotonicMs() > deadline; });
   if (status <= 0) {
     forget(id);
     return nullptr;
@@ -169,7 +168,5 @@ void formatNumber(char* out, size_t size, double value) {
 int64_t oleToMs(double date) { return static_cast<int64_t>(plugin_common::unixSecondsFromOle(date)) * 1000; }
 
 double msToOle(int64_t ms) { return plugin_common::oleFromUnixSeconds(static_cast<double>(ms / 1000)); }
-
-int64_t unixSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
 }  // namespace lastova

@@ -30,7 +30,7 @@ inline constexpr int kSignedPost = 2;
 inline constexpr int kSignedDelete = 3;
 
 using plugin_common::copyText;
-using plugin_common::monotonicMs;
+using plugin_common::pluginClock;
 using plugin_common::number;
 
 // The host's callbacks and HTTP functions come with the host link.
@@ -95,8 +95,6 @@ void formatNumber(char* out, size_t size, double value);
 // OLE date -> milliseconds since 1970 (whole seconds), and back.
 int64_t oleToMs(double date);
 double msToOle(int64_t ms);
-// The Unix time now, in seconds.
-int64_t unixSeconds();
 
 // ---- reading a reply as a tree (after json.jsonValue tokenized it)
 

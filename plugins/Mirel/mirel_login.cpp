@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <type_traits>
 
 #include "plugins/Mirel/mirel_session.h"
@@ -91,7 +90,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   std::snprintf(segment, sizeof segment, "%lld", static_cast<long long>(session.idSegment));
   brokerMessage("ID segment", segment);
   copyText(session.accountId, sizeof session.accountId, id);
-  session.loginSeconds = static_cast<long long>(std::time(nullptr));
+  session.loginSeconds = static_cast<long long>(pluginClock().unixSeconds());
   session.processId = static_cast<long long>(getpid());
   return 1;
 }
@@ -103,7 +102,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
 // Before any price reply the time is not touched.
 MIREL_EXPORT int BrokerTime(double* time) {
   if (!loggedIn()) return 0;
-  const double now = monotonicMs();
+  const double now = pluginClock().monotonicMs();
   if (session.timeInstrument[0] && now - session.clockChecked >= kClockCheckMs) {
     session.clockChecked = now;
     char suffix[96];

@@ -96,7 +96,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   // its transfer give up after the plug-in's time-out.
   char header[sizeof session.authHeader + 32];
   std::snprintf(header, sizeof header, "%s\r\n@Timeout: %i", session.authHeader, timeoutSeconds);
-  const double start = monotonicMs();
+  const double start = pluginClock().monotonicMs();
   const int id = session.httpSend(reply, data, header);
   if (!id) {
     requestFailed("Request not sent -", where);
@@ -106,7 +106,8 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   reply[0] = '\0';
 
   const double deadline = start + timeoutSeconds * 1000.0;
-  const int status = plugin_common::pollRequest(session, id, [deadline](int) { return monotonicMs() > deadline; });
+  const int status =
+      plugin_common::pollRequest(session, id, [deadline](int) { return pluginClock().monotonicMs() > deadline; });
   if (status == 0) {
     dropRequest(id);
     noReplyInTime(where);
@@ -118,7 +119,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
     // time; any other failure ended it sooner, however near the time-out a
     // slow machine took it. The host's clock may run a thousandth apart.
     const double timeoutMs = timeoutSeconds * 1000.0;
-    if (monotonicMs() - start >= timeoutMs - timeoutMs / 1000)
+    if (pluginClock().monotonicMs() - start >= timeoutMs - timeoutMs / 1000)
       noReplyInTime(where);
     else
       requestFailed("Request failed -", where);
@@ -163,7 +164,7 @@ void noteServerTime(int object) {
   const double time = parseTime(json.text(json.member(object, "time")));
   if (time <= 0) return;
   session.serverTime = time;
-  session.clockChecked = monotonicMs();
+  session.clockChecked = pluginClock().monotonicMs();
 }
 
 }  // namespace mirel

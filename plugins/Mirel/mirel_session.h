@@ -23,7 +23,7 @@ inline constexpr double kPriceStep = 0.0001;
 inline constexpr double kClockCheckMs = 1000;  // BrokerTime asks the service at most this often
 
 using plugin_common::copyText;
-using plugin_common::monotonicMs;
+using plugin_common::pluginClock;
 using plugin_common::number;
 
 // The host's callbacks and HTTP functions come with the host link.

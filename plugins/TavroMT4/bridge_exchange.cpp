@@ -5,16 +5,17 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
 #include "plugins/TavroMT4/bridge_file.h"
 #include "plugins/common/ole_dates.h"
+#include "plugins/common/plugin_clock.h"
 
 namespace mt4 {
 
 namespace {
 
 // Waits until done() holds; one poll step at a time, with the progress
-// callback after each, until the clock passes the deadline (monotonicMs).
+// callback after each, until the plug-in's clock passes the deadline
+// (monotonicMs).
 template <class Done>
 bool waitFor(Done done, int progressValue, int64_t deadline) {
   BridgeState& s = state();
@@ -23,7 +24,7 @@ bool waitFor(Done done, int progressValue, int64_t deadline) {
     if (!s.block) return false;
     if (done(s.block)) return true;
     if (monotonicMs() >= deadline) return false;
-    platform::sleepMilliseconds(static_cast<uint32_t>(step));
+    plugin_common::pluginClock().sleepMs(step);
     if (s.progress && !s.progress(progressValue)) return done(s.block);
   }
 }
@@ -45,10 +46,7 @@ int32_t nextSerial(const BridgeBlock* b) {
 
 }  // namespace
 
-int64_t monotonicMs() {
-  const int64_t perMs = platform::performanceFrequency() / 1000;
-  return platform::performanceCounter() / (perMs > 0 ? perMs : 1);
-}
+int64_t monotonicMs() { return static_cast<int64_t>(plugin_common::pluginClock().monotonicMs()); }
 
 bool waitHeartbeat(int32_t from) {
   return waitFor([from](BridgeBlock* b) { return load(b->heartbeat, std::memory_order_acquire) != from; }, 1,

@@ -41,7 +41,8 @@ Exchange runCommand(int32_t code, const char* text, const double* parameters, in
 // The result i of the last command.
 double result(int i);
 
-// Milliseconds of the monotonic clock (time-outs, the heartbeat's age).
+// Milliseconds of the plug-in's monotonic clock (time-outs, the heartbeat's
+// age).
 int64_t monotonicMs();
 
 // Terminal seconds (its own clock) to an OLE date in UTC, with the block's

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "plugins/TavroMT4/bridge_exchange.h"
 #include "plugins/TavroMT4/bridge_file.h"
 #include "plugins/TavroMT4/plugin_exports.h"
+#include "plugins/common/plugin_clock.h"
 
 using namespace mt4;
 
@@ -292,7 +292,7 @@ MT4_EXPORT int BrokerAsset(const char* asset, double* price, double* spread, dou
   for (int waited = 0; waited < kSubscribeWaitMs; waited += step) {
     const double p = load(row[kAssetPrice]);
     if (p != 0) return p > 0 ? 1 : 0;
-    platform::sleepMilliseconds(static_cast<uint32_t>(step));
+    plugin_common::pluginClock().sleepMs(step);
     if (s.progress && !s.progress(0)) break;
     if (!hostBlock()) return 0;
   }

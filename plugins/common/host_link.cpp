@@ -1,9 +1,6 @@
 // The host link of the REST plug-ins.
 #include "plugins/common/host_link.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,13 +29,5 @@ void copyText(char* target, size_t size, const char* source) {
 }
 
 double number(const char* text) { return text && *text ? std::strtod(text, nullptr) : 0; }
-
-double monotonicMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-void sleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
 }  // namespace plugin_common

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "engine/broker/broker_plugin.h"
+#include "plugins/common/plugin_clock.h"
 
 namespace plugin_common {
 
@@ -39,8 +40,9 @@ inline constexpr int kRequestPollMs = 20;
 
 // Waits for a request that the host is transferring: asks its state, and
 // while it is 0 (still running) asks expired(polls so far) whether to give
-// up, else sleeps one poll step and calls the progress callback with 0. The
-// request's state (1 or 2 done, negative failed), or 0 when expired gave up.
+// up, else sleeps one poll step on the plug-in's clock and calls the
+// progress callback with 0. The request's state (1 or 2 done, negative
+// failed), or 0 when expired gave up.
 template <class Expired>
 int pollRequest(const HostLink& host, int id, Expired expired);
 
@@ -48,17 +50,13 @@ int pollRequest(const HostLink& host, int id, Expired expired);
 void copyText(char* target, size_t size, const char* source);
 // A number out of a reply text; 0 for a null or empty text.
 double number(const char* text);
-// Milliseconds of a monotonic clock, with fractions.
-double monotonicMs();
-// Sleeps ms milliseconds.
-void sleepMs(int ms);
 
 template <class Expired>
 int pollRequest(const HostLink& host, int id, Expired expired) {
   int status = 0;
   for (int polls = 0; (status = host.httpStatus(id)) == 0; ++polls) {
     if (expired(polls)) return 0;
-    sleepMs(kRequestPollMs);
+    pluginClock().sleepMs(kRequestPollMs);
     if (host.progress) host.progress(0);
   }
   return status;

@@ -1,10 +1,12 @@
 // The Lastova plug-in: its signatures against the published SHA-256 and
 // HMAC-SHA256 vectors, and its exports against the fake exchange of
 // fake_exchange_server.py on 127.0.0.1 (HTTPS with a certificate made for the
-// test and trusted through "HttpsCAFile"). Each test copies
-// Plugin/Lastova.so into a program folder of its own, loads that copy, hands
-// it the host's HTTP functions, points it at the fake through its settings
-// file and reads what the fake saw from its request log.
+// test and trusted through "HttpsCAFile"). Each test copies the plug-in's
+// driven build (tests/plugins/CMakeLists.txt: its clock moved on by the test
+// where the plug-in asks at most once a second) into a program folder of its
+// own as Plugin/Lastova.so, loads that copy, hands it the host's HTTP
+// functions, points it at the fake through its settings file and reads what
+// the fake saw from its request log.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include "plugins/Lastova/lastova_session.h"
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/net/transfer_security.h"
+#include "tests/plugins/common/driven_clock.h"
 #include "tests/scriptlib/net/server_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -102,9 +105,10 @@ class LastovaTest : public ui_test::TempFolderTest {
     unsetenv("LASTOVA_URL");
     unsetenv("LASTOVA_TIMEOUT");
     fs::create_directories("Plugin");
-    fs::copy_file(LASTOVA_PLUGIN, "Plugin/Lastova.so");
+    fs::copy_file(LASTOVA_DRIVEN_PLUGIN, "Plugin/Lastova.so");
     module = dlopen((folder() + "Plugin/Lastova.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
+    ASSERT_TRUE(plugin_test::useClockIn(module, &clock));
     open = exported<broker::BrokerOpenFunction>("BrokerOpen");
     http = exported<broker::BrokerHttpFunction>("BrokerHTTP");
     login = exported<broker::BrokerLoginFunction>("BrokerLogin");
@@ -128,6 +132,7 @@ class LastovaTest : public ui_test::TempFolderTest {
 
   void TearDown() override {
     if (login) login(nullptr, nullptr, nullptr, nullptr);
+    plugin_test::useClockIn(module, nullptr);
     if (module) dlclose(module);
     server.stop();
     scriptlib::setTransferSecurity(scriptlib::TransferSecurity{});
@@ -190,6 +195,7 @@ class LastovaTest : public ui_test::TempFolderTest {
   broker::BrokerTradeFunction trade = nullptr;
   broker::BrokerCommandFunction command = nullptr;
   nettest::LocalServer server;
+  plugin_test::DrivenClock clock;
 };
 
 TEST_F(LastovaTest, LogsInAndSumsTheFreeBalanceOfAnAssetListedTwice) {
@@ -464,7 +470,7 @@ TEST_F(LastovaTest, TheTimeIsTheExchangesAndStallsWhileItIsGone) {
   startServer({"--clock-offset", "10800", "--control", control});
   ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
   auto pcNow = [] { return kUnixEpoch + static_cast<double>(::time(nullptr)) / 86400.0; };
-  auto wait = [] { usleep(1100 * 1000); };  // the plug-in asks at most once a second
+  auto wait = [this] { clock.advance(1100); };  // the plug-in asks at most once a second
   double first = 0;
   EXPECT_EQ(brokerTime(&first), 2);
   EXPECT_NEAR((first - pcNow()) * 24, 3, 0.01);

@@ -1,9 +1,11 @@
 // The Mirel plug-in through the real broker host, against the fake forex
 // service of fake_forex_server.py on 127.0.0.1 (HTTPS with a certificate made
-// for the test and trusted through "HttpsCAFile"). Each test copies
-// Plugin/Mirel.so into a program folder of its own, points the plug-in at the
-// fake through its settings file or the environment, and reads what the
-// fake saw from its request log.
+// for the test and trusted through "HttpsCAFile"). Each test copies the
+// plug-in's driven build (tests/plugins/CMakeLists.txt: its clock moved on by
+// the test where the plug-in asks at most once a second) into a program
+// folder of its own as Plugin/Mirel.so, points the plug-in at the fake
+// through its settings file or the environment, and reads what the fake saw
+// from its request log.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -30,6 +32,7 @@
 #include "engine/trades/trade_record.h"
 #include "scriptlib/net/transfer_security.h"
 #include "tests/engine/broker/broker_host_fixture.h"
+#include "tests/plugins/common/driven_clock.h"
 #include "tests/scriptlib/net/server_support.h"
 
 using namespace engine;
@@ -95,7 +98,7 @@ class MirelTest : public engine_test::BrokerHostTest {
     window.answers.secretTexts = {kToken};  // the window keeps its passwords secret
 
     fs::create_directories("Plugin");
-    fs::copy_file(MIREL_PLUGIN, "Plugin/Mirel.so");
+    fs::copy_file(MIREL_DRIVEN_PLUGIN, "Plugin/Mirel.so");
     engine_test::installProgramBrokerHost(folder() + "Plugin");
 
     ASSERT_EQ(nettest::makeCertificate(folder() + "cert.pem", folder() + "key.pem", "IP:127.0.0.1"), "");
@@ -112,6 +115,7 @@ class MirelTest : public engine_test::BrokerHostTest {
   }
 
   void TearDown() override {
+    plugin_test::useClockIn(brokerSlot(0).module, nullptr);
     engine_test::uninstallProgramBrokerHost();
     server.stop();
     scriptlib::setTransferSecurity(scriptlib::TransferSecurity{});
@@ -169,8 +173,15 @@ class MirelTest : public engine_test::BrokerHostTest {
   static F exported(const char* name) {
     return reinterpret_cast<F>(dlsym(brokerSlot(0).module, name));
   }
+  // Moves the clock of the logged-in plug-in on by ms, the driven clock
+  // installed in it first.
+  void advanceClock(double ms) {
+    ASSERT_TRUE(plugin_test::useClockIn(brokerSlot(0).module, &clock));
+    clock.advance(ms);
+  }
 
   nettest::LocalServer server;
+  plugin_test::DrivenClock clock;
   AssetRecord asset{};
   AssetRecord other{};
   ComponentStatus component{};
@@ -727,7 +738,7 @@ TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
   const int before = static_cast<int>(requests().size());
   double t2 = 0;
   for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // BrokerTime asks once a second at most
+    advanceClock(1100);  // BrokerTime asks once a second at most
     EXPECT_EQ(timeCall(&t2), 2);
     EXPECT_DOUBLE_EQ(t2, t1);
   }
@@ -735,7 +746,7 @@ TEST_F(MirelTest, TheTimeIsTheServicesClockAndStandsStillWhileItIsGone) {
 
   // Back: BrokerTime finds the clock an hour on, without a price poll.
   fs::remove(folder() + "away");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  advanceClock(1100);
   const std::time_t before3 = std::time(nullptr);
   double t3 = 0;
   EXPECT_EQ(timeCall(&t3), 2);

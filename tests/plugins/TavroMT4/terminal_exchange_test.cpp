@@ -196,19 +196,15 @@ TEST_F(TerminalExchangeTest, AKilledTerminalIsGoneAndOneStartedAgainIsTakenUp) {
   ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
   first.stop();
 
-  double last = 0;
-  int result = 2, stalled = 0, moved = 0;
-  for (int i = 0; i < 500 && result == 2; ++i, StandIn::pause(10)) {
-    double time = platform::utcNowOle();
-    result = callBrokerTime(&time);
-    if (result != 2) break;
-    moved += last != 0 && time != last;
-    last = time;
-    ++stalled;
+  double stood[2] = {};
+  for (double& time : stood) {
+    time = platform::utcNowOle();
+    EXPECT_EQ(callBrokerTime(&time), 2) << "not gone before the time-out";
   }
-  EXPECT_EQ(moved, 0) << "the killed terminal's time stands still";
-  EXPECT_EQ(result, 0) << "gone";
-  EXPECT_GT(stalled, 1);
+  EXPECT_EQ(stood[0], stood[1]) << "the killed terminal's time stands still";
+  advanceClock(1000);
+  double gone = platform::utcNowOle();
+  EXPECT_EQ(callBrokerTime(&gone), 0) << "gone once its heartbeat stayed away for the time-out";
 
   StandIn& second = startTerminal();
   double time = platform::utcNowOle();

@@ -3,9 +3,10 @@
 // private runtime folder for the bridge files and the broker lock, which the
 // stand-ins inherit; the window's account "Demo" with the account number
 // kAccount and the plug-in chosen; EUR/USD as the asset of the calls; a
-// Trade run's mode, so that waits go on. Stand-ins started by a test are
-// stopped after it, logged out first. The including target defines
-// TERMINAL_STANDIN and MT4_PLUGIN.
+// Trade run's mode, so that waits go on. The host loads the plug-in's driven
+// build, whose clock the test can move on (advanceClock). Stand-ins started
+// by a test are stopped after it, logged out first. The including target
+// defines TERMINAL_STANDIN, MT4_PLUGIN and MT4_DRIVEN_PLUGIN.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "engine/trades/component_status.h"
 #include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/plugins/common/driven_clock.h"
 
 namespace mt4_test {
 
@@ -41,7 +43,7 @@ class TerminalTest : public engine_test::BrokerHostTest {
     window.answers.loginChoice.password = "unused";
     window.answers.secretTexts = {"unused"};  // the window keeps its passwords secret
     window.answers.runMode = engine::kRunModeTrade;  // waits go on while a run is active
-    engine_test::installProgramBrokerHost(std::filesystem::path(MT4_PLUGIN).parent_path().string());
+    engine_test::installProgramBrokerHost(std::filesystem::path(MT4_DRIVEN_PLUGIN).parent_path().string());
     window.answers.pluginFiles["MT4"] = "TavroMT4.so";
     window.answers.brokerName = "MT4";
     std::strcpy(asset.Name, "EUR/USD");
@@ -53,6 +55,7 @@ class TerminalTest : public engine_test::BrokerHostTest {
   }
 
   void TearDown() override {
+    plugin_test::useClockIn(engine::brokerSlot(0).module, nullptr);
     if (window.answers.broker.loggedIn) engine::brokerLoginSequence(engine::kBrokerLogout);
     stopTerminals();
     engine_test::uninstallProgramBrokerHost();
@@ -81,9 +84,16 @@ class TerminalTest : public engine_test::BrokerHostTest {
     engine::brokerLoginSequence(mode);
     return window.answers.broker.loggedIn;
   }
+  // Moves the clock of the plug-in bound for the window's account on by ms,
+  // the driven clock installed in it first.
+  void advanceClock(double ms) {
+    ASSERT_TRUE(plugin_test::useClockIn(engine::brokerSlot(0).module, &clock));
+    clock.advance(ms);
+  }
 
   std::string runtime_;
   std::vector<std::unique_ptr<StandIn>> terminals;
+  plugin_test::DrivenClock clock;
   engine::AssetRecord asset{};
   engine::ComponentStatus component{};
 };

@@ -4,7 +4,9 @@
 // test's own that moves 20 times faster than the real one (each 20 ms wait
 // for window input sleeps 1 ms), so the minutes of an outage and the
 // re-login interval pass in seconds; the terminal's clock is set to the
-// test's start. The terminal's own waits (heartbeat, commands) are real.
+// test's start. The terminal's own waits (heartbeat, commands) are real; the
+// plug-in's clock (its driven build) is moved on where a test waits for its
+// time-out.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -29,6 +31,7 @@
 #include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/engine/run/live_run_fixture.h"
 #include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/plugins/common/driven_clock.h"
 
 using namespace engine;
 using mt4_test::StandIn;
@@ -59,13 +62,14 @@ class TerminalLiveTest : public engine_test::LiveRunTest {
     window.answers.pluginFiles["MT4"] = "TavroMT4.so";
     window.answers.brokerName = "MT4";
     initGlobalState(0);
-    engine_test::installProgramBrokerHost(fs::path(MT4_PLUGIN).parent_path().string());
+    engine_test::installProgramBrokerHost(fs::path(MT4_DRIVEN_PLUGIN).parent_path().string());
     startLiveRun(5, 1.09);
     std::strcpy(asset->PriceSymbol, "EUR/USD");
     clock.speedUp = 20;
   }
   void TearDown() override {
     setEngineClock(nullptr);
+    plugin_test::useClockIn(brokerSlot(0).module, nullptr);
     if (window.answers.broker.loggedIn) brokerLoginSequence(kBrokerLogout);
     terminals.clear();
     engine_test::uninstallProgramBrokerHost();
@@ -88,6 +92,7 @@ class TerminalLiveTest : public engine_test::LiveRunTest {
 
   std::string runtime_;
   std::vector<std::unique_ptr<StandIn>> terminals;
+  plugin_test::DrivenClock pluginSide;  // the clock of the plug-in's host side
 };
 
 // The terminal dies under a running wait: the host shows the broker offline
@@ -112,7 +117,10 @@ TEST_F(TerminalLiveTest, AKilledTerminalIsShownOfflineAndTakenUpAgainWhenItIsBac
   ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
   first.stop();
   double serverTime = 0;
-  for (int i = 0; i < 300 && brokerHost().time(&serverTime) != 0; ++i) StandIn::pause(10);
+  brokerHost().time(&serverTime);  // its last heartbeat seen
+  ASSERT_TRUE(plugin_test::useClockIn(brokerSlot(0).module, &pluginSide));
+  pluginSide.advance(1000);
+  ASSERT_EQ(brokerHost().time(&serverTime), 0) << "gone once its heartbeat stayed away for 1 s";
 
   // The wait: at a minute the terminal starts again; the status line and
   // the prices are watched on every wait.
