@@ -36,6 +36,14 @@ RecordingTradeServices& tradeServicesDouble() {
   static RecordingTradeServices d;
   return d;
 }
+RecordingTradeParts& tradePartsDouble() {
+  static RecordingTradeParts d;
+  return d;
+}
+engine_test::RecordingBroker& brokerDouble() {
+  static engine_test::RecordingBroker d;
+  return d;
+}
 RecordingRunParts& runPartsDouble() {
   static RecordingRunParts d;
   return d;
@@ -51,6 +59,8 @@ void fillEmptyServiceSlots() {
   if (!r.runParts) r.runParts = &runPartsDouble();
   if (!r.assetFacts) r.assetFacts = &assetFactsDouble();
   if (!r.trades) r.trades = &tradeServicesDouble();
+  if (!r.tradeParts) r.tradeParts = &tradePartsDouble();
+  if (!r.broker) r.broker = &brokerDouble();
   engine::installServices(r);
   analysisDouble().calls.clear();
   stateSourcesDouble().calls.clear();
@@ -60,6 +70,8 @@ void fillEmptyServiceSlots() {
   assetFactsDouble().calls.clear();
   tradeServicesDouble().calls.clear();
   tradeServicesDouble().tempTexts = 0;
+  tradePartsDouble().calls.clear();
+  brokerDouble().calls.clear();
 }
 
 namespace {

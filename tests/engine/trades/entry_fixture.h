@@ -78,7 +78,7 @@ class EntryTest : public TradeTest {
     clearTradeLists(3);
     clearAssetMap();
     initGlobalState(0);
-    setTradeParts(nullptr);
+    setTradeParts(&service_doubles::tradePartsDouble());
     clearRecordedMessages();
     prepareRun();
   }

@@ -242,8 +242,9 @@ TEST_F(LiveFillTest, ARefusedOrderIsCancelled) {
   EXPECT_TRUE(runParts_.sounds.empty());
 }
 
-TEST_F(LiveFillTest, WithoutABrokerHostNothingOpens) {
-  setBrokerHost(nullptr);
+TEST_F(LiveFillTest, ABrokerThatAnswersNothingOpensNothing) {
+  engine_test::RecordingBroker silent;
+  setBrokerHost(&silent);
   EXPECT_EQ(enterLong(1), nullptr);
   EXPECT_TRUE(printed("\nError 075: (EUR/USD::L) - can't open 1@1.10000 at 06:00:00"));
 }
@@ -331,7 +332,7 @@ TEST_F(EntryTest, MarketDelayedAndHeldEntries) {
 }
 
 // A trade function that holds the entry at its entry event.
-class HoldingTradeFunction : public TradeParts {
+class HoldingTradeFunction : public service_doubles::RecordingTradeParts {
  public:
   int runTradeFunction(TradeRecord* t, double) override {
     events.push_back(t->Flags & kTradeTmfEvent);
