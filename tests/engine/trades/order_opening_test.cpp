@@ -13,6 +13,7 @@
 #include "engine/run/run_session.h"
 #include "engine/state/run_parts.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/service_doubles.h"
 #include "tests/engine/trades/entry_fixture.h"
@@ -161,6 +162,7 @@ class LiveFillTest : public EntryTest {
   // an offset of 0.1: host 1.1000 = (1.1 - 0.1) / 0.01 = 100 = 10000 cents.
   void goLive() {
     g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+    engine::useExecution(engine::liveExecution());
     eur->SourceFlags |= kSourceCents;
     eur->PriceMultiplier = 0.01;
     eur->PriceOffset = 0.1;
