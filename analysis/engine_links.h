@@ -11,7 +11,7 @@
 // window's view installs (setChartWindowOpener) and become images while none
 // is installed. Without a window the window methods answer nothing (no
 // account, status, lines or viewer; the result line is kept here).
-// runLinks() answers with these unless a test registers its double.
+// Analysis's start installs them as the run links (setRunLinks).
 // GUI thread only.
 #pragma once
 

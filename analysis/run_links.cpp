@@ -1,7 +1,7 @@
-// The registered run links: the engine-backed links, or a test's double.
+// The installed run links: the engine-backed links, or a test's double.
 #include "analysis/run_links.h"
 
-#include "analysis/engine_links.h"
+#include "engine/state/service_record.h"
 
 namespace analysis {
 namespace {
@@ -12,6 +12,9 @@ RunLinks* registered = nullptr;
 
 void setRunLinks(RunLinks* links) { registered = links; }
 
-RunLinks& runLinks() { return registered ? *registered : engineLinks(); }
+RunLinks& runLinks() {
+  if (__builtin_expect(registered == nullptr, 0)) engine::serviceMissing("RunLinks");
+  return *registered;
+}
 
 }  // namespace analysis

@@ -5,8 +5,10 @@
 // collected texts, the script library's CBI, and the main window's result
 // line, status text, quit text, asset selector, message list, progress bar,
 // chart window and chart viewer setting. Nothing else in analysis reaches past
-// GlobalState. The engine-backed links (analysis/engine_links.h) answer
-// unless a test registers its own double. GUI thread only.
+// GlobalState. Analysis's start (attachToEngine, analysis/engine_services.h)
+// installs the engine-backed links (analysis/engine_links.h); a test installs
+// them or its own double. There is no default: a call without installed links
+// ends the program with "service RunLinks not installed". GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -154,7 +156,7 @@ class RunLinks {
   virtual std::string viewerPath() = 0;
 };
 
-// Registers a test's double (null: back to the engine-backed links). Not owned.
+// Installs the links (null: none). Not owned.
 void setRunLinks(RunLinks* links);
 RunLinks& runLinks();
 

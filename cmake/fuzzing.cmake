@@ -22,10 +22,7 @@ function(tavro_fuzz name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  tavro_links_engine(_engine ${F_LIBS})
-  if(_engine)
-    tavro_use_service_doubles(${name})
-  endif()
+  tavro_use_test_services(${name} ${F_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES
     CXX_COMPILER_LAUNCHER "${TAVRO_FUZZ_LAUNCHER};compile"

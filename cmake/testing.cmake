@@ -38,15 +38,15 @@ else()
   set(TAVRO_FUZZ_ENV "")
 endif()
 
-# tavro_links_engine(<out> <libs...>): true when one of the libraries is the
-# engine or links it, directly or through others.
-function(tavro_links_engine out)
+# tavro_links_library(<out> <library> <libs...>): true when one of the
+# libraries is the library or links it, directly or through others.
+function(tavro_links_library out library)
   set(found FALSE)
   set(seen "")
   set(queue ${ARGN})
   while(queue AND NOT found)
     list(POP_FRONT queue lib)
-    if(lib STREQUAL "tavro_engine")
+    if(lib STREQUAL library)
       set(found TRUE)
     elseif(TARGET ${lib} AND NOT lib IN_LIST seen)
       list(APPEND seen ${lib})
@@ -72,16 +72,27 @@ function(tavro_use_service_doubles target)
   target_link_libraries(${target} PRIVATE tavro_service_doubles GTest::gtest)
 endfunction()
 
+# tavro_use_test_services(<target> <libs...>): the service doubles for a
+# target that links the engine, and the engine-backed links of analysis
+# (tests/analysis/installed_links.cpp) for one that links analysis.
+function(tavro_use_test_services target)
+  tavro_links_library(_engine tavro_engine ${ARGN})
+  if(_engine)
+    tavro_use_service_doubles(${target})
+  endif()
+  tavro_links_library(_analysis tavro_analysis ${ARGN})
+  if(_analysis)
+    target_link_libraries(${target} PRIVATE tavro_analysis_links)
+  endif()
+endfunction()
+
 # tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>])
 # DISPLAY runs the test under xvfb-run, for tests that open windows.
 function(tavro_test name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  tavro_links_engine(_engine ${T_LIBS})
-  if(_engine)
-    tavro_use_service_doubles(${name})
-  endif()
+  tavro_use_test_services(${name} ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # GoogleTest's assertions may follow an if without braces (each closes its
   # own else), which GCC's dangling-else warning can't see.

@@ -23,14 +23,7 @@ bool fileExists(const std::string& name) {
 }  // namespace
 
 bool MainWindow::startProgram(const std::vector<std::string>& args) {
-  bool started = false;
-  if (hooks_.startProgram) {
-    started = hooks_.startProgram(args);
-  } else {
-    const int pid = platform::startProcess(args, "", args[0] == kDesktopOpener);
-    platform::reapWhenEnded(pid);
-    started = pid > 0;
-  }
+  const bool started = installed(hooks_.startProgram, "startProgram")(args, args[0] == kDesktopOpener) > 0;
   // The desktop's opener comes with the desktop; a machine with a display
   // but no desktop lacks it, and the line says what to install.
   if (!started) print("\nCan't start " + args[0] + (args[0] == kDesktopOpener ? " - install xdg-utils" : ""));
@@ -78,7 +71,7 @@ void MainWindow::openInEditor(const std::string& file1, const std::string& file2
 // The Edit button: the script, and the asset list of the run when it is not
 // the default one.
 void MainWindow::onEditButton() {
-  if (runMode == engine::kRunModeIdle && hooks_.closeControlPanel) hooks_.closeControlPanel();
+  if (runMode == engine::kRunModeIdle) installed(hooks_.closeControlPanel, "closeControlPanel")();
   std::string assetList;
   const char* listName = engine::g ? engine::g->AssetListName : nullptr;
   if (listName && *listName && std::strcmp(listName, "AssetsFix") != 0)

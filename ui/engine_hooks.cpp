@@ -1,5 +1,5 @@
-// Fills the start-up hooks with the engine's functions. Hooks whose owners are
-// not built yet (sliders, results) stay empty.
+// Fills every start-up hook with the engine's functions, and with the
+// platform's for the program folder and the programs the window starts.
 #include "ui/engine_hooks.h"
 
 #include <cstring>
@@ -13,6 +13,8 @@
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/window_port.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 
 namespace ui {
 
@@ -32,17 +34,27 @@ void tellAssetSelected(const std::string& asset) {
 
 StartupHooks engineStartupHooks() {
   StartupHooks hooks;
+  hooks.enterProgramFolder = [] {
+    platform::enterProgramFolder();
+    return platform::programFolder();
+  };
   hooks.resetTempBuffers = [] { engine::initMemoryTables(); };
   hooks.initRuntimeTables = [] { engine::initRuntime(); };
   hooks.scanBrokerPlugins = [](MainWindow&) { engine::brokerHost().scanPlugins(nullptr); };
-  hooks.print = [](const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
+  hooks.initSliders = [](MainWindow&) {};  // nothing: the engine reads the sliders at each bar
+  hooks.print = [](MainWindow&, const std::string& text) { engine::printMessage(engine::kPrintWindow, "%s", text.c_str()); };
   hooks.loadAssetList = [](const std::string& name, int flags) {
     engine::loadAssetList(name.empty() ? nullptr : name.c_str(), flags);
   };
-  hooks.reportWrongFormat = [](const std::string& file) { engine::reportWrongFormat(file.c_str()); };
+  hooks.reportWrongFormat = [](MainWindow&, const std::string& file) { engine::reportWrongFormat(file.c_str()); };
   hooks.runSession = [](int) { return engine::windowPort() ? engine::runSession() : 1; };
   hooks.stopRun = [] { engine::stopRunForClose(); };
   hooks.endOfRunCleanup = [] { engine::cleanupSession(); };
+  hooks.startProgram = [](const std::vector<std::string>& args, bool discardOutput) {
+    const int pid = platform::startProcess(args, "", discardOutput);
+    platform::reapWhenEnded(pid);
+    return pid;
+  };
   hooks.assetSelected = tellAssetSelected;
   hooks.alertAnswered = [](int answer) {
     engine::g->AlertResult = answer;

@@ -36,11 +36,6 @@ constexpr int kCloseDelayMs = 3000;
 constexpr uint32_t kFirstAppMessage = 0x8000;
 constexpr uint32_t kLastAppMessage = 0x8007;
 
-template <typename F, typename... A>
-void call(const F& f, A&&... args) {
-  if (f) f(std::forward<A>(args)...);
-}
-
 bool readWholeFile(const std::string& name, std::string* content) {
   return platform::readRegularFile(name, content);
 }
@@ -61,14 +56,10 @@ void MainWindow::setCommandLine(const std::vector<std::string>& args) {
 }
 
 bool MainWindow::initMainWindow() {
-  call(hooks_.resetTempBuffers);
+  if (const char* missing = missingStartupHook(hooks_)) startupHookMissing(missing);
+  hooks_.resetTempBuffers();
   attachMainWindow(this);
-  if (hooks_.enterProgramFolder) {
-    programFolder = hooks_.enterProgramFolder();
-  } else {
-    platform::enterProgramFolder();
-    programFolder = platform::programFolder();
-  }
+  programFolder = hooks_.enterProgramFolder();
   if (programFolder.empty() || programFolder.back() != '/') programFolder += '/';
 
   accountBox.reset();
@@ -78,12 +69,12 @@ bool MainWindow::initMainWindow() {
   loadAccountList();
   fillScriptList();
 
-  call(hooks_.initRuntimeTables);
-  call(hooks_.scanBrokerPlugins, *this);
+  hooks_.initRuntimeTables();
+  hooks_.scanBrokerPlugins(*this);
 
   loadSettings(*this);
   initSliders();
-  call(hooks_.loadAssetList, assetListName, engine::kListFillBox);
+  hooks_.loadAssetList(assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
   // A mistyped option must not start a run that was not meant (a Test for a
@@ -198,7 +189,7 @@ int MainWindow::runCommandRequest(int request) {
   runMode = request;
   if (request == engine::kRunModeTrade) updateButtons();
   ++sessionDepth_;
-  int status = hooks_.runSession ? hooks_.runSession(request) : 1;
+  int status = installed(hooks_.runSession, "runSession")(request);
   --sessionDepth_;
   runMode = engine::kRunModeIdle;
   lastButton = request;
@@ -209,7 +200,7 @@ int MainWindow::runCommandRequest(int request) {
 void MainWindow::selectAsset(int index) {
   if (!assetBox.select(index)) return;
   assetName = assetBox.text();
-  call(hooks_.assetSelected, assetName);
+  installed(hooks_.assetSelected, "assetSelected")(assetName);
 }
 
 bool MainWindow::pumpMessages(bool update) {
@@ -246,8 +237,8 @@ void MainWindow::deliverPostedMessages() {
       posted_.pop_front();
       postedCount_.store(posted_.size(), std::memory_order_release);
     }
-    if (m.message >= kFirstAppMessage && m.message <= kLastAppMessage && hooks_.appMessage)
-      hooks_.appMessage(m.message, m.wParam, m.lParam, m.time);
+    if (m.message >= kFirstAppMessage && m.message <= kLastAppMessage)
+      installed(hooks_.appMessage, "appMessage")(m.message, m.wParam, m.lParam, m.time);
   }
 }
 
@@ -257,21 +248,16 @@ void MainWindow::destroyWindow() {
   closeRequested_ = true;
   if (runMode != engine::kRunModeIdle) {
     runMode = engine::kRunModeIdle;
-    call(hooks_.stopRun);
+    installed(hooks_.stopRun, "stopRun")();
   } else {
-    call(hooks_.endOfRunCleanup);
+    installed(hooks_.endOfRunCleanup, "endOfRunCleanup")();
   }
   bool commandRunEnds =
       (commandRunRequest != 0 || (commandRunCancelled && layer_->isConsole())) && !stay;
   if (!commandRunEnds && coreNumber <= 1 && !shiftedWindow) saveSettings(*this);
 }
 
-void MainWindow::print(const std::string& text) {
-  if (hooks_.print)
-    hooks_.print(text);
-  else
-    printToMessageList(text);
-}
+void MainWindow::print(const std::string& text) { installed(hooks_.print, "print")(*this, text); }
 
 void MainWindow::printToMessageList(const std::string& text) {
   size_t p = 0;
@@ -346,7 +332,7 @@ void MainWindow::showAlertBox(bool show, const std::string& text) {
 }
 
 void MainWindow::answerAlert(bool ok) {
-  call(hooks_.alertAnswered, ok ? 1 : -1);
+  installed(hooks_.alertAnswered, "alertAnswered")(ok ? 1 : -1);
   alert.shown = false;
 }
 
@@ -448,12 +434,7 @@ void MainWindow::loadAccountList() {
   AccountListResult list = parseAccountList(text);
   for (const std::string& name : list.names) accountBox.add(name);
   accounts = std::move(list.accounts);
-  if (list.wrongFormat) {
-    if (hooks_.reportWrongFormat)
-      hooks_.reportWrongFormat(fileName);
-    else
-      print("\nError 064: " + fileName + " wrong format");
-  }
+  if (list.wrongFormat) installed(hooks_.reportWrongFormat, "reportWrongFormat")(*this, fileName);
 }
 
 void MainWindow::reloadAccountList() {
@@ -517,7 +498,7 @@ void MainWindow::applyAccountChoice() {
   accountCurrency = r.currency;
   accountId = std::strcmp(r.accountId, "0") != 0 ? r.accountId : "";
   assetListName = r.assetList[0] ? r.assetList : "AssetsFix";
-  call(hooks_.loadAssetList, assetListName, engine::kListFillBox | engine::kListSelectFirst);
+  installed(hooks_.loadAssetList, "loadAssetList")(assetListName, engine::kListFillBox | engine::kListSelectFirst);
   if (static_cast<unsigned char>(r.plugin[0]) > ' ') {
     std::string file = r.plugin;
     if (file.find('.') == std::string::npos) file += ".so";

@@ -51,7 +51,8 @@ inline constexpr int kCopiedMessageLines = 12;
 
 class MainWindow {
  public:
-  // The layer must outlive the window.
+  // The layer must outlive the window. Hooks left empty end the program when
+  // the window starts or calls them (ui/startup_hooks.h).
   explicit MainWindow(platform::WindowLayer* layer, StartupHooks hooks = {});
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
@@ -60,9 +61,10 @@ class MainWindow {
   // The program's arguments (args[0] is the program itself); parsed at start.
   void setCommandLine(const std::vector<std::string>& args);
 
-  // The start of the window: working folder, account list, script list,
-  // engine tables, settings, command line, banner; then the command-line run
-  // when one was asked for. Always true.
+  // The start of the window: first the check that every start-up hook is
+  // installed (an empty one ends the program with its name), then working
+  // folder, account list, script list, engine tables, settings, command line,
+  // banner; then the command-line run when one was asked for. Always true.
   bool initMainWindow();
 
   // Dispatches pending window events once; with update, first refreshes the

@@ -334,8 +334,7 @@ void MainWindow::onActionSelect(int index) {
     // "program!arguments": started beside the program, not waited for.
     std::vector<std::string> args = splitArguments(entry.substr(bang + 1));
     args.insert(args.begin(), trimBlanks(entry.substr(0, bang)));
-    const int pid = hooks_.startProgram ? (hooks_.startProgram(args) ? 1 : 0) : platform::startProcess(args);
-    if (!hooks_.startProgram && pid > 0) platform::reapWhenEnded(pid);
+    installed(hooks_.startProgram, "startProgram")(args, false);
   } else {
     // The entry is a command line behind a placeholder program word, which
     // the parser passes over (it never selects a script).
@@ -354,11 +353,8 @@ void MainWindow::onActionSelect(int index) {
 int MainWindow::startNewInstance(const std::vector<std::string>& args) {
   std::vector<std::string> command{platform::programPath()};
   command.insert(command.end(), args.begin(), args.end());
-  if (hooks_.startProgram) return hooks_.startProgram(command) ? 1 : 0;
-  const int pid = platform::startProcess(command, "", true);
-  if (pid <= 0) return 0;
-  platform::reapWhenEnded(pid);
-  return pid;
+  const int pid = installed(hooks_.startProgram, "startProgram")(command, true);
+  return pid > 0 ? pid : 0;
 }
 
 int MainWindow::startTrainProcess() {

@@ -57,8 +57,8 @@ void MainWindow::selectScript(int index) {
   scriptName = scriptBox.text();
   scriptChanged = true;
   if (!scriptName.empty()) setCaption(title + " - " + scriptName);
-  if (hooks_.closeControlPanel) hooks_.closeControlPanel();
-  if (hooks_.loadAssetList) hooks_.loadAssetList(assetListName, engine::kListFillBox);
+  installed(hooks_.closeControlPanel, "closeControlPanel")();
+  installed(hooks_.loadAssetList, "loadAssetList")(assetListName, engine::kListFillBox);
   if (scriptName == kNewScriptEntry) {
     openInEditor("", "");
   } else if (scriptName == kChangeFolderEntry) {

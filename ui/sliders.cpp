@@ -53,7 +53,7 @@ void MainWindow::initScriptSliders() {
   for (int n = 1; n < kSliderRows; ++n) sliders[n].moveTo(0);
   const char* names[kSliderRows] = {"", "Slider1", "Slider2", "Slider3"};
   for (int n = 1; n < kSliderRows; ++n) setSliderControl(n, 0, 0, 100, names[n], "");
-  if (hooks_.initSliders) hooks_.initSliders(*this);
+  installed(hooks_.initSliders, "initSliders")(*this);
 }
 
 void MainWindow::setSliderControl(int number, int position, int minimum, int maximum, const std::string& label,

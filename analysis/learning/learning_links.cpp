@@ -1,4 +1,5 @@
-// The engine-backed learning links, and the double a test registers instead.
+// The engine-backed learning links, and the installed links (these, or a
+// test's double).
 #include "analysis/learning/learning_links.h"
 
 #include "analysis/learning/optimize.h"
@@ -11,6 +12,7 @@
 #include "engine/run/run_session.h"
 #include "engine/state/compiler_services.h"
 #include "engine/state/global_state.h"
+#include "engine/state/service_record.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/trade_operations.h"
 
@@ -58,7 +60,10 @@ class EngineLearningLinks final : public LearningLinks {
 
 void setLearningLinks(LearningLinks* links) { registered = links; }
 
-LearningLinks& learningLinks() { return registered ? *registered : engineLearningLinks(); }
+LearningLinks& learningLinks() {
+  if (__builtin_expect(registered == nullptr, 0)) engine::serviceMissing("LearningLinks");
+  return *registered;
+}
 
 LearningLinks& engineLearningLinks() {
   static EngineLearningLinks links;

@@ -3,8 +3,11 @@
 // trade engine and the time frames, the argument layout that the script
 // run-time records for a variable-argument call, the script's `neural` entry,
 // the exports of the compiled rules image and the optimiser's current
-// parameter values. The engine-backed links (engineLearningLinks) answer
-// unless a test registers its own double. GUI thread only.
+// parameter values. Analysis's start (attachToEngine, analysis/
+// engine_services.h) installs the engine-backed links (engineLearningLinks); a
+// test installs them or its own double. There is no default: a call without
+// installed links ends the program with "service LearningLinks not
+// installed". GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +40,7 @@ class LearningLinks {
   virtual int parameterValues(const double** values) = 0;
 };
 
-// Registers a test's double (null: back to the engine-backed links). Not owned.
+// Installs the links (null: none). Not owned.
 void setLearningLinks(LearningLinks* links);
 LearningLinks& learningLinks();
 

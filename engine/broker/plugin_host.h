@@ -19,7 +19,7 @@
 
 namespace engine {
 
-class PluginBrokerHost : public BrokerHost {
+class PluginBrokerHost final : public BrokerHost {
  public:
   int login(int mode) override;
   void unloadBroker() override;
@@ -48,8 +48,8 @@ class PluginBrokerHost : public BrokerHost {
   void readTradeStatus(int mode) override;
 };
 
-// Registers the plug-in host as the engine's broker host (null-safe to call
-// twice); uninstall returns to the stand-in and frees every plug-in.
+// Puts the plug-in host in the service record as the broker host (safe to
+// call twice); uninstall empties the slot and frees every plug-in.
 void installPluginBrokerHost();
 void uninstallPluginBrokerHost();
 

@@ -41,6 +41,7 @@
 #include "engine/state/version.h"
 #include "engine/state/window_port.h"
 #include "engine/state/service_record.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
@@ -339,6 +340,7 @@ void setModeAndTitle(WindowPort& w) {
     g->RunState |= kRunTest;
     if (w.runMode() == kRunModeReplay) g->ModeFlags |= kModeSingleStep;
   }
+  useExecution(w.runMode() == kRunModeTrade ? liveExecution() : simulatedExecution());
   w.setCaption(title);
 }
 

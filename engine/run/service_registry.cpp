@@ -11,6 +11,7 @@
 #include "engine/assets/asset_services.h"
 #include "engine/core/asset_facts.h"
 #include "engine/assets/run_setup.h"
+#include "engine/broker/broker_host.h"
 #include "engine/core/lookback.h"
 #include "engine/core/series.h"
 #include "engine/linkage/compiled_code_files.h"
@@ -22,6 +23,7 @@
 #include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_lists.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_services.h"
 #include "platform/sound.h"
 
@@ -58,6 +60,8 @@ const char* missingService() {
   if (!r.runParts) return "RunParts";
   if (!r.assetFacts) return "AssetFacts";
   if (!r.trades) return "TradeServices";
+  if (!r.tradeParts) return "TradeParts";
+  if (!r.broker) return "BrokerHost";
   return nullptr;
 }
 
@@ -86,6 +90,12 @@ const AssetFacts& assetFacts() { return filled(installedRecord.assetFacts, "Asse
 
 void setTradeServices(TradeServices* services) { installedRecord.trades = services; }
 TradeServices& tradeServices() { return filled(installedRecord.trades, "TradeServices"); }
+
+void setTradeParts(TradeParts* parts) { installedRecord.tradeParts = parts; }
+TradeParts& tradeParts() { return filled(installedRecord.tradeParts, "TradeParts"); }
+
+void setBrokerHost(BrokerHost* host) { installedRecord.broker = host; }
+BrokerHost& brokerHost() { return filled(installedRecord.broker, "BrokerHost"); }
 
 int EngineRunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
 

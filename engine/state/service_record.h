@@ -1,8 +1,9 @@
 // The one record of the services that the engine reaches outside itself:
 // analysis, the window's state sources and asset services, the compiler, the
 // run seams of the script library, the facts of assets and components that the
-// series and market-hour code reads, and the script library's texts for the
-// trade engine. The program's main
+// series and market-hour code reads, the script library's texts and the trade
+// parts (exits, trade functions, hedging, contracts) for the trade engine, and
+// the broker host. The program's main
 // installs every slot before the main window runs (each slot's setter, e.g.
 // setAnalysisServices, writes its slot); tests fill it with the recording
 // doubles of tests/engine/service_doubles.h. A slot has no default: a run
@@ -20,6 +21,8 @@ class CompilerServices;
 class RunParts;
 class AssetFacts;
 class TradeServices;
+class TradeParts;
+class BrokerHost;
 
 struct ServiceRecord {
   AnalysisServices* analysis = nullptr;
@@ -29,6 +32,8 @@ struct ServiceRecord {
   RunParts* runParts = nullptr;
   AssetFacts* assetFacts = nullptr;
   TradeServices* trades = nullptr;
+  TradeParts* tradeParts = nullptr;
+  BrokerHost* broker = nullptr;
 };
 
 // The installed record. Written only through installServices and the slots'

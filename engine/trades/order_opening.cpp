@@ -9,7 +9,6 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
 #include "engine/broker/broker_host.h"
-#include "engine/broker/broker_units.h"
 #include "engine/core/dates.h"
 #include "engine/core/flags.h"
 #include "engine/core/script_time.h"
@@ -19,8 +18,8 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
-#include "engine/state/run_parts.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_record.h"
@@ -31,9 +30,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kFirstComboLeg = 0x200;
 constexpr uint32_t kDetailFlag = 0x4;  // OptionFlags: verbosity 4 and above
-constexpr double kMinBrokerStop = 0.1;  // of a PIP
 
 std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
 std::string clockText(double time) { return strdate("%H:%M:%S", time); }
@@ -86,91 +83,6 @@ bool setLevels(TradeRecord* t) {
   return true;
 }
 
-// Step 9: the simulated fill.
-void simulatedFill(TradeRecord* t) {
-  t->Id = newSimTradeId(1);
-  if (isTrainRun() || tradeIsOption(t)) return;
-  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return;
-  const double moved = tradeSlippage(t, 0);
-  double s = moved;
-  if (t->EntryLimit > 0) s += t->EntryPrice - t->EntryLimit;
-  if (tradeIsLong(t)) s = -s;
-  t->Slippage += static_cast<float>(static_cast<double>(t->Units) * t->Lots * s);
-  t->EntryPrice = static_cast<float>(t->EntryPrice + moved);
-  if (AssetRecord* a = tradeAsset(t)) a->Price = t->EntryPrice;
-}
-
-// The stop distance sent with a live order, in host units.
-double brokerStopDistance(const TradeRecord* t) {
-  const AssetRecord* a = tradeAsset(t);
-  double stop = 0;
-  if (!testFlag(static_cast<int>(kModeNfa))) {
-    stop = std::fabs(t->StopDistance * g->StopFactor);
-    if (stop > 0) stop = std::max(stop, a->PIP * kMinBrokerStop);
-  }
-  if (tradeIsPool(t) && g->PoolStop > 0) stop = t->EntryPrice * g->PoolStop;
-  return stop;
-}
-
-// Step 10: the live fill. False when the trade was not opened (cancelled, or
-// kept pending by its trade function); *partial tells a partial fill.
-bool liveFill(TradeRecord* t, double time, bool* partial) {
-  AssetRecord* a = tradeAsset(t);
-  const double stop = brokerStopDistance(t);
-  const double brokerStop = brokerDistanceFromHost(a, stop);
-  double brokerPrice = brokerLevelFromHost(a, t->EntryPrice);
-  int fill = t->Lots;
-  int id;
-  if (!entryPoints.order) {
-    if ((t->ContractKind & kComboLegMask) == kFirstComboLeg)
-      brokerHost().command(a, kBrokerComboLegs, tradeParts().comboLegs());
-    const double limit = a->EntryLimit > 0 ? brokerLevelFromHost(a, a->EntryLimit) : 0;
-    id = brokerHost().buy(t, brokerStop, limit, &brokerPrice, &fill);
-  } else {
-    enterTradeComponent(t);
-    id = callOrderFunction(1, t) ? newSimTradeId(1) : 0;
-    restoreComponent();
-    brokerPrice = 0;
-  }
-  if (id == 0) {
-    if (tradeParts().retryOrderByTmf(t, time, 0)) return false;
-    const int size = t->Lots * (tradeIsOption(t) ? a->ContractMultiplier : 1);
-    char text[kMessageSize];
-    int used = std::snprintf(text, sizeof text, "\nError 075: %s - can't open %i@%s", strtr(t),
-                             size, priceText(t->EntryPrice).c_str());
-    if (brokerStop != 0 && used < kMessageSize)
-      used += std::snprintf(text + used, sizeof text - used, " Stop %s",
-                            priceText(brokerStop).c_str());
-    if (used < kMessageSize)
-      std::snprintf(text + used, sizeof text - used, " at %s", clockText(time).c_str());
-    printMessage(kPrintTradeLine, "%s", text);
-    g->PendingCount -= 1;
-    cancelTradeRecord(t, kTradeRemoved);
-    return false;
-  }
-  t->Id = id;
-  if (fill != 0) {
-    t->Flags &= ~kTradeNotFilled;
-    if (fill < t->Lots) {
-      t->Lots = fill;
-      *partial = true;
-    }
-  }
-  const double requested = t->EntryLimit > 0 ? t->EntryLimit : t->EntryPrice;
-  double filled = t->EntryPrice;
-  if (brokerPrice != 0) {
-    const bool bid = brokerPrice < 0 || !tradeIsLong(t);
-    filled = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
-  }
-  // A long that fills above the requested price, or a short below it, loses.
-  double s = requested - filled;
-  if (!tradeIsLong(t)) s = -s;
-  t->Slippage += static_cast<float>(static_cast<double>(t->Units) * t->Lots * s);
-  t->EntryPrice = static_cast<float>(filled);
-  runParts().playSound("trade.wav");
-  return true;
-}
-
 // Step 15: the trade line.
 void printTradeLine(const TradeRecord* t, double time, bool partial) {
   if (!tradeLineWanted()) return;
@@ -202,7 +114,7 @@ void printTradeLine(const TradeRecord* t, double time, bool partial) {
       add(" %s%s%s%s", t->TakeProfit > 0 ? "p" : "", t->TrailLevel > 0 ? "t" : "",
           t->TrailLock > 0 ? "l" : "", t->TrailStep > 0 ? "s" : "");
     }
-    const bool bid = (!isTradeRun() && (g->FillMode & kFillDelayed)) || verbosityLevel() >= 2;
+    const bool bid = execution().delayedFills() || verbosityLevel() >= 2;
     if (!tradeIsLong(t) && bid) add(" Bid %s", priceText(t->EntryPrice - t->Spread).c_str());
   }
   add(" at %s", clockText(time).c_str());
@@ -249,7 +161,7 @@ void countOpenedTrade(TradeRecord* t, double commission, double time) {
     else
       g->OpenShortCount += 1;
     g->Stats.CommissionSum -= commission;
-    if (isTradeRun() || !(g->FillMode & kFillDelayed)) {
+    if (!execution().delayedFills()) {
       if (t->Profit >= 0)
         g->WinValue += t->Profit;
       else
@@ -309,7 +221,7 @@ int checkEntryHit(TradeRecord* t, double time, double price, double high, double
 int openTrade(TradeRecord* t, double price, double time) {
   forgetValuedPass();
   g->StatusFlags &= ~(kStatusStep | kStatusRunOn);
-  if ((!isTradeRun() && (g->FillMode & kFillDelayed)) || (price > 0 && t->EntryLimit == 0))
+  if (execution().delayedFills() || (price > 0 && t->EntryLimit == 0))
     t->EntryPrice = static_cast<float>(price);
   if (!tradeIsOption(t)) tradeParts().closeOppositeTrades(t->Component, t->EntryPrice, time, 0);
   if (!(t->Flags & kTradePending)) return 1;
@@ -320,11 +232,9 @@ int openTrade(TradeRecord* t, double price, double time) {
   }
   if (!setLevels(t)) return 0;
 
+  // Step 9 or 10: the simulated or the broker's fill.
   bool partial = false;
-  if (!isTradeRun() || tradeIsPhantom(t) || t->Lots < 1)
-    simulatedFill(t);
-  else if (!liveFill(t, time, &partial))
-    return 0;
+  if (!execution().fillEntry(t, time, &partial)) return 0;
 
   AssetRecord* a = tradeAsset(t);
   t->Price = t->EntryPrice;

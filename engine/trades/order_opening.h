@@ -1,8 +1,9 @@
 // Opening an order: `checkEntryHit` decides whether a pending entry is to be
 // opened now, `openTrade` turns the pending trade into an open one. The
 // opening converts the stop, take-profit and trail distances into price
-// levels, fills the trade in the simulation or sends the order through the
-// broker calls (or the script's `order` function), books fill, slippage,
+// levels, fills the trade through the run's execution (engine/trades/
+// execution.h: simulated, or the broker's order or the script's `order`
+// function), books fill, slippage,
 // spread and commission, counts the trade in its component and in the run,
 // and prints the trade line. GUI thread only; nothing throws.
 #pragma once

@@ -25,6 +25,7 @@
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -115,7 +116,7 @@ std::string clockText(double time) { return strdate("%H:%M:%S", time); }
 bool passesSkipChecks(Entry& e) {
   if (!e.asset) return false;
   if (e.pool) return !isLookBack();
-  if (!isTradeRun() && (g->FillMode & kFillDelayed)) {
+  if (execution().delayedFills()) {
     if (runStopped()) return false;
     if (e.time == 0) e.time = g->LastQuoteTime;
     return true;
@@ -381,10 +382,9 @@ TradeRecord* createTrade(Entry& e) {
 // Step 14: the time of a delayed entry (0 = none).
 double delayedEntryTime(const Entry& e) {
   const double delay = std::fabs(g->OrderDelay) / kSecondsPerDay;
-  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return delay + g->LastQuoteTime;
-  const bool delayed = isTradeRun() || testFlag(static_cast<int>(kModeTicks)) ||
-                       std::fabs(g->OrderDelay) > g->BarPeriod * 60;
-  if (!e.pool && g->OrderDelay != 0 && delayed) return e.time + delay;
+  Execution& x = execution();
+  if (x.delayedFills()) return delay + g->LastQuoteTime;
+  if (!e.pool && g->OrderDelay != 0 && x.entriesWaitOrderDelay()) return e.time + delay;
   return 0;
 }
 
@@ -458,7 +458,7 @@ TradeRecord* enterCore(Entry& e) {
   storeContract(e, t);
   if (g->StatusFlags & kStatusInTick) t->Flags2 |= kTrade2InTmf;
 
-  if (!isTradeRun() && g->FillMode >= 3) return t;
+  if (execution().fillsAtNextBar()) return t;
   if (!checkEntryHit(t, e.time, e.price, e.price, e.price)) {
     if (diagnosticsMode()) printMessage(kPrintDiagOnly, " - pending");
     return t;

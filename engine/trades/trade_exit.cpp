@@ -10,7 +10,6 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
-#include "engine/broker/broker_units.h"
 #include "engine/core/checks.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
@@ -21,9 +20,8 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
-#include "engine/state/entry_points.h"
 #include "engine/trades/component_status.h"
-#include "engine/trades/order_opening.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/result_booking.h"
 #include "engine/trades/trade_functions.h"
 #include "engine/trades/trade_lists.h"
@@ -60,73 +58,6 @@ const char* exitWord(const TradeRecord* t, uint32_t& reason) {
   return tradeIsLong(t) ? "Sell" : "Cover";
 }
 
-// The exit order of a live trade. False when it was not closed (the trade
-// function keeps the order pending, or the broker refused); *lots becomes
-// the lots the broker closed, *price the fill.
-bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit) {
-  AssetRecord* a = tradeAsset(t);
-  const int oldId = t->Id;
-  int id;
-  int filled = 0;
-  double brokerPrice = 0;
-  if (entryPoints.order) {
-    saveComponent();
-    enterTradeComponent(t);
-    id = callOrderFunction(2, t);
-    restoreComponent();
-  } else {
-    // What the broker holds is what can be closed: a part closed outside
-    // the program was booked by the update.
-    updateTradeFromBroker(t);
-    *lots = std::min(*lots, t->Lots);
-    const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
-    id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);
-  }
-  if (id == 0) {
-    if (retryOrderByTmf(t, time, 1)) return false;
-    const int size = tradeIsOption(t) && a ? a->ContractMultiplier : 1;
-    printMessage(kPrintTradeLine, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,
-                 priceText(*price).c_str(), clockText(time).c_str());
-    g->FailedExits += 1;
-    if (tradeIsOption(t)) t->Flags &= ~kTradeExitRequested;
-    if (fullExit) t->Flags |= kTradeExitFailed;
-    return false;
-  }
-  if (filled != 0 && filled != *lots) *lots = filled;
-  if (id != oldId) {
-    t->Id = id;
-    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
-  }
-  if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
-  t->Flags &= ~kTradeNotFilled;
-  if (brokerPrice != 0 && a) {
-    const bool bid = brokerPrice < 0 || tradeIsLong(t);
-    *price = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
-  }
-  double reference = t->Price;
-  if (t->Flags & kTradeStop) reference = t->StopLevel;
-  if (t->Flags & kTradeTarget) reference = t->TakeProfit;
-  double d = reference - *price;
-  if (!tradeIsLong(t)) d = -d;
-  t->Slippage += static_cast<float>(d * t->Units * *lots);
-  return true;
-}
-
-// The simulated exit slippage of a non-option trade; the price moves by it.
-void simulatedExit(TradeRecord* t, uint32_t reason, int lots, double* price) {
-  if (tradeIsOption(t)) return;
-  const double s = tradeSlippage(t, 1);
-  const uint32_t marks = t->Flags | reason;
-  double d = s;
-  if (marks & kTradeStop)
-    d = *price - t->StopLevel + s;
-  else if (marks & kTradeTarget)
-    d = *price - t->TakeProfit + s;
-  if (!tradeIsLong(t)) d = -d;
-  t->Slippage += static_cast<float>(d * t->Units * lots);
-  *price += s;
-}
-
 // The exit line's text, printed as a trade line.
 void printExitText(const TradeRecord* t, const char* word, uint32_t reason, bool partial, int lots,
                    double price, double result, double time) {
@@ -149,7 +80,7 @@ void printExitText(const TradeRecord* t, const char* word, uint32_t reason, bool
     add("\n%s %s%s %i@%s: %s", strtr(t), word, partial ? " %" : "", lots, priceText(price).c_str(),
         signedResult.c_str());
   }
-  const bool bid = verbosityLevel() >= 2 || (!isTradeRun() && (g->FillMode & kFillDelayed));
+  const bool bid = verbosityLevel() >= 2 || execution().delayedFills();
   if (bid && tradeIsLong(t)) {
     add(" Bid %s", priceText(price - t->Spread).c_str());
     if (tradeIsOption(t)) add(" Unl %s", priceText(a ? a->Price : 0).c_str());
@@ -259,14 +190,8 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   bool partial = lots > 0 && lots < t->Lots && !binary;
   if (!partial) lots = t->Lots;
 
-  const bool liveRoad = isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0 &&
-                        !(reason & (kTradeClosed | kTradeCancelled));
-  if (liveRoad) {
-    if (!liveExit(t, &lots, &price, time, !partial)) return 0;
-    partial = lots < t->Lots;
-  } else if (!isTrainRun() && (isTradeRun() || !(g->FillMode & kFillDelayed))) {
-    simulatedExit(t, reason, lots, &price);
-  }
+  if (!execution().fillExit(t, reason, &lots, &price, time, !partial)) return 0;
+  partial = lots < t->Lots;
 
   t->ExitBar = g->CurrentBar;
   if (!partial) t->Flags |= reason;
@@ -332,7 +257,7 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
   const double price = tradeCurrentPrice(t);
 
   if (limit == 0) {
-    if ((isTradeRun() || !(g->FillMode & kFillDelayed)) && isMarketClosed(time, 0, a, kMarketLevel)) {
+    if (!execution().delayedFills() && isMarketClosed(time, 0, a, kMarketLevel)) {
       if (verbosityLevel() >= 3)
         printMessage(kPrintTradeLine, "\nCan't exit %s outside market hours", strtr(t));
       return 0;
@@ -361,11 +286,11 @@ int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
       return 1;
     }
     t->Flags |= kTradeExitRequested;
-    if (!isTradeRun() && (g->FillMode & kFillDelayed)) {
+    if (execution().delayedFills()) {
       t->ExitTime = std::fabs(g->OrderDelay) / kSecondsPerDay + time;
       return 1;
     }
-    if (isTradeRun() || g->FillMode < 3) closeTrade(t, price, time, 0, reason, lots);
+    if (!execution().fillsAtNextBar()) closeTrade(t, price, time, 0, reason, lots);
     return 1;
   }
   if (tradeIsLong(t))
@@ -425,12 +350,7 @@ int cancelTrade(int id) {
   return 1;
 }
 
-int contractExercise(TradeRecord* t, double price) {
-  if (isTradeRun()) return tradeParts().exerciseAtBroker(t);
-  const int r = exitTrades(t, price, 0, kTradeExercised);
-  if (r == 1 && !g->AssetLoop) purgeOpenList();
-  return r;
-}
+int contractExercise(TradeRecord* t, double price) { return execution().exercise(t, price); }
 
 void closeAllTrades() {
   const bool live = isTradeRun();
@@ -459,7 +379,7 @@ void closeAllTrades() {
 void closeOppositeTrades(ComponentStatus* c, double price, double time, int closedFlag) {
   if (!c || g->TradeMode >= 2) return;
   if (!isTrainRun() && (g->TradeMode & kTradeModeVirtualHedging) && g->Lots >= 0) return;
-  if (!isTradeRun() && (g->FillMode & kFillDelayed)) return;
+  if (execution().delayedFills()) return;
   const bool shortSide = (c->Flags & kComponentShort) != 0;
   const size_t n = openTrades().size();
   for (size_t i = 0; i < n && i < openTrades().size(); ++i) {

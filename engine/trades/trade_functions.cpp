@@ -5,16 +5,14 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
-#include "engine/broker/broker_units.h"
 #include "engine/core/bar_time.h"
-#include "engine/core/flags.h"
 #include "engine/core/script_time.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
-#include "engine/state/run_parts.h"
 #include "engine/trades/order_opening.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
@@ -139,7 +137,6 @@ void expireGtcOrder(TradeRecord* t, double time) {
 
 void trailTrade(TradeRecord* t, double time) {
   if (!trailMoveDue(t)) return;
-  AssetRecord* a = tradeAsset(t);
   if (tradeLineWanted()) {
     AnalysisServices& f = analysisServices();
     const std::string entry = f.formatPrice(t->EntryPrice, 0);
@@ -147,15 +144,7 @@ void trailTrade(TradeRecord* t, double time) {
     printMessage(kPrintTradeLine, "\n%s Trail %i@%s Stop %s at %s", strtr(t), t->Lots, entry.c_str(),
                  stop.c_str(), strdate("%H:%M:%S", time));
   }
-  const bool live = isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0;
-  if (t->StopLevel > 0 && live && a) {
-    runParts().playSound("trail.wav");
-    if (!testFlag(static_cast<int>(kModeNfa)) && g->StopFactor > 0) {
-      double level = (t->StopLevel - a->Price) * std::fabs(g->StopFactor) + a->Price;
-      if (tradeIsLong(t)) level -= a->Spread;
-      brokerHost().stop(t, brokerLevelFromHost(a, level));
-    }
-  }
+  execution().stopMoved(t);
   t->BrokerStop = t->StopLevel;
 }
 

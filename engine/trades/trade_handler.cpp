@@ -21,6 +21,7 @@
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/order_opening.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_functions.h"
@@ -153,9 +154,9 @@ void walkTicks(TradeRecord* t, AssetRecord* a) {
   restoreBarPrices(a);
 }
 
-// A live exit that failed is retried after min(attempts, 30) minutes, and
-// given up after 110 attempts.
-void retryFailedExit(TradeRecord* t, double time) {
+}  // namespace
+
+void retryFailedLiveExit(TradeRecord* t, double time) {
   const double n = std::min(t->CloseAttempts, static_cast<double>(kMostRetryMinutes));
   const double minutes = (time - t->LastCloseTime) * kMinutesPerDay;
   if (n <= std::floor(minutes)) {
@@ -175,6 +176,8 @@ void retryFailedExit(TradeRecord* t, double time) {
   }
 }
 
+namespace {
+
 // Steps 5 to 10 of the handler for an open trade.
 void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode) {
   AssetRecord* a = tradeAsset(t);
@@ -183,10 +186,7 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
     closeTrade(t, t->Price, time, closedFlag, kTradeClosed, 0);
     return;
   }
-  if (isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0 && (t->Flags & kTradeExitFailed)) {
-    retryFailedExit(t, time);
-    return;
-  }
+  if (execution().retryFailedExit(t, time)) return;
   if ((t->Flags & (kTradeExitRequested | kTradeExitByTmf)) &&
       !isMarketClosed(time, closedFlag, a, kExitMarket)) {
     diag(" sold in next bar");
@@ -218,35 +218,6 @@ void handleOpenTrade(TradeRecord* t, double time, int closedFlag, uint32_t mode)
     if (keyOf(time, closedFlag) != last) brokerHost().saveTradeStatus();
   }
   lastHourCall = LastHourCall{time, closedFlag, true};
-}
-
-// Margin call (simulation): the trade is closed when the account can no
-// longer carry the margin at the step's worst price.
-bool marginCall(TradeRecord* t, double high, double low, double time, int closedFlag) {
-  const AssetRecord* a = tradeAsset(t);
-  if (isTrainRun() || g->Capital == 0 || !a || !(a->Leverage > 1)) {
-    // The extremes count for the excursions only: the valuation at the close
-    // that follows sets price, rollover and profit.
-    updateTradeExcursion(t, low, time);
-    if (high != low) updateTradeExcursion(t, high, time);
-    return false;
-  }
-  const double p0 = t->Profit;
-  const double atLow = updateTradeValue(t, low, kValueNormal, time);
-  const double atHigh = high != low ? updateTradeValue(t, high, kValueNormal, time) : atLow;
-  const double equity = g->WinValue + g->Stats.GrossWin - g->Stats.GrossLoss - g->LossValue +
-                        std::min(atLow, atHigh) - p0;
-  if (!(g->Capital > 0 && g->Capital - g->MarginSum + equity < 0)) return false;
-  if (!(g->RunState & kRunMarginCall)) {
-    AnalysisServices& f = analysisServices();
-    const std::string amount = f.formatMoney(std::fabs(equity));
-    const std::string margin = f.formatMoney(g->MarginSum);
-    printMessage(kPrintWindowLog, "\nMargin call in %d (%s %s Margin %s)", ymdFromDate(time) / 10000,
-                 equity > 0 ? "Profit" : "Loss", amount.c_str(), margin.c_str());
-    g->RunState |= kRunMarginCall;
-  }
-  closeTrade(t, tradeIsLong(t) ? low : high, time, closedFlag, 0, 0);
-  return true;
 }
 
 void noteHit(const char* what, double level, double time, double open, double high, double low,
@@ -519,17 +490,14 @@ void updatePendingEntries(TradeRecord* t, double time, uint32_t mode) {
 int checkTradeExits(TradeRecord* t, double close, double open, double high, double low,
                     double time, int closedFlag) {
   if (t->Flags & kTradeOpen) {
-    if (!isTradeRun() && marginCall(t, high, low, time, closedFlag)) return 1;
+    if (execution().marginCall(t, high, low, time, closedFlag)) return 1;
     updateTradeValue(t, close, kValueNormal, time);
     if (t->ExitTime > 0 && t->ExitTime <= time) {
       const AssetRecord* a = tradeAsset(t);
       closeTrade(t, close, time, closedFlag, a && a->ExitLimit != 0 ? 0 : kTradeExpired, 0);
       return 1;
     }
-    if (isTradeRun() && !tradeIsPhantom(t) && t->Lots > 0) {
-      expireGtcOrder(t, time);
-      diag(" limits");
-    }
+    if (execution().checkOrders(t, time)) diag(" limits");
     if (t->TrailLevel > 0 && t->TrailDistance == 0)
       t->TrailDistance = static_cast<float>(t->TrailLevel - close);
     if (t->StopLevel > 0 && t->StopDistance == 0)

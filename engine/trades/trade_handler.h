@@ -79,6 +79,12 @@ void updatePendingEntries(TradeRecord* trade, double time, uint32_t mode);
 int checkTradeExits(TradeRecord* trade, double close, double open, double high, double low,
                     double time, int closedFlag);
 
+// A live exit that failed (kTradeExitFailed) is sent again after min(attempts,
+// 30) minutes and given up after 110 attempts: the trade is then cancelled,
+// taken off the trade list and reported as possibly orphaned. The live side
+// of the execution calls it for the trades the broker holds.
+void retryFailedLiveExit(TradeRecord* trade, double time);
+
 // 1 when the trade's exit time in bars is reached (market open): closed at
 // the bar's open as "Expired" (kTradeTime).
 int checkExitTime(TradeRecord* trade, double time, int closedFlag);

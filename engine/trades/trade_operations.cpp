@@ -97,7 +97,6 @@ bool tickOfBarMadeCurrent(AssetRecord* a, const BarTimeRecord* bar) {
 }
 
 double tradeSlippage(const TradeRecord* t, int isExit) {
-  if (isTradeRun() && !tradeIsPhantom(t)) return 0;
   const AssetRecord* a = tradeAsset(t);
   if (g->Slippage == 0 || !a) return 0;
   double s = a->SlipMove * std::fabs(g->Slippage);

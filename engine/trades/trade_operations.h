@@ -129,7 +129,8 @@ inline double tradeCurrentPrice(const TradeRecord* t) {
 // Simulated slippage of an entry or exit in price units, signed as the price
 // moves: the asset's SlipMove x |Slippage|. A positive Slippage gives adverse
 // slippage only (0 when the move favours the trade), a negative one both
-// ways. 0 while trading live unless the trade is a phantom.
+// ways. The simulated fills ask it (engine/trades/execution.h): while
+// trading live only for phantom trades.
 double tradeSlippage(const TradeRecord* trade, int isExit);
 
 // ---- distances and levels (stop, take-profit, trail, entry values)

@@ -12,11 +12,10 @@
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
-#include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
 #include "engine/state/stop_check.h"
-#include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_parts.h"
@@ -32,15 +31,6 @@ constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is
 constexpr double kCacheMove = 0.01;      // of a PIP
 
 
-bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
-
-// Whether the value comes from the broker (Trade mode, a live open trade).
-bool brokerRoad(const TradeRecord* t, int mode) {
-  if (!isTradeRun() || tradeIsPhantom(t) || t->Lots < 1 || mode < 0) return false;
-  if (phantomSwitch() && (g->RunState & kRunDemo)) return false;
-  if (entryPoints.order) return false;
-  return (t->Flags & kTradeOpen) && !(t->Flags & kTradeClosed);
-}
 
 // The value of an exercised or expired option in price units; sets its
 // current price (the underlying, or 0 out of the money).
@@ -123,7 +113,7 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
     return 0;
   }
   const AssetRecord* a = tradeAsset(t);
-  if (brokerRoad(t, mode)) {
+  if (execution().valuedAtBroker(t, mode)) {
     if (!tradeIsOption(t)) {
       const bool unmoved = a && std::fabs(t->Price - price) < a->PIP * kCacheMove;
       if (t->Profit != 0 && mode == kValueNormal && !(t->Flags & kTradeGtc) && unmoved)

@@ -204,7 +204,19 @@ int brokerPosition(AssetRecord* a, const char* symbol) {
   return static_cast<int>(contractCommand(a, kBrokerGetPosition, reinterpret_cast<intptr_t>(symbol)));
 }
 
-const engine::ContractHooks hooks = {&contractQuote, &contractPrice, &comboLegs, &exerciseAtBroker};
+// The trade engine's parts: the engine's own exits, trade functions and
+// hedging, with the contract code's quotes, prices, combo legs and exercise.
+class ContractTradeParts final : public engine::EngineTradeParts {
+ public:
+  double contractQuote(ContractEntry* c, double* spread, double* underlying) override {
+    return scriptlib::contractQuote(c, spread, underlying);
+  }
+  double contractPrice(ContractEntry* c) override { return scriptlib::contractPrice(c); }
+  int comboLegs() override { return scriptlib::comboLegs(); }
+  int exerciseAtBroker(TradeRecord* t) override { return scriptlib::exerciseAtBroker(t); }
+};
+
+ContractTradeParts tradeParts;
 
 }  // namespace
 
@@ -404,6 +416,6 @@ int exerciseAtBroker(TradeRecord* t) {
   return sent != 0;
 }
 
-void attachContractsToEngine(bool on) { engine::setContractHooks(on ? &hooks : nullptr); }
+void attachContractsToEngine(bool on) { engine::setTradeParts(on ? &tradeParts : nullptr); }
 
 }  // namespace scriptlib

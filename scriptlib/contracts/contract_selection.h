@@ -73,8 +73,9 @@ engine::TradeRecord* comboLeg(int n);
 // Live exercise of an open option trade at the broker; 1 when sent.
 int exerciseAtBroker(engine::TradeRecord* trade);
 
-// Installs the contract quotes, the combo legs and the exercise into the
-// trade engine's seams; attachContractsToEngine(false) withdraws them.
+// Installs the trade engine's parts (engine/trades/trade_parts.h) with the
+// contract quotes, prices, combo legs and exercise above in the service
+// record; attachContractsToEngine(false) empties the slot.
 void attachContractsToEngine(bool on);
 
 }  // namespace scriptlib

@@ -1,7 +1,8 @@
-// Puts the recording doubles in every empty slot of the service record: once
-// when the test binary starts (for programs without a test runner) and before
-// each test, so that a test that emptied a slot or installed its own double
-// leaves a full record to the next.
+// Puts the recording doubles in every empty slot of the service record, and
+// the simulated side of the execution in place: once when the test binary
+// starts (for programs without a test runner) and before each test, so that
+// a test that emptied a slot, installed its own double or went live leaves a
+// full record and a simulation to the next.
 #include "tests/engine/service_doubles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "engine/run/window_state_sources.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/service_record.h"
+#include "engine/trades/execution.h"
 
 namespace service_doubles {
 
@@ -36,6 +38,14 @@ RecordingTradeServices& tradeServicesDouble() {
   static RecordingTradeServices d;
   return d;
 }
+RecordingTradeParts& tradePartsDouble() {
+  static RecordingTradeParts d;
+  return d;
+}
+engine_test::RecordingBroker& brokerDouble() {
+  static engine_test::RecordingBroker d;
+  return d;
+}
 RecordingRunParts& runPartsDouble() {
   static RecordingRunParts d;
   return d;
@@ -51,7 +61,10 @@ void fillEmptyServiceSlots() {
   if (!r.runParts) r.runParts = &runPartsDouble();
   if (!r.assetFacts) r.assetFacts = &assetFactsDouble();
   if (!r.trades) r.trades = &tradeServicesDouble();
+  if (!r.tradeParts) r.tradeParts = &tradePartsDouble();
+  if (!r.broker) r.broker = &brokerDouble();
   engine::installServices(r);
+  engine::useExecution(engine::simulatedExecution());  // a test goes live itself
   analysisDouble().calls.clear();
   stateSourcesDouble().calls.clear();
   assetServicesDouble().calls.clear();
@@ -60,6 +73,8 @@ void fillEmptyServiceSlots() {
   assetFactsDouble().calls.clear();
   tradeServicesDouble().calls.clear();
   tradeServicesDouble().tempTexts = 0;
+  tradePartsDouble().calls.clear();
+  brokerDouble().calls.clear();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // Recording test doubles of the engine's pure service interfaces: analysis,
-// state sources, asset services, the asset facts and the trade texts. Each call is kept by its method name in
+// state sources, asset services, the asset facts, the trade texts and the
+// trade parts (the
+// broker host's is tests/engine/broker/recording_broker.h). Each call is kept by its method name in
 // `calls`, in order; the answers are neutral (no text, no value, nothing
 // selected), except where the engine's own code answers: the asset map's
 // lookup and name list, the script's `bar` function, the trade engine's quote
@@ -8,8 +10,8 @@
 // give a test the window's texts or settings it needs. A test derives from a
 // double to see or steer a few calls; the rest stay recorded and neutral.
 //
-// Every test binary that links the engine gets the analysis, asset, facts and trade-text doubles
-// installed in each empty slot of the service record before each test
+// Every test binary that links the engine gets the analysis, asset, facts,
+// trade-text, trade-part and broker doubles installed in each empty slot of the service record before each test
 // (service_doubles.cpp), with the run parts and a compiler that compiles
 // nothing. The state sources slot gets the window's sources, read through
 // the test's window port (its double; with none installed they answer as a
@@ -29,7 +31,9 @@
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_services.h"
+#include "tests/engine/broker/recording_broker.h"
 
 namespace service_doubles {
 
@@ -379,6 +383,22 @@ class RecordingRunParts : public engine::EngineRunParts {
   void note(const char* name) { calls.push_back(name); }
 };
 
+// The engine's own trade parts (exits, trade functions, hedging); the contract
+// code's four are recorded and answer "nothing" (no quote, no price, no legs,
+// nothing sent).
+class RecordingTradeParts : public engine::EngineTradeParts {
+ public:
+  CallList calls;
+
+  double contractQuote(engine::ContractEntry*, double*, double*) override { return note("contractQuote"), 0; }
+  double contractPrice(engine::ContractEntry*) override { return note("contractPrice"), 0; }
+  int comboLegs() override { return note("comboLegs"), 0; }
+  int exerciseAtBroker(engine::TradeRecord*) override { return note("exerciseAtBroker"), 0; }
+
+ protected:
+  void note(const char* name) { calls.push_back(name); }
+};
+
 // A compiler that compiles nothing: it keeps the host callbacks and the option
 // word, reports through the message callback that there is no compiler, and
 // gives no image.
@@ -454,6 +474,8 @@ RecordingRunParts& runPartsDouble();
 RecordingCompilerServices& compilerDouble();
 RecordingAssetFacts& assetFactsDouble();
 RecordingTradeServices& tradeServicesDouble();
+RecordingTradeParts& tradePartsDouble();
+engine_test::RecordingBroker& brokerDouble();
 // Fills every empty slot of the service record as said above; clears the
 // doubles' call lists.
 void fillEmptyServiceSlots();

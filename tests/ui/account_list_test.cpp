@@ -12,6 +12,7 @@
 #include "platform/file_status.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using ui_test::RecordingLayer;
@@ -138,8 +139,8 @@ class AccountWindowTest : public ui_test::TempFolderTest {
     h.loadAssetList = [this](const std::string& name, int flags) {
       assetLoads.push_back(name + "/" + std::to_string(flags));
     };
-    h.reportWrongFormat = [this](const std::string& file) { wrongFormat.push_back(file); };
-    window = std::make_unique<MainWindow>(&layer, h);
+    h.reportWrongFormat = [this](MainWindow&, const std::string& file) { wrongFormat.push_back(file); };
+    window = std::make_unique<MainWindow>(&layer, ui_test::completeHooks(h));
     window->accountBox.add("Demo");
     window->accountBox.add("Real");
     window->accountBox.select(0);

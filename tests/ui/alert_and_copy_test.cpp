@@ -5,6 +5,7 @@
 
 #include "ui/main_window.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using ui_test::RecordingLayer;
@@ -18,7 +19,7 @@ class AlertAndCopyTest : public ::testing::Test {
   StartupHooks hooks() {
     StartupHooks h;
     h.alertAnswered = [this](int answer) { answers.push_back(answer); };
-    return h;
+    return ui_test::completeHooks(h);
   }
 
   RecordingLayer layer;

@@ -7,6 +7,7 @@
 
 #include "ui/main_window.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using ui_test::RecordingLayer;
@@ -30,11 +31,11 @@ class CommandLineTest : public ui_test::TempFolderTest {
   }
   StartupHooks hooks() {
     StartupHooks h;
-    h.startProgram = [this](const std::vector<std::string>& args) {
+    h.startProgram = [this](const std::vector<std::string>& args, bool) {
       started.push_back(args);
       return true;
     };
-    return h;
+    return ui_test::completeHooks(h);
   }
   RecordingLayer layer;
   std::unique_ptr<MainWindow> window;

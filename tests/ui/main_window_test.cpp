@@ -16,8 +16,10 @@
 #include "engine/state/window_port.h"
 #include "platform/settings_store.h"
 #include "ui/app_start.h"
+#include "ui/engine_hooks.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using call_order::inOrder;
@@ -63,7 +65,7 @@ class MainWindowTest : public ui_test::TempFolderTest {
     };
     h.stopRun = [this] { calls.push_back("stopRun"); };
     h.endOfRunCleanup = [this] { calls.push_back("endOfRunCleanup"); };
-    return h;
+    return ui_test::completeHooks(h);
   }
 
   int run(const std::vector<std::string>& args) { return runMainWindow(layer, args, recorder()); }
@@ -164,11 +166,56 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
   calls.clear();
   layer.lines.clear();
   std::vector<std::string> args = {"Tavro", "-run", "Trend"};
-  MainWindow w(&layer, StartupHooks{});  // no run loop bound
+  MainWindow w(&layer, ui_test::completeHooks());  // a run loop that cannot start
   w.setCommandLine(args);
   w.initMainWindow();
   EXPECT_NE(w.exitStatus(), 0);
   EXPECT_TRUE(w.closeRequested());
+}
+
+// Every start-up hook must be installed: the check names the first empty one,
+// the engine's set is complete, and the window's start, like a call through
+// an empty hook, ends the program with that name.
+TEST_F(MainWindowTest, EveryStartupHookMustBeInstalled) {
+  EXPECT_EQ(missingStartupHook(engineStartupHooks()), nullptr);
+  EXPECT_EQ(missingStartupHook(recorder()), nullptr);
+  const struct {
+    const char* name;
+    void (*empty)(StartupHooks& h);
+  } cases[] = {
+      {"enterProgramFolder", [](StartupHooks& h) { h.enterProgramFolder = nullptr; }},
+      {"resetTempBuffers", [](StartupHooks& h) { h.resetTempBuffers = nullptr; }},
+      {"initRuntimeTables", [](StartupHooks& h) { h.initRuntimeTables = nullptr; }},
+      {"scanBrokerPlugins", [](StartupHooks& h) { h.scanBrokerPlugins = nullptr; }},
+      {"initSliders", [](StartupHooks& h) { h.initSliders = nullptr; }},
+      {"loadAssetList", [](StartupHooks& h) { h.loadAssetList = nullptr; }},
+      {"print", [](StartupHooks& h) { h.print = nullptr; }},
+      {"reportWrongFormat", [](StartupHooks& h) { h.reportWrongFormat = nullptr; }},
+      {"runSession", [](StartupHooks& h) { h.runSession = nullptr; }},
+      {"stopRun", [](StartupHooks& h) { h.stopRun = nullptr; }},
+      {"endOfRunCleanup", [](StartupHooks& h) { h.endOfRunCleanup = nullptr; }},
+      {"startProgram", [](StartupHooks& h) { h.startProgram = nullptr; }},
+      {"assetSelected", [](StartupHooks& h) { h.assetSelected = nullptr; }},
+      {"alertAnswered", [](StartupHooks& h) { h.alertAnswered = nullptr; }},
+      {"closeControlPanel", [](StartupHooks& h) { h.closeControlPanel = nullptr; }},
+      {"appMessage", [](StartupHooks& h) { h.appMessage = nullptr; }},
+  };
+  for (const auto& c : cases) {
+    StartupHooks h = recorder();
+    c.empty(h);
+    EXPECT_STREQ(missingStartupHook(h), c.name);
+  }
+}
+
+using MainWindowDeathTest = MainWindowTest;
+
+TEST_F(MainWindowDeathTest, AnEmptyHookEndsTheProgramWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  StartupHooks h = recorder();
+  h.runSession = nullptr;
+  EXPECT_DEATH(runMainWindow(layer, {"Tavro", "-run", "Trend"}, h), "start-up hook runSession not installed");
+  MainWindow unstarted(&layer);
+  EXPECT_DEATH(unstarted.print("\nText"), "start-up hook print not installed");
 }
 
 // "-run" (or "-train", "-trade") without a script name never runs the
@@ -272,7 +319,7 @@ TEST_F(MainWindowTest, AccountListAndStoredChoiceAtStart) {
 }
 
 TEST_F(MainWindowTest, MessageListPrintingAndPump) {
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   w.print("\nFirst");
   w.print(" part");
   w.print("\nSecond\n\nThird");
@@ -287,7 +334,7 @@ TEST_F(MainWindowTest, MessageListPrintingAndPump) {
 // window's run mode without a call: Stop (the mode back to idle) counts at
 // once, and attaching another window, or none, reads that one's mode.
 TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
-  MainWindow first(&layer), second(&layer);
+  MainWindow first(&layer, ui_test::completeHooks()), second(&layer, ui_test::completeHooks());
   first.runMode = second.runMode = engine::kRunModeTest;
   engine::initGlobalState(0);
   attachMainWindow(&first);
@@ -327,7 +374,7 @@ TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
       {"idle", kIdle, 0, true, false},
       {"idle, stop", kIdle, engine::kStatusStop, true, false},
   };
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   for (const Case& c : cases) {
     engine::initGlobalState(0);
     w.runMode = c.window == kIdle ? engine::kRunModeIdle : engine::kRunModeTrade;
@@ -342,7 +389,7 @@ TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
 }
 
 TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   struct Case {
     int mode;
     const char* texts[4];

@@ -19,6 +19,7 @@
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 namespace fs = std::filesystem;
@@ -75,11 +76,11 @@ class RunControlTest : public ui_test::TempFolderTest {
       sessionScripts.push_back(theMainWindow->scriptName);
       return 0;
     };
-    h.startProgram = [this](const std::vector<std::string>& args) {
+    h.startProgram = [this](const std::vector<std::string>& args, bool) {
       started.push_back(args);
       return true;
     };
-    auto w = std::make_unique<MainWindow>(&layer, h);
+    auto w = std::make_unique<MainWindow>(&layer, ui_test::completeHooks(h));
     w->initMainWindow();
     w->scriptName = "Trend";
     w->assetName = "GER30";
@@ -134,7 +135,7 @@ TEST_F(RunControlTest, PurgeAsksForAFileOlderThanTwiceTheAge) {
     writeAged("Log/other.log", 700);  // another pattern
     layer.questions.clear();
     layer.answers = {{"Log - delete old files?", c.answer}};
-    auto w = std::make_unique<MainWindow>(&layer);
+    auto w = std::make_unique<MainWindow>(&layer, ui_test::completeHooks());
     w->programFolder = folder();
     purgeOldFiles(*w, "Log", "*.png", c.days);
     EXPECT_EQ(layer.questions.size(), c.asked ? 1u : 0u);

@@ -16,6 +16,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using ui_test::RecordingLayer;
@@ -39,7 +40,7 @@ TEST_F(ScriptListTest, FolderListSortedWithSpecialEntries) {
   for (const char* f : {"Trend.c", "alpha.so", "Mean.x", "readme.txt", "Trend.so"})
     writeFile(std::string("Strategy/") + f, "");
   std::filesystem::create_directories("Strategy/include");
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   w.fillScriptList();
   EXPECT_EQ(w.scriptBox.entries(), (std::vector<std::string>{"[Change Folder]", "[New Script]",
                                                               "alpha", "Mean", "Trend"}));
@@ -49,7 +50,7 @@ TEST_F(ScriptListTest, FolderListSortedWithSpecialEntries) {
 }
 
 TEST_F(ScriptListTest, MissingFolderGivesOnlyTheSpecialEntries) {
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   w.strategyFolder = "NoSuchFolder";
   w.fillScriptList();
   EXPECT_EQ(w.scriptBox.entries(),
@@ -57,7 +58,7 @@ TEST_F(ScriptListTest, MissingFolderGivesOnlyTheSpecialEntries) {
 }
 
 TEST_F(ScriptListTest, ScriptPath) {
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   EXPECT_EQ(w.buildScriptPath(), "");
   for (const char* special : {kNewScriptEntry, kChangeFolderEntry}) {
     w.scriptName = special;
@@ -73,11 +74,11 @@ TEST_F(ScriptListTest, EditorGetsProgramFolderAndExistingFiles) {
   writeFile("Strategy/Trend.c", "");
   std::vector<std::vector<std::string>> started;
   StartupHooks h;
-  h.startProgram = [&](const std::vector<std::string>& args) {
+  h.startProgram = [&](const std::vector<std::string>& args, bool) {
     started.push_back(args);
     return true;
   };
-  MainWindow w(&layer, h);
+  MainWindow w(&layer, ui_test::completeHooks(h));
   w.programFolder = folder();
   w.EditorPath = "ed.exe";  // a bare program file: taken from the program folder
   w.openInEditor("Strategy\\Trend.c", "History\\Missing.csv");
@@ -98,13 +99,13 @@ class ScriptChoiceTest : public ui_test::TempFolderTest {
  protected:
   StartupHooks recorder() {
     StartupHooks h;
-    h.startProgram = [this](const std::vector<std::string>& args) {
+    h.startProgram = [this](const std::vector<std::string>& args, bool) {
       started.push_back(args);
       return startWorks;
     };
     h.loadAssetList = [this](const std::string& name, int) { assetLoads.push_back(name); };
     h.closeControlPanel = [this] { ++panelCloses; };
-    return h;
+    return ui_test::completeHooks(h);
   }
   RecordingLayer layer;
   std::vector<std::vector<std::string>> started;
@@ -252,7 +253,7 @@ TEST_F(ScriptChoiceTest, EditorStartsFromAnArgumentVectorWithoutAShell) {
   writeFile("stand-in", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + folder() +
                             "args.part'; done\nmv '" + folder() + "args.part' '" + folder() + "args.txt'\n");
   std::filesystem::permissions("stand-in", std::filesystem::perms::owner_all);
-  MainWindow w(&layer);
+  MainWindow w(&layer, ui_test::completeHooks());
   w.programFolder = folder();
   w.EditorPath = folder() + "stand-in";
   w.openInEditor(odd, "");

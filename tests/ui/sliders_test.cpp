@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
 #include "ui_test_support.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using ui_test::RecordingLayer;
@@ -34,7 +35,7 @@ class SlidersTest : public ::testing::Test {
   void SetUp() override {
     StartupHooks h;
     h.initSliders = [this](MainWindow&) { ++told; };
-    window = std::make_unique<MainWindow>(&layer, h);
+    window = std::make_unique<MainWindow>(&layer, ui_test::completeHooks(h));
   }
   RecordingLayer layer;
   std::unique_ptr<MainWindow> window;

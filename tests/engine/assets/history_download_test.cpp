@@ -186,8 +186,6 @@ TEST_F(HistoryDownloadTest, PluginWithoutHistoryCallWritesNothing) {
   EXPECT_EQ(loadAssetHistory("EUR/USD", 2019, 60), 1);
   EXPECT_FALSE(std::filesystem::exists("History/EURUSD_2019.t6"));
   EXPECT_EQ(messages(), "");
-  setBrokerHost(nullptr);  // no broker host: no history call either
-  EXPECT_EQ(loadAssetHistory("EUR/USD", 2019, 60), 1);
   EXPECT_EQ(loadAssetHistory("NoSuchAsset", 2019, 60), 0);  // no history symbol
 }
 

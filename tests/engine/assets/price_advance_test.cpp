@@ -17,6 +17,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/core/memory.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/assets/assets_test_support.h"
 
 namespace engine {
@@ -318,6 +319,7 @@ TEST_F(PriceAdvanceTest, HourZoneStartsADayWhenTheLocalHourWraps) {
 
 TEST_F(PriceAdvanceTest, BrokerPricesInLiveTrading) {
   g->RunState = kRunTrade | kRunActive;
+  engine::useExecution(engine::liveExecution());
   g->CurrentBar = 2;
   AssetRecord* a = assetWithBars("EUR/USD", 5);
   a->Price = 1.1;
@@ -341,6 +343,7 @@ TEST_F(PriceAdvanceTest, BrokerPricesInLiveTrading) {
 
 TEST_F(PriceAdvanceTest, WebPriceSourceFillsTheLiveBar) {
   g->RunState = kRunTrade | kRunActive;
+  engine::useExecution(engine::liveExecution());
   g->CurrentBar = 2;
   AssetRecord* a = assetWithBars("SPX500", 5);
   std::snprintf(a->PriceAccount, sizeof a->PriceAccount, "WEB");
@@ -380,6 +383,7 @@ class LivePricesTest : public PriceAdvanceTest {
   void SetUp() override {
     PriceAdvanceTest::SetUp();
     g->RunState = kRunTrade | kRunActive;
+    engine::useExecution(engine::liveExecution());
     g->CurrentBar = 5;
     g->NumBars = g->MaxBars = 10;
     a = assetWithBars("EUR/USD", 10);

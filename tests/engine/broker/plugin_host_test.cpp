@@ -27,6 +27,7 @@
 #include "engine/state/global_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/execution.h"
 #include "platform/named_lock.h"
 #include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/engine/broker/fake_web_server.h"
@@ -473,6 +474,7 @@ TEST_F(PluginHostTest, AnAssetQuotesTradesAndLoadsHistoryThroughItsOwnAccounts) 
 
 TEST_F(PluginHostTest, ALockLeftHeldIsForcedOpenBeforeThePluginIsBound) {
   g->RunState |= kRunTrade;
+  engine::useExecution(engine::liveExecution());
   g->OptionFlags |= kOptDiagnostics;
   lockBrokerApi();  // a call that never came back
   ASSERT_EQ(brokerLockDepth(), 1);
@@ -547,6 +549,7 @@ TEST_F(PluginHostTest, TheRequestLimiterWaitsForTheEndOfTheWindow) {
 TEST_F(PluginHostTest, CallsHoldTheBrokerLockUnlessThePluginSaysItNeedsNone) {
   const std::string lockFile = std::string(platform::lockFolder()) + "/TAVRO_BROKER.lock";
   g->RunState |= kRunTrade;
+  engine::useExecution(engine::liveExecution());
   ASSERT_TRUE(loginWith("MockFull.so"));
   setText(0, "lockfile", lockFile.c_str());
   double price = 0;
@@ -571,6 +574,7 @@ TEST_F(PluginHostTest, CallsHoldTheBrokerLockUnlessThePluginSaysItNeedsNone) {
 
 TEST_F(PluginHostTest, ACrashInsideThePluginIsReportedAndTheRunGoesOn) {
   g->RunState |= kRunTrade;
+  engine::useExecution(engine::liveExecution());
   ASSERT_TRUE(loginWith("MockFull.so"));
   set(0, "crash.BrokerAsset", 1);
   double price = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/engine_clock.h"
 #include "engine/run/live_loop.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/engine/core/test_clock.h"
@@ -32,6 +33,7 @@ class LiveRunTest : public SessionTest {
     using engine::g;
     engine::resetLiveState();
     g->RunState = engine::kRunTrade | engine::kRunActive;
+    engine::useExecution(engine::liveExecution());
     g->BarPeriod = barPeriod;
     g->BarOffset = 0;
     g->MaxBars = kBars;

@@ -16,10 +16,12 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/bar_loop.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 #include "platform/clock.h"
 #include "recording_services.h"
 #include "session_fixture.h"
 #include "tests/call_order.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/ui/ui_test_support.h"
 
 using namespace engine;
@@ -258,6 +260,38 @@ class PricedRunTest : public RunSessionTest {
   int wfoPeriod = 0;
   int dataSplit = 0;
 };
+
+// The run chooses how its orders are carried out once, at its start, from its
+// mode: at the broker in Trade, simulated in every other mode, whatever the
+// side before it.
+TEST_F(PricedRunTest, TheRunModeChoosesTheExecutionAtTheStart) {
+  struct LoggingIn : engine_test::RecordingBroker {
+    int login(int mode) override { return RecordingBroker::login(mode), mode == kBrokerLogin ? 1 : 0; }
+  } broker;
+  setBrokerHost(&broker);
+  const struct {
+    int runMode;
+    Execution* before;
+    Execution* during;
+  } cases[] = {
+      {kRunModeTrade, &simulatedExecution(), &liveExecution()},
+      {kRunModeTest, &liveExecution(), &simulatedExecution()},
+      {kRunModeTrain, &liveExecution(), &simulatedExecution()},
+      {kRunModeReplay, &liveExecution(), &simulatedExecution()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runMode);
+    useExecution(*c.before);
+    window.answers.runMode = c.runMode;
+    Execution* during = nullptr;
+    parts.onBarLoop = [&during] {
+      during = &execution();
+      return RunStep::kEnd;
+    };
+    run();
+    EXPECT_EQ(during, c.during);
+  }
+}
 
 TEST_F(PricedRunTest, BarRangeIsSetBeforeTheBarLoop) {
   parts.onBarLoop = [] {

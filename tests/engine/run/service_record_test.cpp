@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "engine/assets/asset_services.h"
+#include "engine/broker/broker_host.h"
 #include "engine/run/run_session.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/compiler_services.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
+#include "engine/trades/trade_parts.h"
 #include "recording_services.h"
 #include "session_fixture.h"
 
@@ -33,6 +35,8 @@ const Slot kSlots[] = {
     {"AssetServices", [](ServiceRecord& r) { r.assets = nullptr; }},
     {"CompilerServices", [](ServiceRecord& r) { r.compiler = nullptr; }},
     {"RunParts", [](ServiceRecord& r) { r.runParts = nullptr; }},
+    {"TradeParts", [](ServiceRecord& r) { r.tradeParts = nullptr; }},
+    {"BrokerHost", [](ServiceRecord& r) { r.broker = nullptr; }},
 };
 
 class ServiceRecordTest : public engine_test::SessionTest {
@@ -95,6 +99,8 @@ TEST_F(ServiceRecordDeathTest, CallThroughAnEmptySlotEndsTheProgramWithItsName) 
       {"AssetServices", [] { assetServices().historyFolder(); }},
       {"CompilerServices", [] { compilerServices().ResetCompiler(); }},
       {"RunParts", [] { runParts().tockCall(); }},
+      {"TradeParts", [] { tradeParts().comboLegs(); }},
+      {"BrokerHost", [] { brokerHost().loggedIn(); }},
   };
   for (size_t i = 0; i < std::size(kCalls); ++i) {
     SCOPED_TRACE(kCalls[i].name);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/bar_time_record.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_parts.h"
 #include "tests/engine/service_doubles.h"
@@ -78,7 +79,8 @@ class EntryTest : public TradeTest {
     clearTradeLists(3);
     clearAssetMap();
     initGlobalState(0);
-    setTradeParts(nullptr);
+    useExecution(simulatedExecution());
+    setTradeParts(&service_doubles::tradePartsDouble());
     clearRecordedMessages();
     prepareRun();
   }

@@ -13,6 +13,7 @@
 #include "engine/run/run_session.h"
 #include "engine/state/run_parts.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/service_doubles.h"
 #include "tests/engine/trades/entry_fixture.h"
@@ -161,6 +162,7 @@ class LiveFillTest : public EntryTest {
   // an offset of 0.1: host 1.1000 = (1.1 - 0.1) / 0.01 = 100 = 10000 cents.
   void goLive() {
     g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+    engine::useExecution(engine::liveExecution());
     eur->SourceFlags |= kSourceCents;
     eur->PriceMultiplier = 0.01;
     eur->PriceOffset = 0.1;
@@ -242,8 +244,9 @@ TEST_F(LiveFillTest, ARefusedOrderIsCancelled) {
   EXPECT_TRUE(runParts_.sounds.empty());
 }
 
-TEST_F(LiveFillTest, WithoutABrokerHostNothingOpens) {
-  setBrokerHost(nullptr);
+TEST_F(LiveFillTest, ABrokerThatAnswersNothingOpensNothing) {
+  engine_test::RecordingBroker silent;
+  setBrokerHost(&silent);
   EXPECT_EQ(enterLong(1), nullptr);
   EXPECT_TRUE(printed("\nError 075: (EUR/USD::L) - can't open 1@1.10000 at 06:00:00"));
 }
@@ -331,7 +334,7 @@ TEST_F(EntryTest, MarketDelayedAndHeldEntries) {
 }
 
 // A trade function that holds the entry at its entry event.
-class HoldingTradeFunction : public TradeParts {
+class HoldingTradeFunction : public service_doubles::RecordingTradeParts {
  public:
   int runTradeFunction(TradeRecord* t, double) override {
     events.push_back(t->Flags & kTradeTmfEvent);

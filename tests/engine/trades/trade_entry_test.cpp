@@ -9,6 +9,7 @@
 
 #include "engine/assets/contract_entry.h"
 #include "engine/linkage/script_callbacks.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/linkage/call_layout.h"
 #include "tests/engine/trades/entry_fixture.h"
 
@@ -104,6 +105,7 @@ const SkipCase kSkipCases[] = {
     {"the account's risk",
      [](AssetRecord*) {
        g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+       engine::useExecution(engine::liveExecution());
        g->ModeFlags |= kModeRiskLimit;
        g->Risk = 100;
        g->Balance = 350;
@@ -116,6 +118,7 @@ const SkipCase kSkipCases[] = {
     {"the account's margin",
      [](AssetRecord*) {
        g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+       engine::useExecution(engine::liveExecution());
        g->ModeFlags |= kModeMarginLimit;
        g->Margin = 100;
        g->Equity = 120;

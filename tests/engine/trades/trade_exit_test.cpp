@@ -23,6 +23,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "engine/trades/execution.h"
 #include "platform/folders.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
@@ -109,7 +110,10 @@ class ExitRulesTest : public EntryTest {
     setPendingTradeFunction(answeringTmf, nullptr, 0);
     return enterTrade(kEnterLong, "", 1, 0);
   }
-  void goLive() { g->RunState = (g->RunState & ~kRunTest) | kRunTrade; }
+  void goLive() {
+    g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+    engine::useExecution(engine::liveExecution());
+  }
 };
 
 TEST_F(ExitRulesTest, StopFillByTheFillSetting) {
@@ -301,6 +305,7 @@ TEST_F(ExitRulesTest, TrailingReportsAndSendsMovesOfMoreThanTwoPips) {
   TradeRecord* t = longWith(1, 0, 0.0020, 0);  // stop 1.0980
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  engine::useExecution(engine::liveExecution());
   t->StopLevel = static_cast<float>(1.0980 + 0.0002);  // two pips: nothing
   trailTrade(t, 0);
   EXPECT_TRUE(broker.stops.empty());
@@ -320,6 +325,7 @@ TEST_F(ExitRulesTest, RefusedLiveExitIsRetriedAndFinallyDropped) {
   TradeRecord* t = enterLong(1);
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  engine::useExecution(engine::liveExecution());
   const double now = currentTickTime();
   EXPECT_EQ(closeTrade(t, 1.1, now, 0, 0, 0), 0);
   EXPECT_TRUE(printedPart("\nError 075 [EUR/USD::L0501] - can't close 1@1.10000"));
@@ -376,6 +382,7 @@ TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {
   TradeRecord* t = enterLong(2);
   ASSERT_NE(t, nullptr);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  engine::useExecution(engine::liveExecution());
   EXPECT_EQ(cancelTrade(501), 1);
   EXPECT_TRUE(broker.sells.empty());
   EXPECT_FALSE(t->Flags & kTradeOpen);

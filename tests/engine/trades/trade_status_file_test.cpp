@@ -13,6 +13,7 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/trade_status_file.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/trade_fixture.h"
 
@@ -62,6 +63,7 @@ class TradeStatusFileTest : public TradeTest {
     std::remove(kFile);
     std::remove((std::string(kFile) + ".bak").c_str());
     g->RunState |= kRunTrade;
+    engine::useExecution(engine::liveExecution());
     asset("EUR/USD")->Price = 1.1;
     asset("GBP/USD")->Price = 1.3;
     setBrokerHost(&broker);

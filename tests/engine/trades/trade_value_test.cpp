@@ -11,6 +11,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
@@ -266,6 +267,7 @@ class BrokerValueTest : public EntryTest {
   // of 0.01 with an offset of 0.1 (host 1.1000 = 10000 cents).
   TradeRecord* liveTrade(uint32_t flags, int lots) {
     g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+    engine::useExecution(engine::liveExecution());
     eur->SourceFlags |= kSourceCents;
     eur->PriceMultiplier = 0.01;
     eur->PriceOffset = 0.1;

@@ -12,6 +12,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/trades/trade_exit.h"
+#include "engine/trades/execution.h"
 #include "scriptlib/contracts/contract_chain.h"
 #include "scriptlib/contracts/contract_selection.h"
 #include "tests/engine/broker/recording_broker.h"
@@ -86,6 +87,7 @@ class ContractLiveTest : public ContractTest {
   void SetUp() override {
     ContractTest::SetUp();
     g->RunState = (g->RunState & ~engine::kRunTest) | engine::kRunTrade;
+    engine::useExecution(engine::liveExecution());
     std::snprintf(spy->OrderSymbol, sizeof spy->OrderSymbol, "%s", "SPY-STK-SMART");
     spy->SourceFlags = engine::kSourceBrokerContractCents;
     engine::setBrokerHost(&broker);

@@ -23,6 +23,7 @@
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
+#include "tests/ui/complete_hooks.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -83,7 +84,7 @@ class ChoicesViewTest : public ui_test::TempFolderTest {
       w.brokerName = w.brokerBox.text();
     };
     h.loadAssetList = [this](const std::string& name, int) { assetLists.push_back(name); };
-    return h;
+    return ui_test::completeHooks(h);
   }
 
   MainDialog* dialog() { return currentDialog(); }

@@ -28,6 +28,7 @@
 #include "ui/wx/alert_box.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
+#include "tests/ui/complete_hooks.h"
 
 using namespace ui;
 using namespace ui::wxview;
@@ -66,7 +67,7 @@ class MainWindowViewTest : public ui_test::TempFolderTest {
     };
     h.stopRun = [this] { ++stops; };
     h.alertAnswered = [this](int answer) { answers.push_back(answer); };
-    return h;
+    return ui_test::completeHooks(h);
   }
 
   MainDialog* dialog() { return currentDialog(); }

@@ -136,7 +136,7 @@ class RunButtonsViewTest : public ::testing::Test {
     ASSERT_TRUE(view_);
     StartupHooks hooks = engineStartupHooks();
     hooks.enterProgramFolder = [] { return app_.string(); };
-    hooks.startProgram = [this](const std::vector<std::string>& args) {
+    hooks.startProgram = [this](const std::vector<std::string>& args, bool) {
       started.push_back(args);
       return true;
     };

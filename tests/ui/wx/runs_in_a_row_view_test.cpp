@@ -134,7 +134,7 @@ class RunsInARowViewTest : public ::testing::Test {
     ASSERT_TRUE(view_);
     StartupHooks hooks = engineStartupHooks();
     hooks.enterProgramFolder = [] { return app_.string(); };
-    hooks.startProgram = [](const std::vector<std::string>&) { return true; };
+    hooks.startProgram = [](const std::vector<std::string>&, bool) { return true; };
     model_ = std::make_unique<MainWindow>(view_.get(), hooks);
     view_->attach(*model_);
     model_->setCommandLine({"Tavro"});

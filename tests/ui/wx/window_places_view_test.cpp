@@ -92,7 +92,7 @@ class WindowPlacesViewTest : public ::testing::Test {
     installPanelWindow();
     StartupHooks hooks = engineStartupHooks();
     hooks.enterProgramFolder = [] { return app_.string(); };
-    hooks.startProgram = [](const std::vector<std::string>&) { return true; };
+    hooks.startProgram = [](const std::vector<std::string>&, bool) { return true; };
     model_ = std::make_unique<MainWindow>(view_.get(), hooks);
     view_->attach(*model_);
     model_->setCommandLine({"Tavro"});

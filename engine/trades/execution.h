@@ -1,0 +1,100 @@
+// How the run's orders are carried out: simulated from prices (Test, Train,
+// replay) or at the broker (Trade). Wherever the two differ in filling an
+// entry or an exit, valuing an open trade, moving its stop, exercising an
+// option or keeping the account, the trade code asks this interface and never
+// which run it is in; the run chooses a side once at its start from its mode
+// (useExecution, engine/run/run_session.cpp), and both sides share every line
+// of the trade code above them. A phantom trade, and one without lots, is
+// simulated on the live side too. Before a run chooses, the simulated side
+// stands: nothing reaches a broker. What only differs in what is shown or
+// written (trade lines, sounds, the trade status file, reports) asks the run
+// mode itself. GUI thread only; nothing here throws.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct TradeRecord;
+
+class Execution {
+ public:
+  virtual ~Execution() = default;
+
+  // ---- how fills come about
+  // Orders fill after the order delay at the latest price (a simulation with
+  // FillMode bit 0x8); false at the broker.
+  virtual bool delayedFills() = 0;
+  // Entries and script exits fill at the next bar (a simulation with FillMode
+  // 3 or more); false at the broker.
+  virtual bool fillsAtNextBar() = 0;
+  // A non-zero order delay holds an entry back by its seconds: always at the
+  // broker; in a simulation on ticks (the script flag) or when the delay
+  // exceeds the bar period.
+  virtual bool entriesWaitOrderDelay() = 0;
+
+  // ---- orders
+  // Fills the entry of a pending trade whose levels are set: the simulated
+  // fill (its identifier, slippage and entry price), or the broker's order
+  // (its identifier, the lots and price filled). False when the trade was not
+  // opened (refused and cancelled, or kept pending by its trade function);
+  // *partial tells that fewer lots were filled.
+  virtual bool fillEntry(TradeRecord* trade, double time, bool* partial) = 0;
+  // Fills the exit of lots of an open trade for the reason (its exit flags):
+  // the simulated exit slippage moves *price; at the broker the close order
+  // sets *lots to the lots closed and *price to the fill. False when nothing
+  // was closed (the trade function keeps the order, or the broker refused;
+  // fullExit marks the trade's exit as failed then). Trades closed outside
+  // the program or cancelled (kTradeClosed, kTradeCancelled) send no order.
+  virtual bool fillExit(TradeRecord* trade, uint32_t reason, int* lots, double* price, double time,
+                        bool fullExit) = 0;
+  // `contractExercise`: exercises an open option trade at price (an exit with
+  // kTradeExercised), or asks the broker to. 1 when done or sent.
+  virtual int exercise(TradeRecord* trade, double price) = 0;
+
+  // ---- open trades
+  // Whether the trade's value comes from the broker (a live open trade when
+  // the broker is asked in that valuation mode) rather than from prices.
+  virtual bool valuedAtBroker(const TradeRecord* trade, int mode) = 0;
+  // The trade's stop level moved (trailing): at the broker the broker stop
+  // follows; nothing in a simulation.
+  virtual void stopMoved(TradeRecord* trade) = 0;
+  // A live exit that failed is retried: true when the trade's exit was due
+  // for a retry and the handler's work for the trade is done.
+  virtual bool retryFailedExit(TradeRecord* trade, double time) = 0;
+  // The per-bar check of an open trade's orders at the broker (the end of a
+  // good-till-cancelled order): true when the broker holds the trade;
+  // nothing and false in a simulation.
+  virtual bool checkOrders(TradeRecord* trade, double time) = 0;
+  // The simulated margin call at the step's extremes: true when it closed the
+  // trade. The broker makes its own: false there.
+  virtual bool marginCall(TradeRecord* trade, double high, double low, double time,
+                          int closedFlag) = 0;
+};
+
+// The two sides (one instance each).
+Execution& simulatedExecution();
+Execution& liveExecution();
+
+namespace detail {
+inline Execution* chosenExecution = nullptr;  // null: the simulated side
+}
+
+// Chooses the side for the run (at its start).
+void useExecution(Execution& side);
+// The chosen side; inline, as the trade handler asks it for every open trade.
+inline Execution& execution() {
+  return detail::chosenExecution ? *detail::chosenExecution : simulatedExecution();
+}
+
+// ---- the simulated fills, which the live side uses for phantom trades and
+// trades without lots
+// The simulated fill of an entry: a simulated identifier, and outside
+// training, for a non-option trade without a delayed fill, the slippage (when
+// slips) added to the trade's and moved into its entry price and its asset's
+// current price.
+void simulateEntryFill(TradeRecord* trade, bool delayed, bool slips);
+// The simulated exit slippage of a non-option trade (when slips); *price moves
+// by it.
+void simulateExitFill(TradeRecord* trade, uint32_t reason, int lots, double* price, bool slips);
+
+}  // namespace engine

@@ -1,0 +1,236 @@
+// The live side of the execution: entries, exits, stops, exercise and values
+// of the trades held at the broker, through the broker host (or the script's
+// `order` function), with the broker's prices converted in broker_units.h.
+// Phantom trades and trades without lots are simulated.
+#include "engine/trades/execution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/assets/asset_record.h"
+#include "engine/broker/broker_host.h"
+#include "engine/broker/broker_units.h"
+#include "engine/core/flags.h"
+#include "engine/core/script_time.h"
+#include "engine/messages/message_printer.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/entry_points.h"
+#include "engine/state/global_state.h"
+#include "engine/state/run_parts.h"
+#include "engine/state/window_port.h"
+#include "engine/trades/component_status.h"
+#include "engine/trades/order_opening.h"
+#include "engine/trades/trade_functions.h"
+#include "engine/trades/trade_handler.h"
+#include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
+#include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
+#include "engine/trades/trade_value.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFirstComboLeg = 0x200;
+constexpr double kMinBrokerStop = 0.1;  // of a PIP
+
+std::string priceText(double value) { return analysisServices().formatPrice(value, 0); }
+std::string clockText(double time) { return strdate("%H:%M:%S", time); }
+
+// A trade that the broker holds: not a phantom, with lots.
+bool atBroker(const TradeRecord* t) { return !tradeIsPhantom(t) && t->Lots > 0; }
+
+bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
+
+// The stop distance sent with a live order, in host units.
+double brokerStopDistance(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  double stop = 0;
+  if (!testFlag(static_cast<int>(kModeNfa))) {
+    stop = std::fabs(t->StopDistance * g->StopFactor);
+    if (stop > 0) stop = std::max(stop, a->PIP * kMinBrokerStop);
+  }
+  if (tradeIsPool(t) && g->PoolStop > 0) stop = t->EntryPrice * g->PoolStop;
+  return stop;
+}
+
+// The entry order. False when the trade was not opened (cancelled, or kept
+// pending by its trade function); *partial tells a partial fill.
+bool liveFill(TradeRecord* t, double time, bool* partial) {
+  AssetRecord* a = tradeAsset(t);
+  const double stop = brokerStopDistance(t);
+  const double brokerStop = brokerDistanceFromHost(a, stop);
+  double brokerPrice = brokerLevelFromHost(a, t->EntryPrice);
+  int fill = t->Lots;
+  int id;
+  if (!entryPoints.order) {
+    if ((t->ContractKind & kComboLegMask) == kFirstComboLeg)
+      brokerHost().command(a, kBrokerComboLegs, tradeParts().comboLegs());
+    const double limit = a->EntryLimit > 0 ? brokerLevelFromHost(a, a->EntryLimit) : 0;
+    id = brokerHost().buy(t, brokerStop, limit, &brokerPrice, &fill);
+  } else {
+    enterTradeComponent(t);
+    id = callOrderFunction(1, t) ? newSimTradeId(1) : 0;
+    restoreComponent();
+    brokerPrice = 0;
+  }
+  if (id == 0) {
+    if (tradeParts().retryOrderByTmf(t, time, 0)) return false;
+    const int size = t->Lots * (tradeIsOption(t) ? a->ContractMultiplier : 1);
+    char text[kMessageSize];
+    int used = std::snprintf(text, sizeof text, "\nError 075: %s - can't open %i@%s", strtr(t),
+                             size, priceText(t->EntryPrice).c_str());
+    if (brokerStop != 0 && used < kMessageSize)
+      used += std::snprintf(text + used, sizeof text - used, " Stop %s",
+                            priceText(brokerStop).c_str());
+    if (used < kMessageSize)
+      std::snprintf(text + used, sizeof text - used, " at %s", clockText(time).c_str());
+    printMessage(kPrintTradeLine, "%s", text);
+    g->PendingCount -= 1;
+    cancelTradeRecord(t, kTradeRemoved);
+    return false;
+  }
+  t->Id = id;
+  if (fill != 0) {
+    t->Flags &= ~kTradeNotFilled;
+    if (fill < t->Lots) {
+      t->Lots = fill;
+      *partial = true;
+    }
+  }
+  const double requested = t->EntryLimit > 0 ? t->EntryLimit : t->EntryPrice;
+  double filled = t->EntryPrice;
+  if (brokerPrice != 0) {
+    const bool bid = brokerPrice < 0 || !tradeIsLong(t);
+    filled = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
+  }
+  // A long that fills above the requested price, or a short below it, loses.
+  double s = requested - filled;
+  if (!tradeIsLong(t)) s = -s;
+  t->Slippage += static_cast<float>(static_cast<double>(t->Units) * t->Lots * s);
+  t->EntryPrice = static_cast<float>(filled);
+  runParts().playSound("trade.wav");
+  return true;
+}
+
+// The exit order. False when it was not closed (the trade function keeps the
+// order pending, or the broker refused); *lots becomes the lots the broker
+// closed, *price the fill.
+bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit) {
+  AssetRecord* a = tradeAsset(t);
+  const int oldId = t->Id;
+  int id;
+  int filled = 0;
+  double brokerPrice = 0;
+  if (entryPoints.order) {
+    saveComponent();
+    enterTradeComponent(t);
+    id = callOrderFunction(2, t);
+    restoreComponent();
+  } else {
+    // What the broker holds is what can be closed: a part closed outside
+    // the program was booked by the update.
+    updateTradeFromBroker(t);
+    *lots = std::min(*lots, t->Lots);
+    const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
+    id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);
+  }
+  if (id == 0) {
+    if (retryOrderByTmf(t, time, 1)) return false;
+    const int size = tradeIsOption(t) && a ? a->ContractMultiplier : 1;
+    printMessage(kPrintTradeLine, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,
+                 priceText(*price).c_str(), clockText(time).c_str());
+    g->FailedExits += 1;
+    if (tradeIsOption(t)) t->Flags &= ~kTradeExitRequested;
+    if (fullExit) t->Flags |= kTradeExitFailed;
+    return false;
+  }
+  if (filled != 0 && filled != *lots) *lots = filled;
+  if (id != oldId) {
+    t->Id = id;
+    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
+  }
+  if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
+  t->Flags &= ~kTradeNotFilled;
+  if (brokerPrice != 0 && a) {
+    const bool bid = brokerPrice < 0 || tradeIsLong(t);
+    *price = hostPriceFromBroker(a, std::fabs(brokerPrice), bid ? a->Spread : 0);
+  }
+  double reference = t->Price;
+  if (t->Flags & kTradeStop) reference = t->StopLevel;
+  if (t->Flags & kTradeTarget) reference = t->TakeProfit;
+  double d = reference - *price;
+  if (!tradeIsLong(t)) d = -d;
+  t->Slippage += static_cast<float>(d * t->Units * *lots);
+  return true;
+}
+
+class LiveExecution final : public Execution {
+ public:
+  bool delayedFills() override { return false; }
+  bool fillsAtNextBar() override { return false; }
+  bool entriesWaitOrderDelay() override { return true; }
+
+  bool fillEntry(TradeRecord* t, double time, bool* partial) override {
+    if (atBroker(t)) return liveFill(t, time, partial);
+    simulateEntryFill(t, false, tradeIsPhantom(t));
+    return true;
+  }
+
+  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double time,
+                bool fullExit) override {
+    if (atBroker(t) && !(reason & (kTradeClosed | kTradeCancelled)))
+      return liveExit(t, lots, price, time, fullExit);
+    simulateExitFill(t, reason, *lots, price, tradeIsPhantom(t));
+    return true;
+  }
+
+  int exercise(TradeRecord* t, double) override { return tradeParts().exerciseAtBroker(t); }
+
+  // Not while the phantom switch holds a demo account's trades, nor when the
+  // script's `order` function trades, nor for a trade closed at the broker.
+  bool valuedAtBroker(const TradeRecord* t, int mode) override {
+    if (!atBroker(t) || mode < 0) return false;
+    if (phantomSwitch() && (g->RunState & kRunDemo)) return false;
+    if (entryPoints.order) return false;
+    return (t->Flags & kTradeOpen) && !(t->Flags & kTradeClosed);
+  }
+
+  // The broker stop follows the stop level at StopFactor times its distance
+  // (not with the NFA flag, nor with StopFactor 0); a long's at the bid.
+  void stopMoved(TradeRecord* t) override {
+    AssetRecord* a = tradeAsset(t);
+    if (t->StopLevel <= 0 || !atBroker(t) || !a) return;
+    runParts().playSound("trail.wav");
+    if (testFlag(static_cast<int>(kModeNfa)) || !(g->StopFactor > 0)) return;
+    double level = (t->StopLevel - a->Price) * std::fabs(g->StopFactor) + a->Price;
+    if (tradeIsLong(t)) level -= a->Spread;
+    brokerHost().stop(t, brokerLevelFromHost(a, level));
+  }
+
+  bool retryFailedExit(TradeRecord* t, double time) override {
+    if (!atBroker(t) || !(t->Flags & kTradeExitFailed)) return false;
+    retryFailedLiveExit(t, time);
+    return true;
+  }
+
+  bool checkOrders(TradeRecord* t, double time) override {
+    if (!atBroker(t)) return false;
+    expireGtcOrder(t, time);
+    return true;
+  }
+
+  bool marginCall(TradeRecord*, double, double, double, int) override { return false; }
+};
+
+}  // namespace
+
+Execution& liveExecution() {
+  static LiveExecution side;
+  return side;
+}
+
+}  // namespace engine
