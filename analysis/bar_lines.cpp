@@ -102,7 +102,7 @@ char* writeBarNumber(char* out, int bar) {
     char text[16];
     int length = 0;
   } kept;
-  if (kept.bar >= 0 && bar == kept.bar + 1 && bar != INT_MAX) {
+  if (kept.bar >= 0 && kept.bar < INT_MAX && bar == kept.bar + 1 && bar != INT_MAX) {
     int i = kept.length - 1;
     while (i >= 0 && kept.text[i] == '9') kept.text[i--] = '0';
     if (i >= 0) {

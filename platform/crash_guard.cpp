@@ -18,6 +18,10 @@
 
 #include "platform/numerics.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 // The jump target of a guarded call: the registers that a called function
 // keeps for its caller, the stack pointer and the return address of
 // tavro_guard_set. tavro_guard_set fills it and returns 0; tavro_guard_jump,
@@ -125,6 +129,25 @@ uintptr_t instructionPointer(void* context) {
 #endif
 }
 
+// AddressSanitizer's build: the frames that the jump abandons (from the
+// faulting stack pointer up to the guarded call's) keep the marks that the
+// sanitizer set on their guard zones, and the next calls that use that stack
+// would be taken for overflows. The jump clears them, as longjmp does. Only
+// when the fault was on the call's own stack, below it.
+#if defined(__SANITIZE_ADDRESS__)
+void forgetAbandonedFrames(void* context, const JumpFrame* frame) {
+  auto* uc = static_cast<ucontext_t*>(context);
+  if (!uc || !frame) return;
+  const uintptr_t low = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
+  const uintptr_t high = frame->esp;
+  constexpr uintptr_t kMostStack = 64u << 20;
+  if (low < high && high - low <= kMostStack)
+    __asan_unpoison_memory_region(reinterpret_cast<void*>(low), high - low);
+}
+#else
+void forgetAbandonedFrames(void*, const JumpFrame*) {}
+#endif
+
 std::atomic<FatalSignalHook> fatalHook{nullptr};
 volatile sig_atomic_t fatalSeen = 0;
 
@@ -156,6 +179,7 @@ void crashHandler(int sig, siginfo_t* si, void* context) {
   info.faultAddress = (sig == SIGSEGV || sig == SIGBUS) && si
                           ? reinterpret_cast<uintptr_t>(si->si_addr) : 0;
   info.instruction = instructionPointer(context);
+  forgetAbandonedFrames(context, guards.frames[depth - 1]);
   tavro_guard_jump(guards.frames[depth - 1], sig);
 }
 

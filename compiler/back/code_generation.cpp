@@ -336,7 +336,7 @@ int CMachineCode::callFunction(const Quadruple& q, bool local) {
   if (symbol.bVariadic) {
     if (const CMachineSymbol* hook = m_SymbolMap.findSymbol("paraNumber")) {
       if (!emit("B8 %1 50", static_cast<uint32_t>(m_CallState.argumentCount))) return 0;
-      if (!emit("B8 %1 50", static_cast<uint32_t>(m_CallState.ArgumentSignature))) return 0;
+      if (!emit("B8 %1 50", m_CallState.ArgumentSignature)) return 0;
       if (!emit("(MOV_EAX_X)%1 FFD0", hook->dwOffset, 1)) return 0;
       if (hook->strCallingConvention.equalsText("cdecl") && !emit("83C4 08")) return 0;
     }

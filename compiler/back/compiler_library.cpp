@@ -287,14 +287,16 @@ uint32_t TAVRO_STDCALL FindSymbolAbove(uint8_t* image, char* name, uint32_t name
 uint8_t* TAVRO_STDCALL CopyImageData(uint8_t* image, void* buffer, uint32_t bufferSize) {
   if (!image || !buffer) return image;
   const CodeImageHeader header = compiler::imageHeader(image);
-  memcpy(buffer, image + header.dataOffset, std::min(header.dataSize, bufferSize));
+  const uint32_t dataSize = header.dataSize;  // by value: the packed field is misaligned for std::min
+  memcpy(buffer, image + header.dataOffset, std::min(dataSize, bufferSize));
   return image;
 }
 
 uint8_t* TAVRO_STDCALL RestoreImageData(uint8_t* image, const void* buffer, uint32_t bufferSize) {
   if (!image || !buffer) return image;
   const CodeImageHeader header = compiler::imageHeader(image);
-  memcpy(image + header.dataOffset, buffer, std::min(header.dataSize, bufferSize));
+  const uint32_t dataSize = header.dataSize;
+  memcpy(image + header.dataOffset, buffer, std::min(dataSize, bufferSize));
   return image;
 }
 

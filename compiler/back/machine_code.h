@@ -49,13 +49,15 @@ class CMachineCode {
  public:
   // Bytes pushed and arguments counted since the last call, and the argument
   // signature: three bits per argument, the last pushed in the lowest bits
-  // (CHAR 1, SHORT 2, FIXED 3, LONG 4, FLOAT 5, DOUBLE 6, POINTER 7).
+  // (CHAR 1, SHORT 2, FIXED 3, LONG 4, FLOAT 5, DOUBLE 6, POINTER 7); with
+  // more than ten arguments the first ones' bits are shifted out (unsigned:
+  // the shift wraps).
   // After a host call that returns FLOAT or DOUBLE: the result's size (4 or
   // 8) while it still waits in ST(0) for the next quadruple, else 0.
   struct CallState {
     int32_t bytesPushed = 0;
     int32_t argumentCount = 0;
-    int32_t ArgumentSignature = 0;
+    uint32_t ArgumentSignature = 0;
     int32_t resultInST0 = 0;
   };
 

@@ -41,7 +41,10 @@ double applyDataSplit() {
 bool setBarRange(int previousStart, int previousEnd, bool* scriptRange) {
   *scriptRange = false;
   if (g->NumWFOCycles == 0 && (g->StartBar != previousStart || g->EndBar != previousEnd)) {
-    g->RunBars = g->EndBar - g->StartBar + 1;
+    // Up to the last bar there is, as every other range: the loop writes each
+    // bar's entries (prices, curves) up to the pass after EndBar, and the
+    // arrays end with the bars.
+    g->RunBars = std::min(g->EndBar, g->NumBars - 1) - g->StartBar + 1;
     *scriptRange = true;
     return true;
   }

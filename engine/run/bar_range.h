@@ -14,7 +14,8 @@ double applyDataSplit();
 
 // The bar range (StartBar, RunBars, EndBar). When NumWFOCycles is 0 and the
 // script moved StartBar or EndBar away from previousStart / previousEnd, the
-// script's range holds: RunBars = EndBar - StartBar + 1 and *scriptRange is
+// script's range holds: RunBars = EndBar - StartBar + 1, with EndBar at most
+// NumBars - 1 (the last bar the default range runs to), and *scriptRange is
 // set. Otherwise the range starts at max(FirstBar, LookBack) (later with
 // kModeStartAtHistory) and, with WFOPeriod outside Trade, the walk-forward
 // period sets NumWFOCycles and the start. Returns false, after printing an

@@ -222,8 +222,12 @@ TEST_F(ScriptRunTest, AdviseFunctionsReachTheirForms) {
     const analysis::AdviseSignals& s = analysis::adviseSignals();
     EXPECT_EQ(s.count, c.count) << printed();
     EXPECT_EQ(s.signals == s.fixed, c.fixed);
-    EXPECT_EQ(s.signals[0], c.first);
-    EXPECT_EQ(s.signals[c.count - 1], c.last);
+    // A script's array may lie at any address: its values are read as bytes.
+    double first = 0, last = 0;
+    std::memcpy(&first, s.signals, sizeof first);
+    std::memcpy(&last, s.signals + c.count - 1, sizeof last);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
   }
   analysis::setLearningLinks(nullptr);
   engine::g->RunState = 0;

@@ -30,7 +30,9 @@ __attribute__((noinline)) void writeBadAddress(void*) {
   *reinterpret_cast<volatile int*>(badAddress) = 1;
 }
 
-__attribute__((noinline)) void divideByZero(void*) { sink = hundred / zero; }
+// The sanitizer build (make sanitize) would stop the division before it is
+// made; here it must fault.
+__attribute__((noinline, no_sanitize_undefined)) void divideByZero(void*) { sink = hundred / zero; }
 
 __attribute__((noinline)) void illegalInstruction(void*) {
   __asm__ volatile(".globl tavro_test_ud2_site\ntavro_test_ud2_site:\n\tud2");

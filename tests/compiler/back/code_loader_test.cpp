@@ -85,25 +85,27 @@ TEST_F(CodeLoaderTest, PartsFollowTheHeaderBackToBackAndTheSizeIsRoundedTo1024) 
   ASSERT_EQ(load(mainProgram(), &image, &size), 1) << host.joinedMessages();
   ASSERT_NE(image, nullptr);
   const CodeImageHeader h = compiler::imageHeader(image);
-  EXPECT_EQ(h.dataOffset, 69u);
+  // The header is packed: a field compared alone is read by value (+h.x),
+  // as the comparison would bind a reference to it, misaligned.
+  EXPECT_EQ(+h.dataOffset, 69u);
   // The slots of main and other, value, the constant: 16 bytes, padded with
   // zeros so that the code starts on a page of its own.
-  EXPECT_EQ(h.dataSize, 4096u - 69u);
+  EXPECT_EQ(+h.dataSize, 4096u - 69u);
   for (uint32_t i = 16; i < h.dataSize; ++i) ASSERT_EQ(image[h.dataOffset + i], 0) << i;
-  EXPECT_EQ(h.codeOffset, 69u + h.dataSize);
+  EXPECT_EQ(+h.codeOffset, 69u + h.dataSize);
   EXPECT_EQ(h.codeOffset % 4096, 0u);
-  EXPECT_EQ(h.importTableOffset, h.codeOffset + h.codeSize);
-  EXPECT_EQ(h.importTableSize, 8u);  // the zero entry alone
-  EXPECT_EQ(h.functionRefTableOffset, h.importTableOffset + 8);
-  EXPECT_EQ(h.functionRefTableSize, 3 * 8 + sizeof("main") + sizeof("other"));
-  EXPECT_EQ(h.variableTableOffset, h.functionRefTableOffset + h.functionRefTableSize);
-  EXPECT_EQ(h.variableTableSize, 2 * 8 + sizeof("value"));
-  EXPECT_EQ(h.recordTableOffset, h.variableTableOffset + h.variableTableSize);
-  EXPECT_EQ(h.recordTableSize, 2 * 16u);
-  EXPECT_EQ(h.relocationTableOffset, h.recordTableOffset + h.recordTableSize);
-  EXPECT_EQ(h.relocationTableSize, 0u);
-  EXPECT_EQ(h.databaseOffset, h.relocationTableOffset);
-  EXPECT_EQ(h.databaseSize, strlen(reinterpret_cast<char*>(image + h.databaseOffset)) + 1);
+  EXPECT_EQ(+h.importTableOffset, h.codeOffset + h.codeSize);
+  EXPECT_EQ(+h.importTableSize, 8u);  // the zero entry alone
+  EXPECT_EQ(+h.functionRefTableOffset, h.importTableOffset + 8);
+  EXPECT_EQ(+h.functionRefTableSize, 3 * 8 + sizeof("main") + sizeof("other"));
+  EXPECT_EQ(+h.variableTableOffset, h.functionRefTableOffset + h.functionRefTableSize);
+  EXPECT_EQ(+h.variableTableSize, 2 * 8 + sizeof("value"));
+  EXPECT_EQ(+h.recordTableOffset, h.variableTableOffset + h.variableTableSize);
+  EXPECT_EQ(+h.recordTableSize, 2 * 16u);
+  EXPECT_EQ(+h.relocationTableOffset, h.recordTableOffset + h.recordTableSize);
+  EXPECT_EQ(+h.relocationTableSize, 0u);
+  EXPECT_EQ(+h.databaseOffset, h.relocationTableOffset + 0);
+  EXPECT_EQ(+h.databaseSize, strlen(reinterpret_cast<char*>(image + h.databaseOffset)) + 1);
   const uint32_t used = h.databaseOffset + h.databaseSize;
   EXPECT_EQ(size, (used + 1023) / 1024 * 1024);
   EXPECT_EQ(CountingAllocator::lastSize, size);
@@ -145,7 +147,7 @@ TEST_F(CodeLoaderTest, WithoutMainTheJumpGoesToTheStartOfTheCode) {
   uint32_t size = 0;
   ASSERT_EQ(load(mainProgram("start"), &image, &size), 1);
   const CodeImageHeader h = compiler::imageHeader(image);
-  EXPECT_EQ(h.jumpDisplacement, static_cast<int32_t>(h.dataSize + 64));
+  EXPECT_EQ(+h.jumpDisplacement, static_cast<int32_t>(h.dataSize + 64));
 }
 
 TEST_F(CodeLoaderTest, TheCallersSizeBecomesTheCodeLimitOnlyStrictlyInsideItsRange) {

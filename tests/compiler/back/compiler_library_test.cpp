@@ -158,6 +158,18 @@ class LinkedImageTest : public CompilerLibraryTest {
   F function(const char* name) {
     return reinterpret_cast<F>(FindExport(image, name));
   }
+  // A global of the data block, which starts at an odd offset: read and
+  // written as bytes.
+  template <class T>
+  static T valueAt(const void* slot) {
+    T v;
+    memcpy(&v, slot, sizeof v);
+    return v;
+  }
+  template <class T>
+  static void setValueAt(void* slot, T v) {
+    memcpy(slot, &v, sizeof v);
+  }
 
   uint8_t* image = nullptr;
   uint8_t* data = nullptr;
@@ -214,12 +226,12 @@ TEST_F(LinkedImageTest, TheTraceWordNamesTheFunctionBeingRun) {
 }
 
 TEST_F(LinkedImageTest, VariablesByPathAndTheirMembers) {
-  auto* alpha = static_cast<int32_t*>(RegisterApiVariable(image, "alpha", nullptr, nullptr, 0, nullptr));
+  void* alpha = RegisterApiVariable(image, "alpha", nullptr, nullptr, 0, nullptr);
   ASSERT_NE(alpha, nullptr);
-  EXPECT_EQ(*alpha, 5);
-  *alpha = 100;
+  EXPECT_EQ(valueAt<int32_t>(alpha), 5);
+  setValueAt<int32_t>(alpha, 100);
   EXPECT_EQ(function<int32_t (*)(int32_t)>("second")(5), 105);
-  EXPECT_EQ(*static_cast<double*>(RegisterApiVariable(image, "beta", nullptr, nullptr, 0, nullptr)), 2.5);
+  EXPECT_EQ(valueAt<double>(RegisterApiVariable(image, "beta", nullptr, nullptr, 0, nullptr)), 2.5);
 
   uint8_t* pt = static_cast<uint8_t*>(RegisterApiVariable(image, "pt", nullptr, nullptr, 0, nullptr));
   ASSERT_NE(pt, nullptr);
@@ -281,7 +293,7 @@ TEST_F(LinkedImageTest, StorageOutsideTheDataBlockHasNoSlot) {
 TEST_F(LinkedImageTest, SettingAPointerWritesItsInitialValueWhereItPoints) {
   int32_t target = 0;
   EXPECT_EQ(SetApiVariable(image, "pInit", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&target))), 1);
-  EXPECT_EQ(*static_cast<int32_t**>(RegisterApiVariable(image, "pInit", nullptr, nullptr, 0, nullptr)), &target);
+  EXPECT_EQ(valueAt<int32_t*>(RegisterApiVariable(image, "pInit", nullptr, nullptr, 0, nullptr)), &target);
   EXPECT_EQ(target, 7);
 }
 
@@ -312,10 +324,10 @@ TEST_F(LinkedImageTest, DataBlockCopiesAreBoundedByBothSizes) {
   EXPECT_EQ(CopyImageData(image, saved.data(), static_cast<uint32_t>(saved.size())), image);
   EXPECT_EQ(memcmp(saved.data(), data, dataSize), 0);
   EXPECT_EQ(saved[dataSize], 0xEE);
-  auto* alpha = static_cast<int32_t*>(RegisterApiVariable(image, "alpha", nullptr, nullptr, 0, nullptr));
-  *alpha = -1;
+  void* alpha = RegisterApiVariable(image, "alpha", nullptr, nullptr, 0, nullptr);
+  setValueAt<int32_t>(alpha, -1);
   EXPECT_EQ(RestoreImageData(image, saved.data(), dataSize), image);
-  EXPECT_EQ(*alpha, 5);
+  EXPECT_EQ(valueAt<int32_t>(alpha), 5);
 
   uint8_t small[6];
   memset(small, 0xEE, sizeof small);

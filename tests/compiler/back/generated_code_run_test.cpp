@@ -451,7 +451,13 @@ TEST_F(GeneratedCodeRunTest, LoopOverAnArrayThroughPointers) {
   });
   GeneratedScript& s = build(symbols, code);
   ASSERT_TRUE(place(s));
-  int32_t* arr = reinterpret_cast<int32_t*>(s.data() + s.machine.m_SymbolMap.findSymbol("arr")->dwOffset);
+  // The data block starts at an odd offset: the array's first element is read as bytes.
+  const uint8_t* arr = s.data() + s.machine.m_SymbolMap.findSymbol("arr")->dwOffset;
+  const auto first = [arr] {
+    int32_t v;
+    memcpy(&v, arr, sizeof v);
+    return v;
+  };
   int32_t reference[5] = {1, 20, 300, 4000, 50000};
   auto f = s.function<int32_t (*)(int32_t)>("f");
   for (int32_t n : {0, 1, 3, 5}) {
@@ -460,7 +466,7 @@ TEST_F(GeneratedCodeRunTest, LoopOverAnArrayThroughPointers) {
     *reference = sum;
     const int32_t expected = sum + *reference;
     EXPECT_EQ(f(n), expected) << n;
-    EXPECT_EQ(arr[0], reference[0]);
+    EXPECT_EQ(first(), reference[0]);
   }
 }
 

@@ -76,8 +76,10 @@ TEST_F(IcodeProgramTest, EveryProgramLoadsWithItsPartsBackToBack) {
     Program p(name);
     ASSERT_TRUE(p.loaded) << name << host.joinedMessages();
     const compiler::CodeImageHeader h = compiler::imageHeader(p.image);
+    // Packed: a field compared alone is read by value (+h.x), not bound to a
+    // misaligned reference.
     EXPECT_EQ(h.jumpOpcode, 0xE9) << name;
-    EXPECT_EQ(h.dataOffset, 69u) << name;
+    EXPECT_EQ(+h.dataOffset, 69u) << name;
     const uint32_t parts[][2] = {{h.dataOffset, h.dataSize},
                                  {h.codeOffset, h.codeSize},
                                  {h.importTableOffset, h.importTableSize},
@@ -89,7 +91,7 @@ TEST_F(IcodeProgramTest, EveryProgramLoadsWithItsPartsBackToBack) {
     for (size_t i = 1; i < sizeof parts / sizeof parts[0]; ++i)
       EXPECT_EQ(parts[i][0], parts[i - 1][0] + parts[i - 1][1]) << name << " part " << i;
     const char* text = reinterpret_cast<const char*>(p.image + h.databaseOffset);
-    EXPECT_EQ(strlen(text) + 1, h.databaseSize) << name;
+    EXPECT_EQ(strlen(text) + 1, +h.databaseSize) << name;
     EXPECT_EQ(std::string(text, 6), "<Root>") << name;
   }
   EXPECT_EQ(host.joinedMessages(), "");
@@ -381,14 +383,20 @@ TEST_F(IcodeProgramTest, HostFunctionWorksWhateverTheStackAlignmentOfTheCall) {
   RegisterApiFunction("stackAtCall", reinterpret_cast<void*>(&stackAtCall), 0);
   RegisterApiFunction("alignedWork", reinterpret_cast<void*>(&alignedWork), 0);
   p.link();
-  const int32_t* lastStack = static_cast<int32_t*>(RegisterApiVariable(p.image, "lastStack", nullptr, nullptr, 0, nullptr));
+  // A global of the image's data block, which starts at an odd offset: read as bytes.
+  const void* lastStack = RegisterApiVariable(p.image, "lastStack", nullptr, nullptr, 0, nullptr);
   ASSERT_NE(lastStack, nullptr);
+  const auto stackAtLastCall = [lastStack] {
+    int32_t v;
+    memcpy(&v, lastStack, sizeof v);
+    return v;
+  };
   std::set<int32_t> residues;
   for (const char* probe : {"probe0", "probe1", "probe2", "probe3"}) {
     auto f = p.function<double (*)(int32_t)>(probe);
     EXPECT_EQ(f(11), alignedWork(11)) << probe;
     // alignedWork is called one pushed argument below that.
-    residues.insert((*lastStack - 4) & 15);
+    residues.insert((stackAtLastCall() - 4) & 15);
   }
   // The four frames differ by 4 bytes each: three of the calls are misaligned.
   EXPECT_EQ(residues, (std::set<int32_t>{0, 4, 8, 12}));

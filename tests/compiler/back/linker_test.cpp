@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -59,18 +60,13 @@ struct HandBuiltImage {
     parts[4] = nameTable({});
     for (uint32_t entry : relocations) append(parts[6], &entry, 4);
     parts[7] = {0};
-    uint32_t* fields[8][2] = {{&header.dataOffset, &header.dataSize},
-                              {&header.codeOffset, &header.codeSize},
-                              {&header.importTableOffset, &header.importTableSize},
-                              {&header.functionRefTableOffset, &header.functionRefTableSize},
-                              {&header.variableTableOffset, &header.variableTableSize},
-                              {&header.recordTableOffset, &header.recordTableSize},
-                              {&header.relocationTableOffset, &header.relocationTableSize},
-                              {&header.databaseOffset, &header.databaseSize}};
+    // The eight (offset, size) pairs follow each other from dataOffset on; the
+    // header is packed, so they are written as bytes.
+    uint8_t* pairs = reinterpret_cast<uint8_t*>(&header) + offsetof(compiler::CodeImageHeader, dataOffset);
     bytes.resize(sizeof header);
     for (int i = 0; i < 8; ++i) {
-      *fields[i][0] = static_cast<uint32_t>(bytes.size());
-      *fields[i][1] = static_cast<uint32_t>(parts[i].size());
+      const uint32_t pair[2] = {static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(parts[i].size())};
+      memcpy(pairs + 8 * i, pair, sizeof pair);
       bytes.insert(bytes.end(), parts[i].begin(), parts[i].end());
     }
     header.jumpOpcode = 0xE9;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/bar_time_record.h"
@@ -98,15 +100,34 @@ TEST_F(BarRangeTest, BarRangeTable) {
   }
 }
 
+// The script's StartBar and EndBar (set in its set-up call) hold, but the
+// range ends at the last bar there is: the bar loop's last pass, at
+// StartBar + RunBars, stays at NumBars at most, where the run's arrays still
+// have room.
 TEST_F(BarRangeTest, ScriptRangeHoldsWhenTheScriptMovedStartOrEnd) {
-  g->NumBars = 1000;
-  g->StartBar = 100;  // set by the script in its set-up call
-  g->EndBar = 149;
-  bool scriptRange = false;
-  ASSERT_TRUE(setBarRange(0, -1, &scriptRange));
-  EXPECT_TRUE(scriptRange);
-  EXPECT_EQ(g->StartBar, 100);
-  EXPECT_EQ(g->RunBars, 50);
+  struct Case {
+    const char* name;
+    int numBars, startBar, endBar, runBars;
+  } cases[] = {
+      {"inside the bars", 1000, 100, 149, 50},
+      {"the default end", 1000, 100, 999, 900},
+      {"beyond the bars", 1000, 100, 5000, 900},
+      {"the largest end", 1000, 0, INT32_MAX, 1000},
+      {"no bars at all (a test without history)", 0, 0, 3000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    initGlobalState(0);
+    g->NumBars = c.numBars;
+    g->StartBar = c.startBar;
+    g->EndBar = c.endBar;
+    bool scriptRange = false;
+    ASSERT_TRUE(setBarRange(-1, -2, &scriptRange));
+    EXPECT_TRUE(scriptRange);
+    EXPECT_EQ(g->StartBar, c.startBar);
+    EXPECT_EQ(g->RunBars, c.runBars);
+    EXPECT_LE(g->StartBar + g->RunBars, std::max(c.numBars, 0));
+  }
 }
 
 TEST_F(BarRangeTest, PeriodWithoutTestBarsIsRefused) {

@@ -330,6 +330,30 @@ TEST_F(CommandLineRunTest, MissingYearsInTheMiddleAreNamedAndATradeAcrossGetsThe
 // the write, and its log is kept: the write lands in guard space, never in
 // the memory allocator's records, where it used to end the program later
 // ("double free or corruption", no log, status 134 or 139).
+// A script that moves EndBar beyond the bars in its set-up call is tested
+// over the bars there are: the pass that ends them is at the last bar, as
+// without the script's end. (Passes beyond it wrote the run's entries of
+// each bar past the end of their arrays, and the program ended later with
+// the heap damaged.)
+TEST_F(CommandLineRunTest, AnEndBarBeyondTheBarsEndsTheRunAtTheLastBar) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2023-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  writeScript("Beyond",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n"
+              "  LookBack = 0;\n  if(is(RUN_SETUP)) EndBar = 5000;\n"
+              "  if(is(RUN_END_OF_BARS)) printf(\"\\nlast bar %d of %d\", CurrentBar, NumBars);\n}\n");
+  EXPECT_EQ(runTavro("-run Beyond"), 0) << output_;
+  const size_t at = output_.find("\nlast bar ");
+  ASSERT_NE(at, std::string::npos) << output_;
+  int last = 0, bars = 0;
+  ASSERT_EQ(std::sscanf(output_.c_str() + at, "\nlast bar %d of %d", &last, &bars), 2) << output_;
+  EXPECT_GT(bars, 200) << output_;
+  EXPECT_EQ(last, bars) << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+}
+
 TEST_F(CommandLineRunTest, AWriteOutsideASeriesStopsTheRunAndKeepsItsLog) {
   const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
                                "' EUR/USD 2021-2021 1 > /dev/null";

@@ -11,6 +11,7 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/core/engine_clock.h"
 #include "engine/run/live_loop.h"
+#include "engine/trades/component_status.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/execution.h"
 #include "recording_services.h"
@@ -52,10 +53,13 @@ class LiveRunTest : public SessionTest {
     g->CurrentAsset = asset;
   }
   // For TearDown, last: the system clock, the live wait's state and the
-  // asset map as they were, and the session closed.
+  // asset map as they were, and the session closed. The component statuses
+  // go with the assets they point at (the program clears them at the start
+  // of each session, which the test's run parts only record).
   void closeLiveSession() {
     engine::setEngineClock(nullptr);
     engine::resetLiveState();
+    engine::resetComponentStatus(3);
     engine::clearAssetMap();
     closeSession();
   }

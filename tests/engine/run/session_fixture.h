@@ -56,11 +56,14 @@ class SessionTest : public ui_test::TempFolderTest {
   }
 
   // The history the parts' asset preparation gives the run: kBars hourly bars
-  // from 2020-01-06 on.
+  // from 2020-01-06 on. As the program's bars do, the run's arrays have room
+  // beyond NumBars: the pass that ends the bars writes its entries at bar
+  // NumBars.
   void useHourlyBars(RecordingParts& parts) {
     for (int i = 0; i <= kBars; ++i) times[i] = engine::BarTimeRecord{43836 + i / 24.0, 0};
     parts.onPrepareAssets = [this] {
-      engine::g->NumBars = engine::g->MaxBars = kBars;
+      engine::g->NumBars = kBars;
+      engine::g->MaxBars = kBars + 1;
       engine::g->BarTimes = times;
       return 1;
     };
