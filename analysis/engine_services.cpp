@@ -65,7 +65,7 @@ void EngineServices::exportPlotCsv() { analysis::exportPlotCsv(); }
 void EngineServices::showChart(const char* title) { analysis::showChart(title); }
 void EngineServices::prepareChart() { analysis::prepareChart(); }
 
-// resetCycleState and readDialogSliders: in learning/optimize.cpp.
+// resetCycleState, readDialogSliders and barSteps: in learning/optimize.cpp.
 void EngineServices::resetOptimizeCounters() { analysis::resetOptimizeCounters(); }
 void EngineServices::resetParameterTable() { analysis::resetParameterTable(); }
 void EngineServices::storeStepResult() { analysis::storeStepResult(); }

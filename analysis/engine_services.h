@@ -8,7 +8,7 @@
 
 namespace analysis {
 
-class EngineServices : public engine::AnalysisServices {
+class EngineServices final : public engine::AnalysisServices {
  public:
   // ---- statistics, reports and status output
   void computeCycleStatistics(int step, engine::PerformanceStats& s) override;
@@ -57,6 +57,7 @@ class EngineServices : public engine::AnalysisServices {
   void prepareTrainingPage() override;
   void readDialogSliders() override;
   void writeDialogSlider(int slider) override;
+  engine::AnalysisBarSteps barSteps() override;
 
   // ---- training processes
   void startCoreProcess(int core, int totalCycle) override;

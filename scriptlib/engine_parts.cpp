@@ -4,7 +4,7 @@
 #include "scriptlib/engine_parts.h"
 
 #include "engine/broker/plugin_host.h"
-#include "engine/state/run_parts.h"
+#include "engine/run/engine_run_parts.h"
 #include "engine/trades/trade_services.h"
 #include "scriptlib/contracts/contract_chain.h"
 #include "scriptlib/contracts/contract_selection.h"

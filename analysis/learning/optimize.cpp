@@ -24,7 +24,6 @@
 #include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/bar_loop.h"
 #include "engine/run/run_session.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
@@ -79,8 +78,8 @@ struct Optimizer {
 };
 Optimizer opt;
 // The table index and the loop slots are as resetCycleState leaves them (and
-// OptimizeCalls was 0 then): the bar loop may leave the next reset uncalled
-// while OptimizeCalls is still 0.
+// OptimizeCalls was 0 then): while OptimizeCalls is still 0, the next reset
+// has nothing to do.
 bool cycleStateClean = false;
 std::map<std::string, double> profitFactors;
 
@@ -382,6 +381,9 @@ int SimStoreBestParams(char* out, size_t size) {
 }
 
 void resetCycleState() {
+  // As the last reset left it, with no `optimize` call since: nothing to do
+  // (the bar loop asks on every bar).
+  if (cycleStateClean && g->OptimizeCalls == 0) return;
   g->OptimizeCalls = 0;
   opt.tableIndex = 0;
   for (LoopSlot& l : opt.loops) l = LoopSlot{nullptr, 1, nullptr};
@@ -609,27 +611,21 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
   return static_cast<int>(v);
 }
 
-// setSliderBlockValue of the four at once, from where the window keeps them.
-void readDialogSliders() { engine::copyDialogSliders(); }
+// setSliderBlockValue of the four at once, from the words where the window
+// keeps them; nothing without a window.
+void readDialogSliders() {
+  if (!engine::windowPort()) return;
+  static_assert(sizeof g->SliderBlock == 4 * sizeof(double), "the bar period and three sliders");
+  std::memcpy(g->SliderBlock, engine::installedBarPeriodWord, sizeof(double));
+  std::memcpy(g->SliderBlock + sizeof(double), engine::installedSliderValueWords, 3 * sizeof(double));
+}
 
-// The two services that the bar loop calls on every bar, beside their bodies
-// so that each is the work itself rather than a call of it: under emulation
-// every further call and return looks its target up. The loop knows them
-// (knowBarServiceBodies) and takes them inline while they are installed.
 void EngineServices::resetCycleState() { analysis::resetCycleState(); }
 void EngineServices::readDialogSliders() { analysis::readDialogSliders(); }
-
-namespace {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-const bool barServiceBodiesKnown = [] {
-  using Body = void (*)(engine::AnalysisServices*);
-  engine::knowBarServiceBodies({reinterpret_cast<Body>(&EngineServices::readDialogSliders),
-                                reinterpret_cast<Body>(&EngineServices::resetCycleState), &cycleStateClean});
-  return true;
-}();
-#pragma GCC diagnostic pop
-}  // namespace
+// The bar loop calls the two bodies themselves on every bar.
+engine::AnalysisBarSteps EngineServices::barSteps() {
+  return {&analysis::readDialogSliders, &analysis::resetCycleState};
+}
 
 void writeDialogSlider(int n) {
   engine::WindowPort* w = engine::windowPort();

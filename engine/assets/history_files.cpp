@@ -36,7 +36,6 @@
 #include "engine/core/random.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
-#include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 #include "platform/claimed_file.h"
 #include "platform/file_status.h"
@@ -1233,7 +1232,5 @@ void unloadPrices() {
   g->SpareBarArray = nullptr;
   g->MaxBars = g->NumBars = g->AssetCount = 0;
 }
-
-void EngineRunParts::unloadPrices() { engine::unloadPrices(); }
 
 }  // namespace engine

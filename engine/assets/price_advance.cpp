@@ -20,7 +20,6 @@
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
-#include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 
 namespace engine {
@@ -185,7 +184,6 @@ const std::vector<AssetRecord*>& makePricedAssetList() {
   return pricedAssetList;
 }
 
-void updateAssetPrices() { advanceAssetPrices(); }
 
 double processNextTick() {
   AssetRecord* chosen = nullptr;
@@ -375,10 +373,7 @@ void setAssetTick(AssetRecord* a, const uint8_t* record) {
   a->Price = p.close;
 }
 
-// The body itself rather than a call of updateAssetPrices: the live loop
-// reaches it through the interface on every pass, where under emulation each
-// call and return more costs a lookup of the next block; on a page of its own,
-// so that its branches cross none.
-__attribute__((aligned(4096))) void EngineRunParts::updateAssetPrices() { advanceAssetPrices(); }
+// On a page of its own, so that its branches cross none.
+__attribute__((aligned(4096))) void updateAssetPrices() { advanceAssetPrices(); }
 
 }  // namespace engine

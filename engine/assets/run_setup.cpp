@@ -525,13 +525,11 @@ int prepareAssets(const char* name) {
   return loadAndBuild(a, synthetic);
 }
 
-int EngineRunParts::prepareAssets(const char* asset) { return engine::prepareAssets(asset); }
-
 // The profit and drawdown curves that the bar loop sums per bar and that the
 // chart and the Monte Carlo analysis read; freed with the prices. The loop
 // writes them (and the equity curve) at every bar of a test, so the pages of
 // its bars are asked for at once instead of one fault per page.
-int EngineRunParts::allocEquityCurves() {
+int allocEquityCurves() {
   const uint64_t bytes = static_cast<uint64_t>(std::max(g->MaxBars, 1)) * sizeof(double);
   const bool fresh = !g->ProfitCurve;
   if (!g->ProfitCurve) g->ProfitCurve = static_cast<double*>(allocZeroed(bytes, "EQ"));

@@ -21,4 +21,8 @@ int prepareAssets(const char* name);
 // or when the box doesn't hold the name.
 void selectRunAsset();
 
+// The per-bar profit and drawdown curves of the run (MaxBars doubles each,
+// zeroed; kept while allocated); 0 on failure.
+int allocEquityCurves();
+
 }  // namespace engine

@@ -24,7 +24,6 @@
 #include "engine/assets/file_names.h"
 #include "engine/assets/history_files.h"
 #include "engine/assets/price_advance.h"
-#include "engine/assets/price_step.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
@@ -87,20 +86,13 @@ struct BarLoopLocals {
   double retrainReference = 0;  // OLE time from which the next retraining counts
   int modelCycle = -1;      // walk-forward cycle whose machine-learning model is loaded
   long modelDate = 0;       // file date of that model
-  // The installed run parts are the engine's (every implementation so far):
-  // their price and account steps, final there, are taken inline.
-  bool engineSteps = false;
-  // Their run-constant check is the engine's (a test double may record it):
-  // the check of every bar is taken inline too.
-  bool engineChecks = false;
   // The short ways of a bar without trades (setQuietBars) for this cycle.
   bool quietBars = true;
-  // The installed analysis services' readDialogSliders and resetCycleState
-  // are the library's own (knowBarServiceBodies): taken inline.
-  bool engineSliders = false;
-  bool engineCycleReset = false;
+  // The steps of every bar, resolved from the service record at the start of
+  // the cycle.
+  AnalysisBarSteps analysis{};
+  RunBarSteps parts{};
 };
-BarServiceBodies barServiceBodies;  // knowBarServiceBodies
 bool quietBarsOn = true;  // setQuietBars
 BarLoopLocals loop;
 double cycleRatios[8];
@@ -248,46 +240,6 @@ TAVRO_BAR_STEP double tickTimeIn() {
   const BarTimeRecord* record = currentBarRecord();
   return record ? tickTimeOf(record).tickTime : 0.0;
 }
-
-// Whether the installed analysis services' readDialogSliders and
-// resetCycleState are the bodies the library made known, by the functions of
-// their table of virtual functions (as runConstantsCheckIsTheEngines).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-void findServiceBodies(AnalysisServices& services) {
-  using Body = void (*)(AnalysisServices*);
-  const BarServiceBodies& b = barServiceBodies;
-  loop.engineSliders = b.readDialogSliders &&
-                       reinterpret_cast<Body>(services.*(&AnalysisServices::readDialogSliders)) == b.readDialogSliders;
-  loop.engineCycleReset = b.resetCycleState && b.cycleStateClean &&
-                          reinterpret_cast<Body>(services.*(&AnalysisServices::resetCycleState)) == b.resetCycleState;
-}
-#pragma GCC diagnostic pop
-
-// The services of every bar: the library's own inline (see BarServiceBodies).
-TAVRO_RARE_STEP void readServiceSliders() { analysisServices().readDialogSliders(); }
-TAVRO_BAR_STEP void readDialogSliders() {
-  if (loop.engineSliders)
-    copyDialogSliders();
-  else
-    readServiceSliders();
-}
-TAVRO_BAR_STEP void resetCycleState() {
-  if (!(loop.engineCycleReset && g->OptimizeCalls == 0 && *barServiceBodies.cycleStateClean))
-    analysisServices().resetCycleState();
-}
-
-// Whether the installed parts' checkRunConstants is the engine's own: the
-// function their table of virtual functions holds, taken from the bound
-// method (a GNU C++ extension), against the engine's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-bool runConstantsCheckIsTheEngines(RunParts& parts) {
-  using Check = int (*)(RunParts*, int);
-  return reinterpret_cast<Check>(parts.*(&RunParts::checkRunConstants)) ==
-         reinterpret_cast<Check>(&EngineRunParts::checkRunConstants);
-}
-#pragma GCC diagnostic pop
 
 // The bar loop's tick mode: kHandleTickWalk when ticks are asked for but
 // their simulation is off.
@@ -553,9 +505,9 @@ void showLiveLookBack() {
 
 TAVRO_RARE_STEP void lookBackBar() {
   showLiveLookBack();
-  analysisServices().readDialogSliders();
-  runParts().tockCall();
-  runParts().updateAssetPrices();
+  loop.analysis.readDialogSliders();
+  loop.parts.tockCall();
+  loop.parts.updateAssetPrices();
   if (tickSimulation())
     replayTicks(false);
   else
@@ -592,22 +544,13 @@ TAVRO_BAR_STEP bool markToMarketSurelyIdle() {
   return true;
 }
 
-// The installed run parts' price and account steps, where they are not the
-// engine's own (a test's parts): out of the simulated bar's page.
-TAVRO_RARE_STEP void partsAssetPrices() { runParts().updateAssetPrices(); }
-TAVRO_RARE_STEP void partsAccountState() { runParts().updateAccountState(); }
-
-// The simulated bar's steps up to `run`: the prices and the account step of
-// the engine's run parts inline, on a page of its own, as the loop's page
-// holds no more (one call and return for the steps instead of one for each).
+// The simulated bar's steps up to `run`, on a page of its own, as the loop's
+// page holds no more.
 __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) void simulatedBar() {
   if (isLookBack()) endLookBack();
-  readDialogSliders();
-  if (loop.engineSteps)
-    advanceAssetPrices();
-  else
-    partsAssetPrices();
-  runParts().tockCall();
+  loop.analysis.readDialogSliders();
+  loop.parts.updateAssetPrices();
+  loop.parts.tockCall();
   if (tickSimulation()) {
     replayTicks(true);
   } else {
@@ -618,10 +561,7 @@ __attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partitio
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
   }
   if (!(loop.quietBars && markToMarketSurelyIdle())) markToMarket();
-  if (loop.engineSteps)
-    accountStateSteps();
-  else
-    partsAccountState();
+  loop.parts.updateAccountState();
 }
 
 // Day number of an OLE date (the day of the year changes with it).
@@ -970,7 +910,6 @@ void equityBookkeeping(double e) { bookEquity(e); }
 void equityBookkeepingFully(double e) { fullEquitySteps(e); }
 double barBookkeeping() { return quietOrBookedEquity(); }
 void setQuietBars(bool on) { quietBarsOn = on; }
-void knowBarServiceBodies(const BarServiceBodies& bodies) { barServiceBodies = bodies; }
 
 namespace {
 
@@ -1105,12 +1044,12 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
     std::memcpy(&high, reinterpret_cast<const char*>(&r->time) + 4, sizeof high);
     if (!(high > kDateAbove && high < kDateBelow) && !checkBarDate(r)) return false;
   }
-  if (!(loop.engineChecks ? runConstantsUnchanged() : runParts().checkRunConstants(0)))
+  if (!loop.parts.runConstantsUnchanged())
     return barError("\nError 030 - Check lookback, settings, asset order");
   if (runStoppedOnLoopThread()) return *leave = true, true;
   noteNewDay(r);
   statusAndBarLine();
-  resetCycleState();
+  loop.analysis.resetCycleState();
   // The pass that ends the bars calls `run` too: the script sees the end
   // (is(EXITRUN)) and can print its report before the trades are closed.
   if (!callRun()) return *leave = true, true;
@@ -1546,10 +1485,9 @@ RunStep runBarLoop() {
   loop.lookBackShown = false;
   historyGapBar = -1;  // the gaps are looked for after the set-up call
   loop.firstOptimizeCalls = kOptimizeUnknown;
-  loop.engineSteps = dynamic_cast<EngineRunParts*>(&runParts()) != nullptr;
-  loop.engineChecks = runConstantsCheckIsTheEngines(runParts());
   loop.quietBars = quietBarsOn;
-  findServiceBodies(analysisServices());
+  loop.analysis = analysisServices().barSteps();
+  loop.parts = runParts().barSteps();
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
   if (g->RunState & kRunFirstCycle) {
@@ -1590,14 +1528,6 @@ RunStep endOfCyclesStep() {
   const RunStep next = afterTraining();
   if (next != RunStep::kEnd) return next;
   return finishCycles();
-}
-
-RunStep EngineRunParts::runBarLoop() { return engine::runBarLoop(); }
-RunStep EngineRunParts::endOfCycles() { return endOfCyclesStep(); }
-// Without `tock` only the set-up call does something (it forgets the last
-// tock); any other bar leaves it uncalled.
-void EngineRunParts::tockCall() {
-  if (entryPoints.tock || isSetupCall()) engine::tockCall();
 }
 
 }  // namespace engine

@@ -2,15 +2,10 @@
 // and where the session goes after each cycle. GUI thread only.
 #pragma once
 
-#include <cstring>
-
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
-#include "engine/state/window_port.h"
 
 namespace engine {
-
-class AnalysisServices;
 
 // Runs the current cycle's bars and its cycle end; says where the session
 // goes next (R0, R1 or the end).
@@ -58,31 +53,5 @@ double barBookkeeping();
 // markToMarket and books the full steps; both leave the same bytes (the tests
 // compare them).
 void setQuietBars(bool on);
-
-// The main window's bar period and slider values into the slider block of
-// GlobalState (+1144: four doubles, the bar period first), from the words
-// where the window keeps them; nothing without a window. The body of the
-// analysis library's readDialogSliders, which the bar loop takes inline.
-inline void copyDialogSliders() {
-  if (!windowPort()) return;
-  static_assert(sizeof g->SliderBlock == 4 * sizeof(double), "the bar period and three sliders");
-  std::memcpy(g->SliderBlock, installedBarPeriodWord, sizeof(double));
-  std::memcpy(g->SliderBlock + sizeof(double), installedSliderValueWords, 3 * sizeof(double));
-}
-
-// The analysis library's own implementations of the two services that the
-// bar loop calls on every bar, made known by the library (null: unknown).
-// While the installed services' methods are these, the loop takes
-// readDialogSliders as copyDialogSliders inline, and leaves resetCycleState
-// uncalled while it would change nothing: OptimizeCalls 0 and the library's
-// cycle state as the last reset left it (*cycleStateClean). Any other
-// implementation, a test double that records its calls among them, is called
-// on every bar.
-struct BarServiceBodies {
-  void (*readDialogSliders)(AnalysisServices*) = nullptr;
-  void (*resetCycleState)(AnalysisServices*) = nullptr;
-  const bool* cycleStateClean = nullptr;
-};
-void knowBarServiceBodies(const BarServiceBodies& bodies);
 
 }  // namespace engine

@@ -41,9 +41,7 @@ constexpr double kHalfMillisecond = 5.787037e-9;  // days
 constexpr double kGiveUpDays = 14;
 constexpr int kDefaultPollPeriod = 249;
 constexpr int kMinPollPeriod = 20, kMaxPollPeriod = 4000;
-constexpr uint32_t kKeyModeBits = kRunKeyModeBits;
-constexpr uint32_t kKeyWeekendBits = kRunKeyWeekendBits;
-constexpr uint32_t kKeyDetrendBits = kRunKeyDetrendBits;
+constexpr uint32_t kKeyModeBits = 0x9000400, kKeyWeekendBits = 0x13, kKeyDetrendBits = 0x2C;
 constexpr double kStopQuestionMinutes = 5;
 
 char listName[kListNameSize];  // the script's asset list; survives global resets
@@ -54,6 +52,17 @@ int lastFrameBar = 0;
 int lastFrameCount = 1;
 
 int runConstantKey = 0;
+// The words the run key is made of, as the last store found them
+// (runConstantsUnchanged).
+struct RunConstantWords {
+  int32_t zone;
+  uint32_t periodLow, periodHigh;
+  uint32_t mode, weekend, detrend;
+  int32_t startDate, lookBack;
+  uint32_t lookBackMask;  // all ones when LookBack enters the key (a bare year), else 0
+  bool valid;
+};
+RunConstantWords storedRunConstants = {};
 uint32_t lastAutoStep = 0;
 
 
@@ -222,14 +231,22 @@ __attribute__((always_inline)) inline int runConstantsChecked(int store) {
 }  // namespace
 
 int constantParamsSum = 0;
-RunConstantWords storedRunConstants = {};
 
 int checkRunConstants(int store) { return runConstantsChecked(store); }
 
-// The body itself rather than a call of checkRunConstants: the bar loop reaches
-// it through the interface on every bar, where under emulation each call and
-// return more costs a lookup of the next block.
-int EngineRunParts::checkRunConstants(int store) { return runConstantsChecked(store); }
+int runConstantsUnchanged() {
+  const RunConstantWords& s = storedRunConstants;
+  uint32_t period[2];
+  std::memcpy(period, &g->BarPeriod, sizeof period);
+  const uint32_t apart = static_cast<uint32_t>(g->BarZone ^ s.zone) | (period[0] ^ s.periodLow) |
+                         (period[1] ^ s.periodHigh) | ((g->ModeFlags & kKeyModeBits) ^ s.mode) |
+                         ((g->WeekendMode & kKeyWeekendBits) ^ s.weekend) |
+                         ((g->DetrendMode & kKeyDetrendBits) ^ s.detrend) |
+                         static_cast<uint32_t>(g->StartDate ^ s.startDate) |
+                         (static_cast<uint32_t>(g->LookBack ^ s.lookBack) & s.lookBackMask);
+  if (s.valid && apart == 0 && g->NumBars >= g->LookBack) return 1;
+  return runConstantsChecked(0);
+}
 
 
 double nextBarTime(double t, int shifted) {

@@ -66,34 +66,12 @@ int frameSync(int n);
 // always pass (1).
 int checkRunConstants(int store);
 
-// The words the run key is made of (the flag words masked to the bits that
-// enter it, LookBack only with a bare year), as the last store found them: while they are the same, the key
-// is the same, so the compare of every bar answers 1 from them with integer
-// tests alone when there are LookBack bars; anything else asks
-// checkRunConstants(0). Inline for the bar loop.
-struct RunConstantWords {
-  int32_t zone;
-  uint32_t periodLow, periodHigh;
-  uint32_t mode, weekend, detrend;
-  int32_t startDate, lookBack;
-  uint32_t lookBackMask;  // all ones when LookBack enters the key (a bare year), else 0
-  bool valid;
-};
-extern RunConstantWords storedRunConstants;
-constexpr uint32_t kRunKeyModeBits = 0x9000400, kRunKeyWeekendBits = 0x13, kRunKeyDetrendBits = 0x2C;
-inline int runConstantsUnchanged() {
-  const RunConstantWords& s = storedRunConstants;
-  uint32_t period[2];
-  std::memcpy(period, &g->BarPeriod, sizeof period);
-  const uint32_t apart = static_cast<uint32_t>(g->BarZone ^ s.zone) | (period[0] ^ s.periodLow) |
-                         (period[1] ^ s.periodHigh) | ((g->ModeFlags & kRunKeyModeBits) ^ s.mode) |
-                         ((g->WeekendMode & kRunKeyWeekendBits) ^ s.weekend) |
-                         ((g->DetrendMode & kRunKeyDetrendBits) ^ s.detrend) |
-                         static_cast<uint32_t>(g->StartDate ^ s.startDate) |
-                         (static_cast<uint32_t>(g->LookBack ^ s.lookBack) & s.lookBackMask);
-  if (s.valid && apart == 0 && g->NumBars >= g->LookBack) return 1;
-  return checkRunConstants(0);
-}
+// checkRunConstants(0) as the bar loop asks it on every bar: while the words
+// the run key is made of (the flag words masked to the bits that enter it,
+// LookBack only with a bare year) are as the last store found them, the key
+// is the same, so it answers 1 from them with integer tests alone when there
+// are LookBack bars; anything else asks checkRunConstants(0).
+int runConstantsUnchanged();
 
 // Store (1): remembers SampleCycles + NumWFOCycles, returns 1. Compare (0):
 // 1 while the sum is unchanged. Inline: the bar loop compares on every bar.

@@ -1,7 +1,5 @@
 // The service record: one slot per outside service, written by the slots'
 // setters and installServices, read by the accessors, checked at run start.
-// Also the part of the engine's own run parts (EngineRunParts) that has no
-// nearer home.
 // GUI thread only.
 #include "engine/state/service_record.h"
 
@@ -9,23 +7,15 @@
 #include <cstdlib>
 
 #include "engine/assets/asset_services.h"
-#include "engine/core/asset_facts.h"
-#include "engine/assets/run_setup.h"
 #include "engine/broker/broker_host.h"
-#include "engine/core/lookback.h"
-#include "engine/core/series.h"
-#include "engine/linkage/compiled_code_files.h"
-#include "engine/linkage/shared_memory.h"
+#include "engine/core/asset_facts.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/compiler_services.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
-#include "engine/trades/component_status.h"
-#include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_services.h"
-#include "platform/sound.h"
 
 namespace engine {
 
@@ -96,27 +86,5 @@ TradeParts& tradeParts() { return filled(installedRecord.tradeParts, "TradeParts
 
 void setBrokerHost(BrokerHost* host) { installedRecord.broker = host; }
 BrokerHost& brokerHost() { return filled(installedRecord.broker, "BrokerHost"); }
-
-int EngineRunParts::requireLookBack(int n, const char* name) { return engine::requireLookBack(n, name); }
-
-void EngineRunParts::allocSeriesSlots(int mode) { engine::allocSeriesSlots(mode); }
-
-void EngineRunParts::bindComponentStatus(const char* asset) { engine::bindComponentStatus(asset); }
-
-void EngineRunParts::clearTradeLists(int level) { engine::clearTradeLists(level); }
-
-void EngineRunParts::selectRunAsset() { engine::selectRunAsset(); }
-
-void EngineRunParts::freeScriptSharedMemory() { unmapSharedMemory(); }
-
-void EngineRunParts::closeRBridge() { engine::closeRBridge(); }
-
-int EngineRunParts::saveCompiledScript(const char* fileName) {
-  return engine::saveCompiledScript(fileName);
-}
-
-void EngineRunParts::playSound(const char* wavFile) {
-  if (wavFile && *wavFile) platform::playSound(wavFile);
-}
 
 }  // namespace engine

@@ -14,6 +14,14 @@
 
 namespace engine {
 
+// The two services that the bar loop takes on every bar, as plain functions:
+// the loop asks AnalysisServices::barSteps once at the start of each cycle
+// and calls these for every bar of it.
+struct AnalysisBarSteps {
+  void (*readDialogSliders)();
+  void (*resetCycleState)();
+};
+
 class AnalysisServices {
  public:
   virtual ~AnalysisServices() = default;
@@ -94,6 +102,11 @@ class AnalysisServices {
   // Gets the drawing of that page's charts ready beside a wait, so that the
   // page is written sooner once the wait is over; changes no output.
   virtual void prepareTrainingPage() = 0;
+  // readDialogSliders and resetCycleState as the plain functions that the bar
+  // loop calls on every bar of a cycle: they do what the two methods do. The
+  // analysis library answers its own bodies; a test double answers
+  // analysisStepsThroughRecord(), which calls its methods.
+  virtual AnalysisBarSteps barSteps() = 0;
   // Starts training process `core` for a total cycle (-1: the handed-off run).
   virtual void startCoreProcess(int core, int totalCycle) = 0;
   // 1 when the run continues in this process, 0 when it was handed to the
@@ -162,6 +175,12 @@ void setAnalysisServices(AnalysisServices* services);
 inline AnalysisServices& analysisServices() {
   if (__builtin_expect(installedRecord.analysis == nullptr, 0)) serviceMissing("AnalysisServices");
   return *installedRecord.analysis;
+}
+
+// The bar steps that call the methods of the installed services (a test
+// double's barSteps).
+inline AnalysisBarSteps analysisStepsThroughRecord() {
+  return {[] { analysisServices().readDialogSliders(); }, [] { analysisServices().resetCycleState(); }};
 }
 
 }  // namespace engine

@@ -2,9 +2,10 @@
 // but that other modules own (price history and assets, series, trades, data
 // sets, the bar loop, system functions). Each method names its owner. The run
 // loop calls them only through runParts(), installed in the service record
-// (engine/state/service_record.h); RunParts has no default. EngineRunParts below
-// is the engine's own parts, complete but for those of the script library,
-// which the script library's implementation adds (scriptlib/engine_parts.h).
+// (engine/state/service_record.h); RunParts has no default. The engine's own
+// parts, complete but for those of the script library, are EngineRunParts
+// (engine/run/engine_run_parts.h), which the script library's implementation
+// completes (scriptlib/engine_parts.h).
 // The broker is reached through the broker host (engine/broker/broker_host.h).
 // GUI thread only.
 #pragma once
@@ -19,6 +20,16 @@ enum class RunStep {
   kCycleR1,   // next sample cycle
   kEnd,       // the run ends normally
   kEndError,  // the run ends, stopped by an error that was printed
+};
+
+// The four parts that the bar loop takes on every bar, as plain functions:
+// the loop asks RunParts::barSteps once at the start of each cycle and calls
+// these for every bar of it.
+struct RunBarSteps {
+  void (*updateAssetPrices)();
+  void (*updateAccountState)();
+  int (*runConstantsUnchanged)();  // checkRunConstants(0)
+  void (*tockCall)();
 };
 
 class RunParts {
@@ -90,32 +101,14 @@ class RunParts {
   // The end-of-cycles step, reached when the run was handed to a training
   // process during the set-up call.
   virtual RunStep endOfCycles() = 0;
-};
 
-// The engine's own parts: each method one call of its owner in the engine.
-// The script library's parts (TA-Lib, data sets, the control panel, keeping
-// the computer awake) stay pure.
-class EngineRunParts : public RunParts {
- public:
-  void unloadPrices() override;
-  int prepareAssets(const char* asset) override;
-  void selectRunAsset() override;
-  int allocEquityCurves() override;
-  // Final: the bar loop takes these two steps inline (engine/run/bar_loop.cpp).
-  void updateAccountState() final;
-  void updateAssetPrices() final;
-  int requireLookBack(int n, const char* name) override;
-  void allocSeriesSlots(int mode) override;
-  int checkRunConstants(int store) override;
-  void bindComponentStatus(const char* asset) override;
-  void clearTradeLists(int level) override;
-  void tockCall() override;
-  void freeScriptSharedMemory() override;
-  void closeRBridge() override;
-  int saveCompiledScript(const char* fileName) override;
-  void playSound(const char* wavFile) override;
-  RunStep runBarLoop() override;
-  RunStep endOfCycles() override;
+  // ---- the steps of every bar
+  // updateAssetPrices, updateAccountState, checkRunConstants(0) and tockCall
+  // as the plain functions that the bar loop calls on every bar of a cycle: they
+  // do what the four methods do. The engine's parts answer their own bodies;
+  // a test double that records or replaces one of the four answers
+  // runStepsThroughRecord(), which calls its methods.
+  virtual RunBarSteps barSteps() = 0;
 };
 
 // Puts the implementation in the service record (null: not installed). Not
@@ -127,6 +120,13 @@ void setRunParts(RunParts* parts);
 inline RunParts& runParts() {
   if (__builtin_expect(installedRecord.runParts == nullptr, 0)) serviceMissing("RunParts");
   return *installedRecord.runParts;
+}
+
+// The bar steps that call the methods of the installed parts (a test
+// double's barSteps).
+inline RunBarSteps runStepsThroughRecord() {
+  return {[] { runParts().updateAssetPrices(); }, [] { runParts().updateAccountState(); },
+          [] { return runParts().checkRunConstants(0); }, [] { runParts().tockCall(); }};
 }
 
 }  // namespace engine

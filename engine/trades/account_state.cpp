@@ -7,7 +7,6 @@
 #include "engine/assets/asset_services.h"
 #include "engine/broker/broker_host.h"
 #include "engine/state/global_state.h"
-#include "engine/state/run_parts.h"
 
 namespace engine {
 
@@ -56,11 +55,17 @@ void accountFromBroker() {
   applyBrokerAccount(balance, tradeValue, margin);
 }
 
-void updateAccountState() { accountStateSteps(); }
-
-// The body itself rather than a call of updateAccountState: the live loop
-// reaches it through the interface on every pass, where under emulation each
-// call and return more costs a lookup of the next block.
-void EngineRunParts::updateAccountState() { accountStateSteps(); }
+void updateAccountState() {
+  if (stoppedOrIdle()) return;
+  const bool live = isTradeRun() != 0;
+  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
+    g->StartBalance = g->Balance;
+  const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
+                                                             g->Stats.GrossLoss, g->WinValue, g->LossValue);
+  g->Balance = fromTrades.balance;
+  g->Equity = fromTrades.equity;
+  g->MarginValue = g->MarginSum;
+  if (live) accountFromBroker();
+}
 
 }  // namespace engine

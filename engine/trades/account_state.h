@@ -67,18 +67,5 @@ inline AccountFromTrades keptAccountFromTrades(const double& capital, const doub
 void updateAccountState();
 // The broker's part of it in live trading.
 void accountFromBroker();
-// updateAccountState itself, inline for the bar loop.
-__attribute__((always_inline)) inline void accountStateSteps() {
-  if (stoppedOrIdle()) return;
-  const bool live = isTradeRun() != 0;
-  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
-    g->StartBalance = g->Balance;
-  const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
-                                                             g->Stats.GrossLoss, g->WinValue, g->LossValue);
-  g->Balance = fromTrades.balance;
-  g->Equity = fromTrades.equity;
-  g->MarginValue = g->MarginSum;
-  if (live) accountFromBroker();
-}
 
 }  // namespace engine

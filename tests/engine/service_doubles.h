@@ -28,6 +28,7 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/compiler_services.h"
 #include "engine/state/global_state.h"
+#include "engine/run/engine_run_parts.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 #include "engine/trades/component_status.h"
@@ -97,6 +98,8 @@ class RecordingAnalysis : public engine::AnalysisServices {
   void resetOptimizeCounters() override { note("resetOptimizeCounters"); }
   void resetParameterTable() override { note("resetParameterTable"); }
   void readDialogSliders() override { note("readDialogSliders"); }
+  // The bar loop's steps reach this double's methods.
+  engine::AnalysisBarSteps barSteps() override { return engine::analysisStepsThroughRecord(); }
   void writeDialogSlider(int) override { note("writeDialogSlider"); }
   void storeStepResult() override { note("storeStepResult"); }
   void selectBestParameter() override { note("selectBestParameter"); }

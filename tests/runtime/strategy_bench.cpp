@@ -162,7 +162,7 @@ const char* const kPagedFunctions[] = {
     "engine::handleTrades(",
     "engine::(anonymous namespace)::shortRoad(",
     "engine::markToMarket()",
-    "engine::EngineRunParts::updateAssetPrices()",
+    "engine::updateAssetPrices()",
     "scriptlib::EMA(double*, int)",
     "scriptlib::ATR(int)",
     "scriptlib::taSeriesWithPeriod(",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/engine_services.h"
 #include "analysis/learning/optimize.h"
 #include "analysis/learning/training_page.h"
 #include "tests/analysis/analysis_fixture.h"
@@ -475,6 +476,45 @@ TEST_F(OptimizeTest, LoopsGiveTheirElementsAndAtMostTwoAreKept) {
   EXPECT_EQ(loop(z, nullptr), nullptr);
   EXPECT_EQ(printed(), "\nToo many loops (max 2)!");
   EXPECT_EQ(loop(nullptr), nullptr);
+}
+
+// The bar steps that the library answers the bar loop are the services'
+// bodies: the cycle reset after `optimize` and `loop` calls starts both over,
+// a reset with nothing to do leaves everything as it is, and the sliders
+// come from the window.
+TEST_F(OptimizeTest, TheBarStepsDoWhatTheServicesDo) {
+  EngineServices services;
+  const engine::AnalysisBarSteps steps = services.barSteps();
+  g->RunState = engine::kRunTest;
+  g->ModeFlags |= engine::kModeTrainParameters;
+  std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND 4 5=> 1.0\n");
+  char a[] = "a", b[] = "b";
+  resetCycleState();
+  EXPECT_EQ(loop(a, b, nullptr), a);
+  EXPECT_EQ(loop(a, b, nullptr), b);
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 4);
+  EXPECT_EQ(optimize(3, 1, 9, 1, 0), 5);
+  EXPECT_EQ(g->OptimizeCalls, 2);
+  steps.resetCycleState();
+  EXPECT_EQ(g->OptimizeCalls, 0);
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 4) << "the table index starts over";
+  steps.resetCycleState();
+  EXPECT_EQ(loop(a, b, nullptr), a) << "the loop slots were freed";
+  steps.resetCycleState();
+  steps.resetCycleState();  // nothing to do
+  EXPECT_EQ(g->OptimizeCalls, 0);
+  EXPECT_EQ(optimize(2, 1, 9, 1, 0), 4);
+  EXPECT_EQ(printed(), "");
+
+  engine_test::RecordingWindow window;
+  window.install();
+  window.answers.barPeriod = 15;
+  window.answers.sliderValues[1] = 7;
+  steps.readDialogSliders();
+  double sliders[4];
+  std::memcpy(sliders, g->SliderBlock, sizeof sliders);
+  EXPECT_EQ(sliders[0], 15);
+  EXPECT_EQ(sliders[2], 7);
 }
 
 // A walk-forward test reads the file of each cycle; a cycle without a file

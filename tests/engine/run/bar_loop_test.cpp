@@ -93,14 +93,17 @@ TEST_F(BarLoopTest, OneCycleRunsEveryBarFromLookbackToTheLastBar) {
   EXPECT_NE(readFile("Log/Bars_test.log").find("\nEnd of lookback period"), std::string::npos);
 }
 
-// The analysis services of every pass reach a test double on every pass
-// (the loop takes only the analysis library's own inline): the session's
-// reset before the set-up call, then one of each for each of the passes over
-// bars 1 .. 200.
+// The steps of every pass that the loop takes from the service record reach
+// the test doubles installed there on every pass, as the program's services
+// are reached: the analysis services' session reset before the set-up call,
+// then one of each for each of the passes over bars 1 .. 200; the run parts'
+// tock after the set-up call and in every pass, and the compare of the run
+// constants in every pass.
 TEST_F(BarLoopTest, ServicesOfEveryPassReachATestDouble) {
   EXPECT_EQ(run("Bars"), 0) << window.lines.back();
-  for (const char* service : {"resetCycleState", "readDialogSliders"})
+  for (const char* service : {"resetCycleState", "readDialogSliders", "tockCall"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), service), 1 + 200) << service;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkRunConstants 0"), 200);
 }
 
 // Three sample cycles: each starts again at R1 with its own set-up call and

@@ -104,6 +104,9 @@ class RecordingParts : public service_doubles::RecordingRunParts {
     calls_.push_back("runBarLoop");
     return onBarLoop ? onBarLoop() : engine::EngineRunParts::runBarLoop();
   }
+  // tockCall and checkRunConstants are recorded: the bar loop's steps reach
+  // them here.
+  engine::RunBarSteps barSteps() override { return engine::runStepsThroughRecord(); }
 
   // Scenario hooks: what the missing owner would have done.
   std::function<int()> onPrepareAssets;
