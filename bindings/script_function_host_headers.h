@@ -13,7 +13,7 @@
 #include "engine/assets/asset_map.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/history_download.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/price_record.h"
 #include "engine/assets/price_access.h"
 #include "engine/broker/broker_script_functions.h"
 #include "engine/core/dates.h"

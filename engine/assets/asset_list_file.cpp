@@ -15,7 +15,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
 #include "engine/assets/file_functions.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/state/analysis_services.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"

@@ -13,7 +13,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/assets/asset_services.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/left_records.h"
 #include "engine/assets/price_access.h"
 #include "engine/assets/price_advance.h"
 #include "engine/core/bar_time.h"

@@ -23,6 +23,7 @@
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
 #include "engine/assets/history_files.h"
+#include "engine/assets/history_year_files.h"
 #include "engine/assets/price_advance.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"

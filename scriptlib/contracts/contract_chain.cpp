@@ -16,7 +16,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/contract_entry.h"
 #include "engine/assets/file_functions.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/assets/price_access.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/assets/file_functions.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "scriptlib/data/web_sources.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/assets/file_functions.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/core/checks.h"
 #include "engine/core/memory.h"
 #include "engine/core/script_time.h"

@@ -12,7 +12,7 @@
 
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/core/dates.h"
 #include "engine/core/memory.h"
 #include "engine/messages/message_printer.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/assets/file_functions.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_names.h"
 #include "engine/assets/price_access.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"

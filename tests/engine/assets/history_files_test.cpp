@@ -4,6 +4,7 @@
 // release of price data. Files are written by the fixture tool, or as records
 // by the test where a value has no text form.
 #include "engine/assets/history_files.h"
+#include "engine/assets/price_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,6 +23,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/assets/bar_building.h"
 #include "engine/assets/history_files.h"
+#include "engine/assets/left_records.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/core/dates.h"
 #include "tests/engine/assets/assets_test_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/assets/asset_record.h"
-#include "engine/assets/history_files.h"
+#include "engine/assets/history_checks.h"
 #include "engine/assets/price_access.h"
 #include "tests/engine/assets/assets_test_support.h"
 
