@@ -9,6 +9,7 @@
 #include "engine/linkage/compiled_code_files.h"
 #include "engine/linkage/shared_memory.h"
 #include "engine/run/bar_loop.h"
+#include "engine/run/cycle_end.h"
 #include "engine/run/run_functions.h"
 #include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/bar_loop.h"
+#include "engine/run/bar_tick_times.h"
+#include "engine/run/equity_bookkeeping.h"
 #include "engine/state/global_state.h"
 #include "platform/numerics.h"
 

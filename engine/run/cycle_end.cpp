@@ -1,0 +1,232 @@
+// The end of a cycle and of the session's cycles.
+#include "engine/run/cycle_end.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_list_file.h"
+#include "engine/assets/asset_record.h"
+#include "engine/assets/history_year_files.h"
+#include "engine/assets/price_advance.h"
+#include "engine/broker/broker_host.h"
+#include "engine/core/bar_time_record.h"
+#include "engine/core/dates.h"
+#include "engine/core/series.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/daily_arrays.h"
+#include "engine/run/run_functions.h"
+#include "engine/run/run_session.h"
+#include "engine/run/trained_data.h"
+#include "engine/run/training_phases.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/entry_points.h"
+#include "engine/state/global_state.h"
+#include "engine/state/stop_check.h"
+#include "engine/trades/component_status.h"
+
+namespace engine {
+
+namespace {
+
+uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+double cycleRatios[8];
+
+struct ObjectiveCall {
+  void* entry;
+  double result;
+};
+void objectiveTrampoline(void* p) {
+  auto* call = static_cast<ObjectiveCall*>(p);
+  call->result = reinterpret_cast<double (*)(PerformanceStats*)>(call->entry)(&g->Stats);
+}
+
+// The script's `objective` inside the crash guard; 0 after a crash.
+double callObjective() {
+  ObjectiveCall call{entryPoints.objective, 0};
+  if (guardedScriptCall(objectiveTrampoline, &call) != 0) {
+    reportCrash("objective");
+    return 0;
+  }
+  return call.result;
+}
+
+void addSampleCycle() {
+  writeDiagnostics("\nCycle: %i", g->SampleCycle);
+  const double net = g->Stats.GrossWin - g->Stats.GrossLoss;
+  g->CycleProfitMax = std::max(g->CycleProfitMax, net);
+  g->CycleProfitMin = std::min(g->CycleProfitMin, net);
+  analysisServices().addCycleStatistics(sessionLocals().sampleTotal, g->Stats);
+  cycleRatios[std::min(g->SampleCycle - 1, 7)] = g->Stats.GrossWin / std::max(g->Stats.GrossLoss, 0.1);
+  g->SampleCycle += 1;
+}
+
+// Years as a list of runs: "2019..2021, 2023".
+std::string yearList(const std::vector<int>& years) {
+  std::string text;
+  for (size_t k = 0; k < years.size();) {
+    size_t last = k;
+    while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(years[k]);
+    if (last > k) text += ".." + std::to_string(years[last]);
+    k = last + 1;
+  }
+  return text;
+}
+
+// A Test of years of which some had no history (files missing or empty,
+// each reported while loading, before or after the bars or between them):
+// the result is that of the years tested, and the summary names the others.
+void printTestedYears() {
+  if (isTrainRun() || !isTestRun() || g->NumYears < 1 || !g->BarTimes || g->NumBars < 1) return;
+  const int askedFirst = yearOfDate(g->StartDate), askedLast = askedFirst + g->NumYears - 1;
+  const int first = ymdFromDate(g->BarTimes[0].time) / 10000;
+  const int last = ymdFromDate(g->BarTimes[g->NumBars - 1].time) / 10000;
+  std::vector<bool> without(static_cast<size_t>(askedLast - askedFirst + 1));
+  for (int y = askedFirst; y <= askedLast; ++y) without[y - askedFirst] = y < first || y > last;
+  for (const AssetRecord* a : pricedAssets())
+    for (int y : yearsWithoutHistory(a))
+      if (y >= askedFirst && y <= askedLast) without[y - askedFirst] = true;
+  std::vector<int> tested, missing;
+  for (int y = askedFirst; y <= askedLast; ++y) (without[y - askedFirst] ? missing : tested).push_back(y);
+  if (missing.empty()) return;
+  printMessage(kPrintWindowLog, "\nTested %s of %d..%d: no history for %s",
+               tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast,
+               yearList(missing).c_str());
+}
+
+void printResults() {
+  const bool parameterStep = g->StepCycle != 0 && (g->TrainPhase & kPhaseParameterSteps);
+  if (!parameterStep) {
+    const PerformanceStats& s = g->Stats;
+    if (!isTrainRun() && isTestRun() && g->NumTotalCycles == 0 && g->MonteCarloRuns &&
+        g->ProfitCurve && s.GrossWin > s.GrossLoss) {
+      printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
+      analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
+      printMessage(kPrintWindowLog, " Median AR %.0f%%",
+                   analysisServices().annualReturnOnCapital(
+                       s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
+    }
+    analysisServices().writePerformanceReport();
+    if (s.GrossWin != 0 || s.GrossLoss != 0) analysisServices().printSummary(s);
+    printTestedYears();
+    return;
+  }
+  analysisServices().storeStepResult();
+  if (g->LoopTraining) {
+    printMessage(kPrintTrainLines, "\nLoop ");
+    for (int c : g->LoopCycle)
+      if (c) printMessage(kPrintTrainLines, "[%i]", c);
+    printMessage(kPrintTrainLines, " p");
+  } else {
+    printMessage(kPrintTrainLines, "\nParameter ");
+  }
+  printMessage(kPrintTrainLines, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
+               g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
+  if (g->Stats.ObjectiveResult != 0 && g->DailyPnlFile && g->DailyEquity) exportDailyCurve();
+}
+
+// The run's asset list again (an empty name: the main window's default list).
+void reloadAssetList(int flags) {
+  const bool named = g->AssetListName && *g->AssetListName;
+  loadAssetList(named ? g->AssetListName : nullptr, flags);
+}
+
+// The global reset between the session's passes; the daily arrays stay for
+// the session (unless the prices and with them the arrays were unloaded).
+void resetForNextPass() {
+  double* times = g->DailyTimes;
+  double* equity = g->DailyEquity;
+  initGlobalState(1);
+  g->DailyTimes = times;
+  g->DailyEquity = equity;
+}
+
+// The end of the session's cycles: the daily P&L export of a test, the
+// switch from Train to Test and the total cycles.
+RunStep finishCycles() {
+  if (!isTrainRun() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
+    exportDailyCurve();
+  if (isTrainRun() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
+    g->RunState = (g->RunState & ~(kRunTrain | kRunShowChart)) | kRunTest;
+    if (g->NumTotalCycles == 0) {
+      analysisServices().resetPlots();
+      sessionLocals().firstPass = true;
+    }
+    const uint32_t rulesAndParameters = kModeTrainRules | kModeTrainParameters;
+    if ((g->ModeFlags & rulesAndParameters) == rulesAndParameters) runParts().unloadPrices();
+    reloadAssetList(0);
+    runParts().clearTradeLists(3);
+    resetForNextPass();
+    printMessage(kPrintWindow, "\nRun %s..", g->ScriptName ? g->ScriptName : "");
+    return RunStep::kCycleR0;
+  }
+  if (isTradeRun()) return RunStep::kEnd;
+  const int done = g->TotalCycle;
+  g->TotalCycle += 1;
+  if (done >= g->NumTotalCycles) return RunStep::kEnd;
+  g->RunState = (g->RunState & ~kRunModes) | startModes;
+  if (g->ModeFlags & kModeHistory10) runParts().unloadPrices();
+  if ((g->DetrendMode & kDetrendShuffle) || (g->ModeFlags & kModeHistory10))
+    reloadAssetList(kListReloadMark);
+  runParts().clearTradeLists(3);
+  resetForNextPass();
+  printMessage(kPrintWindowLog, "\n");
+  return RunStep::kCycleR0;
+}
+
+}  // namespace
+
+RunStep cycleEnd() {
+  writeDiagnostics("\nExit State %x", g->TrainPhase);
+  if (isTestRun() && g->WFOCycle) markCycleResults();
+  if (isTradeRun() && sessionLocals().tradingStarted) brokerHost().saveTradeStatus();
+  writeDiagnostics(" TA-Lib");
+  runParts().freeTaBuffers();
+  analysisServices().freeSignalBuffers();
+  writeDiagnostics(" Series");
+  if (!stopRequested() && !seriesGuardsIntact(true)) reportSeriesOverwrite();
+  freeSeries(0);
+  pumpRunMessages();
+  writeDiagnostics(" Statistics");
+  analysisServices().computeCycleStatistics(1, g->Stats);
+  if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
+  g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
+  if (runStopped() || isTradeRun()) {
+    writeDiagnostics(" Performance");
+    if (isTestRun() && g->Stats.WinCount + g->Stats.LossCount > 0)
+      analysisServices().printSummary(g->Stats);
+    return runStopped() ? RunStep::kEndError : RunStep::kEnd;
+  }
+  if ((!isTrainRun() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {
+    g->WFOCycle = 1;
+    forgetTrainedTexts(false);
+  }
+  if (g->SampleCycle) {
+    addSampleCycle();
+    if (g->SampleCycle <= g->SampleCycles) return RunStep::kCycleR1;
+    g->SampleCycle = 0;
+    averageCycleStats(&g->Stats, sessionLocals().sampleTotal, g->SampleCycles);
+  }
+  printResults();
+  analysisServices().showRunProgress();
+  const RunStep next = nextTrainingCycle();
+  if (next != RunStep::kEnd) return next;
+  return endOfCyclesStep();
+}
+
+RunStep endOfCyclesStep() {
+  if (g->CoreNumber > 1 && !g->CoreHandOff) return RunStep::kEnd;
+  if (!waitForTrainingProcesses()) return RunStep::kEndError;
+  const RunStep next = afterTraining();
+  if (next != RunStep::kEnd) return next;
+  return finishCycles();
+}
+
+void rememberRunModes() { startModes = g->RunState & (kRunTest | kRunTrain); }
+
+const double* sampleCycleRatios() { return cycleRatios; }
+
+}  // namespace engine

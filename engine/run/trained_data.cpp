@@ -1,0 +1,115 @@
+// The trained data of a cycle and the script's `neural` calls.
+#include "engine/run/trained_data.h"
+
+#include "engine/assets/file_functions.h"
+#include "engine/assets/file_names.h"
+#include "engine/linkage/script_linkage.h"
+#include "engine/messages/message_printer.h"
+#include "engine/run/run_session.h"
+#include "engine/state/analysis_services.h"
+#include "engine/state/entry_points.h"
+#include "engine/trades/component_status.h"
+
+namespace engine {
+
+namespace {
+
+int modelCycle = -1;  // walk-forward cycle whose machine-learning model is loaded
+long modelDate = 0;   // file date of that model
+
+struct NeuralCall {
+  void* entry;
+  int mode;
+  const char* file;
+  double result;
+};
+void neuralTrampoline(void* p) {
+  auto* call = static_cast<NeuralCall*>(p);
+  call->result = reinterpret_cast<double (*)(int, int, int, void*)>(call->entry)(
+      call->mode, 0, 0, const_cast<char*>(call->file));
+}
+
+}  // namespace
+
+void callNeural(int mode) {
+  if (!entryPoints.neural) return;
+  NeuralCall call{entryPoints.neural, mode, analysisServices().mlDataFileName(), 0};
+  if (guardedScriptCall(neuralTrampoline, &call) != 0) reportCrash("neural");
+}
+
+bool initNeuralOnce() {
+  SessionLocals& s = sessionLocals();
+  if (s.neuralInitialised || !entryPoints.neural) return true;
+  NeuralCall call{entryPoints.neural, kNeuralInit, nullptr, 0};
+  if (guardedScriptCall(neuralTrampoline, &call) != 0) {
+    reportCrash("neural");
+    return false;
+  }
+  if (call.result <= 0) {
+    printMessage(kPrintWindowLog, "\nNEURAL_INIT: failed (%.0f)", call.result);
+    g->StatusFlags |= kStatusStop;
+    return false;
+  }
+  s.neuralInitialised = true;
+  return true;
+}
+
+bool loadTrainedDataFully() {
+  AnalysisServices& a = analysisServices();
+  SessionLocals& s = sessionLocals();
+  if (!isTrainRun() && (g->ModeFlags & kModeTrainFactors) && !(g->DataFlags & kDataFactorsPending) &&
+      g->FactorText) {
+    static long factorDate = 0;
+    const int cycle = (g->TrainMode & kTrainCycleFactors) ? g->WFOCycle : 0;
+    const int n = a.readTrainingFile(g->FactorText, static_cast<int>(kEngineTextSize), &factorDate,
+                                     factorFileName(cycle));
+    if (n < 0) g->DataFlags |= kDataFactorsPending;
+    if (n > 0)
+      for (auto& entry : componentMap()) entry.second.Flags &= ~kComponentInitialised;
+  }
+  if (runStopped()) return false;
+  // Below, the stop is asked again only after something was loaded: the
+  // conditions themselves change nothing.
+  const bool factorPhase = (g->TrainPhase & kPhaseAnyFactors) != 0;
+  if (g->OptimizeCalls > 0 &&
+      ((!isTrainRun() && (g->ModeFlags & kModeTrainParameters)) ||
+       (g->TrainCycle >= 2 && s.parametersStored) || factorPhase)) {
+    a.loadParameters();
+    if (runStopped()) return false;
+  }
+  if ((g->TrainPhase & kPhaseLoadRules) || (g->TrainCycle >= 2 && s.rulesStored) ||
+      (!isTrainRun() && (g->ModeFlags & kModeTrainRules))) {
+    if ((g->StatusFlags & kStatusNeural) && entryPoints.neural) {
+      if (isTradeRun()) {
+        const long date = file_date(a.mlDataFileName());
+        if (date != modelDate) g->StatusFlags &= ~kStatusModelLoaded;
+        modelDate = date;
+      }
+      if (!(g->StatusFlags & kStatusModelLoaded) || g->WFOCycle != modelCycle) {
+        callNeural(kNeuralLoad);
+        g->StatusFlags |= kStatusModelLoaded;
+        modelCycle = g->WFOCycle;
+      }
+    }
+    if (g->StatusFlags & kStatusRules) a.loadRules();
+    return !runStopped();
+  }
+  return true;
+}
+
+const char* factorFileName(int cycle) {
+  const char* base = g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac";
+  return scriptDataFileName(base, cycle);
+}
+
+void forgetTrainedTexts(bool factors) {
+  if (g->ParameterText) g->ParameterText[0] = '\0';
+  if (g->RuleText) g->RuleText[0] = '\0';
+  g->DataFlags &= ~(kDataRulesPending | kDataParametersPending);
+  if (factors) {
+    if (g->FactorText) g->FactorText[0] = '\0';
+    g->DataFlags &= ~kDataFactorsPending;
+  }
+}
+
+}  // namespace engine

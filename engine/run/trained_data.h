@@ -1,0 +1,54 @@
+// What a cycle's bars need of training before they run: the script's
+// `neural` function initialised once per run, and the trained data of the
+// cycle (factors, parameters, rules and the neural model) loaded before the
+// first bar that needs them and again when their files change while
+// trading; the trained texts emptied between walk-forward cycles; and the
+// calls of `neural` that load and save its model. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/state/global_state.h"
+#include "engine/state/stop_check.h"
+
+namespace engine {
+
+// TrainMode: the factors are per walk-forward cycle.
+constexpr uint32_t kTrainCycleFactors = 0x40000000;
+// The training phases that load the cycle's rules.
+constexpr uint32_t kPhaseLoadRules = 0x96000;
+
+// The script's `neural` with a mode and the model file of the cycle, inside
+// the crash guard; nothing without `neural`.
+void callNeural(int mode);
+
+// The script's `neural` is initialised once per run, before the first bar
+// that needs it (StatusFlags kStatusNeural); false (printed, run stopped)
+// when it refuses.
+[[gnu::cold]] bool initNeuralOnce();
+[[gnu::always_inline]] inline bool initNeural() { return !(g->StatusFlags & kStatusNeural) || initNeuralOnce(); }
+
+// Trained data of the cycle: factors, parameters, rules and the neural model.
+// False when the run was stopped meanwhile.
+[[gnu::cold]] bool loadTrainedDataFully();
+[[gnu::always_inline]] inline bool loadTrainedData() {
+  // Most runs load nothing: no trained data asked for, no second training
+  // cycle, no factor phase and no rules to load. Then only the stop counts.
+  constexpr uint32_t kModeTrainedData = kModeTrainFactors | kModeTrainParameters | kModeTrainRules;
+  if (!(g->ModeFlags & kModeTrainedData) && g->TrainCycle < 2 &&
+      !(g->TrainPhase & (kPhaseAnyFactors | kPhaseLoadRules)))
+    return !runStoppedOnLoopThread();
+  return loadTrainedDataFully();
+}
+
+// The factor file of the run (cycle 0) or of a walk-forward cycle.
+const char* factorFileName(int cycle);
+
+// Whether the factors are trained per walk-forward cycle in this phase.
+inline bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
+
+// Empties the trained texts of the finished walk-forward cycle (the factors'
+// too with `factors`).
+void forgetTrainedTexts(bool factors);
+
+}  // namespace engine
