@@ -97,10 +97,7 @@ float sharpeRatio(const PerformanceStats& s) {
   return float(root * s.MeanReturn / s.ReturnDeviation);
 }
 
-// Within one page (it is under 1 KB): its loops run once for every bar of the
-// cycle, and under emulation a loop that crosses a page looks its target up
-// at each turn.
-__attribute__((aligned(1024))) void computeCycleStatistics(int step, PerformanceStats& s) {
+void computeCycleStatistics(int step, PerformanceStats& s) {
   s.MeanReturn = 0;
   s.ReturnCount = 0;
   s.BarsBelowPeak = 0;

@@ -288,11 +288,6 @@ struct PlainStretch {
   bool sound = true;
 };
 
-// Not inlined into buildBars, and starting a page: where i386 code runs
-// emulated, the emulator links blocks of translated code straight to each
-// other only within a page of code, and looks the next block up on every jump
-// across a page boundary (about a hundred host instructions); the loop
-// inlined into buildBars straddled one and paid that several times a bar.
 // fromFiles: the records were left in their files (recordsLeftInFiles) and
 // come in blocks through `window`, each after a copy of the last record of
 // the block before, so that the record before the cursor is always at hand;
@@ -303,8 +298,7 @@ struct PlainStretch {
 // past the bar's records (which the first bar skips anyway): as the bars
 // before it left the cursor. Its first bar then has records before it.
 template <bool fromFiles, bool write>
-__attribute__((noinline, aligned(4096))) int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit,
-                                                            PlainStretch& s, BarRecord* window) {
+int buildPlainBars(AssetRecord* a, const BarPlan& plan, int limit, PlainStretch& s, BarRecord* window) {
   constexpr int kPassedBars = 1023;  // the records passed are offered back every 1024 bars
   const bool opening = s.record == 0;
   const uint8_t* first = a->HistoryFirst;

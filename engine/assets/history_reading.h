@@ -89,15 +89,8 @@ bool forEachRecord(FILE* file, int size, Fn fn) {
 // can be weighed against theirs; fn returns false to stop. The last two
 // records of a chunk wait at the front of the buffer for the next one. False
 // when fn stopped the reading.
-// A function of its own that starts a page, with the record checks inlined
-// into it: where i386 code runs emulated, the emulator links one block of
-// translated code straight to the next only within a page of code; a jump to
-// another page, and every call and return, look the next block up (about a
-// hundred host instructions), which a loop that straddled a page boundary
-// or called out paid on every record.
 template <typename Fn>
-__attribute__((noinline, aligned(4096))) bool forEachRecordAheadIn(uint8_t* chunk, size_t chunkBytes, FILE* file,
-                                                                    int size, Fn fn) {
+bool forEachRecordAheadIn(uint8_t* chunk, size_t chunkBytes, FILE* file, int size, Fn fn) {
   std::rewind(file);
   const size_t bytes = static_cast<size_t>(size);
   const size_t room = chunkBytes / bytes - 2;

@@ -83,7 +83,7 @@ struct LeftRecords {
     long stored;  // -1: skipped
   };
   std::vector<Note> notes;
-  __attribute__((noinline)) void note(int file, long row, const uint8_t* r) {
+  void note(int file, long row, const uint8_t* r) {
     notes.push_back({file, row, r ? static_cast<long>(stored.size()) : -1});
     if (r) stored.insert(stored.end(), r, r + sizeof(BarRecord));
   }

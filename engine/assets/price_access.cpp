@@ -249,7 +249,7 @@ double priceOpen(int offset) {
 
 namespace {
 
-[[gnu::noinline]] double priceCloseFully(int offset) {
+double priceCloseFully(int offset) {
   requestPriceLookBack(offset);
   AssetRecord* a = pricedAsset();
   if (!a) return 0;

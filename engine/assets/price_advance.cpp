@@ -373,7 +373,6 @@ void setAssetTick(AssetRecord* a, const uint8_t* record) {
   a->Price = p.close;
 }
 
-// On a page of its own, so that its branches cross none.
-__attribute__((aligned(4096))) void updateAssetPrices() { advanceAssetPrices(); }
+void updateAssetPrices() { advanceAssetPrices(); }
 
 }  // namespace engine

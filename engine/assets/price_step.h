@@ -77,8 +77,8 @@ __attribute__((always_inline)) inline void updateSlipMove(AssetRecord* a) {
 }
 
 // In a tick simulation outside trading, the bar after which no ticks follow
-// ends the bars. Out of line: the step's common way has no ticks.
-__attribute__((noinline)) inline void markLastTickBar(const AssetRecord* a, int bar) {
+// ends the bars.
+inline void markLastTickBar(const AssetRecord* a, int bar) {
   if (!isTradeRun() && a->BarTickArray && (bar + 1 >= g->MaxBars || !a->BarTickArray[bar + 1]))
     g->RunState |= kRunEndOfBars;
 }

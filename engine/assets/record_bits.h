@@ -57,8 +57,8 @@ class DifferenceBelow {
     return 0;
   }
 
-  // Out of line: once per binade of the times asked about.
-  __attribute__((noinline)) void useBinade(uint32_t top) {
+  // Once per binade of the times asked about.
+  void useBinade(uint32_t top) {
     const uint64_t units = unitsOfLimit(top);
     unitsHigh_ = static_cast<uint32_t>(units >> 32);
     unitsLow_ = static_cast<uint32_t>(units);

@@ -210,7 +210,7 @@ bool frameBegins() { return frame(0) != 0; }
 
 // The whole way: tick and trade functions, the set-up call, unshifted series,
 // a slot still to be made, time frames.
-[[gnu::noinline]] double* seriesFully(double value, int length) {
+double* seriesFully(double value, int length) {
   if (checkTickCall()) return nullptr;
   bool unshifted = length < 0;
   int n = unshifted ? -length : length;

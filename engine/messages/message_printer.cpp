@@ -493,11 +493,6 @@ void printText(int printMode, const char* text, size_t length) {
 
 namespace {
 
-// Copies a text of a few dozen bytes (a bar line's piece) through the
-// library's memcpy. Inlined where it is used, the copy becomes a string
-// instruction (`rep movs`), whose start takes longer than these bytes.
-__attribute__((noinline)) void copyShortText(char* to, const char* from, size_t n) { std::memcpy(to, from, n); }
-
 bool anySecret(const std::vector<std::string>& secrets) {
   for (const std::string& s : secrets)
     if (s.size() >= kMinSecretLength) return true;
@@ -516,7 +511,7 @@ void printTexts(int printMode, const TextPiece* pieces, int count) {
     const char* text = pieces[i].text ? pieces[i].text : "(null)";
     const size_t length = pieces[i].text ? std::min(pieces[i].length, static_cast<size_t>(kMessageSize - 1)) : 6;
     if (length <= kLogBufferSize - logBuffered) {  // writeLog's case without a flush
-      copyShortText(logBuffer + logBuffered, text, length);
+      std::memcpy(logBuffer + logBuffered, text, length);
       logBuffered += length;
       continue;
     }

@@ -57,12 +57,9 @@ using bar_tick_times::newTickTime;
 using bar_tick_times::tickTimeIn;
 using bar_tick_times::tickTimeOf;
 
-// Under emulation every call, return and jump across a page of code makes the
-// emulator look up its next block: the steps of a bar are inlined into the
-// loop (TAVRO_BAR_STEP), which starts a page of its own (barPasses), and their
-// rare branches are functions out of the way (TAVRO_RARE_STEP).
+// The steps of a bar are written into the loop (barPasses): a call and a
+// return less for each on every bar.
 #define TAVRO_BAR_STEP __attribute__((always_inline)) inline
-#define TAVRO_RARE_STEP __attribute__((noinline, cold))
 
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback
@@ -129,7 +126,7 @@ TAVRO_BAR_STEP void advanceBar() {
 }
 
 // `optimize` must be called equally often in every bar.
-TAVRO_RARE_STEP bool optimizeCallsChecked() {
+bool optimizeCallsChecked() {
   if (loop.firstOptimizeCalls == kOptimizeUnknown) {
     loop.firstOptimizeCalls = g->OptimizeCalls;
     loop.firstOptimizeBar = g->CurrentBar;
@@ -147,7 +144,7 @@ TAVRO_BAR_STEP bool optimizeCallsConsistent() {
 
 // Feeds the stored ticks of the bar one at a time; withTrades runs the trade
 // handler at each tick before `tick`.
-TAVRO_RARE_STEP void replayTicks(bool withTrades) {
+void replayTicks(bool withTrades) {
   saveCurrentBars();
   for (double t = processNextTick(); t != 0 && !runStopped(); t = processNextTick()) {
     if (withTrades) handleTrades(t, 0, kHandleNewTicks);
@@ -171,7 +168,7 @@ void showLiveLookBack() {
   }
 }
 
-TAVRO_RARE_STEP void lookBackBar() {
+void lookBackBar() {
   showLiveLookBack();
   loop.analysis.readDialogSliders();
   loop.parts.tockCall();
@@ -182,7 +179,7 @@ TAVRO_RARE_STEP void lookBackBar() {
     if (entryPoints.tick) tickCall(static_cast<int>(barTickMode()));  // nothing without `tick`
 }
 
-TAVRO_RARE_STEP void endLookBack() {
+void endLookBack() {
   if (isLastSampleCycle()) printMessage(kPrintLogLastCycle | kPrintMark, "\nEnd of lookback period");
   g->RunState &= ~kRunLookBack;
 }
@@ -212,9 +209,8 @@ TAVRO_BAR_STEP bool markToMarketSurelyIdle() {
   return true;
 }
 
-// The simulated bar's steps up to `run`, on a page of its own, as the loop's
-// page holds no more.
-__attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) void simulatedBar() {
+// The simulated bar's steps up to `run`.
+void simulatedBar() {
   if (isLookBack()) endLookBack();
   loop.analysis.readDialogSliders();
   loop.parts.updateAssetPrices();
@@ -251,8 +247,8 @@ TAVRO_BAR_STEP void noteNewDay(const BarTimeRecord* current) {
 // The status text of every bar serves the bar line; the window gets it from
 // the progress display. Outside trading, a bar surely without a line needs
 // neither, and the analysis is not asked.
-TAVRO_RARE_STEP void statusText() { analysisServices().statusAndBarLine(); }
-TAVRO_RARE_STEP void newDayLines() {
+void statusText() { analysisServices().statusAndBarLine(); }
+void newDayLines() {
   g->DayCounter += 1;
   analysisServices().printDateSeparator();
   analysisServices().printOpenTrades();
@@ -270,10 +266,10 @@ TAVRO_BAR_STEP void statusAndBarLine() {
 // loop armed once; null in any other loop.
 platform::ArmedScriptCalls* armedRun = nullptr;
 
-TAVRO_RARE_STEP void noteRunCall() { writeDiagnostics("\nrun %i", g->CurrentBar); }
-TAVRO_RARE_STEP void noteRunReturn() { writeDiagnostics("\nreturn"); }
-TAVRO_RARE_STEP void reportRunCrash() { reportCrash(nullptr); }
-TAVRO_RARE_STEP void callRunUnarmed() { callScriptEntry(entryPoints.run, nullptr); }
+void noteRunCall() { writeDiagnostics("\nrun %i", g->CurrentBar); }
+void noteRunReturn() { writeDiagnostics("\nreturn"); }
+void reportRunCrash() { reportCrash(nullptr); }
+void callRunUnarmed() { callScriptEntry(entryPoints.run, nullptr); }
 
 TAVRO_BAR_STEP bool callRun() {
   if (!diagnosticsSurelyIdle()) noteRunCall();
@@ -291,7 +287,7 @@ TAVRO_BAR_STEP bool callRun() {
 // A script's write just outside a series, found by the series' guards after
 // `run` (or, at the cycle's end, after the last script calls): reported as a
 // crash is, and the run stops.
-TAVRO_RARE_STEP void reportSeriesGuards() { reportSeriesOverwrite(); }
+void reportSeriesGuards() { reportSeriesOverwrite(); }
 TAVRO_BAR_STEP void checkSeriesGuards(bool withSetupDummies) {
   if (!seriesGuardsIntact(withSetupDummies)) reportSeriesGuards();
 }
@@ -313,7 +309,7 @@ bool leanLoopFits() {
          g->TimeFrame <= 1 && g->FrameOffset == 0 && diagnosticsSurelyIdle() && pricedAssets().size() == 1;
 }
 
-TAVRO_RARE_STEP void endOfBarsFully() {
+void endOfBarsFully() {
   if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
@@ -331,7 +327,7 @@ TAVRO_BAR_STEP void endOfBars() {
 
 // Live retraining every RetrainDays: counted from the session start, or from
 // the last bar of the lookback, or from the last retraining.
-TAVRO_RARE_STEP void retrainingStep() {
+void retrainingStep() {
   const double t = currentTickTime();
   if (isLookBack()) {
     loop.retrainReference = t;
@@ -342,13 +338,13 @@ TAVRO_RARE_STEP void retrainingStep() {
   startRetraining();
   loop.retrainReference = nowUtc(0);
 }
-TAVRO_RARE_STEP void printPoolSummary() { analysisServices().printPoolSummary(); }
+void printPoolSummary() { analysisServices().printPoolSummary(); }
 
 TAVRO_BAR_STEP void checkRetraining() {
   if (isTradeRun() && g->RetrainDays != 0) retrainingStep();
 }
 
-TAVRO_RARE_STEP void progressClock(bool step) {
+void progressClock(bool step) {
   const double now = readTimer(kTimerReal);
   if (now - loop.lastClockRead < kProgressInterval / 10)
     loop.progressStride = std::min(2 * loop.progressStride, kMaxProgressStride);
@@ -362,7 +358,7 @@ TAVRO_RARE_STEP void progressClock(bool step) {
   analysisServices().updateProgressBar(0);
   checkRunContinues();
 }
-TAVRO_RARE_STEP void progressOfStep() {
+void progressOfStep() {
   if (isTradeRun() && !isLookBack()) return;
   const bool step = (g->ModeFlags & kModeSingleStep) && !isLookBack();
   if (!step && --loop.passesToClock > 0) return;
@@ -379,7 +375,7 @@ TAVRO_BAR_STEP void progress() {
 }
 
 // An error that ends the run, printed.
-TAVRO_RARE_STEP bool barError(const char* text) {
+bool barError(const char* text) {
   printMessage(kPrintWindowLog, "%s", text);
   return false;
 }
@@ -387,7 +383,7 @@ TAVRO_RARE_STEP bool barError(const char* text) {
 // The common part of every bar; false ends the run with an error (printed).
 // The bar's date outside 1000 < t < 100000: an error outside trading (unless
 // the bars ended), the present time of a live bar.
-TAVRO_RARE_STEP bool checkBarDate(BarTimeRecord* r) {
+bool checkBarDate(BarTimeRecord* r) {
   const double t = r->time;
   if (!(t > 1000 && t < 100000) && !(g->RunState & kRunEndOfBars)) {
     if (!isTradeRun()) return barError("\nError 030 - Check dates and price history");
@@ -460,11 +456,8 @@ TAVRO_BAR_STEP bool onePass(bool* leave) {
 }
 
 // The passes over the bars until the end, a stop or a leave; false when a
-// pass ended the run with an error. A page of its own: the steps of a pass are
-// inlined here, so a bar's own work jumps across no page of code. Its rare
-// branches stay in it too (no split into a far cold part): the compiler took
-// the end of a pass for cold and moved it out of the page.
-__attribute__((noinline, aligned(4096), optimize("no-reorder-blocks-and-partition"))) bool barPasses() {
+// pass ended the run with an error. The steps of a pass are written in here.
+bool barPasses() {
   while (!runStoppedOnLoopThread() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;
     if (!onePass(&leave)) return false;

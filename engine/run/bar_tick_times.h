@@ -24,7 +24,7 @@ int dayNumberOf(double t);
 namespace bar_tick_times {
 
 // floorToInt, for the dates dayNumberIn leaves to it.
-[[gnu::cold]] int floorOf(double t);
+int floorOf(double t);
 
 // dayNumberOf, inlined where the loop asks it. A positive normal number of
 // 1 .. 2^31 (exponent 0 .. 30): its integer part is the mantissa with its

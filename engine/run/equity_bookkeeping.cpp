@@ -14,12 +14,9 @@ namespace engine {
 
 namespace {
 
-// Under emulation every call, return and jump across a page of code makes the
-// emulator look up its next block: the steps of a bar are inlined
-// (TAVRO_BAR_STEP), and their rare branches are functions out of the way
-// (TAVRO_RARE_STEP).
+// The steps of a bar's bookkeeping are written into barEquity: a call and a
+// return less for each on every bar.
 #define TAVRO_BAR_STEP __attribute__((always_inline)) inline
-#define TAVRO_RARE_STEP __attribute__((noinline, cold))
 
 using platform::bitsOf;
 using platform::doubleOf;
@@ -38,7 +35,7 @@ struct KeptEquity {
 };
 thread_local KeptEquity keptEquity;  // zeroed: nothing kept
 
-__attribute__((noinline)) const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l);
+const KeptEquity& newEquityFigures(uint64_t w, uint64_t gw, uint64_t gl, uint64_t l);
 TAVRO_BAR_STEP const KeptEquity& equityFigures() {
   KeptEquity& k = keptEquity;
   const uint64_t w = bitsOf(g->WinValue), gw = bitsOf(g->Stats.GrossWin), gl = bitsOf(g->Stats.GrossLoss),
@@ -185,9 +182,9 @@ TAVRO_BAR_STEP void quietEntries(const KeptQuietBar& k) {
   }
 }
 
-// After flat steps: the quiet bar kept for the next bar. Out of the page of
-// the bar's bookkeeping: a run of quiet bars keeps one.
-__attribute__((noinline)) void keepQuietBar(double e) {
+// After flat steps: the quiet bar kept for the next bar (a run of quiet bars
+// keeps one).
+void keepQuietBar(double e) {
   KeptQuietBar& k = keptQuietBar;
   const auto keep = [&k](const double& x, int i) {
     std::memcpy(k.words + i, &x, sizeof x);
@@ -229,8 +226,8 @@ TAVRO_BAR_STEP double quietOrBookedEquity() {
   return e;
 }
 
-// The full steps of every bar (setQuietBars off), out of the bar's page.
-__attribute__((noinline)) double fullBookkeeping() {
+// The full steps of every bar (setQuietBars off).
+double fullBookkeeping() {
   const double e = equityFigures().equity;
   fullEquitySteps(e);
   return e;
@@ -288,8 +285,8 @@ void fullEquitySteps(double e) {
   if (g->DrawdownCurve) g->DrawdownCurve[bar] += n == 1 ? std::min(b - peak, 0.0) : std::min(b - peak, 0.0) / n;
 }
 
-// The equity of a lookback bar, out of the page: a run has few of them.
-TAVRO_RARE_STEP double lookBackEquity() { return equityFigures().equity; }
+// The equity of a lookback bar.
+double lookBackEquity() { return equityFigures().equity; }
 
 }  // namespace
 
@@ -300,9 +297,7 @@ void equityBookkeeping(double e) { bookEquity(e); }
 void equityBookkeepingFully(double e) { fullEquitySteps(e); }
 double barBookkeeping() { return quietOrBookedEquity(); }
 
-// A function of its own, on a page of its own, as the loop's page holds no
-// more.
-__attribute__((noinline, aligned(4096))) double barEquity(bool quiet) {
+double barEquity(bool quiet) {
   if (isLookBack()) return lookBackEquity();
   if (quiet) return quietOrBookedEquity();
   return fullBookkeeping();

@@ -17,7 +17,7 @@ extern int historyGapBar;
 // The gaps are looked for again after the next set-up call (a cycle starts).
 inline void forgetHistoryGaps() { historyGapBar = -1; }
 
-[[gnu::cold]] void warnTradesAcrossHistoryGaps();
+void warnTradesAcrossHistoryGaps();
 // Every bar: the warnings of a gap that ends at it.
 [[gnu::always_inline]] inline void warnAtHistoryGaps() {
   if (g->CurrentBar >= historyGapBar) warnTradesAcrossHistoryGaps();

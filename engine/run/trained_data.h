@@ -25,12 +25,12 @@ void callNeural(int mode);
 // The script's `neural` is initialised once per run, before the first bar
 // that needs it (StatusFlags kStatusNeural); false (printed, run stopped)
 // when it refuses.
-[[gnu::cold]] bool initNeuralOnce();
+bool initNeuralOnce();
 [[gnu::always_inline]] inline bool initNeural() { return !(g->StatusFlags & kStatusNeural) || initNeuralOnce(); }
 
 // Trained data of the cycle: factors, parameters, rules and the neural model.
 // False when the run was stopped meanwhile.
-[[gnu::cold]] bool loadTrainedDataFully();
+bool loadTrainedDataFully();
 [[gnu::always_inline]] inline bool loadTrainedData() {
   // Most runs load nothing: no trained data asked for, no second training
   // cycle, no factor phase and no rules to load. Then only the stop counts.

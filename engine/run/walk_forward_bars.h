@@ -9,7 +9,7 @@
 
 namespace engine {
 
-[[gnu::cold]] void walkForwardStep();
+void walkForwardStep();
 // Every bar: the step of a walk-forward run.
 [[gnu::always_inline]] inline void walkForwardBar() {
   if (g->WFOCycle) walkForwardStep();

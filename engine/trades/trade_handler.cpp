@@ -324,9 +324,9 @@ inline double marketPrice(AssetRecord* a, const RoadPass& p) {
 }
 
 // A stop that the short road moved far enough to print or send: trailed with
-// the trade's component selected, as on the whole way. Out of the pass's
-// page: most bars move no stop that far.
-[[gnu::noinline]] void noteTrailedStop(TradeRecord* t, double time) {
+// the trade's component selected, as on the whole way. Most bars move no
+// stop that far.
+void noteTrailedStop(TradeRecord* t, double time) {
   const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
   selectComponent(t->Component);
   trailTrade(t, time);
@@ -344,11 +344,7 @@ inline double marketPrice(AssetRecord* a, const RoadPass& p) {
 // check, a trade not valued from its price alone (valuedFromPrice), or a
 // trade whose component has no partner yet (the whole way links one); the
 // pass's own conditions (p.open) close it for every trade.
-// A page of its own with no call on its way (the printed stop move aside):
-// under emulation a jump across a page and every return look their target
-// up, and the pass runs this for every open trade on every bar.
-__attribute__((noinline, aligned(4096))) bool shortRoad(TradeRecord* t, AssetRecord* a, double time,
-                                                        const RoadPass& p) {
+bool shortRoad(TradeRecord* t, AssetRecord* a, double time, const RoadPass& p) {
   constexpr uint32_t kWholeWay = kTradePending | kTradeNotFilled | kTradeBrokerClosed | kTradeExitRequested |
                                  kTradeExitByTmf | kTradeExitFailed | kTradeCancelled | kTradeDetrended;
   if ((t->Flags & (kWholeWay | kTradeOpen)) != kTradeOpen || t->Tmf || !a) return false;
@@ -387,7 +383,7 @@ namespace {
 
 // The whole way of one trade of the pass: the handler's steps with the
 // trade's component selected, and the selection restored.
-[[gnu::noinline]] void handleTradeWholeWay(TradeRecord* t, double time, int closedFlag, uint32_t mode) {
+void handleTradeWholeWay(TradeRecord* t, double time, int closedFlag, uint32_t mode) {
   const SavedSelection saved{g->CurrentAsset, g->LongStatus, g->ShortStatus};
   g->CurrentTrade = t;
   if (t->Component) selectComponent(t->Component);
@@ -400,20 +396,18 @@ namespace {
   saved.restore();
 }
 
-// The pass's diagnostics lines, out of its page.
-[[gnu::noinline]] void diagPassStart() { diag("\nHandle:"); }
-[[gnu::noinline]] void diagPassEnd() { diag(" - ok"); }
-[[gnu::noinline]] void diagPassTrade(const TradeRecord* t) {
+// The pass's diagnostics lines.
+void diagPassStart() { diag("\nHandle:"); }
+void diagPassEnd() { diag(" - ok"); }
+void diagPassTrade(const TradeRecord* t) {
   diag(" %x %d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(t)), t->Id);
 }
 
 // The pass over the open list of handleTrades, when it holds a trade or a
-// trade is counted open. Written into handleTrades, whose page it shares, so
-// that its loop jumps across no page under emulation (where every such jump
-// and every return looks its target up); the short road, the whole way and
-// the diagnostics are calls out of it.
-[[gnu::always_inline]] inline void handleListedTrades(double time, int closedFlag, uint32_t mode,
-                                                bool anyOpen) {
+// trade is counted open. Written into handleTrades (a call and a return less
+// on every bar with trades); the short road, the whole way and the
+// diagnostics are calls out of it.
+[[gnu::always_inline]] inline void handleListedTrades(double time, int closedFlag, uint32_t mode, bool anyOpen) {
   const LoopSwitch diagnostics;
   // A pass over a simulated bar takes the short road for plain open trades;
   // while it is open the diagnostics are off. A trade that goes the whole way
@@ -448,10 +442,9 @@ namespace {
 
 }  // namespace
 
-// A page of its own with the pass over the open list written in: a bar
-// without trades (most bars of most runs) leaves early, a bar with trades
-// returns once instead of twice.
-__attribute__((aligned(4096))) void handleTrades(double time, int closedFlag, uint32_t mode) {
+// The pass over the open list written in: a bar without trades (most bars
+// of most runs) leaves early, a bar with trades returns once instead of twice.
+void handleTrades(double time, int closedFlag, uint32_t mode) {
   if (runStopped()) {
     forgetValuedPass();
     return;

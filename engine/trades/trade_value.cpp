@@ -282,9 +282,7 @@ void markOpenTrades(const std::vector<TradeRecord*>& trades, double now, bool va
 
 }  // namespace
 
-// On a page of its own: the bar loop calls it on every bar, and under
-// emulation a jump across a page looks its target up.
-__attribute__((aligned(4096))) void markToMarket() {
+void markToMarket() {
   const ValuedPass pass = valuedPass;
   valuedPass.valid = false;
   if (runStopped()) return;

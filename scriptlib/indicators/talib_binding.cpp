@@ -75,7 +75,7 @@ int windowDiagnostics = -1;
 // Whether a call's value goes to the diagnostics file: the switch or the
 // script's diagnostics flag. When neither is on the printer writes nothing,
 // so the call skips formatting for it.
-[[gnu::noinline]] bool windowWantsDiagnostics() {
+bool windowWantsDiagnostics() {
   if (windowDiagnostics < 0) {
     const engine::WindowPort* w = engine::windowPort();
     windowDiagnostics = w && w->diagnostics() ? 1 : 0;
@@ -573,7 +573,7 @@ namespace {
 
 // The full calls of the two shapes, each one TaCall in one body; they bind
 // the call site at b when they may.
-[[gnu::noinline, gnu::flatten]] double seriesWithPeriodFully(BoundCall& b, TaFunction function,
+double seriesWithPeriodFully(BoundCall& b, TaFunction function,
                                                              double* x, int period,
                                                              const void* site) {
   TaCall call(function);
@@ -588,7 +588,7 @@ namespace {
   return result;
 }
 
-[[gnu::noinline, gnu::flatten]] double pricesWithPeriodFully(BoundCall& b, TaFunction function,
+double pricesWithPeriodFully(BoundCall& b, TaFunction function,
                                                              int period, const void* site) {
   TaCall call(function);
   const double result = call.option(0, period).onAssetPrices() ? taResult(0) : 0.0;
@@ -644,13 +644,12 @@ namespace {
 
 }  // namespace
 
-// Pages as EMA and ATR below: the other script functions of these shapes.
-__attribute__((aligned(4096))) double taSeriesWithPeriod(TaFunction function, double* x, int period,
-                                                         const void* site) {
+// The other script functions of these shapes.
+double taSeriesWithPeriod(TaFunction function, double* x, int period, const void* site) {
   return seriesWithPeriodHere(function, x, period, site);
 }
 
-__attribute__((aligned(1024))) double taPricesWithPeriod(TaFunction function, int period, const void* site) {
+double taPricesWithPeriod(TaFunction function, int period, const void* site) {
   return pricesWithPeriodHere(function, period, site);
 }
 
@@ -658,13 +657,12 @@ __attribute__((aligned(1024))) double taPricesWithPeriod(TaFunction function, in
 // bar, take the bound call in their own body: from the script's call to
 // TA-Lib's entry point one call level (a call and a return) less than
 // through taSeriesWithPeriod and taPricesWithPeriod. The call site is the
-// script's, the return address of these functions. Each lies within a page:
-// under emulation a jump across a page looks its target up.
-__attribute__((aligned(4096))) double EMA(double* x, int period) {
+// script's, the return address of these functions.
+double EMA(double* x, int period) {
   return seriesWithPeriodHere(taEMA, x, period, __builtin_return_address(0));
 }
 
-__attribute__((aligned(1024))) double ATR(int period) {
+double ATR(int period) {
   if (!barFrames()) return atrOfFrames(period);
   return pricesWithPeriodHere(taATR, period, __builtin_return_address(0));
 }

@@ -33,9 +33,7 @@
 //     without its strategy, counted over the bars between runs stopped at
 //     two bars (callgrind where i386 code runs natively, the emulator's
 //     trace where qemu-user runs it): counts that don't move with the
-//     machine's load, beside the times that do;
-//   - which functions of the bar's path, placed to lie within a page of code
-//     each, have outgrown it (their symbols' addresses and sizes).
+//     machine's load, beside the times that do.
 // Script runs are timed from outside as whole runs of the program (start,
 // compile, history load, bars, report); the best of a few runs counts, and
 // the peak resident memory of each run is read from the kernel. The C++
@@ -74,7 +72,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -148,67 +145,6 @@ int runCommand(const std::string& command, std::string* output, long* peakKiB) {
   wait4(pid, &status, 0, &usage);
   *peakKiB = usage.ru_maxrss;
   return status;
-}
-
-// The functions of the bar's path that are placed to lie within a page of
-// code each: where i386 code is emulated, a jump, call or return across a
-// page boundary makes the emulator look its target up, and one that outgrew
-// its page pays that on every bar (the outputs stay the same). Names as `nm
-// -C` prints them, matched at their start.
-const char* const kPagedFunctions[] = {
-    "engine::(anonymous namespace)::barPasses()",
-    "engine::(anonymous namespace)::simulatedBar()",
-    "engine::(anonymous namespace)::barEquity()",
-    "engine::handleTrades(",
-    "engine::(anonymous namespace)::shortRoad(",
-    "engine::markToMarket()",
-    "engine::updateAssetPrices()",
-    "scriptlib::EMA(double*, int)",
-    "scriptlib::ATR(int)",
-    "scriptlib::taSeriesWithPeriod(",
-    "scriptlib::taPricesWithPeriod(",
-};
-
-// Prints which of kPagedFunctions cross a page boundary in the program, from
-// its symbols' addresses and sizes (`nm`).
-void printPageFit(const std::string& program) {
-  std::printf("The bar's code within its pages (a jump across a page boundary is a lookup where i386 code is "
-              "emulated)\n");
-  std::string output;
-  long peak = 0;
-  if (runCommand("nm -C -S --defined-only '" + program + "'", &output, &peak) != 0) {
-    std::printf("  not checked: nm could not read %s\n\n", program.c_str());
-    return;
-  }
-  int found = 0, crossing = 0;
-  bool listed[std::size(kPagedFunctions)] = {};
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "address size type name"
-    std::istringstream fields(line);
-    std::string address, size, type;
-    if (!(fields >> address >> size >> type) || (type != "t" && type != "T")) continue;
-    std::string name;
-    std::getline(fields >> std::ws, name);
-    if (name.find("[clone .cold]") != std::string::npos) continue;  // the rare parts, placed apart on purpose
-    bool paged = false;
-    for (size_t k = 0; k < std::size(kPagedFunctions); ++k)
-      if (name.rfind(kPagedFunctions[k], 0) == 0) paged = listed[k] = true;
-    if (!paged) continue;
-    ++found;
-    const unsigned long start = std::stoul(address, nullptr, 16), bytes = std::stoul(size, nullptr, 16);
-    const unsigned long offset = start % 4096;
-    if (offset + bytes <= 4096) continue;
-    ++crossing;
-    for (size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
-    std::printf("  crosses a page: %.90s (%lu bytes from %lu into its page)\n", name.c_str(), bytes, offset);
-  }
-  // A listed function that was renamed or inlined away would drop out of the
-  // count unnoticed.
-  for (size_t k = 0; k < std::size(kPagedFunctions); ++k)
-    if (!listed[k]) std::printf("  not in the program: %s\n", kPagedFunctions[k]);
-  std::printf("  %d of %d functions within their page\n\n", found - crossing, found);
 }
 
 // The command that runs "Tavro <verb> <name>" in the program folder, through
@@ -944,8 +880,6 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
 
-  // ---- the bar's code within its pages
-  printPageFit(program);
 
   // ---- three assets
   std::printf("Trend, three assets (EUR/USD, GBP/USD, GER40), 1-minute bars %d-%d\n", firstYear, kLastYear);
