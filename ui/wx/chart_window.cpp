@@ -62,6 +62,21 @@ ui::ScreenRect screenRect(const wxWindow* w) {
   return {r.x, r.y, r.width, r.height};
 }
 
+// The control panel's place on the screen. Until the window manager has
+// framed a newly shown panel (on a busy machine that can come after the
+// chart is placed), the panel is as large as its grid; it is then taken with
+// the frame the main window has, so that the chart stays clear of the title
+// bar that comes.
+ui::ScreenRect panelRect(const wxWindow* panel) {
+  ui::ScreenRect r = screenRect(panel);
+  const MainDialog* main = currentDialog();
+  if (r.width == 0 || !main || panel->GetSize() != panel->GetClientSize()) return r;
+  const wxSize frame = main->GetSize() - main->GetClientSize();
+  r.width += frame.x;
+  r.height += frame.y;
+  return r;
+}
+
 // The chart window's place: clear of the main window and of the control
 // panel (ui/window_placement.h); the main window and the panel move left
 // when that makes room. Without a main window on the screen the window stays
@@ -73,7 +88,7 @@ void placeClear(wxFrame* frame, wxSize wanted) {
   const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
   wxWindow* panel = wxWindow::FindWindowByName(kPanelFrameName);
   const ui::ChartPlace place =
-      ui::placeChartWindow({work.x, work.y, work.width, work.height}, screenRect(main), screenRect(panel),
+      ui::placeChartWindow({work.x, work.y, work.width, work.height}, screenRect(main), panelRect(panel),
                            wanted.x, wanted.y, kLeastSize.x, kLeastSize.y);
   if (place.mainShift != 0) {
     main->Move(main->GetPosition().x + place.mainShift, main->GetPosition().y);
@@ -86,7 +101,7 @@ void placeClear(wxFrame* frame, wxSize wanted) {
 bool coversAnother(const wxFrame* frame) {
   const ui::ScreenRect r = screenRect(frame);
   return r.intersects(screenRect(currentDialog())) ||
-         r.intersects(screenRect(wxWindow::FindWindowByName(kPanelFrameName)));
+         r.intersects(panelRect(wxWindow::FindWindowByName(kPanelFrameName)));
 }
 
 class ChartFrame;
