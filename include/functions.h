@@ -655,7 +655,7 @@ int max(int a, int b);  // the larger value
 var min(var a, var b);  // the smaller value
 int min(int a, int b);  // the smaller value
 void watch(string text, ...);  // prints a text and up to 9 values; a text beginning with "!" pauses the run until Step
-int compareStrings(string a, string b);  // 1 when two texts are equal in their first 256 characters, ignoring case: what `==` between texts does
+int compareStrings(string a, string b);  // 1 when two texts are equal in their first 256 characters, ignoring case: what `==` with a string literal does; compares the texts of two string variables
 int paraNumber(int signature, int count);  // used by compiled code to tell functions with a variable argument list how many arguments follow
 
 // ---------------------------------------------------------------------------

@@ -105,9 +105,9 @@ typedef struct AssetRecord {
   int _VirtualPosition;              // +364  signed lots of the virtual trades (virtual hedging)
   int _PoolReserve;                  // +368  lots the pool may absorb without an order
   int _ContractIndex;                // +372
-  var _TickTime;                     // +376  the latest price as a BarRecord (tick records: the price
-  float _TickHigh;                   // +384  in high and low)
-  float _TickLow;                    // +388
+  var _TickTime;                     // +376  time of the latest price; with the six fields after it, that price as a BarRecord
+  float _TickHigh;                   // +384  high of the latest price (tick records: the price)
+  float _TickLow;                    // +388  low of the latest price (tick records: the price)
   float _TickOpen;                   // +392
   float _TickClose;                  // +396
   float _TickValue;                  // +400

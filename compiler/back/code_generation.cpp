@@ -51,6 +51,22 @@ int signatureCode(const mfc_rep::String& type) {
   return 0;
 }
 
+// The message for an operation that has no template. Assigning a whole
+// structure is the one that a C programmer writes in good faith; it is named
+// in the script's words. Every other key is named as it is.
+mfc_rep::String missingTemplateText(const mfc_rep::String& key) {
+  if (key.str().rfind("EQU:STRUCT", 0) == 0)
+    return "struct assignment: copy a struct with memcpy or member by member";
+  return "Wrong type " + key;
+}
+
+// The message for an argument of a type that can't be pushed; a structure,
+// which C would pass by value, is named in the script's words.
+mfc_rep::String unpassableTypeText(const mfc_rep::String& type) {
+  if (type.str().rfind("STRUCT", 0) == 0) return "can't pass a struct to functions: pass a pointer to it";
+  return "can't pass " + type + " to functions";
+}
+
 }  // namespace
 
 int CMachineCode::readQuadruple(const mfc_rep::String& line, Quadruple& q) const {
@@ -193,7 +209,7 @@ int CMachineCode::generateQuadruple(Quadruple& q) {
                                                   "NE:ARRAY:POINTER:LONG", "NE:ARRAY:ARRAY:LONG"};
     for (const char* key : kStringCompares)
       if (q.key.equalsText(key)) return compareStrings(q);
-    return ReportCodeError("Wrong type " + q.key);
+    return ReportCodeError(missingTemplateText(q.key));
   }
   return emitOperands(q.templateText, q) ? 1 : 0;
 }
@@ -295,7 +311,7 @@ int CMachineCode::pushArgument(const Quadruple& q) {
   }
   const mfc_rep::String& type = argument.type();
   const int code = signatureCode(type);
-  if (!code) return ReportCodeError("can't pass " + type + " to functions");
+  if (!code) return ReportCodeError(unpassableTypeText(type));
   uint32_t values[3] = {0, 0, argument.value};
   const int flags[3] = {0, 0, argument.flag};
   if (m_pRewrite && m_pRewrite->kind == Rewrite::kPushST0) {

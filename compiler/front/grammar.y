@@ -595,14 +595,26 @@ int tavro_parse_lex() {
   return code;
 }
 
+// A syntax error at a word of C that the language lacks names the word, so
+// that the message speaks of what the script holds. Empty for other tokens.
+static std::string missingConstruct(int token) {
+  switch (token) {
+    case ENUM: return ": there is no enum; name numbers with #define";
+    case UNION: return ": there is no union";
+    case '?': return ": there is no conditional operator ?:; use ifelse(c, a, b) or an if";
+    default: return "";
+  }
+}
+
 // A host that asked the compile to stop (the abort flag) hears of no further
 // error: the parse ends at the end of input the scanner then gives. Neither
 // does the end of input after an unclosed comment or string, which the
 // scanner has reported. A syntax error says where its cause may lie when the
 // scanner knows more than the current line.
 void tavro_parse_error(const char* message) {
-  if (compiler::abortFlag || scannerReportedUnclosed()) return;
+  if (compiler::abortFlag || scannerInputEndedByError()) return;
   std::string text = message ? message : "";
+  if (text == "syntax error") text += missingConstruct(tavro_parse_char);
   if (text == "syntax error") text += syntaxErrorNote();
   cc.parserError(text.c_str());
 }

@@ -15,6 +15,7 @@
 #include "macro_reader.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "scanner.h"
 #include "scanner_input.h"
 
 namespace {
@@ -91,6 +92,17 @@ std::string folderOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+}  // namespace
+
+bool isProgramHeader(const std::string& path) {
+  if (path.empty()) return false;
+  const size_t separator = path.find_last_of("\\/");
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  return findFile(programFolder() + "include\\" + name) == path;
+}
+
+namespace {
 
 // The candidate paths of an include name, in search order.
 std::vector<std::string> includeCandidates(const CCompiler& compiler, std::string name, bool angleForm) {
@@ -240,7 +252,9 @@ int PreprocessInclude(CCompiler& compiler, const std::string& text) {
     }
   }
   if (path.empty()) {
+    // What follows would fail on the names the file should have declared.
     failCompile(compiler, "Include file " + name + " not found");
+    endInputAfterError();
     return 0;
   }
   std::string record = "[" + path + "]";

@@ -59,6 +59,9 @@ int PreCompile(CCompiler& compiler, const std::string& text, int kind);
 // The argument of "#include": finds the file and makes it the scanner's input.
 // Returns 1 when a file was pushed.
 int PreprocessInclude(CCompiler& compiler, const std::string& text);
+// True when the file is one of the program's own headers (its include
+// folder), which the script's author did not write.
+bool isProgramHeader(const std::string& path);
 // The argument of "#define".
 int HandleDirective(CCompiler& compiler, const std::string& text);
 // The argument of "#pragma".

@@ -84,9 +84,12 @@ intptr_t scannerTokenValue();
 // True once the host's answer to a message asked to stop: the scanner then
 // delivers the end of input for the rest of the parse.
 bool scannerStoppedByHost();
-// True once the scanner has reported a comment or string that is not closed;
-// the input ended there, and the parser reports nothing more.
-bool scannerReportedUnclosed();
+// True once an error ended the input (a comment or string that is not closed,
+// an include file that is missing): the parser reports nothing more.
+bool scannerInputEndedByError();
+// Ends the input at the next token: an error was reported after which the
+// rest of the script would only give errors that follow from it.
+void endInputAfterError();
 // What a syntax error at the current token should add to "syntax error": where
 // a string that runs over lines opens, the brace that the end of the script
 // leaves open, or the line of the token before this one when it lies on

@@ -116,9 +116,9 @@ struct AssetRecord {
   int32_t VirtualPosition;  // 364  signed lots of the virtual trades (virtual hedging)
   int32_t PoolReserve;      // 368  lots the pool may absorb without an order
   int32_t ContractIndex;    // 372
-  double TickTime;          // 376  the latest price as a BarRecord (tick records: the price
-  float TickHigh;           // 384  in high and low)
-  float TickLow;            // 388
+  double TickTime;          // 376  time of the latest price; with the six fields after it, that price as a BarRecord
+  float TickHigh;           // 384  high of the latest price (tick records: the price)
+  float TickLow;            // 388  low of the latest price (tick records: the price)
   float TickOpen;           // 392
   float TickClose;          // 396
   float TickValue;          // 400

@@ -48,8 +48,8 @@ BarTimeRecord* currentBarRecordFully() {
 
 double applyBarOffsetCall(double t) { return applyBarOffset(t); }
 
-const BarTimeRecord* barTimeRecordAt(int offset) {
-  int index = barIndexBack(offset);
+const BarTimeRecord* barTimeRecordAt(int offset, const char* caller) {
+  int index = barIndexBack(offset, caller);
   return barTimeRecord(index);
 }
 
@@ -73,11 +73,11 @@ int lastBarEndedBy(double t) {
   return begun > 0 ? begun - 1 : 0;
 }
 
-double barTimeAt(int n) {
+double barTimeAt(int n, const char* caller) {
   if (n == kNowArgument) return g->NowTime != 0.0 ? g->NowTime : nowUtc(0);
   if (n >= kFirstDateArgument) return n;
   if (n == 0) return currentTickTime();
-  const BarTimeRecord* record = barTimeRecordAt(g->FrameFactor * n);
+  const BarTimeRecord* record = barTimeRecordAt(g->FrameFactor * n, caller);
   return barTime(record) + record->tickOffset;
 }
 
@@ -91,8 +91,8 @@ double nowUtc(int raw) {
   return latestNow;
 }
 
-int barIndexBack(int n) {
-  if (n != 0) requireLookBack(n, "IDX");
+int barIndexBack(int n, const char* caller) {
+  if (n != 0) requireLookBack(n, caller);
   int index = g->CurrentBar - n;
   if (index < 0) index = 0;
   int last = isTradeRun() ? g->CurrentBar : g->NumBars;

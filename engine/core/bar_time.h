@@ -35,7 +35,8 @@ inline double barTickTime(int bar);
 // Shifted time of bar index `bar`.
 double barTimeOf(int bar);
 // Entry of the bar `offset` bars back (barIndexBack), or the static record.
-const BarTimeRecord* barTimeRecordAt(int offset);
+// caller names the script's function in a LookBack error ("IDX" without it).
+const BarTimeRecord* barTimeRecordAt(int offset, const char* caller = "IDX");
 // Entry of CurrentBar (at most NumBars when not trading; entry 0 when
 // negative); null without a bar-time array.
 inline BarTimeRecord* currentBarRecord();
@@ -53,16 +54,18 @@ int barAtTime(double t);
 int lastBarEndedBy(double t);
 // Time of a script time argument: 0 the current tick time; 0 < n < 30001 the
 // tick time of the bar FrameFactor * n bars back; n >= 30001 n itself;
-// kNowArgument NowTime when set, else nowUtc(0).
-double barTimeAt(int n);
+// kNowArgument NowTime when set, else nowUtc(0). caller as for
+// barTimeRecordAt.
+double barTimeAt(int n, const char* caller = "IDX");
 
 // The current time in UTC; raw 0 adds NowOffset. Never decreases: the largest
 // value returned so far is returned when the clock would go back.
 double nowUtc(int raw);
 
 // Bar index n bars back: CurrentBar - n, at least 0, at most NumBars (at most
-// CurrentBar while trading). n != 0 asks requireLookBack(n, "IDX").
-int barIndexBack(int n);
+// CurrentBar while trading). n != 0 asks requireLookBack(n, caller): the
+// script function that reads the bar, or "IDX" for a lookup of its own.
+int barIndexBack(int n, const char* caller = "IDX");
 
 // The bar loop asks for the times of the current and the previous bar over
 // and over; for a bar zone with daylight saving the last two answers are

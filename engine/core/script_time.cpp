@@ -24,13 +24,13 @@ constexpr int kDateTextSize = 256;
 bool isBarOffset(int n) { return n < kFirstDateArgument && n != kNowArgument; }
 
 // The time of argument n; false when there are no bar times and n is a bar
-// offset below 30000.
-bool timeOf(int n, double* t) {
+// offset below 30000. caller names the script's function in a LookBack error.
+bool timeOf(int n, double* t, const char* caller) {
   if (!g->BarTimes && n < kFirstDateArgument - 1 && n != kNowArgument) {
     *t = 0.0;
     return false;
   }
-  *t = barTimeAt(n);
+  *t = barTimeAt(n, caller);
   return true;
 }
 
@@ -85,35 +85,35 @@ int firstBarDayOfMonth(int n, const struct tm& fields) {
 
 int year(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   return calendarOf(t, &f) ? f.tm_year + 1900 : -1;
 }
 
 int month(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   return calendarOf(t, &f) ? f.tm_mon + 1 : -1;
 }
 
 int day(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   return calendarOf(t, &f) ? f.tm_mday : -1;
 }
 
 int hour(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   return calendarOf(t, &f) ? f.tm_hour : -1;
 }
 
 int minute(int n) {
   double t;
-  return timeOf(n, &t) ? minuteOfDate(t) : 0;
+  return timeOf(n, &t, __func__) ? minuteOfDate(t) : 0;
 }
 
 double second(double date) {
@@ -124,12 +124,12 @@ double second(double date) {
 
 double second(int n) {
   double t;
-  return timeOf(n, &t) ? second(t) : 0.0;
+  return timeOf(n, &t, __func__) ? second(t) : 0.0;
 }
 
 int dow(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   calendarOf(t, &f);
   return weekdayOf(f);
@@ -137,7 +137,7 @@ int dow(int n) {
 
 int ndow(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   calendarOf(t, &f);
   return (f.tm_mday - 1) / 7 + 1;
@@ -145,7 +145,7 @@ int ndow(int n) {
 
 int week(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   calendarOf(t, &f);
   return weekOfYear(f);
@@ -153,12 +153,12 @@ int week(int n) {
 
 int dom(int n) {
   double t;
-  return timeOf(n, &t) ? daysOfMonthOf(t) : 30;
+  return timeOf(n, &t, __func__) ? daysOfMonthOf(t) : 30;
 }
 
 int tom(int n) {
   double t;
-  if (!timeOf(n, &t)) return 20;
+  if (!timeOf(n, &t, __func__)) return 20;
   struct tm f;
   calendarOf(t, &f);
   int y = f.tm_year + 1900, m = f.tm_mon + 1;
@@ -177,17 +177,17 @@ int tom(int n) {
 
 int workday(int n) {
   double t;
-  return timeOf(n, &t) ? isBusinessDay(t, 0) : 0;
+  return timeOf(n, &t, __func__) ? isBusinessDay(t, 0) : 0;
 }
 
 int dst(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? isDaylightSaving(zone, t) : 0;
+  return timeOf(n, &t, __func__) ? isDaylightSaving(zone, t) : 0;
 }
 
 int lhour(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? localHourAt(zone, t) : 0;
+  return timeOf(n, &t, __func__) ? localHourAt(zone, t) : 0;
 }
 
 // localHourAt past its kept answer: computes the hour and keeps it.
@@ -207,12 +207,12 @@ int computeLocalHour(int zone, double t) {
 
 int ldow(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? localWeekdayOf(zone, t) : 0;
+  return timeOf(n, &t, __func__) ? localWeekdayOf(zone, t) : 0;
 }
 
 int date(int n) {
   double t;
-  return timeOf(n, &t) ? ymdFromDate(t) : 0;
+  return timeOf(n, &t, __func__) ? ymdFromDate(t) : 0;
 }
 
 int date() { return date(0); }
@@ -227,7 +227,7 @@ int ymd(double value) {
 
 int tod(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   calendarOf(t, &f);
   return f.tm_hour * 100 + minuteOfDate(t);
@@ -237,14 +237,14 @@ int tod() { return tod(0); }
 
 int ltod(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? localHourAt(zone, t) * 100 + minuteOfDate(t) : 0;
+  return timeOf(n, &t, __func__) ? localHourAt(zone, t) * 100 + minuteOfDate(t) : 0;
 }
 
 int ltod(int zone) { return ltod(zone, 0); }
 
 int tow(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   struct tm f;
   calendarOf(t, &f);
   return weekdayOf(f) * 10000 + f.tm_hour * 100 + minuteOfDate(t);
@@ -254,7 +254,7 @@ int tow() { return tow(0); }
 
 int ltow(int zone, int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   return localWeekdayOf(zone, t) * 10000 + localHourAt(zone, t) * 100 + minuteOfDate(t);
 }
 
@@ -262,21 +262,21 @@ int ltow(int zone) { return ltow(zone, 0); }
 
 int market(int zone, int n) {
   double t;
-  return timeOf(n, &t) ? isWithinMarketHours(localHourAt(zone, t), minuteOfDate(t)) : 0;
+  return timeOf(n, &t, __func__) ? isWithinMarketHours(localHourAt(zone, t), minuteOfDate(t)) : 0;
 }
 
 int market(int zone) { return market(zone, 0); }
 
 int minutesAgo(int n) {
   double t;
-  if (!timeOf(n, &t)) return 0;
+  if (!timeOf(n, &t, __func__)) return 0;
   double minutes = (currentTickTime() - t) * 1440.0;
   return static_cast<int>(minutes + (minutes >= 0 ? 0.5 : -0.5) / 60.0);
 }
 
 double minutesWithin(int n) {
   if (!g->BarTimes || !isBarOffset(n)) return 0.0;
-  return barTimeRecordAt(g->FrameFactor * n)->tickOffset * 1440.0;
+  return barTimeRecordAt(g->FrameFactor * n, __func__)->tickOffset * 1440.0;
 }
 
 int timeOffset(int zone, int days, int hour, int minute) {
@@ -310,7 +310,7 @@ int timeOffset(int zone, int days, int hour, int minute) {
 
 double wdate(int n) {
   if (!g->BarTimes && n < kFirstDateArgument - 1 && n != kNowArgument) return nowUtc(0);
-  return barTimeAt(n);
+  return barTimeAt(n, __func__);
 }
 
 double wdate() { return wdate(0); }
@@ -323,7 +323,7 @@ const char* strdate(const char* format, double date) {
 
 const char* strdate(const char* format, int n) {
   double t;
-  timeOf(n, &t);
+  timeOf(n, &t, __func__);
   return strdate(format, t);
 }
 

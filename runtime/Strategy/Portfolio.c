@@ -46,7 +46,7 @@ function run()
   BarPeriod = 60;
   StartDate = 2022;
   EndDate = 2024;
-  LookBack = 200;
+  LookBack = 200;    // set before asset(): after it the set-up call raises LookBack no more
   set(MODE_LOGS);
 
   int i;

@@ -1,12 +1,15 @@
 // The scripting guide docs/SCRIPTING.md against the program: its worked
 // strategy, taken from the guide's text, is tested untrained, trained and
 // tested again on synthetic history, and every example of "Where scripts
-// differ from C" is run and must say or print what its comment claims. The
-// program folder's copy of the guide (Help/SCRIPTING.md) is the guide.
+// differ from C" and of "Series and LookBack" is run and must say or print
+// what its comment claims; the guide's trade-list line must be a trade of the
+// worked strategy's first Test. The program folder's copy of the guide
+// (Help/SCRIPTING.md) is the guide.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -89,6 +92,7 @@ class ScriptingGuideTest : public ::testing::Test {
     folder_ = new tavro_test::ProgramFolder("tavro_scripting_guide");
     folder_->copyAssetList();
     ASSERT_TRUE(tavro_test::ProgramFolder::generateHistory(folder_->app() / "History", "EUR/USD", "2023-2024"));
+    ASSERT_TRUE(tavro_test::ProgramFolder::generateHistory(folder_->app() / "History", "GBP/USD", "2023-2024"));
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -118,8 +122,14 @@ TEST_F(ScriptingGuideTest, WorkedStrategyTestsTrainsAndTestsTrained) {
   EXPECT_EQ(errorLines(output),
             std::vector<std::string>{"Error 062: Can't open RsiSwing_EURUSD.par (No such file or directory)"})
       << output;
-  // Opposite signals reverse the position, as the guide says.
-  EXPECT_NE(folder_->file("Log/testtrades.csv").find(",Reverse"), std::string::npos);
+  // Opposite signals reverse the position, as the guide says, and the trade
+  // line that the guide explains is one of this Test's.
+  const std::string trades = folder_->file("Log/testtrades.csv");
+  EXPECT_NE(trades.find(",Reverse"), std::string::npos);
+  const size_t header = lineIndex(lines, "    Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType");
+  ASSERT_LT(header + 1, lines.size()) << "the guide lost its trade-list example";
+  const std::string example = lines[header + 1].substr(lines[header + 1].find_first_not_of(' '));
+  EXPECT_NE(("\n" + trades).find("\n" + example + "\n"), std::string::npos) << example << "\n" << trades;
   EXPECT_TRUE(folder_->exists("Log/RsiSwing_EURUSD.txt"));
 
   status = folder_->runTavro("-train RsiSwing");
@@ -141,23 +151,20 @@ TEST_F(ScriptingGuideTest, WorkedStrategyTestsTrainsAndTestsTrained) {
   EXPECT_GT(tradeCount(output), 20) << output;
 }
 
-// Each example of the section runs inside main, without history. A comment
+// Runs each example as a script and checks its one claim: a comment
 // `// prints "x"` needs an output line that begins with x and a run that
 // ends normally; `// says "x"` a message line that begins with x and a run
-// that stops with an error (a compile error or a crash).
-TEST_F(ScriptingGuideTest, DifferencesFromCAreWhatTheGuideSays) {
-  const std::vector<std::string> lines = linesOf(readFile(kGuide));
-  const size_t section = lineIndex(lines, "## Where scripts differ from C");
-  ASSERT_LT(section, lines.size()) << "the guide lost its section";
-  const std::vector<std::string> blocks = codeBlocks(lines, section);
-  ASSERT_GE(blocks.size(), 12u) << "the examples are fewer than the differences";
+// that stops with an error (a compile error, a crash, or an error that
+// stops the bars). `script` makes the script's text of an example.
+void checkClaims(tavro_test::ProgramFolder& folder, const std::vector<std::string>& blocks, const std::string& prefix,
+                 const std::function<std::string(const std::string&)>& script) {
   const std::regex claim("// (prints|says) \"([^\"]*)\"");
   int index = 0;
   for (const std::string& block : blocks) {
-    const std::string name = "Differs" + std::to_string(++index);
-    folder_->writeScript(name, "function main()\n{\n\tNumYears = -1;\n" + block + "}\n");
-    const int status = folder_->runTavro("-run " + name);
-    const std::string& output = folder_->output();
+    const std::string name = prefix + std::to_string(++index);
+    folder.writeScript(name, script(block));
+    const int status = folder.runTavro("-run " + name);
+    const std::string& output = folder.output();
     int claims = 0;
     for (std::sregex_iterator m(block.begin(), block.end(), claim), end; m != end; ++m, ++claims) {
       EXPECT_TRUE(hasLineStartingWith(output, (*m)[2])) << block << "\nneeds a line \"" << (*m)[2] << "\":\n" << output;
@@ -165,6 +172,34 @@ TEST_F(ScriptingGuideTest, DifferencesFromCAreWhatTheGuideSays) {
     }
     EXPECT_EQ(claims, 1) << "one claim per example:\n" << block;
   }
+}
+
+// Each example of the section runs inside main, without history; an example
+// that defines main itself (because it declares functions) is the whole
+// script.
+TEST_F(ScriptingGuideTest, DifferencesFromCAreWhatTheGuideSays) {
+  const std::vector<std::string> lines = linesOf(readFile(kGuide));
+  const size_t section = lineIndex(lines, "## Where scripts differ from C");
+  ASSERT_LT(section, lines.size()) << "the guide lost its section";
+  const std::vector<std::string> blocks = codeBlocks(lines, section);
+  ASSERT_GE(blocks.size(), 24u) << "the examples are fewer than the differences";
+  checkClaims(*folder_, blocks, "Differs", [](const std::string& block) {
+    if (block.find("function main()") != std::string::npos) return block;
+    return "function main()\n{\n\tNumYears = -1;\n" + block + "}\n";
+  });
+}
+
+// The examples of LookBack and of the start of the bars are whole scripts,
+// run on the program folder's history.
+TEST_F(ScriptingGuideTest, LookBackExamplesAreWhatTheGuideSays) {
+  const std::vector<std::string> lines = linesOf(readFile(kGuide));
+  const size_t section = lineIndex(lines, "## Series and LookBack");
+  ASSERT_LT(section, lines.size()) << "the guide lost its section";
+  std::vector<std::string> scripts;
+  for (const std::string& block : codeBlocks(lines, section))
+    if (block.find("function run()") != std::string::npos) scripts.push_back(block);
+  ASSERT_GE(scripts.size(), 5u) << "the guide lost LookBack examples";
+  checkClaims(*folder_, scripts, "LookBack", [](const std::string& block) { return block; });
 }
 
 // The program folder's copy of the guide and the reference, which the help

@@ -43,6 +43,16 @@ const ErrorCase kCases[] = {
     {"float_too_large", "float_too_large.c", 5, "Float constant too large: 1e309"},
     {"struct_contains_itself", "struct_contains_itself.c", 5, "'next' : struct contains itself"},
     {"unsupported_constant_operation", "unsupported_constant_operation.c", 5, "Unsupported constant operation"},
+    // C that the language lacks, named in the script's words at the script's line.
+    {"enum_declared", "enum_declared.c", 2, "syntax error: there is no enum; name numbers with #define"},
+    {"union_declared", "union_declared.c", 2, "syntax error: there is no union"},
+    {"conditional_operator", "conditional_operator.c", 5,
+     "syntax error: there is no conditional operator ?:; use ifelse(c, a, b) or an if"},
+    {"first_token_error", "first_token_error.c", 3, "syntax error"},
+    {"struct_assignment", "struct_assignment.c", 6,
+     "Syntax error: struct assignment: copy a struct with memcpy or member by member"},
+    {"struct_argument", "struct_argument.c", 9, "Syntax error: can't pass a struct to functions: pass a pointer to it"},
+    {"missing_system_header", "missing_system_header.c", 3, "Include file stdio.h not found"},
 };
 
 std::string casesFolder() { return std::string(TAVRO_TEST_SRC_DIR) + "/cases"; }

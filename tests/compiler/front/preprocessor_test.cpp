@@ -32,13 +32,14 @@ const ScriptCase kScripts[] = {
      "2: INT strat ;\n"
      "8: INT after = int:1 + int:2 + int:3 + int:4 + int:5 ;",
      "", true},
+    // A missing include ends the input: int c is never read.
     {"include_errors.c",
      "1: INT a ; INT inner ;\n"
-     "5: INT b ;",
-     "Error in 'include_errors.c' line 2: \nInclude file nothere.h not found"
-     "\n< #include \"nothere.h\" >\n"
+     "4: INT b ;",
      "Error in 'bad_define.h' line 2: \ndefine error\n< #define 5 x >\n"
-     "Error in 'unclosed.h' line 4: \nmissing #endif",
+     "Error in 'unclosed.h' line 4: \nmissing #endif"
+     "Error in 'include_errors.c' line 5: \nInclude file nothere.h not found"
+     "\n< #include \"nothere.h\" >\n",
      false},
     {"pragmas.c", "9: INT p ;", "", true},
     {"open_conditional.c",

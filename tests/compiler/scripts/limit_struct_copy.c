@@ -1,6 +1,6 @@
 // Not C as the compiler takes it: a structure is never assigned whole (its
 // members are), so the script never loads.
-// fails: Syntax error: Wrong type EQU:STRUCT@0::STRUCT@0
+// fails: Syntax error: struct assignment: copy a struct with memcpy or member by member
 struct Point { int x; int y; };
 int main()
 {

@@ -81,6 +81,31 @@ TEST_F(BarTimeTest, TimeArgumentsReadBarsBackByTimeFrames) {
   EXPECT_EQ(recordedMessages()[0].text, "\nError 046: IDX LookBack exceeded by 10 bars (90)");
 }
 
+// A script time function that reads beyond LookBack is named in the error,
+// not the bar lookup under it.
+TEST_F(BarTimeTest, TimeFunctionsNameThemselvesBeyondLookBack) {
+  g->LookBack = 80;
+  g->RunState &= ~kRunSetup;
+  const struct {
+    const char* name;
+    void (*read)();
+  } kReaders[] = {
+      {"tom", [] { tom(90); }},
+      {"hour", [] { hour(90); }},
+      {"dow", [] { dow(90); }},
+      {"wdate", [] { wdate(90); }},
+      {"minutesWithin", [] { minutesWithin(90); }},
+  };
+  for (const auto& reader : kReaders) {
+    clearRecordedMessages();
+    g->StatusFlags &= ~kStatusLookBackError;
+    reader.read();
+    ASSERT_EQ(recordedMessages().size(), 1u) << reader.name;
+    EXPECT_EQ(recordedMessages()[0].text,
+              std::string("\nError 046: ") + reader.name + " LookBack exceeded by 10 bars (90)");
+  }
+}
+
 // The bar-time array holds MaxBars entries; the bar after the last one (the
 // report's period line asks for StartBar + RunBars) reads the last entry, not
 // the slot behind the array.

@@ -1,5 +1,6 @@
 int a;
-#include "nothere.h"
 #include <bad_define.h>
 #include <unclosed.h>
 int b;
+#include "nothere.h"
+int c;

@@ -1,0 +1,4 @@
+// Declares an enum, which the language lacks, before anything else.
+enum Side { LONG, SHORT };
+
+function run() {}

@@ -1,0 +1,7 @@
+// Assigns a whole structure.
+struct P { int x; int y; } a, b;
+
+function run()
+{
+	b = a;
+}
