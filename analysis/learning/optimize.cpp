@@ -503,7 +503,7 @@ void loadRules() {
     // The rules of this step exist only as text: the cycle's file (aside, as
     // a Train run writes it) takes them until the final rules replace them.
     const std::string aside = engine::trainedFileToWrite(name.c_str());
-    engine::file_write(aside.c_str(), g->RuleText, static_cast<long>(std::strlen(g->RuleText)));
+    engine::rewriteFile(aside.c_str(), g->RuleText, std::strlen(g->RuleText), name.c_str());
   }
   const std::string file = engine::trainedFileToRead(name.c_str());
   // Compiled unless every component that named its method so far matches

@@ -296,6 +296,9 @@ int endRun() {
 
   const bool stopped = stoppedByUser(w);
   locals.stoppedInLookBack = stopped && locals.barsReached && isLookBack();
+  const bool closed = (g->StatusFlags & kStatusCleanup) && w.runMode() == kRunModeIdle &&
+                      locals.runMode != kRunModeTrade;
+  if ((stopped || closed) && locals.barsReached) locals.stoppedAtBar = g->CurrentBar;
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
@@ -305,7 +308,7 @@ int endRun() {
   if (g->StatusFlags & kStatusCleanup) {
     // The window closed during the run: the results printed so far are
     // those of a run that did not finish, and the last line says so.
-    if (w.runMode() == kRunModeIdle && locals.runMode != kRunModeTrade) sayStopped(w);
+    if (closed) sayStopped(w);
     cleanupSession();
     return status;
   }
@@ -949,6 +952,8 @@ void cleanupSession() {
 }
 
 bool runHasBarsToShow() { return locals.barsReached && !locals.stoppedInLookBack; }
+
+int lastRunStoppedAtBar() { return sessionUnderWay() ? -1 : locals.stoppedAtBar; }
 
 void stopRunForClose() {
   g->StatusFlags |= kStatusCleanup;

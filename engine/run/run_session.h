@@ -41,6 +41,7 @@ struct SessionLocals {
   bool stoppedInLookBack = false;    // the user stopped the run before it came past its lookback
   int64_t startedAt = 0;             // the run's start, in seconds since 1970
   bool trainedFilesPlaced = false;   // the training's files written aside are in place
+  int stoppedAtBar = -1;             // the bar at which the user stopped the run
 };
 // The run's record (the bar loop asks it twice a bar, so inline).
 extern SessionLocals sessionLocalsRecord;
@@ -59,6 +60,10 @@ bool sessionUnderWay();
 // lookback. A run stopped before its first bar has none (its bar count is
 // that of the bars it would have run).
 bool runHasBarsToShow();
+// The bar at which the user stopped the last run (Stop, or the window
+// closed) once it had come to its bars; -1 when it ran to its end (or is
+// under way).
+int lastRunStoppedAtBar();
 
 // The training processes that this run's main process started, by core:
 // entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when

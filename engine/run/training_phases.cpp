@@ -55,7 +55,7 @@ std::string rulesFileHead() {
 // replaces the old one only when complete; false (reported) when it can't be
 // written.
 bool storeTrainedFile(const char* name, const std::string& text) {
-  return rewriteFile(trainedFileToWrite(name).c_str(), text.data(), text.size()) != 0;
+  return rewriteFile(trainedFileToWrite(name).c_str(), text.data(), text.size(), name) != 0;
 }
 
 // The parameters of a step phase: copies the rules of this step into

@@ -305,6 +305,17 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   EXPECT_GE(year, 2019);
   EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
   screenshot(currentDialog(), "run_buttons_stopped.png");
+
+  // Its report says that the run did not finish, and where it stopped.
+  const fs::path report = app_ / "Log" / "Minutes_EURUSD.txt";
+  fs::remove(report);
+  model_->EditorPath = "ed";
+  click(control(kResultButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4; }));
+  settle();
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nStopped at bar      " + std::to_string(bar) + " ("), std::string::npos) << text;
 }
 
 // Stop pressed at once after Test, before the run has come to its bars: the
@@ -388,7 +399,7 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
       << lines;
   for (const std::string& name : names) EXPECT_EQ(content(name), "EUR/USD 25=> 1.000\n") << name;
   for (const auto& entry : fs::directory_iterator(app_ / "Data"))
-    EXPECT_EQ(entry.path().extension(), ".par") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".new") << "nothing is left aside: " << entry.path();
 
   // Trained to its end: the new set, all of it.
   const int again = model_->runCounter;
@@ -401,7 +412,7 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
     EXPECT_EQ(content(name).rfind("EUR/USD ", 0), 0u) << name;
   }
   for (const auto& entry : fs::directory_iterator(app_ / "Data"))
-    EXPECT_EQ(entry.path().extension(), ".par") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".new") << "nothing is left aside: " << entry.path();
 }
 
 // "Replay" in the chart window of a Test: one press plays the Test again, a
