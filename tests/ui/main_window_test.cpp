@@ -155,7 +155,8 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
       {{"Tavro", "-cycle", "2x", "-train", "Trend"}, "Option -cycle 2x: no number - the options are: "},
       {{"Tavro", "-i", "99999999999999", "-run", "Trend"},
        "Option -i 99999999999999: out of range - the options are: "},
-      {{"Tavro", "-run", "Trend", "-core", "-2147483649"}, "Option -core -2147483649: out of range - the options are: "},
+      {{"Tavro", "-run", "Trend", "-core", "-2147483649"},
+       "Option -core -2147483649: out of range - the options are: "},
   };
   for (const auto& c : cases) {
     calls.clear();

@@ -384,8 +384,8 @@ TEST_F(CommandLineRunTest, AHistoryFileCutInsideARecordIsNamedAndItsLostPartRepo
                               "cut inside a record, " + std::to_string(kept) + " whole records used\n";
   EXPECT_EQ(timesIn(output_, damaged), 1) << damaged << output_;
   EXPECT_EQ(output_.find("history missing"), std::string::npos) << output_;
-  EXPECT_EQ(timesIn(output_, "\nTested 2022..2023 of 2022..2023: no history for 2023-01-01.." + std::string(day) + "\n"), 1)
-      << day << "\n" << output_;
+  const std::string tested = "\nTested 2022..2023 of 2022..2023: no history for 2023-01-01.." + std::string(day) + "\n";
+  EXPECT_EQ(timesIn(output_, tested), 1) << tested << output_;
   EXPECT_EQ(timesIn(output_, "\nWarning 035: [EUR/USD::L"), 1) << output_;
   EXPECT_NE(output_.find(" days gap "), std::string::npos) << output_;
 }
