@@ -130,6 +130,7 @@ class EngineLinks final : public RunLinks {
       result_ = text;
   }
   const std::string& resultText() override { return window() ? window()->resultText() : result_; }
+  int stoppedAtBar() override { return engine::lastRunStoppedAtBar(); }
 
   std::string logFileName() override { return engine::logFileName(0, 0); }
   std::string dataFileName() override { return engine::dataFileName(); }

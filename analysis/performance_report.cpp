@@ -62,6 +62,9 @@ void addPeriods(Lines& r) {
           barDateText(g->StartBar + g->RunBars), g->NumBars - g->LookBack);
   r.add("\nTest period         %s..%s (%i bars)", barDateText(g->StartBar),
         barDateText(g->StartBar + g->RunBars), g->RunBars);
+  const int stopped = runLinks().stoppedAtBar();
+  if (stopped >= 0) r.add("\nStopped at bar      %i (%s): the results are those of the bars before", stopped,
+                         barDateText(stopped));
   if (g->DetrendMode & 0x7) r.add(", detrended");
   if (g->DetrendMode & 0x8) r.add(", inverted");
   if (g->DetrendMode & engine::kDetrendShuffle) r.add(", shuffled");

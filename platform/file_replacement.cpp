@@ -132,6 +132,12 @@ bool FileReplacement::commit() {
   return true;
 }
 
+bool moveFileInPlace(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  syncFolderOf(to);
+  return true;
+}
+
 void faultPoint(const char* point, const std::string& file) {
   static const char* setting = std::getenv("TAVRO_FAULT");
   if (!setting || !*setting) return;

@@ -42,6 +42,10 @@ class FileReplacement {
   bool done_ = false;
 };
 
+// Renames a complete file over another (both paths in one folder) and syncs
+// the folder; false (errno set) when the rename failed, the target untouched.
+bool moveFileInPlace(const std::string& from, const std::string& to);
+
 // A named step of a replacement ("replace-written", "replace-synced",
 // "replace-closed", "replace-renamed") of a file. When the environment
 // variable TAVRO_FAULT is "<point>:<n>", the n-th passage of that point in

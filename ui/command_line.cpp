@@ -1,10 +1,12 @@
 // Command-line parsing: options in a fixed test order, file names that select a
 // script (or a history file that selects the "Chart" script), and the run
 // request. Options that lack their value, or get a word that is no number
-// for a number, are kept for the start to report. Passwords never appear on
+// (or a number beyond an int) for a number, are kept for the start to report. Passwords never appear on
 // the command line.
 #include "ui/command_line.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,7 +131,13 @@ int parseCommandWords(MainWindow& w, const std::vector<std::string>& words) {
       w.optionFaults.push_back(option + " " + text + ": no number");
       return 0;
     }
-    return std::atoi(text.c_str());
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) {
+      w.optionFaults.push_back(option + " " + text + ": out of range");
+      return 0;
+    }
+    return static_cast<int>(n);
   };
 
   for (size_t i = 1; i < words.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -38,6 +39,26 @@ constexpr uint32_t kLastAppMessage = 0x8007;
 
 bool readWholeFile(const std::string& name, std::string* content) {
   return platform::readRegularFile(name, content);
+}
+
+// An asset name as a message line can show it: a byte that is no printable
+// character (a damaged settings file) as "\xHH", and a name longer than any
+// asset's cut to its start and "..", so that the rest of the line is seen.
+std::string shownAssetName(const std::string& name) {
+  constexpr size_t kShown = 40;
+  std::string text;
+  for (size_t i = 0; i < name.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 32 && c < 127) {
+      text += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    }
+  }
+  if (name.size() > kShown) text += "..";
+  return text;
 }
 
 }  // namespace
@@ -154,7 +175,7 @@ bool MainWindow::initMainWindow() {
 // outside the list.
 bool MainWindow::refuseMissingAsset() {
   if (missingAsset.empty() || coreNumber != 0) return false;
-  print("\n" + missingAsset + " not in the asset list");
+  print("\n" + shownAssetName(missingAsset) + " not in the asset list");
   return true;
 }
 
@@ -166,10 +187,11 @@ void MainWindow::nameUnlistedAsset() {
   std::string list = assetListName;
   if (list.find('.') == std::string::npos) list += ".csv";
   if (list.find('\\') == std::string::npos && list.find('/') == std::string::npos) list = "History/" + list;
+  const std::string asset = shownAssetName(unlistedAsset);
   if (assetBox.count() == 0)
-    print("\n" + unlistedAsset + " is not in the asset list: " + list + " is missing or empty");
+    print("\n" + asset + " is not in the asset list: " + list + " is missing or empty");
   else
-    print("\n" + unlistedAsset + " is not in the asset list " + list);
+    print("\n" + asset + " is not in the asset list " + list);
 }
 
 void MainWindow::printStartLines() {

@@ -40,11 +40,12 @@ constexpr int kResultButton = 4;
 
 bool engineClick(int row, int column) { return engine::callScriptClick(row, column); }
 
-// Results exist when a run got as far as its bars and its records are still
-// there (the close path frees them).
+// Results exist when a run got as far as its bars (a run stopped before
+// them has a bar count but ran none) and its records are still there (the
+// close path frees them).
 bool engineHasResults() {
   return g->NumBars > 0 && g->BarTimes && (g->RunState & (engine::kRunTest | engine::kRunTrain | engine::kRunTrade)) &&
-         !(g->StatusFlags & engine::kStatusCleanup);
+         !(g->StatusFlags & engine::kStatusCleanup) && engine::runHasBarsToShow();
 }
 
 void engineWriteReport() {

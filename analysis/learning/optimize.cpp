@@ -25,6 +25,7 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
+#include "engine/run/trained_data.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
@@ -82,6 +83,14 @@ Optimizer opt;
 // has nothing to do.
 bool cycleStateClean = false;
 std::map<std::string, double> profitFactors;
+// The table entries that each component's line filled since the table was
+// reset: its first entry and the count of its numbers (-1: the line was
+// refused, its parameters keep their defaults). An entry behind them
+// that the component asks for is a parameter its line holds no number for.
+struct LineEntries {
+  int first, count;
+};
+std::map<std::string, LineEntries> readLines;
 
 using engine::isTrainRun;
 using engine::isTradeRun;
@@ -119,8 +128,9 @@ const char* findComponentLine(const char* text, const std::string& name) {
 // Parses the component's line into the table from index on; the numbers of
 // the line stop at the table's end. Returns the count of numbers read, or -1
 // (after "Error 043") when one of them is not a parameter value (below 0,
-// above kUnsetAbove or NaN): then the line's entries are marked refused, so
-// that every parameter of it takes its default, and the line is not read again.
+// above kUnsetAbove or NaN) or the profit factor behind "=>" is NaN or
+// negative: then the line's entries are marked refused, so that every
+// parameter of it takes its default, and the line is not read again.
 int parseComponentLine(int index) {
   const std::string name = componentOfOptimizer();
   const char* p = findComponentLine(g->ParameterText, name);
@@ -129,7 +139,12 @@ int parseComponentLine(int index) {
   while (p) {
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '=') {
-      if (p[1] == '>') profitFactors[name] = std::strtod(p + 2, nullptr);
+      if (p[1] != '>') break;
+      const double factor = std::strtod(p + 2, nullptr);
+      if (factor >= 0)
+        profitFactors[name] = factor;
+      else
+        sound = false;  // negative or NaN
       break;
     }
     if (*p == '\0' || *p == '\n' || *p == '\r') break;
@@ -142,8 +157,12 @@ int parseComponentLine(int index) {
     ++count;
     p = end;
   }
-  if (sound) return count;
+  if (sound) {
+    if (count > 0) readLines[name] = {index, count};
+    return count;
+  }
   std::fill(opt.table + index, opt.table + index + count, kParameterRefused);
+  readLines[name] = {index, -1};
   engine::reportSystemError("Error 043: %s wrong parameter!", name.c_str());
   return -1;
 }
@@ -164,6 +183,16 @@ double storedValue(double value, double def) {
   if (i < 0 || i >= kParameterTableSize) return value;
   if (opt.table[i] == kParameterRefused) return value;
   if (opt.table[i] > kUnsetAbove) {
+    // The component's line was read and ends before this parameter: it is
+    // not found, and keeps its default (the line is not read again from its
+    // start into this entry).
+    const auto line = readLines.find(componentOfOptimizer());
+    if (line != readLines.end() && line->second.count < 0) return value;  // refused
+    if (line != readLines.end() && i >= line->second.first + line->second.count) {
+      opt.table[i] = kParameterRefused;
+      reportMissingParameters();
+      return value;
+    }
     const int read = parseComponentLine(i);
     if (read == 0) reportMissingParameters();
     if (read <= 0) return value;
@@ -399,6 +428,7 @@ void resetOptimizeCounters() {
 
 void resetParameterTable() {
   std::fill(std::begin(opt.table), std::end(opt.table), kParameterUnset);
+  readLines.clear();
   opt.totalTrades = 0;
 }
 
@@ -449,7 +479,7 @@ int readTrainingFile(char* buffer, int size, long* date, const char* name) {
 void loadParameters() {
   if (!g->ParameterText || (g->DataFlags & engine::kDataParametersPending)) return;
   const int n = readTrainingFile(g->ParameterText, kParameterTextSize, &opt.parameterDate,
-                                 cycleDataFileName("par"));
+                                 engine::trainedFileToRead(cycleDataFileName("par")).c_str());
   if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataParametersPending;
   // A missing file empties the table too: the values of the previous
   // walk-forward cycle's file must not stand in for it.
@@ -458,11 +488,11 @@ void loadParameters() {
 
 void loadRules() {
   if (!g->RuleText) return;
-  const char* file = cycleDataFileName("c");
+  const std::string name = cycleDataFileName("c");
   if (!(g->TrainPhase & engine::kPhaseRulesAfterParameters)) {
     if (g->DataFlags & engine::kDataRulesPending) return;
     const int n = readTrainingFile(g->RuleText, static_cast<int>(engine::kEngineTextSize),
-                                   &opt.rulesDate, file);
+                                   &opt.rulesDate, engine::trainedFileToRead(name.c_str()).c_str());
     if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataRulesPending;
     if (n < 0) return;
     // Rules read before any advise call named its method are compiled once
@@ -470,10 +500,12 @@ void loadRules() {
     if (n == 0 && engine::compiledRules()) return;
   } else {
     if (engine::compiledRules()) return;
-    // The rules of this step exist only as text: the cycle's file takes them
-    // until the final rules replace them.
-    engine::file_write(file, g->RuleText, static_cast<long>(std::strlen(g->RuleText)));
+    // The rules of this step exist only as text: the cycle's file (aside, as
+    // a Train run writes it) takes them until the final rules replace them.
+    const std::string aside = engine::trainedFileToWrite(name.c_str());
+    engine::rewriteFile(aside.c_str(), g->RuleText, std::strlen(g->RuleText), name.c_str());
   }
+  const std::string file = engine::trainedFileToRead(name.c_str());
   // Compiled unless every component that named its method so far matches
   // fast pattern lists as text.
   bool compiled = false, named = false;
@@ -487,7 +519,7 @@ void loadRules() {
   if (named && !compiled) return;
   engine::releaseCompiledScript(0);
   engine::fillRuntimeFunctionTable(0);
-  if (!engine::compileScriptFile(file)) engine::printMessage(kErrorLine, "\nCan't compile rules");
+  if (!engine::compileScriptFile(file.c_str())) engine::printMessage(kErrorLine, "\nCan't compile rules");
 }
 
 double defaultObjective(const engine::PerformanceStats& s) {
@@ -651,6 +683,7 @@ void resetOptimizer() {
   cycleStateClean = false;
   opt = Optimizer();
   profitFactors.clear();
+  readLines.clear();
   clearParameterCharts();
 }
 

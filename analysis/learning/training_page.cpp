@@ -17,6 +17,7 @@
 #include "analysis/run_progress.h"
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
+#include "engine/run/trained_data.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
 #include "platform/chart_canvas.h"
@@ -108,7 +109,8 @@ double cycleAverage(const ComponentCharts& c, int index, const ParameterChart& p
   double sum = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     double value = 0;
-    if (!parameterFromFile(engine::scriptDataFileName("par", cycle < cycles ? cycle : 0), component, index, value))
+    const char* name = engine::scriptDataFileName("par", cycle < cycles ? cycle : 0);
+    if (!parameterFromFile(engine::trainedFileToRead(name).c_str(), component, index, value))
       return meanValue(p);
     sum += value;
   }

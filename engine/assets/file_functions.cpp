@@ -66,11 +66,11 @@ struct Part {
 // original, all under the file lock. On any failure the temporary file is
 // removed, the original stays as it was and the failure is reported (unless
 // the name begins with '#').
-bool replaceFile(const char* name, const std::vector<Part>& parts) {
+bool replaceFile(const char* name, const std::vector<Part>& parts, const char* shown = nullptr) {
   lockFileAccess();
   bool ok;
   {
-    FileRewrite rewrite(name);
+    FileRewrite rewrite(name, shown ? shown : "");
     ok = rewrite.file() != nullptr;
     for (const Part& p : parts)
       if (ok && p.length) ok = rewrite.write(p.data, p.length);
@@ -216,10 +216,10 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
   return ok ? 1 : 0;
 }
 
-int rewriteFile(const char* name, const void* data, size_t length) {
+int rewriteFile(const char* name, const void* data, size_t length, const char* shown) {
   if (!name) return 0;
   writeOutRunTradeList();
-  return replaceFile(name, {{data, length}}) ? 1 : 0;
+  return replaceFile(name, {{data, length}}, shown) ? 1 : 0;
 }
 
 void reportWriteFailure(const char* name, int error) {
@@ -228,8 +228,9 @@ void reportWriteFailure(const char* name, int error) {
                platform::errorText(error).c_str());
 }
 
-FileRewrite::FileRewrite(const std::string& name)
+FileRewrite::FileRewrite(const std::string& name, const std::string& shown)
     : name_(!name.empty() && name[0] == '#' ? name.substr(1) : name),
+      shown_(shown.empty() ? name_ : shown),
       silent_(!name.empty() && name[0] == '#') {
   if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name_.c_str(), "wb");
   replacement_ = std::make_unique<platform::FileReplacement>(platform::convertPath(name_));
@@ -243,7 +244,7 @@ FILE* FileRewrite::file() const { return replacement_->stream(); }
 void FileRewrite::report(int error) {
   if (reported_ || silent_) return;
   reported_ = true;
-  reportWriteFailure(name_.c_str(), error);
+  reportWriteFailure(shown_.c_str(), error);
 }
 
 bool FileRewrite::write(const void* data, size_t length) {
@@ -267,7 +268,7 @@ void writeSucceeded(const char* name) {
 bool FileRewrite::commit() {
   if (!replacement_->stream()) return false;
   if (replacement_->commit()) {
-    writeSucceeded(name_.c_str());
+    writeSucceeded(shown_.c_str());
     return true;
   }
   report(replacement_->error());

@@ -48,8 +48,9 @@ int prependToOpenFile(FILE* file, const char* name, const void* block, size_t le
 // Replaces the file's content: writes a temporary file in the same folder,
 // checks every write, then renames it over the original under the file lock.
 // 1 on success; on failure the original stays as it was. Prints "Error 062"
-// unless name begins with '#'.
-int rewriteFile(const char* name, const void* data, size_t length);
+// unless name begins with '#'; the message names `shown` when given (a file
+// written aside for another one names that other one).
+int rewriteFile(const char* name, const void* data, size_t length, const char* shown = nullptr);
 
 // A file written anew through a stream: file() is a temporary file beside
 // the target, and commit() puts it in place after flushing it to disk. Until
@@ -58,7 +59,7 @@ int rewriteFile(const char* name, const void* data, size_t length);
 // (<reason>)", unless the name begins with '#'.
 class FileRewrite {
  public:
-  explicit FileRewrite(const std::string& name);
+  explicit FileRewrite(const std::string& name, const std::string& shown = "");
   ~FileRewrite();
   FileRewrite(const FileRewrite&) = delete;
   FileRewrite& operator=(const FileRewrite&) = delete;
@@ -74,6 +75,7 @@ class FileRewrite {
   void report(int error);
   std::unique_ptr<platform::FileReplacement> replacement_;
   std::string name_;
+  std::string shown_;  // the name that a failure names
   bool silent_ = false;
   bool reported_ = false;
 };

@@ -18,7 +18,17 @@ namespace engine {
 // call), ascending; empty after forgetYearsWithoutHistory. A run's summary
 // names them.
 const std::vector<int>& yearsWithoutHistory(const AssetRecord* a);
-// Forgets the years without history of every asset (the prices are unloaded).
+// A stretch of time without history: from `from` up to `to` (OLE dates).
+struct HistoryStretch {
+  double from, to;
+};
+// The parts of years of the asset's last load that a yearly file cut inside a
+// record no longer covers (printed as "Error 055: ... history damaged" in the
+// set-up call): the start of its year up to its oldest whole record. A run's
+// summary names them, and a trade held across one gets the gap warning.
+const std::vector<HistoryStretch>& partYearsWithoutHistory(const AssetRecord* a);
+// Forgets the years and parts of years without history of every asset (the
+// prices are unloaded).
 void forgetYearsWithoutHistory();
 
 namespace history {
@@ -36,7 +46,9 @@ struct OpenHistory {
 // asset (DataFlags kDataSingleFile, "Using <file>" at verbosity 2). A yearly
 // file that is missing or holds no record is reported in the set-up call
 // ("Error 055: <asset> history missing") and noted as a year without
-// history; a file that is there but can't be read ends the run there
+// history; a file cut inside a record is reported as damaged, its whole
+// records are used and the part of its year before them is noted; a file
+// that is there but can't be read ends the run there
 // ("Error 055: <asset> can't read <file>").
 std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear, int years);
 

@@ -76,25 +76,57 @@ std::string yearList(const std::vector<int>& years) {
   return text;
 }
 
+// The parts of the asked years that the asset's cut files no longer cover,
+// each as "<first day>..<day of the first record there is>".
+std::vector<std::string> partYearTexts(const AssetRecord* a, double askedFrom, double askedTo) {
+  std::vector<std::string> texts;
+  for (const HistoryStretch& s : partYearsWithoutHistory(a))
+    if (s.to > askedFrom && s.from < askedTo)
+      texts.push_back(calendarText("%Y-%m-%d", s.from) + ".." + calendarText("%Y-%m-%d", s.to));
+  return texts;
+}
+
 // A Test of years of which some had no history (files missing or empty,
-// each reported while loading, before or after the bars or between them):
-// the result is that of the years tested, and the summary names the others.
+// each reported while loading, before or after the bars or between them),
+// or had it only in part (a file cut inside a record): the result is that of
+// the history tested, and the summary names the rest. With more than one
+// asset, each asset's own years and parts are named with the asset; years
+// outside the bars are named alone.
 void printTestedYears() {
   if (isTrainRun() || !isTestRun() || g->NumYears < 1 || !g->BarTimes || g->NumBars < 1) return;
   const int askedFirst = yearOfDate(g->StartDate), askedLast = askedFirst + g->NumYears - 1;
+  const double askedFrom = dateFromYmd(askedFirst * 10000 + 101), askedTo = dateFromYmd((askedLast + 1) * 10000 + 101);
   const int first = ymdFromDate(g->BarTimes[0].time) / 10000;
   const int last = ymdFromDate(g->BarTimes[g->NumBars - 1].time) / 10000;
   std::vector<bool> without(static_cast<size_t>(askedLast - askedFirst + 1));
-  for (int y = askedFirst; y <= askedLast; ++y) without[y - askedFirst] = y < first || y > last;
-  for (const AssetRecord* a : pricedAssets())
+  std::vector<int> outside;
+  for (int y = askedFirst; y <= askedLast; ++y) {
+    without[y - askedFirst] = y < first || y > last;
+    if (without[y - askedFirst]) outside.push_back(y);
+  }
+  const std::vector<AssetRecord*>& assets = pricedAssets();
+  const bool named = assets.size() > 1;
+  std::vector<std::string> parts, perAsset;
+  for (const AssetRecord* a : assets) {
+    std::vector<int> own;
     for (int y : yearsWithoutHistory(a))
-      if (y >= askedFirst && y <= askedLast) without[y - askedFirst] = true;
+      if (y >= askedFirst && y <= askedLast && y >= first && y <= last) {
+        without[y - askedFirst] = true;
+        own.push_back(y);
+      }
+    const std::vector<std::string> cut = partYearTexts(a, askedFrom, askedTo);
+    parts.insert(parts.end(), cut.begin(), cut.end());
+    std::string text = own.empty() ? "" : yearList(own);
+    for (const std::string& p : cut) text += (text.empty() ? "" : ", ") + p;
+    if (!text.empty()) perAsset.push_back(std::string(a->Name) + " " + text);
+  }
   std::vector<int> tested, missing;
   for (int y = askedFirst; y <= askedLast; ++y) (without[y - askedFirst] ? missing : tested).push_back(y);
-  if (missing.empty()) return;
+  if (missing.empty() && parts.empty()) return;
+  std::string lacking = named ? yearList(outside) : yearList(missing);
+  for (const std::string& p : named ? perAsset : parts) lacking += (lacking.empty() ? "" : named ? "; " : ", ") + p;
   printMessage(kPrintWindowLog, "\nTested %s of %d..%d: no history for %s",
-               tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast,
-               yearList(missing).c_str());
+               tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast, lacking.c_str());
 }
 
 void printResults() {

@@ -1,4 +1,5 @@
-// The gap warnings of trades held across years without history.
+// The gap warnings of trades held across years (or parts of years) without
+// history.
 #include "engine/run/history_gaps.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ int historyGapBar = -1;
 
 namespace {
 
-// A stretch of missing history years of an asset inside the run's bars: the
+// A stretch of missing history (years, or the part of a year that a cut file
+// lost) of an asset inside the run's bars: the
 // bars bridge it (the first asset's bar is stretched over it, a further
 // asset's bars stay flat), so the asset's price jumps at `bar`, the first bar
 // that ends after the stretch. older and newer: the ends of the last bar
@@ -48,19 +50,34 @@ int firstBarEndingFrom(double t) {
   return lo;
 }
 
+// The stretches of an asset without history, ascending and joined where
+// one ends where the next begins: its years without history and the parts
+// of years that its cut files no longer cover.
+std::vector<HistoryStretch> stretchesWithoutHistory(const AssetRecord* a) {
+  std::vector<HistoryStretch> stretches = partYearsWithoutHistory(a);
+  for (int y : yearsWithoutHistory(a))
+    stretches.push_back({dateFromYmd(y * 10000 + 101), dateFromYmd((y + 1) * 10000 + 101)});
+  std::sort(stretches.begin(), stretches.end(),
+            [](const HistoryStretch& x, const HistoryStretch& y) { return x.from < y.from; });
+  std::vector<HistoryStretch> joined;
+  for (const HistoryStretch& s : stretches) {
+    if (!joined.empty() && s.from <= joined.back().to)
+      joined.back().to = std::max(joined.back().to, s.to);
+    else
+      joined.push_back(s);
+  }
+  return joined;
+}
+
 void findHistoryGaps() {
   historyGaps.clear();
   nextHistoryGap = 0;
   if (!g->BarTimes || g->NumBars < 2) return;
   for (const AssetRecord* a : pricedAssets()) {
-    const std::vector<int>& years = yearsWithoutHistory(a);
-    for (size_t k = 0; k < years.size();) {
-      size_t last = k;
-      while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
-      const int before = firstBarEndingFrom(dateFromYmd(years[k] * 10000 + 101)) - 1;
-      const int after = firstBarEndingFrom(dateFromYmd((years[last] + 1) * 10000 + 101));
+    for (const HistoryStretch& s : stretchesWithoutHistory(a)) {
+      const int before = firstBarEndingFrom(s.from) - 1;
+      const int after = firstBarEndingFrom(s.to);
       if (before >= 0 && after < g->NumBars) historyGaps.push_back({after, a, barEnd(before), barEnd(after)});
-      k = last + 1;
     }
   }
   std::sort(historyGaps.begin(), historyGaps.end(),

@@ -35,6 +35,7 @@
 #include "engine/run/daily_arrays.h"
 #include "engine/run/live_loop.h"
 #include "engine/run/run_checks.h"
+#include "engine/run/trained_data.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 #include "engine/state/stop_check.h"
@@ -288,11 +289,16 @@ int endRun() {
   runParts().freeScriptSharedMemory();
   if (isTradeRun()) brokerHost().releaseSession();
   terminateTrainingProcesses();
+  if (locals.runMode == kRunModeTrain) dropTrainedFilesAside();
   endTrainingRun();
   showResults();
   closeSessionLog();  // with the lines that showing the results added
 
   const bool stopped = stoppedByUser(w);
+  locals.stoppedInLookBack = stopped && locals.barsReached && isLookBack();
+  const bool closed = (g->StatusFlags & kStatusCleanup) && w.runMode() == kRunModeIdle &&
+                      locals.runMode != kRunModeTrade;
+  if ((stopped || closed) && locals.barsReached) locals.stoppedAtBar = g->CurrentBar;
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
@@ -300,6 +306,9 @@ int endRun() {
   releaseRunState(w);
   freeDailyArrays();
   if (g->StatusFlags & kStatusCleanup) {
+    // The window closed during the run: the results printed so far are
+    // those of a run that did not finish, and the last line says so.
+    if (closed) sayStopped(w);
     cleanupSession();
     return status;
   }
@@ -832,7 +841,8 @@ void reportCoreCycles(int cores) {
   const int cycles = std::abs(g->NumWFOCycles);
   for (int cycle = 2; cycle <= cycles; ++cycle) {
     if ((cycle - 1) % cores == 0) continue;
-    const std::string name = platform::convertPath(scriptDataFileName("par", cycle < cycles ? cycle : 0));
+    const std::string name =
+        platform::convertPath(trainedFileToRead(scriptDataFileName("par", cycle < cycles ? cycle : 0)));
     std::ifstream in(name);
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
@@ -879,6 +889,7 @@ void* findEntryPoint(void* library, const char* name) {
 int runOneSession(WindowPort& window) {
   locals = SessionLocals();
   locals.runMode = window.runMode();
+  locals.startedAt = static_cast<int64_t>(std::time(nullptr));
   printMessage(kPrintWindow, "\n");
   // Every service the run reaches must be installed: a missing one is named
   // here, before the run could call it.
@@ -939,6 +950,10 @@ void cleanupSession() {
   runParts().unloadPrices();
   freeTempBuffers();
 }
+
+bool runHasBarsToShow() { return locals.barsReached && !locals.stoppedInLookBack; }
+
+int lastRunStoppedAtBar() { return sessionUnderWay() ? -1 : locals.stoppedAtBar; }
 
 void stopRunForClose() {
   g->StatusFlags |= kStatusCleanup;

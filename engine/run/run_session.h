@@ -11,6 +11,8 @@
 // refused.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
 
@@ -36,6 +38,10 @@ struct SessionLocals {
   bool errorEnd = false;             // the run ends through an error
   int runMode = 0;                   // the window's run mode at the start (Train, Test, Trade, replay)
   bool barsReached = false;          // the run came to its bar loop
+  bool stoppedInLookBack = false;    // the user stopped the run before it came past its lookback
+  int64_t startedAt = 0;             // the run's start, in seconds since 1970
+  bool trainedFilesPlaced = false;   // the training's files written aside are in place
+  int stoppedAtBar = -1;             // the bar at which the user stopped the run
 };
 // The run's record (the bar loop asks it twice a bar, so inline).
 extern SessionLocals sessionLocalsRecord;
@@ -49,6 +55,15 @@ inline SessionLocals& sessionLocals() { return sessionLocalsRecord; }
 int runSession();
 // True from the start of runSession to its end (the run's end path included).
 bool sessionUnderWay();
+// Whether the last run (or the one under way) has bars whose results can be
+// shown: it came to its bar loop and, if the user stopped it, past its
+// lookback. A run stopped before its first bar has none (its bar count is
+// that of the bars it would have run).
+bool runHasBarsToShow();
+// The bar at which the user stopped the last run (Stop, or the window
+// closed) once it had come to its bars; -1 when it ran to its end (or is
+// under way).
+int lastRunStoppedAtBar();
 
 // The training processes that this run's main process started, by core:
 // entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when

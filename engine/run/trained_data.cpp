@@ -1,6 +1,13 @@
 // The trained data of a cycle and the script's `neural` calls.
 #include "engine/run/trained_data.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
 #include "engine/linkage/script_linkage.h"
@@ -9,6 +16,9 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/entry_points.h"
 #include "engine/trades/component_status.h"
+#include "platform/file_replacement.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace engine {
 
@@ -110,6 +120,75 @@ void forgetTrainedTexts(bool factors) {
     if (g->FactorText) g->FactorText[0] = '\0';
     g->DataFlags &= ~kDataFactorsPending;
   }
+}
+
+// ---- the trained files of a Train run, written aside
+
+namespace {
+
+constexpr const char* kAsideSuffix = ".new";
+
+// Seconds since 1970 of the file's last change; -1 when it is not there.
+int64_t modifiedAt(const std::string& name) {
+  int64_t size = 0, modified = 0;
+  return platform::fileStatus(platform::convertPath(name), &size, &modified) ? modified : -1;
+}
+
+// Written by this run (or by a training process it started): not before the
+// run's start.
+bool writtenByThisRun(const std::string& name) {
+  const int64_t modified = modifiedAt(name);
+  return modified >= 0 && modified >= sessionLocals().startedAt;
+}
+
+// The trained files of every cycle of the run, by their names in place.
+std::vector<std::string> trainedFileNames() {
+  std::vector<std::string> names;
+  const int cycles = std::abs(g->NumWFOCycles);
+  const char* factors = g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac";
+  for (const char* extension : {"par", "c", factors})
+    for (int cycle = 0; cycle <= cycles; ++cycle) names.push_back(scriptDataFileName(extension, cycle));
+  return names;
+}
+
+}  // namespace
+
+std::string trainedFileToWrite(const char* name) {
+  return isTrainRun() ? std::string(name) + kAsideSuffix : std::string(name);
+}
+
+std::string trainedFileToRead(const char* name) {
+  if (!isTrainRun()) return name;
+  const std::string aside = std::string(name) + kAsideSuffix;
+  return writtenByThisRun(aside) ? aside : std::string(name);
+}
+
+void putTrainedFilesInPlace() {
+  if (g->CoreNumber > 1) return;
+  for (const std::string& name : trainedFileNames()) {
+    const std::string aside = platform::convertPath(name + kAsideSuffix);
+    if (modifiedAt(name + kAsideSuffix) < 0) continue;
+    if (!writtenByThisRun(name + kAsideSuffix)) {
+      std::remove(aside.c_str());  // left by an earlier training that was killed
+      continue;
+    }
+    if (!platform::moveFileInPlace(aside, platform::convertPath(name)))
+      printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(name.c_str()),
+                   std::strerror(errno));
+  }
+  sessionLocals().trainedFilesPlaced = true;
+}
+
+void dropTrainedFilesAside() {
+  if (g->CoreNumber > 1 || sessionLocals().trainedFilesPlaced) return;
+  bool aside = false;
+  for (const std::string& name : trainedFileNames()) {
+    if (modifiedAt(name + kAsideSuffix) < 0) continue;
+    std::remove(platform::convertPath(name + kAsideSuffix).c_str());
+    aside = true;
+  }
+  if (aside || sessionLocals().barsReached)
+    printMessage(kPrintWindowLog, "\nTrain stopped - the trained files of the earlier training are kept");
 }
 
 }  // namespace engine

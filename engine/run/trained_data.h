@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/state/global_state.h"
 #include "engine/state/stop_check.h"
@@ -50,5 +51,23 @@ inline bool cycleFactors() { return (g->TrainPhase & kPhaseCycleFactors) != 0; }
 // Empties the trained texts of the finished walk-forward cycle (the factors'
 // too with `factors`).
 void forgetTrainedTexts(bool factors);
+
+// The trained files of a Train run (parameters, rules and factors of every
+// cycle, from this process and from its training processes) are written
+// aside, beside their files ("<file>.new"), and put in place together when
+// the training has ended; a training stopped before leaves the files of the
+// earlier training, all of them. The files a Train run writes: aside.
+std::string trainedFileToWrite(const char* name);
+// The file a reader takes: in a Train run the file written aside by this
+// training when there is one (written since the run started), else the file.
+std::string trainedFileToRead(const char* name);
+// The main process, when its training has ended: every file written aside
+// since the run started is put in place (older ones are removed). Sets the
+// session's mark that the trained files are in place.
+void putTrainedFilesInPlace();
+// At the end of a Train run that did not get to put its files in place (a
+// stop, an error, a closed window): the files written aside are removed and
+// the run says that the earlier trained files are kept. Main process only.
+void dropTrainedFilesAside();
 
 }  // namespace engine

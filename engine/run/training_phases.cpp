@@ -51,10 +51,11 @@ std::string rulesFileHead() {
   return head;
 }
 
-// Writes text as the file's new content, which replaces the old one only
-// when complete; false (reported) when it can't be written.
+// Writes text as the file's new content (aside in a Train run), which
+// replaces the old one only when complete; false (reported) when it can't be
+// written.
 bool storeTrainedFile(const char* name, const std::string& text) {
-  return rewriteFile(name, text.data(), text.size()) != 0;
+  return rewriteFile(trainedFileToWrite(name).c_str(), text.data(), text.size(), name) != 0;
 }
 
 // The parameters of a step phase: copies the rules of this step into
@@ -247,6 +248,7 @@ RunStep afterTraining() {
   if (isTrainRun() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&
       (g->ModeFlags & kModeTrainParameters) && (g->ModeFlags & kModeLogs))
     analysisServices().writeTrainingPage();
+  if (isTrainRun()) putTrainedFilesInPlace();
   return RunStep::kEnd;
 }
 

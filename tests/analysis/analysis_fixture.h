@@ -39,6 +39,7 @@ class RecordingRunLinks : public RunLinks {
   std::vector<PoolAsset> pools;
   RunLoopFlags flags;
   std::string result;
+  int stoppedBar = -1;
 
   // Inputs of the newer links.
   std::string logName = "Log/TestScript";
@@ -95,6 +96,7 @@ class RecordingRunLinks : public RunLinks {
     result = text;
   }
   const std::string& resultText() override { return result; }
+  int stoppedAtBar() override { return stoppedBar; }
 
   std::string logFileName() override { return logName; }
   std::string dataFileName() override { return dataName; }

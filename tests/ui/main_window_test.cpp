@@ -153,6 +153,10 @@ TEST_F(MainWindowTest, RunThatCannotStart) {
       {{"Tavro", "-i", "abc", "-run", "Trend"}, "Option -i abc: no number - the options are: "},
       {{"Tavro", "-i", "", "-run", "Trend"}, "Option -i without a value - the options are: "},
       {{"Tavro", "-cycle", "2x", "-train", "Trend"}, "Option -cycle 2x: no number - the options are: "},
+      {{"Tavro", "-i", "99999999999999", "-run", "Trend"},
+       "Option -i 99999999999999: out of range - the options are: "},
+      {{"Tavro", "-run", "Trend", "-core", "-2147483649"},
+       "Option -core -2147483649: out of range - the options are: "},
   };
   for (const auto& c : cases) {
     calls.clear();

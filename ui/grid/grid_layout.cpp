@@ -184,12 +184,22 @@ bool CGridCtrl::GetCellRangeRect(const CCellRange& range, GridRect* rect) const 
   return true;
 }
 
+// The origin's sums stop at the client area's edge: a cell far below it is
+// found hidden after the visible rows, not after all rows above it (filling
+// a long grid cell by cell repaints each cell, and stays linear so).
 bool CGridCtrl::IsCellVisible(int row, int col) const {
-  if (!window_) return false;
-  GridPoint origin;
-  if (!GetCellOrigin(row, col, &origin)) return false;
+  if (!window_ || !IsValid(row, col)) return false;
+  const CCellID topLeft = GetTopleftNonFixedCell();
+  const int firstRow = GetFixedRowCount(true);
+  const int firstCol = GetFixedColumnCount(true);
+  if (row >= firstRow && row < topLeft.row) return false;
+  if (col >= firstCol && col < topLeft.col) return false;
   const GridRect client = GetClientRect();
-  return origin.x < client.right && origin.y < client.bottom;
+  int x = col < firstCol ? 0 : GetFixedColumnWidth(true) + partialOffset_;
+  for (int c = col < firstCol ? 0 : topLeft.col; c < col && x < client.right; ++c) x += GetColumnWidth(c);
+  int y = row < firstRow ? 0 : GetFixedRowHeight(true);
+  for (int r = row < firstRow ? 0 : topLeft.row; r < row && y < client.bottom; ++r) y += GetRowHeight(r);
+  return x < client.right && y < client.bottom;
 }
 
 void CGridCtrl::EnsureVisible(int row, int col) {

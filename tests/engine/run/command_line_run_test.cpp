@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -278,6 +279,31 @@ TEST_F(CommandLineRunTest, AssetAndScriptOfTheCommandLine) {
   }
 }
 
+// A remembered asset of a damaged settings file (bytes that are no
+// characters, or a name longer than any asset's) is named readably in the
+// line that says the asset list lacks it: its bytes went out raw, and a long
+// one cut the line before its text.
+TEST_F(CommandLineRunTest, ADamagedRememberedAssetIsNamedReadably) {
+  copyAssetList();
+  writeScript("Bars", "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n}\n");
+  const struct {
+    std::string stored;
+    std::string line;
+  } cases[] = {
+      {"\x01\xff\xfe" "EU\x07R", "\n\\x01\\xff\\xfeEU\\x07R is not in the asset list History/AssetsFix.csv\n"},
+      {std::string(2000, 'Q'), "\n" + std::string(40, 'Q') + ".. is not in the asset list History/AssetsFix.csv\n"},
+  };
+  const fs::path store = root_ / "config" / "tavro";
+  fs::create_directories(store);
+  fs::permissions(store, fs::perms::owner_all);
+  for (const auto& c : cases) {
+    std::ofstream(store / "settings", std::ios::binary | std::ios::trunc) << "Ass=" << c.stored << "\n";
+    fs::permissions(store / "settings", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(runTavro("-run Bars"), 1) << output_;
+    EXPECT_EQ(timesIn(output_, c.line), 1) << c.line << "\n" << output_;
+  }
+}
+
 // A Test of years of which some have no history file reports each missing
 // file, tests the years that have history and says so after its summary.
 TEST_F(CommandLineRunTest, MissingHistoryYearsAreNamedInTheSummary) {
@@ -323,6 +349,62 @@ TEST_F(CommandLineRunTest, MissingYearsInTheMiddleAreNamedAndATradeAcrossGetsThe
                            "\nWarning 035: [EUR/USD::L5001] 367 days gap Fri 2021-12-31\n",
                            "\nTested 2021, 2023 of 2021..2024: no history for 2022, 2024\n"})
     EXPECT_EQ(timesIn(output_, line), 1) << line << "\n" << output_;
+}
+
+// A history file cut inside its last record (a copy broken off) lost its
+// oldest records: it is named as damaged, its whole records are used, the
+// part of its year before them is named in the summary, and a trade held
+// across that part gets the gap warning (the run used to go on in silence,
+// its log jumping half a year with the trade open).
+TEST_F(CommandLineRunTest, AHistoryFileCutInsideARecordIsNamedAndItsLostPartReported) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2022-2023 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  const fs::path year = app_ / "History" / "EURUSD_2023.t6";
+  const long records = static_cast<long>(fs::file_size(year) / 32);
+  const long kept = records / 2;  // the newest half: July to December
+  double oldest = 0;              // the time of the oldest record kept
+  {
+    std::ifstream in(year, std::ios::binary);
+    in.seekg((kept - 1) * 32);
+    in.read(reinterpret_cast<char*>(&oldest), sizeof oldest);
+  }
+  fs::resize_file(year, kept * 32 + 13);
+  const time_t seconds = static_cast<time_t>((oldest - 25569) * 86400);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&seconds));
+
+  writeScript("Cut",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2022;\n  EndDate = 2023;\n"
+              "  LookBack = 20;\n  vars Price = series(priceClose(0), 0);\n"
+              "  if(CurrentBar == 250) enterLong(0);\n  if(CurrentBar == 280) exitLong(\"\", 0, 0);\n}\n");
+  EXPECT_EQ(runTavro("-run Cut"), 0) << output_;
+  const std::string damaged = "\nError 055: EUR/USD history damaged (2023 8192 History\\EURUSD_2023.t6): "
+                              "cut inside a record, " + std::to_string(kept) + " whole records used\n";
+  EXPECT_EQ(timesIn(output_, damaged), 1) << damaged << output_;
+  EXPECT_EQ(output_.find("history missing"), std::string::npos) << output_;
+  const std::string tested = "\nTested 2022..2023 of 2022..2023: no history for 2023-01-01.." + std::string(day) + "\n";
+  EXPECT_EQ(timesIn(output_, tested), 1) << tested << output_;
+  EXPECT_EQ(timesIn(output_, "\nWarning 035: [EUR/USD::L"), 1) << output_;
+  EXPECT_NE(output_.find(" days gap "), std::string::npos) << output_;
+}
+
+// With more than one asset the summary names the years each asset lacked
+// with the asset (the years were named alone, as if no asset had them).
+TEST_F(CommandLineRunTest, MissingYearsOfOneOfSeveralAssetsAreNamedWithTheAsset) {
+  for (const char* assets : {"EUR/USD 2022-2024", "GER40 2023-2023"}) {
+    const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() + "' " +
+                                 assets + " 1 > /dev/null";
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+  }
+  copyAssetList();
+  writeScript("Two",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2022;\n  EndDate = 2024;\n"
+              "  LookBack = 20;\n  asset(\"EUR/USD\");\n  if(CurrentBar == 30) enterLong(0);\n"
+              "  asset(\"GER40\");\n  if(CurrentBar == 300) enterLong(0);\n}\n");
+  EXPECT_EQ(runTavro("-run Two"), 0) << output_;
+  EXPECT_EQ(timesIn(output_, "\nTested 2023 of 2022..2024: no history for GER40 2022, 2024\n"), 1) << output_;
 }
 
 // A script that writes next to a series (before its first element, behind its

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <ostream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,24 @@ const char* kMinutesScript =
     "  LookBack = 10;\n"
     "  vars Price = series(priceClose(0), 0);\n"
     "  plot(\"Price\", Price[0], 0, 0x0000C0);\n"
+    "}\n";
+
+// A walk-forward training of one parameter over hourly bars, four cycles:
+// each cycle stores its parameter file.
+const char* kWalkScript =
+    "function run()\n"
+    "{\n"
+    "  BarPeriod = 60;\n"
+    "  StartDate = 2019;\n"
+    "  EndDate = 2020;\n"
+    "  LookBack = 50;\n"
+    "  NumWFOCycles = 4;\n"
+    "  set(MODE_TRAIN_PARAMETERS);\n"
+    "  var p = optimize(10, 5, 30, 5, 0);\n"
+    "  vars Price = series(priceClose(0), 0);\n"
+    "  vars S = series(SMA(Price, p), 0);\n"
+    "  if(crossOver(Price, S)) enterLong(0);\n"
+    "  if(crossUnder(Price, S)) enterShort(0);\n"
     "}\n";
 
 // A script that trades one-minute bars live: its run stays in the live wait.
@@ -120,6 +139,7 @@ class RunButtonsViewTest : public ::testing::Test {
     fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     std::ofstream(app_ / "Strategy" / "Live.c") << kLiveScript;
+    std::ofstream(app_ / "Strategy" / "Walk.c") << kWalkScript;
     fs::create_directories(app_ / "Plugin");
     fs::copy_file(std::string(MOCK_PLUGIN_DIR) + "/MockFull.so", app_ / "Plugin" / "MockFull.so");
     engine::setPluginFolder((app_ / "Plugin").string());  // the program folder's, for the test binary
@@ -285,6 +305,17 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   EXPECT_GE(year, 2019);
   EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
   screenshot(currentDialog(), "run_buttons_stopped.png");
+
+  // Its report says that the run did not finish, and where it stopped.
+  const fs::path report = app_ / "Log" / "Minutes_EURUSD.txt";
+  fs::remove(report);
+  model_->EditorPath = "ed";
+  click(control(kResultButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4; }));
+  settle();
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nStopped at bar      " + std::to_string(bar) + " ("), std::string::npos) << text;
 }
 
 // Stop pressed at once after Test, before the run has come to its bars: the
@@ -313,6 +344,75 @@ TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
   EXPECT_EQ(lines.find("Chart"), std::string::npos) << lines;
   EXPECT_EQ(view_->messageLine(view_->messageLineCount() - 1).rfind("Test stopped", 0), 0u) << lines;
   EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
+
+  // Result then shows nothing: no report of bars that never ran (it said
+  // "Test period ..(all the bars)" and "avg -120 min"), no chart of none.
+  const fs::path report = app_ / "Log" / "Trend_EURUSD.txt";
+  fs::remove(report);
+  EXPECT_FALSE(control(kResultButton)->IsEnabled()) << "Result has nothing to show";
+  const int before = view_->messageLineCount();
+  model_->onResultButton();  // as a press that came before the button was updated
+  settle();
+  std::string shown;
+  for (int i = before; i < view_->messageLineCount(); ++i) shown += view_->messageLine(i) + "\n";
+  EXPECT_EQ(shown.find("Chart"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+  EXPECT_FALSE(fs::exists(report)) << "no report of a run without bars";
+}
+
+// Train stopped during its walk-forward cycles leaves the parameter files of
+// the earlier training, every one of them, and says so (the cycles trained
+// before the stop had rewritten their files, and the next Test read a set of
+// two trainings); a training that ends puts its whole set in place.
+TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
+  chooseScript("Walk");
+  const std::vector<std::string> names = {"Walk_EURUSD_1.par", "Walk_EURUSD_2.par", "Walk_EURUSD_3.par",
+                                          "Walk_EURUSD.par"};
+  auto content = [&](const std::string& name) {
+    std::ifstream in(app_ / "Data" / name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const std::string& name : names) std::ofstream(app_ / "Data" / name) << "EUR/USD 25=> 1.000\n";
+
+  const int from = view_->messageLineCount();
+  bool pressed = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (pressed || !model_->runActive || model_->runMode != engine::kRunModeTrain) return;
+    if (engine::g->WFOCycle < 3) return;  // the first two cycles are stored
+    pressed = true;
+    timer.Stop();
+    click(control(kTrainButton));  // reads "Stop"
+  });
+  timer.Start(20);
+  const int runs = model_->runCounter;
+  click(control(kTrainButton));
+  ASSERT_TRUE(tavro_test::pumpUntil(*model_, [&] { return model_->runCounter > runs && !model_->sessionRunning(); },
+                                    120000));
+  timer.Stop();
+  settle();
+  ASSERT_TRUE(pressed);
+  std::string lines;
+  for (int i = from; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_NE(lines.find("Parameters stored in Walk_EURUSD_1.par"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nTrain stopped - the trained files of the earlier training are kept\n"), std::string::npos)
+      << lines;
+  for (const std::string& name : names) EXPECT_EQ(content(name), "EUR/USD 25=> 1.000\n") << name;
+  for (const auto& entry : fs::directory_iterator(app_ / "Data"))
+    EXPECT_NE(entry.path().extension(), ".new") << "nothing is left aside: " << entry.path();
+
+  // Trained to its end: the new set, all of it.
+  const int again = model_->runCounter;
+  click(control(kTrainButton));
+  ASSERT_TRUE(tavro_test::pumpUntil(*model_, [&] { return model_->runCounter > again && !model_->sessionRunning(); },
+                                    300000));
+  settle();
+  for (const std::string& name : names) {
+    EXPECT_NE(content(name), "EUR/USD 25=> 1.000\n") << name;
+    EXPECT_EQ(content(name).rfind("EUR/USD ", 0), 0u) << name;
+  }
+  for (const auto& entry : fs::directory_iterator(app_ / "Data"))
+    EXPECT_NE(entry.path().extension(), ".new") << "nothing is left aside: " << entry.path();
 }
 
 // "Replay" in the chart window of a Test: one press plays the Test again, a

@@ -345,13 +345,17 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
 }
 
 // The main window taken off the screen during a run (not minimised) takes
-// the close path, which stops the run.
+// the close path, which stops the run; the run's last line says that it
+// stopped and where, as a Stop's does (what it printed before is the result
+// of a run that did not finish).
 TEST_F(RunsInARowViewTest, HidingTheMainWindowStopsTheRun) {
   chooseScript("Minutes");
   runTest([&] { currentDialog()->Hide(); }, [] { return engine::g->CurrentBar > 1000; });
   EXPECT_TRUE(model_->closeRequested()) << "the close path ran";
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_FALSE(model_->sessionRunning());
+  const std::string last = view_->messageLine(view_->messageLineCount() - 1);
+  EXPECT_EQ(last.rfind("Test stopped at bar ", 0), 0u) << last;
 }
 
 // The period slider gives its bar period to a script that sets none, in
