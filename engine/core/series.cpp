@@ -60,11 +60,15 @@ void writeGuards(double* buffer, int64_t n) {
 // Whether the guards of a buffer of n elements hold their pattern: the eight
 // below and the eight that end the frame on 16 bytes, and element n + 1,
 // which is the ninth above when n + 1 is odd.
-bool guardsIntact(const double* buffer, int64_t n) {
+// (The eight that end the frame begin at (n + 2) & ~1: the frame's end less
+// the guards below it and eight, in the int arithmetic of a slot's length.)
+bool guardsIntact(const double* buffer, int n) {
   static_assert(kGuardElements == 8);
+  static_assert(((100 + 2) & ~1) == 100 + 1 + guardsAbove(100) - kGuardElements &&
+                ((101 + 2) & ~1) == 101 + 1 + guardsAbove(101) - kGuardElements);
   const __m128i pattern = _mm_set1_epi64x(static_cast<int64_t>(kGuardBits));
   const auto* below = reinterpret_cast<const __m128i*>(buffer - kGuardElements);
-  const auto* above = reinterpret_cast<const __m128i*>(buffer + n + 1 + guardsAbove(n) - kGuardElements);
+  const auto* above = reinterpret_cast<const __m128i*>(buffer + ((n + 2) & ~1));
   const __m128i belowChanged =
       _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_load_si128(below), pattern),
                                 _mm_xor_si128(_mm_load_si128(below + 1), pattern)),
