@@ -6,6 +6,7 @@
 // fatal-signal hook. The handler calls nothing but async-signal-safe code.
 #include "platform/crash_guard.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -293,6 +294,19 @@ void writeOnFatalSignal(FILE* file, const char* bytes, size_t length) {
     bytes += n;
     length -= static_cast<size_t>(n);
   }
+}
+
+void appendOnFatalSignal(const char* path, const char* bytes, size_t length) {
+  if (!path || !*path) return;
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  while (length > 0) {
+    const ssize_t n = write(fd, bytes, length);
+    if (n <= 0) break;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  close(fd);
 }
 
 void exitOnFatalSignal(int status) { _exit(status); }

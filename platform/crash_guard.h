@@ -40,6 +40,9 @@ void setFatalSignalHook(FatalSignalHook hook);
 // descriptor (standard output for null), past any stdio buffer, which the
 // hook must not touch.
 void writeOnFatalSignal(FILE* file, const char* bytes, size_t length);
+// The same for a file that is not open: the bytes appended to the file at
+// path when it exists (it is not made).
+void appendOnFatalSignal(const char* path, const char* bytes, size_t length);
 [[noreturn]] void exitOnFatalSignal(int status);
 // The signal's name ("SIGSEGV"), or "signal".
 const char* fatalSignalName(int signal);

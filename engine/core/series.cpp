@@ -32,33 +32,55 @@ SeriesCounters seriesCounters = {0, 0, 0};
 
 namespace {
 
-// Guard elements on each side of a buffer. A buffer and its guards take an
-// even number of doubles, so that with the fenced blocks' page alignment
-// every buffer starts on 16 bytes, as the shift wants (see shiftValues).
-constexpr int kGuardElements = 4;
+// Guard elements below a buffer, and at least as many above it: between two
+// neighbouring series lie twice as many, so that a write a few elements
+// before or behind a series changes a guard before it reaches the next one.
+// A buffer and its guards take an even number of doubles, so that with the
+// fenced blocks' page alignment every buffer starts on 16 bytes, as the shift
+// wants (see shiftValues); the element that makes the number even lies above
+// the buffer and is a guard too.
+constexpr int kGuardElements = 8;
 constexpr uint64_t kGuardBits = 0x7FF4A5C3E1D20F96ull;  // a NaN no arithmetic makes
 constexpr uint64_t kBlockBytes = 1 << 16;                // the least fenced block of buffers
 
 // Guards, the n + 1 elements of a buffer, guards, made even.
 constexpr int64_t framedElements(int64_t n) { return (n + 1 + 2 * kGuardElements + 1) & ~int64_t{1}; }
+// The guards above a buffer of n elements: from element n + 1 to the frame's end.
+constexpr int64_t guardsAbove(int64_t n) { return framedElements(n) - kGuardElements - (n + 1); }
 
-void writeGuards(double* buffer, int64_t n) {
-  for (int i = 1; i <= kGuardElements; ++i) std::memcpy(buffer - i, &kGuardBits, sizeof kGuardBits);
-  double* above = buffer + n + 1;
-  for (int i = 0; i < kGuardElements; ++i) std::memcpy(above + i, &kGuardBits, sizeof kGuardBits);
+void fillGuards(double* from, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) std::memcpy(from + i, &kGuardBits, sizeof kGuardBits);
 }
 
-// Whether the guards of a buffer of n elements hold their pattern.
-bool guardsIntact(const double* buffer, int64_t n) {
-  static_assert(kGuardElements == 4);
+void writeGuards(double* buffer, int64_t n) {
+  fillGuards(buffer - kGuardElements, kGuardElements);
+  fillGuards(buffer + n + 1, guardsAbove(n));
+}
+
+// Whether the guards of a buffer of n elements hold their pattern: the eight
+// below and the eight that end the frame on 16 bytes, and element n + 1,
+// which is the ninth above when n + 1 is odd.
+// (The eight that end the frame begin at (n + 2) & ~1: the frame's end less
+// the guards below it and eight, in the int arithmetic of a slot's length.)
+bool guardsIntact(const double* buffer, int n) {
+  static_assert(kGuardElements == 8);
+  static_assert(((100 + 2) & ~1) == 100 + 1 + guardsAbove(100) - kGuardElements &&
+                ((101 + 2) & ~1) == 101 + 1 + guardsAbove(101) - kGuardElements);
   const __m128i pattern = _mm_set1_epi64x(static_cast<int64_t>(kGuardBits));
   const auto* below = reinterpret_cast<const __m128i*>(buffer - kGuardElements);
-  const auto* above = reinterpret_cast<const __m128i*>(buffer + n + 1);
-  const __m128i changed =
+  const auto* above = reinterpret_cast<const __m128i*>(buffer + ((n + 2) & ~1));
+  const __m128i belowChanged =
       _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_load_si128(below), pattern),
                                 _mm_xor_si128(_mm_load_si128(below + 1), pattern)),
-                   _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(above), pattern),
-                                _mm_xor_si128(_mm_loadu_si128(above + 1), pattern)));
+                   _mm_or_si128(_mm_xor_si128(_mm_load_si128(below + 2), pattern),
+                                _mm_xor_si128(_mm_load_si128(below + 3), pattern)));
+  const __m128i aboveChanged =
+      _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_load_si128(above), pattern),
+                                _mm_xor_si128(_mm_load_si128(above + 1), pattern)),
+                   _mm_or_si128(_mm_xor_si128(_mm_load_si128(above + 2), pattern),
+                                _mm_xor_si128(_mm_load_si128(above + 3), pattern)));
+  const __m128i first = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(buffer + n + 1)), pattern);
+  const __m128i changed = _mm_or_si128(_mm_or_si128(belowChanged, aboveChanged), _mm_move_epi64(first));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -111,21 +133,31 @@ int& matrices = seriesCounters.matrices;
 
 MatrixRecord* matrixSlots[kMatrixSlots];
 
-// The set-up dummy that every set-up `series` call shares, framed by guards
-// like every buffer. It grows (zero-filled, in a fenced block of its own) to
-// the longest length requested; the buffers it outgrew stay valid until
+// The set-up dummy that every set-up `series` call shares: a fenced block of
+// its own, made at the first set-up `series` call of a cycle, with the buffer
+// at its start and every other element of the block a guard, so that a write
+// just outside it changes a guard and one further out faults in the script,
+// as around the buffers of the slots. It grows (in a new block) to the
+// longest length requested; the buffers it outgrew stay valid until
 // freeSeries, because the script may still hold them.
-alignas(16) double setupStore[framedElements(kSetupSeriesLength)];
-double* const setupBase = setupStore + kGuardElements;
-double* setupDummy = setupBase;
-int setupLength = kSetupSeriesLength;
-struct GrownDummy {
+struct SetupDummy {
   double* block;
   uint64_t bytes;
   int length;
+  double* buffer() const { return block + kGuardElements; }
+  // The guard elements behind the buffer, up to the block's end.
+  int64_t guardsBehind() const { return static_cast<int64_t>(bytes / sizeof(double)) - kGuardElements - (length + 1); }
 };
-std::vector<GrownDummy> grownDummies;  // the last one is setupDummy when it grew
-[[maybe_unused]] const bool setupGuardsWritten = (writeGuards(setupBase, kSetupSeriesLength), true);
+std::vector<SetupDummy> setupDummies;  // the last one is the dummy in use
+
+bool setupDummyIntact(const SetupDummy& d) {
+  const auto* below = reinterpret_cast<const uint64_t*>(d.block);
+  const auto* behind = reinterpret_cast<const uint64_t*>(d.buffer() + d.length + 1);
+  uint64_t changed = 0;
+  for (int i = 0; i < kGuardElements; ++i) changed |= below[i] ^ kGuardBits;
+  for (int64_t i = 0, n = d.guardsBehind(); i < n; ++i) changed |= behind[i] ^ kGuardBits;
+  return changed == 0;
+}
 
 bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
 
@@ -133,27 +165,27 @@ bool isInvalid(double v) { return std::isnan(v) || std::isinf(v); }
 // value into data[0].
 inline void shiftValues(double* data, double value, int length);
 
-// The dummy, grown to at least n elements when memory allows.
+// The dummy, made or grown to at least n elements when memory allows; null
+// when there is none (after "Error 060").
 double* setupDummyFor(int n) {
-  if (n > setupLength) {
-    const uint64_t bytes = static_cast<uint64_t>(framedElements(n)) * sizeof(double);
+  if (setupDummies.empty() || n > setupDummies.back().length) {
+    const int length = n > kSetupSeriesLength ? n : kSetupSeriesLength;
+    const uint64_t page = platform::pageSize();
+    const uint64_t bytes = (static_cast<uint64_t>(framedElements(length)) * sizeof(double) + page - 1) / page * page;
     auto* block = static_cast<double*>(allocFenced(bytes, "SER"));
     if (block) {
-      grownDummies.push_back({block, bytes, n});
-      setupDummy = block + kGuardElements;
-      setupLength = n;
-      writeGuards(setupDummy, n);
+      setupDummies.push_back({block, bytes, length});
+      const SetupDummy& d = setupDummies.back();
+      fillGuards(block, kGuardElements);
+      fillGuards(d.buffer() + length + 1, d.guardsBehind());
     }
   }
-  return setupDummy;
+  return setupDummies.empty() ? nullptr : setupDummies.back().buffer();
 }
 
 void releaseSetupDummies() {
-  for (const GrownDummy& d : grownDummies) freeFenced(d.block, d.bytes);
-  grownDummies.clear();
-  setupDummy = setupBase;
-  setupLength = kSetupSeriesLength;
-  writeGuards(setupBase, kSetupSeriesLength);
+  for (const SetupDummy& d : setupDummies) freeFenced(d.block, d.bytes);
+  setupDummies.clear();
 }
 
 void freeSlotTable() {
@@ -169,7 +201,9 @@ void freeSlotTable() {
 double* setupSeries(double value, int n) {
   requireLookBack(n, "Series");
   double* dummy = setupDummyFor(n);
-  int fill = n < setupLength ? n : setupLength;
+  if (!dummy) return nullptr;
+  const int length = setupDummies.back().length;
+  int fill = n < length ? n : length;
   double v = isInvalid(value) ? 0.0 : value;
   for (int i = 0; i < fill; i++) dummy[i] = v;
   count++;
@@ -368,9 +402,8 @@ bool seriesGuardsIntact(bool withSetupDummies) {
   for (int i = 0; i < made; ++i)
     if (slots[i].buffer && !guardsIntact(slots[i].buffer, slots[i].length)) return false;
   if (!withSetupDummies) return true;
-  if (!guardsIntact(setupBase, kSetupSeriesLength)) return false;
-  for (const GrownDummy& d : grownDummies)
-    if (!guardsIntact(d.block + kGuardElements, d.length)) return false;
+  for (const SetupDummy& d : setupDummies)
+    if (!setupDummyIntact(d)) return false;
   return true;
 }
 

@@ -58,7 +58,7 @@ int checkTickCall();
 // counters. Returns the table, or null when it could not be allocated.
 double** allocSeriesSlots(int keepCounters);
 
-// Frees every series buffer, the slot table and the grown set-up dummy, and
+// Frees every series buffer, the slot table and the set-up dummies, and
 // clears the counters; keepMatrices 0 also frees every matrix and clears its
 // slot. The run loop
 // calls it with 0 at the end of each cycle.

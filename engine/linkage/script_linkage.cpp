@@ -305,7 +305,13 @@ int checkScriptState(int signal) {
 }
 }  // namespace
 
+namespace {
+unsigned scriptCalls = 0;
+bool scriptFaulted = false;  // the run stopped after an "Error 111" of script code
+}  // namespace
+
 int guardedScriptCall(void (*fn)(void*), void* argument) {
+  ++scriptCalls;
   scriptState = g;
   return checkScriptState(platform::guardedCallOnScriptStack(fn, argument));
 }
@@ -319,28 +325,36 @@ void landArmedEntryCalls(platform::ArmedScriptCalls* calls) {
 }
 
 namespace {
-// text, then ": <script function>() at bar <n>" when the last recorded code
-// position names one, else " at bar <n>" (window, log, alert, context); then
-// the stop bit.
-void reportWithScriptPlace(const char* text) {
-  const char* function = nullptr;
+// text, then ": <function>() at bar <n>" with the function given or else the
+// one that the last recorded code position names, or " at bar <n>" without
+// either (window, log, alert, context); then the stop bit.
+void reportWithScriptPlace(const char* text, const char* function) {
   constexpr int kMode = kPrintWindow | kPrintLog | kPrintAlert | kPrintError;
-  if (state.mainImage && compilerServices().FindFunctionAt(state.mainImage, 0, &function) &&
-      function && *function)
+  if (!function && state.mainImage && !compilerServices().FindFunctionAt(state.mainImage, 0, &function))
+    function = nullptr;
+  if (function && *function)
     printMessage(kMode, "%s: %s() at bar %i", text, function, g->CurrentBar);
   else
     printMessage(kMode, "%s at bar %i", text, g->CurrentBar);
   g->StatusFlags |= kStatusStop;
+  scriptFaulted = true;
 }
 }  // namespace
 
 void reportCrash(const char* name) {
   char text[kCrashTextSize];
   std::snprintf(text, sizeof text, "\nError 111: Crash in %s", name ? name : "function");
-  reportWithScriptPlace(text);
+  reportWithScriptPlace(text, nullptr);
 }
 
-void reportSeriesOverwrite() { reportWithScriptPlace("\nError 111: Write outside a series"); }
+void reportSeriesOverwrite(const char* function) {
+  reportWithScriptPlace("\nError 111: Write outside a series", function ? function : "");
+}
+
+unsigned scriptCallCount() { return scriptCalls; }
+
+bool scriptFaultStopped() { return scriptFaulted; }
+void forgetScriptFault() { scriptFaulted = false; }
 
 int callScriptEntry(void* entry, const char* name) {
   if (!entry) return 1;

@@ -87,8 +87,21 @@ const char* scriptFunctionName(const void* address);
 void reportCrash(const char* name);
 // The same for a write of script code outside a series that did not fault
 // (the series' guard elements changed): "\nError 111: Write outside a series",
-// with the script function and bar; sets the stop bit.
-void reportSeriesOverwrite();
+// with ": <function>()" when the caller knows the script function whose call
+// made it (the write is found after the call, when the code position no
+// longer names it), and the bar; sets the stop bit.
+void reportSeriesOverwrite(const char* function);
+
+// Whether the run was stopped by one of the two reports above, since
+// forgetScriptFault (the run's start).
+bool scriptFaultStopped();
+void forgetScriptFault();
+
+// The number of guarded calls into script code so far (guardedScriptCall and
+// the calls made through it; not the calls through an armed guard): a caller
+// that compares it before and after a call learns whether other script code
+// ran meanwhile. Not 0 once script code has been called.
+unsigned scriptCallCount();
 
 // The word that compiled scripts see as the variable `g`. Scripts may write
 // it (a local named g is this variable); the engine's own pointer `g` is never

@@ -58,6 +58,9 @@ char logBuffer[kLogBufferSize];
 size_t logBuffered = 0;  // bytes in logBuffer
 FILE* sessionLog = nullptr;
 std::string sessionLogPath;
+// The file of the session's log once it was opened, for a fatal signal after
+// the log was closed (a plain array: the signal handler reads it).
+char lastLogFile[1024];
 // Held from the first line of a Test or Train log to the end of the session,
 // so that a second run of the same script in this folder writes a log of its
 // own instead of interleaving its lines with this one's.
@@ -244,6 +247,7 @@ void openLog() {
     return;
   }
   logBuffered = 0;
+  std::snprintf(lastLogFile, sizeof lastLogFile, "%s", platform::convertPath(sessionLogPath).c_str());
   if (!isTradeRun()) std::setvbuf(f, nullptr, _IONBF, 0);
   if (isTradeRun() && !(g->DataFlags & kDataLogOpened)) {
     const std::string when = calendarText("%Y-%m-%d %H:%M:%S", platform::utcNowOle());
@@ -677,11 +681,15 @@ void writeLogsOnFatalSignal(const char* line) {
     platform::writeOnFatalSignal(sessionLog, logBuffer, logBuffered);
     logBuffered = 0;
     platform::writeOnFatalSignal(sessionLog, line, length);
+  } else {
+    platform::appendOnFatalSignal(lastLogFile, line, length);
   }
   if (diagFile) platform::writeOnFatalSignal(diagFile, line, length);
   platform::writeOnFatalSignal(nullptr, line, length);
   platform::writeOnFatalSignal(nullptr, "\n", 1);
 }
+
+void forgetLastSessionLog() { lastLogFile[0] = '\0'; }
 
 void releaseSessionLogClaim() {
   closeSessionLog();

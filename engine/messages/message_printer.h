@@ -202,9 +202,12 @@ std::string sessionLogName();
 void closeSessionLog();
 // On the way out from a fatal signal (async-signal-safe, touching no stdio
 // buffer and no heap): the part of a Test or Train log still held back is
-// written to the log file, then line is appended to the log and to
-// "diag.txt" when they are open, and shown on standard output.
+// written to the log file, then line is appended to the log (also when it
+// was closed since this session opened it) and to "diag.txt" when it is
+// open, and shown on standard output.
 void writeLogsOnFatalSignal(const char* line);
+// A new session: no log of it was opened yet.
+void forgetLastSessionLog();
 // True while the session log is open (a trading log is closed after every text).
 bool sessionLogOpen();
 // Closes the session log and lets other runs in this folder write a Test or

@@ -21,6 +21,7 @@
 #include "engine/core/timer.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/bar_range.h"
 #include "engine/run/bar_tick_times.h"
 #include "engine/run/cycle_end.h"
 #include "engine/run/daily_arrays.h"
@@ -82,6 +83,8 @@ struct BarLoopLocals {
   bool lookBackShown = false;  // the live lookback header was printed in this cycle
   double lastLookBackDot = 0;  // timer seconds of the last lookback dot (Trade)
   double retrainReference = 0;  // OLE time from which the next retraining counts
+  int startBar = 0;  // the StartBar that RunBars counts from (the script may move it)
+  unsigned scriptCallsChecked = 0;  // scriptCallCount at the last check of the series' guards
   // The short ways of a bar without trades (setQuietBars) for this cycle.
   bool quietBars = true;
   // The steps of every bar, resolved from the service record at the start of
@@ -110,7 +113,15 @@ TAVRO_BAR_STEP void setBarFlags() {
   g->StatusFlags &= ~kStatusRestartRun;
 }
 
+// A StartBar that the script moved during the bars is kept within them, and
+// so is the loop's end that moves with it.
+void startBarMoved() {
+  keepMovedStartInBars();
+  loop.startBar = g->StartBar;
+}
+
 TAVRO_BAR_STEP void advanceBar() {
+  if (__builtin_expect(g->StartBar != loop.startBar, 0)) startBarMoved();
   g->CurrentBar = std::max(g->StartBar - g->LookBack, g->CurrentBar + 1);
   // Loop training over assets the script chose: no bars before the asset's prices.
   if (g->LoopTraining && !(g->TrainPhase & kPhaseAnyFactors) && (g->RunState & kRunScriptAssets) &&
@@ -286,10 +297,17 @@ TAVRO_BAR_STEP bool callRun() {
 
 // A script's write just outside a series, found by the series' guards after
 // `run` (or, at the cycle's end, after the last script calls): reported as a
-// crash is, and the run stops.
-void reportSeriesGuards() { reportSeriesOverwrite(); }
+// crash is, and the run stops. The report names `run` when no other script
+// code ran since the last check: no `tock`, `tick` or trade function before
+// it in this bar and none called from it (a guarded call of its own, unlike
+// `run` in the lean loop).
+void reportSeriesGuards() {
+  const unsigned calls = scriptCallCount() - loop.scriptCallsChecked;
+  reportSeriesOverwrite(calls == (armedRun ? 0u : 1u) ? "run" : nullptr);
+}
 TAVRO_BAR_STEP void checkSeriesGuards(bool withSetupDummies) {
   if (!seriesGuardsIntact(withSetupDummies)) reportSeriesGuards();
+  loop.scriptCallsChecked = scriptCallCount();
 }
 
 // After a fault in `run` of the lean loop, landed where the loop armed its
@@ -479,6 +497,8 @@ RunStep runBarLoop() {
   loop.lookBackShown = false;
   forgetHistoryGaps();  // the gaps are looked for after the set-up call
   loop.firstOptimizeCalls = kOptimizeUnknown;
+  loop.startBar = g->StartBar;
+  loop.scriptCallsChecked = scriptCallCount();
   loop.quietBars = quietBarsOn;
   loop.analysis = analysisServices().barSteps();
   loop.parts = runParts().barSteps();

@@ -38,12 +38,28 @@ double applyDataSplit() {
   return g->DataSplit / 100.0;
 }
 
+void boundStartBar() {
+  const int last = std::max(g->NumBars - 1, 0);
+  if (g->StartBar >= 0 && g->StartBar <= last) return;
+  const int asked = g->StartBar;
+  g->StartBar = std::clamp(g->StartBar, 0, last);
+  printMessage(kPrintWindowLog, "\nWarning 047: StartBar %i outside the bars 0..%i - set to %i", asked, last,
+               g->StartBar);
+}
+
+void keepMovedStartInBars() {
+  boundStartBar();
+  g->RunBars = std::min(g->RunBars, std::max(g->NumBars - g->StartBar, 0));
+  g->EndBar = g->RunBars - 1 + g->StartBar;
+}
+
 bool setBarRange(int previousStart, int previousEnd, bool* scriptRange) {
   *scriptRange = false;
   if (g->NumWFOCycles == 0 && (g->StartBar != previousStart || g->EndBar != previousEnd)) {
-    // Up to the last bar there is, as every other range: the loop writes each
-    // bar's entries (prices, curves) up to the pass after EndBar, and the
-    // arrays end with the bars.
+    // Within the bars there are, as every other range: the loop writes each
+    // bar's entries (prices, curves) from the first lookback bar up to the
+    // pass after EndBar, and the arrays end with the bars.
+    boundStartBar();
     g->RunBars = std::min(g->EndBar, g->NumBars - 1) - g->StartBar + 1;
     *scriptRange = true;
     return true;

@@ -14,13 +14,24 @@ double applyDataSplit();
 
 // The bar range (StartBar, RunBars, EndBar). When NumWFOCycles is 0 and the
 // script moved StartBar or EndBar away from previousStart / previousEnd, the
-// script's range holds: RunBars = EndBar - StartBar + 1, with EndBar at most
-// NumBars - 1 (the last bar the default range runs to), and *scriptRange is
-// set. Otherwise the range starts at max(FirstBar, LookBack) (later with
+// script's range holds: RunBars = EndBar - StartBar + 1, with StartBar within
+// the bars (boundStartBar) and EndBar at most NumBars - 1 (the last bar the
+// default range runs to), and *scriptRange is set. Otherwise the range starts at max(FirstBar, LookBack) (later with
 // kModeStartAtHistory) and, with WFOPeriod outside Trade, the walk-forward
 // period sets NumWFOCycles and the start. Returns false, after printing an
 // error, when the walk-forward period has no test bars (a step of 0 bars).
 bool setBarRange(int previousStart, int previousEnd, bool* scriptRange);
+
+// StartBar within the bars, 0 .. NumBars - 1 (0 without bars): one outside
+// is set to the nearest of them, with "Warning 047: StartBar <asked> outside
+// the bars 0..<last> - set to <bar>".
+void boundStartBar();
+
+// The range after the script moved StartBar during the bars: StartBar
+// bounded (boundStartBar), and the bars to simulate from it, RunBars, cut
+// where they would run past the last bar, so that the loop's end,
+// StartBar + RunBars, stays at NumBars at most; EndBar follows.
+void keepMovedStartInBars();
 
 // The number of training cores: NumCores (in the set-up call of a Train run,
 // a negative value counts back from the processors), at most |NumWFOCycles|

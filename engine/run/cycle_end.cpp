@@ -219,7 +219,7 @@ RunStep cycleEnd() {
   runParts().freeTaBuffers();
   analysisServices().freeSignalBuffers();
   writeDiagnostics(" Series");
-  if (!stopRequested() && !seriesGuardsIntact(true)) reportSeriesOverwrite();
+  if (!stopRequested() && !seriesGuardsIntact(true)) reportSeriesOverwrite(nullptr);
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");
@@ -228,6 +228,9 @@ RunStep cycleEnd() {
   g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (runStopped() || isTradeRun()) {
     writeDiagnostics(" Performance");
+    // A Test that a fault of its script stopped ("Error 111", a crash or a
+    // write outside a series) keeps the report of its bars so far.
+    if (isTestRun() && scriptFaultStopped()) analysisServices().writePerformanceReport();
     if (isTestRun() && g->Stats.WinCount + g->Stats.LossCount > 0)
       analysisServices().printSummary(g->Stats);
     return runStopped() ? RunStep::kEndError : RunStep::kEnd;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
 #include "engine/state/global_state.h"
@@ -14,12 +15,17 @@
 namespace engine {
 
 void endRunOnFatalSignal(int signal, unsigned long faultAddress) {
-  if (!sessionUnderWay() || !g) return;
+  const bool inRun = sessionUnderWay();
+  if (!g || (!inRun && scriptCallCount() == 0)) return;
   char place[48] = "";
   if (faultAddress) std::snprintf(place, sizeof place, " at 0x%08lx", faultAddress);
   char line[160];
-  std::snprintf(line, sizeof line, "\nError 111: Program fault (%s%s) at bar %i - run ended",
-                platform::fatalSignalName(signal), place, g->CurrentBar);
+  if (inRun)
+    std::snprintf(line, sizeof line, "\nError 111: Program fault (%s%s) at bar %i - run ended",
+                  platform::fatalSignalName(signal), place, g->CurrentBar);
+  else
+    std::snprintf(line, sizeof line, "\nError 111: Program fault (%s%s) after the run - program ended",
+                  platform::fatalSignalName(signal), place);
   writeLogsOnFatalSignal(line);
   platform::exitOnFatalSignal(1);
 }

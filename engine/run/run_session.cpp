@@ -27,6 +27,7 @@
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
 #include "engine/core/random.h"
+#include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/messages/script_texts.h"
@@ -570,8 +571,12 @@ Setup setupCall() {
   }
   if (entryPoints.run) {
     g->DataFlags |= kDataInRun;
+    const unsigned calls = scriptCallCount();
     callScriptEntry(entryPoints.run, nullptr);
     g->DataFlags &= ~kDataInRun;
+    // The series of the set-up call, written outside: as after a bar's `run`.
+    if (!runStopped() && !seriesGuardsIntact(true))
+      reportSeriesOverwrite(scriptCallCount() - calls == 1 ? "run" : nullptr);
   }
   runParts().tockCall();
   if (runStopped() && !isTradeRun()) return Setup::kEnd;
@@ -888,6 +893,8 @@ void* findEntryPoint(void* library, const char* name) {
 // One session from its start to its one end path.
 int runOneSession(WindowPort& window) {
   locals = SessionLocals();
+  forgetScriptFault();
+  forgetLastSessionLog();
   locals.runMode = window.runMode();
   locals.startedAt = static_cast<int64_t>(std::time(nullptr));
   printMessage(kPrintWindow, "\n");

@@ -246,6 +246,8 @@ TEST_F(SeriesTest, WritesOutsideASeriesChangeItsGuardsOnly) {
       {"just behind element n", 1, 11, true},
       {"two behind, where the next series once began", 1, 12, true},
       {"the fourth guard behind", 2, 14, true},
+      {"the element that keeps the frame even", 1, 19, true},
+      {"the last guard before the next series", 1, 27, true},
       {"just before the set-up dummy", 0, -1, true},
       {"behind the set-up dummy", 0, kSetupSeriesLength + 1, true},
   };
@@ -278,11 +280,25 @@ TEST_F(SeriesTest, AWriteFarOutsideASeriesFaultsInTheWriter) {
   ASSERT_NE(s, nullptr);
   struct Write {
     double* at;
-  } before{s - 5}, behind{s + (1 << 16) / sizeof(double)};
+  } before{s - 9}, behind{s + (1 << 16) / sizeof(double)};
   auto write = [](void* w) { *static_cast<Write*>(w)->at = 777; };
   EXPECT_EQ(platform::guardedCall(write, &before), SIGSEGV);
   EXPECT_EQ(platform::guardedCall(write, &behind), SIGSEGV);
   EXPECT_EQ(s[0], 1.0);
+}
+
+// The set-up call's dummy lies in a fenced block of its own, at its start:
+// a write past its guard elements faults, as next to the series of a bar.
+TEST_F(SeriesTest, AWriteFarBeforeTheSetUpDummyFaultsInTheWriter) {
+  double* dummy = series(1.0, 10);
+  ASSERT_NE(dummy, nullptr);
+  struct Write {
+    double* at;
+  } guard{dummy - 8}, before{dummy - 9};
+  auto write = [](void* w) { *static_cast<Write*>(w)->at = 777; };
+  EXPECT_EQ(platform::guardedCall(write, &guard), 0);
+  EXPECT_FALSE(seriesGuardsIntact());
+  EXPECT_EQ(platform::guardedCall(write, &before), SIGSEGV);
 }
 
 TEST_F(SeriesTest, LengthZeroWithoutLookBackGivesOneElement) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/bar_time_record.h"
@@ -127,6 +129,49 @@ TEST_F(BarRangeTest, ScriptRangeHoldsWhenTheScriptMovedStartOrEnd) {
     EXPECT_EQ(g->StartBar, c.startBar);
     EXPECT_EQ(g->RunBars, c.runBars);
     EXPECT_LE(g->StartBar + g->RunBars, std::max(c.numBars, 0));
+  }
+}
+
+// A StartBar outside the bars, set in the set-up call (setBarRange) or
+// moved during the bars (keepMovedStartInBars), is set to the nearest bar
+// with a warning; the bars from it end at NumBars at most.
+TEST_F(BarRangeTest, AStartBarOutsideTheBarsIsSetToTheNearestBar) {
+  const std::string warning = "\nWarning 047: StartBar %i outside the bars 0..%i - set to %i";
+  struct Case {
+    const char* name;
+    bool moved;  // during the bars, else in the set-up call
+    int startBar, before;  // asked; RunBars before (moved) or EndBar (set-up call)
+    int startAfter, runAfter;
+    bool warned;
+  } cases[] = {
+      {"set-up: beyond the bars", false, 5000, 6000, 999, 1, true},
+      {"set-up: below bar 0", false, -20, 149, 0, 150, true},
+      {"set-up: inside", false, 100, 149, 100, 50, false},
+      {"moved beyond the bars", true, 5000, 800, 999, 1, true},
+      {"moved below bar 0", true, -20, 800, 0, 800, true},
+      {"moved forward inside: the end cut at the last bar", true, 600, 800, 600, 400, false},
+      {"moved back inside: the end moves back", true, 50, 800, 50, 800, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    initGlobalState(0);
+    clearRecordedMessages();
+    g->NumBars = 1000;
+    g->StartBar = c.startBar;
+    if (c.moved) {
+      g->RunBars = c.before;
+      keepMovedStartInBars();
+      EXPECT_EQ(g->EndBar, g->StartBar + g->RunBars - 1);
+    } else {
+      g->EndBar = c.before;
+      bool scriptRange = false;
+      ASSERT_TRUE(setBarRange(-1, -2, &scriptRange));
+    }
+    EXPECT_EQ(g->StartBar, c.startAfter);
+    EXPECT_EQ(g->RunBars, c.runAfter);
+    char line[128];
+    std::snprintf(line, sizeof line, warning.c_str(), c.startBar, 999, c.startAfter);
+    EXPECT_EQ(texts(), c.warned ? std::vector<std::string>{line} : std::vector<std::string>{});
   }
 }
 

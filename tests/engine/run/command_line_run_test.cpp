@@ -449,10 +449,10 @@ TEST_F(CommandLineRunTest, AWriteOutsideASeriesStopsTheRunAndKeepsItsLog) {
                                        "  vars T = series(priceClose(0), 10);\n"
                                        "  if(CurrentBar == 31) { ") + write + " }\n}\n");
     EXPECT_EQ(runTavro("-run Outside"), 1) << output_;
-    EXPECT_NE(output_.find("\nError 111: Write outside a series at bar 31\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\nError 111: Write outside a series: run() at bar 31\n"), std::string::npos) << output_;
     const std::string log = file("Log/Outside_test.log");
     EXPECT_NE(log.find("\n[30: "), std::string::npos) << log;
-    EXPECT_NE(log.find("\nError 111: Write outside a series at bar 31"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nError 111: Write outside a series: run() at bar 31"), std::string::npos) << log;
   }
 }
 
