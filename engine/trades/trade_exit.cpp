@@ -203,6 +203,7 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     const int oldLots = t->Lots;
     const int remaining = oldLots - lots;
     t->Flags &= ~kTradeExitRequested;
+    t->Flags2 |= kTrade2PartClosed;
     t->Lots = remaining;
     const double share = static_cast<double>(remaining) / oldLots;
     t->Profit = static_cast<float>(t->Profit * share);

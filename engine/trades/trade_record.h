@@ -172,6 +172,7 @@ static_assert(kTradeExitBits == 0x587E0008, "exit-bit mask");
 // Second flag word (+256).
 constexpr uint32_t kTrade2Detrended = 0x40;    // detrended exit price
 constexpr uint32_t kTrade2Held = 0x200;        // the TMF asked to hold
+constexpr uint32_t kTrade2PartClosed = 0x400;  // a part was closed: its lots no longer grow by late fills
 constexpr uint32_t kTrade2Dropped = 0x2000;    // dropped without an exit: slot free for reuse
 constexpr uint32_t kTrade2InTmf = 0x80000000;  // entered while a TMF or `tick` ran
 

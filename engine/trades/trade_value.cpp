@@ -167,20 +167,44 @@ void updateTradeExcursion(TradeRecord* t, double price, double time) {
   excursionAt(t, price);
 }
 
+namespace {
+
+// Whether the broker's answer tells of the trade itself. In NFA mode the
+// broker keeps positions, not trades, and answers for the order that the
+// trade's ID names: its entry order until a part of the trade is closed,
+// then that part's exit order, whose lots and prices are nothing of the
+// trade.
+bool answerIsOfTheTrade(const TradeRecord* t) {
+  return !((g->ModeFlags & kModeNfa) && (t->Flags2 & kTrade2PartClosed));
+}
+
+// The broker's answer r as a late fill of the entry order: more lots than
+// the trade holds, no more than it asked for, and no part of the trade closed
+// yet (after a partial exit the trade holds what is left; an exit cancels
+// what a good-till-cancelled entry had not filled).
+bool isLateFill(const TradeRecord* t, int r) {
+  return !(t->Flags2 & kTrade2PartClosed) && r <= t->LotsAtEntry && r > t->Lots;
+}
+
+// The broker's open and close price, rollover and profit of the trade.
+void takeBrokerFigures(TradeRecord* t, double open, double close, double roll, double profit) {
+  const AssetRecord* a = tradeAsset(t);
+  const bool isLong = tradeIsLong(t);
+  if (open > 0) t->EntryPrice = static_cast<float>(hostPriceFromBroker(a, open, isLong ? 0 : t->Spread));
+  if (close > 0) t->Price = static_cast<float>(hostPriceFromBroker(a, close, isLong && a ? a->Spread : 0));
+  if (roll != 0) t->Roll = static_cast<float>(roll);
+  if (profit != 0 && !(g->BrokerPatch & kPatchProfit))
+    t->Profit = static_cast<float>(profit - tradeCommission(t));
+}
+
+}  // namespace
+
 int updateTradeFromBroker(TradeRecord* t) {
   double open = -1, close = 0, roll = 0, profit = 0;
   const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
-  const AssetRecord* a = tradeAsset(t);
-  if (r != 0) {
-    const bool isLong = tradeIsLong(t);
-    if (open > 0) t->EntryPrice = static_cast<float>(hostPriceFromBroker(a, open, isLong ? 0 : t->Spread));
-    if (close > 0)
-      t->Price = static_cast<float>(hostPriceFromBroker(a, close, isLong && a ? a->Spread : 0));
-    if (roll != 0) t->Roll = static_cast<float>(roll);
-    if (profit != 0 && !(g->BrokerPatch & kPatchProfit))
-      t->Profit = static_cast<float>(profit - tradeCommission(t));
-  }
-  if (r <= t->LotsAtEntry && r > t->Lots) {
+  if (!answerIsOfTheTrade(t)) return r;
+  if (r != 0) takeBrokerFigures(t, open, close, roll, profit);
+  if (isLateFill(t, r)) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
   } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa)) {

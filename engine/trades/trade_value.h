@@ -108,10 +108,12 @@ inline double roundedRollDays(double days) {
   t->Profit = static_cast<float>((size * v + t->Roll - commission) * g->FitWeight);
 }
 // Polls the trade at the broker and takes over its open and close price (in
-// host units, as asks), rollover, profit and a late fill. Fewer lots at the
-// broker than the trade's (no good-till-cancelled order still filling, and
-// not in NFA mode) were closed outside the program: that part is booked as
-// closed (closeOutsidePart) and the trade keeps the lots the broker holds.
+// host units, as asks), rollover, profit and a late fill (while no part of
+// the trade was closed). Fewer lots at the broker than the trade's (no
+// good-till-cancelled order still filling, and not in NFA mode) were closed
+// outside the program: that part is booked as closed (closeOutsidePart) and
+// the trade keeps the lots the broker holds. In NFA mode, once a part was
+// closed, the answer is its exit order's and nothing of it is taken.
 // Returns the broker's answer: open lots, < 0 closed at the broker, 0
 // unknown.
 int updateTradeFromBroker(TradeRecord* trade);

@@ -1,7 +1,9 @@
 // Exports of the Mirel plug-in for orders and trades. The host's trade ids
 // are the broker's 64-bit trade ids minus the ID segment of the login. Every
 // order carries a client id on the trade it opens, so that a trade whose
-// order answer was lost is found again at the service.
+// order answer was lost is found again at the service. An order on an
+// account that nets positions may first close an opposite position and open
+// a trade with the rest: the units of the opened trade are its fill.
 #include <strings.h>
 
 #include <climits>
@@ -27,6 +29,8 @@ namespace {
 constexpr int kOrderUnknown = -2;
 // BrokerBuy's answer for an order that only closed or reduced trades.
 constexpr int kPositionClosed = 1;
+// The host marks a close by an opposite order with this stop distance.
+constexpr double kClosingStop = -1;
 
 long long brokerTradeId(int id) { return static_cast<long long>(id) + session.idSegment; }
 
@@ -76,8 +80,9 @@ bool refused(int answer) {
 
 // After an order answer that tells nothing for sure: the open trades of the
 // instrument, searched for the client id of the order. The trade's host id
-// (with its price as the fill), else kOrderUnknown.
-int tradeOfLostAnswer(const char* instrument, const char* clientId, double* fill) {
+// (with its price as the fill and its initial units as *units), else
+// kOrderUnknown.
+int tradeOfLostAnswer(const char* instrument, const char* clientId, double* fill, int* units) {
   char suffix[128];
   std::snprintf(suffix, sizeof suffix, "/trades?state=OPEN&instrument=%s", instrument);
   char* r = restRequest(session.accountPath, suffix, nullptr);
@@ -90,6 +95,7 @@ int tradeOfLostAnswer(const char* instrument, const char* clientId, double* fill
       const int id = hostTradeId(idText);
       if (!id) break;
       if (fill) *fill = numberAt(trade, "price");
+      *units = std::abs(std::atoi(textAt(trade, "initialUnits")));
       brokerMessage("Trade found after a failed order answer -", idText);
       return id;
     }
@@ -98,13 +104,13 @@ int tradeOfLostAnswer(const char* instrument, const char* clientId, double* fill
   return kOrderUnknown;
 }
 
-}  // namespace
-
 // A market order of amount units (negative: short), with a stop loss at
 // stopDistance from the price when it is above 0.0001. The trade id; 1 when
 // the order only closed or reduced an opposite position; 0 refused; -2 when
-// the order may have been filled but no trade of it was found.
-MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, double* fill) {
+// the order may have been filled but no trade of it was found. *fill gets
+// the fill price, *units the units of the trade it opened (0 when none).
+int placeOrder(const char* asset, int amount, double stopDistance, double* fill, int* units) {
+  *units = 0;
   if (!loggedIn() || !asset) return 0;
   double stopPrice = 0;
   if (stopDistance > kPriceStep) {
@@ -136,6 +142,7 @@ MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, d
       double price = numberAt(opened, "price");
       if (price <= 0) price = numberAt(filled, "price");
       if (fill) *fill = price;
+      *units = std::abs(std::atoi(textAt(opened, "units")));
       return id;
     }
     brokerMessage("Trade:", text);
@@ -148,7 +155,28 @@ MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, d
   } else if (r) {
     brokerMessage("Order:", text);
   }
-  return tradeOfLostAnswer(instrument.c_str(), clientId, fill);
+  return tradeOfLostAnswer(instrument.c_str(), clientId, fill, units);
+}
+
+}  // namespace
+
+MIREL_EXPORT int BrokerBuy(const char* asset, int amount, double stopDistance, double* fill) {
+  int units = 0;
+  return placeOrder(asset, amount, stopDistance, fill, &units);
+}
+
+// BrokerBuy with the units of the opened trade as *filled: fewer than the
+// amount when the order closed an opposite position first. The service takes
+// market orders only: the limit is not used. A close by an opposite order
+// (stop distance -1) reports no units: what it opened is no part of the
+// trade it closes.
+MIREL_EXPORT int BrokerBuy2(const char* asset, int amount, double stopDistance, double limit, double* fill,
+                            int* filled) {
+  (void)limit;
+  int units = 0;
+  const int id = placeOrder(asset, amount, stopDistance, fill, &units);
+  if (filled) *filled = stopDistance == kClosingStop ? 0 : units;
+  return id;
 }
 
 // The open units of a trade and its unrealized profit; -1 closed, 0 unknown.
@@ -209,5 +237,6 @@ MIREL_EXPORT int BrokerSell(int id, int amount) {
 }
 
 static_assert(std::is_same_v<decltype(&BrokerBuy), broker::BrokerBuyFunction>);
+static_assert(std::is_same_v<decltype(&BrokerBuy2), broker::BrokerBuy2Function>);
 static_assert(std::is_same_v<decltype(&BrokerTrade), broker::BrokerTradeFunction>);
 static_assert(std::is_same_v<decltype(&BrokerSell), broker::BrokerSellFunction>);

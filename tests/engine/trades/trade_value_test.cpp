@@ -12,6 +12,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/execution.h"
+#include "engine/trades/trade_exit.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
@@ -248,9 +249,17 @@ class PolledBroker : public engine_test::RecordingBroker {
     *profit = answerProfit;
     return answerLots;
   }
+  // An exit order: the broker's answer names it by a new ID (sellId) and
+  // fills the lots asked for.
+  int sell(TradeRecord* t, int lotsToClose, double limit, double* price, int* filledLots) override {
+    RecordingBroker::sell(t, lotsToClose, limit, price, filledLots);
+    *filledLots = lotsToClose;
+    return sellId;
+  }
   int polls = 0;
   double answerOpen = 0, answerClose = 0, answerRoll = 0, answerProfit = 0;
   int answerLots = 1;
+  int sellId = 90;
 };
 
 class BrokerValueTest : public EntryTest {
@@ -342,6 +351,38 @@ TEST_F(BrokerValueTest, ClosedAtTheBrokerAndLateFills) {
   broker.answerLots = 3;
   updateTradeValue(t, 1.1050, kValueBeforeExit, 0);
   EXPECT_FALSE(t->Flags & kTradeBrokerClosed);
+}
+
+// A partial exit of 2 of 3 lots, after which the broker answers 2 lots and
+// a price: in NFA mode that is what the exit order (the trade's ID since the
+// exit) got, elsewhere more than the trade holds. Neither is a late fill of
+// the entry: the trade holds the lot that is left, keeps its entry price,
+// and its exit sells that lot.
+TEST_F(BrokerValueTest, AnAnswerAfterAPartialExitIsNoLateFill) {
+  for (const bool nfa : {true, false}) {
+    SCOPED_TRACE(nfa ? "NFA" : "trades at the broker");
+    g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
+    broker.calls.clear();
+    TradeRecord* t = liveTrade(0, 3);
+    broker.answerLots = 3;
+    ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
+    EXPECT_EQ(t->Lots, 1);
+    EXPECT_EQ(t->Id, 90);
+    broker.answerLots = 2;
+    broker.answerOpen = 10050;
+    updateTradeValue(t, 1.1060, kValueNormal, 0);
+    EXPECT_EQ(t->Lots, 1);
+    EXPECT_FALSE(printedPart("filled 2 lots of 3"));
+    if (nfa) EXPECT_FLOAT_EQ(t->EntryPrice, 1.1f);
+    ASSERT_EQ(closeTrade(t, 1.1060, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(t->Flags & kTradeOpen);
+    const std::vector<std::string> sells = {"sell 77 2 0", "sell 90 1 0"};
+    std::vector<std::string> sent;
+    for (const std::string& c : broker.calls)
+      if (c.rfind("sell ", 0) == 0) sent.push_back(c);
+    EXPECT_EQ(sent, sells);
+    broker.answerOpen = 0;
+  }
 }
 
 // Fewer lots at the broker than the trade holds: the rest was closed outside

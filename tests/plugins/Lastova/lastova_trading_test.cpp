@@ -107,9 +107,10 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
     }
     return found;
   }
-  size_t count(const std::string& what) const {
+  size_t count(const std::string& what) const { return count(output_, what); }
+  static size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = output_.find(what); at != std::string::npos; at = output_.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
 
@@ -137,33 +138,57 @@ TEST_F(LastovaTradingTest, ACloseOfLotsOfAThousandthSellsOnceWhatWasBought) {
   EXPECT_EQ(count("can't close"), 0u) << output_;
 }
 
-// A partial exit of 1 of 3 lots sells 0.001 BTC; the trade goes on under the
-// client id of that sell, whose order query answers 1 lot. That is what the
-// sell got, not what is left of the trade (the exchange keeps no trades):
-// nothing counts as closed outside, and the exit of the rest sells 0.002.
+// A partial exit of 1 or 2 of 3 lots, in an account that holds other BTC
+// besides (so its free coins can't cap a sale). The exit sells its part; the
+// trade goes on under the client id of that sell, whose order query answers
+// the lots the sell got. That is neither what is left of the trade (the
+// exchange keeps no trades) nor a late fill of its entry: nothing counts as
+// closed outside or filled late, and the exit of the rest sells what is
+// left, so the sells add up to the buy.
 TEST_F(LastovaTradingTest, APartialExitLeavesTheRestToSell) {
-  startExchange({});
-  writeScript("LastovaLive",
-              "int LiveBars = 0;\n"
-              "function run()\n"
-              "{\n"
-              "  BarPeriod = 1./12;\n"
-              "  LookBack = 3;\n"
-              "  WeekendMode = 0;\n"
-              "  if(RunState & RUN_LOOK_BACK) return;\n"
-              "  LiveBars = LiveBars + 1;\n"
-              "  if(LiveBars == 1) enterLong(3);\n"
-              "  if(LiveBars == 3) exitLong(0, 0, 1);\n"
-              "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
-              "  if(LiveBars == 7) quit(\"!done\");\n"
-              "}\n");
-  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
-  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00100000&", "\"status\": 200"}).size(), 1u) << output_;
-  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00200000&", "\"status\": 200"}).size(), 1u) << output_;
-  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&"}).size(), 2u) << output_;
-  EXPECT_EQ(count("] Sell % 1@"), 1u) << output_;
-  EXPECT_EQ(count("] Sell 2@"), 1u) << output_;
-  EXPECT_EQ(count("] Closed"), 0u) << output_;
+  struct Case {
+    int part;
+    const char *partQuantity, *restQuantity, *partLine, *restLine;
+  };
+  for (const Case& c : {Case{1, "0.00100000", "0.00200000", "] Sell % 1@", "] Sell 2@"},
+                        Case{2, "0.00200000", "0.00100000", "] Sell % 2@", "] Sell 1@"}}) {
+    SCOPED_TRACE(c.part);
+    fs::remove(log());
+    fs::remove(app_ / "Log" / "trades.csv");
+    startExchange({});
+    writeScript("LastovaLive",
+                "int LiveBars = 0;\n"
+                "function run()\n"
+                "{\n"
+                "  BarPeriod = 1./12;\n"
+                "  LookBack = 3;\n"
+                "  WeekendMode = 0;\n"
+                "  if(RunState & RUN_LOOK_BACK) return;\n"
+                "  LiveBars = LiveBars + 1;\n"
+                "  if(LiveBars == 1) enterLong(3);\n"
+                "  if(LiveBars == 3) exitLong(0, 0, " + std::to_string(c.part) + ");\n"
+                "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
+                "  if(LiveBars == 7) quit(\"!done\");\n"
+                "}\n");
+    EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
+    server.stop();
+    EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", std::string("&quantity=") + c.partQuantity + "&", "\"status\": 200"})
+                  .size(),
+              1u)
+        << output_;
+    EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", std::string("&quantity=") + c.restQuantity + "&", "\"status\": 200"})
+                  .size(),
+              1u)
+        << output_;
+    EXPECT_EQ(requests({"\"POST\"", "&side=SELL&"}).size(), 2u) << output_;
+    EXPECT_EQ(count(c.partLine), 1u) << output_;
+    EXPECT_EQ(count(c.restLine), 1u) << output_;
+    EXPECT_EQ(count("filled"), 0u) << output_;
+    EXPECT_EQ(count("] Closed"), 0u) << output_;
+    // The trade list: the two sells of the three lots bought.
+    const std::string list = file("Log/trades.csv");
+    EXPECT_EQ(count(list, ",Long,BTC/USDT,"), 2u) << list;
+  }
 }
 
 // 750 lots in an account without BTC: the exchange takes 0.00075 BTC of the

@@ -6,6 +6,7 @@ Usage: fake_forex_server.py PORT_FILE --cert PEM --key PEM --token TOKEN
        [--max-requests N] [--max-seconds S] [--slow-seconds S]
        [--fault KIND:PATH_PART[:COUNT[:SKIP]]]... [--log FILE] [--clock FILE]
        [--prices FILE] [--moving] [--shuffle] [--away FILE]
+       [--held INSTRUMENT:UNITS]...
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
@@ -41,6 +42,11 @@ With --other-program another program trades on the account as well, one
 that names its trades "tavro-SECONDS-N" (SECONDS of its login, N its
 order count): whatever second it logged in, its first three orders hold
 those client ids.
+With --held another tool holds a trade of UNITS (negative: short) of the
+instrument on the account from the start. The account nets positions: an
+order first closes or reduces the open trades of the instrument on the other
+side, oldest first, and opens a trade with what is left; its fill names both
+("tradesClosed" or "tradeReduced", and "tradeOpened" with its units).
 Every request is appended to --log as a JSON line: method, path, whether
 the token was right, body, status, and for orders and closes the answer.
 """
@@ -160,6 +166,13 @@ class Market:
             view["stopLossOrder"] = {"type": "STOP_LOSS", "price": price_text(t["stop"], places),
                                      "state": "PENDING" if t["state"] == "OPEN" else "FILLED"}
         return view
+
+    def hold(self, name, units, price):
+        """A trade of another tool, without a client id."""
+        trade_id = self.next_id()
+        self.trades[trade_id] = {"instrument": name, "price": price, "units": units, "initial": units,
+                                 "state": "OPEN", "realized": 0.0, "stop": None, "client": None}
+        self.order.append(trade_id)
 
     def close_units(self, trade_id, units, price=None):
         """Closes units (positive) of an open trade, at the market or at
@@ -604,6 +617,7 @@ def main():
     parser.add_argument("--shuffle", action="store_true")
     parser.add_argument("--away")
     parser.add_argument("--other-program", action="store_true")
+    parser.add_argument("--held", action="append", default=[])
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -630,6 +644,11 @@ def main():
         kind, part, *numbers = spec.split(":")
         server.faults.append({"kind": kind, "part": part, "count": int(numbers[0]) if numbers else -1,
                               "skip": int(numbers[1]) if len(numbers) > 1 else 0})
+
+    for held in args.held:
+        name, units = held.split(":")
+        bid, ask = quote(server, name)[:2]
+        server.market.hold(name, int(units), ask if int(units) > 0 else bid)
 
     # Ends by itself: a timer stops the process after --max-seconds.
     timer = threading.Timer(args.max_seconds, lambda: os._exit(0))

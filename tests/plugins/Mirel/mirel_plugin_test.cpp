@@ -466,6 +466,16 @@ TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   EXPECT_DOUBLE_EQ(price, 2650.10);
   EXPECT_EQ(countRequests({"\\\"units\\\": \\\"-3\\\",", "\\\"price\\\": \\\"2653\\\"", "\"status\": 201"}), 1)
       << requests().back();
+  // A long of 5 on the account that nets positions closes the short of 3
+  // and opens a trade of 2: the fill is what the trade holds.
+  TradeRecord goldLong = goldTrade;
+  goldLong.Flags = 0;
+  goldLong.Lots = 5;
+  filled = 0;
+  EXPECT_GT(callBrokerBuy(&goldLong, 0, 0, &price, &filled), 108) << allTexts();
+  EXPECT_EQ(filled, 2);
+  EXPECT_EQ(countRequests({"\\\"units\\\": \\\"5\\\",", "\"tradesClosed\": [{", "\"status\": 201"}), 1)
+      << requests().back();
 
   // Closing sends the amount alone, never offset by the segment.
   EXPECT_EQ(callBrokerSell(&trade, 1500, 0, &price, &filled), id) << allTexts();

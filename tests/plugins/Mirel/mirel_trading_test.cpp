@@ -453,6 +453,54 @@ TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
   EXPECT_TRUE(storedTrades(statusFile()).empty());
 }
 
+// The account nets positions and another tool holds a short of 400 units:
+// the program's long of 1000 closes that short and opens a trade of 600
+// (the order's fill names both). The trade is booked at entry with the 600
+// it holds, as a smaller fill ("Long %600"); nothing of it counts as closed
+// outside, and LifeTime closes the 600 with one close the service takes.
+TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened) {
+  startService({"--moving", "--held", "EUR_USD:-400"});
+  writeScript("MirelLive",
+              "int Entered = 0;\n"
+              "function run()\n"
+              "{\n"
+              "  BarPeriod = 1./12;\n"
+              "  LookBack = 3;\n"
+              "  WeekendMode = 0;\n"
+              "  StatusSaveMode = 1;\n"
+              "  LifeTime = 4;\n"
+              "  if(RunState & RUN_LOOK_BACK) return;\n"
+              "  Entered = Entered + 1;\n"
+              "  if(Entered == 1) enterLong(1000);\n"
+              "  if(Entered > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+              "  if(Entered > 40) quit(\"!still open\");\n"
+              "}\n");
+  EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
+  const std::string requests = nettest::readFile(log());
+  // One order, whose fill closed the short and opened 600.
+  ASSERT_EQ(count(requests, "\"method\": \"POST\""), 1u) << requests;
+  const size_t order = requests.find("\"method\": \"POST\"");
+  const std::string orderLine = requests.substr(order, requests.find('\n', order) - order);
+  EXPECT_NE(orderLine.find("\"tradesClosed\": [{"), std::string::npos) << orderLine;
+  EXPECT_NE(orderLine.find("\"tradeOpened\": {"), std::string::npos) << orderLine;
+  EXPECT_NE(orderLine.find("\"units\": \"600\", \"price\""), std::string::npos) << orderLine;
+  EXPECT_EQ(count(output_, "] Long %600@"), 1u) << output_;
+  EXPECT_EQ(count(output_, "] Closed"), 0u) << output_;
+  EXPECT_EQ(count(output_, "filled"), 0u) << output_;
+  EXPECT_EQ(count(output_, "] Expired 600@"), 1u) << output_;
+  EXPECT_EQ(count(output_, "can't close"), 0u) << output_;
+  EXPECT_EQ(count(output_, "!closed"), 1u) << output_;
+  EXPECT_EQ(count(requests, "\"body\": \"{ \\\"units\\\": \\\"600\\\" }\", \"status\": 200"), 1u) << requests;
+  EXPECT_EQ(count(requests, "\"method\": \"PUT\""), 1u) << requests;
+  // The trade list: one line of the 600, closed at its time.
+  const std::string list = file("Log/demotrades.csv");
+  EXPECT_EQ(count(list, ",Long,EUR/USD,"), 1u) << list;
+  EXPECT_NE(list.find(",600,"), std::string::npos) << list;
+  EXPECT_EQ(list.find(",400,"), std::string::npos) << list;
+  EXPECT_EQ(list.substr(list.find_last_not_of("\r\n") - 3, 4), "Time") << list;
+  EXPECT_TRUE(storedTrades(statusFile()).empty());
+}
+
 // Killed after an entry and started again: the restarted program resumes
 // the trade, and LifeTime (2 bars of a minute) ends it two minutes after its
 // entry, as it would have without the restart.
