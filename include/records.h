@@ -247,7 +247,7 @@ typedef struct BarTimeRecord {
   var _tickOffset;                   // +8  days from the bar time to its latest price
 } BarTimeRecord;
 
-// Structure 6: The engine's `BarRecord` (engine/assets/asset_record.h). 32 bytes. Pointers to it count as text pointers in overload classes.
+// Structure 6: The engine's `BarRecord` (engine/assets/bar_record.h). 32 bytes. Pointers to it count as text pointers in overload classes.
 typedef struct BarRecord {
   var _time;                         // +0
   float _high;                       // +8

@@ -1,4 +1,4 @@
-// Dynamic libraries: the only place that calls dlopen, dlsym and dlclose.
+// Dynamic libraries: the only place that calls dlopen, dlsym, dlclose and dladdr.
 // Names written for Windows ('\\', ".dll") are mapped to their Linux form here.
 #include "platform/dynamic_library.h"
 
@@ -116,5 +116,11 @@ void closeLibrary(void* library) {
 }
 
 std::string libraryError() { return lastError; }
+
+std::string libraryFileOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return "";
+  return info.dli_fname;
+}
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Dynamic libraries: broker plug-ins, strategy libraries and libraries named by
-// scripts. The only place that calls dlopen.
+// scripts. The only place that calls dlopen and dladdr.
 #pragma once
 #include <string>
 
@@ -16,5 +16,8 @@ void* librarySymbol(void* library, const char* name);
 void closeLibrary(void* library);
 // The text of the last failure of the calling thread ("" when none).
 std::string libraryError();
+// The file of the loaded program or library whose code or data holds the
+// address, as the loader names it; "" when none does.
+std::string libraryFileOf(const void* address);
 
 }  // namespace platform

@@ -21,6 +21,11 @@ bool fileStatus(const std::string& path, int64_t* size, int64_t* modified) {
   return true;
 }
 
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 bool readableByOthers(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;

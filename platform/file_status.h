@@ -12,6 +12,10 @@ namespace platform {
 // file; false when it can't be read.
 bool fileStatus(const std::string& path, int64_t* size, int64_t* modified);
 
+// True when the path names anything there (a file of any kind or a folder; a
+// link is followed to what it names).
+bool pathExists(const std::string& path);
+
 // True when users other than the file's owner may read the regular file
 // (its group or everyone): a file that holds secrets should not be.
 bool readableByOthers(const std::string& path);

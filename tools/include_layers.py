@@ -4,9 +4,13 @@ number of #include lines behind each, and the arrows that run against a layer
 order: from a lower room to a higher one.
 
 A room is a subfolder of engine/ (engine/core, engine/run, ...), the grid
-model ui/grid (a library of its own below the engine), or one of the top
-folders analysis, scriptlib, compiler, bindings, ui, platform, plugins.
-Tests and tools are left out: they may include anything.
+model ui/grid (a library of its own below the engine), the plug-in interface
+(the engine's headers that broker plug-ins include: the exports and callbacks
+and the bar record they hand over), or one of the top folders analysis,
+scriptlib, compiler, bindings, ui, platform, plugins. Plug-ins stand on the
+floor above the plug-in interface, so they see it, plugins/common and the
+platform, and nothing else. Tests and tools are left out: they may include
+anything.
 
   tools/include_layers.py [--order ORDER] [--engine] [--files] [--check LIST] [ROOT]
 
@@ -34,13 +38,18 @@ TOP_ROOMS = ["analysis", "scriptlib", "compiler", "ui", "platform", "plugins", "
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".tbl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
+# The engine's headers that make the plug-in interface, a room of their own.
+PLUGIN_INTERFACE = ("engine/broker/broker_plugin.h", "engine/assets/bar_record.h")
+
 # The house's layers, bottom first.
-DEFAULT_ORDER = ("platform compiler ui/grid engine/state engine/messages engine/core engine/assets engine/linkage "
-                 "engine/broker engine/trades engine/run analysis scriptlib bindings ui plugins")
+DEFAULT_ORDER = ("platform plugin-interface plugins compiler ui/grid engine/state engine/messages engine/core "
+                 "engine/assets engine/linkage engine/broker engine/trades engine/run analysis scriptlib bindings ui")
 
 
 def room_of(path):
     """The room of a file path relative to the root, or None outside them."""
+    if path in PLUGIN_INTERFACE:
+        return "plugin-interface"
     parts = path.split("/")
     if parts[0] == "engine" and len(parts) > 2:
         return "engine/" + parts[1]

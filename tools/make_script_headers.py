@@ -40,7 +40,7 @@ RECORDS = [
     ("TradeRecord", "engine::TradeRecord", "engine/trades/trade_record.h"),
     ("ContractEntry", None, None),
     ("BarTimeRecord", "engine::BarTimeRecord", "engine/core/bar_time_record.h"),
-    ("BarRecord", "engine::BarRecord", "engine/assets/asset_record.h"),
+    ("BarRecord", "engine::BarRecord", "engine/assets/bar_record.h"),
     ("MatrixRecord", "engine::MatrixRecord", "engine/core/matrix_record.h"),
     ("PlotElement", "analysis::PlotElement", "analysis/plot_store.h"),
     ("GlobalState", "engine::GlobalState", "engine/state/global_state.h"),

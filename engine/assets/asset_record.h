@@ -1,30 +1,20 @@
-// The asset record `AssetRecord` and the history record layouts. Scripts and
-// strategy libraries read the current asset's record through `CurrentAsset`,
-// price history files and the broker's history call hold `BarRecord`s, so
-// every layout here is fixed and declared only here, with one static_assert
-// per offset that other code relies on. 32-bit little-endian layouts.
+// The asset record `AssetRecord` and the history record layouts beside the
+// bar record (engine/assets/bar_record.h). Scripts and strategy libraries read
+// the current asset's record through `CurrentAsset` and price history files
+// hold these records, so every layout here is fixed and declared only here,
+// with one static_assert per offset that other code relies on. 32-bit
+// little-endian layouts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/assets/bar_record.h"
 
 namespace engine {
 
 static_assert(sizeof(void*) == 4, "AssetRecord is a 32-bit layout: build with -m32");
 
 #pragma pack(push, 4)
-
-// One bar of price history: the record of ".t6" files, of the engine's candle
-// arrays and of the plug-in history call. Times are OLE dates (UTC) of the
-// bar's end.
-struct BarRecord {
-  double time;
-  float high;
-  float low;
-  float open;
-  float close;
-  float value;   // spread, or another market value
-  float volume;
-};
 
 // One quote of a ".t1" file: a positive price is an ask, a negative one a bid
 // stored negated.
@@ -141,16 +131,6 @@ struct AssetRecord {
 
 #pragma pack(pop)
 
-#define TAVRO_BAR_AT(field, off) static_assert(offsetof(BarRecord, field) == (off), #field)
-TAVRO_BAR_AT(time, 0);
-TAVRO_BAR_AT(high, 8);
-TAVRO_BAR_AT(low, 12);
-TAVRO_BAR_AT(open, 16);
-TAVRO_BAR_AT(close, 20);
-TAVRO_BAR_AT(value, 24);
-TAVRO_BAR_AT(volume, 28);
-#undef TAVRO_BAR_AT
-static_assert(sizeof(BarRecord) == 32, "BarRecord is 32 bytes");
 static_assert(offsetof(TickRecord, price) == 8 && sizeof(TickRecord) == 12, "TickRecord");
 static_assert(offsetof(OrderBookRecord, volume) == 12 && sizeof(OrderBookRecord) == 16,
               "OrderBookRecord");

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/assets/asset_record.h"  // BarRecord, the record of BrokerHistory2
+#include "engine/assets/bar_record.h"  // BarRecord, the record of BrokerHistory2
 
 namespace broker {
 

@@ -22,6 +22,7 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/bar_range.h"
+#include "engine/run/bar_step.h"
 #include "engine/run/bar_tick_times.h"
 #include "engine/run/cycle_end.h"
 #include "engine/run/daily_arrays.h"
@@ -57,10 +58,6 @@ using bar_tick_times::dayNumberIn;
 using bar_tick_times::newTickTime;
 using bar_tick_times::tickTimeIn;
 using bar_tick_times::tickTimeOf;
-
-// The steps of a bar are written into the loop (barPasses): a call and a
-// return less for each on every bar.
-#define TAVRO_BAR_STEP __attribute__((always_inline)) inline
 
 constexpr double kProgressInterval = 0.15;  // seconds between progress repaints
 constexpr double kLookBackDotInterval = 10;  // seconds between the dots of a live lookback

@@ -18,26 +18,28 @@ class EngineRunParts : public RunParts {
   int prepareAssets(const char* asset) override;
   void selectRunAsset() override;
   int allocEquityCurves() override;
-  // Final: the bar steps (barSteps) are these, so no subclass may change them.
+  // Final, as are checkRunConstants, tockCall and barSteps: the bar steps
+  // (barSteps) are the engine's bodies of these four, so no subclass may
+  // change one without the others. A double that records them wraps these
+  // parts instead (tests/engine/run/recording_services.h).
   void updateAccountState() final;
   void updateAssetPrices() final;
   int requireLookBack(int n, const char* name) override;
   void allocSeriesSlots(int mode) override;
-  int checkRunConstants(int store) override;
+  int checkRunConstants(int store) final;
   void bindComponentStatus(const char* asset) override;
   void clearTradeLists(int level) override;
   // Without the script's `tock` only the set-up call does something (it
   // forgets the last tock); any other bar leaves it uncalled.
-  void tockCall() override;
+  void tockCall() final;
   void freeScriptSharedMemory() override;
   void closeRBridge() override;
   int saveCompiledScript(const char* fileName) override;
   void playSound(const char* wavFile) override;
   RunStep runBarLoop() override;
   RunStep endOfCycles() override;
-  // The engine's bodies of the four steps. A subclass that overrides
-  // checkRunConstants or tockCall overrides this too (runStepsThroughRecord).
-  RunBarSteps barSteps() override;
+  // The engine's bodies of the four steps.
+  RunBarSteps barSteps() final;
 };
 
 }  // namespace engine

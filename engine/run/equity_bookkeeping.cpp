@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/run/bar_step.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/account_state.h"
 #include "platform/numerics.h"
@@ -13,10 +14,6 @@
 namespace engine {
 
 namespace {
-
-// The steps of a bar's bookkeeping are written into barEquity: a call and a
-// return less for each on every bar.
-#define TAVRO_BAR_STEP __attribute__((always_inline)) inline
 
 using platform::bitsOf;
 using platform::doubleOf;

@@ -5,12 +5,14 @@
 // which run it is in; the run chooses a side once at its start from its mode
 // (useExecution, engine/run/run_session.cpp), and both sides share every line
 // of the trade code above them. A phantom trade, and one without lots, is
-// simulated on the live side too. Before a run chooses, the simulated side
-// stands: nothing reaches a broker. What only differs in what is shown or
-// written (trade lines, sounds, the trade status file, reports) asks the run
-// mode itself. GUI thread only; nothing here throws.
+// simulated on the live side too. Until a side is chosen there is none: a
+// call ends the program naming the missing part. What only differs in what is
+// shown or written (trade lines, sounds, the trade status file, reports) asks
+// the run mode itself. GUI thread only; nothing here throws.
 #pragma once
 #include <cstdint>
+
+#include "engine/state/service_record.h"
 
 namespace engine {
 
@@ -76,14 +78,16 @@ Execution& simulatedExecution();
 Execution& liveExecution();
 
 namespace detail {
-inline Execution* chosenExecution = nullptr;  // null: the simulated side
+inline Execution* chosenExecution = nullptr;  // null: no side chosen yet
 }
 
 // Chooses the side for the run (at its start).
 void useExecution(Execution& side);
 // The chosen side; inline, as the trade handler asks it for every open trade.
+// Without one the program ends with "service Execution not installed".
 inline Execution& execution() {
-  return detail::chosenExecution ? *detail::chosenExecution : simulatedExecution();
+  if (__builtin_expect(detail::chosenExecution == nullptr, 0)) serviceMissing("Execution");
+  return *detail::chosenExecution;
 }
 
 // ---- the simulated fills, which the live side uses for phantom trades and

@@ -1,7 +1,6 @@
 // Exports of the Mirel plug-in for loading, login, time, account and broker
 // commands.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/process.h"
 #include "plugins/Mirel/mirel_session.h"
 
 using namespace mirel;
@@ -91,7 +91,7 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
   brokerMessage("ID segment", segment);
   copyText(session.accountId, sizeof session.accountId, id);
   session.loginSeconds = static_cast<long long>(pluginClock().unixSeconds());
-  session.processId = static_cast<long long>(getpid());
+  session.processId = static_cast<long long>(platform::currentProcessId());
   return 1;
 }
 

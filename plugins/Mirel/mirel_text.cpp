@@ -5,37 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <ctime>
 
+#include "platform/clock.h"
 #include "plugins/Mirel/mirel_session.h"
 #include "plugins/common/ole_dates.h"
 
 namespace mirel {
-
-namespace {
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
-}
-
-}  // namespace
 
 const char* instrumentName(const char* asset) {
   static char name[256];
@@ -54,7 +30,14 @@ double parseTime(const char* text) {
   if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) < 6) return 0;
   if (y >= 0 && y < 50) y += 2000;
   else if (y >= 50 && y < 100) y += 1900;
-  return plugin_common::kUnixEpochDate + static_cast<double>(daysFromCivil(y, mo, d)) + (h * 3600 + mi * 60 + s) / 86400.0;
+  struct tm fields {};
+  fields.tm_year = y - 1900;
+  fields.tm_mon = mo - 1;
+  fields.tm_mday = d;
+  fields.tm_hour = h;
+  fields.tm_min = mi;
+  fields.tm_sec = s;
+  return platform::oleFromTm(fields);
 }
 
 void dateFields(double date, int* year, int* month, int* day, int* hour, int* minute, int* second) {
@@ -68,7 +51,11 @@ void dateFields(double date, int* year, int* month, int* day, int* hour, int* mi
     rest += 86400;
     --days;
   }
-  civilFromDays(days, year, month, day);
+  struct tm fields;
+  platform::tmFromOle(plugin_common::kUnixEpochDate + static_cast<double>(days), &fields);
+  *year = fields.tm_year + 1900;
+  *month = fields.tm_mon + 1;
+  *day = fields.tm_mday;
   *hour = static_cast<int>(rest / 3600);
   *minute = static_cast<int>(rest / 60 % 60);
   *second = static_cast<int>(rest % 60);

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/assets/asset_record.h"  // BarRecord, the record of the history bars
+#include "engine/assets/bar_record.h"  // BarRecord, the record of the history bars
 
 namespace mt4 {
 

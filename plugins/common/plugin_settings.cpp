@@ -2,10 +2,10 @@
 // "key = value" lines in it.
 #include "plugins/common/plugin_settings.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "platform/dynamic_library.h"
 
 namespace plugin_settings {
 
@@ -14,9 +14,8 @@ namespace {
 constexpr size_t kMaxSettingsText = 65536;
 
 std::string settingsPath(const char* fileName, const void* anchor) {
-  Dl_info info{};
-  if (!dladdr(anchor, &info) || !info.dli_fname) return fileName;
-  const std::string library = info.dli_fname;
+  const std::string library = platform::libraryFileOf(anchor);
+  if (library.empty()) return fileName;
   const size_t slash = library.rfind('/');
   return (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + fileName;
 }

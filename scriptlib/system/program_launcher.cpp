@@ -4,12 +4,12 @@
 #include "scriptlib/system/program_launcher.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
 
 #include "engine/messages/message_printer.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "engine/state/window_port.h"
@@ -150,8 +150,7 @@ int openFile(const LaunchRoads& roads, const std::string& arguments, const std::
   if (roads.file.empty()) return -1;
   const bool url = isUrl(roads.file);
   const std::string path = url ? roads.file : platform::convertPath(roads.file);
-  struct stat s;
-  if (!url && stat(inFolder(path, directory).c_str(), &s) != 0) return -1;
+  if (!url && !platform::pathExists(inFolder(path, directory))) return -1;
   if (roads.verb == "edit") {
     const std::string editor = editorProgram();
     return editor.empty() ? -1 : startProgram({editor, path}, directory);

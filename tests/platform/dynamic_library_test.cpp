@@ -21,6 +21,18 @@ TEST(DynamicLibraryTest, OpensCallsAndCloses) {
   platform::closeLibrary(lib);
 }
 
+// A plug-in finds its settings file beside its own library: the file of the
+// library that holds an address, as the loader names it.
+TEST(DynamicLibraryTest, TheLibraryOfAnAddressIsTheFileItWasLoadedFrom) {
+  void* lib = platform::openLibrary(TEST_LIBRARY);
+  ASSERT_NE(lib, nullptr) << platform::libraryError();
+  const void* fn = platform::librarySymbol(lib, "tavro_test_twice_plus_one");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(platform::libraryFileOf(fn), std::string(TEST_LIBRARY));
+  EXPECT_EQ(platform::libraryFileOf(nullptr), "") << "no library holds the null page";
+  platform::closeLibrary(lib);
+}
+
 TEST(DynamicLibraryTest, WindowsNameMapsToTheSharedObject) {
   std::string name = TEST_LIBRARY;  // .../libtavro_testlib.so
   ASSERT_EQ(name.substr(name.size() - 3), ".so");

@@ -42,6 +42,16 @@ TREE = {
 }
 UPWARD = "engine/core/series.cpp: engine/run/run_functions.h"
 
+# A plug-in with its common code, the plug-in interface and its bar record.
+PLUGIN_TREE = {
+    "engine/broker/broker_plugin.h": ["engine/assets/bar_record.h"],
+    "engine/assets/bar_record.h": [],
+    "engine/broker/plugin_slots.cpp": ["engine/broker/broker_plugin.h", "engine/core/series.h"],
+    "plugins/common/host_link.h": ["engine/broker/broker_plugin.h"],
+    "plugins/Broker/session.cpp": ["plugins/common/host_link.h", "engine/assets/bar_record.h",
+                                   "platform/clock.h"],
+}
+
 
 class IncludeLayerCheck(unittest.TestCase):
     def setUp(self):
@@ -62,6 +72,15 @@ class IncludeLayerCheck(unittest.TestCase):
              ["New include against the layers: engine/state/seams.h: engine/run/run_functions.h"]),
             ([UPWARD], {"engine/trades/entry.cpp": ["engine/core/series.h", "engine/state/seams.h"],
                         "engine/state/seams.h": []}, 0, []),
+            # A plug-in sees the plug-in interface, plugins/common and the
+            # platform; any other engine header climbs, as does the compiler.
+            ([UPWARD], PLUGIN_TREE, 0, ["plugins            -> plugin-interface      2"]),
+            ([UPWARD], {**PLUGIN_TREE, "plugins/Broker/orders.cpp": ["engine/core/series.h"]}, 1,
+             ["New include against the layers: plugins/Broker/orders.cpp: engine/core/series.h "
+              "(plugins -> engine/core)"]),
+            ([UPWARD], {**PLUGIN_TREE, "plugins/Broker/orders.cpp": ["compiler/back/code_image.h"],
+                        "compiler/back/code_image.h": []}, 1,
+             ["New include against the layers: plugins/Broker/orders.cpp: compiler/back/code_image.h"]),
         ]
         for allowed, extra, status, texts in cases:
             with self.subTest(allowed=allowed, extra=sorted(extra)):

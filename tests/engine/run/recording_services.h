@@ -71,39 +71,58 @@ class RecordingCompiler : public service_doubles::RecordingCompilerServices {
   Calls& calls_;
 };
 
-class RecordingParts : public service_doubles::RecordingRunParts {
+// The run seams, recorded: the engine's own parts (with the script library's
+// left undone, as service_doubles::RecordingRunParts leaves them) do the work
+// behind each recorded call. The engine's bar steps are final, so the double
+// wraps the engine's parts rather than deriving from them, and answers
+// runStepsThroughRecord() so that the bar loop's steps reach it here.
+class RecordingParts : public engine::RunParts {
  public:
   explicit RecordingParts(Calls& calls) : calls_(calls) {}
   void unloadPrices() override { calls_.push_back("unloadPrices"); }
   int prepareAssets(const char* asset) override {
     calls_.push_back(std::string("prepareAssets ") + asset);
-    return onPrepareAssets ? onPrepareAssets() : engine::EngineRunParts::prepareAssets(asset);
+    return onPrepareAssets ? onPrepareAssets() : engine_.prepareAssets(asset);
   }
-  void clearTradeLists(int level) override {
-    calls_.push_back("clearTradeLists " + std::to_string(level));
-  }
-  void resetDataSets() override { calls_.push_back("resetDataSets"); }
-  void freeDataSets() override { calls_.push_back("freeDataSets"); }
-  int requireLookBack(int n, const char* name) override {
-    calls_.push_back("requireLookBack " + std::to_string(n));
-    return engine::EngineRunParts::requireLookBack(n, name);
-  }
-  void tockCall() override { calls_.push_back("tockCall"); }
+  void selectRunAsset() override { engine_.selectRunAsset(); }
   int allocEquityCurves() override {
     calls_.push_back("allocEquityCurves");
-    return engine::EngineRunParts::allocEquityCurves();
+    return engine_.allocEquityCurves();
   }
+  void updateAccountState() override { engine_.updateAccountState(); }
+  void updateAssetPrices() override { engine_.updateAssetPrices(); }
+  int requireLookBack(int n, const char* name) override {
+    calls_.push_back("requireLookBack " + std::to_string(n));
+    return engine_.requireLookBack(n, name);
+  }
+  void allocSeriesSlots(int mode) override { engine_.allocSeriesSlots(mode); }
+  void initTaLib() override { engine_.initTaLib(); }
+  void allocTaBuffers() override { engine_.allocTaBuffers(); }
+  void freeTaBuffers() override { engine_.freeTaBuffers(); }
+  void shutdownTaLib() override { engine_.shutdownTaLib(); }
   int checkRunConstants(int store) override {
     if (!store && onCheckRunConstants) return onCheckRunConstants(store);
     calls_.push_back("checkRunConstants " + std::to_string(store));
-    return engine::EngineRunParts::checkRunConstants(store);
+    return engine_.checkRunConstants(store);
   }
+  void bindComponentStatus(const char* asset) override { engine_.bindComponentStatus(asset); }
+  void clearTradeLists(int level) override {
+    calls_.push_back("clearTradeLists " + std::to_string(level));
+  }
+  void tockCall() override { calls_.push_back("tockCall"); }
+  void resetDataSets() override { calls_.push_back("resetDataSets"); }
+  void freeDataSets() override { calls_.push_back("freeDataSets"); }
+  void freeScriptSharedMemory() override { engine_.freeScriptSharedMemory(); }
+  void closeRBridge() override { engine_.closeRBridge(); }
+  int saveCompiledScript(const char* fileName) override { return engine_.saveCompiledScript(fileName); }
+  void closeControlPanel() override { engine_.closeControlPanel(); }
   void keepAwake(bool on) override { calls_.push_back(on ? "keepAwake on" : "keepAwake off"); }
   void playSound(const char* file) override { calls_.push_back(std::string("playSound ") + file); }
   engine::RunStep runBarLoop() override {
     calls_.push_back("runBarLoop");
-    return onBarLoop ? onBarLoop() : engine::EngineRunParts::runBarLoop();
+    return onBarLoop ? onBarLoop() : engine_.runBarLoop();
   }
+  engine::RunStep endOfCycles() override { return engine_.endOfCycles(); }
   // tockCall and checkRunConstants are recorded: the bar loop's steps reach
   // them here.
   engine::RunBarSteps barSteps() override { return engine::runStepsThroughRecord(); }
@@ -115,6 +134,7 @@ class RecordingParts : public service_doubles::RecordingRunParts {
 
  private:
   Calls& calls_;
+  service_doubles::RecordingRunParts engine_;
 };
 
 }  // namespace engine_test

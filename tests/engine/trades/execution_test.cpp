@@ -1,8 +1,8 @@
 // The two sides of the execution: the fill settings that only a simulation
-// takes from FillMode, the order delay and the tick flag; and the exits that
-// the live side sends to the broker, against those it simulates (phantom
-// trades, trades without lots, trades closed or cancelled outside the
-// program).
+// takes from FillMode, the order delay and the tick flag; the exits that the
+// live side sends to the broker, against those it simulates (phantom trades,
+// trades without lots, trades closed or cancelled outside the program); and
+// no side at all before one is chosen.
 #include "engine/trades/execution.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,21 @@ TEST_F(ExecutionTest, TheLiveSideSendsOnlyTheBrokersTradesExits) {
     EXPECT_TRUE(simulatedExecution().fillExit(t, c.reason, &lots, &price, 0, true));
     EXPECT_TRUE(broker.calls.empty()) << "the simulated side asks no broker";
   }
+}
+
+using ExecutionDeathTest = TradeTest;
+
+// Trade code that asks for the execution before a run chose a side ends the
+// program naming it, instead of simulating fills in silence.
+TEST_F(ExecutionDeathTest, NoSideChosenEndsTheProgramNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        detail::chosenExecution = nullptr;
+        execution().delayedFills();
+      },
+      "service Execution not installed");
+  EXPECT_EQ(&execution(), &simulatedExecution()) << "the test's own side is untouched";
 }
 
 }  // namespace
