@@ -508,9 +508,33 @@ int checkTradeExits(TradeRecord* t, double close, double open, double high, doub
   return 0;
 }
 
+namespace {
+
+constexpr int kMostPeriodsCounted = 100000;
+
+// Whether a live trade has lived `bars` bars of time: bar periods from its
+// entry time up to time in which the market was open. Bars that the program
+// didn't see (it was down, or a bar came late and stood for two) count; a
+// closed market, over which one live bar stands, doesn't.
+bool livedBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
+  const double period = g->BarPeriod / kMinutesPerDay;
+  if (!isTradeRun() || !(period > 0) || !(t->EntryTime > 0)) return false;
+  if (time - t->EntryTime < bars * period) return false;
+  int lived = 0;
+  for (int k = 1; k <= kMostPeriodsCounted && lived < bars; ++k) {
+    const double end = t->EntryTime + k * period;
+    if (end > time) break;
+    if (!isMarketClosed(end, 0, a, kEntryMarket)) ++lived;
+  }
+  return lived >= bars;
+}
+
+}  // namespace
+
 int checkExitTime(TradeRecord* t, double time, int closedFlag) {
   const AssetRecord* a = tradeAsset(t);
-  if (!a || !(t->ExitBars > 0 && t->EntryBar + t->ExitBars <= g->CurrentBar)) return 0;
+  if (!a || t->ExitBars <= 0) return 0;
+  if (t->EntryBar + t->ExitBars > g->CurrentBar && !livedBarsOfTime(t, a, time, t->ExitBars)) return 0;
   if (isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
   diag(" exit time");
   closeTrade(t, barPrice(a->OpenArray, a), time, closedFlag, kTradeTime, 0);

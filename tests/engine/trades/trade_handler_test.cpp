@@ -10,11 +10,13 @@
 // price), and excursions reached before the bar (none, one or both reached
 // again, a NaN). Also: the mark right after the pass takes the pass's values only
 // while nothing ran in between (a `tick` that changes the spread).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_entry.h"
@@ -22,6 +24,8 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_value.h"
+#include "engine/trades/execution.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -315,6 +319,38 @@ TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) 
   }
   EXPECT_EQ(outcomes[0].record, outcomes[1].record);
   EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
+}
+
+// LifeTime in live trading counts the bars of time since the entry: a trade
+// entered a second after the close of bar 5 with an exit time of 2 hourly
+// bars, of which the program saw one (bar 6 came late and stood for two),
+// is due two hours after its entry, not a moment before; in a test the bars
+// alone count.
+TEST_F(EntryTest, ALiveTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  g->BarPeriod = 60;
+  g->WeekendMode = 0;
+  g->CurrentBar = 6;
+  const double second = 1.0 / 86400;
+  const double entry = kMonday + 5 * kHour + second;
+  auto lifeTimeTrade = [&] {
+    TradeRecord* t = trade("EUR/USD", "", kTradeOpen, 0, 77);
+    t->EntryTime = entry;
+    t->EntryBar = 5;
+    t->ExitBars = 2;
+    return t;
+  };
+  TradeRecord* simulated = lifeTimeTrade();
+  EXPECT_EQ(checkExitTime(simulated, entry + 2 * kHour + second, 0), 0);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  useExecution(liveExecution());
+  TradeRecord* t = lifeTimeTrade();
+  EXPECT_EQ(checkExitTime(t, entry + 2 * kHour - second, 0), 0);
+  EXPECT_TRUE(broker.calls.empty());
+  EXPECT_EQ(checkExitTime(t, entry + 2 * kHour + second, 0), 1);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "trade 77"), 1);
+  setBrokerHost(nullptr);
 }
 
 }  // namespace
