@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
@@ -104,6 +105,37 @@ inline double valueAt(TradeRecord* t, double price, double time) {
   return t->Profit;
 }
 
+// The lots of the trade in the broker's units (as the order calls count
+// them).
+int brokerUnits(const TradeRecord* t, int lots) {
+  const AssetRecord* a = tradeAsset(t);
+  if (t->ContractKind != 0 || !a || !(a->LotAmount > 1)) return lots;
+  return static_cast<int>(lots * a->LotAmount);
+}
+
+// The broker closed the trade with fewer lots (closed) than it holds: the
+// broker split it and closed one part. Where the broker names the rest's
+// identifier, the trade follows it, the closed part is booked "Closed", and
+// the rest is polled at once; that answer is returned. Where it names none,
+// the closed part is booked and the rest reported as a possibly orphaned
+// trade with its units; the broker's answer (closed) stands, so the trade
+// handler closes what is left. A broker that splits no trades changes
+// nothing.
+int followSplitTrade(TradeRecord* t, int answer) {
+  AssetRecord* a = tradeAsset(t);
+  const int rest = static_cast<int>(brokerHost().command(a, kBrokerRestOfTrade, t->Id));
+  if (rest == 0) return answer;
+  const int oldId = t->Id;
+  if (rest > 0) {
+    t->Id = rest;
+    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
+  }
+  tradeParts().closeOutsidePart(t, -answer);
+  if (rest > 0) return updateTradeFromBroker(t);
+  reportOrphanedRest(t, t->Lots, oldId);
+  return answer;
+}
+
 }  // namespace
 
 double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
@@ -180,6 +212,8 @@ int updateTradeFromBroker(TradeRecord* t) {
     if (profit != 0 && !(g->BrokerPatch & kPatchProfit))
       t->Profit = static_cast<float>(profit - tradeCommission(t));
   }
+  if (r < 0 && -r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa))
+    return followSplitTrade(t, r);
   if (r <= t->LotsAtEntry && r > t->Lots) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
@@ -192,6 +226,13 @@ int updateTradeFromBroker(TradeRecord* t) {
     tradeParts().closeOutsidePart(t, t->Lots - r);
   }
   return r;
+}
+
+void reportOrphanedRest(const TradeRecord* t, int lots, int id) {
+  const AssetRecord* a = tradeAsset(t);
+  char text[48];
+  std::snprintf(text, sizeof text, "rest of ID %d", id);
+  reportOrphanedTrade(brokerUnits(t, lots), a ? a->OrderSymbol : "", text);
 }
 
 void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }
