@@ -208,7 +208,7 @@ TEST_F(TerminalProgramTest, ARestThatTheTerminalDoesNotNameIsReportedAsPossiblyO
   EXPECT_EQ(status, 0) << output_;
   EXPECT_TRUE(shows("!closed")) << output_;
   EXPECT_TRUE(shows("] Closed % 1@")) << output_;
-  EXPECT_TRUE(shows("Warning 070 - possibly orphaned trade\n1000 EURUSD rest of ID 1001")) << output_;
+  EXPECT_TRUE(shows("Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001")) << output_;
   EXPECT_FALSE(shows("can't close")) << output_;
   EXPECT_EQ(longTradeEnds(), (std::vector<std::string>{"Closed", "Closed"})) << file("Log/demotrades.csv");
   EXPECT_EQ(terminal.stop(), 0);
