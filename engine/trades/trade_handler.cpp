@@ -511,19 +511,23 @@ int checkTradeExits(TradeRecord* t, double close, double open, double high, doub
 namespace {
 
 constexpr int kMostPeriodsCounted = 100000;
+constexpr double kGridTolerance = 0.001 / platform::kSecondsPerDay;  // bar times carry half a millisecond
 
-// Whether a live trade has lived `bars` bars of time: bar periods from its
-// entry time up to time in which the market was open. Bars that the program
-// didn't see (it was down, or a bar came late and stood for two) count; a
-// closed market, over which one live bar stands, doesn't.
+// Whether a live trade has lived `bars` bars of time: bar periods, on the
+// grid of the live bars, from the close of the bar at which it was entered
+// up to time, in which the market was open. Bars that the program didn't
+// see (it was down, or a bar came late and stood for two) count; a closed
+// market, over which one live bar stands, doesn't.
 bool livedBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
   const double period = g->BarPeriod / kMinutesPerDay;
   if (!isTradeRun() || !(period > 0) || !(t->EntryTime > 0)) return false;
-  if (time - t->EntryTime < bars * period) return false;
+  if (time - t->EntryTime < (bars - 1) * period) return false;
+  const double shift = applyBarOffset(t->EntryTime) - t->EntryTime;
+  const double entered = std::floor((t->EntryTime - shift) / period + kGridTolerance / period) * period + shift;
   int lived = 0;
   for (int k = 1; k <= kMostPeriodsCounted && lived < bars; ++k) {
-    const double end = t->EntryTime + k * period;
-    if (end > time) break;
+    const double end = entered + k * period;
+    if (end > time + kGridTolerance) break;
     if (!isMarketClosed(end, 0, a, kEntryMarket)) ++lived;
   }
   return lived >= bars;

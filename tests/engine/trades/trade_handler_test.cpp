@@ -324,8 +324,8 @@ TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) 
 // LifeTime in live trading counts the bars of time since the entry: a trade
 // entered a second after the close of bar 5 with an exit time of 2 hourly
 // bars, of which the program saw one (bar 6 came late and stood for two),
-// is due two hours after its entry, not a moment before; in a test the bars
-// alone count.
+// is due at the close of the second hour after bar 5, not a moment before;
+// in a test the bars alone count.
 TEST_F(EntryTest, ALiveTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
   engine_test::RecordingBroker broker;
   setBrokerHost(&broker);
@@ -342,13 +342,14 @@ TEST_F(EntryTest, ALiveTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
     return t;
   };
   TradeRecord* simulated = lifeTimeTrade();
-  EXPECT_EQ(checkExitTime(simulated, entry + 2 * kHour + second, 0), 0);
+  const double due = kMonday + 7 * kHour;
+  EXPECT_EQ(checkExitTime(simulated, due + second, 0), 0);
   g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
   useExecution(liveExecution());
   TradeRecord* t = lifeTimeTrade();
-  EXPECT_EQ(checkExitTime(t, entry + 2 * kHour - second, 0), 0);
+  EXPECT_EQ(checkExitTime(t, due - second, 0), 0);
   EXPECT_TRUE(broker.calls.empty());
-  EXPECT_EQ(checkExitTime(t, entry + 2 * kHour + second, 0), 1);
+  EXPECT_EQ(checkExitTime(t, due + second, 0), 1);
   EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "trade 77"), 1);
   setBrokerHost(nullptr);
 }

@@ -239,12 +239,12 @@ TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
 // resumes the trade, and LifeTime (2 bars of a minute) closes it two minutes
 // after its entry, as it would have without the restart. The first run
 // ends at its live bar `quitBar` (the entry is at its first); the restarted
-// one, with lateMs, is held that long in its first live bar, so that the
-// next bar comes late and stands for two (a slow machine).
+// one, with lateMs, is held that long in its lookback (a slow start on a
+// loaded machine), so that its first live bar comes late and stands for two.
 std::string lifeTimeScript(bool restarted, int quitBar = 1, int lateMs = 0) {
-  const std::string late = lateMs > 0 ? "  if(Bars == 1) wait(" + std::to_string(lateMs) + ");\n" : "";
+  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
   return std::string(
-             "int Bars = 0;\n"
+             "int Bars = 0, Looked = 0;\n"
              "function run()\n"
              "{\n"
              "  BarPeriod = 1;\n"
@@ -252,9 +252,10 @@ std::string lifeTimeScript(bool restarted, int quitBar = 1, int lateMs = 0) {
              "  WeekendMode = 0;\n"
              "  StatusSaveMode = 1;\n"
              "  LifeTime = 2;\n"
+             "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
              "  if(RunState & RUN_LOOK_BACK) return;\n"
              "  Bars = Bars + 1;\n") +
-         (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n" + late
+         (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
                     : "  if(Bars == 1) enterLong(3);\n"
                       "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
          "}\n";
@@ -289,9 +290,9 @@ TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { res
 // A bar later: the history holds the bar after the entry too.
 TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
-// Resumed, and then a bar comes late: the bars of time since the entry
-// count, not the bars the program saw.
-TEST_F(LastovaTradingTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 75000); }
+// Resumed by a slow start whose first live bar comes late: the bars of time
+// since the entry count, not the bars the program saw.
+TEST_F(LastovaTradingTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most

@@ -222,8 +222,8 @@ TEST_F(TerminalProgramTest, ARestThatTheTerminalDoesNotNameIsReportedAsPossiblyO
 // minute) closes it two minutes after its entry, as it would have without
 // the restart: not at its start, nor a bar later. The first run ends at its
 // live bar `quitBar` (the entry is at its first); the restarted one, with
-// lateMs, is held that long in its first live bar, so that the next bar
-// comes late and stands for two. With splitWhileDown the terminal closes
+// lateMs, is held that long in its lookback (a slow start), so that its
+// first live bar comes late and stands for two. With splitWhileDown the terminal closes
 // 1000 of the 2000 units while the program is down, the rest moved to ticket
 // 1002: the restarted program follows the rest, books the lot closed
 // outside, and LifeTime closes the other at 1002.
@@ -235,10 +235,10 @@ void TerminalProgramTest::restartAndExpire(int quitBar, int lateMs, bool splitWh
   if (splitWhileDown) options.insert(options.end(), {"--outside-split", "1000", "--outside-after-logouts", "1"});
   mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", options);
   ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
-  const std::string late = lateMs > 0 ? "  if(Bars == 1) wait(" + std::to_string(lateMs) + ");\n" : "";
+  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
   auto script = [quitBar, &late](bool restarted) {
     return std::string(
-               "int Bars = 0;\n"
+               "int Bars = 0, Looked = 0;\n"
                "function run()\n"
                "{\n"
                "  BarPeriod = 1;\n"
@@ -246,9 +246,10 @@ void TerminalProgramTest::restartAndExpire(int quitBar, int lateMs, bool splitWh
                "  WeekendMode = 0;\n"
                "  StatusSaveMode = 1;\n"
                "  LifeTime = 2;\n"
+               "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
                "  if(RunState & RUN_LOOK_BACK) return;\n"
                "  Bars = Bars + 1;\n") +
-           (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n" + late
+           (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
                       : "  if(Bars == 1) enterLong(2);\n"
                         "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
            "}\n";
@@ -285,9 +286,9 @@ TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { re
 // A bar later: the history holds the bar after the entry too.
 TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
 
-// Resumed, and then a bar comes late (a slow machine): the bars of time since
-// the entry count, not the bars the program saw.
-TEST_F(TerminalProgramTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 75000); }
+// Resumed by a slow start whose first live bar comes late: the bars of time
+// since the entry count, not the bars the program saw.
+TEST_F(TerminalProgramTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
 
 // A ticket split at the terminal while the program was down is followed to
 // its rest when the trade is resumed.
