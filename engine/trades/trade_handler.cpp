@@ -513,24 +513,27 @@ namespace {
 constexpr int kMostPeriodsCounted = 100000;
 constexpr double kGridTolerance = 0.001 / platform::kSecondsPerDay;  // bar times carry half a millisecond
 
-// Whether a live trade has lived `bars` bars of time: bar periods, on the
-// grid of the live bars, from the close of the bar at which it was entered
-// up to time, in which the market was open. Bars that the program didn't
-// see (it was down, or a bar came late and stood for two) count; a closed
-// market, over which one live bar stands, doesn't.
-bool livedBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
+// Whether a live trade has reached its exit time of `bars` bars in bars of
+// time: the bar in progress counts as in the bar loop, so the bar ends on
+// the grid of the live bars, from the close of the bar at which it was
+// entered up to time, at which the market was open, must number bars - 1.
+// Bars that the program didn't see (it was down, or a bar came late and
+// stood for two) count; a closed market, over which one live bar stands,
+// doesn't.
+bool reachedInBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
   const double period = g->BarPeriod / kMinutesPerDay;
   if (!isTradeRun() || !(period > 0) || !(t->EntryTime > 0)) return false;
-  if (time - t->EntryTime < (bars - 1) * period) return false;
+  const int ends = bars - 1;
+  if (time - t->EntryTime < (ends - 1) * period) return false;
   const double shift = applyBarOffset(t->EntryTime) - t->EntryTime;
   const double entered = std::floor((t->EntryTime - shift) / period + kGridTolerance / period) * period + shift;
-  int lived = 0;
-  for (int k = 1; k <= kMostPeriodsCounted && lived < bars; ++k) {
+  int passed = 0;
+  for (int k = 1; k <= kMostPeriodsCounted && passed < ends; ++k) {
     const double end = entered + k * period;
     if (end > time + kGridTolerance) break;
-    if (!isMarketClosed(end, 0, a, kEntryMarket)) ++lived;
+    if (!isMarketClosed(end, 0, a, kEntryMarket)) ++passed;
   }
-  return lived >= bars;
+  return passed >= ends;
 }
 
 }  // namespace
@@ -538,7 +541,7 @@ bool livedBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, in
 int checkExitTime(TradeRecord* t, double time, int closedFlag) {
   const AssetRecord* a = tradeAsset(t);
   if (!a || t->ExitBars <= 0) return 0;
-  if (t->EntryBar + t->ExitBars > g->CurrentBar && !livedBarsOfTime(t, a, time, t->ExitBars)) return 0;
+  if (t->EntryBar + t->ExitBars > g->CurrentBar && !reachedInBarsOfTime(t, a, time, t->ExitBars)) return 0;
   if (isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
   diag(" exit time");
   closeTrade(t, barPrice(a->OpenArray, a), time, closedFlag, kTradeTime, 0);

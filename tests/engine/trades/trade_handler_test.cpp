@@ -322,10 +322,10 @@ TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) 
 }
 
 // LifeTime in live trading counts the bars of time since the entry: a trade
-// entered a second after the close of bar 5 with an exit time of 2 hourly
-// bars, of which the program saw one (bar 6 came late and stood for two),
-// is due at the close of the second hour after bar 5, not a moment before;
-// in a test the bars alone count.
+// entered a second after the close of bar 5 with LifeTime 2 (an exit time of
+// 3 bars, the bar in progress counted), of which the program saw one (bar 6
+// came late and stood for two hours), is due at the close of the second hour
+// after bar 5, not a moment before; in a test the bars alone count.
 TEST_F(EntryTest, ALiveTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
   engine_test::RecordingBroker broker;
   setBrokerHost(&broker);
@@ -338,7 +338,7 @@ TEST_F(EntryTest, ALiveTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
     TradeRecord* t = trade("EUR/USD", "", kTradeOpen, 0, 77);
     t->EntryTime = entry;
     t->EntryBar = 5;
-    t->ExitBars = 2;
+    t->ExitBars = 3;
     return t;
   };
   TradeRecord* simulated = lifeTimeTrade();
