@@ -9,6 +9,7 @@
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
+#include "engine/broker/plugin_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
@@ -103,14 +104,6 @@ inline double valueAt(TradeRecord* t, double price, double time) {
   const double size = static_cast<double>(t->Lots) * t->Units;
   t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
   return t->Profit;
-}
-
-// The lots of the trade in the broker's units (as the order calls count
-// them).
-int brokerUnits(const TradeRecord* t, int lots) {
-  const AssetRecord* a = tradeAsset(t);
-  if (t->ContractKind != 0 || !a || !(a->LotAmount > 1)) return lots;
-  return static_cast<int>(lots * a->LotAmount);
 }
 
 // The broker closed the trade with fewer lots (closed) than it holds: the
@@ -232,7 +225,7 @@ void reportOrphanedRest(const TradeRecord* t, int lots, int id) {
   const AssetRecord* a = tradeAsset(t);
   char text[48];
   std::snprintf(text, sizeof text, "rest of ID %d", id);
-  reportOrphanedTrade(brokerUnits(t, lots), a ? a->OrderSymbol : "", text);
+  reportOrphanedTrade(unitsFromLots(t, lots), a ? a->OrderSymbol : "", text);
 }
 
 void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }
