@@ -131,6 +131,12 @@ class BrokerHost {
 // Broker commands the engine sends.
 constexpr int kBrokerComboLegs = 137;    // number of legs of the next combo order
 constexpr int kBrokerCancelOrder = 301;  // cancel the unfilled rest of an order (its identifier)
+// The identifier under which the broker holds the rest of a trade (argument:
+// its identifier) that it closed with fewer lots than the trade held: a
+// terminal that closes part of a position moves the rest to a new ticket.
+// The rest's identifier; -1 when the broker splits trades but names no rest;
+// 0 (the answer to an unknown code) when the broker splits no trades.
+constexpr int kBrokerRestOfTrade = 302;
 
 // Puts the host in the service record (null: not installed). Not owned.
 void setBrokerHost(BrokerHost* host);

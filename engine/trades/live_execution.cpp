@@ -116,6 +116,15 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
   return true;
 }
 
+// Polls the trade before its exit order: true when the broker closed it
+// (not in NFA mode, where the broker keeps positions, not trades); the trade
+// is then marked closed at the broker.
+bool closedAtBroker(TradeRecord* t) {
+  if (updateTradeFromBroker(t) >= 0 || testFlag(static_cast<int>(kModeNfa))) return false;
+  t->Flags |= kTradeBrokerClosed;
+  return true;
+}
+
 // The exit order. False when it was not closed (the trade function keeps the
 // order pending, or the broker refused); *lots becomes the lots the broker
 // closed, *price the fill.
@@ -132,8 +141,9 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     restoreComponent();
   } else {
     // What the broker holds is what can be closed: a part closed outside
-    // the program was booked by the update.
-    updateTradeFromBroker(t);
+    // the program was booked by the update. A trade that the broker closed
+    // gets no order; the trade handler books it closed.
+    if (closedAtBroker(t)) return false;
     *lots = std::min(*lots, t->Lots);
     const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
     id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);

@@ -86,7 +86,10 @@ int checkTradeExits(TradeRecord* trade, double close, double open, double high, 
 void retryFailedLiveExit(TradeRecord* trade, double time);
 
 // 1 when the trade's exit time in bars is reached (market open): closed at
-// the bar's open as "Expired" (kTradeTime).
+// the bar's open as "Expired" (kTradeTime). A trade resumed in live trading
+// counts the bars of time since its entry too, so that bars the program
+// missed (it was down, or its first live bar came late) don't lengthen its
+// life.
 int checkExitTime(TradeRecord* trade, double time, int closedFlag);
 
 // Assets with a new tick: pending trades whose entry time has come open at

@@ -111,6 +111,24 @@ int askBroker(TradeRecord* t) {
   return r;
 }
 
+// A trade that the broker reports closed with fewer lots than it holds was
+// split by the broker while the program was down (a terminal's close of part
+// of a position). Where the broker names the rest's identifier, the trade
+// takes it and the broker's answer for it is returned: the trade resumes, and
+// its first valuation books the part closed. Otherwise the rest is reported
+// as possibly orphaned and the answer stands.
+int followSplitRest(TradeRecord* t, int answer) {
+  if (answer >= 0 || -answer >= t->Lots || (t->Flags & kTradeGtc)) return answer;
+  const int rest = static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, t->Id));
+  if (rest == 0) return answer;
+  if (rest < 0) {
+    reportOrphanedRest(t, t->Lots + answer, t->Id);
+    return answer;
+  }
+  t->Id = rest;
+  return askBroker(t);
+}
+
 bool checkedWithBroker(const TradeRecord* t) {
   if (!isTradeRun() || tradeIsPhantom(t) || (g->ModeFlags & kModeNfa)) return false;
   const WindowPort* w = windowPort();
@@ -163,7 +181,7 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
     if (!t->Tmf) printMessage(kPrintStatus, " (%s suspended)", tmfName.c_str());
   }
   if (checkedWithBroker(t)) {
-    const int r = askBroker(t);
+    const int r = followSplitRest(t, askBroker(t));
     if (r < 0) {
       a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;
       t->Flags = kTradeClosed;

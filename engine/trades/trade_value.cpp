@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
+#include "engine/broker/plugin_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
@@ -102,6 +104,29 @@ inline double valueAt(TradeRecord* t, double price, double time) {
   const double size = static_cast<double>(t->Lots) * t->Units;
   t->Profit = static_cast<float>((size * v + t->Roll - tradeCommission(t)) * g->FitWeight);
   return t->Profit;
+}
+
+// The broker closed the trade with fewer lots (closed) than it holds: the
+// broker split it and closed one part. Where the broker names the rest's
+// identifier, the trade follows it, the closed part is booked "Closed", and
+// the rest is polled at once; that answer is returned. Where it names none,
+// the closed part is booked and the rest reported as a possibly orphaned
+// trade with its units; the broker's answer (closed) stands, so the trade
+// handler closes what is left. A broker that splits no trades changes
+// nothing.
+int followSplitTrade(TradeRecord* t, int answer) {
+  AssetRecord* a = tradeAsset(t);
+  const int rest = static_cast<int>(brokerHost().command(a, kBrokerRestOfTrade, t->Id));
+  if (rest == 0) return answer;
+  const int oldId = t->Id;
+  if (rest > 0) {
+    t->Id = rest;
+    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
+  }
+  tradeParts().closeOutsidePart(t, -answer);
+  if (rest > 0) return updateTradeFromBroker(t);
+  reportOrphanedRest(t, t->Lots, oldId);
+  return answer;
 }
 
 }  // namespace
@@ -204,6 +229,8 @@ int updateTradeFromBroker(TradeRecord* t) {
   const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
   if (!answerIsOfTheTrade(t)) return r;
   if (r != 0) takeBrokerFigures(t, open, close, roll, profit);
+  if (r < 0 && -r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa))
+    return followSplitTrade(t, r);
   if (isLateFill(t, r)) {
     printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
     t->Lots = r;
@@ -216,6 +243,13 @@ int updateTradeFromBroker(TradeRecord* t) {
     tradeParts().closeOutsidePart(t, t->Lots - r);
   }
   return r;
+}
+
+void reportOrphanedRest(const TradeRecord* t, int lots, int id) {
+  const AssetRecord* a = tradeAsset(t);
+  char text[48];
+  std::snprintf(text, sizeof text, "rest of ID %d", id);
+  reportOrphanedTrade(unitsFromLots(t, lots), a ? a->OrderSymbol : "", text);
 }
 
 void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }

@@ -112,11 +112,19 @@ inline double roundedRollDays(double days) {
 // the trade was closed). Fewer lots at the broker than the trade's (no
 // good-till-cancelled order still filling, and not in NFA mode) were closed
 // outside the program: that part is booked as closed (closeOutsidePart) and
-// the trade keeps the lots the broker holds. In NFA mode, once a part was
-// closed, the answer is its exit order's and nothing of it is taken.
+// the trade keeps the lots the broker holds. So is a trade that the broker
+// reports closed with fewer lots than it holds (the broker split it), which
+// then follows the rest's identifier where the broker names it
+// (kBrokerRestOfTrade), else reports the rest as possibly orphaned. In NFA
+// mode, once a part was closed, the answer is its exit order's and nothing
+// of it is taken.
 // Returns the broker's answer: open lots, < 0 closed at the broker, 0
 // unknown.
 int updateTradeFromBroker(TradeRecord* trade);
+// "Warning 070 - possibly orphaned trade" for lots of the trade that the
+// broker split off its identifier id and can't name: their units, the order
+// symbol and "rest of ID <id>".
+void reportOrphanedRest(const TradeRecord* trade, int lots, int id);
 // The current price of a non-option trade; a price of 0 or below is reported
 // ("Error 015") and stored all the same. Detrended trades of a simulation
 // lose the asset's trend over their bars.

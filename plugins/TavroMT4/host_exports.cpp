@@ -9,6 +9,9 @@
 // longer counts this host in; and it hands on the terminal's time even while
 // that stands still, so that the host sees the stalled time. The next login
 // takes up a terminal that started again and subscribes its assets anew.
+// A terminal closes part of a ticket by moving the rest to a new ticket; a
+// query of the old one answers the closed volume, and the engine asks for
+// the rest's ticket (broker command 302), which the advisor names.
 #include <strings.h>
 
 #include <algorithm>
@@ -32,6 +35,7 @@ constexpr int kMessageSize = 4096;
 constexpr int kSubscribeWaitMs = 4000;
 constexpr double kHalfSecondDays = 0.5 / 86400.0;
 constexpr int kNoConfirmation = -2;  // BrokerBuy: the order may be open, unconfirmed
+constexpr int kRestOfTicket = 302;   // the ticket of the rest of a ticket closed in part
 
 bool loggedIn = false;  // this instance counted itself into the mapped block
 int32_t lastHeartbeat = 0;
@@ -400,6 +404,12 @@ MT4_EXPORT double BrokerCommand(int code, intptr_t value) {
       if (load(b->setOnce) >= 1) return 0;
       store(b->setOnce, static_cast<int32_t>(value));
       return static_cast<double>(value);
+    }
+    case kRestOfTicket: {
+      // The terminal closes part of a ticket by moving the rest to a new
+      // one: its advisor names that ticket, 0 when it knows of none.
+      const double rest = forwardCommand(code, value);
+      return rest > 0 ? rest : -1;
     }
     case 180:
       return runCommand(kCodeText, reinterpret_cast<const char*>(value), nullptr, 0) == Exchange::kAnswered ? 1

@@ -105,5 +105,49 @@ TEST_F(ExecutionDeathTest, NoSideChosenEndsTheProgramNamingIt) {
   EXPECT_EQ(&execution(), &simulatedExecution()) << "the test's own side is untouched";
 }
 
+// Asked before the exit order, the broker reports the trade closed (another
+// tool, a margin call): no order goes out, and the trade is marked closed at
+// the broker for the trade handler to book. Not in NFA mode, where the
+// broker keeps positions, not trades.
+TEST_F(ExecutionTest, ATradeThatTheBrokerClosedGetsNoExitOrder) {
+  class ClosingBroker : public engine_test::RecordingBroker {
+   public:
+    int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
+      RecordingBroker::trade(t, open, close, roll, profit);
+      return answer;
+    }
+    int answer = 0;
+  } broker;
+  setBrokerHost(&broker);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  const struct {
+    const char* name;
+    int answer;
+    uint32_t modeFlags;
+    bool sent;
+  } cases[] = {
+      {"open at the broker", 2, 0, true},
+      {"closed at the broker", -2, 0, false},
+      {"closed at the broker, NFA mode", -2, kModeNfa, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    broker.calls.clear();
+    broker.answer = c.answer;
+    g->ModeFlags = c.modeFlags;
+    TradeRecord* t = trade("EUR/USD", "", kTradeOpen, 0, 7);
+    t->Lots = 2;
+    int lots = 2;
+    double price = 1.1;
+    liveExecution().fillExit(t, kTradeScriptExit, &lots, &price, 0, true);
+    const bool sold = std::find(broker.calls.begin(), broker.calls.end(), "sell 7 2 0") != broker.calls.end();
+    EXPECT_EQ(sold, c.sent);
+    EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, !c.sent);
+    EXPECT_EQ(broker.calls.front(), "trade 7");
+  }
+  g->ModeFlags = 0;
+  setBrokerHost(nullptr);
+}
+
 }  // namespace
 }  // namespace engine

@@ -10,11 +10,13 @@
 // price), and excursions reached before the bar (none, one or both reached
 // again, a NaN). Also: the mark right after the pass takes the pass's values only
 // while nothing ran in between (a `tick` that changes the spread).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/run/run_session.h"
 #include "engine/trades/trade_entry.h"
@@ -22,6 +24,8 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_value.h"
+#include "engine/trades/execution.h"
+#include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
 namespace engine {
@@ -315,6 +319,44 @@ TEST_F(ShortRoadTest, ATradeThatGoesTheWholeWayOpensTheQuestionsOfTheRoadAgain) 
   }
   EXPECT_EQ(outcomes[0].record, outcomes[1].record);
   EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
+}
+
+// LifeTime of a trade resumed in live trading counts the bars of time since
+// its entry: entered a second after the close of bar 5 with LifeTime 2 (an
+// exit time of 3 bars, the bar in progress counted), of which the restarted
+// program saw one (its first live bar, 6, came late and stood for two
+// hours), it is due at the close of the second hour after bar 5, not a
+// moment before. In a test, and for a trade entered in the session, the bars
+// alone count.
+TEST_F(EntryTest, AResumedTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  g->BarPeriod = 60;
+  g->WeekendMode = 0;
+  g->CurrentBar = 6;
+  g->StartBar = 6;  // the first live bar
+  const double second = 1.0 / 86400;
+  const double due = kMonday + 7 * kHour;
+  auto lifeTimeTrade = [&](int id) {
+    TradeRecord* t = trade("EUR/USD", "", kTradeOpen, 0, id);
+    t->EntryTime = kMonday + 5 * kHour + second;
+    t->EntryBar = 5;
+    t->ExitBars = 3;
+    return t;
+  };
+  TradeRecord* simulated = lifeTimeTrade(76);
+  EXPECT_EQ(checkExitTime(simulated, due + second, 0), 0);
+  g->RunState = (g->RunState & ~kRunTest) | kRunTrade;
+  useExecution(liveExecution());
+  TradeRecord* t = lifeTimeTrade(77);
+  EXPECT_EQ(checkExitTime(t, due - second, 0), 0);
+  EXPECT_TRUE(broker.calls.empty());
+  EXPECT_EQ(checkExitTime(t, due + second, 0), 1);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "trade 77"), 1);
+  g->StartBar = 5;  // entered in the session: its bars alone count
+  TradeRecord* session = lifeTimeTrade(78);
+  EXPECT_EQ(checkExitTime(session, due + second, 0), 0);
+  setBrokerHost(nullptr);
 }
 
 }  // namespace

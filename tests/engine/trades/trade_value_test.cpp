@@ -421,6 +421,53 @@ TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
   EXPECT_EQ(eur->ClosedExternally, 3);
 }
 
+// A broker that closed a trade of 5 lots under its identifier 77 with 3:
+// it split the trade. One that names the rest (88, holding 2 lots) sees the
+// trade follow it, the 3 lots booked "Closed"; one that knows of splits but
+// names no rest (-1) sees the 3 lots booked and the other 2 (2000 units)
+// reported as possibly orphaned, the trade then closed at the broker; one
+// that splits no trades (0, the answer to an unknown command) sees the whole
+// trade closed at the broker, as before.
+class SplittingBroker : public PolledBroker {
+ public:
+  int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
+    answerLots = t->Id == 77 ? -3 : 2;
+    return PolledBroker::trade(t, open, close, roll, profit);
+  }
+  double command(AssetRecord* a, int code, intptr_t argument) override {
+    RecordingBroker::command(a, code, argument);
+    return code == kBrokerRestOfTrade && argument == 77 ? rest : 0;
+  }
+  int rest = 0;
+};
+
+TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitFollowsTheRestOrNamesItOrphaned) {
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  std::strcpy(eur->OrderSymbol, "EURUSD");
+  struct Case {
+    int rest;
+    int id, lots;
+    bool closedAtBroker;
+    int externally;
+  };
+  for (const Case c : {Case{88, 88, 2, false, 3}, Case{-1, 77, 2, true, 6}, Case{0, 77, 5, true, 6}}) {
+    splitting.rest = c.rest;
+    TradeRecord* t = liveTrade(0, 5);
+    updateTradeValue(t, 1.1050, kValueNormal, 0);
+    EXPECT_EQ(t->Id, c.id) << c.rest;
+    EXPECT_EQ(t->Lots, c.lots) << c.rest;
+    EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, c.closedAtBroker) << c.rest;
+    EXPECT_EQ(eur->ClosedExternally, c.externally) << c.rest;
+    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "command EUR/USD 302 77"), 1) << c.rest;
+    splitting.calls.clear();
+  }
+  EXPECT_TRUE(printedPart("[EUR/USD::L0088] Closed % 3@"));
+  EXPECT_TRUE(printedPart("Warning 070 - possibly orphaned trade\n2000 EURUSD rest of ID 77"));
+  EXPECT_FALSE(printedPart("Warning 070 - possibly orphaned trade\n5000"));
+  setBrokerHost(&broker);
+}
+
 TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {
   TradeRecord* t = liveTrade(kTradePhantom, 1);
   updateTradeValue(t, 1.1050, kValueNormal, 0);

@@ -115,7 +115,7 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
   }
 
   // A trade left by one run and resumed by the next (below).
-  void restartAndExpire(int quitBar);
+  void restartAndExpire(int quitBar, int lateMs = 0);
 
   nettest::LocalServer server;
   std::string cert_, key_;
@@ -263,10 +263,13 @@ TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade, and LifeTime (2 bars of a minute) closes it two minutes
 // after its entry, as it would have without the restart. The first run
-// ends at its live bar `quitBar` (the entry is at its first).
-std::string lifeTimeScript(bool restarted, int quitBar = 1) {
+// ends at its live bar `quitBar` (the entry is at its first); the restarted
+// one, with lateMs, is held that long in its lookback (a slow start on a
+// loaded machine), so that its first live bar comes late and stands for two.
+std::string lifeTimeScript(bool restarted, int quitBar = 1, int lateMs = 0) {
+  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
   return std::string(
-             "int Bars = 0;\n"
+             "int Bars = 0, Looked = 0;\n"
              "function run()\n"
              "{\n"
              "  BarPeriod = 1;\n"
@@ -274,9 +277,10 @@ std::string lifeTimeScript(bool restarted, int quitBar = 1) {
              "  WeekendMode = 0;\n"
              "  StatusSaveMode = 1;\n"
              "  LifeTime = 2;\n"
+             "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
              "  if(RunState & RUN_LOOK_BACK) return;\n"
              "  Bars = Bars + 1;\n") +
-         (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+         (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
                     : "  if(Bars == 1) enterLong(3);\n"
                       "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
          "}\n";
@@ -284,7 +288,7 @@ std::string lifeTimeScript(bool restarted, int quitBar = 1) {
 
 // The restart ends the trade two minutes after its entry: not at its start,
 // nor a bar later.
-void LastovaTradingTest::restartAndExpire(int quitBar) {
+void LastovaTradingTest::restartAndExpire(int quitBar, int lateMs) {
   startExchange({"--max-seconds", "600"});
   writeScript("LastovaLive", lifeTimeScript(false, quitBar));
   ASSERT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
@@ -292,7 +296,7 @@ void LastovaTradingTest::restartAndExpire(int quitBar) {
   const int entered = clockSecondsOfLine(first, "] Long 3@");
   ASSERT_GE(entered, 0) << first;
   ASSERT_EQ(count("] Expired"), 0u) << first;
-  writeScript("LastovaLive", lifeTimeScript(true));
+  writeScript("LastovaLive", lifeTimeScript(true, 1, lateMs));
   EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 500"), 0) << output_;
   EXPECT_EQ(count(" - resumed (3 lots)"), 1u) << output_;
   const int expired = clockSecondsOfLine(output_, "] Expired 3@");
@@ -310,6 +314,10 @@ TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { res
 
 // A bar later: the history holds the bar after the entry too.
 TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
+
+// Resumed by a slow start whose first live bar comes late: the bars of time
+// since the entry count, not the bars the program saw.
+TEST_F(LastovaTradingTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most

@@ -179,6 +179,47 @@ TEST_F(TerminalExchangeTest, ClosesGoToTheTerminalAsAVolumeAndASide) {
   EXPECT_EQ(refused, 1) << t.log();
 }
 
+// A terminal closes 1000 units of a ticket outside the host as its own close
+// of part of a position does: the old ticket answers the 1000 closed, and
+// the rest goes on under a new ticket of the same symbol and side, opened at
+// the split, which the terminal names when asked (broker command 302); so
+// it does for a partial close by the host. A terminal that names no rest
+// (its advisor doesn't know the command) leaves the host -1: the ticket was
+// split, and its rest is unknown.
+TEST_F(TerminalExchangeTest, TheRestOfATicketSplitAtTheTerminalIsNamedWhereTheTerminalCan) {
+  for (const bool names : {true, false}) {
+    SCOPED_TRACE(names ? "names the rest" : "names no rest");
+    std::vector<std::string> options = {"--outside-split", "1000"};
+    if (!names) options.push_back("--names-no-rest");
+    stopTerminals();
+    StandIn& t = startTerminal(options);
+    ASSERT_TRUE(login()) << allTexts();
+    for (const bool isShort : {false, true}) {
+      TradeRecord* trade = newTrade(3, isShort);
+      const int id = open(trade);
+      ASSERT_GT(id, 1000) << t.log();
+      EXPECT_EQ(lotsOf(trade), -1) << "1000 units closed under the old ticket";
+      const int rest = static_cast<int>(command(302, id));
+      char line[64];
+      std::snprintf(line, sizeof line, "rest of %i: %i", id, names ? rest : 0);
+      EXPECT_TRUE(t.waitFor(line)) << t.log();
+      if (!names) {
+        EXPECT_EQ(rest, -1);
+        continue;
+      }
+      ASSERT_GT(rest, id);
+      trade->Id = rest;
+      EXPECT_EQ(lotsOf(trade), 2) << "the rest";
+      double price = 0;
+      int filled = 0;
+      const int answered = callBrokerSell(trade, 1, 0, &price, &filled);
+      ASSERT_GT(answered, rest) << t.log();
+      EXPECT_EQ(static_cast<int>(command(302, rest)), answered) << "the host's partial close";
+    }
+    ASSERT_TRUE(login(kBrokerLogout) == false);
+  }
+}
+
 // ---- a terminal that goes away
 
 // The time of a killed terminal stands still and then, when its heartbeat

@@ -36,7 +36,11 @@ class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFo
 
   bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
   // A trade left by one Trade run and resumed by the next (below).
-  void restartAndExpire(int quitBar);
+  void restartAndExpire(int quitBar, int lateMs = 0, bool splitWhileDown = false);
+  // A Trade run of a trade partly closed at the terminal (below); its exit
+  // status.
+  int tradePartlyClosedOutside();
+  std::vector<std::string> longTradeEnds() const;
 };
 
 TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
@@ -112,19 +116,14 @@ TEST_F(TerminalProgramTest, ATradeRunClosesAShortAtTheTerminal) {
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
-// A live Trade run with a long trade of 2 lots (2000 units at the
-// terminal), of which 1000 were closed at the terminal while the program
-// wasn't looking (the trader's other tool), the ticket kept: asked for the
-// trade when LifeTime ends it, the terminal answers 1000 left. The program
-// books the other lot as closed outside and closes the lot that is left,
-// which the terminal takes.
-TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLeft) {
+// A live Trade run with a long trade of 2 lots (2000 units at the terminal),
+// of which the terminal stand-in closes 1000 outside the program when it is
+// first asked for the trade (its options say how); LifeTime 6 bars of 5
+// seconds ends what is left. The run ends when no long trade is open.
+int TerminalProgramTest::tradePartlyClosedOutside() {
   std::ofstream(app_ / "History" / "AssetsFix.csv")
       << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
          "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
-  mt4_test::StandIn terminal((root_ / "standin_part.log").string(), "5551234",
-                             {"--outside-close", "1000", "--lifetime", "240"});
-  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
   writeScript("TerminalPart",
               "int Bars = 0;\n"
               "function run()\n"
@@ -139,18 +138,34 @@ TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLef
               "  if(Bars > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
               "  if(Bars > 20) quit(\"!still open\");\n"
               "}\n");
-  const int status = runTavro("-trade TerminalPart", "timeout 200");
+  return runTavro("-trade TerminalPart", "timeout 200");
+}
+
+// How the long trades of the run's trade list ended, in order.
+std::vector<std::string> TerminalProgramTest::longTradeEnds() const {
+  std::istringstream list(file("Log/demotrades.csv"));
+  std::vector<std::string> ends;
+  for (std::string line; std::getline(list, line);)
+    if (line.find(",Long,EUR/USD,") != std::string::npos) ends.push_back(line.substr(line.rfind(',') + 1));
+  return ends;
+}
+
+// 1000 units closed at the terminal by another tool (or a margin call),
+// the ticket kept: the terminal answers 1000 left. The program books the
+// other lot as closed outside and closes the lot that is left, which the
+// terminal takes.
+TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLeft) {
+  mt4_test::StandIn terminal((root_ / "standin_part.log").string(), "5551234",
+                             {"--outside-close", "1000", "--lifetime", "240"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  const int status = tradePartlyClosedOutside();
   EXPECT_EQ(status, 0) << output_;
   EXPECT_TRUE(shows("!closed")) << output_;
   EXPECT_TRUE(shows("] Closed % 1@")) << output_;
   EXPECT_TRUE(shows("] Expired 1@")) << output_;
   EXPECT_FALSE(shows("can't close")) << output_;
   // The trade list: the lot closed outside, then the lot LifeTime closed.
-  std::istringstream list(file("Log/demotrades.csv"));
-  std::vector<std::string> ends;
-  for (std::string line; std::getline(list, line);)
-    if (line.find(",Long,EUR/USD,") != std::string::npos) ends.push_back(line.substr(line.rfind(',') + 1));
-  EXPECT_EQ(ends, (std::vector<std::string>{"Closed", "Time"})) << file("Log/demotrades.csv");
+  EXPECT_EQ(longTradeEnds(), (std::vector<std::string>{"Closed", "Time"})) << file("Log/demotrades.csv");
   EXPECT_EQ(terminal.stop(), 0);
   EXPECT_TRUE(terminal.has("buy EURUSD 2000 0.00000 0 42380")) << terminal.log();
   EXPECT_TRUE(terminal.has("outside close 1001 1000 rest 1000")) << terminal.log();
@@ -158,20 +173,72 @@ TEST_F(TerminalProgramTest, ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLef
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
+// 1000 units closed at the terminal the way its own close of part of a
+// position does it: ticket 1001 closed with 1000, the other 1000 under
+// ticket 1002, opened at the split. Asked for the rest of 1001, the terminal
+// names 1002: the program books the lot closed outside, follows the rest to
+// 1002 and closes it there when LifeTime ends it.
+TEST_F(TerminalProgramTest, ATicketSplitAtTheTerminalIsFollowedToTheRest) {
+  mt4_test::StandIn terminal((root_ / "standin_split.log").string(), "5551234",
+                             {"--outside-split", "1000", "--lifetime", "240"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  const int status = tradePartlyClosedOutside();
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("!closed")) << output_;
+  EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+  EXPECT_TRUE(shows("] Expired 1@")) << output_;
+  EXPECT_FALSE(shows("can't close")) << output_;
+  EXPECT_FALSE(shows("Warning 070")) << output_;
+  EXPECT_EQ(longTradeEnds(), (std::vector<std::string>{"Closed", "Time"})) << file("Log/demotrades.csv");
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("outside split 1001 1000 rest 1002 1000")) << terminal.log();
+  EXPECT_TRUE(terminal.has("rest of 1001: 1002")) << terminal.log();
+  EXPECT_TRUE(terminal.has("sell 1002 1000")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+}
+
+// The same split at a terminal that names no ticket for the rest: the
+// program books the lot closed outside and names the other 1000 units as a
+// possibly orphaned trade; it sends no close for the closed ticket.
+TEST_F(TerminalProgramTest, ARestThatTheTerminalDoesNotNameIsReportedAsPossiblyOrphaned) {
+  mt4_test::StandIn terminal((root_ / "standin_orphan.log").string(), "5551234",
+                             {"--outside-split", "1000", "--names-no-rest", "--lifetime", "240"});
+  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
+  const int status = tradePartlyClosedOutside();
+  EXPECT_EQ(status, 0) << output_;
+  EXPECT_TRUE(shows("!closed")) << output_;
+  EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+  EXPECT_TRUE(shows("Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001")) << output_;
+  EXPECT_FALSE(shows("can't close")) << output_;
+  EXPECT_EQ(longTradeEnds(), (std::vector<std::string>{"Closed", "Closed"})) << file("Log/demotrades.csv");
+  EXPECT_EQ(terminal.stop(), 0);
+  EXPECT_TRUE(terminal.has("outside split 1001 1000 rest 1002 1000")) << terminal.log();
+  EXPECT_TRUE(terminal.has("rest of 1001: 0")) << terminal.log();
+  EXPECT_EQ(terminal.log().find("sell "), std::string::npos) << terminal.log();
+}
+
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade that the terminal still holds, and LifeTime (2 bars of a
 // minute) closes it two minutes after its entry, as it would have without
 // the restart: not at its start, nor a bar later. The first run ends at its
-// live bar `quitBar` (the entry is at its first).
-void TerminalProgramTest::restartAndExpire(int quitBar) {
+// live bar `quitBar` (the entry is at its first); the restarted one, with
+// lateMs, is held that long in its lookback (a slow start), so that its
+// first live bar comes late and stands for two. With splitWhileDown the terminal closes
+// 1000 of the 2000 units while the program is down, the rest moved to ticket
+// 1002: the restarted program follows the rest, books the lot closed
+// outside, and LifeTime closes the other at 1002.
+void TerminalProgramTest::restartAndExpire(int quitBar, int lateMs, bool splitWhileDown) {
   std::ofstream(app_ / "History" / "AssetsFix.csv")
       << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
          "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
-  mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", {"--lifetime", "600"});
+  std::vector<std::string> options = {"--lifetime", "600"};
+  if (splitWhileDown) options.insert(options.end(), {"--outside-split", "1000", "--outside-after-logouts", "1"});
+  mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", options);
   ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
-  auto script = [quitBar](bool restarted) {
+  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
+  auto script = [quitBar, &late](bool restarted) {
     return std::string(
-               "int Bars = 0;\n"
+               "int Bars = 0, Looked = 0;\n"
                "function run()\n"
                "{\n"
                "  BarPeriod = 1;\n"
@@ -179,9 +246,10 @@ void TerminalProgramTest::restartAndExpire(int quitBar) {
                "  WeekendMode = 0;\n"
                "  StatusSaveMode = 1;\n"
                "  LifeTime = 2;\n"
+               "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
                "  if(RunState & RUN_LOOK_BACK) return;\n"
                "  Bars = Bars + 1;\n") +
-           (restarted ? "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
+           (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
                       : "  if(Bars == 1) enterLong(2);\n"
                         "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
            "}\n";
@@ -195,13 +263,19 @@ void TerminalProgramTest::restartAndExpire(int quitBar) {
   writeScript("TerminalResume", script(true));
   EXPECT_EQ(runTavro("-trade TerminalResume", "timeout 500"), 0) << output_;
   EXPECT_TRUE(shows(" - resumed (2 lots)")) << output_;
-  const int expired = clockSecondsOfLine(output_, "] Expired 2@");
+  const int expired = clockSecondsOfLine(output_, splitWhileDown ? "] Expired 1@" : "] Expired 2@");
   ASSERT_GE(expired, 0) << output_;
   const int lived = (expired - entered + 86400) % 86400;
   EXPECT_GE(lived, 120 - 30) << first << output_;
   EXPECT_LE(lived, 120 + 30) << first << output_;
   EXPECT_EQ(terminal.stop(), 0);
-  EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
+  if (splitWhileDown) {
+    EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+    EXPECT_TRUE(terminal.has("outside split 1001 1000 rest 1002 1000")) << terminal.log();
+    EXPECT_TRUE(terminal.has("sell 1002 1000")) << terminal.log();
+  } else {
+    EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
+  }
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
@@ -211,5 +285,15 @@ TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { re
 
 // A bar later: the history holds the bar after the entry too.
 TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
+
+// Resumed by a slow start whose first live bar comes late: the bars of time
+// since the entry count, not the bars the program saw.
+TEST_F(TerminalProgramTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
+
+// A ticket split at the terminal while the program was down is followed to
+// its rest when the trade is resumed.
+TEST_F(TerminalProgramTest, ATicketSplitWhileTheProgramWasDownIsFollowedToTheRest) {
+  restartAndExpire(1, 0, true);
+}
 
 }  // namespace

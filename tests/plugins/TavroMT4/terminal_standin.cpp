@@ -11,6 +11,8 @@
 // usage: terminal_standin <library> <account> [--real] [--no-init]
 //          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
 //          [--lifetime SECONDS] [--outside-close VOLUME]
+//          [--outside-split VOLUME] [--names-no-rest]
+//          [--outside-after-logouts N]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
 // --extra-bars reports N bars more than a history request asked for. The
@@ -29,6 +31,15 @@
 // it is answered, as the trader's other tool (or a margin call) did while
 // the host wasn't looking: the position keeps its ticket, and the query
 // answers the volume left.
+// --outside-split closes VOLUME of an open order the same way, but as the
+// terminal's own close of part of a position does it: the ticket is closed
+// with VOLUME, and the rest goes on under a new ticket opened at the split.
+// The query of the old ticket answers VOLUME closed. Broker command 302 asks
+// for the ticket of the rest of a ticket: an open one of the same symbol and
+// side, opened when the old one closed (0 when there is none, or always with
+// --names-no-rest, as an advisor that doesn't know the command).
+// --outside-after-logouts N holds the outside close back until the host has
+// logged out N times: it happens while the program is down.
 #include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
@@ -62,7 +73,8 @@ struct Order {
   std::string symbol;
   double lots = 0, open = 0, stop = 0;
   bool closed = false;
-  bool asked = false;  // a trade query came
+  bool outside = false;  // closed in part outside the host
+  double openedAt = 0, closedAt = 0;  // terminal seconds
 };
 
 double monotonicSeconds() {
@@ -84,14 +96,18 @@ void pause(int ms) {
 
 class Terminal {
  public:
-  Terminal(void* library, double clockMinutes, int extraBars, double outsideVolume)
+  Terminal(void* library, double clockMinutes, int extraBars, double outsideVolume, bool outsideSplit,
+           bool namesRest)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
         clockSeconds_(clockMinutes * 60),
         extraBars_(extraBars),
-        outsideVolume_(outsideVolume) {}
+        outsideVolume_(outsideVolume),
+        outsideSplit_(outsideSplit),
+        namesRest_(namesRest) {}
 
   bool bound() const { return command_ && respond_; }
+  void holdOutsideClose(int logouts) { outsideAfterLogouts_ = logouts; }
   double now() const { return realSeconds() + clockSeconds_; }
 
   void reportAccount() {
@@ -159,6 +175,7 @@ class Terminal {
 
   void text_(int code, const char* text) {
     std::printf("text %i %s\n", code, text);
+    if (std::strcmp(text, "Tavro Disconnected!") == 0) ++logouts_;
     answer(code, {});
     if (std::strcmp(text, "standin:mute") == 0) muted_ = true;
     int c = 0, ms = 0;
@@ -196,7 +213,7 @@ class Terminal {
     }
     const double price = v[0] > 0 ? q->second.price : q->second.price - q->second.spread;
     const int id = nextId_++;
-    orders_[id] = Order{symbol, v[0], price, 0, false};
+    orders_[id] = Order{symbol, v[0], price, 0, false, false, now()};
     answer(174, {static_cast<double>(id), price});
   }
 
@@ -209,11 +226,18 @@ class Terminal {
       return;
     }
     Order& k = o->second;
-    if (!k.asked && !k.closed && outsideVolume_ > 0 && outsideVolume_ < std::fabs(k.lots)) {
-      k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - outsideVolume_);
-      std::printf("outside close %i %.0f rest %.0f\n", id, outsideVolume_, std::fabs(k.lots));
+    const bool outsideDue = outsideVolume_ > 0 && logouts_ >= outsideAfterLogouts_ && !k.closed;
+    if (outsideDue && !k.outside && outsideVolume_ < std::fabs(k.lots)) {
+      k.outside = true;
+      if (outsideSplit_) {
+        const int rest = split(id, outsideVolume_);
+        std::printf("outside split %i %.0f rest %i %.0f\n", id, outsideVolume_, rest,
+                    std::fabs(orders_[rest].lots));
+      } else {
+        k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - outsideVolume_);
+        std::printf("outside close %i %.0f rest %.0f\n", id, outsideVolume_, std::fabs(k.lots));
+      }
     }
-    k.asked = true;
     const Quote& q = quotes.at(k.symbol);
     const double close = k.lots > 0 ? q.price - q.spread : q.price;
     const double profit = (close - k.open) * k.lots * q.lotAmount;
@@ -237,16 +261,41 @@ class Terminal {
       answer(176, {0});
       return;
     }
-    const double sign = k.lots < 0 ? -1 : 1;
     int answered = id;
     if (volume < open) {  // the rest goes on under a new ticket
-      answered = nextId_++;
-      orders_[answered] = Order{k.symbol, sign * (open - volume), k.open, k.stop, false, true};
-      std::printf("rest %i %.0f\n", answered, sign * (open - volume));
+      answered = split(id, volume);
+      std::printf("rest %i %.0f\n", answered, orders_[answered].lots);
+    } else {
+      k.closed = true;
+      k.closedAt = now();
     }
+    answer(176, {static_cast<double>(answered)});
+  }
+
+  // Closes volume of an open order and moves the rest to a new ticket opened
+  // now, as the terminal's close of part of a position does; the new ticket.
+  int split(int id, double volume) {
+    Order& k = orders_[id];
+    const double sign = k.lots < 0 ? -1 : 1;
+    const int rest = nextId_++;
+    const double at = now();
+    orders_[rest] = Order{k.symbol, sign * (std::fabs(k.lots) - volume), k.open, k.stop, false, true, at};
     k.lots = sign * volume;
     k.closed = true;
-    answer(176, {static_cast<double>(answered)});
+    k.closedAt = at;
+    return rest;
+  }
+
+  // The ticket of the rest of a ticket closed in part: an open order of the
+  // same symbol and side, opened when that ticket closed; 0 when none.
+  int restOf(int id) const {
+    const auto o = orders_.find(id);
+    if (!namesRest_ || o == orders_.end() || !o->second.closed) return 0;
+    for (const auto& [ticket, k] : orders_)
+      if (!k.closed && k.symbol == o->second.symbol && (k.lots < 0) == (o->second.lots < 0) &&
+          k.openedAt == o->second.closedAt)
+        return ticket;
+    return 0;
   }
 
   void stop(const double* v) {
@@ -266,6 +315,10 @@ class Terminal {
     std::printf(" '%s'\n", text);
     double result = 0;
     if (code == 43) result = 300;
+    if (code == 302) {
+      result = restOf(static_cast<int>(v[1]));
+      std::printf("rest of %.0f: %.0f\n", v[1], result);
+    }
     if (code >= 3000 && code <= 3999)
       for (int i = 1; i <= 8; ++i) result += v[i];
     if (code >= 4000 && code <= 4999) result = static_cast<double>(std::strlen(text));
@@ -277,6 +330,8 @@ class Terminal {
   double clockSeconds_;
   int extraBars_;
   double outsideVolume_;
+  bool outsideSplit_, namesRest_;
+  int outsideAfterLogouts_ = 0, logouts_ = 0;
   bool muted_ = false;
   int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
   int nextId_ = 1001;
@@ -295,6 +350,8 @@ int main(int argc, char** argv) {
   double clockMinutes = 0, lifetime = 60;
   int extraBars = 0;
   double outsideVolume = 0;
+  bool outsideSplit = false, namesRest = true;
+  int outsideAfterLogouts = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--real") demo = false;
@@ -304,6 +361,9 @@ int main(int argc, char** argv) {
     else if (a == "--extra-bars" && i + 1 < argc) extraBars = std::atoi(argv[++i]);
     else if (a == "--lifetime" && i + 1 < argc) lifetime = std::atof(argv[++i]);
     else if (a == "--outside-close" && i + 1 < argc) outsideVolume = std::atof(argv[++i]);
+    else if (a == "--outside-split" && i + 1 < argc) outsideVolume = std::atof(argv[++i]), outsideSplit = true;
+    else if (a == "--names-no-rest") namesRest = false;
+    else if (a == "--outside-after-logouts" && i + 1 < argc) outsideAfterLogouts = std::atoi(argv[++i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -320,7 +380,8 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes, extraBars, outsideVolume);
+  Terminal terminal(library, clockMinutes, extraBars, outsideVolume, outsideSplit, namesRest);
+  terminal.holdOutsideClose(outsideAfterLogouts);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
     std::fprintf(stderr, "terminal exports missing\n");
     return 1;
