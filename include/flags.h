@@ -197,6 +197,7 @@
 #define TRADE_REVERSE                  0x40000000  // exit reason "Reverse"
 #define TRADE2_DETRENDED               0x40  // detrended exit price
 #define TRADE2_HELD                    0x200  // the TMF asked to hold
+#define TRADE2_PART_CLOSED             0x400  // a part was closed: its lots no longer grow by late fills
 #define TRADE2_DROPPED                 0x2000  // dropped without an exit: slot free for reuse
 #define TRADE2_IN_TMF                  0x80000000  // entered while a TMF or `tick` ran
 #define CONTRACT_CALL                  0x1
