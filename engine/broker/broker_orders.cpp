@@ -129,7 +129,13 @@ int lotsFromUnits(const TradeRecord* t, int units) {
   if (units == 0) return 0;
   if (isContract(t)) return units;
   const AssetRecord* a = tradeAsset(t);
-  if (a && a->LotAmount > 1) return units / static_cast<int>(a->LotAmount);
+  if (a && a->LotAmount > 1) {
+    // A negative answer says the trade is closed, whatever its size: a
+    // plug-in that marks a closed trade with -1 unit must not read as
+    // "unknown" once divided by the lot amount.
+    const int lots = units / static_cast<int>(a->LotAmount);
+    return units < 0 && lots == 0 ? -1 : lots;
+  }
   return units;
 }
 

@@ -352,6 +352,7 @@ TEST_F(PluginHostTest, LotsAndBrokerUnits) {
   } cases[] = {
       {1000, 0, 0.5, 500, 1499, 1},  // units truncated, lots by integer division
       {1000, 0, 3, 3000, -2500, -2},
+      {1000, 0, 2, 2000, -1, -1},    // a closed trade's mark stays closed
       {0.1, 0, 7, 7, 7, 7},          // small lot amounts: units are lots
       {1, 0, 4.9, 4, 4, 4},
       {1000, kContractCall, 3, 3, 3, 3},  // contracts keep their number
