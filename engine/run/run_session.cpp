@@ -263,6 +263,15 @@ void sayStopped(WindowPort& w) {
   w.setResultText(std::string(what) + " stopped");
 }
 
+// A training, and a run of several total cycles, ends with no step of its
+// progress left in the window: the result line and the bar are cleared (a
+// test keeps its result there).
+void clearProgress(WindowPort& w) {
+  if (!isTrainRun() && g->NumTotalCycles <= 1) return;
+  w.setResultText("");
+  w.fillProgressBar(kProgressBlank);
+}
+
 // The one end path of every run that got past its start. Returns the status.
 int endRun() {
   WindowPort& w = win();
@@ -291,6 +300,7 @@ int endRun() {
   endTrainingRun();
   showResults();
   closeSessionLog();  // with the lines that showing the results added
+  clearProgress(w);
 
   const bool stopped = stoppedByUser(w);
   // A run whose results could not all be written did not end normally.

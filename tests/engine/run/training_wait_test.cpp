@@ -37,7 +37,13 @@ class SleepingCores : public engine_test::RecordingAnalysis {
     engine::trainProcessSlots()[core - 1] = pid;
     pids.push_back(pid);
   }
-  void showRunProgress() override { ++cycleEnds; }
+  // The progress display of a training step, as the window shows it.
+  void showRunProgress() override {
+    ++cycleEnds;
+    if (window) window->setResultText("Walk[" + std::to_string(g->WFOCycle) + "] Parameter[7] EUR/USD");
+    if (window) window->drawProgress(3, 0xffb4b4);
+  }
+  engine::WindowPort* window = nullptr;
 
   std::string seconds = "0.2";
   std::vector<int> pids;
@@ -49,6 +55,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
   static void SetUpTestSuite() { useLockFolder("locks-cores"); }
   void SetUp() override {
     openSession(&analysis, &parts);
+    analysis.window = &window;
     // Stops the run at the first message pump once `stopAfter` cycles have ended.
     window.onPump = [this] {
       if (stopAfter > 0 && analysis.cycleEnds >= stopAfter) window.answers.runMode = engine::kRunModeIdle;
@@ -114,6 +121,26 @@ TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
   const std::string diag = readFile("diag.txt");
   EXPECT_NE(diag.find("\nCores.. closed"), std::string::npos) << diag;
   EXPECT_EQ(diag.find("\nTerminate.."), std::string::npos);
+}
+
+// The end of a training leaves none of its progress in the window: the
+// result line is empty and the bar blank, stopped or not.
+TEST_F(TrainingWaitTest, TheEndOfATrainingClearsItsProgress) {
+  for (int stop : {0, 1}) {
+    SCOPED_TRACE(stop);
+    stopAfter = stop;
+    window.answers.runMode = engine::kRunModeTrain;
+    run();
+    EXPECT_GT(analysis.cycleEnds, 0);
+    const std::string text = window.answers.resultText;
+    EXPECT_TRUE(text.empty() || text == "Train stopped") << text;
+    const auto lastProgress = std::find_if(window.calls.rbegin(), window.calls.rend(), [](const std::string& c) {
+      return c.rfind("drawProgress", 0) == 0 || c.rfind("fillProgressBar", 0) == 0;
+    });
+    ASSERT_NE(lastProgress, window.calls.rend());
+    EXPECT_EQ(*lastProgress, "fillProgressBar fafafa");
+    std::filesystem::remove("Strategy/Cores.so");
+  }
 }
 
 // The training processes are started before the main process loads its
