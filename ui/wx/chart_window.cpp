@@ -197,6 +197,7 @@ class ChartFrame : public wxFrame {
     });
     panel_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &ChartFrame::onClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layOut(); });
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
       e.Skip();
@@ -336,6 +337,19 @@ class ChartFrame : public wxFrame {
       viewportChanged();
     }
     panel_->Refresh();
+  }
+
+  // The close box (and Escape) hides the window: the next chart shows it
+  // again as it was, in its place, with its check boxes and its view. It
+  // goes only with the main window.
+  void onClose(wxCloseEvent& e) {
+    if (!e.CanVeto()) {
+      e.Skip();
+      return;
+    }
+    e.Veto();
+    if (panel_->HasCapture()) panel_->ReleaseMouse();
+    Hide();
   }
 
   wxToggleButton* toggle(const char* caption, std::function<void(bool)> act) {
@@ -602,9 +616,9 @@ void keepChartWindowClear() {
 
 void installChartWindow() { analysis::setChartWindowOpener(openChartWindow); }
 
-wxFrame* chartWindow() { return shown; }
+wxFrame* chartWindow() { return shown && shown->IsShown() ? shown : nullptr; }
 
-const analysis::ChartWindowState* chartWindowState() { return shown ? &shown->state() : nullptr; }
+const analysis::ChartWindowState* chartWindowState() { return chartWindow() ? &shown->state() : nullptr; }
 
 ChartBarRange chartWindowRange() {
   if (!shown) return {};
