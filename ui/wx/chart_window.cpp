@@ -91,8 +91,11 @@ void placeClear(wxFrame* frame, wxSize wanted) {
       ui::placeChartWindow({work.x, work.y, work.width, work.height}, screenRect(main), panelRect(panel),
                            wanted.x, wanted.y, kLeastSize.x, kLeastSize.y);
   if (place.mainShift != 0) {
+    // The panel goes along to where it was beside the main window (it may
+    // have followed the main window already).
+    const wxPoint panelAt = panel && panel->IsShown() ? panel->GetPosition() : wxDefaultPosition;
     main->Move(main->GetPosition().x + place.mainShift, main->GetPosition().y);
-    if (panel && panel->IsShown()) panel->Move(panel->GetPosition().x + place.mainShift, panel->GetPosition().y);
+    if (panel && panel->IsShown()) panel->Move(panelAt.x + place.mainShift, panelAt.y);
   }
   frame->SetSize(place.chart.x, place.chart.y, place.chart.width, place.chart.height);
 }
