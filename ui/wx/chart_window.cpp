@@ -7,6 +7,9 @@
 #include <wx/button.h>
 #include <wx/combo.h>
 #include <wx/dcbuffer.h>
+#include <wx/evtloop.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -54,6 +57,7 @@ constexpr int kScrollBarLeft = 100, kScrollBarBottom = 20, kScrollBarHeight = 18
 const wxSize kInitialSize(900, 640);  // of the chart window
 const wxSize kLeastSize(480, 320);    // it shrinks to where the screen has no more room
 const char* const kDrawingNote = "Drawing the chart...";
+constexpr int kNoteWaitMs = 1000;  // the longest wait for the note of a window that appears
 const char* const kEarlierRunNote = "Chart of an earlier run: its controls are off until the next chart";
 
 ui::ScreenRect screenRect(const wxWindow* w) {
@@ -275,11 +279,13 @@ class ChartFrame : public wxFrame {
     chartRun_ = runNumber();
     SetTitle(title);
     if (coversAnother(this)) placeClear(this, GetSize());
+    const bool appears = !IsShown();
     Show();
     Raise();
     showChecks();
     followRuns();
     viewportChanged();
+    if (appears && drawing_) showNote();
   }
 
   // True while the window shows the chart of a run before the latest: the
@@ -496,6 +502,21 @@ class ChartFrame : public wxFrame {
     chart_ = std::move(chart);
   }
 
+  // A window that appears with a new chart is on the screen with its note
+  // before the caller goes on (the end of a run has more to do before the
+  // window's events are seen): window events alone are handled until the
+  // note has been painted, for a second at most.
+  void showNote() {
+    notePainted_ = false;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) return;
+    const wxLongLong until = wxGetLocalTimeMillis() + kNoteWaitMs;
+    while (!notePainted_ && wxGetLocalTimeMillis() < until) {
+      loop->YieldFor(wxEVT_CATEGORY_UI);
+      if (!notePainted_) wxMilliSleep(5);
+    }
+  }
+
   // A new chart first paints its frame with a note, and is drawn once that
   // is on the screen (a large chart takes seconds); every later paint draws
   // what changed at once.
@@ -505,10 +526,12 @@ class ChartFrame : public wxFrame {
     dc.Clear();
     if (stale_ && drawing_) {
       drawNote(dc, panel_->GetClientSize(), kDrawingNote);
+      notePainted_ = true;
       if (!drawQueued_) {
         drawQueued_ = true;
         CallAfter([this] {
           drawQueued_ = false;
+          panel_->Update();  // the note reaches the screen before the drawing takes its time
           if (stale_) drawChart();
           drawing_ = false;
           panel_->Refresh();
@@ -596,6 +619,7 @@ class ChartFrame : public wxFrame {
   bool stale_ = true;
   bool drawing_ = false;      // a new chart: the note shows until its picture is drawn
   bool drawQueued_ = false;   // its drawing waits for the note to be on the screen
+  bool notePainted_ = false;  // the note has been painted since the window appeared
   bool sawRun_ = false;       // a run was under way at the last look
   bool showsEarlier_ = false; // the controls are off for a chart of an earlier run
   int chartRun_ = 0;  // the run whose chart the window was given
