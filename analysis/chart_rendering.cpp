@@ -54,7 +54,9 @@ uint32_t chartFlags() {
   return flags;
 }
 
-// The chart time of the last price of every bar up to the last plot bar.
+// The chart time of every bar up to the last plot bar: the bar's time, the
+// one that the log's bar line shows for it, so that a bar carries one time
+// on the chart and in the log.
 bool buildTimeAxis() {
   const int last = lastPlotBar();
   double*& axis = chartArrays[kArrayTimeAxis];
@@ -62,7 +64,7 @@ bool buildTimeAxis() {
   axis = static_cast<double*>(engine::allocMemory(uint64_t(last + 1) * sizeof(double), "PLT"));
   if (!axis) return false;
   for (int i = 0; i <= last; i++) {
-    const double ole = runLinks().barTickTime(i);
+    const double ole = runLinks().barTime(i);
     struct tm t = {};
     platform::tmFromOle(ole, &t);
     const long long ms = std::llround(ole * 86400000.0) % 1000;

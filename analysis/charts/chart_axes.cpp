@@ -105,6 +105,14 @@ int labelStep(const double* times, int count, int least, double* seconds) {
   return least;
 }
 
+// The round step of the clock (minutes and hours that divide a day) that
+// is not shorter than seconds; a day beyond the longest.
+double roundClockStep(double seconds) {
+  for (double step : kSubDaySteps)
+    if (step >= seconds * (1 - 1e-9)) return step;
+  return kDay;
+}
+
 std::string dayText(const ChartDate& d) {
   char text[16];
   snprintf(text, sizeof text, "%s %02d", kMonths[(d.month + 11) % 12], d.day);
@@ -207,8 +215,31 @@ std::vector<DateLabel> dateLabels(const double* times, int count, double pixelsP
   const int least = std::max(1, int(std::ceil(std::max(minSpacing, 1.0) / pixelsPerEntry - 1e-9)));
   double seconds = 0;
   const int step = labelStep(times, count, least, &seconds);
-  for (int i = 0; i < count; i += step)
-    labels.push_back({i, labelText(seconds < kDay, times[i], i > 0 ? times[i - step] : 0, i == 0)});
+  const double perDay = entriesPerDay(times, count);
+  if (seconds >= kDay && perDay < 1.5) {  // a day or more per entry: every step-th entry
+    for (int i = 0; i < count; i += step)
+      labels.push_back({i, labelText(false, times[i], i > 0 ? times[i - step] : 0, i == 0)});
+    return labels;
+  }
+  // Entries within a day: the entries that begin a round unit of the clock
+  // (a whole number of minutes or hours from midnight) or, for steps of days,
+  // every so many days with data; the first entry only where it begins one.
+  const double unit = seconds < kDay ? roundClockStep(seconds) : kDay;
+  const int days = seconds < kDay ? 1 : std::max(1, int(std::lround(step / perDay)));
+  long long dayCount = 0;
+  int last = -1;
+  for (int i = 0; i < count; i++) {
+    bool begins;
+    if (seconds < kDay) {
+      const double slot = std::floor(times[i] / unit + 1e-9);
+      begins = i == 0 ? std::fabs(times[i] - slot * unit) < 1e-3 : slot != std::floor(times[i - 1] / unit + 1e-9);
+    } else {
+      begins = i > 0 && dayNumber(times[i]) != dayNumber(times[i - 1]) && dayCount++ % days == 0;
+    }
+    if (!begins || (last >= 0 && i - last < least)) continue;
+    labels.push_back({i, labelText(seconds < kDay, times[i], last >= 0 ? times[last] : 0, last < 0)});
+    last = i;
+  }
   return labels;
 }
 

@@ -36,8 +36,10 @@ struct DateLabel {
 };
 // Labels for a time axis of count ascending chart times drawn pixelsPerEntry
 // apart: the finest calendar unit (minutes up to decades) whose labels fit
-// minSpacing apart labels every entry that starts a new unit; labels closer
-// than minSpacing to the previous one are dropped.
+// minSpacing apart labels every entry that starts a new unit: within a day
+// the entries at round clock times (whole minutes or hours from midnight, the
+// first entry in view only when it is at one), else every so many days with
+// data; labels closer than minSpacing to the previous one are dropped.
 std::vector<DateLabel> dateLabels(const double* times, int count, double pixelsPerEntry, double minSpacing);
 
 }  // namespace analysis::charts

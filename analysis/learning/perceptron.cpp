@@ -127,7 +127,10 @@ int writePerceptronCode(std::string& out, const char* samples, const std::string
     out += "\n  return 0;\n}\n";
     return 0;
   }
+  // The share of samples classified right, in whole percent: the rule
+  // returns it and training prints it, rounded once.
   const float accuracy = float(correct) * 100 / float(sampleCount);
+  const int percent = static_cast<int>(std::nearbyint(accuracy));
   const bool fuzzy = adviseSignals().method & kAdviseFuzzy;
   out += fuzzy ? "\n  return (" : "\n  if(";
   for (int i = 0; i < inputs; ++i) {
@@ -143,12 +146,12 @@ int writePerceptronCode(std::string& out, const char* samples, const std::string
     appendf(out, "%+.3f)*%.3f;", bias, 50.0 / scale);
   } else {
     appendf(out, " > %.3f)", -bias);
-    appendf(out, "\n    return %.0f;", double(accuracy));
+    appendf(out, "\n    return %i;", percent);
     out += "\n  else";
-    appendf(out, "\n    return -%.0f;", double(accuracy));
+    appendf(out, "\n    return -%i;", percent);
   }
   out += "\n}\n";
-  return static_cast<int>(accuracy);
+  return percent;
 }
 
 PerceptronModel perceptronModel() { return {weights, bias, inputs, sampleCount}; }

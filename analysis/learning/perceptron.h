@@ -17,9 +17,9 @@ constexpr int kPerceptronPasses = 3000;
 
 // Trains on the sample text (lines of n signals and the class 1 or -1, each
 // field followed by ',' or a line break) and appends the rule named ruleName
-// to out. Returns the training accuracy in percent, truncated. Without a
-// complete sample, or when training gives no finite weights, the rule returns
-// 0 and the accuracy is 0.
+// to out. Returns the training accuracy in whole percent, rounded as the rule
+// returns it. Without a complete sample, or when training gives no finite
+// weights, the rule returns 0 and the accuracy is 0.
 int writePerceptronCode(std::string& out, const char* samples, const std::string& ruleName, int n);
 
 // The trained model of the last writePerceptronCode (test support).

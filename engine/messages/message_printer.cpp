@@ -313,6 +313,24 @@ void writeLog(const char* text, size_t length) {
   if (shared) unlockFileAccess();
 }
 
+// ---- hand-back of a training process's texts
+
+// The kept texts: for each, 'B' (list and log) or 'W' (list only), its
+// length in decimal, ':' and the text.
+std::string handBack;
+
+bool handingBack() {
+  return g->CoreNumber >= 2 && g->CoreHandOff == 0 && isTrainRun() && isCycleActive() && g->WFOCycle > 0;
+}
+
+void keepForHandBack(int mode, const char* text, size_t length) {
+  const bool toLog = (mode & kPrintLog) && testFlag(static_cast<int>(kModeLogs));
+  handBack += toLog ? 'B' : 'W';
+  handBack += std::to_string(length);
+  handBack += ':';
+  handBack.append(text, length);
+}
+
 // ---- alert
 
 void showAlert(int mode, const std::string& text) {
@@ -437,7 +455,10 @@ void route(int mode, const char* formatted, size_t length) {
   if (mode & kPrintMark) g->StatusFlags |= kStatusMessageMark;
   if ((mode & kPrintLog) && logWanted()) writeLog(text, length);
   const bool verboseOnly = (mode & kPrintVerbose) && (g->OptionFlags & kOptVerbosity) < 2;
-  if (!verboseOnly && listConditionHolds(mode)) showInList(text);
+  if (!verboseOnly && listConditionHolds(mode)) {
+    showInList(text);
+    if (handingBack()) keepForHandBack(mode, text, length);
+  }
   if (mode & kPrintAlert) showAlert(mode, text);
   if ((mode & kPrintStopAlways) || ((mode & kPrintStop) && !isTradeRun()))
     g->StatusFlags |= kStatusStop;
@@ -451,6 +472,30 @@ void record(int mode, const char* text) {
 }
 
 }  // namespace
+
+std::string takeHandBackTexts() {
+  std::string kept;
+  kept.swap(handBack);
+  return kept;
+}
+
+void printHandedBackTexts(const std::string& kept) {
+  size_t at = 0;
+  while (at < kept.size()) {
+    const char route = kept[at];
+    const size_t colon = kept.find(':', at + 1);
+    if ((route != 'B' && route != 'W') || colon == std::string::npos || colon == at + 1) return;
+    size_t length = 0;
+    for (size_t i = at + 1; i < colon; ++i) {
+      if (kept[i] < '0' || kept[i] > '9' || length > kept.size()) return;
+      length = length * 10 + static_cast<size_t>(kept[i] - '0');
+    }
+    if (length > kept.size() - colon - 1) return;
+    const std::string text = kept.substr(colon + 1, length);
+    printText(route == 'B' ? kPrintWindowLog : kPrintWindow, text.c_str(), text.size());
+    at = colon + 1 + length;
+  }
+}
 
 bool printReaches(int printMode) {
   if (recording) return true;

@@ -117,6 +117,16 @@ class PrintingSpan {
   int64_t start_;
 };
 
+// A training process (one that trains walk-forward cycles for the first
+// process of a training on several processes) keeps every text that it shows
+// in its message list while it trains a cycle, with whether the log would
+// take it too. takeHandBackTexts gives what was kept since the last take, in
+// the form that printHandedBackTexts reads; the first process prints them
+// with printHandedBackTexts as if they were its own (list, and log where the
+// training process's log would have had them). A malformed rest is dropped.
+std::string takeHandBackTexts();
+void printHandedBackTexts(const std::string& kept);
+
 // Whether a text printed with printMode would reach anything (list, log,
 // diagnostics, alert, or a flag it sets). Lets callers skip formatting texts
 // of every bar that nobody reads.

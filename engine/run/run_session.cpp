@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ctime>
 #include <filesystem>
@@ -265,6 +266,15 @@ void sayStopped(WindowPort& w) {
   w.setResultText(std::string(what) + " stopped");
 }
 
+// A training, and a run of several total cycles, ends with no step of its
+// progress left in the window: the result line and the bar are cleared (a
+// test keeps its result there).
+void clearProgress(WindowPort& w) {
+  if (!isTrainRun() && g->NumTotalCycles <= 1) return;
+  w.setResultText("");
+  w.fillProgressBar(kProgressBlank);
+}
+
 // The one end path of every run that got past its start. Returns the status.
 int endRun() {
   WindowPort& w = win();
@@ -294,6 +304,7 @@ int endRun() {
   endTrainingRun();
   showResults();
   closeSessionLog();  // with the lines that showing the results added
+  clearProgress(w);
 
   const bool stopped = stoppedByUser(w);
   locals.stoppedInLookBack = stopped && locals.barsReached && isLookBack();
@@ -838,17 +849,34 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
 }
 
 
-// The cycles that the other training processes trained, from the parameter
-// files they stored: their lines, so that the console lists every cycle as a
-// run on one core does. The main process trains cycle 1 and every cores-th
-// after it; the last cycle's file carries no number.
+constexpr const char* kHandBackExtension = "lines";
+
+// A cycle's file of the training processes; the last cycle's carries no
+// number, as its parameter file.
+std::string cycleFile(const char* extension, int cycle) {
+  const int cycles = std::abs(g->NumWFOCycles);
+  return platform::convertPath(scriptDataFileName(extension, cycle < cycles ? cycle : 0));
+}
+
+// The cycles that the other training processes trained, in cycle order: the
+// texts each showed while it trained the cycle, so that the list and the log
+// hold every step of every cycle as with one core. Without its texts (a
+// process that ended early) a cycle gets the lines of its parameter file.
+// The main process trains cycle 1 and every cores-th after it.
 void reportCoreCycles(int cores) {
   const int cycles = std::abs(g->NumWFOCycles);
   for (int cycle = 2; cycle <= cycles; ++cycle) {
     if ((cycle - 1) % cores == 0) continue;
-    const std::string name =
-        platform::convertPath(trainedFileToRead(scriptDataFileName("par", cycle < cycles ? cycle : 0)));
-    std::ifstream in(name);
+    const std::string texts = cycleFile(kHandBackExtension, cycle);
+    std::ifstream handedBack(texts, std::ios::binary);
+    if (handedBack) {
+      const std::string kept((std::istreambuf_iterator<char>(handedBack)), std::istreambuf_iterator<char>());
+      handedBack.close();
+      std::remove(texts.c_str());
+      printHandedBackTexts(kept);
+      continue;
+    }
+    std::ifstream in(platform::convertPath(trainedFileToRead(scriptDataFileName("par", cycle < cycles ? cycle : 0))));
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
   }
@@ -880,6 +908,13 @@ bool waitForTrainingProcesses() {
   reportCoreCycles(locals.cores);
   locals.cores = 0;
   return true;
+}
+
+void handBackCycleTexts() {
+  if (g->CoreNumber < 2 || g->CoreHandOff != 0 || !isTrainRun() || g->WFOCycle < 1) return;
+  const std::string kept = takeHandBackTexts();
+  const std::string name = cycleFile(kHandBackExtension, g->WFOCycle);
+  rewriteFile(name.c_str(), kept.data(), kept.size());
 }
 
 int* trainProcessSlots() { return trainProcessIds; }

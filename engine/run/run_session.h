@@ -76,6 +76,12 @@ int* trainProcessSlots();
 // request ends the wait with false and leaves the remaining processes to the
 // run's end, which ends them. True at once in a training process or with one core.
 bool waitForTrainingProcesses();
+// In a training process, at the end of a walk-forward cycle's training: the
+// texts it showed since the last cycle's end go to the cycle's hand-back file
+// "Data\<script>_<asset>[_<cycle>].lines" (named as the cycle's parameter
+// file), which the first process prints, in cycle order, once the training
+// processes have ended, and removes. Nothing in any other process.
+void handBackCycleTexts();
 
 // Repaints the run window and dispatches its pending events once; false when
 // the window was closed (the run then stops).

@@ -231,6 +231,7 @@ RunStep nextTrainingCycle() {
   if (g->TrainPhase & kPhaseCycleFactors) storeCycleFactors();
   if (trainedParametersOrRules && (g->ModeFlags & kModeTrainFactors) && (g->TrainMode & kTrainCycleFactors))
     return factorPhase(kPhaseCycleFactors);
+  handBackCycleTexts();
   if ((g->TrainPhase & (kPhaseAnyTraining | kPhaseWalkForward)) && g->WFOCycle && nextWalkForwardCycle())
     return RunStep::kCycleR0;
   return RunStep::kEnd;

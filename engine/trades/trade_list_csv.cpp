@@ -6,6 +6,7 @@
 // the run and its lines go out in batches. Never rewrites or truncates an
 // existing file. GUI thread only.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,6 +128,10 @@ std::string profitText(double result) {
   return cents;
 }
 
+// The Roll column's value: two decimals, and a roll that reads zero there
+// carries no sign, as the Profit column's zero carries none.
+double rollValue(double roll) { return std::fabs(roll) < 0.005 ? 0.0 : roll; }
+
 // The line of one exit, "\n" first; exitFlags name its ExitType.
 void buildLine(char* line, const TradeRecord* t, double result, double roll, int lots,
                double closeTime, uint32_t exitFlags) {
@@ -149,7 +154,7 @@ void buildLine(char* line, const TradeRecord* t, double result, double roll, int
   formatText(line, kLineSize, "\n%s,%s%s,%s,%i,%i,%s,%s,%s,%s,%s,%.2f,%s", name.c_str(),
                 isShort ? "Short" : "Long", option, assetText, t->Id, lots, open, close,
                 fmt.formatPrice(entry, 1), fmt.formatPrice(exit, 1), profitText(result).c_str(),
-                roll, exitTypeName(exitFlags));
+                rollValue(roll), exitTypeName(exitFlags));
 }
 
 }  // namespace

@@ -206,6 +206,16 @@ void setPanelWindow(PanelWindow* window) {
   state().window = window;
 }
 
+PanelPlace panelPlaceBeside(const PanelPlace& main, int width, int height, int virtualScreenWidth) {
+  PanelPlace place;
+  place.width = width;
+  place.height = height;
+  const int mainRight = main.left + main.width;
+  place.left = mainRight + width <= virtualScreenWidth ? mainRight : main.left - width;
+  place.top = main.top + 4;
+  return place;
+}
+
 int createPanelWindow(int rows, int columns, int colour, int cellWidth) {
   PanelState& s = state();
   CGridCtrl& grid = s.grid;
@@ -223,13 +233,8 @@ int createPanelWindow(int rows, int columns, int colour, int cellWidth) {
   const int fitRows = (screen.fullScreenHeight - kScreenMargin - frame) / kRowHeight;
   const int shownColumns = std::max(0, std::min(columns, fitColumns));
   const int shownRows = std::max(0, std::min(rows, fitRows));
-  PanelPlace place;
-  place.width = shownColumns * cellWidth + 2;
-  place.height = shownRows * kRowHeight + frame;
-  const PanelPlace main = s.windowSide().mainWindowPlace();
-  const int mainRight = main.left + main.width;
-  place.left = mainRight + place.width <= screen.virtualScreenWidth ? mainRight : main.left - place.width;
-  place.top = main.top + 4;
+  const PanelPlace place = panelPlaceBeside(s.windowSide().mainWindowPlace(), shownColumns * cellWidth + 2,
+                                           shownRows * kRowHeight + frame, screen.virtualScreenWidth);
   if (!s.windowSide().create(grid, place, place.width - 2, place.height - frame)) return 0;
 
   s.open = true;

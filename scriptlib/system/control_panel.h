@@ -51,6 +51,13 @@ class PanelWindow {
   virtual void setCaption(const std::string& text) = 0;
 };
 
+// The panel's place beside the main window: its left edge at the main
+// window's right edge when the panel fits on the screens there, else its
+// right edge at the main window's left edge; its top 4 pixels below the
+// main window's. The panel keeps this place when the main window moves or
+// changes its size.
+PanelPlace panelPlaceBeside(const PanelPlace& main, int width, int height, int virtualScreenWidth);
+
 // Installs the window side (null: the model alone, on a screen of fixed
 // measures). Not owned. An open panel is closed first.
 void setPanelWindow(PanelWindow* window);

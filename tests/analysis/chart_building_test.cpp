@@ -322,6 +322,12 @@ TEST_F(ChartBuildingTest, ChartWindowOrImage) {
            chartTimeOf(299));
   ASSERT_FALSE(links.calls.empty());
   EXPECT_EQ(links.calls.back(), expected);
+  // A bar's time on the chart is the bar's time that the log's bar line
+  // shows, wherever its last price lies.
+  links.tickOffset = 1.0 / 24;
+  ASSERT_EQ(plotChart("Log/Demo.png"), 1);
+  EXPECT_EQ(links.calls.back(), expected);
+  links.tickOffset = 0;
 
   // The mode change bit makes the next chart start afresh, once.
   g->StatusFlags |= engine::kStatusModeChanged;

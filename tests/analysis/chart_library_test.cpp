@@ -153,11 +153,12 @@ std::vector<int> gaps(const std::vector<DateLabel>& labels) {
   return out;
 }
 
-// Labels stand at even steps from the first entry on, the step the fewest
-// entries of a round length (minutes or hours within a day, else days with
-// data) that keeps them apart; the first label and the first of a new year
-// carry the year.
-TEST(DateLabelTest, EvenStepsFromTheFirstEntry) {
+// Labels stand at even steps, the step the fewest entries of a round length
+// (minutes or hours within a day, else days with data) that keeps them
+// apart; within a day they stand at round clock times, also where the view
+// begins between them. The first label and the first of a new year carry
+// the year.
+TEST(DateLabelTest, EvenStepsAtRoundTimes) {
   struct Case {
     const char* what;
     std::vector<double> times;
@@ -186,6 +187,17 @@ TEST(DateLabelTest, EvenStepsFromTheFirstEntry) {
     std::vector<std::string> shown = texts(labels);
     shown.resize(c.first.size());
     EXPECT_EQ(shown, c.first) << c.what;
+  }
+
+  // A view that begins at an odd minute of 1-minute bars: the labels stand at
+  // whole hours, the first with its date.
+  {
+    const std::vector<double> t = series(chartTime(2024, 1, 4, 10, 47), 200, 60);
+    const std::vector<DateLabel> labels = dateLabels(t.data(), 200, 1, 50);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0].index, 13);
+    EXPECT_EQ(texts(labels), (std::vector<std::string>{"Jan 04 2024", "12:00", "13:00", "14:00"}));
+    for (const DateLabel& l : labels) EXPECT_EQ(chartDate(t[l.index]).minute, 0) << l.text;
   }
 
   // Twenty years of weeks on 500 pixels: a step of 120 weeks, each label with

@@ -33,13 +33,24 @@ class TrainingProcessesRunTest : public ::testing::Test {
 };
 fs::path TrainingProcessesRunTest::history_;
 
-// The walk-forward cycles that the main process announced training ("Walk[n]").
+// The walk-forward cycles announced in the output ("Walk[n] Bar"), in order.
 std::vector<int> cyclesTrainedHere(const std::string& output) {
   std::vector<int> cycles;
   const std::regex walk("\nWalk\\[([0-9]+)\\] Bar ");
   for (std::sregex_iterator it(output.begin(), output.end(), walk), end; it != end; ++it)
     cycles.push_back(std::stoi((*it)[1]));
   return cycles;
+}
+
+// The lines of a training's output, sorted, without the cores of the
+// banners and the elapsed time.
+std::vector<std::string> trainingLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(std::regex_replace(output, std::regex(" \\([0-9]+ cores\\)"), ""));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Time ", 0) != 0 && line.rfind("Cores active", 0) != 0) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 // "Values <cycle> <fast> <slow>" lines of a Test, by cycle, as printed.
@@ -56,13 +67,20 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
   std::map<std::string, std::string> single;
   std::map<int, std::string> singleValues;
   std::vector<std::string> singleShown;
+  // The main process's own cycles first, then those of the other processes
+  // in cycle order.
   const std::map<int, std::vector<int>> ownCycles = {{1, {1, 2, 3, 4}}, {2, {1, 3}}, {3, {1, 4}}};
+  const std::map<int, std::vector<int>> announced = {{1, {1, 2, 3, 4}}, {2, {1, 3, 2, 4}}, {3, {1, 4, 2, 3}}};
+  std::vector<std::string> singleLines;
   for (int cores = 1; cores <= 3; ++cores) {
     SCOPED_TRACE("cores " + std::to_string(cores));
     folder.removeDataFiles(".par");
     folder.writeScript("Cross", crossScript(cores, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS"));
     ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
-    EXPECT_EQ(cyclesTrainedHere(folder.output()), ownCycles.at(cores)) << folder.output();
+    EXPECT_EQ(cyclesTrainedHere(folder.output()), announced.at(cores)) << folder.output();
+    // Every step of every cycle prints its lines, as on one core.
+    if (cores == 1) singleLines = trainingLines(folder.output());
+    EXPECT_EQ(trainingLines(folder.output()), singleLines) << folder.output();
     if (cores > 1)
       EXPECT_NE(folder.output().find(" (" + std::to_string(cores) + " cores)"), std::string::npos)
           << folder.output();
@@ -70,7 +88,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
     for (int cycle = 1; cycle < kCycles; ++cycle)
       EXPECT_EQ(files.count("Cross_EURUSD_" + std::to_string(cycle) + ".par"), 1u) << cycle;
     // Every cycle shows on the console: those of the other processes with the
-    // parameter line they stored. The training page averages all cycles.
+    // file they stored. The training page averages all cycles.
     double sum[2] = {0, 0};
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
       const std::string name = cycle < kCycles ? "Cross_EURUSD_" + std::to_string(cycle) + ".par" : "Cross_EURUSD.par";
@@ -85,7 +103,7 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
       }
       const std::vector<int>& own = ownCycles.at(cores);
       if (std::find(own.begin(), own.end(), cycle) == own.end())
-        EXPECT_NE(folder.output().find("\nWalk[" + std::to_string(cycle) + "] " + line), std::string::npos)
+        EXPECT_NE(folder.output().find("\nParameters stored in " + name), std::string::npos)
             << cycle << folder.output();
     }
     const std::string page = folder.file("Log/train.htm");
@@ -132,8 +150,8 @@ TEST_F(TrainingProcessesRunTest, ParameterChartsAreTheSameOnOneAndTwoCores) {
     for (const std::string& chart : charts) fs::remove(folder.app() / chart);
     folder.writeScript("Cross", crossScript(cores, 2, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS"));
     ASSERT_EQ(folder.runTavro("-train Cross"), 0) << folder.output();
-    EXPECT_EQ(cyclesTrainedHere(folder.output()), (cores == 1 ? std::vector<int>{1, 2} : std::vector<int>{1}))
-        << folder.output();
+    EXPECT_EQ(cyclesTrainedHere(folder.output()), (std::vector<int>{1, 2})) << folder.output();
+    EXPECT_TRUE(folder.dataFiles(".lines").empty()) << "removed once printed";
     std::map<std::string, std::string> images;
     for (const std::string& chart : charts) {
       images[chart] = folder.file(chart);

@@ -7,6 +7,9 @@
 #include <wx/button.h>
 #include <wx/combo.h>
 #include <wx/dcbuffer.h>
+#include <wx/evtloop.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -54,6 +57,7 @@ constexpr int kScrollBarLeft = 100, kScrollBarBottom = 20, kScrollBarHeight = 18
 const wxSize kInitialSize(900, 640);  // of the chart window
 const wxSize kLeastSize(480, 320);    // it shrinks to where the screen has no more room
 const char* const kDrawingNote = "Drawing the chart...";
+constexpr int kNoteWaitMs = 1000;  // the longest wait for the note of a window that appears
 const char* const kEarlierRunNote = "Chart of an earlier run: its controls are off until the next chart";
 
 ui::ScreenRect screenRect(const wxWindow* w) {
@@ -91,8 +95,11 @@ void placeClear(wxFrame* frame, wxSize wanted) {
       ui::placeChartWindow({work.x, work.y, work.width, work.height}, screenRect(main), panelRect(panel),
                            wanted.x, wanted.y, kLeastSize.x, kLeastSize.y);
   if (place.mainShift != 0) {
+    // The panel goes along to where it was beside the main window (it may
+    // have followed the main window already).
+    const wxPoint panelAt = panel && panel->IsShown() ? panel->GetPosition() : wxDefaultPosition;
     main->Move(main->GetPosition().x + place.mainShift, main->GetPosition().y);
-    if (panel && panel->IsShown()) panel->Move(panel->GetPosition().x + place.mainShift, panel->GetPosition().y);
+    if (panel && panel->IsShown()) panel->Move(panelAt.x + place.mainShift, panelAt.y);
   }
   frame->SetSize(place.chart.x, place.chart.y, place.chart.width, place.chart.height);
 }
@@ -197,6 +204,7 @@ class ChartFrame : public wxFrame {
     });
     panel_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_CHAR_HOOK, &ChartFrame::onKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &ChartFrame::onClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layOut(); });
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
       e.Skip();
@@ -271,11 +279,13 @@ class ChartFrame : public wxFrame {
     chartRun_ = runNumber();
     SetTitle(title);
     if (coversAnother(this)) placeClear(this, GetSize());
+    const bool appears = !IsShown();
     Show();
     Raise();
     showChecks();
     followRuns();
     viewportChanged();
+    if (appears && drawing_) showNote();
   }
 
   // True while the window shows the chart of a run before the latest: the
@@ -336,6 +346,19 @@ class ChartFrame : public wxFrame {
       viewportChanged();
     }
     panel_->Refresh();
+  }
+
+  // The close box (and Escape) hides the window: the next chart shows it
+  // again as it was, in its place, with its check boxes and its view. It
+  // goes only with the main window.
+  void onClose(wxCloseEvent& e) {
+    if (!e.CanVeto()) {
+      e.Skip();
+      return;
+    }
+    e.Veto();
+    if (panel_->HasCapture()) panel_->ReleaseMouse();
+    Hide();
   }
 
   wxToggleButton* toggle(const char* caption, std::function<void(bool)> act) {
@@ -479,6 +502,21 @@ class ChartFrame : public wxFrame {
     chart_ = std::move(chart);
   }
 
+  // A window that appears with a new chart is on the screen with its note
+  // before the caller goes on (the end of a run has more to do before the
+  // window's events are seen): window events alone are handled until the
+  // note has been painted, for a second at most.
+  void showNote() {
+    notePainted_ = false;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) return;
+    const wxLongLong until = wxGetLocalTimeMillis() + kNoteWaitMs;
+    while (!notePainted_ && wxGetLocalTimeMillis() < until) {
+      loop->YieldFor(wxEVT_CATEGORY_UI);
+      if (!notePainted_) wxMilliSleep(5);
+    }
+  }
+
   // A new chart first paints its frame with a note, and is drawn once that
   // is on the screen (a large chart takes seconds); every later paint draws
   // what changed at once.
@@ -488,10 +526,12 @@ class ChartFrame : public wxFrame {
     dc.Clear();
     if (stale_ && drawing_) {
       drawNote(dc, panel_->GetClientSize(), kDrawingNote);
+      notePainted_ = true;
       if (!drawQueued_) {
         drawQueued_ = true;
         CallAfter([this] {
           drawQueued_ = false;
+          panel_->Update();  // the note reaches the screen before the drawing takes its time
           if (stale_) drawChart();
           drawing_ = false;
           panel_->Refresh();
@@ -579,6 +619,7 @@ class ChartFrame : public wxFrame {
   bool stale_ = true;
   bool drawing_ = false;      // a new chart: the note shows until its picture is drawn
   bool drawQueued_ = false;   // its drawing waits for the note to be on the screen
+  bool notePainted_ = false;  // the note has been painted since the window appeared
   bool sawRun_ = false;       // a run was under way at the last look
   bool showsEarlier_ = false; // the controls are off for a chart of an earlier run
   int chartRun_ = 0;  // the run whose chart the window was given
@@ -602,9 +643,9 @@ void keepChartWindowClear() {
 
 void installChartWindow() { analysis::setChartWindowOpener(openChartWindow); }
 
-wxFrame* chartWindow() { return shown; }
+wxFrame* chartWindow() { return shown && shown->IsShown() ? shown : nullptr; }
 
-const analysis::ChartWindowState* chartWindowState() { return shown ? &shown->state() : nullptr; }
+const analysis::ChartWindowState* chartWindowState() { return chartWindow() ? &shown->state() : nullptr; }
 
 ChartBarRange chartWindowRange() {
   if (!shown) return {};

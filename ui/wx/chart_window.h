@@ -13,7 +13,8 @@
 // covers neither the main window nor the control panel; a new chart shows a
 // note until its picture is drawn; once a later run has begun, the chart it
 // keeps says that it is of an earlier run and its controls are off until the
-// next chart. GUI thread only.
+// next chart. Closed, it is hidden: the next chart shows it as it was, where
+// it was. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,9 @@ inline constexpr const char* kPanelFrameName = "controlPanel";
 // window or the control panel (the panel calls it when it opens).
 void keepChartWindowClear();
 
-// The open chart window (null when none) and its visible bar range: indexes
-// from the first plot bar, both ends included.
+// The open chart window (null when none, or closed by the user until the
+// next chart shows it again) and its visible bar range: indexes from the
+// first plot bar, both ends included.
 wxFrame* chartWindow();
 // The open window's state: check boxes, viewport, chart flags (null when none).
 const analysis::ChartWindowState* chartWindowState();

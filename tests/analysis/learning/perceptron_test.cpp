@@ -85,6 +85,15 @@ TEST_F(PerceptronTest, RuleTextOfAKnownTraining) {
                  "\n    return 100;\n  else\n    return -100;\n}\n");
 }
 
+// Samples that no rule separates: two of three right after every pass. The
+// rule returns the share in whole percent, and so does the training, which
+// prints it: 66.7% is 67 for both.
+TEST_F(PerceptronTest, TheRuleAndTheTrainingGiveOneShare) {
+  std::string out;
+  EXPECT_EQ(writePerceptronCode(out, "0.00000,-1\n0.00000,1\n0.00000,1\n", "R", 1), 67);
+  EXPECT_NE(out.find("\n    return 67;\n  else\n    return -67;\n}\n"), std::string::npos) << out;
+}
+
 TEST_F(PerceptronTest, ZeroWeightsAreWrittenPlainWithAPlus) {
   // Input 1 is always 0, so its weight stays 0.
   std::string out;

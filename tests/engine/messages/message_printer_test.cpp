@@ -286,6 +286,37 @@ TEST_F(PrinterTest, SessionLogNames) {
   }
 }
 
+// A training process keeps what its list shows while it trains, the log
+// routing with it; the first process prints that as its own: to the list,
+// and to its log what a log would have had. A text for the log alone (which
+// the training process writes nowhere) is not kept, nor is one before or
+// after its cycle; a malformed rest is dropped.
+TEST_F(PrinterTest, ATrainingProcessHandsBackWhatItShowed) {
+  newRun(kRunTrain);
+  g->CoreNumber = 2;
+  printMessage(kPrintWindow, "\nSys compiling...");  // before its cycle
+  g->WFOCycle = 2;
+  printMessage(kPrintTrainLines, "\nWalk[2] Bar %i..%i", 3170, 15247);
+  printMessage(kPrintLog, "\nV 2.034");
+  printMessage(kPrintWindow, "\nlist 100%% only");
+  printMessage(kPrintTrainLines, "\nSelected p1[5] = 60.2  => 0.80");
+  g->RunState &= ~kRunActive;
+  printMessage(kPrintWindow, "\nafter the cycle");
+  const std::string kept = takeHandBackTexts();
+  EXPECT_EQ(takeHandBackTexts(), "");
+  EXPECT_FALSE(std::filesystem::exists(sessionLogName())) << "a training process writes no log";
+
+  newRun(kRunTrain);
+  g->CoreNumber = 1;
+  window.lines.clear();
+  printMessage(kPrintTrainLines, "\nWalk[1] Bar 150..12227");
+  printHandedBackTexts(kept + "B9:\ncut");
+  EXPECT_EQ(takeHandBackTexts(), "") << "the first process keeps nothing";
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Walk[1] Bar 150..12227", "Walk[2] Bar 3170..15247",
+                                                    "list 100% only", "Selected p1[5] = 60.2  => 0.80"}));
+  EXPECT_EQ(logText(), "\nWalk[1] Bar 150..12227\nWalk[2] Bar 3170..15247\nSelected p1[5] = 60.2  => 0.80");
+}
+
 TEST_F(PrinterTest, TestLogStartsAFreshFile) {
   writeFile("Log/Sys_test.log", "an older run");
   printMessage(kPrintLog, "\nfirst");

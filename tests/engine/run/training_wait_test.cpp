@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "engine/assets/file_names.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
 #include "engine/state/global_state.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "recording_services.h"
 #include "session_fixture.h"
@@ -33,13 +36,24 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   explicit SleepingCores(engine_test::Calls& calls) : RecordingAnalysis(calls) {}
   void startCoreProcess(int core, int totalCycle) override {
     RecordingAnalysis::startCoreProcess(core, totalCycle);
+    if (!handBack.empty()) std::ofstream(handBackFile(), std::ios::binary) << handBack;
     const int pid = platform::startProcess({"sleep", seconds});
     engine::trainProcessSlots()[core - 1] = pid;
     pids.push_back(pid);
   }
-  void showRunProgress() override { ++cycleEnds; }
+  // The progress display of a training step, as the window shows it.
+  void showRunProgress() override {
+    ++cycleEnds;
+    if (window) window->setResultText("Walk[" + std::to_string(g->WFOCycle) + "] Parameter[7] EUR/USD");
+    if (window) window->drawProgress(3, 0xffb4b4);
+  }
+  engine::WindowPort* window = nullptr;
+
+  // Cycle 2's hand-back file, named as the training process names it.
+  static std::string handBackFile() { return platform::convertPath(engine::scriptDataFileName("lines", 2)); }
 
   std::string seconds = "0.2";
+  std::string handBack;  // what the process of cycle 2 hands back, when not empty
   std::vector<int> pids;
   int cycleEnds = 0;
 };
@@ -49,6 +63,7 @@ class TrainingWaitTest : public engine_test::SessionTest {
   static void SetUpTestSuite() { useLockFolder("locks-cores"); }
   void SetUp() override {
     openSession(&analysis, &parts);
+    analysis.window = &window;
     // Stops the run at the first message pump once `stopAfter` cycles have ended.
     window.onPump = [this] {
       if (stopAfter > 0 && analysis.cycleEnds >= stopAfter) window.answers.runMode = engine::kRunModeIdle;
@@ -114,6 +129,44 @@ TEST_F(TrainingWaitTest, MainProcessTrainsItsCyclesAndWaitsForTheOtherCore) {
   const std::string diag = readFile("diag.txt");
   EXPECT_NE(diag.find("\nCores.. closed"), std::string::npos) << diag;
   EXPECT_EQ(diag.find("\nTerminate.."), std::string::npos);
+}
+
+// The texts that the process of cycle 2 showed while it trained it, handed
+// back in its file, are printed by the first process once the wait is over,
+// after its own cycles, and the file is removed.
+TEST_F(TrainingWaitTest, TheTextsOfTheOtherProcessesCyclesArePrinted) {
+  const std::string walk = "\nWalk[2] Bar 1200..2399", selected = "\nSelected p1[3] = 40.0  => 0.78";
+  analysis.handBack = "B" + std::to_string(walk.size()) + ":" + walk + "B" + std::to_string(selected.size()) + ":" +
+                      selected;
+  EXPECT_EQ(run(), 0) << window.lines.back();
+  const auto line = [&](const std::string& text) { return std::find(window.lines.begin(), window.lines.end(), text); };
+  ASSERT_NE(line("Walk[2] Bar 1200..2399"), window.lines.end()) << window.messages();
+  EXPECT_EQ(line("Walk[2] Bar 1200..2399") + 1, line("Selected p1[3] = 40.0  => 0.78")) << window.messages();
+  EXPECT_FALSE(std::filesystem::exists(SleepingCores::handBackFile()));
+  EXPECT_EQ(std::count_if(window.lines.begin(), window.lines.end(),
+                          [](const std::string& l) { return l.rfind("Walk[2]", 0) == 0; }),
+            1)
+      << "the cycle's texts, not its parameter line";
+}
+
+// The end of a training leaves none of its progress in the window: the
+// result line is empty and the bar blank, stopped or not.
+TEST_F(TrainingWaitTest, TheEndOfATrainingClearsItsProgress) {
+  for (int stop : {0, 1}) {
+    SCOPED_TRACE(stop);
+    stopAfter = stop;
+    window.answers.runMode = engine::kRunModeTrain;
+    run();
+    EXPECT_GT(analysis.cycleEnds, 0);
+    const std::string text = window.answers.resultText;
+    EXPECT_TRUE(text.empty() || text == "Train stopped") << text;
+    const auto lastProgress = std::find_if(window.calls.rbegin(), window.calls.rend(), [](const std::string& c) {
+      return c.rfind("drawProgress", 0) == 0 || c.rfind("fillProgressBar", 0) == 0;
+    });
+    ASSERT_NE(lastProgress, window.calls.rend());
+    EXPECT_EQ(*lastProgress, "fillProgressBar fafafa");
+    std::filesystem::remove("Strategy/Cores.so");
+  }
 }
 
 // The training processes are started before the main process loads its

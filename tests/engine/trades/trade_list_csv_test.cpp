@@ -150,7 +150,9 @@ TEST_F(TradeListCsvTest, GoldenFileHasOneRecordPerExitInTheHeaderColumnOrder) {
 // amount, where the messages' amount text drops them from 100 on. Smaller
 // amounts keep the decimals of that text, zero stays "0", and an amount
 // setting of fewer than two decimals gives two. The Roll column has two
-// decimals at any size.
+// decimals at any size; a roll that reads zero there carries no sign, as
+// Profit's zero carries none (a long trade held less than a day: 0 times a
+// negative rollover).
 TEST_F(TradeListCsvTest, ProfitKeepsItsCentsWhateverItsSize) {
   const struct {
     double result, roll;
@@ -168,6 +170,10 @@ TEST_F(TradeListCsvTest, ProfitKeepsItsCentsWhateverItsSize) {
       {0, 0, 0, "0", "0.00"},
       {5.25, 0, 1, "+5.25", "0.00"},
       {651.4, 0, 3, "+651.400", "0.00"},
+      {-12.5, -0.0, 0, "-12.50", "0.00"},
+      {12.5, -0.004, 0, "+12.50", "0.00"},
+      {12.5, -0.005, 0, "+12.50", "-0.01"},
+      {-0.0, 0.004, 0, "0", "0.00"},
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {

@@ -460,20 +460,30 @@ TEST_F(ChartWindowTest, ANewChartShowsANoteUntilItIsDrawn) {
             5);
   ASSERT_TRUE(ui::wxview::openChartWindow(x0, x1, bars, flags, title));
   EXPECT_EQ(ui::wxview::chartWindowPictureSize().width, 0) << "handed over, not drawn yet";
+  // The window is on the screen with its note when the chart is handed over,
+  // before the caller (the end of a run) lets the window's events be seen.
+  const std::string first = std::string(TAVRO_TEST_BIN_DIR) + "/Log/chart_window_appeared.png";
+  {
+    const wxRect r = wxWindow::FindWindowByName("chart", ui::wxview::chartWindow())->GetScreenRect();
+    ASSERT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, first));
+  }
   ASSERT_TRUE(pumpUntil([] { return ui::wxview::chartWindowPictureSize().width > 0; }));
   setRunLinks(&links);
   ASSERT_TRUE(taken) << "a picture while the chart was drawn";
-  auto picture = platform::ChartCanvas::loadPng(file);
-  ASSERT_TRUE(picture);
-  int black = 0, note = 0;
-  for (int y = 0; y < picture->height(); ++y)
-    for (int x = 0; x < picture->width(); ++x) {
-      const uint32_t c = picture->pixel(x, y) & 0xFFFFFF;
-      black += c == 0;
-      note += c == 0xFFF8D0;
-    }
-  EXPECT_LT(black, picture->width() * picture->height() / 20) << "not a black window";
-  EXPECT_GT(note, 1000) << "the note's box";
+  for (const std::string& shot : {file, first}) {
+    SCOPED_TRACE(shot);
+    auto picture = platform::ChartCanvas::loadPng(shot);
+    ASSERT_TRUE(picture);
+    int black = 0, note = 0;
+    for (int y = 0; y < picture->height(); ++y)
+      for (int x = 0; x < picture->width(); ++x) {
+        const uint32_t c = picture->pixel(x, y) & 0xFFFFFF;
+        black += c == 0;
+        note += c == 0xFFF8D0;
+      }
+    EXPECT_LT(black, picture->width() * picture->height() / 20) << "not a black window";
+    EXPECT_GT(note, 1000) << "the note's box";
+  }
   shoot("chart_window_drawn.png");
   ui::wxview::chartWindow()->Destroy();
   settle();
@@ -568,20 +578,24 @@ TEST_F(ChartWindowTest, ReplayControlsSendTheirCommands) {
   settle();
 }
 
-// Escape closes the window as its close box does; the next chart opens a new
-// one, with a state of its own.
-TEST_F(ChartWindowTest, EscapeClosesAndTheNextChartOpensAgain) {
+// Escape closes the window as its close box does; the next chart shows it
+// again as it was: the same window, its check boxes, and (a refresh) as many
+// bars in view.
+TEST_F(ChartWindowTest, EscapeClosesAndTheNextChartShowsItAgain) {
   ASSERT_TRUE(ui::wxview::openChartWindow(0, 100, 100, kChartBarPlot, "Tavro Chart - Index"));
   wxFrame* frame = ui::wxview::chartWindow();
   ASSERT_TRUE(pumpUntil([frame] { return frame->IsShownOnScreen(); }));
   settle();
-  click("Zoom Out");  // the window has the keyboard
+  ASSERT_FALSE(state().candles) << "a bar plot's chart has none";
+  click("Candles");  // on; the window has the keyboard
+  ASSERT_TRUE(pumpUntil([this] { return state().candles; }));
   wxUIActionSimulator().Char(WXK_ESCAPE);
   ASSERT_TRUE(pumpUntil([] { return !ui::wxview::chartWindow(); }));
   ASSERT_TRUE(ui::wxview::openChartWindow(0, 200, 200, kChartBarPlot | kChartRefresh, "Tavro Chart - Index"));
-  ASSERT_TRUE(ui::wxview::chartWindow());
+  ASSERT_EQ(ui::wxview::chartWindow(), frame);
   EXPECT_EQ(state().bars(), 200);
-  EXPECT_DOUBLE_EQ(viewWidth(), 1);
+  EXPECT_DOUBLE_EQ(viewWidth(), 0.5) << "as many bars in view";
+  EXPECT_TRUE(state().candles) << "its check boxes as they were";
   ui::wxview::chartWindow()->Destroy();
   settle();
 }

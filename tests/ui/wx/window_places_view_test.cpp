@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/chart_window_state.h"
 #include "engine/state/global_state.h"
 #include "platform/screen_capture.h"
 #include "scriptlib/system/control_panel.h"
@@ -216,36 +218,107 @@ TEST_F(WindowPlacesViewTest, MainWindowComesForwardAndThePanelKeepsItsPlace) {
   screenshot("places_second_test.png");
 }
 
-// The panel closes only when the script or the program closes it: a close
-// from the window manager (its close box, Alt+F4) leaves it open and working.
-TEST_F(WindowPlacesViewTest, TheWindowManagersCloseLeavesThePanelOpen) {
-  chooseScript("Panel");
-  runTest();
-  wxFrame* panel = panelFrame();
-  ASSERT_TRUE(panel);
-  const std::string title = str(panel->GetTitle());
-  EXPECT_EQ(title, "Panel Control Panel");
-  std::vector<std::string> actions = allowedActions(title);
-  for (const std::string& a : actions) printf("action %s\n", a.c_str());
-  screenshot("places_panel_frame.png");
+// The panel's frame asks for no close box; a window manager that draws one
+// all the same (openbox does) closes the panel with it, as the script's
+// panel(0, 0, 0, 0) does, and so does its close key: no close box that
+// does nothing.
+TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+F4" : "close box");
+    chooseScript("Panel");
+    runTest();
+    wxFrame* panel = panelFrame();
+    ASSERT_TRUE(panel);
+    const std::string title = str(panel->GetTitle());
+    EXPECT_EQ(title, "Panel Control Panel");
+    const std::vector<std::string> actions = allowedActions(title);
+    const bool closeBox = std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE") != actions.end();
+    screenshot("places_panel_frame.png");
 
-  const Box p = box(panel);
-  clickAt(p.x + p.width / 2, p.y + 8);  // its title bar: the panel is active
-  wxUIActionSimulator sim;
-  sim.KeyDown(WXK_F4, wxMOD_ALT);
-  sim.KeyUp(WXK_F4, wxMOD_ALT);
+    const Box p = box(panel);
+    clickAt(p.x + p.width / 2, p.y + 8);  // its title bar: the panel is active
+    if (byKey) {
+      wxUIActionSimulator sim;
+      sim.KeyDown(WXK_F4, wxMOD_ALT);
+      sim.KeyUp(WXK_F4, wxMOD_ALT);
+    } else {
+      clickAt(p.x + p.width - 10, p.y + 10);  // where the window manager draws a close box
+    }
+    settle();
+    settle();
+    if (!closeBox && !byKey) continue;  // no close box to click
+    EXPECT_FALSE(panelFrame());
+    EXPECT_FALSE(engine::g->DataFlags & engine::kDataPanelOpen);
+    EXPECT_EQ(scriptlib::panelSet(0, 0, "gone", 0, 0, 0), 0);
+    EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
+    screenshot(byKey ? "places_panel_after_close_key.png" : "places_panel_after_close_box.png");
+  }
+}
+
+// The panel keeps its place beside the main window when that grows: its left
+// edge at the main window's right edge, over none of it.
+TEST_F(WindowPlacesViewTest, ThePanelFollowsTheMainWindowsRightEdge) {
+  chooseScript("Panel");
+  currentDialog()->Move(60, 40);
   settle();
+  runTest();
+  ASSERT_TRUE(panelFrame());
+  currentDialog()->SetSize(700, 700);
   settle();
-  ASSERT_EQ(panelFrame(), panel);
-  EXPECT_TRUE(panel->IsShownOnScreen());
-  clickAt(p.x + p.width - 10, p.y + 10);  // where the window manager draws a close box
+  ASSERT_TRUE(pumpUntil([] { return box(panelFrame()).x >= box(currentDialog()).x + 600; }));
   settle();
+  const Box main = box(currentDialog()), panels = box(panelFrame());
+  screenshot("places_panel_after_main_resized.png");
+  EXPECT_FALSE(panels.meets(main)) << "panel " << panels << " main " << main;
+  EXPECT_NEAR(panels.x, main.x + main.width, 2) << panels << " " << main;
+  EXPECT_NEAR(panels.y, main.y + 4, 40) << panels << " " << main;
+  // Moved, it takes the panel with it.
+  currentDialog()->Move(100, 60);
   settle();
-  ASSERT_EQ(panelFrame(), panel);
-  EXPECT_TRUE(panel->IsShownOnScreen());
-  EXPECT_TRUE(engine::g->DataFlags & engine::kDataPanelOpen);
-  EXPECT_EQ(scriptlib::panelSet(0, 0, "still here", 0, 0, 0), 1);
-  screenshot("places_panel_after_close.png");
+  ASSERT_TRUE(pumpUntil([] { return std::abs(box(panelFrame()).x - box(currentDialog()).x -
+                                                box(currentDialog()).width) <= 2; }));
+}
+
+// A chart closed with its close box and shown again by Result is the chart
+// it was, in the place it had: the equity curves still on, not a pixel
+// moved, over none of the main window.
+TEST_F(WindowPlacesViewTest, AChartReopenedByResultIsTheChartItWas) {
+  chooseScript("Panel");
+  currentDialog()->Move(60, 40);
+  settle();
+  runTest();
+  scriptlib::panel(0, 0, 0, 0);
+  settle();
+  wxFrame* chart = chartWindow();
+  ASSERT_TRUE(chart);
+  ASSERT_TRUE(chartWindowState()->equity);
+  const Box before = box(chart);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Box c = box(chartWindow());
+    clickAt(c.x + c.width / 2, c.y + 8);  // its title bar: the chart is active
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_F4, wxMOD_ALT);
+    sim.KeyUp(WXK_F4, wxMOD_ALT);
+    ASSERT_TRUE(pumpUntil([] { return !chartWindow(); })) << "closed";
+    settle();
+    tavro_test::clickMiddle(tavro_test::dialogControl(kResultButton), model_.get());
+    ASSERT_TRUE(pumpUntil([] { return chartWindow() && chartWindow()->IsShownOnScreen(); }));
+    settle();
+    settle();
+    const Box after = box(chartWindow()), main = box(currentDialog());
+    screenshot("places_chart_reopened.png");
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_FALSE(after.meets(main)) << "chart " << after << " main " << main;
+    ASSERT_TRUE(chartWindowState());
+    EXPECT_TRUE(chartWindowState()->equity) << "the equity curves as they were";
+    auto* equity = dynamic_cast<wxToggleButton*>(wxWindow::FindWindowByLabel("Equity", chartWindow()));
+    ASSERT_TRUE(equity);
+    EXPECT_TRUE(equity->GetValue());
+  }
 }
 
 }  // namespace

@@ -58,12 +58,17 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     frame_ = new wxFrame(currentDialog(), wxID_ANY, wxString(), wxPoint(place.left, place.top), wxDefaultSize,
                          wxCAPTION | wxFRAME_TOOL_WINDOW | (currentDialog() ? wxFRAME_FLOAT_ON_PARENT : 0),
                          kPanelFrameName);
-    // A captioned popup without a close box: the window manager offers no
-    // close, and a close request that comes all the same is refused. Only
-    // the script and the program close the panel.
+    // A captioned popup without a close box. A window manager that draws
+    // one all the same (openbox keeps the close box whatever a window asks)
+    // closes the panel with it, as the script's panel(0, 0, 0, 0) does.
     frame_->EnableCloseButton(false);
-    frame_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
-      if (event.CanVeto()) event.Veto();
+    frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+      if (!event.CanVeto()) {
+        event.Skip();
+        return;
+      }
+      event.Veto();
+      if (frame_) closeAfterTheEvent();
     });
     // The main window takes the frame with it when it goes; the panel then
     // lives on its model alone.
@@ -74,6 +79,7 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     view_ = new GridView(frame_, 0, grid, wxPoint(0, 0), wxSize(clientWidth, clientHeight));
     frame_->SetClientSize(clientWidth, clientHeight);
     frame_->Move(place.left, place.top);
+    followMainWindow(true);
     frame_->Show();
     grid.OnSize(clientWidth, clientHeight);
     keepChartWindowClear();  // the panel has its place beside the main window; a chart there moves
@@ -82,6 +88,7 @@ class WxPanelWindow : public scriptlib::PanelWindow {
 
   void destroy() override {
     if (!frame_) return;
+    followMainWindow(false);
     view_->DropEdit();  // an edit open when the script closes its panel is dropped
     frame_->Hide();
     frame_->Destroy();  // deleted when idle: a click handler of its grid may still run
@@ -97,6 +104,34 @@ class WxPanelWindow : public scriptlib::PanelWindow {
   GridView* view() const { return view_; }
 
  private:
+  // The close of the frame's close box, once the close event is over: the
+  // panel closes as the script closes it.
+  void closeAfterTheEvent() {
+    frame_->CallAfter([] { scriptlib::panel(0, 0, 0, 0); });
+  }
+
+  // The panel keeps its place beside the main window when that moves or
+  // changes its size (the place the panel opened at).
+  void followMainWindow(bool on) {
+    MainDialog* dialog = currentDialog();
+    if (!dialog) return;
+    if (on) {
+      dialog->Bind(wxEVT_SIZE, &WxPanelWindow::onMainWindowChanged, this);
+      dialog->Bind(wxEVT_MOVE, &WxPanelWindow::onMainWindowChanged, this);
+    } else {
+      dialog->Unbind(wxEVT_SIZE, &WxPanelWindow::onMainWindowChanged, this);
+      dialog->Unbind(wxEVT_MOVE, &WxPanelWindow::onMainWindowChanged, this);
+    }
+  }
+  void onMainWindowChanged(wxEvent& event) {
+    event.Skip();
+    if (!frame_) return;
+    const wxSize size = frame_->GetSize();
+    const scriptlib::PanelPlace place =
+        scriptlib::panelPlaceBeside(mainWindowPlace(), size.x, size.y, screen().virtualScreenWidth);
+    if (frame_->GetPosition() != wxPoint(place.left, place.top)) frame_->Move(place.left, place.top);
+  }
+
   wxFrame* frame_ = nullptr;
   GridView* view_ = nullptr;
 };
