@@ -3,8 +3,9 @@
 // checks of every bar, the equity bookkeeping and the day entry, the
 // progress display), then the cycle end (engine/run/cycle_end.h). The steps
 // that other owners take on every bar come from the service record, resolved
-// once at the start of each cycle (barSteps). A live bar is the wait of
-// engine/run/live_loop.h in place of the simulated bar. GUI thread only;
+// once at the start of each cycle (barSteps). Where the execution's bars come
+// by the clock (engine/trades/execution.h), a bar after the lookback is the
+// wait of engine/run/live_loop.h in place of the simulated bar. GUI thread only;
 // reached only from runSession through runParts().
 #include "engine/run/bar_loop.h"
 
@@ -41,6 +42,7 @@
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_lists.h"
@@ -463,10 +465,10 @@ TAVRO_BAR_STEP bool onePass(bool* leave) {
   if (!optimizeCallsConsistent()) return false;
   if (g->CurrentBar < g->StartBar || (g->TrainPhase & kPhaseLookBackRerun))
     lookBackBar();
-  else if (!isTradeRun())
-    simulatedBar();
-  else
+  else if (execution().barsByClock())
     liveBar();
+  else
+    simulatedBar();
   return commonBarPart(leave);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/asset_services.h"
 #include "engine/broker/broker_host.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 
 namespace engine {
 
@@ -55,17 +56,21 @@ void accountFromBroker() {
   applyBrokerAccount(balance, tradeValue, margin);
 }
 
-void updateAccountState() {
-  if (stoppedOrIdle()) return;
-  const bool live = isTradeRun() != 0;
-  if (!live && (g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0)
-    g->StartBalance = g->Balance;
+void keepFirstStartBalance() {
+  if ((g->RunState & kRunFirstCycle) && g->StartBalance == 0 && g->Balance != 0) g->StartBalance = g->Balance;
+}
+
+void accountStateFromTrades() {
   const AccountFromTrades fromTrades = keptAccountFromTrades(g->Capital, g->StartBalance, g->Stats.GrossWin,
                                                              g->Stats.GrossLoss, g->WinValue, g->LossValue);
   g->Balance = fromTrades.balance;
   g->Equity = fromTrades.equity;
   g->MarginValue = g->MarginSum;
-  if (live) accountFromBroker();
+}
+
+void updateAccountState() {
+  if (stoppedOrIdle()) return;
+  execution().keepAccount();
 }
 
 }  // namespace engine

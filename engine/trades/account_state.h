@@ -58,14 +58,22 @@ inline AccountFromTrades keptAccountFromTrades(const double& capital, const doub
   return out;
 }
 
-// Recomputes Balance, Equity and MarginValue; nothing when a stop is
-// requested or no run is active. Outside live trading: Balance = the capital
-// (or the start balance) plus the closed trades' win minus loss, Equity =
-// Balance plus the open trades' value. Live: the broker's balance, trade value
-// and margin replace them as the broker patch bit 1 allows; a failed account
-// call leaves the values computed from the trades.
+// Recomputes Balance, Equity and MarginValue through the execution's
+// keepAccount; nothing when a stop is requested or no run is active.
 void updateAccountState();
-// The broker's part of it in live trading.
+
+// The parts of it that the execution's two sides take.
+// A simulation's first cycle takes a balance set before it (StartBalance
+// still 0) as its start balance.
+void keepFirstStartBalance();
+// From the trades: Balance = the capital (or the start balance) plus the
+// closed trades' win minus loss, Equity = Balance plus the open trades'
+// value, MarginValue = the open trades' margin.
+void accountStateFromTrades();
+// From the broker in live trading: the broker's balance, trade value and
+// margin replace them as the broker patch bit 1 allows; a failed account
+// call, and a lookback bar after the first, leave the values from the
+// trades.
 void accountFromBroker();
 
 }  // namespace engine

@@ -1,11 +1,12 @@
 // How the run's orders are carried out: simulated from prices (Test, Train,
 // replay) or at the broker (Trade). Wherever the two differ in filling an
 // entry or an exit, valuing an open trade, moving its stop, exercising an
-// option or keeping the account, the trade code asks this interface and never
-// which run it is in; the run chooses a side once at its start from its mode
-// (useExecution, engine/run/run_session.cpp), and both sides share every line
-// of the trade code above them. A phantom trade, and one without lots, is
-// simulated on the live side too. Until a side is chosen there is none: a
+// option, closing every trade at the end, keeping the account or where the
+// bars after the lookback come from, the trade code and the bar loop ask this
+// interface and never which run they are in; the run chooses a side once at
+// its start from its mode (useExecution, engine/run/run_session.cpp), and both
+// sides share every line of the code above them. A phantom trade, and one
+// without lots, is simulated on the live side too. Until a side is chosen there is none: a
 // call ends the program naming the missing part. What only differs in what is
 // shown or written (trade lines, sounds, the trade status file, reports) asks
 // the run mode itself. GUI thread only; nothing here throws.
@@ -71,6 +72,22 @@ class Execution {
   // trade. The broker makes its own: false there.
   virtual bool marginCall(TradeRecord* trade, double high, double low, double time,
                           int closedFlag) = 0;
+
+  // ---- the run
+  // `closeAllTrades`: a simulation clears the order delay, the order limit
+  // and the current asset's exit limit and closes every open trade; at the
+  // broker the open trades except phantom ones are closed, and the open and
+  // pending phantom trades leave the open list unclosed.
+  virtual void closeAll() = 0;
+  // Keeps Balance, Equity and MarginValue for the step (updateAccountState,
+  // engine/trades/account_state.h): from the trades in a simulation, whose
+  // first cycle first takes a balance set before it as its start balance;
+  // at the broker from the trades, then from the broker's account figures.
+  virtual void keepAccount() = 0;
+  // The bars after the lookback come by the clock: a live bar waits for its
+  // end while the broker's prices come in (engine/run/live_loop.h); false in
+  // a simulation, whose bars come from the price history.
+  virtual bool barsByClock() = 0;
 };
 
 // The two sides (one instance each).

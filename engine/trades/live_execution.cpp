@@ -20,8 +20,10 @@
 #include "engine/state/global_state.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/window_port.h"
+#include "engine/trades/account_state.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/order_opening.h"
+#include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_functions.h"
 #include "engine/trades/trade_handler.h"
 #include "engine/trades/trade_operations.h"
@@ -234,6 +236,17 @@ class LiveExecution final : public Execution {
   }
 
   bool marginCall(TradeRecord*, double, double, double, int) override { return false; }
+
+  // Phantom trades have no order to close at the broker.
+  void closeAll() override {
+    closeOpenTrades(false);
+    dropPhantomTrades();
+  }
+  void keepAccount() override {
+    accountStateFromTrades();
+    accountFromBroker();
+  }
+  bool barsByClock() override { return true; }
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/account_state.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -79,6 +80,19 @@ class SimulatedExecution final : public Execution {
   bool retryFailedExit(TradeRecord*, double) override { return false; }  // exits never fail
   bool checkOrders(TradeRecord*, double) override { return false; }  // no orders at a broker
   bool marginCall(TradeRecord* t, double high, double low, double time, int closedFlag) override;
+
+  // The end of a simulation fills every exit at once.
+  void closeAll() override {
+    g->OrderDelay = 0;
+    g->OrderLimit = 0;
+    if (g->CurrentAsset) g->CurrentAsset->ExitLimit = 0;
+    closeOpenTrades(true);
+  }
+  void keepAccount() override {
+    keepFirstStartBalance();
+    accountStateFromTrades();
+  }
+  bool barsByClock() override { return false; }  // bars from the price history
 };
 
 // The trade is closed when the account can no longer carry the margin at the

@@ -353,21 +353,19 @@ int cancelTrade(int id) {
 
 int contractExercise(TradeRecord* t, double price) { return execution().exercise(t, price); }
 
-void closeAllTrades() {
-  const bool live = isTradeRun();
-  if (!live) {
-    g->OrderDelay = 0;
-    g->OrderLimit = 0;
-    if (g->CurrentAsset) g->CurrentAsset->ExitLimit = 0;
-  }
+void closeAllTrades() { execution().closeAll(); }
+
+void closeOpenTrades(bool phantomsToo) {
   const double time = currentTickTime();
   const size_t n = openTrades().size();
   for (size_t i = 0; i < n && i < openTrades().size(); ++i) {
     TradeRecord* t = openTrades()[i];
-    if (!(t->Flags & kTradeOpen) || (live && tradeIsPhantom(t))) continue;
+    if (!(t->Flags & kTradeOpen) || (!phantomsToo && tradeIsPhantom(t))) continue;
     closeTrade(t, tradeCurrentPrice(t), time, 0, kTradeScriptExit, 0);
   }
-  if (!live) return;
+}
+
+void dropPhantomTrades() {
   std::vector<TradeRecord*> phantoms;
   for (TradeRecord* t : openTrades())
     if (tradeIsPhantom(t) && (t->Flags & (kTradeOpen | kTradePending))) phantoms.push_back(t);

@@ -56,9 +56,15 @@ int cancelTrade(int id);
 int contractExercise(TradeRecord* trade, double price);
 
 // Closes every open trade at its current price: the end of a test and the
-// stop dialog. In live trading open phantom trades are dropped without an
-// order.
+// stop dialog, through the execution's closeAll (in live trading open
+// phantom trades are dropped without an order).
 void closeAllTrades();
+// The parts of it that the execution's two sides take: closing the open
+// trades at their current prices as script exits at the current tick time
+// (phantom trades only when phantomsToo), and taking the open and pending
+// phantom trades off the open list unclosed.
+void closeOpenTrades(bool phantomsToo);
+void dropPhantomTrades();
 
 // Called by the entry road: closes the open trades of the component's asset
 // on the other side of the component as "Reverse" (none with a trade mode of

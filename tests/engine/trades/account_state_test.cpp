@@ -1,5 +1,6 @@
 // The account state: balance, equity and margin from the trades in tests, and
-// from the broker's account figures in live trading, as one table of cases.
+// from the broker's account figures in live trading (each run's side of the
+// execution), as one table of cases.
 #include "engine/trades/account_state.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "engine/assets/asset_services.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/service_doubles.h"
 
@@ -92,6 +94,7 @@ class AccountStateTest : public ::testing::Test {
   void TearDown() override {
     setAssetServices(nullptr);
     setBrokerHost(nullptr);
+    useExecution(simulatedExecution());
   }
   AccountServices broker;
 };
@@ -101,6 +104,7 @@ TEST_F(AccountStateTest, BalanceEquityAndMargin) {
     SCOPED_TRACE(c.name);
     initGlobalState(0);
     g->RunState = kRunActive | c.runState;
+    useExecution((c.runState & kRunTrade) ? liveExecution() : simulatedExecution());
     g->BrokerPatch = c.patch;
     g->Capital = c.capital;
     g->StartBalance = c.startBalance;
@@ -126,6 +130,7 @@ TEST_F(AccountStateTest, BalanceEquityAndMargin) {
 
 TEST_F(AccountStateTest, AccountOfTheRunIsAsked) {
   g->RunState = kRunActive | kRunTrade;
+  useExecution(liveExecution());
   broker.account = "D12345";
   updateAccountState();
   broker.account = "";

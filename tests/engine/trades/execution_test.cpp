@@ -1,8 +1,9 @@
 // The two sides of the execution: the fill settings that only a simulation
 // takes from FillMode, the order delay and the tick flag; the exits that the
 // live side sends to the broker, against those it simulates (phantom trades,
-// trades without lots, trades closed or cancelled outside the program); and
-// no side at all before one is chosen.
+// trades without lots, trades closed or cancelled outside the program); the
+// closing of every trade at the end, the account and where the bars come
+// from; and no side at all before one is chosen.
 #include "engine/trades/execution.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/flags.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_lists.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/trade_fixture.h"
 
@@ -88,6 +91,89 @@ TEST_F(ExecutionTest, TheLiveSideSendsOnlyTheBrokersTradesExits) {
     EXPECT_TRUE(simulatedExecution().fillExit(t, c.reason, &lots, &price, 0, true));
     EXPECT_TRUE(broker.calls.empty()) << "the simulated side asks no broker";
   }
+}
+
+// At the end of a run a simulation closes every open trade, phantom ones too,
+// with the order delay and limits cleared; the live side sends the exit order
+// of the broker's trade only, and takes the phantom trades, open or pending,
+// off the open list unclosed. Each side answers the same way whichever run
+// mode the state shows.
+TEST_F(ExecutionTest, ClosingEveryTradeIsEachSidesOwn) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  const struct {
+    const char* name;
+    bool live;
+    uint32_t runState;
+  } cases[] = {
+      {"simulated", false, kRunTest},
+      {"live", true, kRunTrade},
+      {"simulated in a trade run's state", false, kRunTrade},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearTradeLists(3);
+    broker.calls.clear();
+    g->RunState = (g->RunState & ~(kRunTest | kRunTrade)) | c.runState;
+    g->OrderDelay = 30;
+    g->OrderLimit = 1;
+    g->CurrentAsset = asset("EUR/USD");
+    g->CurrentAsset->ExitLimit = 1.2;
+    TradeRecord* atBroker = trade("EUR/USD", "", kTradeOpen, 0, 7);
+    TradeRecord* phantom = trade("EUR/USD", "", kTradeOpen | kTradePhantom, 0, 8);
+    TradeRecord* pendingPhantom = trade("GBP/USD", "", kTradePending | kTradePhantom, 0, 9);
+    useExecution(c.live ? liveExecution() : simulatedExecution());
+    closeAllTrades();
+    const auto listed = [](const TradeRecord* t) {
+      return std::find(openTrades().begin(), openTrades().end(), t) != openTrades().end();
+    };
+    const bool sold = std::find(broker.calls.begin(), broker.calls.end(), "sell 7 1 1.2") != broker.calls.end();
+    EXPECT_EQ(sold, c.live) << "at the exit limit kept: " << ::testing::PrintToString(broker.calls);
+    EXPECT_EQ(std::count_if(broker.calls.begin(), broker.calls.end(),
+                            [](const std::string& s) { return s.rfind("sell", 0) == 0; }),
+              c.live ? 1 : 0)
+        << "no order for a phantom trade";
+    EXPECT_FALSE(phantom->Flags & kTradeOpen);
+    EXPECT_NE(listed(phantom), c.live) << "closed trades stay listed until the purge; dropped ones leave";
+    EXPECT_NE(listed(pendingPhantom), c.live);
+    EXPECT_EQ((pendingPhantom->Flags & kTradePending) != 0, !c.live);
+    if (!c.live) EXPECT_FALSE(atBroker->Flags & kTradeOpen);
+    EXPECT_EQ(g->OrderDelay, c.live ? 30 : 0);
+    EXPECT_EQ(g->OrderLimit, c.live ? 1 : 0);
+    EXPECT_EQ(g->CurrentAsset->ExitLimit, c.live ? 1.2 : 0);
+  }
+  useExecution(simulatedExecution());
+  setBrokerHost(nullptr);
+}
+
+// The simulation keeps the account from the trades and takes a balance set
+// before its first cycle as the start; the live side asks the broker after
+// the trades, and its bars come by the clock.
+TEST_F(ExecutionTest, AccountAndBarsAreEachSidesOwn) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "simulated");
+    broker.calls.clear();
+    g->RunState = kRunActive | kRunFirstCycle | kRunTrade;
+    g->Capital = 0;
+    g->StartBalance = 0;
+    g->Balance = 500;
+    g->Stats.GrossWin = 300;
+    g->Stats.GrossLoss = 100;
+    g->WinValue = 50;
+    g->LossValue = 20;
+    g->MarginSum = 75;
+    Execution& side = live ? liveExecution() : simulatedExecution();
+    side.keepAccount();
+    EXPECT_EQ(g->StartBalance, live ? 0 : 500);
+    EXPECT_EQ(g->Balance, live ? 200 : 700);  // the broker gave no figures
+    EXPECT_EQ(g->Equity, live ? 230 : 730);
+    EXPECT_EQ(g->MarginValue, 75);
+    EXPECT_EQ(broker.calls.size(), live ? 1u : 0u);
+    EXPECT_EQ(side.barsByClock(), live);
+  }
+  setBrokerHost(nullptr);
 }
 
 using ExecutionDeathTest = TradeTest;
