@@ -662,21 +662,24 @@ TEST_F(LastovaTest, ARequestThatNeverEndsStopsAtTheTimeOut) {
   PendingHttp::calls.clear();
 }
 
-// A host whose every status answer takes a quarter of a second: the time-out
-// is on the clock, so a time-out of 1 s gives up after a few answers, not
-// after a second's worth of 20 ms polls. Every request, signed or not, tells
-// the host's transfer the time-out, which bounds a transfer that the host
+// A host whose every status answer takes a quarter of a second on the
+// plug-in's clock, which stands still but for the answers and the plug-in's
+// own poll steps: the time-out is on the clock, so a time-out of 1 s gives up
+// at the fourth answer (at 1060 ms, three 20 ms steps included), not after a
+// second's worth of 20 ms polls. Every request, signed or not, tells the
+// host's transfer the time-out, which bounds a transfer that the host
 // performs inside http_send.
 struct SlowStatusHttp {
   static inline std::vector<std::string> headers;
   static inline int statusAnswers = 0;
+  static inline plugin_test::SteppedClock* clock = nullptr;
   static int send(const char*, const char*, const char* header) {
     headers.push_back(header ? header : "(none)");
     return 2;
   }
   static int status(int) {
     ++statusAnswers;
-    usleep(250000);
+    clock->advance(250);
     return 0;
   }
   static int result(int, char*, int) { return 0; }
@@ -684,16 +687,21 @@ struct SlowStatusHttp {
 };
 
 TEST_F(LastovaTest, TheTimeOutIsCountedInSecondsAndBoundsTheTransfer) {
+  plugin_test::SteppedClock stepped;
+  SlowStatusHttp::clock = &stepped;
+  ASSERT_TRUE(plugin_test::useClockIn(module, &stepped));
   setenv("LASTOVA_TIMEOUT", "1", 1);
   setenv("LASTOVA_URL", "https://127.0.0.1:9/api", 1);
   http(SlowStatusHttp::send, SlowStatusHttp::status, SlowStatusHttp::result, SlowStatusHttp::free);
   ASSERT_EQ(login(kApiKey, kSecret, "Real", nullptr), 1);
   unsetenv("LASTOVA_URL");
   double balance = -1, price = 0;
+  const double before = stepped.monotonicMs();
   EXPECT_EQ(account("ETH", &balance, nullptr, nullptr), 0);
-  EXPECT_GE(SlowStatusHttp::statusAnswers, 2);
-  EXPECT_LE(SlowStatusHttp::statusAnswers, 8);
+  EXPECT_EQ(SlowStatusHttp::statusAnswers, 4);
+  EXPECT_EQ(stepped.monotonicMs() - before, 4 * 250 + 3 * 20);
   EXPECT_EQ(asset("BTC/USDT", &price, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(SlowStatusHttp::statusAnswers, 8);
   ASSERT_EQ(SlowStatusHttp::headers.size(), 2u);
   EXPECT_EQ(SlowStatusHttp::headers[0], std::string("X-MBX-APIKEY: ") + kApiKey + "\r\n@Timeout: 1");
   EXPECT_EQ(SlowStatusHttp::headers[1], "@Timeout: 1");

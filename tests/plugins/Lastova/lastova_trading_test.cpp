@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugins/common/live_restart_fixture.h"
 #include "tests/program_folder.h"
 #include "tests/scriptlib/net/server_support.h"
 
@@ -43,9 +44,9 @@ std::string script(int lots, int lookBack, double barMinutes) {
          "}\n";
 }
 
-class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFolder {
+class LastovaTradingTest : public plugin_test::LiveRestartTest {
  protected:
-  LastovaTradingTest() : ProgramFolder("tavro_lastova_trading") {}
+  LastovaTradingTest() : LiveRestartTest("tavro_lastova_trading", plugin_test::kLastovaLive) {}
 
   void SetUp() override {
     fs::create_directories(app_ / "Plugin");
@@ -107,15 +108,16 @@ class LastovaTradingTest : public ::testing::Test, public tavro_test::ProgramFol
     }
     return found;
   }
+  using LiveRestartTest::count;
   size_t count(const std::string& what) const { return count(output_, what); }
-  static size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
 
-  // A trade left by one run and resumed by the next (below).
-  void restartAndExpire(int quitBar, int lateMs = 0);
+  // A trade left by one run and resumed by the next: the run ends by its
+  // own quit, and the exchange lives long enough for both.
+  void startPeer(const plugin_test::Restart&) override { startExchange({"--max-seconds", "600"}); }
+  void expectClosedOnce(const plugin_test::Restart&) override {
+    EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << "the restart sends no order";
+    EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
+  }
 
   nettest::LocalServer server;
   std::string cert_, key_;
@@ -262,62 +264,19 @@ TEST_F(LastovaTradingTest, AStalledOrderAnswerIsGivenUpAtThePluginsTimeOut) {
 
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade, and LifeTime (2 bars of a minute) closes it two minutes
-// after its entry, as it would have without the restart. The first run
-// ends at its live bar `quitBar` (the entry is at its first); the restarted
-// one, with lateMs, is held that long in its lookback (a slow start on a
-// loaded machine), so that its first live bar comes late and stands for two.
-std::string lifeTimeScript(bool restarted, int quitBar = 1, int lateMs = 0) {
-  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
-  return std::string(
-             "int Bars = 0, Looked = 0;\n"
-             "function run()\n"
-             "{\n"
-             "  BarPeriod = 1;\n"
-             "  LookBack = 3;\n"
-             "  WeekendMode = 0;\n"
-             "  StatusSaveMode = 1;\n"
-             "  LifeTime = 2;\n"
-             "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
-             "  if(RunState & RUN_LOOK_BACK) return;\n"
-             "  Bars = Bars + 1;\n") +
-         (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
-                    : "  if(Bars == 1) enterLong(3);\n"
-                      "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
-         "}\n";
-}
-
-// The restart ends the trade two minutes after its entry: not at its start,
-// nor a bar later.
-void LastovaTradingTest::restartAndExpire(int quitBar, int lateMs) {
-  startExchange({"--max-seconds", "600"});
-  writeScript("LastovaLive", lifeTimeScript(false, quitBar));
-  ASSERT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
-  const std::string first = output_;
-  const int entered = clockSecondsOfLine(first, "] Long 3@");
-  ASSERT_GE(entered, 0) << first;
-  ASSERT_EQ(count("] Expired"), 0u) << first;
-  writeScript("LastovaLive", lifeTimeScript(true, 1, lateMs));
-  EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 500"), 0) << output_;
-  EXPECT_EQ(count(" - resumed (3 lots)"), 1u) << output_;
-  const int expired = clockSecondsOfLine(output_, "] Expired 3@");
-  ASSERT_GE(expired, 0) << output_;
-  const int lived = (expired - entered + 86400) % 86400;
-  EXPECT_GE(lived, 120 - 30) << first << output_;
-  EXPECT_LE(lived, 120 + 30) << first << output_;
-  EXPECT_EQ(requests({"\"POST\"", "&side=BUY&"}).size(), 1u) << "the restart sends no order";
-  EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", "&quantity=0.00300000&"}).size(), 1u) << output_;
-}
-
+// after its entry, as it would have without the restart.
 // Within the bar that follows the entry: the newest bar of the history is
 // the one at whose close the trade was entered.
-TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+TEST_F(LastovaTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire({}); }
 
 // A bar later: the history holds the bar after the entry too.
-TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
+TEST_F(LastovaTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire({.barsLater = 1}); }
 
 // Resumed by a slow start whose first live bar comes late: the bars of time
 // since the entry count, not the bars the program saw.
-TEST_F(LastovaTradingTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
+TEST_F(LastovaTradingTest, ATradeResumedBeforeALateBarLivesItsLifeTime) {
+  restartAndExpire({.lateMs = 60000});
+}
 
 // LookBack 600 of 1-minute bars: the lookback history reaches the bar before
 // the first live one, with no hole, though the exchange answers at most

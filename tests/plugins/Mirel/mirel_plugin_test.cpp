@@ -11,7 +11,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/assets/asset_record.h"
@@ -788,16 +786,14 @@ TEST_F(MirelTest, AFailedQueryIsOneLine) {
 
 // ---- the plug-in alone, over a stand-in of the host
 
-// A host whose every transfer fails after a set time, as a connection that
-// the service drops does on a slow machine; it notes how long the transfer
-// took.
+// A host whose every transfer fails after a set time on the plug-in's
+// clock, which stands still but for the transfer, as a connection that the
+// service drops does, however slow the machine.
 struct FailingHttp {
   static inline int failAfterMs = 0;
-  static inline double tookMs = 0;
+  static inline plugin_test::SteppedClock* clock = nullptr;
   static int send(const char*, const char*, const char*) {
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(failAfterMs));
-    tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    clock->advance(failAfterMs);
     return 1;
   }
   static int status(int) { return -1; }
@@ -811,12 +807,15 @@ int notePluginMessage(const char* text) {
 }
 
 // A failed transfer is a time-out only when it lasted the plug-in's
-// time-out: one that failed sooner, even just before it, is told as a
-// failure. Where the machine stretches a transfer to the time-out, the
-// message says so.
+// time-out (give or take the thousandth that the host's clock may run
+// apart): one that failed sooner, even just before it, is told as a
+// failure.
 TEST(MirelRequests, AFailureBeforeTheTimeOutIsNotCalledATimeOut) {
-  void* module = dlopen(MIREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(MIREL_DRIVEN_PLUGIN, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
+  plugin_test::SteppedClock clock;
+  FailingHttp::clock = &clock;
+  ASSERT_TRUE(plugin_test::useClockIn(module, &clock));
   auto open = reinterpret_cast<broker::BrokerOpenFunction>(dlsym(module, "BrokerOpen"));
   auto http = reinterpret_cast<broker::BrokerHttpFunction>(dlsym(module, "BrokerHTTP"));
   auto loginCall = reinterpret_cast<broker::BrokerLoginFunction>(dlsym(module, "BrokerLogin"));
@@ -826,21 +825,25 @@ TEST(MirelRequests, AFailureBeforeTheTimeOutIsNotCalledATimeOut) {
   http(FailingHttp::send, FailingHttp::status, FailingHttp::result, FailingHttp::free);
   setenv("MIREL_PRACTICE_URL", "https://127.0.0.1:9/", 1);
   setenv("MIREL_TIMEOUT", "1", 1);
-  for (const int failAfterMs : {0, 500, 930}) {
+  const struct {
+    int failAfterMs;
+    const char* message;
+  } cases[] = {{0, "Request failed - v3/accounts"},
+               {500, "Request failed - v3/accounts"},
+               {930, "Request failed - v3/accounts"},
+               {998, "Request failed - v3/accounts"},
+               {999, "No reply within 1 s - v3/accounts"},
+               {1000, "No reply within 1 s - v3/accounts"}};
+  for (const auto& c : cases) {
     pluginMessages.clear();
-    FailingHttp::failAfterMs = failAfterMs;
-    const auto start = std::chrono::steady_clock::now();
+    FailingHttp::failAfterMs = c.failAfterMs;
     EXPECT_EQ(loginCall("trader", kToken, "Demo", nullptr), 0);
-    const double callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_FALSE(pluginMessages.empty()) << failAfterMs;
-    // The plug-in's own measure lies between the transfer's and the call's.
-    if (callMs < 1000)
-      EXPECT_EQ(pluginMessages[0], "Request failed - v3/accounts") << failAfterMs << " ms, call " << callMs << " ms";
-    else if (FailingHttp::tookMs >= 1000)
-      EXPECT_EQ(pluginMessages[0], "No reply within 1 s - v3/accounts") << failAfterMs << " ms";
+    ASSERT_FALSE(pluginMessages.empty()) << c.failAfterMs;
+    EXPECT_EQ(pluginMessages[0], c.message) << c.failAfterMs << " ms";
   }
   unsetenv("MIREL_TIMEOUT");
   unsetenv("MIREL_PRACTICE_URL");
+  plugin_test::useClockIn(module, nullptr);
   dlclose(module);
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/plugins/common/live_restart_fixture.h"
 #include "tests/program_folder.h"
 #include "tests/scriptlib/net/server_support.h"
 
@@ -59,9 +60,9 @@ struct StoredTrade {
   int lots;
 };
 
-class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolder {
+class MirelTradingTest : public plugin_test::LiveRestartTest {
  protected:
-  MirelTradingTest() : ProgramFolder("tavro_mirel_trading") {}
+  MirelTradingTest() : LiveRestartTest("tavro_mirel_trading", plugin_test::kMirelLive) {}
 
   void SetUp() override {
     fs::create_directories(app_ / "Plugin");
@@ -102,7 +103,7 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
   }
 
   std::string log() const { return (root_ / "requests.log").string(); }
-  std::string statusFile() const { return file("Data/MirelLive_EURUSD_d.trd"); }
+  std::string statusFile() const { return file(plugin_.statusFile); }
 
   // The program trading in the background, its output into a file.
   void startTrading(const char* option = nullptr) {
@@ -200,13 +201,21 @@ class MirelTradingTest : public ::testing::Test, public tavro_test::ProgramFolde
     return -1;
   }
   std::string firstRun() const { return nettest::readFile((root_ / "first_run.txt").string()); }
-  // A trade killed with the program and resumed by a new run (below).
-  void restartAndExpire(int later);
 
-  size_t count(const std::string& text, const std::string& what) const {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+  // A trade killed with the program and resumed by a new run: the program
+  // is killed a bar's time (65 s) for each bar after the status file holds
+  // the trade.
+  void startPeer(const plugin_test::Restart&) override { startService({}); }
+  std::string runKilled(int barsLater) override {
+    startTrading();
+    EXPECT_TRUE(waitForStoredTrades(1)) << firstRun();
+    if (HasFailure()) return firstRun();
+    std::this_thread::sleep_for(std::chrono::seconds(65 * barsLater));
+    killProgram();
+    return firstRun();
+  }
+  void expectClosedOnce(const plugin_test::Restart&) override {
+    EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\""), 1u) << "the restart sends no order";
   }
 
   nettest::LocalServer server;
@@ -504,60 +513,11 @@ TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened)
 // Killed after an entry and started again: the restarted program resumes
 // the trade, and LifeTime (2 bars of a minute) ends it two minutes after its
 // entry, as it would have without the restart.
-std::string lifeTimeScript(bool restarted) {
-  return std::string(
-             "int Entered = 0;\n"
-             "int Bars = 0;\n"
-             "function run()\n"
-             "{\n"
-             "  BarPeriod = 1;\n"
-             "  LookBack = 3;\n"
-             "  WeekendMode = 0;\n"
-             "  StatusSaveMode = 1;\n"
-             "  LifeTime = 2;\n"
-             "  if(RunState & RUN_LOOK_BACK) return;\n") +
-         (restarted ? "  Bars = Bars + 1;\n"
-                      "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n"
-                      "  return;\n"
-                    : "") +
-         "  if(Entered == 0) {\n"
-         "    enterLong(1000);\n"
-         "    Entered = 1;\n"
-         "  }\n"
-         "}\n";
-}
-
-// The program is killed `later` seconds after the status file holds the
-// trade, started again at once, and must end the trade two minutes after its
-// entry: not at its start, nor a bar later.
-void MirelTradingTest::restartAndExpire(int later) {
-  startService({});
-  writeScript("MirelLive", lifeTimeScript(false));
-  startTrading();
-  ASSERT_TRUE(waitForStoredTrades(1)) << firstRun();
-  std::this_thread::sleep_for(std::chrono::seconds(later));
-  killProgram();
-  const std::string first = firstRun();
-  const int entered = clockSecondsOfLine(first, "] Long 1000@");
-  ASSERT_GE(entered, 0) << first;
-  ASSERT_EQ(count(first, "] Expired"), 0u) << first;
-
-  writeScript("MirelLive", lifeTimeScript(true));
-  EXPECT_EQ(runTavro("-trade MirelLive", "timeout 500"), 0) << output_;
-  EXPECT_EQ(count(output_, " - resumed (1000 lots)"), 1u) << output_;
-  const int expired = clockSecondsOfLine(output_, "] Expired 1000@");
-  ASSERT_GE(expired, 0) << output_;
-  const int lived = (expired - entered + 86400) % 86400;
-  EXPECT_GE(lived, 120 - 30) << first << output_;
-  EXPECT_LE(lived, 120 + 30) << first << output_;
-  EXPECT_EQ(count(nettest::readFile(log()), "\"method\": \"POST\""), 1u) << "the restart sends no order";
-}
-
 // Within the bar that follows the entry: the newest bar of the history is
 // the one at whose close the trade was entered.
-TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(0); }
+TEST_F(MirelTradingTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire({}); }
 
 // A bar later: the history holds the bar after the entry too.
-TEST_F(MirelTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(65); }
+TEST_F(MirelTradingTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire({.barsLater = 1}); }
 
 }  // namespace

@@ -10,20 +10,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/plugins/TavroMT4/standin_process.h"
+#include "tests/plugins/common/live_restart_fixture.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFolder {
+class TerminalProgramTest : public plugin_test::LiveRestartTest {
  protected:
-  TerminalProgramTest() : ProgramFolder("tavro_mt4_run") {
+  TerminalProgramTest() : LiveRestartTest("tavro_mt4_run", plugin_test::kTerminalLive) {
     fs::create_directories(app_ / "Plugin");
     fs::copy_file(MT4_PLUGIN, app_ / "Plugin" / "TavroMT4.so");
     std::ofstream(app_ / "History" / "Accounts.csv")
@@ -36,7 +38,9 @@ class TerminalProgramTest : public ::testing::Test, public tavro_test::ProgramFo
 
   bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
   // A trade left by one Trade run and resumed by the next (below).
-  void restartAndExpire(int quitBar, int lateMs = 0, bool splitWhileDown = false);
+  void startPeer(const plugin_test::Restart& restart) override;
+  void expectClosedOnce(const plugin_test::Restart& restart) override;
+  std::unique_ptr<mt4_test::StandIn> terminal_;
   // A Trade run of a trade partly closed at the terminal (below); its exit
   // status.
   int tradePartlyClosedOutside();
@@ -220,80 +224,50 @@ TEST_F(TerminalProgramTest, ARestThatTheTerminalDoesNotNameIsReportedAsPossiblyO
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade that the terminal still holds, and LifeTime (2 bars of a
 // minute) closes it two minutes after its entry, as it would have without
-// the restart: not at its start, nor a bar later. The first run ends at its
-// live bar `quitBar` (the entry is at its first); the restarted one, with
-// lateMs, is held that long in its lookback (a slow start), so that its
-// first live bar comes late and stands for two. With splitWhileDown the terminal closes
-// 1000 of the 2000 units while the program is down, the rest moved to ticket
-// 1002: the restarted program follows the rest, books the lot closed
-// outside, and LifeTime closes the other at 1002.
-void TerminalProgramTest::restartAndExpire(int quitBar, int lateMs, bool splitWhileDown) {
+// the restart. With splitWhileDown the terminal closes 1000 of the 2000
+// units while the program is down, the rest moved to ticket 1002: the
+// restarted program follows the rest, books the lot closed outside, and
+// LifeTime closes the other at 1002.
+void TerminalProgramTest::startPeer(const plugin_test::Restart& restart) {
   std::ofstream(app_ / "History" / "AssetsFix.csv")
       << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
          "EUR/USD,1.10000,0.00020,0,0,0.0001,0.1,0,100,1000,0,EUR/USD\n";
   std::vector<std::string> options = {"--lifetime", "600"};
-  if (splitWhileDown) options.insert(options.end(), {"--outside-split", "1000", "--outside-after-logouts", "1"});
-  mt4_test::StandIn terminal((root_ / "standin_resume.log").string(), "5551234", options);
-  ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
-  const std::string late = lateMs > 0 ? "  if(Looked == 2) wait(" + std::to_string(lateMs) + ");\n" : "";
-  auto script = [quitBar, &late](bool restarted) {
-    return std::string(
-               "int Bars = 0, Looked = 0;\n"
-               "function run()\n"
-               "{\n"
-               "  BarPeriod = 1;\n"
-               "  LookBack = 3;\n"
-               "  WeekendMode = 0;\n"
-               "  StatusSaveMode = 1;\n"
-               "  LifeTime = 2;\n"
-               "  Looked = Looked + 1;\n" + (restarted ? late : std::string()) +
-               "  if(RunState & RUN_LOOK_BACK) return;\n"
-               "  Bars = Bars + 1;\n") +
-           (restarted ? std::string("  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n")
-                      : "  if(Bars == 1) enterLong(2);\n"
-                        "  if(Bars == " + std::to_string(quitBar) + ") quit(\"!entered\");\n") +
-           "}\n";
-  };
-  writeScript("TerminalResume", script(false));
-  ASSERT_EQ(runTavro("-trade TerminalResume", "timeout 200"), 0) << output_;
-  const std::string first = output_;
-  const int entered = clockSecondsOfLine(first, "] Long 2@");
-  ASSERT_GE(entered, 0) << first;
-  ASSERT_FALSE(shows("] Expired")) << first;
-  writeScript("TerminalResume", script(true));
-  EXPECT_EQ(runTavro("-trade TerminalResume", "timeout 500"), 0) << output_;
-  EXPECT_TRUE(shows(" - resumed (2 lots)")) << output_;
-  const int expired = clockSecondsOfLine(output_, splitWhileDown ? "] Expired 1@" : "] Expired 2@");
-  ASSERT_GE(expired, 0) << output_;
-  const int lived = (expired - entered + 86400) % 86400;
-  EXPECT_GE(lived, 120 - 30) << first << output_;
-  EXPECT_LE(lived, 120 + 30) << first << output_;
-  EXPECT_EQ(terminal.stop(), 0);
-  if (splitWhileDown) {
+  if (restart.splitWhileDown)
+    options.insert(options.end(), {"--outside-split", "1000", "--outside-after-logouts", "1"});
+  terminal_ = std::make_unique<mt4_test::StandIn>((root_ / "standin_resume.log").string(), "5551234", options);
+  ASSERT_TRUE(terminal_->waitFor("init 1")) << terminal_->log();
+}
+
+void TerminalProgramTest::expectClosedOnce(const plugin_test::Restart& restart) {
+  EXPECT_EQ(terminal_->stop(), 0);
+  if (restart.splitWhileDown) {
     EXPECT_TRUE(shows("] Closed % 1@")) << output_;
-    EXPECT_TRUE(terminal.has("outside split 1001 1000 rest 1002 1000")) << terminal.log();
-    EXPECT_TRUE(terminal.has("sell 1002 1000")) << terminal.log();
+    EXPECT_TRUE(terminal_->has("outside split 1001 1000 rest 1002 1000")) << terminal_->log();
+    EXPECT_TRUE(terminal_->has("sell 1002 1000")) << terminal_->log();
   } else {
-    EXPECT_TRUE(terminal.has("sell 1001 2000")) << terminal.log();
+    EXPECT_TRUE(terminal_->has("sell 1001 2000")) << terminal_->log();
   }
-  EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
+  EXPECT_EQ(terminal_->log().find("can't close"), std::string::npos) << terminal_->log();
 }
 
 // Within the bar that follows the entry: the newest bar of the history is
 // the one at whose close the trade was entered.
-TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire(1); }
+TEST_F(TerminalProgramTest, ATradeResumedWithinItsEntryBarLivesItsLifeTime) { restartAndExpire({}); }
 
 // A bar later: the history holds the bar after the entry too.
-TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire(2); }
+TEST_F(TerminalProgramTest, ATradeResumedABarAfterItsEntryLivesItsLifeTime) { restartAndExpire({.barsLater = 1}); }
 
 // Resumed by a slow start whose first live bar comes late: the bars of time
 // since the entry count, not the bars the program saw.
-TEST_F(TerminalProgramTest, ATradeResumedBeforeALateBarLivesItsLifeTime) { restartAndExpire(1, 60000); }
+TEST_F(TerminalProgramTest, ATradeResumedBeforeALateBarLivesItsLifeTime) {
+  restartAndExpire({.lateMs = 60000});
+}
 
 // A ticket split at the terminal while the program was down is followed to
 // its rest when the trade is resumed.
 TEST_F(TerminalProgramTest, ATicketSplitWhileTheProgramWasDownIsFollowedToTheRest) {
-  restartAndExpire(1, 0, true);
+  restartAndExpire({.splitWhileDown = true});
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ class DrivenClock final : public plugin_common::PluginClock {
   double movedMs_ = 0;
 };
 
+// A clock that stands still but for what moves it: the test's advance and
+// the plug-in's own sleeps, which pass at once. For what the plug-in counts
+// against a time-out, where the real time that a slow machine adds would
+// change the count.
+class SteppedClock final : public plugin_common::PluginClock {
+ public:
+  double monotonicMs() override { return movedMs_; }
+  int64_t unixSeconds() override { return startSeconds_ + static_cast<int64_t>(movedMs_ / 1000); }
+  void sleepMs(int ms) override { advance(ms > 0 ? ms : 0); }
+
+  // Moves the clock on by ms milliseconds.
+  void advance(double ms) { movedMs_ += ms; }
+
+ private:
+  double movedMs_ = 0;
+  int64_t startSeconds_ = platform::unixSecondsNow();
+};
+
 // Installs a clock in the loaded plug-in `module` (null: the system's again);
 // false when the module is no driven build.
 inline bool useClockIn(void* module, plugin_common::PluginClock* clock) {
