@@ -4,9 +4,11 @@
 // a control panel and shows its chart. The chart window covers neither the
 // main window nor the panel, the panel stands at its own place beside the
 // main window, and a click on the main window brings it in front of the
-// chart window. The panel's frame offers no close box, and a close request
-// from the window manager leaves it open. Screenshots of the whole screen go
-// to Log/ beside the test.
+// chart window. A close request from the window manager (its close box, or
+// Alt+F4) closes the panel as the script's own close does, the panel follows
+// the main window's right edge, and a chart closed and shown again by Result
+// comes back in its place with its equity pane. Screenshots of the whole
+// screen go to Log/ beside the test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/display.h>
