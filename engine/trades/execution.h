@@ -1,15 +1,20 @@
 // How the run's orders are carried out: simulated from prices (Test, Train,
-// replay) or at the broker (Trade). Wherever the two differ in filling an
-// entry or an exit, valuing an open trade, moving its stop, exercising an
-// option, closing every trade at the end, keeping the account or where the
-// bars after the lookback come from, the trade code and the bar loop ask this
-// interface and never which run they are in; the run chooses a side once at
-// its start from its mode (useExecution, engine/run/run_session.cpp), and both
-// sides share every line of the code above them. A phantom trade, and one
-// without lots, is simulated on the live side too. Until a side is chosen there is none: a
-// call ends the program naming the missing part. What only differs in what is
-// shown or written (trade lines, sounds, the trade status file, reports) asks
-// the run mode itself. GUI thread only; nothing here throws.
+// replay) or at the broker (Trade). The run chooses a side once at its start
+// from its mode (useExecution, engine/run/run_session.cpp); the trade code and
+// the bar loop ask this interface, not the run mode, how an entry or an exit
+// fills, whether an open trade is valued at the broker, what a moved stop,
+// an exercise or a margin call does, how every trade is closed at the end,
+// how the account is kept, how long a resumed trade has lived and whether the
+// bars after the lookback come by the clock. A phantom trade, and one without
+// lots, is simulated on the live side too. Until a side is chosen there is
+// none: a call ends the program naming the missing part.
+// The run mode itself is asked where the two differ in what is computed,
+// shown or written rather than in how orders are carried out: the trade
+// lines, sounds, the trade status file and reports; the excursions,
+// detrending and training samples of a simulation; the end of an asset's
+// price history (a live run has none); the price a trade is valued at between
+// ticks (a live run's latest price, the bar's close in a simulation). GUI
+// thread only; nothing here throws.
 #pragma once
 #include <cstdint>
 
@@ -72,6 +77,14 @@ class Execution {
   // trade. The broker makes its own: false there.
   virtual bool marginCall(TradeRecord* trade, double high, double low, double time,
                           int closedFlag) = 0;
+  // Whether the trade has lived `bars` bars of time by time (its LifeTime),
+  // beyond the bars that the bar loop counted. At the broker a trade resumed
+  // from an earlier session (entered before the first live bar) counts the
+  // bars of time since its entry bar's close on the live bars' grid, market
+  // closures not counted, as the program would have seen them had it run
+  // throughout; a trade of this session counts the loop's bars alone, and so
+  // does a simulation, whose bars are its bars of time: false there.
+  virtual bool livedBarsOfTime(const TradeRecord* trade, double time, int bars) = 0;
 
   // ---- the run
   // `closeAllTrades`: a simulation clears the order delay, the order limit

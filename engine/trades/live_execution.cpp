@@ -12,7 +12,9 @@
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
 #include "engine/broker/broker_units.h"
+#include "engine/core/bar_time.h"
 #include "engine/core/flags.h"
+#include "engine/core/market_hours.h"
 #include "engine/core/script_time.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/analysis_services.h"
@@ -31,6 +33,7 @@
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -180,6 +183,32 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
   return true;
 }
 
+constexpr int kMostPeriodsCounted = 100000;
+constexpr int kEntryMarket = 1;  // the weekend level at which the trade handler enters and expires
+constexpr double kGridTolerance = 0.001 / platform::kSecondsPerDay;  // bar times carry half a millisecond
+
+// Whether `bars` bars of time have passed since a trade's entry: the bar in
+// progress counts as in the bar loop, so the bar ends on the grid of the live
+// bars, from the close of the bar at which it was entered up to time, at
+// which the market was open, must number bars - 1. Bars that the program
+// didn't see (it was down, or the first live bar came late and stood for two)
+// count; a closed market, over which one live bar stands, doesn't.
+bool barsOfTimeSinceEntry(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
+  const double period = g->BarPeriod / platform::kMinutesPerDay;
+  if (!(period > 0) || !(t->EntryTime > 0)) return false;
+  const int ends = bars - 1;
+  if (time - t->EntryTime < (ends - 1) * period) return false;
+  const double shift = applyBarOffset(t->EntryTime) - t->EntryTime;
+  const double entered = std::floor((t->EntryTime - shift) / period + kGridTolerance / period) * period + shift;
+  int passed = 0;
+  for (int k = 1; k <= kMostPeriodsCounted && passed < ends; ++k) {
+    const double end = entered + k * period;
+    if (end > time + kGridTolerance) break;
+    if (!isMarketClosed(end, 0, a, kEntryMarket)) ++passed;
+  }
+  return passed >= ends;
+}
+
 class LiveExecution final : public Execution {
  public:
   bool delayedFills() override { return false; }
@@ -236,6 +265,11 @@ class LiveExecution final : public Execution {
   }
 
   bool marginCall(TradeRecord*, double, double, double, int) override { return false; }
+
+  bool livedBarsOfTime(const TradeRecord* t, double time, int bars) override {
+    const AssetRecord* a = tradeAsset(t);
+    return a && t->EntryBar < g->StartBar && barsOfTimeSinceEntry(t, a, time, bars);
+  }
 
   // Phantom trades have no order to close at the broker.
   void closeAll() override {

@@ -80,6 +80,7 @@ class SimulatedExecution final : public Execution {
   bool retryFailedExit(TradeRecord*, double) override { return false; }  // exits never fail
   bool checkOrders(TradeRecord*, double) override { return false; }  // no orders at a broker
   bool marginCall(TradeRecord* t, double high, double low, double time, int closedFlag) override;
+  bool livedBarsOfTime(const TradeRecord*, double, int) override { return false; }  // the loop's bars
 
   // The end of a simulation fills every exit at once.
   void closeAll() override {

@@ -508,41 +508,10 @@ int checkTradeExits(TradeRecord* t, double close, double open, double high, doub
   return 0;
 }
 
-namespace {
-
-constexpr int kMostPeriodsCounted = 100000;
-constexpr double kGridTolerance = 0.001 / platform::kSecondsPerDay;  // bar times carry half a millisecond
-
-// Whether a resumed live trade has reached its exit time of `bars` bars in
-// bars of time: the bar in progress counts as in the bar loop, so the bar
-// ends on the grid of the live bars, from the close of the bar at which it
-// was entered up to time, at which the market was open, must number
-// bars - 1. Bars that the program didn't see (it was down, or the first live
-// bar came late and stood for two) count; a closed market, over which one
-// live bar stands, doesn't. A trade entered in this session (at or after
-// its first live bar) counts the bars of the bar loop alone.
-bool reachedInBarsOfTime(const TradeRecord* t, const AssetRecord* a, double time, int bars) {
-  const double period = g->BarPeriod / kMinutesPerDay;
-  if (!isTradeRun() || t->EntryBar >= g->StartBar || !(period > 0) || !(t->EntryTime > 0)) return false;
-  const int ends = bars - 1;
-  if (time - t->EntryTime < (ends - 1) * period) return false;
-  const double shift = applyBarOffset(t->EntryTime) - t->EntryTime;
-  const double entered = std::floor((t->EntryTime - shift) / period + kGridTolerance / period) * period + shift;
-  int passed = 0;
-  for (int k = 1; k <= kMostPeriodsCounted && passed < ends; ++k) {
-    const double end = entered + k * period;
-    if (end > time + kGridTolerance) break;
-    if (!isMarketClosed(end, 0, a, kEntryMarket)) ++passed;
-  }
-  return passed >= ends;
-}
-
-}  // namespace
-
 int checkExitTime(TradeRecord* t, double time, int closedFlag) {
   const AssetRecord* a = tradeAsset(t);
   if (!a || t->ExitBars <= 0) return 0;
-  if (t->EntryBar + t->ExitBars > g->CurrentBar && !reachedInBarsOfTime(t, a, time, t->ExitBars)) return 0;
+  if (t->EntryBar + t->ExitBars > g->CurrentBar && !execution().livedBarsOfTime(t, time, t->ExitBars)) return 0;
   if (isMarketClosed(time, closedFlag, a, kEntryMarket)) return 0;
   diag(" exit time");
   closeTrade(t, barPrice(a->OpenArray, a), time, closedFlag, kTradeTime, 0);
