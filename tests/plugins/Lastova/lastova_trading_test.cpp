@@ -54,10 +54,7 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
 
   void SetUp() override {
     installPlugin(LASTOVA_PLUGIN, "Lastova");
-    cert_ = (root_ / "cert.pem").string();
-    key_ = (root_ / "key.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert_, key_, "IP:127.0.0.1"), "");
-    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
+    ASSERT_EQ(trustNewCertificate(), "");
     const fs::path accounts = writeAccounts(keyedRow());
     fs::permissions(accounts, fs::perms::owner_read | fs::perms::owner_write);
     // A lot is 0.001 BTC.
@@ -72,7 +69,7 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
   // Starts the fake with these extra arguments; the plug-in's request
   // time-out in seconds, when given, goes into its settings file.
   void startExchange(const std::vector<std::string>& extra, int timeoutSeconds = 0) {
-    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--api-key", kApiKey, "--secret", kSecret,
+    std::vector<std::string> args = {"--cert", certFile(), "--key", keyFile(), "--api-key", kApiKey, "--secret", kSecret,
                                      "--log", log(), "--keys-reversed", "--max-requests", "3000",
                                      "--max-seconds", "240"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -109,7 +106,6 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
   }
 
   nettest::LocalServer server;
-  std::string cert_, key_;
 };
 
 // Three lots of a lot amount that the asset list holds as 0.0010000000475:

@@ -74,12 +74,9 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
 
   void SetUp() override {
     installPlugin(MIREL_PLUGIN, "Mirel");
-    cert_ = (root_ / "cert.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert_, (root_ / "key.pem").string(), "IP:127.0.0.1"), "");
-    key_ = (root_ / "key.pem").string();
+    ASSERT_EQ(trustNewCertificate(), "");
     clockFile_ = (root_ / "clock.txt").string();
     std::ofstream(clockFile_) << "0\n";  // the service's clock runs with the real one
-    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
     writeAccounts(std::string("Practice,Mirel,0,trader,") + kToken + ",AssetsFix,USD,0,0,Mirel\n");
     // The service names its instruments "EUR_USD": the plug-in makes that of
     // the symbol "EUR/USD".
@@ -96,7 +93,7 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   // and time: it outlives the longest case on a busy machine that runs i386
   // code emulated) and points the plug-in at it, with its request time-out.
   void startService(const std::vector<std::string>& extra, int timeoutSeconds = 30) {
-    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--token", kToken, "--log", log(),
+    std::vector<std::string> args = {"--cert", certFile(), "--key", keyFile(), "--token", kToken, "--log", log(),
                                      "--clock", clockFile_, "--max-requests", "3000", "--max-seconds", "600"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, root_.string()), "");
@@ -168,7 +165,7 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   int closeAtTheService(int64_t id, const std::string& units = "ALL") {
     const std::string url = server.url("https", "/v3/accounts/101-004-7654321-001/trades/" + std::to_string(id) + "/close");
     const std::string command =
-        "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + cert_ +
+        "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + certFile() +
         "'); r=u.Request('" + url + "', data=b'{\\\"units\\\": \\\"" + units + "\\\"}', method='PUT', headers={'Authorization': 'Bearer " +
         kToken + "', 'Content-Type': 'application/json'}); sys.exit(0 if u.urlopen(r, context=c, timeout=10).status == 200 else 1)\"";
     return std::system(command.c_str());
@@ -221,7 +218,7 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   }
 
   nettest::LocalServer server;
-  std::string cert_, key_, clockFile_;
+  std::string clockFile_;
   pid_t pid_ = -1;
 };
 

@@ -1,7 +1,9 @@
 // A program folder for runs of the program with a broker plug-in: the built
 // plug-in copied into Plugin/, the account list and the asset list written
-// with their headers and the test's rows, and the last run's output
-// searched. Shared by the tests that run the program with a plug-in.
+// with their headers and the test's rows, a certificate for a fake service
+// that the program trusts, and the last run's output searched. Shared by
+// the tests that run the program with a plug-in; a test that makes the
+// certificate links nettest_support.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "tests/program_folder.h"
+#include "tests/scriptlib/net/server_support.h"
 
 namespace plugin_test {
 
@@ -34,6 +37,16 @@ class PluginFolder : public tavro_test::ProgramFolder {
         << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
         << rows;
   }
+  // Makes a certificate for 127.0.0.1 (certFile(), keyFile()) that the
+  // program trusts through "HttpsCAFile"; "" when made, else what went wrong.
+  std::string trustNewCertificate() {
+    const std::string failure = nettest::makeCertificate(certFile(), keyFile(), "IP:127.0.0.1");
+    if (failure.empty()) std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << certFile() << "\n";
+    return failure;
+  }
+  std::string certFile() const { return (root_ / "cert.pem").string(); }
+  std::string keyFile() const { return (root_ / "key.pem").string(); }
+
   // Whether the last run's output holds the text.
   bool shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
 };

@@ -43,13 +43,11 @@ class RestScriptTest : public ::testing::Test, public PluginFolder {
   // (its own arguments), logging every request.
   void startFake(const std::vector<std::string>& credentials) {
     installPlugin(plugin_.library, plugin_.name);
-    const std::string cert = (root_ / "cert.pem").string(), key = (root_ / "key.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert, key, "IP:127.0.0.1"), "");
-    std::vector<std::string> args = {"--cert", cert, "--key", key};
+    ASSERT_EQ(trustNewCertificate(), "");
+    std::vector<std::string> args = {"--cert", certFile(), "--key", keyFile()};
     args.insert(args.end(), credentials.begin(), credentials.end());
     args.insert(args.end(), {"--log", (root_ / "requests.log").string(), "--max-requests", "40", "--max-seconds", "600"});
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/" + plugin_.fake, args, root_.string()), "");
-    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert << "\n";
     std::ofstream(app_ / "Plugin" / (std::string(plugin_.name) + ".ini"))
         << plugin_.setting << " = " << server.url("https", plugin_.path) << "\n";
   }
