@@ -9,7 +9,7 @@ Usage: fake_exchange_server.py PORT_FILE --cert PEM --key PEM --api-key KEY
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
---max-seconds. It checks what the real service would: on signed requests the
+--max-seconds (the serving of ../common/fake_service.py). It checks what the real service would: on signed requests the
 API-key header, the receive window and time stamp against its own clock,
 and the HMAC-SHA256 signature recomputed over the raw query before
 "&signature="; the parameters of every request. It serves account balances
@@ -36,18 +36,19 @@ answers HTTP 500 with an unknown-outcome error, "broken" cuts the JSON,
 "late" holds the answer for --slow-seconds (a stalled answer; the log gets a
 line "answered late" when it goes out).
 """
-import argparse
 import hashlib
 import hmac
 import json
 import os
 import re
-import ssl
-import threading
+import sys
 import time
 from decimal import Decimal, ROUND_DOWN
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 from urllib.parse import parse_qsl, urlsplit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import fake_service  # noqa: E402  (the serving shared with the other fakes)
 
 # symbol: bid, ask, bid quantity, ask quantity
 TICKERS = {
@@ -352,17 +353,10 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("port_file")
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
+    parser = fake_service.service_arguments()
     parser.add_argument("--api-key", required=True)
     parser.add_argument("--secret", required=True)
-    parser.add_argument("--max-requests", type=int, default=100)
-    parser.add_argument("--max-seconds", type=float, default=60)
-    parser.add_argument("--slow-seconds", type=float, default=3)
     parser.add_argument("--slow")
-    parser.add_argument("--log")
     parser.add_argument("--balances")
     parser.add_argument("--keys-reversed", action="store_true")
     parser.add_argument("--clock-offset", type=float, default=0)
@@ -370,12 +364,7 @@ def main():
     parser.add_argument("--order-fault")
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    server.lock = threading.Lock()
+    server = fake_service.https_server(Handler, args.cert, args.key)
     server.api_key = args.api_key
     server.secret = args.secret.encode()
     server.market = {}
@@ -398,14 +387,7 @@ def main():
         kind, number = args.order_fault.split(":")
         server.fault = (kind, int(number))
 
-    # Ends by itself: a timer stops the process after --max-seconds.
-    timer = threading.Timer(args.max_seconds, lambda: os._exit(0))
-    timer.daemon = True
-    timer.start()
-    with open(args.port_file + ".part", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(args.port_file + ".part", args.port_file)
-    server.serve_forever(poll_interval=0.1)
+    fake_service.serve_bounded(server, args.port_file, args.max_seconds)
 
 
 if __name__ == "__main__":

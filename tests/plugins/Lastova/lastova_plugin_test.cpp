@@ -6,7 +6,7 @@
 // where the plug-in asks at most once a second) into a program folder of its
 // own as Plugin/Lastova.so, loads that copy, hands it the host's HTTP
 // functions, points it at the fake through its settings file and reads what
-// the fake saw from its request log.
+// the fake saw from its request log (common/request_log.h).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,6 +26,7 @@
 #include "scriptlib/net/http_requests.h"
 #include "scriptlib/net/transfer_security.h"
 #include "tests/plugins/common/driven_clock.h"
+#include "tests/plugins/common/request_log.h"
 #include "tests/scriptlib/net/server_support.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -156,20 +157,9 @@ class LastovaTest : public ui_test::TempFolderTest {
     writeFile("Plugin/Lastova.ini", "BaseURL = \"" + server.url("https", "/api/") + "\"\n");
   }
 
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::ifstream in(folder() + "requests.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> requests() const { return plugin_test::requestLines(folder() + "requests.log"); }
   int countRequests(std::initializer_list<std::string> parts) const {
-    int n = 0;
-    for (const std::string& line : requests()) {
-      bool all = true;
-      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-      n += all;
-    }
-    return n;
+    return static_cast<int>(plugin_test::requestsWith(folder() + "requests.log", parts).size());
   }
   static std::string allMessages() {
     std::string all;

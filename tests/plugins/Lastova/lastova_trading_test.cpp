@@ -6,7 +6,8 @@
 // exits it two bars later and ends two bars after that; the account row has
 // NFA = 1, so the exit is an opposite order. The lot amount comes from the
 // asset list, where it is held as a float. The fake's request log tells
-// which orders reached it.
+// which orders reached it (read through common/request_log.h); the scripts
+// are written in the frame of common/live_script.h.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/plugins/common/live_restart_fixture.h"
+#include "tests/plugins/common/request_log.h"
 #include "tests/program_folder.h"
 #include "tests/scriptlib/net/server_support.h"
 
@@ -29,19 +31,21 @@ constexpr const char* kApiKey = "trading-api-key-8Rw3";
 constexpr const char* kSecret = "trading-secret-Vb5nT1";
 constexpr double kUnixEpoch = 25569.0;
 
-std::string script(int lots, int lookBack, double barMinutes) {
-  return "int LiveBars = 0;\n"
-         "function run()\n"
-         "{\n"
-         "  BarPeriod = " + std::to_string(barMinutes) + ";\n"
-         "  LookBack = " + std::to_string(lookBack) + ";\n"
-         "  WeekendMode = 0;\n"
-         "  if(RunState & RUN_LOOK_BACK) return;\n"
-         "  LiveBars = LiveBars + 1;\n"
-         "  if(LiveBars == 1) enterLong(" + std::to_string(lots) + ");\n"
-         "  if(LiveBars == 3) exitLong(0, 0, 0);\n"
-         "  if(LiveBars == 5) quit(\"!done\");\n"
-         "}\n";
+// The script: bars of `barPeriod` minutes (5 seconds, as the script writes
+// it), a long trade of `lots` on the first live bar and an exit of `part`
+// lots (0: all) two bars later. The run ends two bars after that, or with a
+// part, exits the rest two bars after it and ends two bars later.
+std::string script(int lots, int part = 0, const std::string& barPeriod = std::to_string(1.0 / 12)) {
+  std::string exits = "  if(LiveBars == 3) exitLong(0, 0, " + std::to_string(part) + ");\n";
+  if (part > 0)
+    exits += "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
+             "  if(LiveBars == 7) quit(\"!done\");\n";
+  else
+    exits += "  if(LiveBars == 5) quit(\"!done\");\n";
+  return plugin_test::liveScript({.globals = "int LiveBars = 0;\n",
+                                  .body = "  LiveBars = LiveBars + 1;\n"
+                                          "  if(LiveBars == 1) enterLong(" + std::to_string(lots) + ");\n" + exits,
+                                  .barPeriod = barPeriod});
 }
 
 class LastovaTradingTest : public plugin_test::LiveRestartTest {
@@ -49,28 +53,23 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
   LastovaTradingTest() : LiveRestartTest("tavro_lastova_trading", plugin_test::kLastovaLive) {}
 
   void SetUp() override {
-    fs::create_directories(app_ / "Plugin");
-    fs::copy_file(LASTOVA_PLUGIN, app_ / "Plugin" / "Lastova.so");
-    cert_ = (root_ / "cert.pem").string();
-    key_ = (root_ / "key.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert_, key_, "IP:127.0.0.1"), "");
-    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
-    const fs::path accounts = app_ / "History" / "Accounts.csv";
-    std::ofstream(accounts)
-        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
-           "Crypto,Lastova,0,"
-        << kApiKey << "," << kSecret << ",AssetsFix,USDT,1,1,Lastova\n";
+    installPlugin(LASTOVA_PLUGIN, "Lastova");
+    ASSERT_EQ(trustNewCertificate(), "");
+    const fs::path accounts = writeAccounts(keyedRow());
     fs::permissions(accounts, fs::perms::owner_read | fs::perms::owner_write);
     // A lot is 0.001 BTC.
-    std::ofstream(app_ / "History" / "AssetsFix.csv")
-        << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
-           "BTC/USDT,43251.0,0.5,0,0,0.01,0.00001,0,1,0.001,0,BTC/USDT\n";
+    writeAssets("BTC/USDT,43251.0,0.5,0,0,0.01,0.00001,0,1,0.001,0,BTC/USDT\n");
+  }
+
+  // The account row with the keys.
+  static std::string keyedRow() {
+    return std::string("Crypto,Lastova,0,") + kApiKey + "," + kSecret + ",AssetsFix,USDT,1,1,Lastova\n";
   }
 
   // Starts the fake with these extra arguments; the plug-in's request
   // time-out in seconds, when given, goes into its settings file.
   void startExchange(const std::vector<std::string>& extra, int timeoutSeconds = 0) {
-    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--api-key", kApiKey, "--secret", kSecret,
+    std::vector<std::string> args = {"--cert", certFile(), "--key", keyFile(), "--api-key", kApiKey, "--secret", kSecret,
                                      "--log", log(), "--keys-reversed", "--max-requests", "3000",
                                      "--max-seconds", "240"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -81,32 +80,19 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
   }
 
   // One Trade run of the script; the program's output is kept.
-  void trade(int lots, int lookBack = 3, double barMinutes = 1.0 / 12) {
-    writeScript("LastovaLive", script(lots, lookBack, barMinutes));
+  void trade(int lots) {
+    writeScript("LastovaLive", script(lots));
     EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
   }
 
   std::string log() const { return (root_ / "requests.log").string(); }
   // The place of the first request line that holds every part; -1 when none.
   long firstRequest(std::initializer_list<std::string> parts) const {
-    std::ifstream in(log());
-    long n = 0;
-    for (std::string line; std::getline(in, line); ++n) {
-      bool all = true;
-      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-      if (all) return n;
-    }
-    return -1;
+    return plugin_test::firstRequestWith(log(), parts);
   }
+  // The request lines that hold every part.
   std::vector<std::string> requests(std::initializer_list<std::string> parts) const {
-    std::vector<std::string> found;
-    std::ifstream in(log());
-    for (std::string line; std::getline(in, line);) {
-      bool all = true;
-      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-      if (all) found.push_back(line);
-    }
-    return found;
+    return plugin_test::requestsWith(log(), parts);
   }
   using LiveRestartTest::count;
   size_t count(const std::string& what) const { return count(output_, what); }
@@ -120,7 +106,6 @@ class LastovaTradingTest : public plugin_test::LiveRestartTest {
   }
 
   nettest::LocalServer server;
-  std::string cert_, key_;
 };
 
 // Three lots of a lot amount that the asset list holds as 0.0010000000475:
@@ -158,20 +143,7 @@ TEST_F(LastovaTradingTest, APartialExitLeavesTheRestToSell) {
     fs::remove(log());
     fs::remove(app_ / "Log" / "trades.csv");
     startExchange({});
-    writeScript("LastovaLive",
-                "int LiveBars = 0;\n"
-                "function run()\n"
-                "{\n"
-                "  BarPeriod = 1./12;\n"
-                "  LookBack = 3;\n"
-                "  WeekendMode = 0;\n"
-                "  if(RunState & RUN_LOOK_BACK) return;\n"
-                "  LiveBars = LiveBars + 1;\n"
-                "  if(LiveBars == 1) enterLong(3);\n"
-                "  if(LiveBars == 3) exitLong(0, 0, " + std::to_string(c.part) + ");\n"
-                "  if(LiveBars == 5) exitLong(0, 0, 0);\n"
-                "  if(LiveBars == 7) quit(\"!done\");\n"
-                "}\n");
+    writeScript("LastovaLive", script(3, c.part, "1./12"));
     EXPECT_EQ(runTavro("-trade LastovaLive -c Crypto", "timeout 200"), 0) << output_;
     server.stop();
     EXPECT_EQ(requests({"\"POST\"", "&side=SELL&", std::string("&quantity=") + c.partQuantity + "&", "\"status\": 200"})
@@ -313,13 +285,8 @@ TEST_F(LastovaTradingTest, TheLookbackHistoryReachesTheNewestBar) {
 // the exchange. A name that no row has is an error, and nothing runs.
 TEST_F(LastovaTradingTest, ARowsKeysNeverServeAnotherRow) {
   startExchange({});
-  const fs::path accounts = app_ / "History" / "Accounts.csv";
-  std::ofstream(accounts) << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
-                             "Crypto,Lastova,0,"
-                          << kApiKey << "," << kSecret
-                          << ",AssetsFix,USDT,1,1,Lastova\n"
-                             "Prices,Lastova,0,0,0,AssetsFix,USDT,0,1,Lastova\n";
-  writeScript("LastovaLive", script(3, 3, 1.0 / 12));
+  writeAccounts(keyedRow() + "Prices,Lastova,0,0,0,AssetsFix,USDT,0,1,Lastova\n");
+  writeScript("LastovaLive", script(3));
   runTavro("-trade LastovaLive -c Prices", "timeout 100");
   EXPECT_EQ(requests({kApiKey}).size(), 0u) << output_;
   EXPECT_EQ(requests({"\"POST\""}).size(), 0u) << output_;

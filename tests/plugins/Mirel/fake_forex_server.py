@@ -10,7 +10,7 @@ Usage: fake_forex_server.py PORT_FILE --cert PEM --key PEM --token TOKEN
 
 Listens on 127.0.0.1 only (HTTPS with the given certificate), writes its port
 to PORT_FILE, serves at most --max-requests requests and ends by itself after
---max-seconds. It keeps an account in USD with a few instruments at fixed
+--max-seconds (the serving of ../common/fake_service.py). It keeps an account in USD with a few instruments at fixed
 prices, opens, reduces and closes trades, and checks what the real service
 would: the bearer token (401 otherwise), the account id in the path, the
 query parameters, JSON bodies of orders and closes with their content type.
@@ -50,7 +50,6 @@ side, oldest first, and opens a trade with what is left; its fill names both
 Every request is appended to --log as a JSON line: method, path, whether
 the token was right, body, status, and for orders and closes the answer.
 """
-import argparse
 import calendar
 import json
 import os
@@ -59,8 +58,11 @@ import ssl
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 from urllib.parse import parse_qs, unquote, urlsplit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import fake_service  # noqa: E402  (the serving shared with the other fakes)
 
 CURRENCY = "USD"
 # instrument: bid, ask, closeoutBid, closeoutAsk, pipLocation, minimumTradeSize, marginRate
@@ -598,19 +600,12 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("port_file")
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
+    parser = fake_service.service_arguments()
     parser.add_argument("--token", required=True)
     parser.add_argument("--account", default="101-004-7654321-001")
     parser.add_argument("--last-id", type=int, default=6000000100)
     parser.add_argument("--now", default="2026-12-10T12:00:00Z")
-    parser.add_argument("--max-requests", type=int, default=100)
-    parser.add_argument("--max-seconds", type=float, default=60)
-    parser.add_argument("--slow-seconds", type=float, default=3)
     parser.add_argument("--fault", action="append", default=[])
-    parser.add_argument("--log")
     parser.add_argument("--clock")
     parser.add_argument("--prices")
     parser.add_argument("--moving", action="store_true")
@@ -620,12 +615,7 @@ def main():
     parser.add_argument("--held", action="append", default=[])
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    server.lock = threading.Lock()
+    server = fake_service.https_server(Handler, args.cert, args.key)
     server.token = args.token
     server.market = Market(args.account, args.last_id, lambda name: quote(server, name))
     server.fixed_now = calendar.timegm(time.strptime(args.now, "%Y-%m-%dT%H:%M:%SZ"))
@@ -650,14 +640,7 @@ def main():
         bid, ask = quote(server, name)[:2]
         server.market.hold(name, int(units), ask if int(units) > 0 else bid)
 
-    # Ends by itself: a timer stops the process after --max-seconds.
-    timer = threading.Timer(args.max_seconds, lambda: os._exit(0))
-    timer.daemon = True
-    timer.start()
-    with open(args.port_file + ".part", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(args.port_file + ".part", args.port_file)
-    server.serve_forever(poll_interval=0.1)
+    fake_service.serve_bounded(server, args.port_file, args.max_seconds)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 // the test where the plug-in asks at most once a second) into a program
 // folder of its own as Plugin/Mirel.so, points the plug-in at the fake
 // through its settings file or the environment, and reads what the fake saw
-// from its request log.
+// from its request log (common/request_log.h).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -31,6 +31,7 @@
 #include "scriptlib/net/transfer_security.h"
 #include "tests/engine/broker/broker_host_fixture.h"
 #include "tests/plugins/common/driven_clock.h"
+#include "tests/plugins/common/request_log.h"
 #include "tests/scriptlib/net/server_support.h"
 
 using namespace engine;
@@ -146,21 +147,10 @@ class MirelTest : public engine_test::BrokerHostTest {
   }
 
   // The request log: one line per request, JSON from the fake.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::ifstream in(folder() + "requests.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> requests() const { return plugin_test::requestLines(folder() + "requests.log"); }
   // The request lines whose text contains all the parts.
   int countRequests(std::initializer_list<std::string> parts) const {
-    int n = 0;
-    for (const std::string& line : requests()) {
-      bool all = true;
-      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-      n += all;
-    }
-    return n;
+    return static_cast<int>(plugin_test::requestsWith(folder() + "requests.log", parts).size());
   }
   std::string requestText() const {
     std::string all;

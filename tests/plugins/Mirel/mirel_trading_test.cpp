@@ -5,7 +5,8 @@
 // once the trade status file holds all three. One trade is then closed at
 // the service behind the program's back. The restarted program resumes the
 // two open trades from the status file and reports the closed one; no order
-// is sent twice and none is lost.
+// is sent twice and none is lost. The scripts of its runs are written in the
+// frame of common/live_script.h.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,25 +35,32 @@ constexpr const char* kToken = "mirel-trading-token-5";
 constexpr int64_t kIdSegment = 6000000000;  // the fake's transaction ids start above it
 constexpr size_t kHeaderSize = 16, kTradeEntrySize = 308, kTradeIdOffset = 96, kTradeLotsOffset = 84;
 
-// The script: 5-second bars, no weekend, open trades kept in the status
-// file; one long trade per live bar until three were entered. The restarted
-// run ends at its first live bar, before it could enter anything.
-std::string script(bool restarted) {
-  return std::string(
-             "int Entered = 0;\n"
-             "function run()\n"
-             "{\n"
-             "  BarPeriod = 1./12;\n"
-             "  LookBack = 3;\n"
-             "  WeekendMode = 0;\n"
-             "  StatusSaveMode = 1;\n"
-             "  if(RunState & RUN_LOOK_BACK) return;\n") +
-         (restarted ? "  quit(\"!restarted run ends\");\n  return;\n" : "") +
-         "  if(Entered < 3) {\n"
-         "    enterLong(1);\n"
-         "    Entered = Entered + 1;\n"
-         "  }\n"
-         "}\n";
+// The scripts: 5-second bars, no weekend, open trades kept in the status
+// file. entriesScript: one long trade of `lots` per live bar until `entries`
+// were entered, with the extra `settings` lines; the restarted run ends at
+// its first live bar, before it could enter anything.
+std::string entriesScript(int entries, int lots, bool restarted, const std::string& settings = "") {
+  return plugin_test::liveScript(
+      {.globals = "int Entered = 0;\n",
+       .settings = "  StatusSaveMode = 1;\n" + settings,
+       .body = std::string(restarted ? "  quit(\"!restarted run ends\");\n  return;\n" : "") +
+               "  if(Entered < " + std::to_string(entries) + ") {\n"
+               "    enterLong(" + std::to_string(lots) + ");\n"
+               "    Entered = Entered + 1;\n"
+               "  }\n"});
+}
+
+// expiringScript: one long trade of 1000 on the first live bar, which
+// LifeTime `lifeTime` ends; the run ends when no long trade is open (or
+// after 40 bars).
+std::string expiringScript(int lifeTime) {
+  return plugin_test::liveScript({.globals = "int Entered = 0;\n",
+                                  .settings = "  StatusSaveMode = 1;\n"
+                                              "  LifeTime = " + std::to_string(lifeTime) + ";\n",
+                                  .body = "  Entered = Entered + 1;\n"
+                                          "  if(Entered == 1) enterLong(1000);\n"
+                                          "  if(Entered > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+                                          "  if(Entered > 40) quit(\"!still open\");\n"});
 }
 
 struct StoredTrade {
@@ -65,23 +73,14 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   MirelTradingTest() : LiveRestartTest("tavro_mirel_trading", plugin_test::kMirelLive) {}
 
   void SetUp() override {
-    fs::create_directories(app_ / "Plugin");
-    fs::copy_file(MIREL_PLUGIN, app_ / "Plugin" / "Mirel.so");
-    cert_ = (root_ / "cert.pem").string();
-    ASSERT_EQ(nettest::makeCertificate(cert_, (root_ / "key.pem").string(), "IP:127.0.0.1"), "");
-    key_ = (root_ / "key.pem").string();
+    installPlugin(MIREL_PLUGIN, "Mirel");
+    ASSERT_EQ(trustNewCertificate(), "");
     clockFile_ = (root_ / "clock.txt").string();
     std::ofstream(clockFile_) << "0\n";  // the service's clock runs with the real one
-    std::ofstream(app_ / "Tavro.ini") << "HttpsCAFile = " << cert_ << "\n";
-    std::ofstream(app_ / "History" / "Accounts.csv")
-        << "Name,Server,AccountId,User,Pass,Assets,CCY,Real,NFA,Plugin\n"
-           "Practice,Mirel,0,trader,"
-        << kToken << ",AssetsFix,USD,0,0,Mirel\n";
+    writeAccounts(std::string("Practice,Mirel,0,trader,") + kToken + ",AssetsFix,USD,0,0,Mirel\n");
     // The service names its instruments "EUR_USD": the plug-in makes that of
     // the symbol "EUR/USD".
-    std::ofstream(app_ / "History" / "AssetsFix.csv")
-        << "Name,Price,Spread,RollLong,RollShort,PIP,PIPCost,MarginCost,Leverage,LotAmount,Commission,Symbol\n"
-           "EUR/USD,1.10000,0.00015,0,0,0.0001,0.0001,0,30,1,0,EUR/USD\n";
+    writeAssets("EUR/USD,1.10000,0.00015,0,0,0.0001,0.0001,0,30,1,0,EUR/USD\n");
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -94,7 +93,7 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   // and time: it outlives the longest case on a busy machine that runs i386
   // code emulated) and points the plug-in at it, with its request time-out.
   void startService(const std::vector<std::string>& extra, int timeoutSeconds = 30) {
-    std::vector<std::string> args = {"--cert", cert_, "--key", key_, "--token", kToken, "--log", log(),
+    std::vector<std::string> args = {"--cert", certFile(), "--key", keyFile(), "--token", kToken, "--log", log(),
                                      "--clock", clockFile_, "--max-requests", "3000", "--max-seconds", "600"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(server.start(std::string(TAVRO_TEST_SRC_DIR) + "/fake_forex_server.py", args, root_.string()), "");
@@ -166,7 +165,7 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   int closeAtTheService(int64_t id, const std::string& units = "ALL") {
     const std::string url = server.url("https", "/v3/accounts/101-004-7654321-001/trades/" + std::to_string(id) + "/close");
     const std::string command =
-        "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + cert_ +
+        "python3 -c \"import ssl,sys,urllib.request as u; c=ssl.create_default_context(cafile='" + certFile() +
         "'); r=u.Request('" + url + "', data=b'{\\\"units\\\": \\\"" + units + "\\\"}', method='PUT', headers={'Authorization': 'Bearer " +
         kToken + "', 'Content-Type': 'application/json'}); sys.exit(0 if u.urlopen(r, context=c, timeout=10).status == 200 else 1)\"";
     return std::system(command.c_str());
@@ -219,17 +218,17 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
   }
 
   nettest::LocalServer server;
-  std::string cert_, key_, clockFile_;
+  std::string clockFile_;
   pid_t pid_ = -1;
 };
 
 TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
   startService({});
-  writeScript("MirelLive", script(false));
+  writeScript("MirelLive", entriesScript(3, 1, false));
   startTrading();
-  ASSERT_TRUE(waitForStoredTrades(3)) << nettest::readFile((root_ / "first_run.txt").string());
+  ASSERT_TRUE(waitForStoredTrades(3)) << firstRun();
   killProgram();
-  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  const std::string first = firstRun();
   const std::vector<StoredTrade> stored = storedTrades(statusFile());
   ASSERT_EQ(stored.size(), 3u) << first;
   for (const StoredTrade& t : stored) EXPECT_EQ(t.lots, 1) << first;
@@ -240,7 +239,7 @@ TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
 
   ASSERT_EQ(closeAtTheService(stored[1].id), 0);
 
-  writeScript("MirelLive", script(true));
+  writeScript("MirelLive", entriesScript(3, 1, true));
   EXPECT_EQ(runTavro("-trade MirelLive"), 0) << output_;
   EXPECT_EQ(count(output_, " - resumed (1 lots)"), 2u) << output_;
   EXPECT_EQ(count(output_, " - closed (1 lots)"), 1u) << output_;
@@ -257,32 +256,6 @@ TEST_F(MirelTradingTest, KilledWhileTradingResumesItsOpenTradesAfterARestart) {
   EXPECT_EQ(after[1].id, stored[2].id);
 }
 
-// Orders answered badly in a live run, against a service that writes its
-// keys in reverse order, repeats each order's stop loss before its fill and
-// moves its prices: a 500 after the fill, an answer without a trade id and
-// an answer held beyond the plug-in's time-out (15 s, which every answered
-// request stays far within on a busy machine). Every trade is taken
-// over with the service's id and fill price, each order goes out once, and
-// after a restart a 1000-lot trade closed at the service is reported as such.
-std::string badAnswersScript(bool restarted) {
-  return std::string(
-             "int Entered = 0;\n"
-             "function run()\n"
-             "{\n"
-             "  BarPeriod = 1./12;\n"
-             "  LookBack = 3;\n"
-             "  WeekendMode = 0;\n"
-             "  StatusSaveMode = 1;\n"
-             "  Stop = 0.0050;\n"
-             "  if(RunState & RUN_LOOK_BACK) return;\n") +
-         (restarted ? "  quit(\"!restarted run ends\");\n  return;\n" : "") +
-         "  if(Entered < 4) {\n"
-         "    enterLong(1000);\n"
-         "    Entered = Entered + 1;\n"
-         "  }\n"
-         "}\n";
-}
-
 // The trade ids and fill prices of the service's order answers, in order.
 std::vector<std::pair<int64_t, double>> serviceFills(const std::string& requests) {
   std::vector<std::pair<int64_t, double>> fills;
@@ -294,15 +267,23 @@ std::vector<std::pair<int64_t, double>> serviceFills(const std::string& requests
   return fills;
 }
 
+// Orders answered badly in a live run, against a service that writes its
+// keys in reverse order, repeats each order's stop loss before its fill and
+// moves its prices: a 500 after the fill, an answer without a trade id and
+// an answer held beyond the plug-in's time-out (15 s, which every answered
+// request stays far within on a busy machine). Every trade is taken
+// over with the service's id and fill price, each order goes out once, and
+// after a restart a 1000-lot trade closed at the service is reported as such.
 TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
   startService({"--shuffle", "--moving", "--slow-seconds", "600", "--fault", "fill500:/orders:1:1", "--fault",
                 "noid:/orders:1:2", "--fault", "late:/orders:1:3"},
                15);
-  writeScript("MirelLive", badAnswersScript(false));
+  const std::string stop = "  Stop = 0.0050;\n";  // each order with a stop loss
+  writeScript("MirelLive", entriesScript(4, 1000, false, stop));
   startTrading();
-  ASSERT_TRUE(waitForStoredTrades(4)) << nettest::readFile((root_ / "first_run.txt").string());
+  ASSERT_TRUE(waitForStoredTrades(4)) << firstRun();
   killProgram();
-  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  const std::string first = firstRun();
   const std::string requests = nettest::readFile(log());
   EXPECT_EQ(count(requests, "\"method\": \"POST\""), 4u) << "one order per entry";
   const std::vector<std::pair<int64_t, double>> fills = serviceFills(requests);
@@ -332,7 +313,7 @@ TEST_F(MirelTradingTest, OrdersAnsweredBadlyAreTakenOverWithTheirFills) {
 
   // One trade is closed at the service; the restart says so with its lots.
   ASSERT_EQ(closeAtTheService(stored[2].id), 0);
-  writeScript("MirelLive", badAnswersScript(true));
+  writeScript("MirelLive", entriesScript(4, 1000, true, stop));
   EXPECT_EQ(runTavro("-trade MirelLive"), 0) << output_;
   EXPECT_EQ(count(output_, " - resumed (1000 lots)"), 3u) << output_;
   EXPECT_EQ(count(output_, " - closed (1000 lots)"), 1u) << output_;
@@ -371,7 +352,7 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
     return false;
   };
   ASSERT_TRUE(waitFor(180, [&](const std::string& d) { return count(d, "\nPrices") >= 20; }))
-      << nettest::readFile((root_ / "first_run.txt").string());
+      << firstRun();
 
   std::ofstream(away) << "gone\n";
   const size_t gone = diag().size();
@@ -384,7 +365,7 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
     stretch = d.substr(after);
     return count(stretch, "\nBrokerTime") >= 40;
   });
-  ASSERT_TRUE(offline) << nettest::readFile((root_ / "first_run.txt").string());
+  ASSERT_TRUE(offline) << firstRun();
   // The time answered while gone stands still and comes from the plug-in.
   std::vector<std::string> answers;
   for (size_t at = stretch.find("\nBrokerTime: "); at != std::string::npos;
@@ -399,9 +380,9 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
   fs::remove(away);
   const size_t back = diag().size();
   EXPECT_TRUE(waitFor(180, [&](const std::string& d) { return count(d.substr(std::min(back, d.size())), "\nPrices") >= 5; }))
-      << nettest::readFile((root_ / "first_run.txt").string());
+      << firstRun();
   killProgram();
-  const std::string first = nettest::readFile((root_ / "first_run.txt").string());
+  const std::string first = firstRun();
   EXPECT_LE(count(first, "Request failed - "), 2u) << "a failure is told once until a request succeeds\n" << first;
   EXPECT_EQ(count(nettest::readFile(log()), "\"path\": \"/v3/accounts\","), 1u) << "logged in once";
 }
@@ -412,26 +393,9 @@ TEST_F(MirelTradingTest, AServiceGoneIsOfflineAndTakenUpWhenItIsBack) {
 // that the service reports as what is open: the 600 are booked as closed
 // outside (a line in the trade list), the status file holds 400, and
 // LifeTime closes the 400 with one close the service takes.
-std::string partlyClosedScript() {
-  return "int Entered = 0;\n"
-         "function run()\n"
-         "{\n"
-         "  BarPeriod = 1./12;\n"
-         "  LookBack = 3;\n"
-         "  WeekendMode = 0;\n"
-         "  StatusSaveMode = 1;\n"
-         "  LifeTime = 10;\n"
-         "  if(RunState & RUN_LOOK_BACK) return;\n"
-         "  Entered = Entered + 1;\n"
-         "  if(Entered == 1) enterLong(1000);\n"
-         "  if(Entered > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
-         "  if(Entered > 40) quit(\"!still open\");\n"
-         "}\n";
-}
-
 TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
   startService({"--moving"});
-  writeScript("MirelLive", partlyClosedScript());
+  writeScript("MirelLive", expiringScript(10));
   startTrading();
   ASSERT_TRUE(waitForStoredLots(1000, 300)) << firstRun();
   const std::vector<StoredTrade> stored = storedTrades(statusFile());
@@ -469,21 +433,7 @@ TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
 // outside, and LifeTime closes the 600 with one close the service takes.
 TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened) {
   startService({"--moving", "--held", "EUR_USD:-400"});
-  writeScript("MirelLive",
-              "int Entered = 0;\n"
-              "function run()\n"
-              "{\n"
-              "  BarPeriod = 1./12;\n"
-              "  LookBack = 3;\n"
-              "  WeekendMode = 0;\n"
-              "  StatusSaveMode = 1;\n"
-              "  LifeTime = 4;\n"
-              "  if(RunState & RUN_LOOK_BACK) return;\n"
-              "  Entered = Entered + 1;\n"
-              "  if(Entered == 1) enterLong(1000);\n"
-              "  if(Entered > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
-              "  if(Entered > 40) quit(\"!still open\");\n"
-              "}\n");
+  writeScript("MirelLive", expiringScript(4));
   EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
   const std::string requests = nettest::readFile(log());
   // One order, whose fill closed the short and opened 600.

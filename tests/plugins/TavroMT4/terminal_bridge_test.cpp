@@ -452,15 +452,21 @@ TEST_F(TerminalBridgeTest, AFileOfAnotherUserOrALinkIsRefusedAndAShortOwnFileExt
   brokerLoginSequence(kBrokerLogout);
   stopTerminals();
 
+  // The terminal can't take the file under the name, and a login (not held
+  // back by the last failed one) is refused with the file named.
+  auto expectRefused = [&] {
+    startTerminal();
+    EXPECT_TRUE(terminal().has("init 0")) << terminal().log();
+    clearRecordedMessages();
+    brokerSession().lastFailedLogin = -1e9;
+    EXPECT_FALSE(login());
+    EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << allTexts();
+  };
+
   // A link planted under the name.
   ASSERT_FALSE(fs::exists(bridgeFile()));
   fs::create_symlink(runtime_ + "/elsewhere.sys", bridgeFile());
-  startTerminal();
-  EXPECT_TRUE(terminal().has("init 0")) << terminal().log();
-  clearRecordedMessages();
-  brokerSession().lastFailedLogin = -1e9;
-  EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << allTexts();
+  expectRefused();
   EXPECT_FALSE(fs::exists(runtime_ + "/elsewhere.sys"));
   stopTerminals();
   fs::remove(bridgeFile());
@@ -468,12 +474,7 @@ TEST_F(TerminalBridgeTest, AFileOfAnotherUserOrALinkIsRefusedAndAShortOwnFileExt
   if (geteuid() != 0) return;  // a file of another user needs root to make
   std::ofstream(bridgeFile(), std::ios::binary) << std::string(35840, '\0');
   ASSERT_EQ(chown(bridgeFile().c_str(), 65534, 65534), 0);
-  startTerminal();
-  EXPECT_TRUE(terminal().has("init 0")) << terminal().log();
-  clearRecordedMessages();
-  brokerSession().lastFailedLogin = -1e9;
-  EXPECT_FALSE(login());
-  EXPECT_TRUE(printed("\n!Can't open bridge at " + bridgeFile())) << allTexts();
+  expectRefused();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // bar later. A fixture of a plug-in's live tests derives from
 // LiveRestartTest with its row of kLivePlugins, starts its peer (a fake
 // server or the terminal stand-in) and checks at the peer that the restart
-// sent no second order.
+// sent no second order. Its program folder is a PluginFolder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/program_folder.h"
+#include "tests/plugins/common/live_script.h"
+#include "tests/plugins/common/plugin_folder.h"
 
 namespace plugin_test {
 
@@ -53,25 +54,20 @@ inline std::string lifeTimeScript(const LivePlugin& plugin, bool restarted, cons
     ending = "  if(OpenLongCount == 0 || Bars > 5) quit(\"!restarted run ends\");\n";
   else if (!plugin.killed)
     ending = "  if(Bars == " + std::to_string(1 + restart.barsLater) + ") quit(\"!entered\");\n";
-  return "int Bars = 0, Looked = 0;\n"
-         "function run()\n"
-         "{\n"
-         "  BarPeriod = 1;\n"
-         "  LookBack = 3;\n"
-         "  WeekendMode = 0;\n"
-         "  StatusSaveMode = 1;\n"
-         "  LifeTime = 2;\n"
-         "  Looked = Looked + 1;\n" +
-         late +
-         "  if(RunState & RUN_LOOK_BACK) return;\n"
-         "  Bars = Bars + 1;\n" +
-         (restarted ? std::string() : "  if(Bars == 1) enterLong(" + std::to_string(plugin.lots) + ");\n") + ending +
-         "}\n";
+  return liveScript({.globals = "int Bars = 0, Looked = 0;\n",
+                     .settings = "  StatusSaveMode = 1;\n"
+                                 "  LifeTime = 2;\n"
+                                 "  Looked = Looked + 1;\n" +
+                                 late,
+                     .body = "  Bars = Bars + 1;\n" +
+                             (restarted ? std::string() : "  if(Bars == 1) enterLong(" + std::to_string(plugin.lots) + ");\n") +
+                             ending,
+                     .barPeriod = "1"});
 }
 
-class LiveRestartTest : public ::testing::Test, public tavro_test::ProgramFolder {
+class LiveRestartTest : public ::testing::Test, public PluginFolder {
  protected:
-  LiveRestartTest(const std::string& prefix, const LivePlugin& plugin) : ProgramFolder(prefix), plugin_(plugin) {}
+  LiveRestartTest(const std::string& prefix, const LivePlugin& plugin) : PluginFolder(prefix), plugin_(plugin) {}
 
   // Starts the plug-in's peer for the restart.
   virtual void startPeer(const Restart& restart) = 0;
