@@ -13,16 +13,17 @@
 // interface that a run calls (buttons, Action list, sliders, settings, the
 // asset list, the editor, live retraining).
 //
-// A port is always installed while engine code runs: the program installs the
-// main-window model's port (a real window or the console stand-in) before the
-// engine's first call and takes it out after its last; a test installs its
-// double. windowPort() without one ends the program with "service WindowPort
-// not installed", as any missing service does. Everything here runs on the GUI thread, the thread that installed the port
-// (the window's start installs it on the thread that made the window);
-// windowPort() and runStopped assert that, in every build that keeps asserts
-// (RelWithDebInfo, which the tests run, and Debug). Another thread that must
-// reach the window posts a message with postToWindow. A method may pump
-// window events only where it says so.
+// The port is always installed when it is asked: the program installs the
+// main-window model's port (a real window or the console stand-in) before
+// the first call that asks it and takes it out once the window layer is gone
+// (ui/app_start.cpp); a test installs its double. windowPort() without one
+// ends the program with "service WindowPort not installed", as any missing
+// service does. Everything here runs on the GUI thread, the thread that
+// installed the port (the window's start installs it on the thread that made
+// the window); windowPort() and runStopped assert that, in every build that
+// keeps asserts (RelWithDebInfo, which the tests run, and Debug). Another
+// thread that must reach the window posts a message with postToWindow. A
+// method may pump window events only where it says so.
 #pragma once
 #include <atomic>
 #include <cassert>
@@ -326,8 +327,8 @@ class WindowPort : public RunControlPort,
 // the window's thread.
 void setWindowPort(WindowPort* port);
 // The installed port, null while none is. Read through windowPort(); the
-// variable is visible only for the stop check (stop_check.h), which the bar
-// loop asks several times a bar, and for the recording window of the tests.
+// variable is visible for the stop check (stop_check.h), which the bar loop
+// asks several times a bar, and for the recording window of the tests.
 extern WindowPort* installedWindowPort;
 // The installed port's runModeWord(), taken by setWindowPort (never null;
 // nothing reads it while no port is installed).
