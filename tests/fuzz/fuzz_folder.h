@@ -49,13 +49,14 @@ inline void enterProgramFolder() {
 }
 
 // A fresh state for one input: defaults, quiet messages, an error budget
-// that never stops the run.
+// that never stops the run, the window installed on the calling thread.
 inline void freshState() {
   engine::initGlobalState(0);
   engine::errorBudget = 1 << 30;
   engine::clearRecordedMessages();
   window().calls.clear();
   window().lines.clear();
+  window().install();
 }
 
 // The name is the program's own ('\\' or '/' between folders).
