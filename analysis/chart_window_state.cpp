@@ -23,8 +23,8 @@ constexpr uint32_t kCurveFlags = kChartNoTrades | kChartNoEquity | kChartNoCandl
 ViewerCommandSender commandSender = nullptr;
 
 // A command sent now starts a replay run: the run loop takes it (no test
-// records it), a window is there, and no run is under way.
-bool startsRun() { return !commandSender && engine::windowPort() && !engine::runModeOn(); }
+// records it) and no run is under way.
+bool startsRun() { return !commandSender && !engine::runModeOn(); }
 
 void send(int command) {
   if (commandSender)

@@ -29,7 +29,7 @@ using engine::g;
 CbiFunction cbiFunction = nullptr;
 ChartWindowOpener chartWindowOpener = nullptr;
 
-engine::WindowPort* window() { return engine::windowPort(); }
+engine::WindowPort& window() { return engine::windowPort(); }
 
 // The current asset when it has a name (the price reader needs one).
 engine::AssetRecord* namedAsset() {
@@ -122,14 +122,8 @@ class EngineLinks final : public RunLinks {
   // there is nothing to clear.
   void clearBlankLine() override {}
 
-  // Without a window the result line is kept here, so that the bar line can copy it.
-  void setResultText(const std::string& text) override {
-    if (engine::WindowPort* w = window())
-      w->setResultText(text);
-    else
-      result_ = text;
-  }
-  const std::string& resultText() override { return window() ? window()->resultText() : result_; }
+  void setResultText(const std::string& text) override { window().setResultText(text); }
+  const std::string& resultText() override { return window().resultText(); }
   int stoppedAtBar() override { return engine::lastRunStoppedAtBar(); }
 
   std::string logFileName() override { return engine::logFileName(0, 0); }
@@ -203,43 +197,32 @@ class EngineLinks final : public RunLinks {
   std::string scriptReportText() override { return engine::scriptReportText(); }
   std::string scriptPageText() override { return engine::scriptPageText(); }
 
-  std::string accountName() override { return window() ? window()->accountName() : ""; }
-  std::string statusText() override { return window() ? window()->statusText() : ""; }
+  std::string accountName() override { return window().accountName(); }
+  std::string statusText() override { return window().statusText(); }
 
   std::vector<std::string> messageLines() override {
     std::vector<std::string> lines;
-    if (!window()) return lines;
-    const engine::WindowPort& w = *window();
+    const engine::WindowPort& w = window();
     for (int i = 0; i < w.messageLineCount(); ++i) lines.push_back(w.messageLine(i));
     return lines;
   }
 
   // The name is stored even when the selector does not hold it.
   void selectAsset(const std::string& name) override {
-    engine::WindowPort* w = window();
-    if (!w) return;
-    w->assetBoxSelect(name);
-    w->setAssetName(name);
+    engine::WindowPort& w = window();
+    w.assetBoxSelect(name);
+    w.setAssetName(name);
   }
 
-  void setQuitText(const std::string& text) override {
-    if (window()) window()->setQuitText(text);
-  }
-  void setProgressRange(int minimum, int maximum) override {
-    if (window()) window()->setProgressRange(minimum, maximum);
-  }
-  void drawProgress(int position, unsigned colour) override {
-    if (window()) window()->drawProgress(position, colour);
-  }
+  void setQuitText(const std::string& text) override { window().setQuitText(text); }
+  void setProgressRange(int minimum, int maximum) override { window().setProgressRange(minimum, maximum); }
+  void drawProgress(int position, unsigned colour) override { window().drawProgress(position, colour); }
 
   // Without an installed chart window every chart becomes an image.
   bool showChartWindow(double x0, double x1, int bars, uint32_t flags, const std::string& title) override {
     return chartWindowOpener && chartWindowOpener(x0, x1, bars, flags, title);
   }
-  std::string viewerPath() override { return window() ? window()->viewerPath() : ""; }
-
- private:
-  std::string result_;
+  std::string viewerPath() override { return window().viewerPath(); }
 };
 
 }  // namespace

@@ -9,8 +9,7 @@
 // keeps no hidden bars, no blank-line request, no fast mode and no per-bar
 // tick counts: those stay false. Charts go to the chart window that the
 // window's view installs (setChartWindowOpener) and become images while none
-// is installed. Without a window the window methods answer nothing (no
-// account, status, lines or viewer; the result line is kept here).
+// is installed. The window methods ask the installed window port.
 // Analysis's start installs them as the run links (setRunLinks).
 // GUI thread only.
 #pragma once

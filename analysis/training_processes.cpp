@@ -47,7 +47,7 @@ std::vector<std::string> coreProcessArguments(const std::string& program, const 
 }
 
 void startCoreProcess(int core, int cycle) {
-  if (!engine::windowPort() || core < 1 || core > engine::kMaxTrainProcesses) return;
+  if (core < 1 || core > engine::kMaxTrainProcesses) return;
   int& slot = engine::trainProcessSlots()[core - 1];
   if (slot > 0) return;
   const std::string program = coreProgram.empty() ? platform::programPath() : coreProgram;

@@ -53,10 +53,7 @@ void attachScriptFunctions() {
   scriptlib::systemHooks().pauseUntilStep = [] { pauseUntilStep(); };
   analysis::setCbiFunction(&scriptlib::CBI);
   scriptlib::systemHooks().showAlertBox = [](int show, const char* text) {
-    if (WindowPort* window = windowPort())
-      window->showAlertBox(show != 0, text ? text : "");
-    else if (show)
-      printMessage(kPrintWindow, "\n%s", text ? text : "");
+    windowPort().showAlertBox(show != 0, text ? text : "");
   };
 }
 

@@ -26,9 +26,10 @@ std::unique_ptr<platform::WindowLayer> makeWindowLayer(const std::vector<std::st
   return platform::makeConsoleWindow();
 }
 
-int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& args,
-                  StartupHooks hooks) {
-  MainWindow window(&layer, std::move(hooks));
+namespace {
+
+// The main window's life on its layer, up to its close path.
+int runOn(MainWindow& window, platform::WindowLayer& layer, const std::vector<std::string>& args) {
   if (auto* view = dynamic_cast<WindowView*>(&layer)) view->attach(window);
   window.setCommandLine(args);
   window.initMainWindow();
@@ -39,6 +40,14 @@ int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& 
   return window.exitStatus();
 }
 
+}  // namespace
+
+int runMainWindow(platform::WindowLayer& layer, const std::vector<std::string>& args,
+                  StartupHooks hooks) {
+  MainWindow window(&layer, std::move(hooks));
+  return runOn(window, layer, args);
+}
+
 int startApplication(int argc, char** argv, StartupHooks hooks, WindowViewFactory makeView) {
   std::vector<std::string> args(argv, argv + argc);
   // The window system's start sets the user's locale: numbers are set back
@@ -47,7 +56,13 @@ int startApplication(int argc, char** argv, StartupHooks hooks, WindowViewFactor
   platform::useCLocaleForNumbers();
   platform::setDefaultFpuState();
   platform::installCrashGuard();
-  return runMainWindow(*layer, args, std::move(hooks));
+  // The window outlives its layer: the view's last events (a chart window's
+  // idle time while the view ends) still reach the engine through the
+  // window's port, which goes with the window.
+  MainWindow window(layer.get(), std::move(hooks));
+  const int status = runOn(window, *layer, args);
+  layer.reset();
+  return status;
 }
 
 }  // namespace ui

@@ -47,7 +47,7 @@ StartupHooks engineStartupHooks() {
     engine::loadAssetList(name.empty() ? nullptr : name.c_str(), flags);
   };
   hooks.reportWrongFormat = [](MainWindow&, const std::string& file) { engine::reportWrongFormat(file.c_str()); };
-  hooks.runSession = [](int) { return engine::windowPort() ? engine::runSession() : 1; };
+  hooks.runSession = [](int) { return engine::runSession(); };
   hooks.stopRun = [] { engine::stopRunForClose(); };
   hooks.endOfRunCleanup = [] { engine::cleanupSession(); };
   hooks.startProgram = [](const std::vector<std::string>& args, bool discardOutput) {
@@ -67,7 +67,7 @@ StartupHooks engineStartupHooks() {
   hooks.closeControlPanel = [] { engine::runParts().closeControlPanel(); };
   hooks.appMessage = [](uint32_t message, uint32_t wParam, int32_t lParam, uint32_t time) {
     engine::AppMessage m{};
-    m.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(engine::windowPort()));
+    m.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&engine::windowPort()));
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;

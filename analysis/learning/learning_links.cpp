@@ -27,7 +27,7 @@ using NeuralEntry = double (*)(int mode, int model, int signalCount, void* data)
 
 class EngineLearningLinks final : public LearningLinks {
  public:
-  bool runActive() override { return engine::windowPort() && engine::windowPort()->runActive(); }
+  bool runActive() override { return engine::windowPort().runActive(); }
 
   // The checks of the trade engine (trading range, skipped periods), the
   // time frame of the bar loop, and the market hours at the bar's last price.

@@ -625,28 +625,28 @@ int slider(int number, int pos, int lo, int hi, const char* label, const char* t
     engine::reportInvalidParameter("slider0");
     return 0;
   }
-  engine::WindowPort* w = engine::windowPort();
-  if (number == 0) return w ? static_cast<int>(w->barPeriod()) : static_cast<int>(g->BarPeriod);
+  engine::WindowPort& w = engine::windowPort();
+  if (number == 0) return static_cast<int>(w.barPeriod());
   if (number < 1 || number > 3) return 0;
   // The set-up call sets the slider up while the window's slider doesn't
   // carry the name yet (the first run, and the first after the window reset
   // its sliders for another script); the user moves it afterwards.
   const bool setup = engine::isSetupCall() && label && label[0];
-  if (setup && w && w->sliderLabel(number) != label) {
+  if (setup && w.sliderLabel(number) != label) {
     const bool range = lo >= 0 && hi > lo;
     const bool tip = tooltip && reinterpret_cast<uintptr_t>(tooltip) >= 99999;
-    w->setSliderControl(number, pos >= 0 && range ? std::clamp(pos, lo, hi) : pos, range ? lo : -1,
-                        range ? hi : -1, label, tip ? tooltip : "");
+    w.setSliderControl(number, pos >= 0 && range ? std::clamp(pos, lo, hi) : pos, range ? lo : -1,
+                       range ? hi : -1, label, tip ? tooltip : "");
   }
-  const double v = w ? w->sliderValue(number) : sliderBlockValue(number);
+  const double v = w.sliderValue(number);
   setSliderBlockValue(number, v);
   return static_cast<int>(v);
 }
 
 // setSliderBlockValue of the four at once, from the words where the window
-// keeps them; nothing without a window.
+// keeps them.
 void readDialogSliders() {
-  if (!engine::windowPort()) return;
+  engine::windowPort();  // installed: its words are read
   static_assert(sizeof g->SliderBlock == 4 * sizeof(double), "the bar period and three sliders");
   std::memcpy(g->SliderBlock, engine::installedBarPeriodWord, sizeof(double));
   std::memcpy(g->SliderBlock + sizeof(double), engine::installedSliderValueWords, 3 * sizeof(double));
@@ -660,12 +660,12 @@ engine::AnalysisBarSteps EngineServices::barSteps() {
 }
 
 void writeDialogSlider(int n) {
-  engine::WindowPort* w = engine::windowPort();
-  if (!w || n < 0 || n > 3) return;
+  if (n < 0 || n > 3) return;
+  engine::WindowPort& w = engine::windowPort();
   if (n == 0)
-    w->setBarPeriod(g->BarPeriod);
+    w.setBarPeriod(g->BarPeriod);
   else
-    w->setSliderValue(n, sliderBlockValue(n));
+    w.setSliderValue(n, sliderBlockValue(n));
 }
 
 int currentParameterValues(const double** values) {

@@ -160,7 +160,7 @@ void writeTrainingPage() {
       ++drawn;
     }
   }
-  const int run = engine::windowPort() ? engine::windowPort()->runCounter() : 1;
+  const int run = engine::windowPort().runCounter();
   const std::string page = trainingPageText(
       head ? head : "<html><head><link rel=\"stylesheet\" href=\"tavro.css\"></head><body>", script, run, paragraphs);
   const std::string path = platform::convertPath("Log\\train.htm");

@@ -33,45 +33,34 @@ void callBar(void* argument) {
                           c->barTime, c->time);
 }
 
-// The window's answers, read through the installed port at each call; while
-// there is none they are those of a start without a window.
+// The window's answers, read through the installed port at each call.
 class WindowAssetServices final : public AssetServices {
  public:
   std::string defaultAssetList() const override {
-    const std::string list = w() ? w()->assetListName() : "";
+    const std::string list = w().assetListName();
     return list.empty() ? "AssetsFix" : list;
   }
-  std::string accountPriceSource() const override { return w() ? w()->accountPriceSource() : ""; }
+  std::string accountPriceSource() const override { return w().accountPriceSource(); }
   std::string historyFolder() const override {
-    const std::string folder = w() ? w()->historyFolder() : "";
+    const std::string folder = w().historyFolder();
     return folder.empty() ? "History" : folder;
   }
-  bool commaSetting() const override { return w() && w()->decimalComma(); }
-  void assetBoxReset() override {
-    if (w()) w()->assetBoxReset();
-  }
-  void assetBoxAdd(const std::string& name) override {
-    if (w()) w()->assetBoxAdd(name);
-  }
-  bool assetBoxHas(const std::string& name) const override { return w() && w()->assetBoxHas(name); }
-  bool assetBoxSelect(const std::string& name) override { return w() && w()->assetBoxSelect(name); }
-  std::string assetBoxFirst() const override { return w() ? w()->assetBoxFirst() : ""; }
-  void setSelectedAsset(const std::string& name) override {
-    if (w()) w()->setAssetName(name);
-  }
-  std::string scriptPath() const override { return w() ? w()->scriptPath() : ""; }
+  bool commaSetting() const override { return w().decimalComma(); }
+  void assetBoxReset() override { w().assetBoxReset(); }
+  void assetBoxAdd(const std::string& name) override { w().assetBoxAdd(name); }
+  bool assetBoxHas(const std::string& name) const override { return w().assetBoxHas(name); }
+  bool assetBoxSelect(const std::string& name) override { return w().assetBoxSelect(name); }
+  std::string assetBoxFirst() const override { return w().assetBoxFirst(); }
+  void setSelectedAsset(const std::string& name) override { w().setAssetName(name); }
+  std::string scriptPath() const override { return w().scriptPath(); }
   // Not built yet: the window port has no price-text refresh to call, so a
   // change of prices is not shown until the window repaints on its own.
   void markPricesChanged() override {}
   std::string selectFile(const std::string& folder, const std::string& filter) override {
-    return w() ? w()->chooseFile(platform::convertPath(folder), filter) : "";
+    return w().chooseFile(platform::convertPath(folder), filter);
   }
-  void setProgressRange(int minimum, int maximum) override {
-    if (w()) w()->setProgressRange(minimum, maximum);
-  }
-  void drawProgress(int position) override {
-    if (w()) w()->drawProgress(position, kProgressDefault);
-  }
+  void setProgressRange(int minimum, int maximum) override { w().setProgressRange(minimum, maximum); }
+  void drawProgress(int position) override { w().drawProgress(position, kProgressDefault); }
   // Not built yet: the window port has no call that refreshes its texts.
   void refreshWindow() override {}
   int historySourceCode(const char* text) override { return engine::historySourceCode(text); }
@@ -82,17 +71,10 @@ class WindowAssetServices final : public AssetServices {
     (void)symbol, (void)source, (void)open, (void)high, (void)low, (void)close;
     return 0;
   }
-  bool pumpStopped() override {
-    if (!w()) return false;
-    return !w()->pumpMessages(false) || runStopped();
-  }
-  void setPriceFlow(bool flowing) override {
-    if (w()) w()->brokerDisplay().priceFlow = flowing;
-  }
-  void setPriceText(const std::string& text) override {
-    if (w()) w()->brokerDisplay().priceText = text;
-  }
-  std::string runAccount() const override { return w() ? w()->accountId() : ""; }
+  bool pumpStopped() override { return !w().pumpMessages(false) || runStopped(); }
+  void setPriceFlow(bool flowing) override { w().brokerDisplay().priceFlow = flowing; }
+  void setPriceText(const std::string& text) override { w().brokerDisplay().priceText = text; }
+  std::string runAccount() const override { return w().accountId(); }
   bool hasBarFunction() const override { return hasScriptBarFunction(); }
   int callBarFunction(double* open, double* high, double* low, double* close, double* mean,
                       double barTime, double time) override {
@@ -102,7 +84,7 @@ class WindowAssetServices final : public AssetServices {
   void markTradesAtQuote() override { engine::markTradesAtQuote(); }
 
  private:
-  static WindowPort* w() { return windowPort(); }
+  static WindowPort& w() { return windowPort(); }
 };
 
 }  // namespace

@@ -87,9 +87,8 @@ void setAssetServices(AssetServices* services);
 AssetServices& assetServices();
 
 // Installs the services backed by the window port: they read the installed
-// port at each call and answer as a start without a window while there is
-// none (the "AssetsFix" list, the "History" folder, an empty box). The
-// program's main installs them once.
+// port at each call (an empty list name is "AssetsFix", an empty history
+// folder "History"). The program's main installs them once.
 void useWindowAssetServices();
 
 // The engine's own answers behind the script and trade-engine methods, for

@@ -102,17 +102,14 @@ bool waitRetryPeriod() {
 // the download is to end.
 bool confirmStop() {
   if (!stopRequested()) return false;
-  WindowPort* w = windowPort();
-  if (!w || w->ask("Stop download?", 1) == 1) return true;
+  if (windowPort().ask("Stop download?", 1) == 1) return true;
   g->StatusFlags &= ~kStatusStopped;
   return false;
 }
 
 void showLoading(double t, int minutes) {
-  WindowPort* w = windowPort();
-  if (!w) return;
-  w->setStatusText(std::string("Loading ") +
-                   dateText(minutes >= 1440 ? " %y-%m-%d" : "%Y-%m-%d %H:%M", t));
+  windowPort().setStatusText(std::string("Loading ") +
+                             dateText(minutes >= 1440 ? " %y-%m-%d" : "%Y-%m-%d %H:%M", t));
 }
 
 // The existing file's records (newest first), raw.

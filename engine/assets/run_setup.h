@@ -17,8 +17,8 @@ int prepareAssets(const char* name);
 
 // A run whose script chose exactly one asset: that asset (the one used in the
 // run) becomes the selection of the main window's asset box and the window's
-// selected asset, so that the next run starts on it. Nothing without a window
-// or when the box doesn't hold the name.
+// selected asset, so that the next run starts on it. Nothing when the box
+// doesn't hold the name.
 void selectRunAsset();
 
 // The per-bar profit and drawdown curves of the run (MaxBars doubles each,

@@ -35,9 +35,7 @@ constexpr int kFaultMessage = kPrintWindow | kPrintLog | kPrintAlert;     // 0x1
 constexpr const char* kNoData = ": No Data!";
 constexpr double kLoginRetryMs = 10000;
 
-BrokerDisplay noWindowDisplay;
-
-BrokerDisplay& display() { return windowPort() ? windowPort()->brokerDisplay() : noWindowDisplay; }
+BrokerDisplay& display() { return windowPort().brokerDisplay(); }
 
 bool accountIsNumber(const char* account) { return reinterpret_cast<uintptr_t>(account) < 99999; }
 
@@ -195,7 +193,7 @@ int connectBroker(AssetRecord* a, const char* account) {
   }
   const int index = found >= 0 ? found : free;
   BrokerAccount entry;
-  const bool listed = windowPort() && windowPort()->accountEntry(account, &entry);
+  const bool listed = windowPort().accountEntry(account, &entry);
   if (found < 0) {
     if (!listed) {
       printMessage(kStopMessage, "\nError: No Accounts.csv entry for %s!", account);
@@ -220,11 +218,11 @@ int connectBroker(AssetRecord* a, const char* account) {
 // ---- the login sequence
 
 void brokerLoginSequence(int mode) {
-  WindowPort* w = windowPort();
+  WindowPort& w = windowPort();
   BrokerDisplay& d = display();
   BrokerSession& session = brokerSession();
-  const BrokerAccount choice = w ? w->loginChoice() : BrokerAccount();
-  std::string file = w ? w->pluginFile(w->brokerName()) : std::string();
+  const BrokerAccount choice = w.loginChoice();
+  std::string file = w.pluginFile(w.brokerName());
   if (!choice.plugin.empty()) file = choice.plugin;
   const std::string path = pluginPath(file);
   if (!d.loggedIn && (path != session.mainFile || mode == kBrokerReloadLogout || !brokerSlot(0).module)) {
@@ -245,7 +243,7 @@ void brokerLoginSequence(int mode) {
         d.loggedIn = false;
         return;
       }
-      printMessage(kMessage, "\nLogin %i %s..", 0, w ? w->brokerName().c_str() : "");
+      printMessage(kMessage, "\nLogin %i %s..", 0, w.brokerName().c_str());
     }
     char accounts[broker::kLoginAccountsSize] = {};
     copyText(accounts, choice.accountId);
@@ -355,7 +353,7 @@ bool namesFurtherAccount(const char* account) {
   if (accountIsNumber(account) || !*account) return false;
   if (std::strncmp(account, brokerSlot(0).name, sizeof brokerSlot(0).name - 1) == 0) return false;
   BrokerAccount entry;
-  return windowPort() && windowPort()->accountEntry(account, &entry);
+  return windowPort().accountEntry(account, &entry);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ bool isIdText(const void* p) {
 
 bool isContract(const TradeRecord* t) { return t->ContractKind != 0; }
 
-bool takesNoOrders() { return windowPort() && windowPort()->accountTakesNoOrders(); }
+bool takesNoOrders() { return windowPort().accountTakesNoOrders(); }
 
 double roundTo(double x, double step) { return step > 0 ? std::round(x / step) * step : x; }
 

@@ -325,8 +325,8 @@ void freeSlot(int index) {
     lockBrokerApi();
     pluginCall([&] { logout(nullptr, nullptr, nullptr, nullptr); });
     unlockBrokerApi();
-    if (index == 0 && windowPort()) windowPort()->brokerDisplay().loggedIn = false;
-    if (index == 0 && windowPort()) windowPort()->brokerDisplay().connected = false;
+    if (index == 0) windowPort().brokerDisplay().loggedIn = false;
+    if (index == 0) windowPort().brokerDisplay().connected = false;
   }
   void* module = s.module;
   const bool main = module && module == session.mainModule;
@@ -345,13 +345,13 @@ void freeAllSlots() {
 // ---- the scan
 
 void scanBrokerPlugins(const char* name) {
-  WindowPort* w = windowPort();
+  WindowPort& w = windowPort();
   const bool one = name && std::strchr(name, '.');
   std::vector<std::string> files;
   if (one) {
     files.push_back(name);
   } else {
-    if (w) w->brokerListReset();
+    w.brokerListReset();
     for (const std::string& f : platform::listFolder(pluginFolder(), 4096))
       if (f.size() > 3 && f.compare(f.size() - 3, 3, kPluginExtension) == 0) files.push_back(f);
     std::sort(files.begin(), files.end());
@@ -375,7 +375,7 @@ void scanBrokerPlugins(const char* name) {
       continue;
     }
     if (!one) {
-      if (w) w->brokerListAdd(displayName, file);
+      w.brokerListAdd(displayName, file);
       closeModule(module);
       continue;
     }
@@ -388,7 +388,7 @@ void scanBrokerPlugins(const char* name) {
     else
       printMessage(kPrintWindow | kPrintLog, "\n%s => %s plugin mounted", file.c_str(), displayName);
   }
-  if (!one && w) w->brokerListSelectCurrent();
+  if (!one) w.brokerListSelectCurrent();
 }
 
 // ---- the broker lock
@@ -460,7 +460,7 @@ bool pluginCall(void (*fn)(void*), void* context) {
 }
 
 bool brokerDiagnostics() {
-  return (windowPort() && windowPort()->diagnostics()) || (g->OptionFlags & kOptDiagnostics) != 0;
+  return windowPort().diagnostics() || (g->OptionFlags & kOptDiagnostics) != 0;
 }
 
 namespace {
@@ -491,7 +491,7 @@ void brokerWaitMs(int ms) { activeClock->wait(ms); }
 void setBrokerClock(const BrokerClock* c) { activeClock = c ? c : &systemClock; }
 
 void pumpBrokerMessages() {
-  if (WindowPort* w = windowPort()) w->pumpMessages(false);
+  windowPort().pumpMessages(false);
 }
 
 }  // namespace engine

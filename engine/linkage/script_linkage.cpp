@@ -88,8 +88,7 @@ char* readText(const char* path, size_t* size) {
 
 int codePositionOption() {
   if (isTradeRun()) return 2;
-  const bool exe = testFlag(static_cast<int>(kModeBuildExe)) ||
-                   (windowPort() && windowPort()->compileOnly());
+  const bool exe = testFlag(static_cast<int>(kModeBuildExe)) || windowPort().compileOnly();
   return exe ? 0 : 2;
 }
 

@@ -1,7 +1,7 @@
 // The message printer and the diagnostics writer. Owns the session log's
 // handle and name, the repeat text, the diagnostics file, the context buffer,
 // the printing-time total and the list of extra secrets. Shows text only
-// through the window port (standard output without a window). GUI thread only.
+// through the window port. GUI thread only.
 #include "engine/messages/message_printer.h"
 
 #include <algorithm>
@@ -68,14 +68,12 @@ std::unique_ptr<platform::NamedLock> logClaim;
 std::string logClaimFor;  // the log name the claim was made for
 constexpr int kMaxLogNumber = 9;
 
-WindowPort* window() { return windowPort(); }
-
 bool diagnosticsOn() {
-  return (window() && window()->diagnostics()) || (g->OptionFlags & kOptDiagnostics);
+  return windowPort().diagnostics() || (g->OptionFlags & kOptDiagnostics);
 }
 
 // The main process: no core number on the command line and none in the state.
-bool mainProcess() { return (!window() || window()->coreNumber() == 0) && g->CoreNumber < 2; }
+bool mainProcess() { return windowPort().coreNumber() == 0 && g->CoreNumber < 2; }
 
 // The clock of the printing total: read twice per text, so the cheapest.
 int64_t ticks() { return platform::cpuTicks(); }
@@ -120,13 +118,13 @@ const std::vector<std::string>* spanSecrets = nullptr;
 
 const std::vector<std::string>& windowSecrets() {
   if (printingSpans && spanSecrets) return *spanSecrets;
-  const std::vector<std::string>& secrets = window()->secretTexts();
+  const std::vector<std::string>& secrets = windowPort().secretTexts();
   if (printingSpans) spanSecrets = &secrets;
   return secrets;
 }
 
 bool hasSecret(const char* text) {
-  return containsSecret(text, extraSecrets) || (window() && containsSecret(text, windowSecrets()));
+  return containsSecret(text, extraSecrets) || containsSecret(text, windowSecrets());
 }
 
 // ---- message list
@@ -162,12 +160,7 @@ void continueLine(WindowPort& layer, const std::string& text) {
 }
 
 void showInList(const std::string& text) {
-  if (!window()) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    return;
-  }
-  WindowPort& layer = *window();
+  WindowPort& layer = windowPort();
   if (text.find('\n') != std::string::npos)
     addLines(layer, text);
   else
@@ -335,11 +328,12 @@ void keepForHandBack(int mode, const char* text, size_t length) {
 
 void showAlert(int mode, const std::string& text) {
   if (g->CoreNumber >= 2 || !(g->OptionFlags & kOptAlerts)) return;
-  const double kept = window() ? window()->brokerDisplay().utcNow : 0;
+  WindowPort& w = windowPort();
+  const double kept = w.brokerDisplay().utcNow;
   const double now = kept > 0 ? kept : platform::utcNowOle();
   const std::string alert = text + calendarText("\nat UTC %m-%d %H:%M:%S", now);
-  if (window() && !window()->isConsole())
-    window()->showAlertBox(true, alert);
+  if (!w.isConsole())
+    w.showAlertBox(true, alert);
   else if (!(mode & kPrintWindow))
     showInList(alert);  // the console shows what the alert box would
   if (diagnosticsOn() && mainProcess()) g->StatusFlags |= kStatusDiagnosticsOff;
@@ -385,7 +379,7 @@ void writeDiagnosticsText(const std::string& text) {
   const TextTiming timing;
   lockFileAccess();
   if (!diagFile) {
-    const bool session = window() && window()->runActive();
+    const bool session = windowPort().runActive();
     diagName = platform::convertPath(session ? logBaseName() + "diag.txt" : "diag.txt");
     diagFile = platform::openRegularFile(diagName, "a+");
     diagWrites = 0;
@@ -587,8 +581,7 @@ bool reachesLogAlone(int printMode) {
   if ((g->OptionFlags & kOptDiagnostics) && mainProcess()) return false;
   if (!extraSecrets.empty()) return false;  // addSecretText keeps secrets only
   // Then what the window answers: its diagnostics switch and its secrets.
-  const WindowPort* const w = window();
-  return !w || (!(w->diagnostics() && mainProcess()) && !anySecret(windowSecrets()));
+  return !(windowPort().diagnostics() && mainProcess()) && !anySecret(windowSecrets());
 }
 
 char* logRoom(size_t size) {
@@ -607,7 +600,7 @@ void logRoomFilled(const char* end) {
   if (!printingSpans) printingTicks += ticks() - roomStart;
 }
 
-void renewDiagnosticsSwitch() { printerQuick.windowDiagnostics = window() && window()->diagnostics(); }
+void renewDiagnosticsSwitch() { printerQuick.windowDiagnostics = windowPort().diagnostics(); }
 
 void writeDiagnostics(const char* format, ...) {
   if (!diagnosticsOn() || !mainProcess() || (g->StatusFlags & kStatusDiagnosticsOff)) {
@@ -648,16 +641,13 @@ int reportSystemError(const char* format, ...) {
   va_end(args);
   record(-1, text);
   const std::string shown = hideSecrets(text);
-  if (!window()) {
-    std::fprintf(stderr, "%s\n", shown.c_str());
-    return 0;
-  }
-  if (window()->quiet()) {
+  WindowPort& w = windowPort();
+  if (w.quiet()) {
     route(kPrintWindowLog, shown.c_str(), shown.size());
     return 0;
   }
   if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
-  const int answer = window()->ask(shown, 1) ? 3 : 5;
+  const int answer = w.ask(shown, 1) ? 3 : 5;
   if (answer == 3) g->StatusFlags |= kStatusStop;
   return answer;
 }
@@ -684,7 +674,7 @@ void maskSecrets(std::string& out, const std::vector<std::string>& secrets) {
 std::string hideSecrets(const std::string& text) {
   std::string out = text;
   maskSecrets(out, extraSecrets);
-  if (window()) maskSecrets(out, window()->secretTexts());
+  maskSecrets(out, windowPort().secretTexts());
   return out;
 }
 
@@ -692,8 +682,8 @@ std::string logBaseName() {
   std::string name = "Log\\";
   if (g->ScriptName && g->ScriptName[0])
     name += g->ScriptName;
-  else if (window())
-    name += window()->scriptName();
+  else
+    name += windowPort().scriptName();
   if (g->RunState & kRunNoTrainPage) name += "_re";
   if (g->LogNumber != 0) name += "_" + std::to_string(g->LogNumber);
   return platform::convertPath(name);

@@ -488,7 +488,7 @@ bool barPasses() {
 void setQuietBars(bool on) { quietBarsOn = on; }
 
 RunStep runBarLoop() {
-  assert(!installedWindowPort || onWindowThread());  // the passes ask runStoppedOnLoopThread
+  windowPort();  // installed, on this thread: the passes ask runStoppedOnLoopThread
   loop.lastProgress = 0;
   loop.lastClockRead = 0;
   loop.progressStride = 1;

@@ -55,21 +55,11 @@ struct LiveState {
 };
 LiveState live;
 
-// The window's broker display, or one of our own without a window.
-BrokerDisplay& display() {
-  static BrokerDisplay own;
-  WindowPort* w = windowPort();
-  return w ? w->brokerDisplay() : own;
-}
+BrokerDisplay& display() { return windowPort().brokerDisplay(); }
 
-void setStatusLine(const std::string& text) {
-  if (WindowPort* w = windowPort()) w->setStatusText(text);
-}
+void setStatusLine(const std::string& text) { windowPort().setStatusText(text); }
 
-std::string accountText() {
-  WindowPort* w = windowPort();
-  return w ? w->accountName() : "";
-}
+std::string accountText() { return windowPort().accountName(); }
 
 double roundedMinutes(double days) { return std::round(days * kMinutesPerDay); }
 

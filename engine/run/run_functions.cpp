@@ -304,12 +304,7 @@ void writeHtmlText(FILE* file, const char* text) {
 }
 
 int checkRunContinues() {
-  WindowPort* port = windowPort();
-  if (!port) {
-    pumpRunMessages();
-    return runStopped() ? 0 : 1;
-  }
-  WindowPort& w = *port;
+  WindowPort& w = windowPort();
   w.pumpMessages(true);
   if (isTrainRun()) {
     if (!runStopped()) return 1;
@@ -342,10 +337,10 @@ void pauseUntilStep() {
   g->StatusFlags &= ~kStatusStep;
   g->StatusFlags |= kStatusPaused;
   if (g->StatusFlags & (kStatusStep | kStatusRunOn)) return;
-  WindowPort* w = windowPort();
-  if (!w || w->isConsole()) return;
+  WindowPort& w = windowPort();
+  if (w.isConsole()) return;
   while (!runStopped()) {
-    if (!w->pumpMessages(true)) break;
+    if (!w.pumpMessages(true)) break;
     const uint32_t now = platform::millisecondsSinceStart();
     if (g->StepInterval > 0 && now - lastAutoStep > static_cast<uint32_t>(g->StepInterval)) {
       g->StatusFlags |= kStatusStep;
@@ -357,11 +352,10 @@ void pauseUntilStep() {
 }
 
 void onViewerCommand(int command) {
-  WindowPort* w = windowPort();
-  if (!w) return;
+  WindowPort& w = windowPort();
   if (command != 5 && !runModeOn()) {
     // The window keeps its control values in its fields; nothing to exchange.
-    w->setRunMode(kRunModeReplay);
+    w.setRunMode(kRunModeReplay);
     runSession();
     return;
   }

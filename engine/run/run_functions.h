@@ -138,8 +138,7 @@ void writeHtmlText(FILE* file, const char* text);
 // Pumps the window's messages and tells whether the run goes on (1) or stops
 // (0). A Train run stopped after 5 minutes or more asks "Stop training?" first
 // ("No" goes on); a single-step Test outside the lookback pauses until a step;
-// a Trade run asked to leave the live wait gets 0 once. Without a window: 0
-// when stopped, else 1.
+// a Trade run asked to leave the live wait gets 0 once.
 int checkRunContinues();
 
 // Pauses the run until a step (StatusFlags 0x4) or run-on (0x20000000) bit is

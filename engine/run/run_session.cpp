@@ -112,8 +112,7 @@ char tradeListName[64];
 // trades of both runs go into one list.
 std::unique_ptr<platform::NamedLock> testTradeListLock;
 
-// The window of the run; runSession does not start without one.
-WindowPort& win() { return *windowPort(); }
+WindowPort& win() { return windowPort(); }
 
 bool testWithoutHistory() { return isTestRun() && g->NumYears < 0; }
 
@@ -537,8 +536,7 @@ void cycleStartR0() {
 // shows the period it runs with on the slider. A typed period of 0 (or less)
 // is no period: the default stays.
 void takeWindowBarPeriod() {
-  const WindowPort* w = windowPort();
-  const double minutes = w ? w->barPeriod() : 0;
+  const double minutes = windowPort().barPeriod();
   if (minutes > 0) g->BarPeriod = minutes;
 }
 
@@ -919,7 +917,7 @@ void handBackCycleTexts() {
 
 int* trainProcessSlots() { return trainProcessIds; }
 
-bool pumpRunMessages() { return windowPort() ? windowPort()->pumpMessages(true) : true; }
+bool pumpRunMessages() { return windowPort().pumpMessages(true); }
 
 void* findEntryPoint(void* library, const char* name) {
   return library ? platform::librarySymbol(library, name) : findScriptExport(name);
@@ -957,12 +955,12 @@ int runOneSession(WindowPort& window) {
 }
 
 int runSession() {
-  WindowPort* window = windowPort();
+  WindowPort& window = windowPort();
   // The run loop keeps its state in process-wide records: a second run asked
   // for from an event pumped inside the first is refused, and the first goes on.
-  if (!window || sessionRunning) return 1;
+  if (sessionRunning) return 1;
   sessionRunning = true;
-  const int status = runOneSession(*window);
+  const int status = runOneSession(window);
   closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   releaseSessionLogClaim();
@@ -973,7 +971,7 @@ int runSession() {
 bool sessionUnderWay() { return sessionRunning; }
 
 void startRetraining() {
-  if (!windowPort() || !windowPort()->startTrainProcess()) reportNotAvailable("startTrainProcess");
+  if (!windowPort().startTrainProcess()) reportNotAvailable("startTrainProcess");
 }
 
 void initRuntime() {

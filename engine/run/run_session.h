@@ -49,8 +49,8 @@ inline SessionLocals& sessionLocals() { return sessionLocalsRecord; }
 
 // Runs one session in the run mode of the installed window (1 Train, 2 Test,
 // 3 Trade, 5 replay). Returns 0 when the run ended normally, 1 when it could
-// not start (no window, or a run is already under way: a button or viewer
-// event pumped inside a run asks again) or was stopped by an error (a printed
+// not start (a run is already under way: a button or viewer event pumped
+// inside a run asks again) or was stopped by an error (a printed
 // error, a crash, or a stop request).
 int runSession();
 // True from the start of runSession to its end (the run's end path included).
@@ -92,8 +92,8 @@ bool pumpRunMessages();
 void* findEntryPoint(void* library, const char* name);
 
 // Live retraining: starts a separate training process of the program for the
-// current script and asset through the window. Without a window, or a window
-// that can't start one, "Error 063: startTrainProcess not available".
+// current script and asset through the window. A window that can't start
+// one: "Error 063: startTrainProcess not available".
 void startRetraining();
 
 // Start-up of the script run-time: indicator binding and the runtime function table.

@@ -1,7 +1,5 @@
 // The window's selections and settings as state sources, read through the
-// installed window port at each call; without a port, empty texts and
-// selections, core 0 and no diagnostics. The
-// texts handed out are copies kept here; a copy changes only when the
+// installed window port at each call. The texts handed out are copies kept here; a copy changes only when the
 // window's text changed.
 #include "engine/run/window_state_sources.h"
 
@@ -22,8 +20,7 @@ const char* WindowStateSources::keep(int slot, const std::string& text) const {
 }
 
 const char* WindowStateSources::text(int slot, std::string (WindowPort::*read)() const) const {
-  const WindowPort* w = windowPort();
-  return keep(slot, w ? (w->*read)() : std::string());
+  return keep(slot, (windowPort().*read)());
 }
 
 const char* WindowStateSources::scriptName() const { return text(kScript, &WindowPort::scriptName); }
@@ -37,11 +34,11 @@ const char* WindowStateSources::rTermPath() const { return text(kRTerm, &WindowP
 const char* WindowStateSources::pythonPath() const { return text(kPython, &WindowPort::pythonPath); }
 const char* WindowStateSources::commandText() const { return text(kCommand, &WindowPort::commandText); }
 const char* WindowStateSources::webFolder() const { return text(kWebFolder, &WindowPort::webFolder); }
-int WindowStateSources::accountNfa() const { return windowPort() ? windowPort()->accountNfa() : 0; }
-int WindowStateSources::commandLineCore() const { return windowPort() ? windowPort()->coreNumber() : 0; }
-int WindowStateSources::commandLineCycle() const { return windowPort() ? windowPort()->cycleNumber() : 0; }
-bool WindowStateSources::diagnostics() const { return windowPort() && windowPort()->diagnostics(); }
-void* WindowStateSources::activeWindow() const { return windowPort(); }
+int WindowStateSources::accountNfa() const { return windowPort().accountNfa(); }
+int WindowStateSources::commandLineCore() const { return windowPort().coreNumber(); }
+int WindowStateSources::commandLineCycle() const { return windowPort().cycleNumber(); }
+bool WindowStateSources::diagnostics() const { return windowPort().diagnostics(); }
+void* WindowStateSources::activeWindow() const { return &windowPort(); }
 void* WindowStateSources::assetNameArray() const { return assetNameList(); }
 AssetRecord* WindowStateSources::findAsset(const char* name) const { return engine::findAsset(name); }
 

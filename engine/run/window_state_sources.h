@@ -1,9 +1,8 @@
 // The window as the source of what the global and cycle resets take from
 // outside GlobalState: selections, command-line numbers, the diagnostics
 // switch and the texts published for scripts, read through the installed
-// window port; while there is none they answer as a start without a window
-// (empty texts and selections, core 0). The program's main installs it in the
-// service record. GUI thread only.
+// window port. The program's main installs it in the service record. GUI
+// thread only.
 #pragma once
 
 #include <string>

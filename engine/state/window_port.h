@@ -13,14 +13,17 @@
 // interface that a run calls (buttons, Action list, sliders, settings, the
 // asset list, the editor, live retraining).
 //
-// Without an installed port (tests of single modules, a start before the
-// window) windowPort() is null and every caller takes its "no window" path.
-// Everything here runs on the GUI thread, the thread that installed the port
-// (the window's start installs it on the thread that made the window);
-// windowPort() and runStopped assert that, in every build that keeps asserts
-// (RelWithDebInfo, which the tests run, and Debug). Another thread that must
-// reach the window posts a message with postToWindow. A method may pump
-// window events only where it says so.
+// The port is always installed when it is asked: the program installs the
+// main-window model's port (a real window or the console stand-in) before
+// the first call that asks it and takes it out once the window layer is gone
+// (ui/app_start.cpp); a test installs its double. windowPort() without one
+// ends the program with "service WindowPort not installed", as any missing
+// service does. Everything here runs on the GUI thread, the thread that
+// installed the port (the window's start installs it on the thread that made
+// the window); windowPort() and runStopped assert that, in every build that
+// keeps asserts (RelWithDebInfo, which the tests run, and Debug). Another
+// thread that must reach the window posts a message with postToWindow. A
+// method may pump window events only where it says so.
 #pragma once
 #include <atomic>
 #include <cassert>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "engine/state/global_state.h"
+#include "engine/state/service_record.h"
 
 namespace engine {
 
@@ -318,19 +322,19 @@ class WindowPort : public RunControlPort,
                    public BrokerDisplayPort,
                    public WindowServicesPort {};
 
-// Installs the port (null: no window). Not owned; it must outlive its use.
-// The calling thread becomes the window's thread.
+// Installs the port; null takes it out (the window's end, a test's double at
+// its end). Not owned; it must outlive its install. The calling thread becomes
+// the window's thread.
 void setWindowPort(WindowPort* port);
-// The installed port, or null when there is no window. Read through
-// windowPort(); the variable is visible only for the stop check
-// (stop_check.h), which the bar loop asks several times a bar, and for
-// postToWindow.
+// The installed port, null while none is. Read through windowPort(); the
+// variable is visible for the stop check (stop_check.h), which the bar loop
+// asks several times a bar, and for the recording window of the tests.
 extern WindowPort* installedWindowPort;
-// The installed port's runModeWord(), taken by setWindowPort; without a port
-// a word that is never idle (never null).
+// The installed port's runModeWord(), taken by setWindowPort (never null;
+// nothing reads it while no port is installed).
 extern const int* installedRunModeWord;
 // The installed port's barPeriodWord() and sliderValueWords(), taken by
-// setWindowPort (null without a port).
+// setWindowPort (null while no port is installed).
 extern const double* installedBarPeriodWord;
 extern const double* installedSliderValueWords;
 // The installs of a port counted, and the count that the window's thread saw
@@ -341,13 +345,20 @@ inline bool onWindowThread() {
   return windowPortInstallOfThisThread == windowPortInstalls.load(std::memory_order_relaxed);
 }
 
-inline WindowPort* windowPort() {
-  assert(!installedWindowPort || onWindowThread());
-  return installedWindowPort;
+// The installed port, on the window's thread. Without one the program ends
+// with "service WindowPort not installed".
+inline WindowPort& windowPort() {
+  WindowPort* const port = installedWindowPort;
+  if (!port) serviceMissing("WindowPort");
+  assert(onWindowThread());
+  return *port;
 }
 
 // Posts an application message to the installed window from any thread (the
-// window hands it to the engine at its next pump); nothing without a window.
+// window hands it to the engine at its next pump). The one call that may
+// find no port: another thread (a plug-in's) can post after the window took
+// its port out at the program's end, when no pump will come to hand the
+// message on; it is dropped then, as a message to a closed window is.
 void postToWindow(uint32_t message, uint32_t wParam, int32_t lParam);
 
 }  // namespace engine

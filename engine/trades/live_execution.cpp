@@ -48,7 +48,7 @@ std::string clockText(double time) { return strdate("%H:%M:%S", time); }
 // A trade that the broker holds: not a phantom, with lots.
 bool atBroker(const TradeRecord* t) { return !tradeIsPhantom(t) && t->Lots > 0; }
 
-bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
+bool phantomSwitch() { return windowPort().phantomTrading(); }
 
 // The stop distance sent with a live order, in host units.
 double brokerStopDistance(const TradeRecord* t) {

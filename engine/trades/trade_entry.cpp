@@ -68,7 +68,7 @@ int readVariadic(va_list* args, int fixed, double* out, int most = kEntryParamet
   return n;
 }
 
-bool phantomSwitch() { return windowPort() && windowPort()->phantomTrading(); }
+bool phantomSwitch() { return windowPort().phantomTrading(); }
 
 // One entry under way.
 struct Entry {

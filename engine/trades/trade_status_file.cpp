@@ -131,8 +131,7 @@ int followSplitRest(TradeRecord* t, int answer) {
 
 bool checkedWithBroker(const TradeRecord* t) {
   if (!isTradeRun() || tradeIsPhantom(t) || (g->ModeFlags & kModeNfa)) return false;
-  const WindowPort* w = windowPort();
-  return !(w && w->phantomTrading() && (g->RunState & kRunDemo));
+  return !(windowPort().phantomTrading() && (g->RunState & kRunDemo));
 }
 
 void resume(TradeRecord* t, AssetRecord* a) {
@@ -205,12 +204,11 @@ void readSliders(FILE* f, uint32_t mode) {
     return;
   }
   if (std::fread(g->SliderBlock, 1, kSliderBlockSize, f) != kSliderBlockSize) return;
-  if (WindowPort* w = windowPort())
-    for (int n = 1; n <= 3; n++) {
-      double v = 0;
-      std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
-      w->setSliderValue(n, v);
-    }
+  for (int n = 1; n <= 3; n++) {
+    double v = 0;
+    std::memcpy(&v, g->SliderBlock + 8 * n, sizeof v);
+    windowPort().setSliderValue(n, v);
+  }
   g->StatusFlags &= ~kStatusRestartRun;
 }
 

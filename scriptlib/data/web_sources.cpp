@@ -11,11 +11,8 @@ namespace scriptlib {
 
 namespace {
 
-// A setting of the window's settings file; empty without a window.
-std::string windowSetting(const char* key) {
-  const engine::WindowPort* w = engine::windowPort();
-  return w ? w->setting(key) : "";
-}
+// A setting of the window's settings file; empty when it has none.
+std::string windowSetting(const char* key) { return engine::windowPort().setting(key); }
 
 }  // namespace
 

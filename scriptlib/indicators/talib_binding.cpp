@@ -77,8 +77,7 @@ int windowDiagnostics = -1;
 // so the call skips formatting for it.
 bool windowWantsDiagnostics() {
   if (windowDiagnostics < 0) {
-    const engine::WindowPort* w = engine::windowPort();
-    windowDiagnostics = w && w->diagnostics() ? 1 : 0;
+    windowDiagnostics = engine::windowPort().diagnostics() ? 1 : 0;
   }
   return windowDiagnostics != 0;
 }

@@ -91,8 +91,7 @@ void reportInvalidParameter(const char* function, const char* expression) {
 }
 
 std::string scriptName() {
-  if (engine::WindowPort* port = engine::windowPort()) return port->scriptName();
-  return g->ScriptName ? g->ScriptName : "";
+  return engine::windowPort().scriptName();
 }
 
 // The file a name stands for: the name, or the script's panel data file.
@@ -131,7 +130,7 @@ void setButtonLabel(const char* text) {
 // Row -2: an entry of the main window's Action list.
 void setActionEntry(int index, const char* text) {
   if (index < 0 || index >= kActionEntries) return;
-  if (engine::WindowPort* port = engine::windowPort()) port->setScriptAction(index, isText(text) ? text : "");
+  engine::windowPort().setScriptAction(index, isText(text) ? text : "");
   g->DataFlags |= engine::kDataActions;
 }
 
@@ -326,8 +325,7 @@ const char* panelGet(int row, int column) {
   char* result = tempText();
   result[0] = 0;
   if (row == -2 && column >= 0 && column < kActionEntries && (g->DataFlags & engine::kDataActions)) {
-    if (engine::WindowPort* port = engine::windowPort())
-      copyText(result, port->scriptAction(column).c_str(), kTempTextSize);
+    copyText(result, engine::windowPort().scriptAction(column).c_str(), kTempTextSize);
     return result;
   }
   PanelState& s = state();

@@ -140,8 +140,7 @@ int startProgram(std::vector<std::string> args, const std::string& directory, bo
 }
 
 std::string editorProgram() {
-  engine::WindowPort* w = engine::windowPort();
-  return w ? w->editorProgram() : std::string();
+  return engine::windowPort().editorProgram();
 }
 
 // Opens the file: runs it when it is a program (with the arguments), else

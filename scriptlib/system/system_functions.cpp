@@ -44,10 +44,10 @@ int lastPercent = INT_MIN;
 uint32_t lastRepaintMs = 0;
 int idleCalls = 0;
 
-engine::WindowPort* mainWindow() { return engine::windowPort(); }
+engine::WindowPort& mainWindow() { return engine::windowPort(); }
 
 bool diagnosticsOn() {
-  return (mainWindow() && mainWindow()->diagnostics()) || (g->OptionFlags & engine::kOptDiagnostics);
+  return mainWindow().diagnostics() || (g->OptionFlags & engine::kOptDiagnostics);
 }
 
 // One argument of a variadic call, printed by its 3-bit type code.
@@ -93,7 +93,7 @@ int wait(int ms) {
   if (ms < 0) ms = 0;
   const double end = ms + engine::readTimer(engine::kTimerElapsed) * 1000.0;
   for (;;) {
-    if (mainWindow()) mainWindow()->pumpMessages(false);
+    mainWindow().pumpMessages(false);
     if (engine::stopRequested() || !engine::runModeOn()) return 0;  // stopped, or no run
     if (ms < 1) break;
     double left = end - engine::readTimer(engine::kTimerElapsed) * 1000.0;
@@ -117,7 +117,7 @@ int msg(const char* format, ...) {
   bool diag = diagnosticsOn();
   if (diag) engine::printMessage(engine::kPrintDiagOnly, "\nMsg %s", text);
   if (text[0] != '#') {
-    int answer = mainWindow() ? (mainWindow()->ask(text, 1) == 1 ? 1 : 0) : 1;
+    int answer = mainWindow().ask(text, 1) == 1 ? 1 : 0;
     if (diag) engine::printMessage(engine::kPrintDiagOnly, " => %i", answer);
     return answer;
   }
@@ -143,15 +143,14 @@ int progress(int percent, int second) {
   lastPercent = percent;
   lastRepaintMs = now;
   if (g->RunBars == 0) {
-    if (engine::WindowPort* w = mainWindow()) {
-      int magnitude = std::abs(percent);
-      w->setProgressRange(0, 100);
-      if (second >= 1) {
-        w->drawProgress(magnitude + second, 0xF000);
-        w->drawProgress(magnitude, percent < 1 ? 0x1414FF : 0xF000);
-      } else {
-        w->drawProgress(percent, 0xFFB4B4);
-      }
+    engine::WindowPort& w = mainWindow();
+    int magnitude = std::abs(percent);
+    w.setProgressRange(0, 100);
+    if (second >= 1) {
+      w.drawProgress(magnitude + second, 0xF000);
+      w.drawProgress(magnitude, percent < 1 ? 0x1414FF : 0xF000);
+    } else {
+      w.drawProgress(percent, 0xFFB4B4);
     }
     if (percent == 0 && second == 0 && ++idleCalls % 30 == 0) {
       if (idleCalls % 3000 == 0) engine::printMessage(engine::kPrintWindow, "\n");
@@ -182,7 +181,7 @@ void watchValues(const char* text, int count, uint32_t signature, va_list values
                                                               : engine::kPrintLog;
   engine::printMessage(mode, "%s", line.c_str());
   if (text[0] == '!') {
-    if (mainWindow()) mainWindow()->setRunMode(engine::kRunModeReplay);
+    mainWindow().setRunMode(engine::kRunModeReplay);
     if (systemHooks().pauseUntilStep) systemHooks().pauseUntilStep();
   }
 }
@@ -200,7 +199,7 @@ void watch(const char* text, ...) {
 
 void playSound(const char* file) {
   if (!file || !*file) return;
-  if (mainWindow() && mainWindow()->muted()) return;
+  if (mainWindow().muted()) return;
   platform::playSound(platform::convertPath(file));
 }
 
@@ -248,7 +247,7 @@ void keys(const char* format, ...) {
 
 int exec(const char* program, const char* options, int mode) {
   if (program && std::strcmp(program, "Editor") == 0) {
-    if (mainWindow()) mainWindow()->openInEditor(options ? options : "", "");
+    mainWindow().openInEditor(options ? options : "", "");
     return 1;
   }
   return execProgram(program, options, mode);
@@ -261,7 +260,7 @@ void setWindowTitle(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (mainWindow()) mainWindow()->setCaption(text);
+  mainWindow().setCaption(text);
 }
 
 void setStatusText(const char* format, ...) {

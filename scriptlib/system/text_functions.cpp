@@ -298,7 +298,7 @@ char* csvToLocal(char* line, bool commaSetting) {
 }
 
 char* csvToLocal(char* line) {
-  return csvToLocal(line, engine::windowPort() && engine::windowPort()->decimalComma());
+  return csvToLocal(line, engine::windowPort().decimalComma());
 }
 
 char* csvFromLocal(char* line) {

@@ -77,7 +77,6 @@ class EngineLinksTest : public AnalysisFixture {
     g->CurrentBar = 5;
   }
   void TearDown() override {
-    engine::setWindowPort(nullptr);
     detachFromEngine();
     engine::initGlobalState(0);
     AnalysisFixture::TearDown();
@@ -243,8 +242,6 @@ TEST_F(EngineLinksTest, ChartOfTheRunBecomesAnImageUnderTheLogName) {
   EXPECT_FALSE(links.showChartWindow(0, 1, 2, 0, "Tavro Chart - Wired"));
   window.answers.viewerPath = "Tools/View.exe";
   EXPECT_EQ(links.viewerPath(), "Tools/View.exe");
-  engine::setWindowPort(nullptr);
-  EXPECT_EQ(links.viewerPath(), "") << "no window: the image's associated program";
   resetPlots();
 }
 

@@ -33,7 +33,6 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    engine::initGlobalState(0);
     writeFile("Strategy/My Script.c", "");
     writeFile("Strategy/Other.c", "");
     window.answers.scriptName = "My Script";
@@ -41,6 +40,8 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
     window.answers.assetName = "GER 40";
     window.answers.assetBox = {"EUR/USD", "GER 40"};
     window.install();
+    engine::initGlobalState(0);
+    engine::g->CurrentAsset = nullptr;  // no asset loaded: the window's selection is handed over
     engine::useWindowStateSources();
     record = folder() + "cores.rec";
     setenv("FAKE_CORE_RECORD", record.c_str(), 1);
@@ -54,7 +55,6 @@ class TrainingProcessesTest : public ui_test::TempFolderTest {
       pid = 0;
     }
     setCoreProgram("");
-    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     engine::setStateSources(nullptr);  // the recording double again at the next test
     TempFolderTest::TearDown();

@@ -14,9 +14,9 @@
 // trade-text, trade-part and broker doubles installed in each empty slot of the service record before each test
 // (service_doubles.cpp), with the run parts and a compiler that compiles
 // nothing. The state sources slot gets the window's sources, read through
-// the test's window port (its double; with none installed they answer as a
-// start without a window), since a run's selections come from the window; a
-// test that wants the recording state sources installs them. GUI thread only.
+// the test's window port (its double), since a run's selections come from
+// the window; a test that wants the recording state sources installs them.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The program folder of a fuzz target: a fresh temporary folder with History,
 // Log and Data, made the working folder once per process, a private lock
-// folder, a defaulted global state and recorded (not shown) messages. The
-// input goes into a file there, as a user's copy would.
+// folder, a defaulted global state, a recording window and recorded
+// messages. The input goes into a file there, as a user's copy would.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,8 +15,16 @@
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
 #include "platform/folders.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace fuzz {
+
+// The window of the target's process, installed once; its record of calls
+// is emptied for each input.
+inline engine_test::RecordingWindow& window() {
+  static engine_test::RecordingWindow recording;
+  return recording;
+}
 
 inline void enterProgramFolder() {
   static bool done = false;
@@ -35,17 +43,20 @@ inline void enterProgramFolder() {
   std::filesystem::current_path(root / "prog");
   setenv("XDG_RUNTIME_DIR", (root / "locks").c_str(), 1);
   engine::recordMessages(true);
-  // The console stand-in shows messages on standard output; libFuzzer
-  // reports on standard error.
+  window().install();
+  // libFuzzer reports on standard error; nothing else is to be seen.
   if (!std::freopen("/dev/null", "w", stdout)) std::perror("/dev/null");
 }
 
 // A fresh state for one input: defaults, quiet messages, an error budget
-// that never stops the run.
+// that never stops the run, the window installed on the calling thread.
 inline void freshState() {
   engine::initGlobalState(0);
   engine::errorBudget = 1 << 30;
   engine::clearRecordedMessages();
+  window().calls.clear();
+  window().lines.clear();
+  window().install();
 }
 
 // The name is the program's own ('\\' or '/' between folders).

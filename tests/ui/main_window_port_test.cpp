@@ -28,15 +28,15 @@ class MainWindowPortTest : public ui_test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    engine::initGlobalState(0);
     attachMainWindow(&window);
+    engine::initGlobalState(0);
   }
   void TearDown() override {
-    attachMainWindow(nullptr);
     engine::initGlobalState(0);
+    attachMainWindow(nullptr);
     TempFolderTest::TearDown();
   }
-  engine::WindowPort& port() { return *engine::windowPort(); }
+  engine::WindowPort& port() { return engine::windowPort(); }
   bool secret(const std::string& text) {
     const std::vector<std::string>& all = port().secretTexts();
     return std::find(all.begin(), all.end(), text) != all.end();

@@ -340,8 +340,8 @@ TEST_F(MainWindowTest, MessageListPrintingAndPump) {
 TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
   MainWindow first(&layer, ui_test::completeHooks()), second(&layer, ui_test::completeHooks());
   first.runMode = second.runMode = engine::kRunModeTest;
-  engine::initGlobalState(0);
   attachMainWindow(&first);
+  engine::initGlobalState(0);
   EXPECT_FALSE(engine::runStopped());
   first.runMode = engine::kRunModeIdle;  // Stop pressed
   EXPECT_TRUE(engine::runStopped());
@@ -349,18 +349,14 @@ TEST_F(MainWindowTest, RunStoppedFollowsTheAttachedWindowsRunMode) {
   EXPECT_FALSE(engine::runStopped());
   second.runMode = engine::kRunModeIdle;
   EXPECT_TRUE(engine::runStopped());
-  attachMainWindow(nullptr);  // no window: only a requested stop counts
-  EXPECT_FALSE(engine::runStopped());
-  engine::g->StatusFlags |= engine::kStatusStopped;
-  EXPECT_TRUE(engine::runStopped());
   engine::initGlobalState(0);
+  attachMainWindow(nullptr);
 }
 
-// The two questions of the stop check differ only without a window: a
-// windowless run goes on until a stop bit is set, while the run mode is never
-// on without a window. A stopped run keeps its mode until its end.
-TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
-  enum Window { kNone, kRunning, kIdle };
+// The two questions of the stop check: a stop bit or an idle run mode stops
+// the run, while the run mode stays on for a stopped run until its end.
+TEST_F(MainWindowTest, StopCheckAnswersFromTheRunModeAndTheStopBits) {
+  enum Window { kRunning, kIdle };
   struct Case {
     const char* name;
     Window window;
@@ -369,9 +365,6 @@ TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
     bool modeOn;
   };
   const Case cases[] = {
-      {"no window", kNone, 0, false, false},
-      {"no window, stop", kNone, engine::kStatusStop, true, false},
-      {"no window, cleanup", kNone, engine::kStatusCleanup, true, false},
       {"running", kRunning, 0, false, true},
       {"running, stop", kRunning, engine::kStatusStop, true, true},
       {"running, cleanup", kRunning, engine::kStatusCleanup, true, true},
@@ -379,17 +372,17 @@ TEST_F(MainWindowTest, StopCheckAnswersWithAndWithoutAWindow) {
       {"idle, stop", kIdle, engine::kStatusStop, true, false},
   };
   MainWindow w(&layer, ui_test::completeHooks());
+  attachMainWindow(&w);
   for (const Case& c : cases) {
     engine::initGlobalState(0);
     w.runMode = c.window == kIdle ? engine::kRunModeIdle : engine::kRunModeTrade;
-    attachMainWindow(c.window == kNone ? nullptr : &w);
     engine::g->StatusFlags |= c.status;
     EXPECT_EQ(engine::runStopped(), c.stopped) << c.name;
     EXPECT_EQ(engine::runStoppedOnLoopThread(), c.stopped) << c.name;  // the bar loop's
     EXPECT_EQ(engine::runModeOn(), c.modeOn) << c.name;
   }
-  attachMainWindow(nullptr);
   engine::initGlobalState(0);
+  attachMainWindow(nullptr);
 }
 
 TEST_F(MainWindowTest, ButtonsFollowTheRunMode) {

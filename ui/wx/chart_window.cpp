@@ -166,11 +166,8 @@ wxBitmap toBitmap(const platform::ChartCanvas& canvas) {
   return wxBitmap(image);
 }
 
-// The number of the latest run (0 without a window port).
-int runNumber() {
-  const engine::WindowPort* port = engine::windowPort();
-  return port ? port->runCounter() : 0;
-}
+// The number of the latest run.
+int runNumber() { return engine::windowPort().runCounter(); }
 
 // A note in a box in the middle of the top of the area, under the legends
 // of the main chart.

@@ -49,7 +49,6 @@ class BrokerHostTest : public ui_test::TempFolderTest {
     engine::recordMessages(false);
     engine::clearRecordedMessages();
     engine::resetMessagePrinter();
-    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }

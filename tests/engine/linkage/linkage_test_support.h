@@ -129,7 +129,6 @@ class LinkageTest : public ui_test::TempFolderTest {
     engine::setCompilerServices(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }

@@ -47,7 +47,6 @@ class PrinterTest : public ui_test::TempFolderTest {
     closeSessionLog();
     resetMessagePrinter();
     clearSecretTexts();
-    engine::setWindowPort(nullptr);
     TempFolderTest::TearDown();
   }
 

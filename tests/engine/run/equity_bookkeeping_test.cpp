@@ -161,7 +161,6 @@ class EquityRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     closeSessionLog();
-    engine::setWindowPort(nullptr);
     if (library) dlclose(library);
     initGlobalState(0);
     AssetsTest::TearDown();

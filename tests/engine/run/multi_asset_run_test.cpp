@@ -105,7 +105,6 @@ class MultiAssetRunTest : public assets_test::AssetsTest {
     clearTradeLists(3);
     unloadPrices();
     closeSessionLog();
-    engine::setWindowPort(nullptr);
     if (library) dlclose(library);
     initGlobalState(0);
     AssetsTest::TearDown();

@@ -5,8 +5,10 @@
 // window answers later (the run mode, the asset name, the quit text, the
 // message list ...) changes the answer too, as a window would; nothing else
 // acts. What the main window itself does with a call is tested in tests/ui.
-// Install it with `install()`; the destructor takes it out again. GUI thread
-// only, like the port: the thread that installs it is the window's thread.
+// Install it with `install()`; the destructor takes it out again and puts back
+// the port it replaced (installs nest: a test's window over its fixture's).
+// GUI thread only, like the port: the thread that installs it is the
+// window's thread.
 #pragma once
 #include <strings.h>
 
@@ -90,12 +92,13 @@ class RecordingWindow final : public engine::WindowPort {
  public:
   RecordingWindow() = default;
   ~RecordingWindow() override {
-    if (engine::installedWindowPort == this) engine::setWindowPort(nullptr);
+    if (engine::installedWindowPort == this) engine::setWindowPort(replaced_);
   }
   RecordingWindow(const RecordingWindow&) = delete;
   RecordingWindow& operator=(const RecordingWindow&) = delete;
 
   RecordingWindow& install() {
+    if (engine::installedWindowPort != this) replaced_ = engine::installedWindowPort;
     engine::setWindowPort(this);
     return *this;
   }
@@ -338,6 +341,8 @@ class RecordingWindow final : public engine::WindowPort {
   }
 
  private:
+  engine::WindowPort* replaced_ = nullptr;  // installed before this one
+
   static std::string hex(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", value);

@@ -50,7 +50,6 @@ class SessionTest : public ui_test::TempFolderTest {
     engine::setRunParts(nullptr);
     engine::closeSessionLog();
     engine::resetMessagePrinter();
-    engine::setWindowPort(nullptr);
     engine::initGlobalState(0);
     TempFolderTest::TearDown();
   }

@@ -128,7 +128,7 @@ const std::vector<int> kPointerOffsets = {360,  364,  368,  1108, 1408, 1412, 14
 
 class GlobalStateTest : public ::testing::Test {
  protected:
-  // The sources of a start without a window: empty texts and selections.
+  // The recording sources: empty texts and selections.
   void SetUp() override { setStateSources(&service_doubles::stateSourcesDouble()); }
   void TearDown() override { setStateSources(nullptr); }
 };

@@ -41,7 +41,6 @@ class DataDownloadTest : public DataFolderTest {
       EXPECT_EQ(m.text.find(kKey), std::string::npos) << "a printed text carries the key";
       EXPECT_EQ(m.text.find("api_key="), std::string::npos) << "a request text was printed";
     }
-    engine::setWindowPort(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }

@@ -62,7 +62,6 @@ class WebHistoryTest : public DataFolderTest {
       EXPECT_EQ(m.text.find("apikey="), std::string::npos) << "a request text was printed";
     }
     engine::setWebHistoryDownloader(nullptr);
-    engine::setWindowPort(nullptr);
     freeAllHttpRequests();
     DataFolderTest::TearDown();
   }

@@ -3,6 +3,8 @@
 // adjugate inverse of a 3 x 3 matrix, and the optimiser's vector checks.
 #include "scriptlib/math/matrices.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/matrix_record.h"
+#include "tests/engine/run/recording_window.h"
 #include "tests/scriptlib/math/math_fixture.h"
 
 namespace math_test {
@@ -175,21 +178,27 @@ TEST_F(MatricesTest, VectorChecksReportAndFail) {
   freeVector(mix);
 }
 
+// The window of a dying child: its message list goes to standard error,
+// where the death test reads, as the program ends.
+engine_test::RecordingWindow* dyingWindow = nullptr;
+void showMessageList() { std::fputs(dyingWindow->messages().c_str(), stderr); }
+
 // A size fault of the optimiser's vectors is fatal: the text is printed and
 // the program ends with exit status 1.
 TEST_F(MatricesTest, VectorSizeFaultsEndTheProgram) {
+  engine_test::RecordingWindow window;
+  window.install();
+  dyingWindow = &window;
   double xs[3] = {1, 2, 3}, ys[3] = {4, 5, 6};
   Matrix m = make(3, 3, {2, 0, 0, 0, 3, 0, 0, 0, 4});
   Vector mix;
   ASSERT_TRUE(setVector(mix, 3));
   double out = 0;
-  // Without a window the printer writes to standard output; the death test
-  // reads standard error, so the dying child sends the one into the other.
-  EXPECT_EXIT((dup2(2, 1), dot(vectorAt(xs, 3), vectorAt(ys, 2), &out)), ::testing::ExitedWithCode(1),
-              "VecMat error: vectors not of same size");
-  EXPECT_EXIT((dup2(2, 1), quadraticForm(vectorAt(xs, 2), m.get(), &out)), ::testing::ExitedWithCode(1),
-              "VecMat error: vectors and matrix not of same size");
-  EXPECT_EXIT((dup2(2, 1), mixVectors(mix, vectorAt(xs, 3), vectorAt(ys, 2), 0.5)),
+  EXPECT_EXIT((std::atexit(showMessageList), dot(vectorAt(xs, 3), vectorAt(ys, 2), &out)),
+              ::testing::ExitedWithCode(1), "VecMat error: vectors not of same size");
+  EXPECT_EXIT((std::atexit(showMessageList), quadraticForm(vectorAt(xs, 2), m.get(), &out)),
+              ::testing::ExitedWithCode(1), "VecMat error: vectors and matrix not of same size");
+  EXPECT_EXIT((std::atexit(showMessageList), mixVectors(mix, vectorAt(xs, 3), vectorAt(ys, 2), 0.5)),
               ::testing::ExitedWithCode(1), "VecMat error: sizes are 3 and 2");
   freeVector(mix);
 }

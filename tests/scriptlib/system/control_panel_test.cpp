@@ -82,7 +82,6 @@ class ControlPanelTest : public ui_test::TempFolderTest {
   void TearDown() override {
     engine::recordMessages(false);
     setPanelWindow(nullptr);
-    engine::setWindowPort(nullptr);
     TempFolderTest::TearDown();
   }
 

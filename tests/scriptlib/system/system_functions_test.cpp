@@ -54,7 +54,6 @@ class SystemFunctionsTest : public ::testing::Test {
   void TearDown() override {
     engine::recordMessages(false);
     systemHooks() = SystemHooks();
-    engine::setWindowPort(nullptr);
   }
 
   std::vector<engine::PrintedMessage> printed() const { return engine::recordedMessages(); }

@@ -137,11 +137,10 @@ TEST_F(AppMessagesViewTest, PostedMessagesReachTheCallbackAndTheLeaveWaitBit) {
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (posted || messages().find("Listening") == std::string::npos) return;
     posted = true;
-    engine::WindowPort* port = engine::windowPort();
-    ASSERT_TRUE(port);
-    port->postAppMessage(0x0100, 1, 1);  // a key message: not for the engine
-    port->postAppMessage(0x8002, 7, -3);
-    port->postAppMessage(0x8001, 0, 0);
+    engine::WindowPort& port = engine::windowPort();
+    port.postAppMessage(0x0100, 1, 1);  // a key message: not for the engine
+    port.postAppMessage(0x8002, 7, -3);
+    port.postAppMessage(0x8001, 0, 0);
   });
   timer.Start(20);
   runScript("Listener");
