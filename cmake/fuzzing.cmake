@@ -40,14 +40,20 @@ function(tavro_fuzz name)
   endforeach()
   list(FILTER seed_files EXCLUDE REGEX "\\.(py|md)$")
   string(REPLACE ";" "," seed_list "${seed_files}")
-  set(options -max_len=${F_MAX_LEN} -timeout=10 -rss_limit_mb=1536 -detect_leaks=0 -seed_inputs=${seed_list})
+  # Memory is bounded per allocation, without libFuzzer's RSS thread: where
+  # i386 code runs under qemu-user, all threads share one descriptor table,
+  # so the thread pointer that a signal handler's return loads (the timeout's
+  # alarm comes every few seconds) is the last started thread's, and the
+  # target would go on with that thread's thread-local variables.
+  set(options -max_len=${F_MAX_LEN} -timeout=10 -rss_limit_mb=0 -malloc_limit_mb=1536 -detect_leaks=0
+      -seed_inputs=${seed_list})
   if(F_DICT)
     list(APPEND options -dict=${F_DICT})
   endif()
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   string(REPLACE ";" " " option_text "${options}")
   add_test(NAME ${name}
-    COMMAND sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=5 -seed=1 ${option_text} '${corpus}'")
+    COMMAND sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=5 -seed=1 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}.' ${option_text} '${corpus}'")
   set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "${TAVRO_FUZZ_ENV}")
   # The long runs of `make fuzz`: one line per target for tools/fuzz.sh.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.run
