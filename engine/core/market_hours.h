@@ -31,4 +31,8 @@ int isWeekendClosed(double t, int skipHolidays, int level);
 // isWeekendClosed.
 int isMarketClosed(double t, int skipHolidays, const AssetRecord* asset, int level);
 
+// The weekend level at which trades are entered and expire by time: any
+// WeekendMode from 1 up keeps them from happening while the market is closed.
+constexpr int kEntryMarket = 1;
+
 }  // namespace engine

@@ -184,7 +184,6 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
 }
 
 constexpr int kMostPeriodsCounted = 100000;
-constexpr int kEntryMarket = 1;  // the weekend level at which the trade handler enters and expires
 constexpr double kGridTolerance = 0.001 / platform::kSecondsPerDay;  // bar times carry half a millisecond
 
 // Whether `bars` bars of time have passed since a trade's entry: the bar in

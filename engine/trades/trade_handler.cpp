@@ -39,8 +39,7 @@ namespace {
 
 constexpr int kRemovedMode = kPrintWindowLog | kPrintAlert;
 constexpr uint32_t kOptTradeLog = 0x10;  // OptionFlags: note every stop and target hit
-constexpr int kEntryMarket = 1;          // weekend levels of the market-hours tests
-constexpr int kExitMarket = 3;
+constexpr int kExitMarket = 3;  // the weekend level of exits (kEntryMarket: entries)
 constexpr int kMostRetryMinutes = 30;
 constexpr int kMostCloseAttempts = 110;
 constexpr uint32_t kWeekendHold = 3;  // WeekendMode: no exits while the market is closed
