@@ -7,7 +7,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/messages/message_printer.h"
-#include "engine/run/run_session.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/global_state.h"
 #include "engine/state/state_sources.h"
 #include "engine/state/window_port.h"

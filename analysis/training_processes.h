@@ -2,8 +2,8 @@
 // walk-forward cycles of one core ("-core"), started in the background and
 // kept in the run loop's table of training processes (engine::trainProcessSlots:
 // one slot per core, the process id, 0 = none). They hand their results back only through the
-// cycle files in the Data folder. Waiting for them and ending them belong to
-// the run loop. Processes are started from an argument vector, never through
+// cycle files in the Data folder. Waiting for them, ending them and binding
+// them to their starter belong to the run loop (engine/run/training_processes.h). Processes are started from an argument vector, never through
 // a shell. GUI thread only.
 #pragma once
 

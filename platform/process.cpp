@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -186,6 +187,13 @@ int usableProcessors() {
 }
 
 int parentProcessId() { return static_cast<int>(getppid()); }
+
+bool endWithParent(int parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // takes a valid signal: cannot fail
+  // Asked after the binding: a parent that ends from now on takes this
+  // process with it, and one that ended before shows here.
+  return parent <= 0 || getppid() == parent;
+}
 
 void passToChildProcesses(const char* name, const std::string& value) {
   if (value.empty())

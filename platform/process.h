@@ -39,6 +39,11 @@ std::string findProgram(const std::string& name);
 // This process's id, and that of the process that started it.
 int currentProcessId();
 int parentProcessId();
+// Has the kernel end this process (at once, as by a kill) when its parent
+// process ends. False when the parent is not `parent` any more: it ended
+// before the call, and this process was handed to another. parent 0 binds to
+// whatever process is the parent now.
+bool endWithParent(int parent);
 // The processors this process may run on (a process held to some of them
 // has nothing to gain from more threads); at least 1.
 int usableProcessors();

@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -57,17 +58,34 @@ class ProgramFolder {
   // environment ("NAME=value ...").
   int runTavro(const std::string& arguments, const std::string& shell = "",
                const std::string& environment = "") {
-    const std::string command = "cd '" + app_.string() + "' && " + shell + " env " +
-                                (keepDisplay_ ? "" : "-u DISPLAY ") + "XDG_CONFIG_HOME='" +
-                                (root_ / "config").string() + "' XDG_RUNTIME_DIR='" + root_.string() +
-                                "' " + environment + " ./Tavro " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    const std::string line = "cd '" + app_.string() + "' && " + shell + " " + program(arguments, environment);
+    FILE* pipe = popen((line + " 2>&1").c_str(), "r");
     if (!pipe) return -1;
     output_.clear();
     char buffer[512];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
     const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Starts the program with the arguments and goes on; what it prints goes
+  // to the file `output`. Returns the program's process id (the shell in
+  // front of it becomes the program), -1 when it could not start; wait for
+  // it with waitTavro.
+  int startTavro(const std::string& arguments, const std::filesystem::path& output) {
+    const std::string line =
+        "cd '" + app_.string() + "' && exec " + program(arguments, "") + " > '" + output.string() + "' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid > 0 ? static_cast<int>(pid) : -1;
+  }
+  // The exit status of a program started with startTavro (-1 when it was killed).
+  static int waitTavro(int pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& output() const { return output_; }
@@ -129,6 +147,14 @@ class ProgramFolder {
   const std::filesystem::path& app() const { return app_; }
 
  protected:
+  // The shell words that start the program with the test's settings and
+  // locks (in the program folder).
+  std::string program(const std::string& arguments, const std::string& environment) const {
+    return std::string("env ") + (keepDisplay_ ? "" : "-u DISPLAY ") + "XDG_CONFIG_HOME='" +
+           (root_ / "config").string() + "' XDG_RUNTIME_DIR='" + root_.string() + "' " + environment +
+           " ./Tavro " + arguments;
+  }
+
   std::filesystem::path root_, app_;
   std::string output_;
   bool keepDisplay_ = false;

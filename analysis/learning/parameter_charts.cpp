@@ -5,21 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
-#include "engine/assets/file_functions.h"
-#include "engine/assets/file_names.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/global_state.h"
-#include "platform/folders.h"
 
 namespace analysis {
 namespace {
 
 using engine::g;
-
-constexpr const char* kHandBackExtension = "steps";
 
 std::vector<ComponentCharts> charts;
 // The walk-forward cycles this process trained; both belong to the session
@@ -52,13 +47,6 @@ void insertSelection(ComponentCharts& c, int parameter, ParameterSelection selec
                                    [](int walk, const ParameterSelection& s) { return walk < s.walk; });
   list.insert(at, std::move(selection));
   c.count = std::max(c.count, parameter);
-}
-
-// The file of a walk-forward cycle's selections; the last cycle's name
-// carries no number, as its parameter file's.
-std::string handBackFile(int walk) {
-  const int cycles = std::abs(g->NumWFOCycles);
-  return engine::scriptDataFileName(kHandBackExtension, walk < cycles ? walk : 0);
 }
 
 // Whether the first process of this training draws the training page, and so
@@ -148,7 +136,7 @@ void handBackCycleSelections() {
     for (int p = 1; p <= c.count; ++p)
       for (const ParameterSelection& s : c.parameters[p - 1].selections)
         if (s.walk == g->WFOCycle) writeSelection(text, c, p, s);
-  engine::rewriteFile(handBackFile(g->WFOCycle).c_str(), text.data(), text.size());
+  engine::writeHandOverFile(engine::kHandOverSelections, g->WFOCycle, text);
 }
 
 void takeHandedBackSelections() {
@@ -157,12 +145,10 @@ void takeHandedBackSelections() {
   enterSession();
   for (int walk = 1; walk <= cycles; ++walk) {
     if (trainedWalks.count(walk)) continue;
-    const std::string path = platform::convertPath(handBackFile(walk));
-    std::ifstream in(path);
-    if (!in) continue;
+    std::string text;
+    if (!engine::takeHandOverFile(engine::kHandOverSelections, walk, &text)) continue;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) readSelection(line, walk);
-    in.close();
-    std::remove(path.c_str());
   }
 }
 

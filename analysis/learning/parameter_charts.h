@@ -4,7 +4,8 @@
 // A training process (one of the processes a training is spread over) hands
 // the selections of each cycle it trains back to the first process in the
 // cycle's file "Data\<script>_<asset>[_<cycle>].steps", named as the cycle's
-// parameter file; the first process takes them in, and removes the files,
+// parameter file (a hand-over file of its training, engine/run/training_processes.h);
+// the first process takes them in, and removes the files,
 // before it draws the page, so that the page shows the average of every
 // cycle whatever the number of processes. Owns the statistics of the
 // process. GUI thread only; nothing here throws.

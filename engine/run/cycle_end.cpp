@@ -20,6 +20,7 @@
 #include "engine/run/run_session.h"
 #include "engine/run/trained_data.h"
 #include "engine/run/training_phases.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"

@@ -5,21 +5,16 @@
 #include "engine/run/run_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "engine/assets/asset_list_file.h"
-#include "engine/assets/shared_bars.h"
 #include "engine/broker/broker_host.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/checks.h"
@@ -38,6 +33,7 @@
 #include "engine/run/live_loop.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/trained_data.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/run_parts.h"
 #include "engine/state/state_sources.h"
 #include "engine/state/stop_check.h"
@@ -89,19 +85,9 @@ constexpr int kOldestLibraryVersion = 0x101;
 constexpr int kMinRunDays = 256;
 constexpr double kThreeMinutes = 3.0 / platform::kMinutesPerDay;
 constexpr uint32_t kRunStateNoRun = 0x800000C;   // first cycle, end of bars, set-up
-constexpr int kReapTimeoutMs = 5000;              // a killed training process is gone by then
-constexpr int kCoreWaitMs = 50;                   // at most, between two looks at the training processes
-constexpr std::chrono::seconds kCoreNoticeAfter(30);  // of waiting, before "Cores active"
 
 SessionLocals& locals = sessionLocalsRecord;
-int trainProcessIds[kMaxTrainProcesses];
 bool sessionRunning = false;  // runSession is under way (a pumped event may ask again)
-
-// The name of this process's training on several processes, which its
-// training processes inherit ("<process id>-<milliseconds>"; "" = none): the
-// run whose bars they share.
-std::string trainingRun;
-constexpr const char* kTrainingRunName = "TAVRO_TRAINING_RUN";
 
 // The compiled-code cache: the source date of the cached image (0 = none).
 long long cachedSourceDate = 0;
@@ -165,28 +151,6 @@ void callNeural(int mode) {
 void markError() { locals.errorEnd = true; }
 
 // ---- the end of the run
-
-// The run's shared bars are removed once its training processes ended.
-void endTrainingRun() {
-  shareBarsWithinRun("");
-  if (trainingRun.empty() || g->CoreNumber > 1) return;
-  writeDiagnostics("\nBars shared with %i processes", sharedBarsTakers(trainingRun));
-  removeSharedBars(trainingRun);
-  platform::passToChildProcesses(kTrainingRunName, "");
-  trainingRun.clear();
-}
-
-// A killed process is reaped here, so that none is left behind as a zombie.
-void terminateTrainingProcesses() {
-  if (locals.cores <= 1 || g->CoreNumber > 1) return;
-  writeDiagnostics("\nTerminate..");
-  for (int& pid : trainProcessIds) {
-    if (pid > 0 && platform::processRunning(pid)) platform::killProcess(pid);
-    if (pid > 0) platform::waitProcess(pid, kReapTimeoutMs);
-    pid = 0;
-  }
-  writeDiagnostics(" ok");
-}
 
 // Whether the end of the run shows its results (a training that trains
 // something shows none), and whether they include the chart.
@@ -298,9 +262,8 @@ int endRun() {
   runParts().freeDataSets();
   runParts().freeScriptSharedMemory();
   if (isTradeRun()) brokerHost().releaseSession();
-  terminateTrainingProcesses();
+  endTrainingProcesses();
   if (locals.runMode == kRunModeTrain) dropTrainedFilesAside();
-  endTrainingRun();
   showResults();
   closeSessionLog();  // with the lines that showing the results added
   clearProgress(w);
@@ -411,7 +374,7 @@ void resetForRun(WindowPort& w) {
     g->StatusFlags |= kStatusRestartRun;
     w.setMinimized(true);
   } else {
-    std::fill(std::begin(trainProcessIds), std::end(trainProcessIds), 0);
+    std::fill(trainProcessSlots(), trainProcessSlots() + kMaxTrainProcesses, 0);
   }
 
   g->CommandText = stateSources().commandText();
@@ -503,6 +466,9 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   checkName(w.scriptName().c_str(), kMaxScriptName);
   reloadAfterRestartRequest(w);
   resetForRun(w);
+  // A training process whose starter is gone trains for nobody.
+  if (w.coreNumber() >= 2 && !bindToStarter()) return markError(), false;
+  if (!claimTraining()) return markError(), false;
 
   clearEntryPoints();
   bool mounted = false;
@@ -589,6 +555,7 @@ Setup setupCall() {
   }
   runParts().tockCall();
   if (runStopped() && !isTradeRun()) return Setup::kEnd;
+  if (g->NumTotalCycles != 0 && g->CoreHandOff != 0 && g->CoreNumber <= 1) nameTrainingRun();
   if (g->NumTotalCycles != 0 && analysisServices().startCoreProcesses() == 0)
     return Setup::kHandedOff;
   return Setup::kGoOn;
@@ -685,44 +652,6 @@ bool allocateRunArrays(WindowPort& w) {
   return true;
 }
 
-bool scriptInFolder(const std::string& name) {
-  return name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
-}
-
-// A factor phase that follows the walk-forward cycles reads the files they
-// trained; training processes started again would train them anew meanwhile.
-void startTrainingProcesses(WindowPort& w, bool setupTrain) {
-  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  locals.cores = trainingCores(setupTrain, processors, scriptInFolder(w.scriptName()));
-  if (!isTrainRun() || g->CoreNumber >= 2 || g->CoreHandOff != 0 || locals.cores <= 1) return;
-  if (g->TrainPhase & kPhaseAnyFactors) return;
-  if (trainingRun.empty()) {
-    removeSharedBarsOfEndedRuns();
-    trainingRun = std::to_string(platform::currentProcessId()) + "-" +
-                  std::to_string(static_cast<long long>(platform::utcNowOle() * 86400000.0));
-    platform::passToChildProcesses(kTrainingRunName, trainingRun);
-  }
-  const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
-  for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
-    if (trainProcessIds[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
-}
-
-// The processes of a training on several processes share the bars that the
-// first of them to load builds: the first process once it started the
-// others, a training process when the run it belongs to is its parent's.
-void shareBarsOfTraining() {
-  std::string run;
-  if (isTrainRun() && g->CoreHandOff == 0) {
-    if (g->CoreNumber <= 1) {
-      run = trainingRun;
-    } else {
-      const std::string inherited = platform::inheritedValue(kTrainingRunName);
-      if (inherited.rfind(std::to_string(platform::parentProcessId()) + "-", 0) == 0) run = inherited;
-    }
-  }
-  shareBarsWithinRun(run);
-}
-
 void setTitleAndLogForFirstPass(WindowPort& w) {
   if (!locals.firstPass) return;
   locals.firstPass = false;
@@ -815,7 +744,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   // own. A walk-forward period sets the number of cycles, and with it the
   // cores, only from the bars: then they start after the load, and the first
   // of them to load builds the bars for the others.
-  if (g->WFOPeriod == 0) startTrainingProcesses(w, isTrainRun() && isSetupCall());
+  if (g->WFOPeriod == 0) startTrainingProcesses(isTrainRun() && isSetupCall());
   // A chart that the set-up call asked for gets its fonts while the prices load.
   if (showsResults() && chartAskedFor()) analysisServices().prepareChart();
   shareBarsOfTraining();
@@ -830,7 +759,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
     printMessage(kPrintWindowLog, "\nError 047: Not enough bars (%i missing)", 2 - g->RunBars);
     return RunStep::kEndError;
   }
-  startTrainingProcesses(w, isTrainRun() && isSetupCall());
+  startTrainingProcesses(isTrainRun() && isSetupCall());
   setTrainingPhase();
   if (!scriptRange && !isTradeRun() && !testWithoutHistory())
     setWalkForwardWindows(locals.cores, g->CoreNumber);
@@ -847,75 +776,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
 }
 
 
-constexpr const char* kHandBackExtension = "lines";
-
-// A cycle's file of the training processes; the last cycle's carries no
-// number, as its parameter file.
-std::string cycleFile(const char* extension, int cycle) {
-  const int cycles = std::abs(g->NumWFOCycles);
-  return platform::convertPath(scriptDataFileName(extension, cycle < cycles ? cycle : 0));
-}
-
-// The cycles that the other training processes trained, in cycle order: the
-// texts each showed while it trained the cycle, so that the list and the log
-// hold every step of every cycle as with one core. Without its texts (a
-// process that ended early) a cycle gets the lines of its parameter file.
-// The main process trains cycle 1 and every cores-th after it.
-void reportCoreCycles(int cores) {
-  const int cycles = std::abs(g->NumWFOCycles);
-  for (int cycle = 2; cycle <= cycles; ++cycle) {
-    if ((cycle - 1) % cores == 0) continue;
-    const std::string texts = cycleFile(kHandBackExtension, cycle);
-    std::ifstream handedBack(texts, std::ios::binary);
-    if (handedBack) {
-      const std::string kept((std::istreambuf_iterator<char>(handedBack)), std::istreambuf_iterator<char>());
-      handedBack.close();
-      std::remove(texts.c_str());
-      printHandedBackTexts(kept);
-      continue;
-    }
-    std::ifstream in(platform::convertPath(trainedFileToRead(scriptDataFileName("par", cycle < cycles ? cycle : 0))));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
-  }
-}
-
 }  // namespace
-
-bool waitForTrainingProcesses() {
-  if (locals.cores <= 1 || g->CoreNumber > 1) return true;
-  writeDiagnostics("\nCores..");
-  analysisServices().prepareTrainingPage();
-  // Between two looks at a process the wait sleeps until it ends, at most a
-  // look's time, so the run goes on as soon as the last one has ended.
-  const auto start = std::chrono::steady_clock::now();
-  bool noticeShown = false;
-  for (int& pid : trainProcessIds) {
-    while (pid > 0 && !platform::waitProcess(pid, 0)) {
-      if (runStopped()) return false;
-      pumpRunMessages();
-      platform::awaitProcessEnd(pid, kCoreWaitMs);
-      if (!noticeShown && std::chrono::steady_clock::now() - start >= kCoreNoticeAfter) {
-        printMessage(kPrintWindowLog, "\nCores active - please wait..");
-        noticeShown = true;
-      }
-    }
-    pid = 0;
-  }
-  writeDiagnostics(" closed");
-  reportCoreCycles(locals.cores);
-  locals.cores = 0;
-  return true;
-}
-
-void handBackCycleTexts() {
-  if (g->CoreNumber < 2 || g->CoreHandOff != 0 || !isTrainRun() || g->WFOCycle < 1) return;
-  const std::string kept = takeHandBackTexts();
-  const std::string name = cycleFile(kHandBackExtension, g->WFOCycle);
-  rewriteFile(name.c_str(), kept.data(), kept.size());
-}
-
-int* trainProcessSlots() { return trainProcessIds; }
 
 bool pumpRunMessages() { return windowPort().pumpMessages(true); }
 
@@ -964,6 +825,7 @@ int runSession() {
   closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   releaseSessionLogClaim();
+  releaseTrainingClaim();
   sessionRunning = false;
   return status;
 }

@@ -65,24 +65,6 @@ bool runHasBarsToShow();
 // under way).
 int lastRunStoppedAtBar();
 
-// The training processes that this run's main process started, by core:
-// entry core - 1 holds the process id of core 2 .. kMaxTrainProcesses, 0 when
-// none. Analysis starts them; the run's end ends and reaps them.
-int* trainProcessSlots();
-
-// The main process of a run with several cores waits here for every training
-// process to end (their cycles' files are then complete), pumping messages
-// between looks; their slots are emptied and the run's cores set to 0. A stop
-// request ends the wait with false and leaves the remaining processes to the
-// run's end, which ends them. True at once in a training process or with one core.
-bool waitForTrainingProcesses();
-// In a training process, at the end of a walk-forward cycle's training: the
-// texts it showed since the last cycle's end go to the cycle's hand-back file
-// "Data\<script>_<asset>[_<cycle>].lines" (named as the cycle's parameter
-// file), which the first process prints, in cycle order, once the training
-// processes have ended, and removes. Nothing in any other process.
-void handBackCycleTexts();
-
 // Repaints the run window and dispatches its pending events once; false when
 // the window was closed (the run then stops).
 bool pumpRunMessages();

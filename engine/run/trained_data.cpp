@@ -107,10 +107,9 @@ bool loadTrainedDataFully() {
   return true;
 }
 
-const char* factorFileName(int cycle) {
-  const char* base = g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac";
-  return scriptDataFileName(base, cycle);
-}
+const char* factorExtension() { return g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac"; }
+
+const char* factorFileName(int cycle) { return scriptDataFileName(factorExtension(), cycle); }
 
 void forgetTrainedTexts(bool factors) {
   if (g->ParameterText) g->ParameterText[0] = '\0';
@@ -145,8 +144,7 @@ bool writtenByThisRun(const std::string& name) {
 std::vector<std::string> trainedFileNames() {
   std::vector<std::string> names;
   const int cycles = std::abs(g->NumWFOCycles);
-  const char* factors = g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac";
-  for (const char* extension : {"par", "c", factors})
+  for (const char* extension : {"par", "c", factorExtension()})
     for (int cycle = 0; cycle <= cycles; ++cycle) names.push_back(scriptDataFileName(extension, cycle));
   return names;
 }
@@ -165,16 +163,35 @@ std::string trainedFileToRead(const char* name) {
 
 void putTrainedFilesInPlace() {
   if (g->CoreNumber > 1) return;
-  for (const std::string& name : trainedFileNames()) {
-    const std::string aside = platform::convertPath(name + kAsideSuffix);
-    if (modifiedAt(name + kAsideSuffix) < 0) continue;
-    if (!writtenByThisRun(name + kAsideSuffix)) {
-      std::remove(aside.c_str());  // left by an earlier training that was killed
-      continue;
+  struct Kind {
+    const char* extension;
+    const char* what;
+  };
+  const Kind kinds[] = {{"par", "Parameters"}, {"c", "Rules"}, {factorExtension(), "Factors"}};
+  const int cycles = std::abs(g->NumWFOCycles);
+  // In cycle order, the last cycle's files (which carry no number) last;
+  // each file is announced once it is in place.
+  for (int k = 1; k <= cycles + 1; ++k) {
+    const int cycle = k <= cycles ? k : 0;
+    for (const Kind& kind : kinds) {
+      const std::string name = scriptDataFileName(kind.extension, cycle);
+      const std::string aside = platform::convertPath(name + kAsideSuffix);
+      if (modifiedAt(name + kAsideSuffix) < 0) continue;
+      if (!writtenByThisRun(name + kAsideSuffix)) {
+        std::remove(aside.c_str());  // left by an earlier training that was killed
+        continue;
+      }
+      if (!platform::moveFileInPlace(aside, platform::convertPath(name))) {
+        printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(name.c_str()),
+                     std::strerror(errno));
+        continue;
+      }
+      // The factors of the whole run (not of a cycle) close the training's lines.
+      const bool runFactors = kind.what[0] == 'F' && !(g->TrainMode & kTrainCycleFactors);
+      printMessage(runFactors ? kPrintWindowLog : kPrintTrainLines, "\n%s stored in %s", kind.what,
+                   stripFolder(name.c_str()));
+      if (!runFactors) printMessage(kPrintTrainLines, "\n");
     }
-    if (!platform::moveFileInPlace(aside, platform::convertPath(name)))
-      printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(name.c_str()),
-                   std::strerror(errno));
   }
   sessionLocals().trainedFilesPlaced = true;
 }

@@ -42,7 +42,9 @@ bool loadTrainedDataFully();
   return loadTrainedDataFully();
 }
 
-// The factor file of the run (cycle 0) or of a walk-forward cycle.
+// The extension of the factor files ("fac" unless the script names another),
+// and the factor file of the run (cycle 0) or of a walk-forward cycle.
+const char* factorExtension();
 const char* factorFileName(int cycle);
 
 // Whether the factors are trained per walk-forward cycle in this phase.
@@ -62,8 +64,10 @@ std::string trainedFileToWrite(const char* name);
 // training when there is one (written since the run started), else the file.
 std::string trainedFileToRead(const char* name);
 // The main process, when its training has ended: every file written aside
-// since the run started is put in place (older ones are removed). Sets the
-// session's mark that the trained files are in place.
+// since the run started is put in place (older ones are removed), in cycle
+// order, and announced then ("Parameters stored in <file>", "Rules ...",
+// "Factors ..."): not before, so a training that stops says nothing stored.
+// Sets the session's mark that the trained files are in place.
 void putTrainedFilesInPlace();
 // At the end of a Train run that did not get to put its files in place (a
 // stop, an error, a closed window): the files written aside are removed and

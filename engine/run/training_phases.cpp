@@ -13,6 +13,7 @@
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
 #include "engine/run/trained_data.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/entry_points.h"
 #include "engine/state/global_state.h"
@@ -112,14 +113,12 @@ bool nextLoopStep() {
   return g->LoopTraining && nextLoopElement();
 }
 
-// The parameters trained in this cycle into its "par" file; false when it
-// can't be created.
+// The parameters trained in this cycle into its "par" file (announced once
+// the training's files are put in place); false when it can't be created.
 bool storeParameters() {
   const char* name = analysisServices().cycleDataFileName("par");
   if (!storeTrainedFile(name, g->ParameterText ? g->ParameterText : "")) return false;
   g->DataFlags &= ~kDataParametersPending;
-  printMessage(kPrintTrainLines, "\nParameters stored in %s", stripFolder(name));
-  printMessage(kPrintTrainLines, "\n");
   if (g->ParameterText) g->ParameterText[0] = '\0';
   sessionLocals().parametersStored = true;
   return true;
@@ -133,8 +132,6 @@ bool storeRules() {
   const char* name = analysisServices().cycleDataFileName("c");
   if (!storeTrainedFile(name, rulesFileHead() + trainedRulesText())) return false;
   g->DataFlags &= ~kDataRulesPending;
-  printMessage(kPrintTrainLines, "\nRules stored in %s", stripFolder(name));
-  printMessage(kPrintTrainLines, "\n");
   if (g->RuleText) g->RuleText[0] = '\0';
   forgetTrainedRules();
   sessionLocals().rulesStored = true;
@@ -196,12 +193,7 @@ RunStep factorPhase(uint32_t phase) {
 
 // The factors of this walk-forward cycle into its factor file.
 void storeCycleFactors() {
-  const char* name =
-      analysisServices().cycleDataFileName(g->FactorFileName && g->FactorFileName[0] ? g->FactorFileName : "fac");
-  if (storeFactors(name)) {
-    printMessage(kPrintTrainLines, "\nFactors stored in %s", stripFolder(name));
-    printMessage(kPrintTrainLines, "\n");
-  }
+  storeFactors(analysisServices().cycleDataFileName(factorExtension()));
   g->DataFlags &= ~kDataFactorsPending;
 }
 
@@ -242,8 +234,7 @@ RunStep afterTraining() {
       !(g->TrainMode & kTrainCycleFactors))
     return factorPhase(kPhaseFactors);
   if (g->TrainPhase & kPhaseFactors) {
-    const char* name = factorFileName(0);
-    if (storeFactors(name)) printMessage(kPrintWindowLog, "\nFactors stored in %s", stripFolder(name));
+    storeFactors(factorFileName(0));
     g->StatusFlags &= ~kStatusTrainedWritten;
   }
   if (isTrainRun() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&

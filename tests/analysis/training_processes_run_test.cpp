@@ -5,8 +5,14 @@
 // cycle's file whichever process wrote it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -51,6 +57,49 @@ std::vector<std::string> trainingLines(const std::string& output) {
     if (line.rfind("Time ", 0) != 0 && line.rfind("Cores active", 0) != 0) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// The processes whose parent is `pid` and whose command line holds "-core":
+// the training processes it started.
+std::vector<int> trainingProcessesOf(int pid) {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream statFile(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    int parent = 0;
+    char state = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 ||
+        parent != pid || state == 'Z')
+      continue;
+    std::ifstream commandFile(entry.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
+    if (command.find(std::string("-core") + '\0') != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Whether the process has ended (a zombie that nobody reaped yet has).
+bool ended(int pid) {
+  std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+}
+
+// Starts a Train of the script and returns the program's process id once
+// `cores` - 1 training processes of it run (at most a minute); fills
+// `processes` with them.
+int startTraining(TrainingRunFolder& folder, const std::string& script, int cores, const fs::path& output,
+                  std::vector<int>* processes) {
+  const int pid = folder.startTavro("-train " + script, output);
+  for (int i = 0; i < 6000 && processes->size() + 1 < static_cast<size_t>(cores); ++i) {
+    usleep(10000);
+    *processes = trainingProcessesOf(pid);
+  }
+  return pid;
 }
 
 // "Values <cycle> <fast> <slow>" lines of a Test, by cycle, as printed.
@@ -105,6 +154,15 @@ TEST_F(TrainingProcessesRunTest, SameParameterFilesOnOneTwoAndThreeCores) {
       if (std::find(own.begin(), own.end(), cycle) == own.end())
         EXPECT_NE(folder.output().find("\nParameters stored in " + name), std::string::npos)
             << cycle << folder.output();
+    }
+    // The files are announced once the set is in place: in cycle order,
+    // behind the lines of every cycle.
+    size_t announced = folder.output().rfind("\nWalk[");
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      const std::string name = cycle < kCycles ? "Cross_EURUSD_" + std::to_string(cycle) + ".par" : "Cross_EURUSD.par";
+      const size_t at = folder.output().find("\nParameters stored in " + name + "\n");
+      EXPECT_TRUE(at != std::string::npos && at > announced) << name << folder.output();
+      announced = at;
     }
     const std::string page = folder.file("Log/train.htm");
     for (int p = 0; p < 2; ++p) {
@@ -218,6 +276,85 @@ TEST_F(TrainingProcessesRunTest, FactorPhaseStartsNoTrainingProcessAgain) {
   // cycle's trainer wrote (core 2 trained cycle 2).
   const std::map<int, std::string> values = valuesSeen(folder.output());
   EXPECT_EQ(values.size(), static_cast<size_t>(kCycles - 1)) << folder.output();
+}
+
+// The training processes end with the process that started them: killed
+// while they train, it leaves none of them training on (they end within
+// seconds, where their training would take minutes), and a Test of the
+// script afterwards shows nothing of that training.
+TEST_F(TrainingProcessesRunTest, TrainingProcessesEndWithTheProcessThatStartedThem) {
+  TrainingRunFolder folder(history_);
+  // The training processes take half a minute a step, so they are still
+  // training when their starter is killed.
+  std::string script = crossScript(3, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS");
+  script.insert(script.find("  vars Price"), "  if(CoreNumber > 1 && is(RUN_FIRST_BAR)) wait(30000);\n");
+  folder.writeScript("Cross", script);
+  std::vector<int> processes;
+  const int pid = startTraining(folder, "Cross", 3, folder.root() / "train.txt", &processes);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(processes.size(), 2u) << folder.file("../train.txt");
+  kill(pid, SIGKILL);
+  EXPECT_EQ(TrainingRunFolder::waitTavro(pid), -1);
+  const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
+  for (int i = 0; i < 2000 && !allEnded(); ++i) usleep(10000);
+  EXPECT_TRUE(allEnded());
+  for (int process : processes) kill(process, SIGKILL);  // when they did not end, not to disturb what follows
+
+  ASSERT_EQ(folder.runTavro("-run Cross"), 0) << folder.output();
+  for (const char* training : {"\nWalk[", "\nParameters stored in", "\nSelected p"})
+    EXPECT_EQ(folder.output().find(training), std::string::npos) << training << folder.output();
+}
+
+// Two Trains of one script in one folder would write the same files: the
+// second is refused at its start, and the first trains on as if alone.
+TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
+  TrainingRunFolder folder(history_);
+  folder.writeScript("Cross", crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS"));
+  std::vector<int> processes;
+  const fs::path firstOutput = folder.root() / "first.txt";
+  const int first = startTraining(folder, "Cross", 2, firstOutput, &processes);
+  ASSERT_EQ(processes.size(), 1u);
+  EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
+  EXPECT_NE(folder.output().find("\nTrain stopped - Cross is being trained by another Tavro run in this folder"),
+            std::string::npos)
+      << folder.output();
+  EXPECT_EQ(folder.output().find("\nWalk["), std::string::npos) << folder.output();
+  ASSERT_EQ(TrainingRunFolder::waitTavro(first), 0) << folder.file("../first.txt");
+  const std::string output = folder.file("../first.txt");
+  EXPECT_EQ(cyclesTrainedHere(output), (std::vector<int>{1, 3, 2, 4})) << output;
+  EXPECT_EQ(folder.dataFiles(".par").size(), static_cast<size_t>(kCycles));
+}
+
+// A Train that stops before its end (a crash in its script, or a write
+// outside a series) while a training process has handed over its cycle:
+// nothing of the training is said to be stored, the earlier files are kept,
+// and no hand-over file is left in Data.
+TEST_F(TrainingProcessesRunTest, AStoppedTrainLeavesNoHandOverFilesAndStoresNothing) {
+  const struct {
+    const char* how;
+    const char* stop;
+  } cases[] = {{"crash", "int* p = 0; *p = 1;"}, {"series write", "Price[LookBack + 2] = 1;"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TrainingRunFolder folder(history_);
+    // The first process trains cycles 1 and 3, the other one 2 and 4: the
+    // first stops in cycle 3 once cycle 2 was handed over.
+    std::string script = crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS");
+    const std::string stop =
+        std::string("  if(WFOCycle == 3 && !is(RUN_SETUP)) {\n    int looks = 0;\n") +
+        "    while(!file_date(\"Data\\\\Cross_EURUSD_2.lines\") && looks++ < 3000) wait(20);\n    " + c.stop +
+        "\n  }\n";
+    script.insert(script.find("  if(crossOver"), stop);
+    folder.writeScript("Cross", script);
+    EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
+    EXPECT_NE(folder.output().find("\nError 111: "), std::string::npos) << folder.output();
+    EXPECT_EQ(folder.output().find("stored in"), std::string::npos) << folder.output();
+    EXPECT_NE(folder.output().find("\nTrain stopped - the trained files of the earlier training are kept"),
+              std::string::npos)
+        << folder.output();
+    for (const char* extension : {".lines", ".steps", ".new", ".par"})
+      EXPECT_TRUE(folder.dataFiles(extension).empty()) << extension;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/assets/asset_record.h"
-#include "engine/run/run_session.h"
+#include "engine/run/training_processes.h"
 #include "engine/run/window_state_sources.h"
 #include "engine/state/global_state.h"
 #include "platform/process.h"

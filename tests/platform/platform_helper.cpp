@@ -4,16 +4,23 @@
 //   try-lock <name>: exit 0 when the lock could be taken at once, else 1.
 //   write-args <file> <args...>: writes every argument followed by a NUL byte.
 //   write-cwd <file>: writes the working folder.
+//   bind <parent> <pid file>: binds itself to its parent (endWithParent);
+//       exit 1 when the parent is not <parent>, else writes its process id
+//       to the pid file and sleeps a minute; exit 0.
+//   start-bound <pid file>: starts "bind <own id> <pid file>" and exits 0
+//       once that process has written the file (exit 2 after 20 s without).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/named_lock.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -39,6 +46,21 @@ int holdLock(const char* name, const char* ready, const char* release) {
   return 0;
 }
 
+int bind(int parent, const char* pidFile) {
+  if (!platform::endWithParent(parent)) return 1;
+  writeFile(pidFile, std::to_string(platform::currentProcessId()));
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
+int startBound(const char* self, const char* pidFile) {
+  const int child =
+      platform::startProcess({self, "bind", std::to_string(platform::currentProcessId()), pidFile});
+  if (child <= 0) return 3;
+  for (int i = 0; i < 20000 && !exists(pidFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return exists(pidFile) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +78,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) text += std::string(argv[i]) + '\0';
     return writeFile(argv[2], text) ? 0 : 3;
   }
+  if (mode == "bind" && argc == 4) return bind(std::atoi(argv[2]), argv[3]);
+  if (mode == "start-bound" && argc == 3) return startBound(argv[0], argv[2]);
   if (mode == "write-cwd" && argc == 3) {
     char buf[4096];
     if (!getcwd(buf, sizeof(buf))) return 3;

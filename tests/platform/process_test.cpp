@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -135,6 +136,35 @@ TEST_F(ProcessTest, AwaitProcessEnd) {
     EXPECT_EQ(status, c.ended ? 0 : 128 + 9);
   }
   EXPECT_TRUE(platform::awaitProcessEnd(0, 10));  // no process: nothing to wait for
+}
+
+// A process bound to its parent ends with it: the helper in the middle
+// starts a bound one and exits, and the bound one (now nobody's child here)
+// is gone soon after, though it meant to sleep for a minute. Binding to a
+// parent that is not the parent any more says so.
+TEST_F(ProcessTest, AProcessBoundToItsParentEndsWithIt) {
+  int status = -1;
+  const int stranger = platform::startProcess({PLATFORM_HELPER, "bind", "1", dir_ + "/out"});
+  ASSERT_GT(stranger, 0);
+  EXPECT_TRUE(platform::waitProcess(stranger, -1, &status));
+  EXPECT_EQ(status, 1);
+
+  const int middle = platform::startProcess({PLATFORM_HELPER, "start-bound", dir_ + "/out"});
+  ASSERT_GT(middle, 0);
+  ASSERT_TRUE(platform::waitProcess(middle, -1, &status));
+  ASSERT_EQ(status, 0);
+  const int bound = std::atoi(readFile(dir_ + "/out").c_str());
+  ASSERT_GT(bound, 0);
+  // Ended (a zombie until its new parent reaps it counts as ended), looked
+  // at for at most 20 s.
+  const auto ended = [bound] {
+    const std::string stat = readFile("/proc/" + std::to_string(bound) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+  };
+  for (int i = 0; i < 2000 && !ended(); ++i) usleep(10000);
+  EXPECT_TRUE(ended());
+  if (!ended()) kill(bound, SIGKILL);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "analysis/engine_services.h"
 #include "analysis/learning/optimize.h"
 #include "analysis/learning/training_page.h"
+#include "engine/run/training_processes.h"
 #include "tests/analysis/analysis_fixture.h"
 #include "tests/analysis/recording_chart.h"
 #include "learning_fixture.h"
@@ -209,6 +210,7 @@ TEST_F(OptimizeTest, TrainingPageAveragesTheCyclesOfEveryProcess) {
   links.assetName = "EUR/USD";
   links.logName = "Log/Opt";
   setRunLinks(&links);
+  engine::nameTrainingRun();  // the training that its processes belong to
   struct Walk {
     int walk;
     double objectives[3];
@@ -273,6 +275,7 @@ TEST_F(OptimizeTest, TrainingPageAveragesTheCyclesOfEveryProcess) {
   train(first, 1);
   train(second, 1);
   EXPECT_EQ(bars(), single);
+  engine::endTrainingProcesses();
   setRunLinks(nullptr);
   g->CoreNumber = 1;
 }

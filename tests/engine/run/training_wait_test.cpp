@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "engine/assets/file_names.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/global_state.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -36,7 +38,13 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   explicit SleepingCores(engine_test::Calls& calls) : RecordingAnalysis(calls) {}
   void startCoreProcess(int core, int totalCycle) override {
     RecordingAnalysis::startCoreProcess(core, totalCycle);
-    if (!handBack.empty()) std::ofstream(handBackFile(), std::ios::binary) << handBack;
+    // What the process of cycle 2 hands over, written as it writes it (or,
+    // with a foreign head, as another training's process would have).
+    if (!handBack.empty() && !foreignHead)
+      engine::writeHandOverFile(engine::kHandOverTexts, 2, handBack);
+    else if (!handBack.empty())
+      std::ofstream(handBackFile(), std::ios::binary) << *foreignHead << handBack;
+    if (!selections.empty()) engine::writeHandOverFile(engine::kHandOverSelections, 2, selections);
     const int pid = platform::startProcess({"sleep", seconds});
     engine::trainProcessSlots()[core - 1] = pid;
     pids.push_back(pid);
@@ -49,11 +57,14 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   }
   engine::WindowPort* window = nullptr;
 
-  // Cycle 2's hand-back file, named as the training process names it.
+  // Cycle 2's hand-over files, named as the training process names them.
   static std::string handBackFile() { return platform::convertPath(engine::scriptDataFileName("lines", 2)); }
+  static std::string selectionsFile() { return platform::convertPath(engine::scriptDataFileName("steps", 2)); }
 
   std::string seconds = "0.2";
-  std::string handBack;  // what the process of cycle 2 hands back, when not empty
+  std::string handBack;     // what the process of cycle 2 hands back, when not empty
+  std::optional<std::string> foreignHead;  // a head for it other than this training's own
+  std::string selections;   // its parameter selections, when not empty
   std::vector<int> pids;
   int cycleEnds = 0;
 };
@@ -149,6 +160,37 @@ TEST_F(TrainingWaitTest, TheTextsOfTheOtherProcessesCyclesArePrinted) {
       << "the cycle's texts, not its parameter line";
 }
 
+// A hand-over file that another training wrote (a process left from a
+// training that was killed, or a file of a format before its head) is neither
+// printed nor left behind; the cycle gets the lines of its parameter file.
+TEST_F(TrainingWaitTest, AHandOverFileOfAnotherTrainingIsNotPrinted) {
+  for (const char* head : {"Tavro training 1-1\n", ""}) {
+    SCOPED_TRACE(head);
+    analysis.handBack = "B23:\nWalk[2] Bar 1200..2399";
+    analysis.foreignHead = head;
+    window.answers.runMode = engine::kRunModeTrain;
+    EXPECT_EQ(run(), 0) << window.lines.back();
+    EXPECT_EQ(std::find(window.lines.begin(), window.lines.end(), "Walk[2] Bar 1200..2399"), window.lines.end())
+        << window.messages();
+    EXPECT_FALSE(std::filesystem::exists(SleepingCores::handBackFile()));
+    std::filesystem::remove("Strategy/Cores.so");
+  }
+}
+
+// A Test of a script that trains on several cores starts no process and
+// shows no lines of a training, whatever hand-over files lie in Data.
+TEST_F(TrainingWaitTest, ATestShowsNoLinesOfATraining) {
+  const std::string walk = "\nWalk[2] Bar 1200..2399";
+  std::ofstream(SleepingCores::handBackFile(), std::ios::binary) << "B" << walk.size() << ":" << walk;
+  window.answers.runMode = engine::kRunModeTest;
+  EXPECT_EQ(run(), 0) << window.lines.back();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("startCoreProcess", 0) == 0; }),
+            0);
+  EXPECT_EQ(std::find(window.lines.begin(), window.lines.end(), "Walk[2] Bar 1200..2399"), window.lines.end())
+      << window.messages();
+}
+
 // The end of a training leaves none of its progress in the window: the
 // result line is empty and the bar blank, stopped or not.
 TEST_F(TrainingWaitTest, TheEndOfATrainingClearsItsProgress) {
@@ -199,8 +241,13 @@ TEST_F(TrainingWaitTest, CoresStartBeforeTheHistoryLoadWhenTheCyclesAreKnown) {
 // end kills the training process that is still running and reaps it.
 TEST_F(TrainingWaitTest, StopDuringTheWaitEndsTheRunAndItsTrainingProcesses) {
   analysis.seconds = "30";
+  analysis.handBack = "B14:\nWalk[2] Bar 1";
+  analysis.selections = "EUR/USD\t\t1\t40";
   stopAfter = 2;  // both of the main process's cycles have ended
   EXPECT_EQ(run(), 1);
+  // What the stopped training's process handed over was never read, and goes.
+  EXPECT_FALSE(std::filesystem::exists(SleepingCores::handBackFile()));
+  EXPECT_FALSE(std::filesystem::exists(SleepingCores::selectionsFile()));
   EXPECT_EQ(trainedCycles(), (std::vector<int>{1, 3}));
   ASSERT_EQ(analysis.pids.size(), 1u);
   EXPECT_TRUE(reaped(analysis.pids[0]));

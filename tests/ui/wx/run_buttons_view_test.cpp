@@ -363,7 +363,8 @@ TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
 // Train stopped during its walk-forward cycles leaves the parameter files of
 // the earlier training, every one of them, and says so (the cycles trained
 // before the stop had rewritten their files, and the next Test read a set of
-// two trainings); a training that ends puts its whole set in place.
+// two trainings), and says of none that it was stored; a training that ends
+// puts its whole set in place and names every file.
 TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
   chooseScript("Walk");
   const std::vector<std::string> names = {"Walk_EURUSD_1.par", "Walk_EURUSD_2.par", "Walk_EURUSD_3.par",
@@ -394,7 +395,10 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
   ASSERT_TRUE(pressed);
   std::string lines;
   for (int i = from; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
-  EXPECT_NE(lines.find("Parameters stored in Walk_EURUSD_1.par"), std::string::npos) << lines;
+  // The cycles trained before the stop are not announced as stored: their
+  // files were only written aside.
+  EXPECT_NE(lines.find("Walk[2]"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("stored in"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\nTrain stopped - the trained files of the earlier training are kept\n"), std::string::npos)
       << lines;
   for (const std::string& name : names) EXPECT_EQ(content(name), "EUR/USD 25=> 1.000\n") << name;
@@ -404,9 +408,14 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
   // Trained to its end: the new set, all of it.
   const int again = model_->runCounter;
   click(control(kTrainButton));
+  const int shownFrom = view_->messageLineCount();
   ASSERT_TRUE(tavro_test::pumpUntil(*model_, [&] { return model_->runCounter > again && !model_->sessionRunning(); },
                                     300000));
   settle();
+  std::string trained;
+  for (int i = shownFrom; i < view_->messageLineCount(); ++i) trained += view_->messageLine(i) + "\n";
+  for (const std::string& name : names)
+    EXPECT_NE(trained.find("Parameters stored in " + name + "\n"), std::string::npos) << name << trained;
   for (const std::string& name : names) {
     EXPECT_NE(content(name), "EUR/USD 25=> 1.000\n") << name;
     EXPECT_EQ(content(name).rfind("EUR/USD ", 0), 0u) << name;
