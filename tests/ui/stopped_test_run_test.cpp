@@ -16,9 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/state/global_state.h"
 #include "tests/ui/ui_test_support.h"
@@ -120,8 +118,9 @@ std::string after(const std::string& text, const std::string& label) {
 // A money amount as the report prints it ("12.34$", "-1.13$", "1026$").
 double money(const std::string& text) { return std::atof(text.c_str()); }
 
-// Whether a figure printed to whole units (or to `decimals`) is the closed
-// form, within its rounding and the rounding of the amounts it came from.
+// Whether a printed figure is the closed form: within half a unit of its
+// printing, and within `relative` of it for the rounding of the printed
+// amounts that the closed form was computed from.
 void expectNear(double printed, double closedForm, double relative, const std::string& what) {
   EXPECT_LE(std::fabs(printed - closedForm), 0.5 + relative * std::fabs(closedForm))
       << what << ": printed " << printed << ", bars that ran give " << closedForm;
@@ -133,7 +132,7 @@ TEST_F(StoppedTestResultsTest, EveryWayOfStoppingReportsTheBarsThatRan) {
     const char* how;
     const char* stop;  // what the script does at the stop bar
     Act act;
-    const char* line;  // what the run says of it ("" nothing but the stop line)
+    const char* line;  // what the run says of the stop
   } cases[] = {
       {"Stop pressed", "while(wait(10));", Act::kPressStop, "\nTest stopped at bar 405 ("},
       {"window closed", "while(wait(10));", Act::kClose, "\nTest stopped at bar 405 ("},
@@ -190,8 +189,8 @@ TEST_F(StoppedTestResultsTest, EveryWayOfStoppingReportsTheBarsThatRan) {
     ASSERT_EQ(std::sscanf(after(text, "\nAvg trade bars      ").c_str(), "%d", &tradeBars), 1);
     expectNear(std::atof(after(text, "\nTime in market      ").c_str()), 100.0 * trades * tradeBars / bars, 0.0,
                "time in market");
-    expectNear(money(after(text, "\nTrade volume        ").substr(after(text, "\nTrade volume        ").find('(') + 1)),
-               perYear * money(after(text, "\nTrade volume        ")), 0.01, "volume a year");
+    const std::string volume = after(text, "\nTrade volume        ");
+    expectNear(money(volume.substr(volume.find('(') + 1)), perYear * money(volume), 0.01, "volume a year");
 
     // The confidence table of a Monte Carlo analysis of those bars: the
     // drawdowns grow with the level, and each row's AR is the profit a
