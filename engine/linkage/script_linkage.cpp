@@ -350,7 +350,6 @@ void reportSeriesOverwrite(const char* function) {
 
 unsigned scriptCallCount() { return scriptCalls; }
 
-
 int callScriptEntry(void* entry, const char* name) {
   if (!entry) return 1;
   EntryCall call{entry, nullptr, 0};

@@ -130,8 +130,8 @@ void printTestedYears() {
                tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast, lacking.c_str());
 }
 
-// The Monte Carlo analysis of a Test with a result to analyse (not one of
-// several total cycles), on the equity curve of its bars.
+// The Monte Carlo analysis of a Test with a profit to analyse (not a run of
+// total cycles), on the equity curve of its bars.
 void analyseMonteCarlo() {
   const PerformanceStats& s = g->Stats;
   if (isTrainRun() || !isTestRun() || g->NumTotalCycles != 0 || !g->MonteCarloRuns || !g->ProfitCurve ||
