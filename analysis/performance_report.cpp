@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "analysis/monte_carlo.h"
 #include "analysis/number_format.h"
 #include "analysis/output_files.h"
 #include "analysis/performance_stats.h"
@@ -62,12 +63,12 @@ void addPeriods(Lines& r) {
           barDateText(g->StartBar + g->RunBars), g->NumBars - g->LookBack);
   r.add("\nTest period         %s..%s (%i bars)", barDateText(g->StartBar),
         barDateText(g->StartBar + g->RunBars), g->RunBars);
-  const int stopped = runLinks().stoppedAtBar();
-  if (stopped >= 0) r.add("\nStopped at bar      %i (%s): the results are those of the bars before", stopped,
-                         barDateText(stopped));
   if (g->DetrendMode & 0x7) r.add(", detrended");
   if (g->DetrendMode & 0x8) r.add(", inverted");
   if (g->DetrendMode & engine::kDetrendShuffle) r.add(", shuffled");
+  const int stopped = runLinks().stoppedAtBar();
+  if (stopped >= 0) r.add("\nStopped at bar      %i (%s): the results are those of the bars before", stopped,
+                         barDateText(stopped));
   r.add("\nLookback period     %i bars (%s)", g->LookBack, barsDuration(g->LookBack));
   if (wfo < 2 && g->DataSplit != 0) {
     r.add("\nOut of sample test  %i bars (%s)", g->TestWindow, barsDuration(g->TestWindow));
@@ -209,9 +210,17 @@ void addReturnLines(Lines& r) {
   }
 }
 
+// The confidence table from the Monte Carlo drawdowns. A run that stopped
+// before its end has them only when the analysis ran on its bars (the table
+// is cleared at every run's start); without them (or without a drawdown in
+// any order of its bars) the table is left out with a line that says so.
 void addConfidenceTable(Lines& r) {
   const PerformanceStats& s = g->Stats;
   r.add("\n");
+  if (runLinks().stoppedAtBar() >= 0 && g->DrawdownQuantiles[kDrawdownQuantileCount - 1] == 0) {
+    r.add("\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop");
+    return;
+  }
   r.add("\nConfidence level     AR   DDMax  Capital");
   r.add("\n");
   for (int level : kConfidenceLevels) {

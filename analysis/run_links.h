@@ -106,8 +106,9 @@ class RunLinks {
   // The main window's result line.
   virtual void setResultText(const std::string& text) = 0;
   virtual const std::string& resultText() = 0;
-  // The bar at which the user stopped the last run (the Stop button, or the
-  // window closed) after it came to its bars; -1 when it ran to its end.
+  // The bar at which the last run stopped before its end (the Stop button,
+  // the window closed, a fault or an error) after it came to its bars; -1
+  // when it ran to its end.
   virtual int stoppedAtBar() = 0;
 
   // ---- run files and bars

@@ -7,6 +7,7 @@
 #include "analysis/run_links.h"
 #include "analysis/number_format.h"
 #include "analysis/performance_stats.h"
+#include "analysis/run_progress.h"
 #include "engine/messages/message_printer.h"
 
 namespace analysis {
@@ -47,6 +48,8 @@ void printSummary(const PerformanceStats& s) {
   const double profitFactor = s.LossCount == 0 || s.GrossLoss <= 0 ? 10 : s.GrossWin / s.GrossLoss;
   printMessage(engine::kPrintWindowLog, "\n%s %.*f%%  PF %.2f  SR %.2f  UI %.0f%%  R2 %.2f", label, decimals,
                annualReturnPercent(s), profitFactor, sharpeRatio(s), s.UlcerIndex, s.R2);
+  const int stopped = runLinks().stoppedAtBar();
+  if (stopped >= 0) printMessage(engine::kPrintWindowLog, "\nStopped at bar %i (%s)", stopped, barDateText(stopped));
 }
 
 void printPoolSummary() {

@@ -12,7 +12,9 @@ using engine::PerformanceStats;
 
 // Summary of a run: result, monthly income, drawdown and capital; trades, win
 // rate, average pips and bars; return figure, profit factor, Sharpe ratio,
-// Ulcer index and R2. Printed with print mode 5.
+// Ulcer index and R2; for a run that stopped before its end, the bar where
+// it stopped (the figures are those of the bars before). Printed with print
+// mode 5.
 void printSummary(const PerformanceStats& s);
 
 // Reconciles the pool trades of every flagged asset and prints the pool and

@@ -306,7 +306,6 @@ int checkScriptState(int signal) {
 
 namespace {
 unsigned scriptCalls = 0;
-bool scriptFaulted = false;  // the run stopped after an "Error 111" of script code
 }  // namespace
 
 int guardedScriptCall(void (*fn)(void*), void* argument) {
@@ -336,7 +335,6 @@ void reportWithScriptPlace(const char* text, const char* function) {
   else
     printMessage(kMode, "%s at bar %i", text, g->CurrentBar);
   g->StatusFlags |= kStatusStop;
-  scriptFaulted = true;
 }
 }  // namespace
 
@@ -351,9 +349,6 @@ void reportSeriesOverwrite(const char* function) {
 }
 
 unsigned scriptCallCount() { return scriptCalls; }
-
-bool scriptFaultStopped() { return scriptFaulted; }
-void forgetScriptFault() { scriptFaulted = false; }
 
 int callScriptEntry(void* entry, const char* name) {
   if (!entry) return 1;

@@ -92,11 +92,6 @@ void reportCrash(const char* name);
 // longer names it), and the bar; sets the stop bit.
 void reportSeriesOverwrite(const char* function);
 
-// Whether the run was stopped by one of the two reports above, since
-// forgetScriptFault (the run's start).
-bool scriptFaultStopped();
-void forgetScriptFault();
-
 // The number of guarded calls into script code so far (guardedScriptCall and
 // the calls made through it; not the calls through an armed guard): a caller
 // that compares it before and after a call learns whether other script code

@@ -473,14 +473,24 @@ TAVRO_BAR_STEP bool onePass(bool* leave) {
 }
 
 // The passes over the bars until the end, a stop or a leave; false when a
-// pass ended the run with an error. The steps of a pass are written in here.
-bool barPasses() {
+// pass ended the run with an error. *inPass is set when the loop ended inside
+// a pass (a leave or an error), before the bar's bookkeeping. The steps of a
+// pass are written in here.
+bool barPasses(bool* inPass) {
   while (!runStoppedOnLoopThread() && !(g->RunState & kRunEndOfBars) && !(g->DataFlags & kDataStopBars)) {
     bool leave = false;
-    if (!onePass(&leave)) return false;
-    if (leave) break;
+    if (!onePass(&leave)) return *inPass = true, false;
+    if (leave) return *inPass = true, true;
   }
   return true;
+}
+
+// A Test that stopped inside the pass of a bar (Stop, a closed window, a
+// fault or an error of the script): the bar's equity is booked as the
+// closing pass of a complete run books it, so that the run's curves end at
+// the bar where it stopped, and its figures cover the bars before it.
+void bookStoppedBar() {
+  if (isTestRun() && !isLookBack()) barEquity(loop.quietBars);
 }
 
 }  // namespace
@@ -522,15 +532,19 @@ RunStep runBarLoop() {
   if (leanLoopFits() && prepareArmedEntryCalls(&calls)) {
     if (TAVRO_ARM_GUARD(&calls.guard) != 0) {
       runCrashed(&calls);
+      bookStoppedBar();
       return cycleEnd();
     }
     armedRun = &calls;
   }
-  const bool passed = barPasses();
+  bool inPass = false;
+  const bool passed = barPasses(&inPass);
   armedRun = nullptr;
+  if (inPass) bookStoppedBar();
   if (!passed) {
     g->StatusFlags |= kStatusStop;
-    return RunStep::kEndError;
+    // An error ends a Test as any stop does: with the results of its bars so far.
+    if (!isTestRun()) return RunStep::kEndError;
   }
   return cycleEnd();
 }

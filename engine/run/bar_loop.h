@@ -9,7 +9,8 @@
 namespace engine {
 
 // Runs the current cycle's bars and its cycle end; says where the session
-// goes next (R0, R1 or the end).
+// goes next (R0, R1 or the end). An error that ends the bars ends a Train or
+// Trade run at once and a Test through its cycle end, as a stop does.
 RunStep runBarLoop();
 
 // Whether the loop takes the short ways of a bar without trades (on unless

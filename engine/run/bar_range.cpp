@@ -184,6 +184,13 @@ int runMinutes() {
   return static_cast<int>((days + halfSecond) * 1440);
 }
 
+void endRangeAtCurrentBar() {
+  const int ran = g->CurrentBar - g->StartBar;
+  if (ran >= g->RunBars) return;
+  g->RunBars = std::max(ran, 0);
+  g->RunMinutes = runMinutes();
+}
+
 ElapsedClock elapsedClock(double days) {
   const double sign = days < 0 ? -1 : 1;
   const int hours = static_cast<int>(days * 24 + sign * 0.5 / 3600);

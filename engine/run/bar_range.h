@@ -1,9 +1,9 @@
 // The arithmetic of a cycle's bars: the data split, the bar range of the
-// simulation (with the walk-forward period), the number of training cores,
-// the training phase, the walk-forward windows, the run's length in minutes,
-// and the elapsed-time clock of the end of a run. Each function reads and
-// writes the GlobalState fields it names; all integer divisions and
-// conversions truncate. GUI thread only.
+// simulation (with the walk-forward period, and cut where a Test stopped),
+// the number of training cores, the training phase, the walk-forward
+// windows, the run's length in minutes, and the elapsed-time clock of the
+// end of a run. Each function reads and writes the GlobalState fields it
+// names; all integer divisions and conversions truncate. GUI thread only.
 #pragma once
 
 namespace engine {
@@ -50,6 +50,12 @@ void setWalkForwardWindows(int cores, int ownCore);
 // (bar time plus tick offset), or 0 without bar times. Indices beyond the
 // bar-time array are taken at its last entry.
 int runMinutes();
+
+// The range of a Test that stopped before its end, cut at the bar where it
+// stopped: RunBars from StartBar to CurrentBar (never more than before, none
+// when it stopped in its lookback) and RunMinutes their span. CurrentBar
+// then plays the part of a complete run's closing pass.
+void endRangeAtCurrentBar();
 
 // A duration in days as hours, minutes and seconds of the "Time" line: each
 // product rounded half a second away from zero, then truncated.

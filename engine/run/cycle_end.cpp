@@ -15,6 +15,7 @@
 #include "engine/core/series.h"
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/bar_range.h"
 #include "engine/run/daily_arrays.h"
 #include "engine/run/run_functions.h"
 #include "engine/run/run_session.h"
@@ -130,18 +131,24 @@ void printTestedYears() {
                tested.empty() ? "no year" : yearList(tested).c_str(), askedFirst, askedLast, lacking.c_str());
 }
 
+// The Monte Carlo analysis of a Test with a profit to analyse (not a run of
+// total cycles), on the equity curve of its bars.
+void analyseMonteCarlo() {
+  const PerformanceStats& s = g->Stats;
+  if (isTrainRun() || !isTestRun() || g->NumTotalCycles != 0 || !g->MonteCarloRuns || !g->ProfitCurve ||
+      s.GrossWin <= s.GrossLoss)
+    return;
+  printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
+  analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
+  printMessage(kPrintWindowLog, " Median AR %.0f%%",
+               analysisServices().annualReturnOnCapital(s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
+}
+
 void printResults() {
   const bool parameterStep = g->StepCycle != 0 && (g->TrainPhase & kPhaseParameterSteps);
   if (!parameterStep) {
     const PerformanceStats& s = g->Stats;
-    if (!isTrainRun() && isTestRun() && g->NumTotalCycles == 0 && g->MonteCarloRuns &&
-        g->ProfitCurve && s.GrossWin > s.GrossLoss) {
-      printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
-      analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
-      printMessage(kPrintWindowLog, " Median AR %.0f%%",
-                   analysisServices().annualReturnOnCapital(
-                       s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
-    }
+    analyseMonteCarlo();
     analysisServices().writePerformanceReport();
     if (s.GrossWin != 0 || s.GrossLoss != 0) analysisServices().printSummary(s);
     printTestedYears();
@@ -159,6 +166,17 @@ void printResults() {
   printMessage(kPrintTrainLines, "%i step %2i:  %.2f => %.2f  %2i/%2i", g->ParCycle, g->StepCycle, g->ParameterValue,
                g->Stats.ObjectiveResult, g->Stats.WinCount, g->Stats.LossCount);
   if (g->Stats.ObjectiveResult != 0 && g->DailyPnlFile && g->DailyEquity) exportDailyCurve();
+}
+
+// A Test that stopped before its end (Stop, a closed window, a fault or an
+// error of the script, a stop by the script): the results of the bars up to
+// the one where it stopped, which its range was cut at (the Monte Carlo
+// analysis, the report and the summary, each saying where it stopped).
+void printStoppedTestResults() {
+  sessionLocals().stoppedAtBar = g->CurrentBar;
+  analyseMonteCarlo();
+  analysisServices().writePerformanceReport();
+  if (g->Stats.WinCount + g->Stats.LossCount > 0) analysisServices().printSummary(g->Stats);
 }
 
 // The run's asset list again (an empty name: the main window's default list).
@@ -224,16 +242,14 @@ RunStep cycleEnd() {
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");
+  const bool stoppedTest = runStopped() && isTestRun();
+  if (stoppedTest) endRangeAtCurrentBar();
   analysisServices().computeCycleStatistics(1, g->Stats);
   if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
   g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (runStopped() || isTradeRun()) {
     writeDiagnostics(" Performance");
-    // A Test that a fault of its script stopped ("Error 111", a crash or a
-    // write outside a series) keeps the report of its bars so far.
-    if (isTestRun() && scriptFaultStopped()) analysisServices().writePerformanceReport();
-    if (isTestRun() && g->Stats.WinCount + g->Stats.LossCount > 0)
-      analysisServices().printSummary(g->Stats);
+    if (stoppedTest) printStoppedTestResults();
     return runStopped() ? RunStep::kEndError : RunStep::kEnd;
   }
   if ((!isTrainRun() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {

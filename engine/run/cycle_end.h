@@ -1,6 +1,7 @@
 // The end of a cycle and of the session's cycles: the cycle's statistics,
 // the script's `objective`, the sample cycles summed and averaged, the
-// results printed (report, summary, Monte Carlo analysis, the years tested)
+// results printed (report, summary, Monte Carlo analysis, the years tested;
+// for a Test that stopped before its end, those of the bars up to the stop)
 // or a parameter step stored, then the training phase machine
 // (training_phases.h); after the last cycle, the switch from Train to Test
 // and the total cycles. Each says where the session goes. GUI thread only.

@@ -787,7 +787,6 @@ void* findEntryPoint(void* library, const char* name) {
 // One session from its start to its one end path.
 int runOneSession(WindowPort& window) {
   locals = SessionLocals();
-  forgetScriptFault();
   forgetLastSessionLog();
   locals.runMode = window.runMode();
   locals.startedAt = static_cast<int64_t>(std::time(nullptr));
@@ -855,7 +854,7 @@ void cleanupSession() {
 
 bool runHasBarsToShow() { return locals.barsReached && !locals.stoppedInLookBack; }
 
-int lastRunStoppedAtBar() { return sessionUnderWay() ? -1 : locals.stoppedAtBar; }
+int lastRunStoppedAtBar() { return locals.stoppedAtBar; }
 
 void stopRunForClose() {
   g->StatusFlags |= kStatusCleanup;

@@ -41,7 +41,7 @@ struct SessionLocals {
   bool stoppedInLookBack = false;    // the user stopped the run before it came past its lookback
   int64_t startedAt = 0;             // the run's start, in seconds since 1970
   bool trainedFilesPlaced = false;   // the training's files written aside are in place
-  int stoppedAtBar = -1;             // the bar at which the user stopped the run
+  int stoppedAtBar = -1;             // the bar at which the run stopped before its end
 };
 // The run's record (the bar loop asks it twice a bar, so inline).
 extern SessionLocals sessionLocalsRecord;
@@ -60,9 +60,10 @@ bool sessionUnderWay();
 // lookback. A run stopped before its first bar has none (its bar count is
 // that of the bars it would have run).
 bool runHasBarsToShow();
-// The bar at which the user stopped the last run (Stop, or the window
-// closed) once it had come to its bars; -1 when it ran to its end (or is
-// under way).
+// The bar at which the last run (or the one under way) stopped before its
+// end once it had come to its bars: a Test stopped in any way (set at its
+// cycle end, before its report), a Train stopped by the user or a closed
+// window; -1 when it ran to its end (or has not stopped yet).
 int lastRunStoppedAtBar();
 
 // Repaints the run window and dispatches its pending events once; false when

@@ -212,6 +212,34 @@ TEST_F(PerformanceReportTest, EvaluateRunsInsideTheEvaluateBit) {
   EXPECT_TRUE(g->DataFlags & engine::kDataPlotsFinished);
 }
 
+// A run that stopped before its end: the stop line follows the whole test
+// period line (its ", detrended" stays on it), and the confidence table
+// needs the Monte Carlo drawdowns of the bars that ran; without them
+// (cleared at the run's start, none computed) a line says it is left out
+// instead of a table of zeros.
+TEST_F(PerformanceReportTest, AStoppedRunNamesItsStopBarAndNeedsItsOwnDrawdowns) {
+  g->RunState = engine::kRunTest;
+  g->RunMinutes = 525960;
+  g->MonteCarloRuns = 200;
+  g->DetrendMode = 1;
+  links.stoppedBar = 1559;
+  std::string text = performanceReportText();
+  EXPECT_NE(text.find("\nTest period         2021-01-29..2022-01-29 (1460 bars), detrended"
+                      "\nStopped at bar      1559 (2022-01-28): the results are those of the bars before"
+                      "\nLookback period"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("DDMax"), std::string::npos) << text;
+
+  for (int i = 0; i < 20; i++) quantiles[i] = 100.0 * (i + 1);
+  text = performanceReportText();
+  EXPECT_NE(text.find("\nConfidence level     AR   DDMax  Capital\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("left out"), std::string::npos) << text;
+}
+
 // No test bars and no high-frequency fill: no report, no evaluate. Several
 // total cycles: evaluate runs, but nothing is written.
 TEST_F(PerformanceReportTest, NothingWithoutTestBarsOrInTotalCycles) {

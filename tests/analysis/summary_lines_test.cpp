@@ -16,6 +16,7 @@ constexpr int kYear = 525960;
 class SummaryTest : public AnalysisFixture {
  protected:
   engine::PerformanceStats& s = g->Stats;
+  char barTimeRecords[16] = {};
 };
 
 // One year without capital: the annual return on margin plus three-year drawdown.
@@ -91,6 +92,23 @@ TEST_F(SummaryTest, NoTradeLineWithoutTradesAndNoNanAnywhere) {
   EXPECT_EQ(text.find("nan"), std::string::npos);
   EXPECT_EQ(text.find("inf"), std::string::npos);
   EXPECT_NE(text.find("PF 10.00"), std::string::npos);
+}
+
+// A run that stopped before its end: the summary ends with the bar where it
+// stopped and that bar's date.
+TEST_F(SummaryTest, AStoppedRunEndsWithItsStopBar) {
+  g->RunMinutes = kYear;
+  s.GrossWin = 30;
+  s.WinCount = 1;
+  g->NumBars = 10;
+  g->BarTimes = reinterpret_cast<engine::BarTimeRecord*>(barTimeRecords);
+  for (int i = 0; i < 10; i++) links.barTimes.push_back(45293.5 + i);  // 2024-01-02 12:00 on
+  links.stoppedBar = 7;
+  printSummary(s);
+  const std::string text = printed();
+  const std::string stopLine = "\nStopped at bar 7 (2024-01-09)";
+  ASSERT_GT(text.size(), stopLine.size());
+  EXPECT_EQ(text.substr(text.size() - stopLine.size()), stopLine) << text;
 }
 
 TEST_F(SummaryTest, PoolSummaryPrintsOnlyAssetsStillOutOfLine) {

@@ -58,7 +58,8 @@ namespace {
 
 std::string str(const wxString& s) { return std::string(s.utf8_str()); }
 
-// A script of one-minute bars over six years: a run long enough to be stopped.
+// A script of one-minute bars over six years: a run long enough to be
+// stopped, with a trade every hundred bars.
 const char* kMinutesScript =
     "function run()\n"
     "{\n"
@@ -68,6 +69,8 @@ const char* kMinutesScript =
     "  LookBack = 10;\n"
     "  vars Price = series(priceClose(0), 0);\n"
     "  plot(\"Price\", Price[0], 0, 0x0000C0);\n"
+    "  if(CurrentBar % 100 == 3) enterLong(0);\n"
+    "  if(CurrentBar % 100 == 53) exitLong(\"\", 0, 0);\n"
     "}\n";
 
 // A walk-forward training of one parameter over hourly bars, four cycles:
@@ -304,10 +307,25 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   EXPECT_EQ(bar, engine::g->CurrentBar);
   EXPECT_GE(year, 2019);
   EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
+  // The summary of the trades before the stop ends with the stop bar.
+  std::string lines;
+  for (int i = 0; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  const size_t summary = lines.find("\nTrades ");
+  ASSERT_NE(summary, std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nStopped at bar " + std::to_string(bar) + " (", summary), std::string::npos) << lines;
   screenshot(currentDialog(), "run_buttons_stopped.png");
 
-  // Its report says that the run did not finish, and where it stopped.
+  // The stop wrote the report of the bars before it: its test period ends
+  // at the stop bar. Result writes it again.
   const fs::path report = app_ / "Log" / "Minutes_EURUSD.txt";
+  {
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" (" + std::to_string(bar - engine::g->StartBar) + " bars)\nStopped at bar      " +
+                        std::to_string(bar) + " ("),
+              std::string::npos)
+        << text;
+  }
   fs::remove(report);
   model_->EditorPath = "ed";
   click(control(kResultButton));
