@@ -633,16 +633,16 @@ void reportWrongFormat(const char* fileName) {
   printMessage(kPrintWindowLog, "\nError 064: %s wrong format", fileName ? fileName : "");
 }
 
-int reportSystemError(const char* format, ...) {
-  char text[kSystemErrorSize];
-  va_list args;
-  va_start(args, format);
-  formatInto(text, sizeof text, format, args);
-  va_end(args);
+namespace {
+
+// The report of a formatted system error; see reportSystemError and
+// reportSystemErrorGoingOn (consoleGoesOn).
+int reportSystemErrorText(const char* text, bool consoleGoesOn) {
   record(-1, text);
-  const std::string shown = hideSecrets(text);
+  std::string shown = hideSecrets(text);
   WindowPort& w = windowPort();
-  if (w.quiet()) {
+  if (w.quiet() || (consoleGoesOn && w.isConsole())) {
+    if (consoleGoesOn && shown[0] != '\n') shown.insert(0, 1, '\n');
     route(kPrintWindowLog, shown.c_str(), shown.size());
     return 0;
   }
@@ -650,6 +650,26 @@ int reportSystemError(const char* format, ...) {
   const int answer = w.ask(shown, 1) ? 3 : 5;
   if (answer == 3) g->StatusFlags |= kStatusStop;
   return answer;
+}
+
+}  // namespace
+
+int reportSystemError(const char* format, ...) {
+  char text[kSystemErrorSize];
+  va_list args;
+  va_start(args, format);
+  formatInto(text, sizeof text, format, args);
+  va_end(args);
+  return reportSystemErrorText(text, false);
+}
+
+int reportSystemErrorGoingOn(const char* format, ...) {
+  char text[kSystemErrorSize];
+  va_list args;
+  va_start(args, format);
+  formatInto(text, sizeof text, format, args);
+  va_end(args);
+  return reportSystemErrorText(text, true);
 }
 
 void addSecretText(const std::string& secret) {
