@@ -635,9 +635,11 @@ void reportWrongFormat(const char* fileName) {
 
 namespace {
 
-// The report of a formatted system error; see reportSystemError and
+// The report of a system error; see reportSystemError and
 // reportSystemErrorGoingOn (consoleGoesOn).
-int reportSystemErrorText(const char* text, bool consoleGoesOn) {
+int reportSystemErrorArgs(bool consoleGoesOn, const char* format, va_list args) {
+  char text[kSystemErrorSize];
+  formatInto(text, sizeof text, format, args);
   record(-1, text);
   std::string shown = hideSecrets(text);
   WindowPort& w = windowPort();
@@ -655,21 +657,19 @@ int reportSystemErrorText(const char* text, bool consoleGoesOn) {
 }  // namespace
 
 int reportSystemError(const char* format, ...) {
-  char text[kSystemErrorSize];
   va_list args;
   va_start(args, format);
-  formatInto(text, sizeof text, format, args);
+  const int answer = reportSystemErrorArgs(false, format, args);
   va_end(args);
-  return reportSystemErrorText(text, false);
+  return answer;
 }
 
 int reportSystemErrorGoingOn(const char* format, ...) {
-  char text[kSystemErrorSize];
   va_list args;
   va_start(args, format);
-  formatInto(text, sizeof text, format, args);
+  const int answer = reportSystemErrorArgs(true, format, args);
   va_end(args);
-  return reportSystemErrorText(text, true);
+  return answer;
 }
 
 void addSecretText(const std::string& secret) {

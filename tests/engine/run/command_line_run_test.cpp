@@ -244,9 +244,14 @@ TEST_F(CommandLineRunTest, ScriptChoosesItsAssetAndSynchronisesHourFrames) {
   EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
 }
 
+// A run without bars ends with status 1 and names why it has none: this
+// program folder has no asset list, so the run has no asset of the window.
 TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
   EXPECT_EQ(runTavro("-run Priced"), 1) << output_;
-  EXPECT_NE(output_.find("\nError 055: No bars generated\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nEUR/USD is not in the asset list: History/AssetsFix.csv is missing or empty\n"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
 }
 
 TEST_F(CommandLineRunTest, UnknownScriptCannotStart) {

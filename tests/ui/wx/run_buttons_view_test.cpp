@@ -392,9 +392,11 @@ TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
   answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!question.open()) return;
     // The box lies over the window; keys go where the pointer is.
-    if (answerTicks++ == 0) {
-      ++asked;
-      screenshot(currentDialog(), "run_buttons_refused_question.png");
+    if (answerTicks++ == 0) ++asked;
+    if (answerTicks == 5) {  // the box is on the screen by now
+      const wxRect screen = wxGetClientDisplayRect();  // the box is the desktop's own, no wx window
+      const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_question.png";
+      EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
     }
     wxUIActionSimulator sim;
     const wxRect r = currentDialog()->GetScreenRect();
