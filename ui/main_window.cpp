@@ -144,7 +144,6 @@ bool MainWindow::initMainWindow() {
   if (commandRunRequest >= engine::kRunModeTrain && commandRunRequest <= engine::kRunModeTrade) {
     if (commandRunRequest == engine::kRunModeTest) purgeBeforeTest(*this);  // as the Test button does
     exitStatus_ = runCommandRequest(commandRunRequest);
-    if (exitStatus_ != 0) nameUnlistedAsset();
     if (!stay) {
       // A window stays on screen for a moment so that the result can be read;
       // the console has nothing to show and ends at once.
@@ -179,19 +178,14 @@ bool MainWindow::refuseMissingAsset() {
   return true;
 }
 
-// After a failed command-line run whose asset, remembered from the last
-// session, is not in this folder's asset list (the run had no asset of the
-// window, so it found no bars): the asset and the list are named.
-void MainWindow::nameUnlistedAsset() {
-  if (unlistedAsset.empty()) return;
+std::string MainWindow::unlistedAssetLine() const {
+  if (unlistedAsset.empty()) return "";
   std::string list = assetListName;
   if (list.find('.') == std::string::npos) list += ".csv";
   if (list.find('\\') == std::string::npos && list.find('/') == std::string::npos) list = "History/" + list;
   const std::string asset = shownAssetName(unlistedAsset);
-  if (assetBox.count() == 0)
-    print("\n" + asset + " is not in the asset list: " + list + " is missing or empty");
-  else
-    print("\n" + asset + " is not in the asset list " + list);
+  if (assetBox.count() == 0) return asset + " is not in the asset list: " + list + " is missing or empty";
+  return asset + " is not in the asset list " + list;
 }
 
 void MainWindow::printStartLines() {

@@ -93,6 +93,10 @@ class MainWindow {
   void printToMessageList(const std::string& text);
   // A question that a message box asks; the console takes defaultAnswer.
   int ask(const std::string& question, int defaultAnswer);
+  // A run's asset remembered from the last session that this folder's asset
+  // list lacks (the run has no asset of the window): the line that names it
+  // and the list, without a line break; empty when the asset was found.
+  std::string unlistedAssetLine() const;
 
   platform::WindowLayer& layer() { return *layer_; }
   StartupHooks& hooks() { return hooks_; }
@@ -362,7 +366,6 @@ class MainWindow {
  private:
   void printStartLines();
   bool refuseMissingAsset();
-  void nameUnlistedAsset();
   std::string pluginDisplayName(const std::string& file) const;
 
   // The posted messages not yet pumped, under their lock.

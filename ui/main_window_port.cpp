@@ -71,6 +71,7 @@ void MainWindowPort::setScriptChanged(bool changed) { w_.scriptChanged = changed
 std::string MainWindowPort::assetName() const { return w_.assetName; }
 void MainWindowPort::setAssetName(const std::string& name) { w_.assetName = name; }
 std::string MainWindowPort::assetListName() const { return w_.assetListName; }
+std::string MainWindowPort::unlistedAssetLine() const { return w_.unlistedAssetLine(); }
 void MainWindowPort::assetBoxReset() { w_.assetBox.reset(); }
 void MainWindowPort::assetBoxAdd(const std::string& name) { w_.assetBox.add(name); }
 bool MainWindowPort::assetBoxHas(const std::string& name) const { return w_.assetBox.findExact(name) >= 0; }

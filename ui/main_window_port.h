@@ -45,6 +45,7 @@ class MainWindowPort final : public engine::WindowPort {
   std::string assetName() const override;
   void setAssetName(const std::string& name) override;
   std::string assetListName() const override;
+  std::string unlistedAssetLine() const override;
   void assetBoxReset() override;
   void assetBoxAdd(const std::string& name) override;
   bool assetBoxHas(const std::string& name) const override;

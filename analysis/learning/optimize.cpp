@@ -130,7 +130,8 @@ const char* findComponentLine(const char* text, const std::string& name) {
 // (after "Error 043") when one of them is not a parameter value (below 0,
 // above kUnsetAbove or NaN) or the profit factor behind "=>" is NaN or
 // negative: then the line's entries are marked refused, so that every
-// parameter of it takes its default, and the line is not read again.
+// parameter of it takes its default (which a run that goes on says), and the
+// line is not read again.
 int parseComponentLine(int index) {
   const std::string name = componentOfOptimizer();
   const char* p = findComponentLine(g->ParameterText, name);
@@ -163,7 +164,9 @@ int parseComponentLine(int index) {
   }
   std::fill(opt.table + index, opt.table + index + count, kParameterRefused);
   readLines[name] = {index, -1};
-  engine::reportSystemError("Error 043: %s wrong parameter!", name.c_str());
+  // Unless the user stops the run there, it goes on with the defaults.
+  if (engine::reportSystemErrorGoingOn("Error 043: %s wrong parameter!", name.c_str()) != 3)
+    engine::printMessage(engine::kPrintWindowLog, "\n%s runs with its default parameters", name.c_str());
   return -1;
 }
 

@@ -89,7 +89,8 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
     }
     // A file cut inside a record (a copy or a download broken off) lost its
     // oldest records: its whole records are used, and the part of its year
-    // before the oldest of them has no history.
+    // before the oldest of them has no history. Named by days, that part is
+    // the days before the oldest record's: none when it is the year's first.
     const bool cut = f && bytesBehindRecords(f, size) != 0;
     if (cut && report)
       printMessage(kPrintWindowLog,
@@ -97,7 +98,7 @@ std::vector<OpenHistory> openYears(const AssetRecord* a, int mode, int firstYear
                    a->Name, year, kind, name.c_str(), records);
     if (cut && records > 0 && year != 0) {
       const double from = dateFromYmd(year * 10000 + 101), to = oldestRecordTime(f, size, records);
-      if (to > from && to < dateFromYmd((year + 1) * 10000 + 101)) parts.push_back({from, to});
+      if (to >= from + 1 && to < dateFromYmd((year + 1) * 10000 + 101)) parts.push_back({from, to});
     }
     if (records == 0) {  // missing, or without a record: no history of that year
       if (year != 0) noted.push_back(year);

@@ -24,8 +24,10 @@ struct HistoryStretch {
 };
 // The parts of years of the asset's last load that a yearly file cut inside a
 // record no longer covers (printed as "Error 055: ... history damaged" in the
-// set-up call): the start of its year up to its oldest whole record. A run's
-// summary names them, and a trade held across one gets the gap warning.
+// set-up call): the start of its year up to its oldest whole record, when
+// that record lies after the year's first day (a part within that day names
+// no day without history). A run's summary names them, and a trade held
+// across one gets the gap warning.
 const std::vector<HistoryStretch>& partYearsWithoutHistory(const AssetRecord* a);
 // Forgets the years and parts of years without history of every asset (the
 // prices are unloaded).

@@ -633,22 +633,42 @@ void reportWrongFormat(const char* fileName) {
   printMessage(kPrintWindowLog, "\nError 064: %s wrong format", fileName ? fileName : "");
 }
 
-int reportSystemError(const char* format, ...) {
+namespace {
+
+// The report of a system error; see reportSystemError and
+// reportSystemErrorGoingOn (consoleGoesOn).
+int reportSystemErrorArgs(bool consoleGoesOn, const char* format, va_list args) {
   char text[kSystemErrorSize];
-  va_list args;
-  va_start(args, format);
   formatInto(text, sizeof text, format, args);
-  va_end(args);
   record(-1, text);
-  const std::string shown = hideSecrets(text);
+  std::string shown = hideSecrets(text);
   WindowPort& w = windowPort();
-  if (w.quiet()) {
+  if (w.quiet() || (consoleGoesOn && w.isConsole())) {
+    if (consoleGoesOn && shown[0] != '\n') shown.insert(0, 1, '\n');
     route(kPrintWindowLog, shown.c_str(), shown.size());
     return 0;
   }
   if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
   const int answer = w.ask(shown, 1) ? 3 : 5;
   if (answer == 3) g->StatusFlags |= kStatusStop;
+  return answer;
+}
+
+}  // namespace
+
+int reportSystemError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int answer = reportSystemErrorArgs(false, format, args);
+  va_end(args);
+  return answer;
+}
+
+int reportSystemErrorGoingOn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int answer = reportSystemErrorArgs(true, format, args);
+  va_end(args);
   return answer;
 }
 

@@ -194,6 +194,11 @@ void reportWrongFormat(const char* fileName);
 // error and 0 is returned; otherwise a box asks Abort (3, stops the run) or
 // Ignore (5) and the answer is returned.
 int reportSystemError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A system error that the caller goes on from (it has a fallback, such as a
+// default): reported as reportSystemError, except on the console stand-in,
+// where nobody can answer: there, and with "-quiet", the text is printed on a
+// line of its own (mode 5) and 0 returned, so that the run goes on.
+int reportSystemErrorGoingOn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Secrets that are cut out of every text (a plug-in's session token, for
 // instance). Texts shorter than 3 characters are not taken: removing them

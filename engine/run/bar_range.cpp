@@ -93,6 +93,14 @@ bool setBarRange(int previousStart, int previousEnd, bool* scriptRange) {
   return true;
 }
 
+void reportTooFewBars(bool scriptRange) {
+  if (scriptRange)
+    printMessage(kPrintWindowLog, "\nError 047: Not enough bars (EndBar %i before StartBar %i)", g->EndBar,
+                 g->StartBar);
+  else
+    printMessage(kPrintWindowLog, "\nError 047: Not enough bars (%i missing)", 1 - g->RunBars);
+}
+
 int trainingCores(bool trainSetupCall, int processors, bool scriptInFolder) {
   int n = g->NumCores;
   if (trainSetupCall && n < 0) n += processors;

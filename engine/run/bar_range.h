@@ -33,6 +33,13 @@ void boundStartBar();
 // StartBar + RunBars, stays at NumBars at most; EndBar follows.
 void keepMovedStartInBars();
 
+// "Error 047: Not enough bars" for a range without a bar (RunBars < 1). A
+// range of the script (StartBar already within the bars) has none when its
+// EndBar lies before its StartBar, and both are named; otherwise the history
+// is too short for one bar after the lookback, and the bars it lacks for
+// that, 1 - RunBars, are named ("(<n> missing)").
+void reportTooFewBars(bool scriptRange);
+
 // The number of training cores: NumCores (in the set-up call of a Train run,
 // a negative value counts back from the processors), at most |NumWFOCycles|
 // and 72; 0 when the script lies in a sub-folder or WFOSelect is set.

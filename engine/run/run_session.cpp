@@ -170,10 +170,11 @@ bool stoppedByUser(WindowPort& w) {
   return w.runMode() == kRunModeIdle && locals.runMode != kRunModeTrade && !(g->StatusFlags & kStatusCleanup);
 }
 
-// A run stopped before its bars (or in their lookback) has nothing to show.
+// A run that never reached its bars (it could not start, or was stopped
+// before them), or one stopped in their lookback, has nothing to show.
 void showResults() {
-  if (!showsResults()) return;
-  if (stoppedByUser(win()) && (!locals.barsReached || isLookBack())) return;
+  if (!showsResults() || !locals.barsReached) return;
+  if (stoppedByUser(win()) && isLookBack()) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
   if (chartAskedFor()) analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
@@ -620,6 +621,8 @@ bool buildCompiledCodeFile(WindowPort& w, const std::string& scriptPath) {
 
 // Prices of the main window's asset. False when the run ends. A load that
 // Stop interrupted ends it without a message of its own: no prices are missing.
+// Without bars, when neither the window nor the script named an asset, the
+// window's reason for having none (an unlisted remembered asset) is the message.
 bool preparePrices(WindowPort& w) {
   const std::string asset = w.assetName();
   const bool windowAsset = !(g->RunState & kRunScriptAssets) && !asset.empty();
@@ -634,7 +637,8 @@ bool preparePrices(WindowPort& w) {
     runParts().selectRunAsset();
   }
   if (!runStopped() && g->NumBars < 1 && g->NumYears >= 0) {
-    printMessage(kPrintWindowLog, "\nError 055: No bars generated");
+    const std::string cause = asset.empty() && !(g->RunState & kRunScriptAssets) ? w.unlistedAssetLine() : "";
+    printMessage(kPrintWindowLog, "\n%s", cause.empty() ? "Error 055: No bars generated" : cause.c_str());
     return markError(), false;
   }
   return true;
@@ -756,7 +760,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   if (!setBarRange(previousStart, previousEnd, &scriptRange)) return RunStep::kEndError;
   if (g->RunBars < 1 && !testWithoutHistory()) {
     if (runStopped()) return RunStep::kEnd;
-    printMessage(kPrintWindowLog, "\nError 047: Not enough bars (%i missing)", 2 - g->RunBars);
+    reportTooFewBars(scriptRange);
     return RunStep::kEndError;
   }
   startTrainingProcesses(isTrainRun() && isSetupCall());

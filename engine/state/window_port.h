@@ -186,6 +186,10 @@ class SelectionPort {
   // The asset list of the selected account ("AssetsFix" unless an account
   // names another; empty counts as "AssetsFix").
   virtual std::string assetListName() const = 0;
+  // Why there is no asset of the window (assetName() empty): the line that
+  // names a remembered asset which the asset list lacks, without a line
+  // break; empty when there is none.
+  virtual std::string unlistedAssetLine() const = 0;
   // The asset selector: emptied, filled and selected by the asset list
   // loader and by scripts (compared without case).
   virtual void assetBoxReset() = 0;

@@ -238,35 +238,39 @@ TEST_F(MainWindowTest, ARunOptionWithoutAScriptRunsNoRememberedOne) {
 }
 
 // A command-line run with the asset of the last session that this folder's
-// asset list lacks has no asset of the window and finds no bars: after it
-// failed, the asset and the list (the account's, here) are named, a missing
-// list too.
-TEST_F(MainWindowTest, ARememberedAssetOutsideTheListIsNamedAfterAFailedRun) {
+// asset list lacks has no asset of the window: through the window port the
+// run reads the line that names the asset and the list (the account's, here;
+// a missing list too), which it prints where it finds no bars, as the cause
+// of a run that cannot start. The window prints nothing of it after the run.
+// An asset given with "-a" leaves no such line.
+TEST_F(MainWindowTest, ARememberedAssetOutsideTheListIsNamedForTheRun) {
   ASSERT_TRUE(platform::writeSetting("Ass", "XYZ/USD"));
   const struct {
     bool listed;  // the asset list holds EUR/USD
-    int status;   // of the run
+    std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {true, 1, "XYZ/USD is not in the asset list History/AssetsPaper.csv"},
-      {false, 1, "XYZ/USD is not in the asset list: History/AssetsPaper.csv is missing or empty"},
-      {true, 0, ""},
+      {true, {"Tavro", "-run", "Trend"}, "XYZ/USD is not in the asset list History/AssetsPaper.csv"},
+      {false, {"Tavro", "-run", "Trend"}, "XYZ/USD is not in the asset list: History/AssetsPaper.csv is missing or empty"},
+      {true, {"Tavro", "-run", "Trend", "-a", "EUR/USD"}, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     layer.lines.clear();
-    runStatus = c.status;
     StartupHooks hooks = recorder();
     hooks.loadAssetList = [&c](const std::string&, int) {
       if (c.listed) theMainWindow->assetBox.add("EUR/USD");
     };
-    EXPECT_EQ(runMainWindow(layer, {"Tavro", "-run", "Trend"}, hooks), c.status);
+    std::string read = "(not run)";
+    hooks.runSession = [&read](int) {
+      read = MainWindowPort(*theMainWindow).unlistedAssetLine();
+      return 1;
+    };
+    EXPECT_EQ(runMainWindow(layer, c.args, hooks), 1);
+    EXPECT_EQ(read, c.line);
     std::string shown;
     for (const std::string& l : layer.lines) shown += l + "\n";
-    if (!c.line.empty())
-      EXPECT_NE(std::find(layer.lines.begin(), layer.lines.end(), c.line), layer.lines.end()) << shown;
-    EXPECT_EQ(std::count_if(layer.lines.begin(), layer.lines.end(),
-                            [](const std::string& l) { return l.find("not in the asset list") != std::string::npos; }),
-              c.line.empty() ? 0 : 1);
+    EXPECT_EQ(shown.find("not in the asset list"), std::string::npos) << shown;
   }
 }
 

@@ -418,7 +418,8 @@ TEST_F(OptimizeTest, ReadingAParameterLineStopsAtTheEndOfTheTable) {
 // Every value of a parameter line must be a parameter value (0 .. 1.5e38, not
 // NaN); one that is not refuses the whole line once: every parameter takes its
 // default on every bar, instead of the wrong value from the second bar on or
-// for the parameters after the first.
+// for the parameters after the first. The recording window is a console: the
+// run goes on, and says that it takes the defaults.
 TEST_F(OptimizeTest, AWrongOrMissingParameterIsReported) {
   g->RunState = engine::kRunTest;
   g->ModeFlags |= engine::kModeTrainParameters;
@@ -433,7 +434,9 @@ TEST_F(OptimizeTest, AWrongOrMissingParameterIsReported) {
       EXPECT_EQ(optimize(-3, -10, 10, 1, 0), 3);
     }
     const std::string shown = printed();
-    EXPECT_EQ(shown, "Error 043: EUR/USD:TREND wrong parameter!") << shown;
+    EXPECT_EQ(shown, "Error 043: EUR/USD:TREND wrong parameter!\nEUR/USD:TREND runs with its default parameters")
+        << shown;
+    EXPECT_FALSE(g->StatusFlags & engine::kStatusStop) << "the console's answer goes on";
   }
   resetParameterTable();
   std::snprintf(g->ParameterText, kParameterTextSize, "EUR/USD:TREND 44.9 5=> 1.0\n");

@@ -566,6 +566,37 @@ TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {
   EXPECT_FALSE(g->StatusFlags & kStatusStop);
 }
 
+// A system error that the caller goes on from: the console, where nobody can
+// answer, and "-quiet" print it on a line of its own and go on; a window asks,
+// and Abort (yes) stops the run. reportSystemError on the console still asks
+// and stops (above).
+TEST_F(PrinterTest, SystemErrorGoingOnGoesOnWhereNobodyCanAnswer) {
+  const struct {
+    bool console, quiet;
+    int answer;  // the window's answer, -1 its default
+    int result;
+    bool asked;
+  } cases[] = {
+      {true, false, -1, 0, false},
+      {false, true, -1, 0, false},
+      {false, false, 1, 3, true},
+      {false, false, 0, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.console << c.quiet << c.answer);
+    g->StatusFlags = 0;
+    window.questions.clear();
+    window.answers.console = c.console;
+    window.answers.quiet = c.quiet;
+    window.answers.askAnswer = c.answer;
+    printMessage(kPrintWindow, "\nbefore");
+    EXPECT_EQ(reportSystemErrorGoingOn("Error 043: %s wrong parameter!", "EUR/USD"), c.result);
+    EXPECT_EQ(window.questions.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(lastLine(), c.asked ? "before" : "Error 043: EUR/USD wrong parameter!");
+    EXPECT_EQ((g->StatusFlags & kStatusStop) != 0, c.result == 3);
+  }
+}
+
 // ---- secrets
 
 TEST_F(PrinterTest, SecretsNeverReachListLogOrDiagnostics) {

@@ -244,9 +244,14 @@ TEST_F(CommandLineRunTest, ScriptChoosesItsAssetAndSynchronisesHourFrames) {
   EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
 }
 
+// A run without bars ends with status 1 and names why it has none: this
+// program folder has no asset list, so the run has no asset of the window.
 TEST_F(CommandLineRunTest, RunWithoutBarsGivesAnErrorStatus) {
   EXPECT_EQ(runTavro("-run Priced"), 1) << output_;
-  EXPECT_NE(output_.find("\nError 055: No bars generated\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\nEUR/USD is not in the asset list: History/AssetsFix.csv is missing or empty\n"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
 }
 
 TEST_F(CommandLineRunTest, UnknownScriptCannotStart) {
@@ -282,10 +287,12 @@ TEST_F(CommandLineRunTest, AssetAndScriptOfTheCommandLine) {
 // A remembered asset of a damaged settings file (bytes that are no
 // characters, or a name longer than any asset's) is named readably in the
 // line that says the asset list lacks it: its bytes went out raw, and a long
-// one cut the line before its text.
+// one cut the line before its text. That line is the cause of a run without
+// an asset, named where it finds no bars, and the run ends there.
 TEST_F(CommandLineRunTest, ADamagedRememberedAssetIsNamedReadably) {
   copyAssetList();
-  writeScript("Bars", "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n}\n");
+  writeScript("Bars", "function run()\n{\n  set(MODE_SHOW_CHART);\n  BarPeriod = 1440;\n  StartDate = 2023;\n"
+                      "  EndDate = 2023;\n}\n");
   const struct {
     std::string stored;
     std::string line;
@@ -301,6 +308,11 @@ TEST_F(CommandLineRunTest, ADamagedRememberedAssetIsNamedReadably) {
     fs::permissions(store / "settings", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(runTavro("-run Bars"), 1) << output_;
     EXPECT_EQ(timesIn(output_, c.line), 1) << c.line << "\n" << output_;
+    // The cause is the run's one message, and its last: no bars to plot follow.
+    ASSERT_GT(output_.size(), c.line.size());
+    EXPECT_EQ(output_.substr(output_.size() - c.line.size() + 1), c.line.substr(1)) << output_;
+    EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Chart"), std::string::npos) << output_;
   }
 }
 
@@ -388,6 +400,36 @@ TEST_F(CommandLineRunTest, AHistoryFileCutInsideARecordIsNamedAndItsLostPartRepo
   EXPECT_EQ(timesIn(output_, tested), 1) << tested << output_;
   EXPECT_EQ(timesIn(output_, "\nWarning 035: [EUR/USD::L"), 1) << output_;
   EXPECT_NE(output_.find(" days gap "), std::string::npos) << output_;
+}
+
+// A history file cut inside its last record (the oldest, whose day is the
+// year's first) lost no day of history: it gets its Error 055 line, and the
+// summary names no stretch of no length ("no history for 2024-01-01..2024-01-01").
+TEST_F(CommandLineRunTest, AHistoryFileCutInsideItsOldestRecordNamesNoLostDays) {
+  const std::string generate = std::string(SYNTHETIC_HISTORY) + " '" + (app_ / "History").string() +
+                               "' EUR/USD 2024-2024 1 > /dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  copyAssetList();
+  const fs::path year = app_ / "History" / "EURUSD_2024.t6";
+  const long records = static_cast<long>(fs::file_size(year) / 32);
+  double oldest = 0;  // the time of the oldest record kept
+  {
+    std::ifstream in(year, std::ios::binary);
+    in.seekg((records - 2) * 32);
+    in.read(reinterpret_cast<char*>(&oldest), sizeof oldest);
+  }
+  ASSERT_GE(oldest, 45292.0) << "the oldest record kept lies on 2024-01-01 (OLE 45292)";
+  ASSERT_LT(oldest, 45293.0) << "the oldest record kept lies on 2024-01-01 (OLE 45292)";
+  fs::resize_file(year, fs::file_size(year) - 13);
+  writeScript("Cut",
+              "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2024;\n  EndDate = 2024;\n"
+              "  LookBack = 20;\n  if(CurrentBar == 100) enterLong(0);\n}\n");
+  EXPECT_EQ(runTavro("-run Cut"), 0) << output_;
+  const std::string damaged = "\nError 055: EUR/USD history damaged (2024 8192 History\\EURUSD_2024.t6): "
+                              "cut inside a record, " + std::to_string(records - 1) + " whole records used\n";
+  EXPECT_EQ(timesIn(output_, damaged), 1) << damaged << output_;
+  EXPECT_NE(output_.find("\nTrades 1 "), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("no history for"), std::string::npos) << output_;
 }
 
 // With more than one asset the summary names the years each asset lacked

@@ -261,39 +261,45 @@ TEST_F(CommandLineTrainTest, LoopElementsAreTrainedOneAfterTheOther) {
 // line with fewer numbers than the script's `optimize` calls (an `optimize`
 // call added after training) leaves the parameters it holds no number for at
 // their defaults with "Error 042" (the line was read again from its start
-// for them, and its first number landed on the third parameter), and a
-// profit factor behind "=>" that is NaN or negative refuses the line, as a
-// wrong value does ("Error 043", a system error: the console's answer stops
-// the run).
+// for them, and its first number landed on the third parameter). A value
+// outside 0 .. 1.5e38 or not a number, or a profit factor behind "=>" that is
+// NaN or negative, refuses the whole line ("Error 043", a system error): on
+// the console, where nobody can answer, the Test goes on with every default,
+// says so and ends with its summary, as the window does when the user goes on.
 TEST_F(CommandLineTrainTest, AParameterLineIsReadEntryByEntry) {
   writeScript("Three",
               "function run()\n{\n  BarPeriod = 1440;\n  StartDate = 2023;\n  EndDate = 2023;\n"
               "  LookBack = 0;\n  set(MODE_TRAIN_PARAMETERS);\n"
               "  var a = optimize(50, 20, 100, 10, 0);\n  var b = optimize(2, 1, 5, 0.5, 0);\n"
               "  var c = optimize(7, 1, 20, 1, 0);\n"
-              "  if(is(RUN_FIRST_BAR)) printf(\"\\nValues %.2f %.2f %.2f\", a, b, c);\n}\n");
+              "  if(is(RUN_FIRST_BAR)) printf(\"\\nValues %.2f %.2f %.2f\", a, b, c);\n"
+              "  if(CurrentBar == 10) enterLong(0);\n  if(CurrentBar == 30) exitLong(\"\", 0, 0);\n}\n");
+  const std::string refused =
+      "\nError 043: EUR/USD wrong parameter!\nEUR/USD runs with its default parameters\n";
+  const std::string defaults = "\nValues 50.00 2.00 7.00\n";
   const struct {
     const char* line;
-    int status;
-    const char* values;   // "" when the run stops before its bars
-    const char* message;  // "" when none
+    std::string values;
+    std::string message;  // "" when none
   } cases[] = {
-      {"EUR/USD 4 2.5=> 1.2\n", 0, "\nValues 20.00 2.50 7.00\n", "\nError 042: EUR/USD parameters not found!"},
-      {"EUR/USD 40.0 2.50 => 1.741\n", 0, "\nValues 40.00 2.50 7.00\n", "\nError 042: EUR/USD parameters not found!"},
-      {"EUR/USD 40 +2.5 9=> 1.741\n", 0, "\nValues 40.00 2.50 9.00\n", ""},
-      {"EUR/USD 40 2.5 9=> nan\n", 1, "", "\nError 043: EUR/USD wrong parameter!"},
-      {"EUR/USD 40 2.5 9=> -1.2\n", 1, "", "\nError 043: EUR/USD wrong parameter!"},
-      {"EUR/USD 40 2.5 9=> 1.2\n", 0, "\nValues 40.00 2.50 9.00\n", ""},
+      {"EUR/USD 4 2.5=> 1.2\n", "\nValues 20.00 2.50 7.00\n", "\nError 042: EUR/USD parameters not found!"},
+      {"EUR/USD 40.0 2.50 => 1.741\n", "\nValues 40.00 2.50 7.00\n", "\nError 042: EUR/USD parameters not found!"},
+      {"EUR/USD 40 +2.5 9=> 1.741\n", "\nValues 40.00 2.50 9.00\n", ""},
+      {"EUR/USD 40 2.5 9=> 1.2\n", "\nValues 40.00 2.50 9.00\n", ""},
+      {"EUR/USD 40 2.5 9=> nan\n", defaults, refused},
+      {"EUR/USD 40 2.5 9=> -1.2\n", defaults, refused},
+      {"EUR/USD 40 2.5=> -1\n", defaults, refused},
+      {"EUR/USD 40 nan 9=> 1.2\n", defaults, refused},
+      {"EUR/USD inf 2.5 9=> 1.2\n", defaults, refused},
+      {"EUR/USD 40 2.5 1e39=> 1.2\n", defaults, refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::ofstream(app_ / "Data" / "Three_EURUSD.par", std::ios::trunc) << c.line;
-    ASSERT_EQ(runTavro("-run Three"), c.status) << output_;
-    if (c.values[0])
-      EXPECT_NE(output_.find(c.values), std::string::npos) << output_;
-    else
-      EXPECT_EQ(output_.find("\nValues "), std::string::npos) << output_;
-    if (c.message[0])
+    ASSERT_EQ(runTavro("-run Three"), 0) << output_;
+    EXPECT_NE(output_.find(c.values), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\nTrades 1 "), std::string::npos) << "the summary\n" << output_;
+    if (!c.message.empty())
       EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
     else
       EXPECT_EQ(output_.find("Error"), std::string::npos) << output_;

@@ -45,6 +45,7 @@ struct WindowAnswers {
   std::string scriptPath;
   std::string assetName = "EUR/USD";
   std::string assetListName = "AssetsFix";
+  std::string unlistedAssetLine;      // a remembered asset that the list lacks
   std::vector<std::string> assetBox;  // the asset selector's entries
   std::string assetBoxText;           // its selected entry
   double barPeriod = 60;
@@ -226,6 +227,7 @@ class RecordingWindow final : public engine::WindowPort {
     answers.assetName = name;
   }
   std::string assetListName() const override { return answers.assetListName; }
+  std::string unlistedAssetLine() const override { return answers.unlistedAssetLine; }
   void assetBoxReset() override {
     calls.push_back("assetBoxReset");
     answers.assetBox.clear();

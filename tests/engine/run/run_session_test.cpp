@@ -308,9 +308,9 @@ TEST_F(PricedRunTest, BarRangeIsSetBeforeTheBarLoop) {
 }
 
 TEST_F(PricedRunTest, TooFewBarsEndTheRun) {
-  numBars = 50;  // LookBack 80: 50 - 80 = -30 bars, 32 missing
+  numBars = 50;  // LookBack 80: 50 - 80 = -30 bars; 81 bars would run one, 31 are missing
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(window.lines.back(), "Error 047: Not enough bars (32 missing)");
+  EXPECT_EQ(window.lines.back(), "Error 047: Not enough bars (31 missing)");
 }
 
 TEST_F(PricedRunTest, WalkForwardPeriodWithoutTestBarsIsRefused) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -186,6 +187,40 @@ TEST_F(ScriptFaultRunsTest, AStartBarOutsideTheBarsIsBoundedToThem) {
     EXPECT_EQ(bars, 259);
     EXPECT_LE(bar, bars) << output_;
     EXPECT_EQ(file("Log/Moved_EURUSD.txt").find("1899"), std::string::npos) << file("Log/Moved_EURUSD.txt");
+  }
+}
+
+// A run left without a bar to simulate says what it lacks, and ends there
+// (no chart of no bars): a range of the script that ends before its start
+// names both ends as they stand after StartBar was bounded to the bars, for
+// no bar of the history is missing; a lookback that the history can't fill
+// names the bars it lacks for one bar to run.
+TEST_F(ScriptFaultRunsTest, ARunWithoutABarNamesWhatItLacks) {
+  const struct {
+    const char* set;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"LookBack = 0;\n  if(is(RUN_SETUP)) StartBar = 999999;", 1,
+       "\nError 047: Not enough bars (EndBar -1 before StartBar 258)\n"},
+      {"LookBack = 0;\n  if(is(RUN_SETUP)) StartBar = -50;", 1,
+       "\nError 047: Not enough bars (EndBar -1 before StartBar 0)\n"},
+      {"LookBack = 0;\n  if(is(RUN_SETUP)) { StartBar = 200; EndBar = 100; }", 1,
+       "\nError 047: Not enough bars (EndBar 100 before StartBar 200)\n"},
+      {"LookBack = 300;", 1, "\nError 047: Not enough bars (42 missing)\n"},
+      {"LookBack = 259;", 1, "\nError 047: Not enough bars (1 missing)\n"},
+      {"LookBack = 258;", 0, "\nend at bar "},  // with the one bar that 259 lacked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    writeScript("Short", std::string("function run()\n{\n  set(MODE_SHOW_CHART);\n  BarPeriod = 1440;\n"
+                                     "  StartDate = 2023;\n  EndDate = 2023;\n  ") +
+                             c.set + "\n  if(is(RUN_END_OF_BARS)) printf(\"\\nend at bar %d of %d\", CurrentBar, NumBars);\n}\n");
+    EXPECT_EQ(runTavro("-run Short"), c.status) << output_;
+    EXPECT_NE(output_.find(c.line), std::string::npos) << output_;
+    if (c.status == 0) continue;
+    EXPECT_EQ(output_.substr(output_.size() - std::strlen(c.line) + 1), c.line + 1) << "the last line\n" << output_;
+    EXPECT_EQ(output_.find("Chart"), std::string::npos) << output_;
   }
 }
 

@@ -91,6 +91,23 @@ const char* kWalkScript =
     "  if(crossUnder(Price, S)) enterShort(0);\n"
     "}\n";
 
+// Two trained parameters and a trade, over daily bars: a parameter line that
+// the Test refuses leaves it at the defaults 50 and 2.
+const char* kParametersScript =
+    "function run()\n"
+    "{\n"
+    "  BarPeriod = 1440;\n"
+    "  StartDate = 2023;\n"
+    "  EndDate = 2023;\n"
+    "  LookBack = 0;\n"
+    "  set(MODE_TRAIN_PARAMETERS);\n"
+    "  var a = optimize(50, 20, 100, 10, 0);\n"
+    "  var b = optimize(2, 1, 5, 0.5, 0);\n"
+    "  if(is(RUN_FIRST_BAR)) printf(\"\\nValues %.2f %.2f\", a, b);\n"
+    "  if(CurrentBar == 10) enterLong(0);\n"
+    "  if(CurrentBar == 30) exitLong(\"\", 0, 0);\n"
+    "}\n";
+
 // A script that trades one-minute bars live: its run stays in the live wait.
 const char* kLiveScript =
     "function run()\n"
@@ -143,6 +160,7 @@ class RunButtonsViewTest : public ::testing::Test {
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     std::ofstream(app_ / "Strategy" / "Live.c") << kLiveScript;
     std::ofstream(app_ / "Strategy" / "Walk.c") << kWalkScript;
+    std::ofstream(app_ / "Strategy" / "Refused.c") << kParametersScript;
     fs::create_directories(app_ / "Plugin");
     fs::copy_file(std::string(MOCK_PLUGIN_DIR) + "/MockFull.so", app_ / "Plugin" / "MockFull.so");
     engine::setPluginFolder((app_ / "Plugin").string());  // the program folder's, for the test binary
@@ -376,6 +394,54 @@ TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
   EXPECT_EQ(shown.find("Chart"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
   EXPECT_FALSE(fs::exists(report)) << "no report of a run without bars";
+}
+
+// A trained parameter line that the Test refuses ("Error 043", a system
+// error) is asked about in a box; the user's No (Escape, pressed with keys)
+// goes on with the defaults, and the message list says so before the run's
+// summary. The box stays out of the list.
+TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
+  std::ofstream(app_ / "Data" / "Refused_EURUSD.par", std::ios::trunc) << "EUR/USD 40 2.5=> -1\n";
+  chooseScript("Refused");
+  const int from = view_->messageLineCount();
+  QuestionWatch question;
+  int asked = 0, answerTicks = 0;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!question.open()) return;
+    // The box lies over the window; keys go where the pointer is.
+    if (answerTicks++ == 0) ++asked;
+    if (answerTicks == 5) {  // the box is on the screen by now
+      const wxRect screen = wxGetClientDisplayRect();  // the box is the desktop's own, no wx window
+      const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_question.png";
+      EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
+    }
+    wxUIActionSimulator sim;
+    const wxRect r = currentDialog()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    if (answerTicks % 10 == 0) sim.Char(WXK_ESCAPE);
+  });
+  answer.Start(50);
+  const int runs = model_->runCounter;
+  click(control(kTestButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  answer.Stop();
+  settle();
+  fs::remove(app_ / "Data" / "Refused_EURUSD.par");
+  screenshot(currentDialog(), "run_buttons_refused_defaults.png");
+  std::string lines;
+  for (int i = from; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(question.open());
+  const size_t says = lines.find("\nEUR/USD runs with its default parameters\n");
+  const size_t values = lines.find("\nValues 50.00 2.00\n");
+  const size_t summary = lines.find("\nTrades 1 ");
+  EXPECT_NE(says, std::string::npos) << lines;
+  EXPECT_NE(values, std::string::npos) << lines;
+  EXPECT_NE(summary, std::string::npos) << lines;
+  EXPECT_LT(says, summary) << lines;
+  EXPECT_EQ(lines.find("Error"), std::string::npos) << lines;
+  EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()).find("stopped"), std::string::npos);
 }
 
 // Train stopped during its walk-forward cycles leaves the parameter files of
