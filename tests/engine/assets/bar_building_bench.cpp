@@ -22,6 +22,7 @@
 #include "engine/core/bar_time.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace {
 
@@ -109,6 +110,11 @@ int main() {
   setenv("XDG_RUNTIME_DIR", (root / "locks").c_str(), 1);
   const fs::path oldCwd = fs::current_path();
   fs::current_path(root);
+  // The engine prints through a window, and stops a run whose window is
+  // idle: one that records, running a Test, as in the tests.
+  engine_test::RecordingWindow window;
+  window.answers.runMode = kRunModeTest;
+  window.install();
   recordMessages(true);
   {
     FILE* list = std::fopen("History/AssetsFix.csv", "wb");

@@ -19,6 +19,7 @@
 #include "scriptlib/indicators/indicator_framework.h"
 #include "scriptlib/indicators/talib_binding.h"
 #include "scriptlib/indicators/talib_functions.h"
+#include "tests/engine/run/recording_window.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ double nsPerBar(const std::function<double(int)>& step, double* sink) {
 }  // namespace
 
 int main() {
+  // The engine prints through a window, and stops a run whose window is
+  // idle: one that records, running a Test, as in the tests.
+  engine_test::RecordingWindow printerWindow;
+  printerWindow.answers.runMode = engine::kRunModeTest;
+  printerWindow.install();
   Bars bars = makeBars();
   engine::initGlobalState(0);
   g->RunState &= ~engine::kRunSetup;
