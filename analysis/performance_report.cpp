@@ -213,12 +213,17 @@ void addReturnLines(Lines& r) {
 // The confidence table from the Monte Carlo drawdowns. A run that stopped
 // before its end has them only when the analysis ran on its bars (the table
 // is cleared at every run's start); without them (or without a drawdown in
-// any order of its bars) the table is left out with a line that says so.
+// any order of its bars) the table is left out with a line that says so. A
+// run of total cycles has none (the analysis runs only without them).
 void addConfidenceTable(Lines& r) {
   const PerformanceStats& s = g->Stats;
   r.add("\n");
   if (runLinks().stoppedAtBar() >= 0 && g->DrawdownQuantiles[kDrawdownQuantileCount - 1] == 0) {
     r.add("\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop");
+    return;
+  }
+  if (g->NumTotalCycles != 0) {
+    r.add("\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles");
     return;
   }
   r.add("\nConfidence level     AR   DDMax  Capital");

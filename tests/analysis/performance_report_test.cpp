@@ -240,6 +240,23 @@ TEST_F(PerformanceReportTest, AStoppedRunNamesItsStopBarAndNeedsItsOwnDrawdowns)
   EXPECT_EQ(text.find("left out"), std::string::npos) << text;
 }
 
+// A run of total cycles gets no Monte Carlo analysis, so its report has no
+// drawdowns for the confidence table: a line says it is left out (it was a
+// table of zero drawdowns and the annual return on no drawdown).
+TEST_F(PerformanceReportTest, ARunOfTotalCyclesLeavesTheConfidenceTableOut) {
+  g->RunState = engine::kRunTest;
+  g->RunMinutes = 525960;
+  g->MonteCarloRuns = 200;
+  g->NumTotalCycles = 1;
+  g->Stats.GrossWin = 1500;
+  g->Stats.GrossLoss = 1200;
+  const std::string text = performanceReportText();
+  EXPECT_NE(text.find("\n\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("DDMax"), std::string::npos) << text;
+}
+
 // No test bars and no high-frequency fill: no report, no evaluate. Several
 // total cycles: evaluate runs, but nothing is written.
 TEST_F(PerformanceReportTest, NothingWithoutTestBarsOrInTotalCycles) {
