@@ -68,6 +68,7 @@ HAND_RECORDS = {
 
 # Flag constants: (header, prefixes of the constant names to take).
 FLAG_SOURCES = [
+    ("engine/state/state_flags.h", None),
     ("engine/state/global_state.h", None),
     ("engine/trades/trade_record.h", None),
     ("engine/assets/asset_record.h", None),
