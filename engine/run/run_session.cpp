@@ -964,6 +964,7 @@ int runSession() {
   closeRunTradeList();
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   releaseSessionLogClaim();
+  clearExecution();  // no side between runs: trade functions called now do nothing
   sessionRunning = false;
   return status;
 }
