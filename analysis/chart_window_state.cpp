@@ -37,11 +37,13 @@ void send(int command) {
 
 void setViewerCommandSender(ViewerCommandSender sender) { commandSender = sender; }
 
-void ChartWindowState::setChartRange(double x0, double x1, int bars, uint32_t flags, std::vector<double> times) {
+void ChartWindowState::setChartRange(double x0, double x1, int bars, uint32_t flags, std::vector<double> times,
+                                     bool sameRun) {
   const bool hadChart = bars_ != 0;
   if (!hadChart) flags &= ~kChartRefresh;
   flags_ = flags;
   const bool refresh = flags & kChartRefresh;
+  const bool shownAgain = refresh && sameRun && x0 == x0_ && x1 == x1_ && bars == bars_;
   if (!refresh) {
     equity = !(flags & kChartNoEquity);
     trades = !(flags & kChartNoTrades);
@@ -60,13 +62,16 @@ void ChartWindowState::setChartRange(double x0, double x1, int bars, uint32_t fl
     for (int i = 0; i <= bars; ++i) times_[i] = x0 + (x1 - x0) * i / std::max(bars, 1);
   }
 
-  // The view keeps as many bars after a refresh, and ends at the newest bar.
-  double width = 1;
-  if (previousBars_ > 0 && refresh && bars > 0) width = viewport_.getViewPortWidth() * previousBars_ / bars;
-  viewport_.setFullRange("x", x0, x1);
-  viewport_.setZoomInWidthLimit(bars > 0 ? double(kLeastBars) / bars : 1);
-  viewport_.setViewPortWidth(width);
-  viewport_.setViewPortLeft(1 - viewport_.getViewPortWidth());
+  // The view keeps as many bars after a refresh, and ends at the newest bar;
+  // the chart shown again keeps its view as it is.
+  if (!shownAgain) {
+    double width = 1;
+    if (previousBars_ > 0 && refresh && bars > 0) width = viewport_.getViewPortWidth() * previousBars_ / bars;
+    viewport_.setFullRange("x", x0, x1);
+    viewport_.setZoomInWidthLimit(bars > 0 ? double(kLeastBars) / bars : 1);
+    viewport_.setViewPortWidth(width);
+    viewport_.setViewPortLeft(1 - viewport_.getViewPortWidth());
+  }
   if (replay_) send(5);
 }
 

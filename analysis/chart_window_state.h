@@ -42,9 +42,13 @@ class ChartWindowState {
   // number of bars, times the x value of each bar (bars + 1 entries; empty:
   // evenly spread over x0..x1). A new chart sets the check boxes from the
   // flags, unchecks "Replay" and picks "Move"; a refresh keeps them and keeps
-  // as many bars in view as before. The newest bars come into view. Sends
-  // replay command 5 when "Replay" is checked.
-  void setChartRange(double x0, double x1, int bars, uint32_t flags, std::vector<double> times = {});
+  // as many bars in view as before, and the newest bars come into view. The
+  // shown chart handed again (sameRun: the chart is of the run whose chart
+  // is shown, as Result hands it; a refresh of the same range and bars)
+  // keeps the view where it is. Sends replay command 5 when "Replay" is
+  // checked.
+  void setChartRange(double x0, double x1, int bars, uint32_t flags, std::vector<double> times = {},
+                     bool sameRun = false);
   bool hasChart() const { return bars_ != 0; }
   int bars() const { return bars_; }
   bool hasTimeAxis() const;

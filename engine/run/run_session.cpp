@@ -829,6 +829,7 @@ int runSession() {
   if (testTradeListLock && testTradeListLock->depth() > 0) testTradeListLock->release();
   releaseSessionLogClaim();
   releaseTrainingClaim();
+  clearExecution();  // no side between runs: trade functions called now do nothing
   sessionRunning = false;
   return status;
 }

@@ -1,12 +1,13 @@
 // How the run's orders are carried out: simulated from prices (Test, Train,
 // replay) or at the broker (Trade). The run chooses a side once at its start
-// from its mode (useExecution, engine/run/run_session.cpp); the trade code and
-// the bar loop ask this interface, not the run mode, how an entry or an exit
-// fills, whether an open trade is valued at the broker, what a moved stop,
-// an exercise or a margin call does, how every trade is closed at the end,
-// how the account is kept, how long a resumed trade has lived and whether the
-// bars after the lookback come by the clock. A phantom trade, and one without
-// lots, is simulated on the live side too. Until a side is chosen there is
+// from its mode (useExecution, engine/run/run_session.cpp) and forgets it at
+// its end (clearExecution); the trade code and the bar loop ask this
+// interface, not the run mode, how an entry or an exit fills, whether an open
+// trade is valued at the broker, what a moved stop, an exercise or a margin
+// call does, how every trade is closed at the end, how the account is kept,
+// how long a resumed trade has lived and whether the bars after the lookback
+// come by the clock. A phantom trade, and one without lots, is simulated on
+// the live side too. Before a run chooses a side, and between runs, there is
 // none: a call ends the program naming the missing part.
 // The run mode itself is asked where the two differ in what is computed,
 // shown or written rather than in how orders are carried out: the trade
@@ -113,12 +114,19 @@ inline Execution* chosenExecution = nullptr;  // null: no side chosen yet
 
 // Chooses the side for the run (at its start).
 void useExecution(Execution& side);
+// Forgets the choice (at the run's end): until the next run chooses, a call
+// of execution() ends the program as before the first run.
+void clearExecution();
 // The chosen side; inline, as the trade handler asks it for every open trade.
 // Without one the program ends with "service Execution not installed".
 inline Execution& execution() {
   if (__builtin_expect(detail::chosenExecution == nullptr, 0)) serviceMissing("Execution");
   return *detail::chosenExecution;
 }
+// Whether a run has chosen a side. A script's trade functions called between
+// runs (from a control panel's click after the run) ask it first and do
+// nothing without one: no entry, exit, exercise or valuation outside a run.
+inline bool executionChosen() { return detail::chosenExecution != nullptr; }
 
 // ---- the simulated fills, which the live side uses for phantom trades and
 // trades without lots

@@ -134,4 +134,6 @@ Execution& simulatedExecution() {
 
 void useExecution(Execution& side) { detail::chosenExecution = &side; }
 
+void clearExecution() { detail::chosenExecution = nullptr; }
+
 }  // namespace engine

@@ -114,7 +114,7 @@ std::string clockText(double time) { return strdate("%H:%M:%S", time); }
 
 // Step 1: the checks that skip an entry. False ends it.
 bool passesSkipChecks(Entry& e) {
-  if (!e.asset) return false;
+  if (!e.asset || !executionChosen()) return false;  // no entry between runs
   if (e.pool) return !isLookBack();
   if (execution().delayedFills()) {
     if (runStopped()) return false;

@@ -176,6 +176,7 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   (void)closedFlag;
   forgetValuedPass();
   if (!t || !(t->Flags & kTradeOpen)) return 1;
+  if (!executionChosen()) return 0;  // between runs nothing is closed
   if (t->Tmf && (reason & (kTradeStop | kTradeTarget))) {
     t->Flags |= reason | kTradeTmfEvent;
     updateTradeValue(t, price, kValueBeforeExit, time);
@@ -244,6 +245,7 @@ void removePendingEntry(TradeRecord* t, const char* reason) {
 }
 
 int exitTrades(TradeRecord* t, double limit, int lots, uint32_t reason) {
+  if (!executionChosen()) return 0;  // no exit between runs
   const AssetRecord* current = g->CurrentAsset;
   const int firstBar = std::max(g->StartBar, current ? current->FirstPriceBar : 0);
   if (g->CurrentBar < firstBar) return 0;
@@ -346,12 +348,12 @@ int exitTrade(TradeRecord* t, double limit, int lots) {
 
 int cancelTrade(int id) {
   TradeRecord* t = findTradeById(id);
-  if (!t || !(t->Flags & kTradeOpen)) return 0;
+  if (!t || !(t->Flags & kTradeOpen) || !executionChosen()) return 0;
   closeTrade(t, tradeCurrentPrice(t), currentTickTime(), 0, kTradeCancelled, 0);
   return 1;
 }
 
-int contractExercise(TradeRecord* t, double price) { return execution().exercise(t, price); }
+int contractExercise(TradeRecord* t, double price) { return executionChosen() ? execution().exercise(t, price) : 0; }
 
 void closeAllTrades() { execution().closeAll(); }
 

@@ -24,7 +24,7 @@ struct TradeRecord;
 // function is asked before a stop or target exit and may refuse it. Returns 1
 // when closed or when there was nothing to close (null or not open), 0 when
 // not closed (the broker refused, the trade function refused or keeps the
-// order pending).
+// order pending, or no run is under way to close it in).
 int closeTrade(TradeRecord* trade, double price, double time, int closedFlag, uint32_t reason,
                int lots);
 
@@ -33,7 +33,7 @@ int closeTrade(TradeRecord* trade, double price, double time, int closedFlag, ui
 // bar's open, with kFillDelayed after the order delay), a negative limit sets
 // the take-profit, a positive one tightens the stop. Limits are distances up
 // to half the price, else price levels. lots 0 = all. 1 when carried out or
-// scheduled, 0 when not possible.
+// scheduled, 0 when not possible (also between runs).
 int exitTrades(TradeRecord* trade, double limit, int lots, uint32_t reason);
 
 // Script functions. filter: an algorithm name ("" or "*" = every algorithm of

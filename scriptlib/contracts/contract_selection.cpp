@@ -17,6 +17,7 @@
 #include "engine/core/dates.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/execution.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -182,7 +183,8 @@ double priceTrade(TradeRecord* t, ContractEntry* c) {
     t->ContractPrice = static_cast<float>(underlying);
     if (!engine::tradeIsShort(t) || t->Spread == 0) t->Spread = static_cast<float>(spread);
     t->Price = static_cast<float>(ask);
-    engine::updateTradeValue(t, ask, engine::kValueNormal, engine::currentTickTime());
+    // Between runs (a panel's click) the trade is not valued.
+    if (engine::executionChosen()) engine::updateTradeValue(t, ask, engine::kValueNormal, engine::currentTickTime());
   }
   return (ask + bid) / 2;
 }

@@ -56,6 +56,43 @@ TEST_F(ChartWindowStateTest, RefreshKeepsTheVisibleBarCount) {
   EXPECT_DOUBLE_EQ(left(), 0);
 }
 
+// The chart of the shown run handed again (Result's) keeps the view where it
+// was, zoomed into older bars; any other chart that comes as a refresh keeps
+// as many bars in view, ending at the newest, and a new chart shows all.
+TEST_F(ChartWindowStateTest, TheShownRunsChartAgainKeepsTheView) {
+  struct Case {
+    const char* name;
+    double x1;
+    int bars;
+    uint32_t flags;
+    bool sameRun;
+    int first, last;  // the visible bars after it
+  } cases[] = {
+      {"the same run's chart again", 1000, 1000, kChartRefresh, true, 200, 300},
+      {"a later run's chart of the same bars", 1000, 1000, kChartRefresh, false, 900, 1000},
+      {"the same run, a bar more (a replay's step)", 1001, 1001, kChartRefresh, true, 901, 1001},
+      {"the same run's chart, new", 1000, 1000, 0, true, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    ChartWindowState s;
+    s.setChartRange(0, 1000, 1000, kChartNoTimeAxis);
+    s.setPlotArea(40, 4, 800, 400);
+    s.showBars(200, 300);
+    ASSERT_TRUE(s.wheel(true, 440, 304));  // the height and top move too
+    s.showBars(200, 300);
+    const charts::ViewPortManager before = s.viewport();
+    s.setChartRange(0, c.x1, c.bars, kChartNoTimeAxis | c.flags, {}, c.sameRun);
+    EXPECT_EQ(s.firstVisibleBar(), c.first) << c.name;
+    EXPECT_EQ(s.lastVisibleBar(), c.last) << c.name;
+    if (c.first == 200) {
+      EXPECT_EQ(s.viewport().getViewPortLeft(), before.getViewPortLeft()) << c.name;
+      EXPECT_EQ(s.viewport().getViewPortWidth(), before.getViewPortWidth()) << c.name;
+      EXPECT_EQ(s.viewport().getViewPortTop(), before.getViewPortTop()) << c.name;
+      EXPECT_EQ(s.viewport().getViewPortHeight(), before.getViewPortHeight()) << c.name;
+    }
+  }
+}
+
 // The first chart of a window is a new chart even when it comes as a refresh.
 TEST_F(ChartWindowStateTest, FirstChartIsNewEvenAsRefresh) {
   state.setChartRange(0, 100, 100, kChartNoTimeAxis | kChartRefresh | kChartNoTrades);

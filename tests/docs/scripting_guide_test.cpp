@@ -198,7 +198,7 @@ TEST_F(ScriptingGuideTest, LookBackExamplesAreWhatTheGuideSays) {
   std::vector<std::string> scripts;
   for (const std::string& block : codeBlocks(lines, section))
     if (block.find("function run()") != std::string::npos) scripts.push_back(block);
-  ASSERT_GE(scripts.size(), 5u) << "the guide lost LookBack examples";
+  ASSERT_GE(scripts.size(), 6u) << "the guide lost LookBack examples";
   checkClaims(*folder_, scripts, "LookBack", [](const std::string& block) { return block; });
 }
 

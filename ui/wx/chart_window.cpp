@@ -272,7 +272,10 @@ class ChartFrame : public wxFrame {
     // A new chart shows a note until its picture is drawn; a refresh (a
     // replay's next bar) keeps the picture it replaces until then.
     if (!(flags & analysis::kChartRefresh) || !picture_.IsOk()) drawing_ = true;
-    state_.setChartRange(x0, x1, bars, flags, std::move(times));
+    // The chart of the run whose chart the window holds (Result's) keeps
+    // the view where it was.
+    const bool sameRun = state_.hasChart() && !ofEarlierRun();
+    state_.setChartRange(x0, x1, bars, flags, std::move(times), sameRun);
     chartRun_ = runNumber();
     SetTitle(title);
     if (coversAnother(this)) placeClear(this, GetSize());

@@ -1,7 +1,8 @@
 // The chart window on wxWidgets: the chart of a run, drawn by the chart layer
 // on a Cairo canvas exactly as its image would be, over a viewport of the
 // bars. One window for the process; a new chart replaces the shown one, a
-// refresh keeps the check boxes and as many bars in view. A column of
+// refresh keeps the check boxes and as many bars in view, and the shown
+// run's chart handed again (Result) keeps its view as it was. A column of
 // controls beside the chart: "Move" (drag scrolls) and "Zoom +" (a click
 // zooms in), "Zoom Out", the curve toggles "Equity", "Trades" and "Candles",
 // "Export" (the shown chart to a PNG file), the replay controls "Step",

@@ -261,13 +261,16 @@ class PricedRunTest : public RunSessionTest {
   int dataSplit = 0;
 };
 
+// A broker that takes the login of a Trade run.
+struct LoggingIn : engine_test::RecordingBroker {
+  int login(int mode) override { return RecordingBroker::login(mode), mode == kBrokerLogin ? 1 : 0; }
+};
+
 // The run chooses how its orders are carried out once, at its start, from its
 // mode: at the broker in Trade, simulated in every other mode, whatever the
-// side before it.
+// side before it; its end forgets the choice.
 TEST_F(PricedRunTest, TheRunModeChoosesTheExecutionAtTheStart) {
-  struct LoggingIn : engine_test::RecordingBroker {
-    int login(int mode) override { return RecordingBroker::login(mode), mode == kBrokerLogin ? 1 : 0; }
-  } broker;
+  LoggingIn broker;
   setBrokerHost(&broker);
   const struct {
     int runMode;
@@ -290,7 +293,26 @@ TEST_F(PricedRunTest, TheRunModeChoosesTheExecutionAtTheStart) {
     };
     run();
     EXPECT_EQ(during, c.during);
+    EXPECT_EQ(detail::chosenExecution, nullptr) << "no side between runs";
   }
+}
+
+using PricedRunDeathTest = PricedRunTest;
+
+// After a Trade run, trade code that asks for the execution ends the program
+// naming it, as before the first run, instead of going on at the broker.
+TEST_F(PricedRunDeathTest, BetweenRunsNoSideIsChosen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  LoggingIn broker;
+  setBrokerHost(&broker);
+  window.answers.runMode = kRunModeTrade;
+  parts.onBarLoop = [] { return RunStep::kEnd; };
+  EXPECT_DEATH(
+      {
+        run();
+        execution().delayedFills();
+      },
+      "service Execution not installed");
 }
 
 TEST_F(PricedRunTest, BarRangeIsSetBeforeTheBarLoop) {

@@ -3,7 +3,8 @@
 // live side sends to the broker, against those it simulates (phantom trades,
 // trades without lots, trades closed or cancelled outside the program); the
 // closing of every trade at the end, the account and where the bars come
-// from; and no side at all before one is chosen.
+// from; and no side at all before one is chosen and between runs, where the
+// script's trade functions do nothing.
 #include "engine/trades/execution.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/flags.h"
 #include "engine/state/global_state.h"
+#include "engine/trades/trade_entry.h"
 #include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
 #include "tests/engine/broker/recording_broker.h"
@@ -173,6 +175,37 @@ TEST_F(ExecutionTest, AccountAndBarsAreEachSidesOwn) {
     EXPECT_EQ(broker.calls.size(), live ? 1u : 0u);
     EXPECT_EQ(side.barsByClock(), live);
   }
+  setBrokerHost(nullptr);
+}
+
+// Between runs no side is chosen: the script's trade functions (a control
+// panel's click after a Trade run) neither enter, exit, cancel, close nor
+// exercise, send nothing to the broker and leave the open trade as it is,
+// instead of ending the program.
+TEST_F(ExecutionTest, TradeFunctionsDoNothingBetweenRuns) {
+  engine_test::RecordingBroker broker;
+  setBrokerHost(&broker);
+  g->RunState = (g->RunState & ~(kRunTest | kRunActive)) | kRunTrade;  // a Trade run's state after it
+  g->CurrentAsset = asset("EUR/USD");
+  TradeRecord* open = trade("EUR/USD", "", kTradeOpen, 0, 7);
+  open->Lots = 2;
+  g->CurrentTrade = open;
+  const size_t trades = allTrades().size();
+  clearExecution();
+  EXPECT_EQ(enterLong(1), nullptr);
+  EXPECT_EQ(enterShort(1), nullptr);
+  exitLong("*", 0, 0);
+  EXPECT_EQ(exitTrade(open, 0, 0), 0);
+  EXPECT_EQ(exitTrade(open, 0.01, 0), 0) << "nor moves its stop";
+  EXPECT_EQ(cancelTrade(7), 0);
+  EXPECT_EQ(closeTrade(open, 1.1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(contractExercise(open, 1.1), 0);
+  useExecution(simulatedExecution());
+  EXPECT_TRUE(open->Flags & kTradeOpen);
+  EXPECT_EQ(open->Lots, 2);
+  EXPECT_EQ(open->StopLevel, 0);
+  EXPECT_EQ(allTrades().size(), trades);
+  EXPECT_TRUE(broker.calls.empty()) << ::testing::PrintToString(broker.calls);
   setBrokerHost(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include "analysis/number_format.h"
 #include "contract_fixture.h"
+#include "engine/trades/execution.h"
 #include "scriptlib/contracts/contract_chain.h"
 
 namespace {
@@ -165,6 +166,13 @@ TEST_F(ContractSelectionTest, ContractTradesFollowTheChain) {
   EXPECT_EQ(t->ContractPrice, 100);                        // the underlying
   EXPECT_EQ(g->CurrentContract, engine::emptyContract());  // the update leaves none selected
   EXPECT_NEAR(contractPrice(t), bs.call(100), 1e-4);
+  // Between runs (a panel's click after the run: no side chosen) the price
+  // is read and the trade is not valued.
+  const float profit = t->Profit = 12345;
+  engine::clearExecution();
+  EXPECT_NEAR(contractPrice(t), bs.call(100), 1e-4);
+  engine::useExecution(engine::simulatedExecution());
+  EXPECT_EQ(t->Profit, profit);
 
   // A trade whose contract is not in the chain (no such expiry): reported
   // once a day.

@@ -2,7 +2,8 @@
 // program's start-up objects, engine hooks and panel window; a command-line
 // Test of a script that opens a panel of labels, a number, an editable cell
 // and two buttons. Simulated clicks (XTEST) on the buttons and an edit of the
-// editable cell reach the script's `click`, which writes back into the panel.
+// editable cell reach the script's `click`, which writes back into the panel;
+// the trade functions it calls after the run enter and exit nothing.
 // A screenshot of the panel is kept in Log/ beside the test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -61,6 +62,8 @@ const char* const kScript =
     "}\n"
     "function click(int row, int col)\n{\n"
     "  if(row == 0 && col == 2) { Clicks++; panelSet(0,1,strf(\"%i\",Clicks),0,0,0); }\n"
+    "  if(row == 0 && col == 2 && !(RunState & RUN_ACTIVE))\n"
+    "    printf(\"\\nBetween runs %i %i %i %i\", enterLong(0), enterShort(0), exitTrade(0, 0, 0), cancelTrade(1));\n"
     "  if(row == 1 && col == 1) printf(\"\\nEdited %s\", panelGet(1,1));\n"
     "  if(row == 1 && col == 2) panelSet(1,0,panelGet(1,1),0,0,0);\n"
     "  if(row == 2 && col == 2) makePanel();\n"
@@ -154,6 +157,8 @@ TEST_F(PanelClickTest, ButtonsAndEditsCallTheScript) {
   click(*model, 0, 2);
   pumpUntilText(*model, grid, 0, 1, "1");
   EXPECT_EQ(grid.GetCellText(0, 1), "1") << messages(*view);
+  EXPECT_NE(messages(*view).find("Between runs 0 0 0 0"), std::string::npos)
+      << "no trade between runs, and the program goes on\n" << messages(*view);
   pump(*model, 60);  // past the double-click time: a second single click
   click(*model, 0, 2);
   pumpUntilText(*model, grid, 0, 1, "2");

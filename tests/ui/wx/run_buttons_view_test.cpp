@@ -699,11 +699,12 @@ TEST_F(RunButtonsViewTest, ActionEntriesFromTheSettingsFile) {
 
 }  // namespace
 
-// Result while the run's chart is open and zoomed: the chart comes again as a
-// refresh, so the window keeps its mouse mode and its share of the bars'
-// time span (as many bars, but for weekends and gaps), now ending at the
-// newest bar.
-TEST_F(RunButtonsViewTest, ResultRefreshesTheOpenChartKeepingItsZoom) {
+// Result while the run's chart is open and zoomed into its older bars: the
+// chart comes again as the same run's, so the window keeps its mouse mode
+// and its view where it was. Closed with its close box, with "Candles"
+// switched off, Result shows it again as it was: the same window, the same
+// bars in view, its check boxes. Screenshots before and after are kept.
+TEST_F(RunButtonsViewTest, ResultShowsTheChartAgainWhereItWas) {
   chooseScript("Trend");
   runTest([] {});
   wxFrame* chart = chartWindow();
@@ -724,18 +725,40 @@ TEST_F(RunButtonsViewTest, ResultRefreshesTheOpenChartKeepingItsZoom) {
   settle();
   sim.MouseClick();
   ASSERT_TRUE(pumpUntil([&] { return v.getViewPortWidth() < 1; }));
-  const int shown = state.lastVisibleBar() - state.firstVisibleBar();
   EXPECT_DOUBLE_EQ(v.getViewPortWidth(), 0.5);
-  EXPECT_LT(state.lastVisibleBar(), bars);
+  const int first = state.firstVisibleBar(), last = state.lastVisibleBar();
+  EXPECT_LT(last, bars * 3 / 4) << "the older bars";
+  screenshot(chart, "result_chart_view_before.png");
 
   currentDialog()->Raise();  // the chart window may cover the button
   settle();
   click(control(kResultButton));
-  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4 && state.lastVisibleBar() == bars; }))
-      << state.firstVisibleBar() << ".." << state.lastVisibleBar();
+  ASSERT_TRUE(pumpUntil([&] { return model_->lastButton == 4; }));
+  settle();
   EXPECT_EQ(chartWindow(), chart) << "the same window";
   EXPECT_EQ(state.bars(), bars);
   EXPECT_DOUBLE_EQ(v.getViewPortWidth(), 0.5);
-  EXPECT_NEAR(state.lastVisibleBar() - state.firstVisibleBar(), shown, shown / 20);
+  EXPECT_EQ(state.firstVisibleBar(), first);
+  EXPECT_EQ(state.lastVisibleBar(), last);
   EXPECT_EQ(state.mouseMode, analysis::ChartWindowState::MouseMode::ZoomIn);
+
+  click(wxWindow::FindWindowByLabel("Candles", chart));
+  ASSERT_TRUE(pumpUntil([&] { return !state.candles; }));
+  const bool equity = state.equity, trades = state.trades;
+  chart->Close();  // as its close box does
+  ASSERT_TRUE(pumpUntil([] { return !chartWindow(); }));
+  currentDialog()->Raise();
+  settle();
+  click(control(kResultButton));
+  ASSERT_TRUE(pumpUntil([&] { return chartWindow() && chartWindowPictureSize().width > 0; }));
+  settle();
+  EXPECT_EQ(chartWindow(), chart) << "the same window";
+  const analysis::ChartWindowState& again = *chartWindowState();
+  EXPECT_EQ(again.bars(), bars);
+  EXPECT_EQ(again.firstVisibleBar(), first);
+  EXPECT_EQ(again.lastVisibleBar(), last);
+  EXPECT_FALSE(again.candles) << "its check boxes as they were";
+  EXPECT_EQ(again.equity, equity);
+  EXPECT_EQ(again.trades, trades);
+  screenshot(chart, "result_chart_view_after.png");
 }
