@@ -132,8 +132,11 @@ bool closedAtBroker(TradeRecord* t) {
 
 // The exit order. False when it was not closed (the trade function keeps the
 // order pending, or the broker refused); *lots becomes the lots the broker
-// closed, *price the fill.
-bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit) {
+// closed, *price the fill. A part that the broker closed under the trade's
+// identifier, holding the rest under a new one, keeps the trade's until it is
+// booked: the new one goes to *restId (not in NFA mode, where the exit
+// order's identifier names the part).
+bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit, int* restId) {
   AssetRecord* a = tradeAsset(t);
   const int oldId = t->Id;
   int id;
@@ -164,9 +167,12 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     return false;
   }
   if (filled != 0 && filled != *lots) *lots = filled;
-  if (id != oldId) {
-    t->Id = id;
-    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
+  if (id != oldId && *lots < t->Lots && !testFlag(static_cast<int>(kModeNfa))) {
+    t->Id = oldId;
+    *restId = id;
+  } else if (id != oldId) {
+    t->Id = oldId;
+    takeBrokerId(t, id);
   }
   if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
   t->Flags &= ~kTradeNotFilled;
@@ -220,10 +226,10 @@ class LiveExecution final : public Execution {
     return true;
   }
 
-  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double time,
-                bool fullExit) override {
+  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double time, bool fullExit,
+                int* restId) override {
     if (atBroker(t) && !(reason & (kTradeClosed | kTradeCancelled)))
-      return liveExit(t, lots, price, time, fullExit);
+      return liveExit(t, lots, price, time, fullExit, restId);
     simulateExitFill(t, reason, *lots, price, tradeIsPhantom(t));
     return true;
   }
