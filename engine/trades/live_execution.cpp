@@ -62,8 +62,18 @@ double brokerStopDistance(const TradeRecord* t) {
   return stop;
 }
 
+// The lots of an entry order as its messages give them: contracts of an
+// option.
+int orderSize(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  return t->Lots * (tradeIsOption(t) && a ? a->ContractMultiplier : 1);
+}
+
 // The entry order. False when the trade was not opened (cancelled, or kept
-// pending by its trade function); *partial tells a partial fill.
+// pending by its trade function); *partial tells a partial fill. An order
+// that the broker filled against another position, opening no trade, is
+// told as such and the trade cancelled, without the trade function's second
+// chance.
 bool liveFill(TradeRecord* t, double time, bool* partial) {
   AssetRecord* a = tradeAsset(t);
   const double stop = brokerStopDistance(t);
@@ -82,9 +92,19 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
     restoreComponent();
     brokerPrice = 0;
   }
+  if (id == kBuyFilledWithoutTrade) {
+    // The order went through: a second chance by the trade function would
+    // fill it again.
+    printMessage(kPrintTradeLine,
+                 "\n%s - %i@%s filled against another position, no trade opened - check the account at %s",
+                 strtr(t), orderSize(t), priceText(t->EntryPrice).c_str(), clockText(time).c_str());
+    g->PendingCount -= 1;
+    cancelTradeRecord(t, kTradeRemoved);
+    return false;
+  }
   if (id == 0) {
     if (tradeParts().retryOrderByTmf(t, time, 0)) return false;
-    const int size = t->Lots * (tradeIsOption(t) ? a->ContractMultiplier : 1);
+    const int size = orderSize(t);
     char text[kMessageSize];
     int used = std::snprintf(text, sizeof text, "\nError 075: %s - can't open %i@%s", strtr(t),
                              size, priceText(t->EntryPrice).c_str());
