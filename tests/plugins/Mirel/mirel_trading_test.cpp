@@ -201,6 +201,13 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
     return -1;
   }
   std::string firstRun() const { return nettest::readFile((root_ / "first_run.txt").string()); }
+  // The line of the request log's one order; "" when it holds none or more.
+  static std::string onlyOrder(const std::string& requests) {
+    const std::string post = "\"method\": \"POST\"";
+    if (count(requests, post) != 1) return "";
+    const size_t order = requests.find(post);
+    return requests.substr(order, requests.find('\n', order) - order);
+  }
 
   // A trade killed with the program and resumed by a new run: the program
   // is killed a bar's time (65 s) for each bar after the status file holds
@@ -438,9 +445,8 @@ TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened)
   EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
   const std::string requests = nettest::readFile(log());
   // One order, whose fill closed the short and opened 600.
-  ASSERT_EQ(count(requests, "\"method\": \"POST\""), 1u) << requests;
-  const size_t order = requests.find("\"method\": \"POST\"");
-  const std::string orderLine = requests.substr(order, requests.find('\n', order) - order);
+  const std::string orderLine = onlyOrder(requests);
+  ASSERT_FALSE(orderLine.empty()) << requests;
   EXPECT_NE(orderLine.find("\"tradesClosed\": [{"), std::string::npos) << orderLine;
   EXPECT_NE(orderLine.find("\"tradeOpened\": {"), std::string::npos) << orderLine;
   EXPECT_NE(orderLine.find("\"units\": \"600\", \"price\""), std::string::npos) << orderLine;
@@ -479,9 +485,8 @@ TEST_F(MirelTradingTest, AnOrderThatOnlyReducesAnotherPositionSaysSo) {
     writeScript("MirelLive", expiringScript(4));
     EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
     const std::string requests = nettest::readFile(log());
-    ASSERT_EQ(count(requests, "\"method\": \"POST\""), 1u) << requests;
-    const size_t order = requests.find("\"method\": \"POST\"");
-    const std::string orderLine = requests.substr(order, requests.find('\n', order) - order);
+    const std::string orderLine = onlyOrder(requests);
+    ASSERT_FALSE(orderLine.empty()) << requests;
     EXPECT_NE(orderLine.find(c.fill), std::string::npos) << orderLine;
     EXPECT_EQ(orderLine.find("\"tradeOpened\""), std::string::npos) << orderLine;
     EXPECT_EQ(count(output_, "(EUR/USD::L) - 1000@"), 1u) << output_;
