@@ -155,7 +155,8 @@ bool closedAtBroker(TradeRecord* t) {
 // closed, *price the fill. A part that the broker closed under the trade's
 // identifier, holding the rest under a new one, keeps the trade's until it is
 // booked: the new one goes to *restId (not in NFA mode, where the exit
-// order's identifier names the part).
+// order's identifier names the part, nor for the script's `order` function,
+// whose answer the trade takes as its identifier).
 bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit, int* restId) {
   AssetRecord* a = tradeAsset(t);
   const int oldId = t->Id;
@@ -187,7 +188,7 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     return false;
   }
   if (filled != 0 && filled != *lots) *lots = filled;
-  if (id != oldId && *lots < t->Lots && !testFlag(static_cast<int>(kModeNfa))) {
+  if (id != oldId && *lots < t->Lots && !entryPoints.order && !testFlag(static_cast<int>(kModeNfa))) {
     t->Id = oldId;
     *restId = id;
   } else if (id != oldId) {

@@ -450,7 +450,7 @@ class SplittingBroker : public PolledBroker {
 // left to the user: no close is booked for it, the warning says so, and the
 // trade is no longer the program's (not open, no value, out of the asset's
 // position). A broker that splits no trades sees the whole trade closed at
-// the broker, as before.
+// the broker.
 TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClosed) {
   SplittingBroker splitting;
   setBrokerHost(&splitting);
@@ -519,7 +519,7 @@ TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClo
 // trade's ticket 77 while the rest goes on under the ticket of its answer
 // (90, as a terminal's partial close): the part's exit is booked under 77 and
 // the trade then goes on under 90. In NFA mode the answer names the exit
-// order, which names the part, as before.
+// order, which names the part.
 TEST_F(BrokerValueTest, APartClosedByTheScriptIsBookedUnderTheTicketTheBrokerClosed) {
   for (const bool nfa : {false, true}) {
     SCOPED_TRACE(nfa ? "NFA" : "trades at the broker");
