@@ -97,8 +97,9 @@ class BrokerHost {
   // distance (0 = none) and a limit (0 = market), both in broker units.
   // *price: in, the requested price; out, the fill price as the plug-in gave
   // it (negative = a bid; 0 = not reported). *filledLots: out, the lots filled
-  // (0 = not reported). Returns the trade identifier, or 0 when nothing was
-  // opened.
+  // (0 = not reported). Returns the trade identifier, 0 when nothing was
+  // opened, or kBuyFilledWithoutTrade when the broker filled the order but
+  // opened no trade of it.
   virtual int buy(TradeRecord* trade, double stopDistance, double limit, double* price,
                   int* filledLots) = 0;
   // Polls an open trade: open and close price (broker units; an open price of
@@ -127,6 +128,11 @@ class BrokerHost {
   // StatusSaveMode word).
   virtual void readTradeStatus(int mode) = 0;
 };
+
+// BrokerHost::buy's answer for an order that the broker filled against an
+// opposite position held on the account (another tool's, on an account that
+// nets positions): the position was reduced or closed, and no trade opened.
+constexpr int kBuyFilledWithoutTrade = -1;
 
 // Broker commands the engine sends.
 constexpr int kBrokerComboLegs = 137;    // number of legs of the next combo order

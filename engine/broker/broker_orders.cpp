@@ -175,7 +175,7 @@ int callBrokerBuy(TradeRecord* t, double stopDistance, double limit, double* pri
     reportOrphanedTrade(amount, symbol, when.c_str());
     return 0;
   }
-  if (result == 1) return 0;
+  if (result == 1) return kBuyFilledWithoutTrade;
   if (result == -1) return newBrokerOrderId(slot, t);
   return result;
 }

@@ -50,12 +50,16 @@ class Execution {
   virtual bool fillEntry(TradeRecord* trade, double time, bool* partial) = 0;
   // Fills the exit of lots of an open trade for the reason (its exit flags):
   // the simulated exit slippage moves *price; at the broker the close order
-  // sets *lots to the lots closed and *price to the fill. False when nothing
-  // was closed (the trade function keeps the order, or the broker refused;
-  // fullExit marks the trade's exit as failed then). Trades closed outside
-  // the program or cancelled (kTradeClosed, kTradeCancelled) send no order.
+  // sets *lots to the lots closed and *price to the fill. A broker that
+  // closes part of a trade under its identifier and holds the rest under a
+  // new one (a terminal's partial close) sets *restId to that one, and the
+  // trade keeps its identifier until the part is booked; *restId is left
+  // alone otherwise. False when nothing was closed (the trade function keeps
+  // the order, or the broker refused; fullExit marks the trade's exit as
+  // failed then). Trades closed outside the program or cancelled
+  // (kTradeClosed, kTradeCancelled) send no order.
   virtual bool fillExit(TradeRecord* trade, uint32_t reason, int* lots, double* price, double time,
-                        bool fullExit) = 0;
+                        bool fullExit, int* restId) = 0;
   // `contractExercise`: exercises an open option trade at price (an exit with
   // kTradeExercised), or asks the broker to. 1 when done or sent.
   virtual int exercise(TradeRecord* trade, double price) = 0;

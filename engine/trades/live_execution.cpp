@@ -62,8 +62,18 @@ double brokerStopDistance(const TradeRecord* t) {
   return stop;
 }
 
+// The lots of an entry order as its messages give them: contracts of an
+// option.
+int orderSize(const TradeRecord* t) {
+  const AssetRecord* a = tradeAsset(t);
+  return t->Lots * (tradeIsOption(t) && a ? a->ContractMultiplier : 1);
+}
+
 // The entry order. False when the trade was not opened (cancelled, or kept
-// pending by its trade function); *partial tells a partial fill.
+// pending by its trade function); *partial tells a partial fill. An order
+// that the broker filled against another position, opening no trade, is
+// told as such and the trade cancelled, without the trade function's second
+// chance.
 bool liveFill(TradeRecord* t, double time, bool* partial) {
   AssetRecord* a = tradeAsset(t);
   const double stop = brokerStopDistance(t);
@@ -82,9 +92,19 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
     restoreComponent();
     brokerPrice = 0;
   }
+  if (id == kBuyFilledWithoutTrade) {
+    // The order went through: a second chance by the trade function would
+    // fill it again.
+    printMessage(kPrintTradeLine,
+                 "\n%s - %i@%s filled against another position, no trade opened - check the account at %s",
+                 strtr(t), orderSize(t), priceText(t->EntryPrice).c_str(), clockText(time).c_str());
+    g->PendingCount -= 1;
+    cancelTradeRecord(t, kTradeRemoved);
+    return false;
+  }
   if (id == 0) {
     if (tradeParts().retryOrderByTmf(t, time, 0)) return false;
-    const int size = t->Lots * (tradeIsOption(t) ? a->ContractMultiplier : 1);
+    const int size = orderSize(t);
     char text[kMessageSize];
     int used = std::snprintf(text, sizeof text, "\nError 075: %s - can't open %i@%s", strtr(t),
                              size, priceText(t->EntryPrice).c_str());
@@ -132,8 +152,12 @@ bool closedAtBroker(TradeRecord* t) {
 
 // The exit order. False when it was not closed (the trade function keeps the
 // order pending, or the broker refused); *lots becomes the lots the broker
-// closed, *price the fill.
-bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit) {
+// closed, *price the fill. A part that the broker closed under the trade's
+// identifier, holding the rest under a new one, keeps the trade's until it is
+// booked: the new one goes to *restId (not in NFA mode, where the exit
+// order's identifier names the part, nor for the script's `order` function,
+// whose answer the trade takes as its identifier).
+bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit, int* restId) {
   AssetRecord* a = tradeAsset(t);
   const int oldId = t->Id;
   int id;
@@ -164,9 +188,12 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     return false;
   }
   if (filled != 0 && filled != *lots) *lots = filled;
-  if (id != oldId) {
-    t->Id = id;
-    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
+  if (id != oldId && *lots < t->Lots && !entryPoints.order && !testFlag(static_cast<int>(kModeNfa))) {
+    t->Id = oldId;
+    *restId = id;
+  } else if (id != oldId) {
+    t->Id = oldId;
+    takeBrokerId(t, id);
   }
   if (*lots >= t->Lots) t->Flags &= ~kTradeOpen;
   t->Flags &= ~kTradeNotFilled;
@@ -220,10 +247,10 @@ class LiveExecution final : public Execution {
     return true;
   }
 
-  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double time,
-                bool fullExit) override {
+  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double time, bool fullExit,
+                int* restId) override {
     if (atBroker(t) && !(reason & (kTradeClosed | kTradeCancelled)))
-      return liveExit(t, lots, price, time, fullExit);
+      return liveExit(t, lots, price, time, fullExit, restId);
     simulateExitFill(t, reason, *lots, price, tradeIsPhantom(t));
     return true;
   }

@@ -63,13 +63,7 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
   const double w = g->FitWeight;
   const double v = static_cast<double>(t->Units) * lots;
   const bool notes = (g->OptionFlags & kOptLargestNotes) != 0;
-  if (!partial) {
-    g->ActiveTradeCount -= 1;
-    if (tradeIsLong(t))
-      g->OpenLongCount -= 1;
-    else
-      g->OpenShortCount -= 1;
-  }
+  releaseOpenFigures(t, lots, riskAmount, !partial);
   const int bars = std::max(t->ExitBar - t->EntryBar, 1);
   if (r <= 0) {
     s.LossCount += 1;
@@ -117,6 +111,16 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
     s.MaxTradeBars = bars;
   }
   s.TradeVolume += static_cast<double>(t->EntryPrice) * v * w;
+}
+
+void releaseOpenFigures(TradeRecord* t, int lots, double riskAmount, bool whole) {
+  if (whole) {
+    g->ActiveTradeCount -= 1;
+    if (tradeIsLong(t))
+      g->OpenLongCount -= 1;
+    else
+      g->OpenShortCount -= 1;
+  }
   g->MarginSum -= marginPerLot(t) * lots;
   const uint32_t kind = t->Flags & kTradeVirtual;
   if (kind == 0 || kind == kTradeVirtual) g->RiskTotal -= riskAmount;

@@ -23,4 +23,10 @@ void bookComponentResult(ComponentStatus* component, double result, int lots, do
 void bookRunResult(TradeRecord* trade, double result, int lots, double roll, double riskAmount,
                    bool partial);
 
+// What lots of an open trade hold of the run's open figures, given back when
+// they leave it (booked or not): the margin and, for normal and pool-carried
+// virtual trades, the risk amount they carried; for the whole trade
+// (whole true) also its place in the open-trade counts.
+void releaseOpenFigures(TradeRecord* trade, int lots, double riskAmount, bool whole);
+
 }  // namespace engine

@@ -64,7 +64,7 @@ class SimulatedExecution final : public Execution {
   }
 
   // Neither in training nor with delayed fills does an exit slip.
-  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double, bool) override {
+  bool fillExit(TradeRecord* t, uint32_t reason, int* lots, double* price, double, bool, int*) override {
     if (!isTrainRun() && !delayedFills()) simulateExitFill(t, reason, *lots, price, true);
     return true;
   }

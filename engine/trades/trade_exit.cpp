@@ -1,5 +1,5 @@
-// Closing trades, the script exits and cancels, and the exits of the entry
-// road.
+// Closing trades, the script exits and cancels, the exits of the entry road,
+// and the end of a trade whose rest the broker can't name.
 #include "engine/trades/trade_exit.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "engine/assets/asset_record.h"
 #include "engine/broker/broker_host.h"
+#include "engine/broker/plugin_host.h"
 #include "engine/core/checks.h"
 #include "engine/core/bar_time.h"
 #include "engine/core/dates.h"
@@ -191,7 +192,8 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
   bool partial = lots > 0 && lots < t->Lots && !binary;
   if (!partial) lots = t->Lots;
 
-  if (!execution().fillExit(t, reason, &lots, &price, time, !partial)) return 0;
+  int restId = 0;  // where the broker moved the rest of a part it closed
+  if (!execution().fillExit(t, reason, &lots, &price, time, !partial, &restId)) return 0;
   partial = lots < t->Lots;
 
   t->ExitBar = g->CurrentBar;
@@ -224,13 +226,35 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     runTradeFunction(t, price);
     t->Tmf = nullptr;
   }
+  if (restId != 0) takeBrokerId(t, restId);  // the part went under the identifier it closed
   if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
 }
 
-void closeOutsidePart(TradeRecord* t, int lots) {
+void closeOutsidePart(TradeRecord* t, int lots, double time) {
   if (!t || lots <= 0 || lots >= t->Lots) return;
-  closeTrade(t, t->Price, currentTickTime(), 0, kTradeClosed, lots);
+  closeTrade(t, t->Price, time, 0, kTradeClosed, lots);
+}
+
+void leaveTradeToUser(TradeRecord* t, double time) {
+  if (!t || !(t->Flags & kTradeOpen)) return;
+  forgetValuedPass();
+  AssetRecord* a = tradeAsset(t);
+  printMessage(kPrintTradeLine, "\n%s Rest %i left to the user at %s", strtr(t), t->Lots, clockText(time).c_str());
+  char text[64];
+  std::snprintf(text, sizeof text, "rest of ID %d - left to the user", t->Id);
+  reportOrphanedTrade(unitsFromLots(t, t->Lots), a ? a->OrderSymbol : "", text);
+  const int signedLots = tradeIsLong(t) ? -t->Lots : t->Lots;  // as a close lowers the position
+  if (!tradeIsPool(t))
+    releaseOpenFigures(t, t->Lots, tradeRiskAmount(t), true);
+  else if (a)
+    a->PoolPosition += signedLots;
+  if (a && !tradeIsOption(t)) a->NetPosition += signedLots;
+  t->ExitBar = g->CurrentBar;
+  t->Profit = 0;
+  t->Flags &= ~(kTradeOpen | kTradeBrokerClosed | kTradeExitRequested | kTradeExitFailed);
+  t->Tmf = nullptr;
+  if (isTradeRun()) brokerHost().saveTradeStatus();
 }
 
 void removePendingEntry(TradeRecord* t, const char* reason) {

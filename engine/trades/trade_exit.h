@@ -3,12 +3,14 @@
 // the end of a run, trades closed at the broker); the per-trade exit
 // `exitTrades` and the filtered exit behind the script functions `exitLong`
 // and `exitShort`; `exitTrade`, `cancelTrade`, `contractExercise`;
-// `closeAllTrades` at the end of a test; and `closeOppositeTrades`, which
-// closes the other side when a trade is entered. Closing books the result
-// into the component and the run, writes the exit line and the trade list,
-// and in live trading sends the exit order through the broker calls (or the
-// script's `order` function). Closed trades stay on the open list until the
-// next purge. GUI thread only; nothing throws.
+// `closeAllTrades` at the end of a test; `closeOppositeTrades`, which closes
+// the other side when a trade is entered; and `leaveTradeToUser`, which ends
+// a live trade without an exit when the broker holds it under an identifier
+// it can't name. Closing books the result into the component and the run,
+// writes the exit line and the trade list, and in live trading sends the
+// exit order through the broker calls (or the script's `order` function).
+// Closed trades stay on the open list until the next purge. GUI thread only;
+// nothing throws.
 #pragma once
 #include <cstdint>
 
@@ -73,9 +75,21 @@ void closeOppositeTrades(ComponentStatus* component, double price, double time, 
 
 // Books lots of an open trade as closed outside the program (the broker holds
 // fewer lots than the trade: a margin call, another tool): a partial exit
-// "Closed" at the trade's current price and the current time, without an
-// order; the trade goes on with the rest. lots must be below the trade's.
-void closeOutsidePart(TradeRecord* trade, int lots);
+// "Closed" at the trade's current price and at time, without an order; the
+// trade goes on with the rest. lots must be below the trade's.
+void closeOutsidePart(TradeRecord* trade, int lots, double time);
+
+// Takes an open trade off the program's books at time, without an exit: the broker
+// holds its lots under an identifier that it can't name (it closed part of
+// the trade and names no ticket for the rest), so the program can neither
+// value nor close them; they are left to the user. Nothing is booked (no
+// result, no trade list line): the trade line "<name> Rest <lots> left to the
+// user at <time>" and "Warning 070 - possibly orphaned trade" with the
+// units, the order symbol and "rest of ID <id> - left to the user" say so.
+// The asset's positions and the run's open counts, margin and risk lose the
+// trade as at a close; it leaves the open list at the next purge, and in
+// live trading the status file no longer holds it.
+void leaveTradeToUser(TradeRecord* trade, double time);
 
 // Removes a pending entry: "Entry ... removed (reason)", the trade is marked
 // removed and no longer counted. Nothing for a trade that is not pending.

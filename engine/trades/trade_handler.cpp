@@ -484,6 +484,7 @@ int checkTradeExits(TradeRecord* t, double close, double open, double high, doub
   if (t->Flags & kTradeOpen) {
     if (execution().marginCall(t, high, low, time, closedFlag)) return 1;
     updateTradeValue(t, close, kValueNormal, time);
+    if (!(t->Flags & kTradeOpen)) return 1;  // the broker's answer left it to the user
     if (t->ExitTime > 0 && t->ExitTime <= time) {
       const AssetRecord* a = tradeAsset(t);
       closeTrade(t, close, time, closedFlag, a && a->ExitLimit != 0 ? 0 : kTradeExpired, 0);

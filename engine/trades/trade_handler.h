@@ -75,7 +75,8 @@ void updatePendingEntries(TradeRecord* trade, double time, uint32_t mode);
 // Margin call, exit time, stop before target, trailing and the trade
 // function of an open trade, for one step's prices. 1 when the trade was
 // closed (also by a margin call, or refused by its function at a stop or
-// target), else 0 after the trade function ran, or the function's exit bit.
+// target) or its valuation at the broker left it to the user, else 0 after
+// the trade function ran, or the function's exit bit.
 int checkTradeExits(TradeRecord* trade, double close, double open, double high, double low,
                     double time, int closedFlag);
 

@@ -223,6 +223,9 @@ void tockCall();
 // "Warning 070 - possibly orphaned trade" with lots and two texts, also kept
 // in the script's text buffer (OrphanText) when it has one.
 void reportOrphanedTrade(int lots, const char* a, const char* b);
+// The trade goes on under the identifier id that the broker gave it; with
+// verbosity 2 or more "<name> Id changed from <old>".
+void takeBrokerId(TradeRecord* trade, int id);
 // End of a live run: every trade leaves the open list; open ones are marked
 // kTradeExitFailed, all lose open and pending.
 void dropAllTrades();

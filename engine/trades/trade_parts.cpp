@@ -29,6 +29,9 @@ void EngineTradeParts::updatePoolTrades(TradeRecord* trade, double price, double
   engine::updatePoolTrades(trade, nullptr, price, time);
 }
 
-void EngineTradeParts::closeOutsidePart(TradeRecord* trade, int lots) { engine::closeOutsidePart(trade, lots); }
+void EngineTradeParts::closeOutsidePart(TradeRecord* trade, int lots, double time) {
+  engine::closeOutsidePart(trade, lots, time);
+}
+void EngineTradeParts::leaveTradeToUser(TradeRecord* trade, double time) { engine::leaveTradeToUser(trade, time); }
 
 }  // namespace engine

@@ -35,9 +35,12 @@ class TradeParts {
   virtual int retryOrderByTmf(TradeRecord* trade, double time, int isExit) = 0;
   // Brings the asset's pool trades in line with its virtual trades.
   virtual void updatePoolTrades(TradeRecord* trade, double price, double time) = 0;
-  // Books lots of an open trade as closed outside the program (the broker
-  // holds fewer), the rest staying open.
-  virtual void closeOutsidePart(TradeRecord* trade, int lots) = 0;
+  // Books lots of an open trade as closed outside the program at time (the
+  // broker holds fewer), the rest staying open.
+  virtual void closeOutsidePart(TradeRecord* trade, int lots, double time) = 0;
+  // Takes an open trade whose lots the broker holds under an identifier it
+  // can't name off the books at time, unbooked: they are left to the user.
+  virtual void leaveTradeToUser(TradeRecord* trade, double time) = 0;
 
   // ---- contracts (the script library's contract code)
   // The contract's ask; *spread (ask - bid, scaled by SpreadFactor) and
@@ -65,7 +68,8 @@ class EngineTradeParts : public TradeParts {
   int runTradeFunction(TradeRecord* trade, double price) override;
   int retryOrderByTmf(TradeRecord* trade, double time, int isExit) override;
   void updatePoolTrades(TradeRecord* trade, double price, double time) override;
-  void closeOutsidePart(TradeRecord* trade, int lots) override;
+  void closeOutsidePart(TradeRecord* trade, int lots, double time) override;
+  void leaveTradeToUser(TradeRecord* trade, double time) override;
 };
 
 // Puts the implementation in the service record (null: not installed). Not

@@ -1,7 +1,8 @@
 // The script functions that find trades and loop over assets, `suspended`,
 // the calls of the script's `tick` and `tock`, and the live-trading helpers
-// that report orphaned trades and drop the open list. Owns the state of the
-// asset loop and the time of the last `tock`. GUI thread only.
+// that report orphaned trades, follow a trade's new broker identifier and
+// drop the open list. Owns the state of the asset loop and the time of the
+// last `tock`. GUI thread only.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/trade_record.h"
+#include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/clock.h"
 
@@ -192,6 +194,12 @@ void reportOrphanedTrade(int lots, const char* a, const char* b) {
     else
       buffer[0] = '\0';
   }
+}
+
+void takeBrokerId(TradeRecord* t, int id) {
+  const int old = t->Id;
+  t->Id = id;
+  if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), old);
 }
 
 void dropAllTrades() {

@@ -1,5 +1,8 @@
 // The trade status file: writing the snapshot of open trades, component
-// values and sliders, and resuming from it with a broker check per trade.
+// values and sliders, and resuming from it with a broker check per trade (a
+// trade that the broker split while the program was down has its closed part
+// booked and follows its rest, or leaves the rest to the user). The file is
+// not written while its trades are read back.
 #include "engine/trades/trade_status_file.h"
 
 #include <algorithm>
@@ -38,6 +41,12 @@ namespace {
 constexpr int kPrintStatus = kPrintWindowLogLastCycle;
 constexpr int kBrokerAsks = 5;          // asks of a trade the broker answers 0 for
 constexpr uint32_t kBrokerAskWaitMs = 20;
+
+// While the stored trades are read back, the file is not written: the trades
+// not read yet would be missing from it. A write asked for meanwhile (a part
+// of a split trade booked on resuming) is made once they are all back.
+bool readingTrades = false;
+bool writeHeldBack = false;
 
 // Holds the file-access lock for a scope.
 struct FileAccess {
@@ -97,36 +106,25 @@ std::vector<uint8_t> buildStatusImage(uint32_t mode) {
   return out;
 }
 
-// The broker's answer for a stored trade: lots open (> 0), lots closed
-// externally (< 0), 0 unknown. A 0 is asked again a few times, as a transient
-// answer must not leave a live position unmanaged.
-int askBroker(TradeRecord* t) {
+// The broker's figures of a trade: open and close price (broker units),
+// rollover and profit; 0 where not given.
+struct BrokerFigures {
   double open = 0, close = 0, roll = 0, profit = 0;
-  int r = brokerHost().trade(t, &open, &close, &roll, &profit);
+};
+
+// The broker's answer for a stored trade: lots open (> 0), lots closed
+// externally (< 0), 0 unknown; its figures in *figures. A 0 is asked again a
+// few times, as a transient answer must not leave a live position unmanaged.
+int askBroker(TradeRecord* t, BrokerFigures* figures) {
+  BrokerFigures f;
+  int r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
   for (int i = 1; r == 0 && i < kBrokerAsks; i++) {
     pumpRunMessages();
     platform::sleepMilliseconds(kBrokerAskWaitMs);
-    r = brokerHost().trade(t, &open, &close, &roll, &profit);
+    r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
   }
+  *figures = f;
   return r;
-}
-
-// A trade that the broker reports closed with fewer lots than it holds was
-// split by the broker while the program was down (a terminal's close of part
-// of a position). Where the broker names the rest's identifier, the trade
-// takes it and the broker's answer for it is returned: the trade resumes, and
-// its first valuation books the part closed. Otherwise the rest is reported
-// as possibly orphaned and the answer stands.
-int followSplitRest(TradeRecord* t, int answer) {
-  if (answer >= 0 || -answer >= t->Lots || (t->Flags & kTradeGtc)) return answer;
-  const int rest = static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, t->Id));
-  if (rest == 0) return answer;
-  if (rest < 0) {
-    reportOrphanedRest(t, t->Lots + answer, t->Id);
-    return answer;
-  }
-  t->Id = rest;
-  return askBroker(t);
 }
 
 bool checkedWithBroker(const TradeRecord* t) {
@@ -134,9 +132,10 @@ bool checkedWithBroker(const TradeRecord* t) {
   return !(windowPort().phantomTrading() && (g->RunState & kRunDemo));
 }
 
-void resume(TradeRecord* t, AssetRecord* a) {
+// Puts a stored trade back on the open list, its lots in the asset's
+// positions.
+void putBack(TradeRecord* t, AssetRecord* a) {
   t->BrokerStop = t->StopLevel;
-  g->RunState |= kRunNoStatusFile;
   if (tradeIsShort(t)) g->RunState |= kRunShortTrades;
   openTrades().push_back(t);
   const int lots = tradeIsShort(t) ? -t->Lots : t->Lots;
@@ -144,7 +143,49 @@ void resume(TradeRecord* t, AssetRecord* a) {
     a->PoolPosition += lots;
   else if (!tradeIsPhantom(t) && !tradeIsOption(t))
     a->NetPosition += lots;
+}
+
+void resume(TradeRecord* t, AssetRecord* a) {
+  g->RunState |= kRunNoStatusFile;
+  putBack(t, a);
   printMessage(kPrintStatus, " - resumed (%i lots)", t->Lots);
+}
+
+// A stored trade that the broker reports closed with fewer lots than it
+// holds (answer) was split while the program was down: a terminal's close of
+// part of a position. Where the broker names the rest's identifier and holds
+// it open, the trade resumes; where it can't name the rest, the lots it
+// closed are reported closed. Either way the part is booked as a split at
+// the broker is while the program runs (bookSplitTrade): under the
+// identifier that the broker closed, at the broker's figures of it; then the
+// trade goes on under the rest's identifier, or its rest is left to the
+// user. False, with nothing printed, when the broker splits no trades, or
+// the rest it names is not open: *answer is then the answer that stands
+// (the rest's, under whose identifier the trade then is).
+bool resumeSplitTrade(TradeRecord* t, AssetRecord* a, int* answer, const BrokerFigures& f) {
+  const int closedLots = -*answer;
+  const int rest = restOfSplitTrade(t);
+  if (rest == 0) return false;
+  if (rest > 0) {
+    const int closedId = t->Id;
+    t->Id = rest;
+    BrokerFigures restFigures;
+    const int restAnswer = askBroker(t, &restFigures);
+    if (restAnswer <= 0) {
+      *answer = restAnswer;
+      return false;
+    }
+    t->Id = closedId;
+    resume(t, a);
+  } else {
+    putBack(t, a);
+    printMessage(kPrintStatus, " - closed (%i lots)", closedLots);
+  }
+  setTradeExitPrice(t, tradeCurrentPrice(t));
+  takeBrokerFigures(t, f.open, f.close, f.roll, f.profit);
+  const double serverTime = windowPort().brokerDisplay().serverTime;
+  bookSplitTrade(t, closedLots, rest, serverTime > 0 ? serverTime : platform::utcNowOle());
+  return true;
 }
 
 // One stored trade: false when no record is left (reading stops).
@@ -180,7 +221,9 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
     if (!t->Tmf) printMessage(kPrintStatus, " (%s suspended)", tmfName.c_str());
   }
   if (checkedWithBroker(t)) {
-    const int r = followSplitRest(t, askBroker(t));
+    BrokerFigures figures;
+    int r = askBroker(t, &figures);
+    if (splitByBroker(t, r) && resumeSplitTrade(t, a, &r, figures)) return true;
     if (r < 0) {
       a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;
       t->Flags = kTradeClosed;
@@ -252,6 +295,10 @@ const char* tradeStatusFileName() {
 void writeTradeStatus(const char* name) {
   const uint32_t mode = static_cast<uint32_t>(g->StatusSaveMode);
   if (mode == 0) return;
+  if (readingTrades && !(name && *name)) {
+    writeHeldBack = true;
+    return;
+  }
   const std::string file = (name && *name) ? name : tradeStatusFileName();
   const std::vector<uint8_t> image = buildStatusImage(mode);
   FileAccess lock;
@@ -275,12 +322,16 @@ void readTradeStatus(const char* name, uint32_t mode) {
   if (got == sizeof h && h.Components >= 0 && h.Trades >= 0) {
     if (h.SliderMarker == 4) readSliders(f, mode);
     readComponents(f, h.Components, mode);
+    readingTrades = true;
+    writeHeldBack = false;
     for (int i = 0; i < h.Trades; i++) {
       TradeStatusTrade e;
       if (std::fread(&e, sizeof e, 1, f) != 1) break;
       if (!(mode & kStatusSaveTrades)) continue;
       if (!restoreTrade(e, i)) break;
     }
+    readingTrades = false;
+    if (writeHeldBack) writeTradeStatus(nullptr);
     if (isTradeRun()) markToMarket();
   }
   std::fclose(f);

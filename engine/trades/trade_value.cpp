@@ -106,27 +106,17 @@ inline double valueAt(TradeRecord* t, double price, double time) {
   return t->Profit;
 }
 
-// The broker closed the trade with fewer lots (closed) than it holds: the
-// broker split it and closed one part. Where the broker names the rest's
-// identifier, the trade follows it, the closed part is booked "Closed", and
-// the rest is polled at once; that answer is returned. Where it names none,
-// the closed part is booked and the rest reported as a possibly orphaned
-// trade with its units; the broker's answer (closed) stands, so the trade
-// handler closes what is left. A broker that splits no trades changes
-// nothing.
+// The broker closed the trade with fewer lots than it holds (its answer):
+// the broker split it and closed one part. The part is booked, and the trade
+// follows the rest to the identifier the broker names, polled there at once
+// (that answer is returned), or its rest is left to the user (the answer,
+// closed, is returned for a trade that no longer is the program's). A broker
+// that splits no trades changes nothing.
 int followSplitTrade(TradeRecord* t, int answer) {
-  AssetRecord* a = tradeAsset(t);
-  const int rest = static_cast<int>(brokerHost().command(a, kBrokerRestOfTrade, t->Id));
+  const int rest = restOfSplitTrade(t);
   if (rest == 0) return answer;
-  const int oldId = t->Id;
-  if (rest > 0) {
-    t->Id = rest;
-    if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), oldId);
-  }
-  tradeParts().closeOutsidePart(t, -answer);
-  if (rest > 0) return updateTradeFromBroker(t);
-  reportOrphanedRest(t, t->Lots, oldId);
-  return answer;
+  bookSplitTrade(t, -answer, rest, currentTickTime());
+  return rest > 0 ? updateTradeFromBroker(t) : answer;
 }
 
 }  // namespace
@@ -147,6 +137,7 @@ double updateTradeValue(TradeRecord* t, double price, int mode, double time) {
       accrue(t, time);
       t->Profit = 0;
       const int r = updateTradeFromBroker(t);
+      if (!(t->Flags & kTradeOpen)) return 0;  // its rest was left to the user
       if (r < 0) t->Flags |= kTradeBrokerClosed;
       if (r > 0) t->Flags &= ~kTradeBrokerClosed;
     } else {
@@ -211,7 +202,28 @@ bool isLateFill(const TradeRecord* t, int r) {
   return !(t->Flags2 & kTrade2PartClosed) && r <= t->LotsAtEntry && r > t->Lots;
 }
 
-// The broker's open and close price, rollover and profit of the trade.
+}  // namespace
+
+int updateTradeFromBroker(TradeRecord* t) {
+  double open = -1, close = 0, roll = 0, profit = 0;
+  const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
+  if (!answerIsOfTheTrade(t)) return r;
+  if (r != 0) takeBrokerFigures(t, open, close, roll, profit);
+  if (splitByBroker(t, r)) return followSplitTrade(t, r);
+  if (isLateFill(t, r)) {
+    printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
+    t->Lots = r;
+  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa)) {
+    // The broker holds less than the trade: the rest was closed outside the
+    // program. Not so for a good-till-cancelled order, which may still be
+    // filling, nor in NFA mode: there the broker keeps positions, not
+    // trades, its answer is what an order got, and a partial exit makes its
+    // opposite order the trade's ID.
+    tradeParts().closeOutsidePart(t, t->Lots - r, currentTickTime());
+  }
+  return r;
+}
+
 void takeBrokerFigures(TradeRecord* t, double open, double close, double roll, double profit) {
   const AssetRecord* a = tradeAsset(t);
   const bool isLong = tradeIsLong(t);
@@ -222,34 +234,22 @@ void takeBrokerFigures(TradeRecord* t, double open, double close, double roll, d
     t->Profit = static_cast<float>(profit - tradeCommission(t));
 }
 
-}  // namespace
-
-int updateTradeFromBroker(TradeRecord* t) {
-  double open = -1, close = 0, roll = 0, profit = 0;
-  const int r = brokerHost().trade(t, &open, &close, &roll, &profit);
-  if (!answerIsOfTheTrade(t)) return r;
-  if (r != 0) takeBrokerFigures(t, open, close, roll, profit);
-  if (r < 0 && -r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa))
-    return followSplitTrade(t, r);
-  if (isLateFill(t, r)) {
-    printMessage(kPrintLiveLogLastCycle, "\n%s filled %i lots of %i", strtr(t), r, t->LotsAtEntry);
-    t->Lots = r;
-  } else if (r > 0 && r < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa)) {
-    // The broker holds less than the trade: the rest was closed outside the
-    // program. Not so for a good-till-cancelled order, which may still be
-    // filling, nor in NFA mode: there the broker keeps positions, not
-    // trades, its answer is what an order got, and a partial exit makes its
-    // opposite order the trade's ID.
-    tradeParts().closeOutsidePart(t, t->Lots - r);
-  }
-  return r;
+bool splitByBroker(const TradeRecord* t, int answer) {
+  return answer < 0 && -answer < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa);
 }
 
-void reportOrphanedRest(const TradeRecord* t, int lots, int id) {
-  const AssetRecord* a = tradeAsset(t);
-  char text[48];
-  std::snprintf(text, sizeof text, "rest of ID %d", id);
-  reportOrphanedTrade(unitsFromLots(t, lots), a ? a->OrderSymbol : "", text);
+int restOfSplitTrade(TradeRecord* t) {
+  return static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, t->Id));
+}
+
+void bookSplitTrade(TradeRecord* t, int closedLots, int restId, double time) {
+  tradeParts().closeOutsidePart(t, closedLots, time);
+  if (restId < 0) {
+    tradeParts().leaveTradeToUser(t, time);
+    return;
+  }
+  takeBrokerId(t, restId);
+  if (isTradeRun()) brokerHost().saveTradeStatus();
 }
 
 void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }

@@ -112,19 +112,38 @@ inline double roundedRollDays(double days) {
 // the trade was closed). Fewer lots at the broker than the trade's (no
 // good-till-cancelled order still filling, and not in NFA mode) were closed
 // outside the program: that part is booked as closed (closeOutsidePart) and
-// the trade keeps the lots the broker holds. So is a trade that the broker
-// reports closed with fewer lots than it holds (the broker split it), which
-// then follows the rest's identifier where the broker names it
-// (kBrokerRestOfTrade), else reports the rest as possibly orphaned. In NFA
-// mode, once a part was closed, the answer is its exit order's and nothing
-// of it is taken.
+// the trade keeps the lots the broker holds. A trade that the broker reports
+// closed with fewer lots than it holds was split by the broker
+// (splitByBroker): the part is booked and the trade follows the rest, or the
+// rest is left to the user (bookSplitTrade), where the broker says
+// (restOfSplitTrade). In NFA mode, once a part was closed, the answer is its
+// exit order's and nothing of it is taken.
 // Returns the broker's answer: open lots, < 0 closed at the broker, 0
-// unknown.
+// unknown; after a split, the answer for the rest's identifier, or the
+// closed answer when the rest was left to the user (the trade then is no
+// longer open).
 int updateTradeFromBroker(TradeRecord* trade);
-// "Warning 070 - possibly orphaned trade" for lots of the trade that the
-// broker split off its identifier id and can't name: their units, the order
-// symbol and "rest of ID <id>".
-void reportOrphanedRest(const TradeRecord* trade, int lots, int id);
+// The broker's open and close price (broker units; 0 = not given), rollover
+// and profit (0 = not given) of the trade taken over: the prices in host
+// units as the trade's entry and current price, the profit less commission
+// unless BrokerPatch says that the broker's profit is not taken.
+void takeBrokerFigures(TradeRecord* trade, double open, double close, double roll, double profit);
+// Whether the broker's answer about the trade tells that the broker split
+// it: closed (< 0) with fewer lots than the trade holds, which a terminal
+// that closes part of a position answers for the ticket it closed. Not for a
+// good-till-cancelled order, nor in NFA mode.
+bool splitByBroker(const TradeRecord* trade, int answer);
+// Where the broker holds the rest of a trade it split (kBrokerRestOfTrade):
+// the rest's identifier; -1 when the broker splits trades but can't name the
+// rest; 0 when it splits no trades.
+int restOfSplitTrade(TradeRecord* trade);
+// The broker closed closedLots of the trade under its identifier (below the
+// trade's lots) and holds the rest under restId, or under an identifier it
+// can't name (restId < 0); time is now. The part is booked as closed outside
+// the program (closeOutsidePart) under the identifier that the broker
+// closed; then the trade goes on under restId (the status file written
+// anew), or its rest is left to the user (leaveTradeToUser).
+void bookSplitTrade(TradeRecord* trade, int closedLots, int restId, double time);
 // The current price of a non-option trade; a price of 0 or below is reported
 // ("Error 015") and stored all the same. Detrended trades of a simulation
 // lose the asset's trend over their bars.

@@ -691,8 +691,8 @@ TEST_F(PluginHostTest, OrdersWithoutIdentifierGetHostIdentifiersAndTheirTexts) {
   EXPECT_EQ(calls(0), (std::vector<std::string>{"BrokerCommand 155 ORD-1", "BrokerCommand 132 EURUSD",
                                                 "BrokerTrade -1"}));
 
-  set(0, "buy", 1);  // an opposite position was closed: no new trade
-  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
+  set(0, "buy", 1);  // an opposite position was closed: filled, but no new trade
+  EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), kBuyFilledWithoutTrade);
   set(0, "buy", -2);  // no confirmation: a possibly orphaned trade
   EXPECT_EQ(callBrokerBuy(&trade, 0, 0, &price, &filled), 0);
   bool orphan = false;

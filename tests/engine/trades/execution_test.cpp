@@ -86,11 +86,12 @@ TEST_F(ExecutionTest, TheLiveSideSendsOnlyTheBrokersTradesExits) {
     t->Lots = c.lots;
     int lots = c.lots;
     double price = 1.1;
-    liveExecution().fillExit(t, c.reason, &lots, &price, 0, true);
+    int rest = 0;
+    liveExecution().fillExit(t, c.reason, &lots, &price, 0, true, &rest);
     const bool sold = std::find(broker.calls.begin(), broker.calls.end(), "sell 7 2 0") != broker.calls.end();
     EXPECT_EQ(sold, c.sent);
     broker.calls.clear();
-    EXPECT_TRUE(simulatedExecution().fillExit(t, c.reason, &lots, &price, 0, true));
+    EXPECT_TRUE(simulatedExecution().fillExit(t, c.reason, &lots, &price, 0, true, &rest));
     EXPECT_TRUE(broker.calls.empty()) << "the simulated side asks no broker";
   }
 }
@@ -258,7 +259,8 @@ TEST_F(ExecutionTest, ATradeThatTheBrokerClosedGetsNoExitOrder) {
     t->Lots = 2;
     int lots = 2;
     double price = 1.1;
-    liveExecution().fillExit(t, kTradeScriptExit, &lots, &price, 0, true);
+    int rest = 0;
+    liveExecution().fillExit(t, kTradeScriptExit, &lots, &price, 0, true, &rest);
     const bool sold = std::find(broker.calls.begin(), broker.calls.end(), "sell 7 2 0") != broker.calls.end();
     EXPECT_EQ(sold, c.sent);
     EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, !c.sent);

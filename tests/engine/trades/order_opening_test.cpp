@@ -244,6 +244,35 @@ TEST_F(LiveFillTest, ARefusedOrderIsCancelled) {
   EXPECT_TRUE(runParts_.sounds.empty());
 }
 
+// The broker filled the order against an opposite position that another
+// tool holds on an account that nets positions: the position was reduced or
+// closed, no trade opened. That is what the message says, not that the order
+// failed; nothing is booked, and the trade function gets no second chance to
+// keep the order alive (a retry would fill it again), which it does get for a
+// refused order.
+TEST_F(LiveFillTest, AnOrderFilledAgainstAnotherPositionOpensNoTrade) {
+  class RetryingParts : public service_doubles::RecordingTradeParts {
+   public:
+    int retryOrderByTmf(TradeRecord*, double, int) override { return ++retries, 0; }
+    int retries = 0;
+  } parts;
+  setTradeParts(&parts);
+  broker.answerId = kBuyFilledWithoutTrade;
+  EXPECT_EQ(enterLong(1), nullptr);
+  EXPECT_TRUE(printed("\n(EUR/USD::L) - 1@1.10000 filled against another position, no trade opened - "
+                      "check the account at 06:00:00"));
+  EXPECT_FALSE(printedPart("Error 075"));
+  ASSERT_EQ(openTrades().size(), 1u);
+  EXPECT_EQ(openTrades()[0]->Flags, kTradeRemoved);
+  EXPECT_EQ(g->PendingCount, 0);
+  EXPECT_EQ(eur->NetPosition, 0);
+  EXPECT_EQ(parts.retries, 0);
+  EXPECT_TRUE(runParts_.sounds.empty());
+  broker.answerId = 0;
+  EXPECT_EQ(enterLong(1), nullptr);
+  EXPECT_EQ(parts.retries, 1);
+}
+
 TEST_F(LiveFillTest, ABrokerThatAnswersNothingOpensNothing) {
   engine_test::RecordingBroker silent;
   setBrokerHost(&silent);

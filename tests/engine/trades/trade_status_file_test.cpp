@@ -1,19 +1,23 @@
 // The trade status file: its byte layout as written, the resume of stored
 // trades with the broker's answers (open, closed externally, unknown, a
-// transient 0), and the files it refuses or leaves alone.
+// transient 0, split while the program was down), and the files it refuses
+// or leaves alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/broker/broker_host.h"
 #include "engine/core/bar_time_record.h"
 #include "engine/state/global_state.h"
 #include "engine/trades/trade_status_file.h"
 #include "engine/trades/execution.h"
+#include "platform/folders.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/trade_fixture.h"
 
@@ -207,6 +211,80 @@ TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {
   readTradeStatus(kFile, kStatusSaveTrades);
   EXPECT_TRUE(printedPart("EUR/USD Trade 0 no ID"));
   EXPECT_TRUE(openTrades().empty());
+}
+
+// A broker that split ticket 11 (2 lots) while the program was down: it
+// answers the lot it closed (-1) and names the rest through broker command
+// 302 (21, which holds the other lot; -1 when it can't name it). It writes
+// the status file where the program does.
+class SplittingBroker : public AnsweringBroker {
+ public:
+  std::map<int, int> rests;
+  double command(AssetRecord* a, int code, intptr_t argument) override {
+    RecordingBroker::command(a, code, argument);
+    const int ticket = static_cast<int>(argument);
+    return code == kBrokerRestOfTrade && rests.count(ticket) ? rests[ticket] : 0;
+  }
+  void saveTradeStatus() override {
+    RecordingBroker::saveTradeStatus();
+    writeTradeStatus(nullptr);
+  }
+};
+
+// On resuming, the part that the broker closed is booked under ticket 11, as
+// a split found while the program runs is; the trade then goes on under the
+// rest's ticket, or, where the broker can't name it, its lot closed is
+// reported (" - closed (1 lots)", the broker's answer) and the rest is left
+// to the user, out of the open trades and the status file. The file, written
+// anew for the booking, holds every trade resumed, those stored after the
+// split one too.
+TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrokerClosed) {
+  g->ScriptName = "Resume";
+  std::filesystem::create_directories("Data");
+  const std::string statusFile = platform::convertPath(tradeStatusFileName());
+  struct Case {
+    const char* name;
+    int rest;
+    std::string lines;  // the resume's lines of trade 11, in a row
+    std::vector<int> open;
+    int position;  // EUR/USD: 11's lot left and 13's
+  };
+  const Case cases[] = {
+      {"the rest named", 21,
+       "\n[EUR/USD:TRND:L0011] - resumed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {21, 12, 13}, 2},
+      {"the rest not named", -1,
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplittingBroker splitting;
+    setBrokerHost(&splitting);
+    std::remove(statusFile.c_str());
+    asset("EUR/USD")->ClosedExternally = asset("EUR/USD")->NetPosition = 0;
+    storeTrades(kStatusSaveTrades);
+    splitting.answers = {{11, {-1}}, {12, {3}}, {13, {1}}, {21, {1}}};
+    splitting.rests = {{11, c.rest}};
+    readTradeStatus(kFile, kStatusSaveTrades);
+    std::string lines;
+    for (const PrintedMessage& m : recordedMessages()) lines += m.text;
+    EXPECT_NE(lines.find(c.lines), std::string::npos) << lines;
+    EXPECT_EQ(c.rest < 0, printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
+    EXPECT_EQ(c.rest < 0, printedPart("Warning 070 - possibly orphaned trade\n")) << lines;
+    EXPECT_EQ(c.rest < 0, printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;
+    std::vector<int> open;
+    for (const TradeRecord* t : openTrades())
+      if (t->Flags & kTradeOpen) open.push_back(t->Id);
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(asset("EUR/USD")->NetPosition, c.position);
+    EXPECT_EQ(asset("EUR/USD")->ClosedExternally, 1);
+    const std::vector<uint8_t> b = fileBytes(statusFile.c_str());
+    ASSERT_GE(b.size(), 16u);
+    ASSERT_EQ(wordAt(b, 12), static_cast<int>(c.open.size()));
+    for (size_t i = 0; i < c.open.size(); i++) EXPECT_EQ(wordAt(b, 16 + 308 * i + 96), c.open[i]);
+    clearTradeLists(0);
+    clearRecordedMessages();
+  }
+  setBrokerHost(&broker);
 }
 
 TEST_F(TradeStatusFileTest, FileNameHasTheAccountType) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/broker/broker_host.h"
@@ -421,51 +423,117 @@ TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
   EXPECT_EQ(eur->ClosedExternally, 3);
 }
 
-// A broker that closed a trade of 5 lots under its identifier 77 with 3:
-// it split the trade. One that names the rest (88, holding 2 lots) sees the
-// trade follow it, the 3 lots booked "Closed"; one that knows of splits but
-// names no rest (-1) sees the 3 lots booked and the other 2 (2000 units)
-// reported as possibly orphaned, the trade then closed at the broker; one
-// that splits no trades (0, the answer to an unknown command) sees the whole
-// trade closed at the broker, as before.
+// A broker that splits trades as a terminal closes part of a position: the
+// ticket it closed answers the lots closed (negative), the rest goes on under
+// another ticket, which broker command 302 names (-1: it can't name it; 0, the
+// answer to an unknown command: it splits no trades). Answers per ticket; a
+// ticket it doesn't list holds 2 lots.
 class SplittingBroker : public PolledBroker {
  public:
   int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
-    answerLots = t->Id == 77 ? -3 : 2;
+    RecordingBroker::trade(t, open, close, roll, profit);
+    answerLots = answers.count(t->Id) ? answers[t->Id] : 2;
     return PolledBroker::trade(t, open, close, roll, profit);
   }
   double command(AssetRecord* a, int code, intptr_t argument) override {
     RecordingBroker::command(a, code, argument);
-    return code == kBrokerRestOfTrade && argument == 77 ? rest : 0;
+    const int ticket = static_cast<int>(argument);
+    return code == kBrokerRestOfTrade && rests.count(ticket) ? rests[ticket] : 0;
   }
-  int rest = 0;
+  std::map<int, int> answers, rests;
 };
 
-TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitFollowsTheRestOrNamesItOrphaned) {
+// A trade of 5 lots under ticket 77 that the broker closed with 3. Each part
+// is booked "Closed" under the ticket the broker closed, at the broker's
+// price; the trade follows the rest to the ticket the broker names (88, and
+// after a second split 99), or, where the broker can't name it, the rest is
+// left to the user: no close is booked for it, the warning says so, and the
+// trade is no longer the program's (not open, no value, out of the asset's
+// position). A broker that splits no trades sees the whole trade closed at
+// the broker.
+TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClosed) {
   SplittingBroker splitting;
   setBrokerHost(&splitting);
   std::strcpy(eur->OrderSymbol, "EURUSD");
+  // The broker's close: 10040 cents, the bid 1.1040 on the asset's scale; the
+  // long's exit line gives the ask, 0.0002 above.
+  splitting.answerClose = 10040;
   struct Case {
-    int rest;
+    const char* name;
+    std::map<int, int> answers, rests;
     int id, lots;
-    bool closedAtBroker;
-    int externally;
+    bool open, closedAtBroker;
+    int closedOutside, positionChange, saves;
+    std::vector<std::string> shown, notShown;
   };
-  for (const Case c : {Case{88, 88, 2, false, 3}, Case{-1, 77, 2, true, 6}, Case{0, 77, 5, true, 6}}) {
-    splitting.rest = c.rest;
-    TradeRecord* t = liveTrade(0, 5);
-    updateTradeValue(t, 1.1050, kValueNormal, 0);
-    EXPECT_EQ(t->Id, c.id) << c.rest;
-    EXPECT_EQ(t->Lots, c.lots) << c.rest;
-    EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, c.closedAtBroker) << c.rest;
-    EXPECT_EQ(eur->ClosedExternally, c.externally) << c.rest;
-    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "command EUR/USD 302 77"), 1) << c.rest;
+  const Case cases[] = {
+      {"the rest named",
+       {{77, -3}},
+       {{77, 88}},
+       88, 2, true, false, 3, -3, 2,
+       {"[EUR/USD::L0077] Closed % 3@1.10420"},
+       {"L0088] Closed", "Warning 070"}},
+      {"named twice",
+       {{77, -3}, {88, -1}, {99, 1}},
+       {{77, 88}, {88, 99}},
+       99, 1, true, false, 4, -4, 4,
+       {"[EUR/USD::L0077] Closed % 3@1.10420", "[EUR/USD::L0088] Closed % 1@1.10420"},
+       {"L0099] Closed", "Warning 070"}},
+      {"the rest not named",
+       {{77, -3}},
+       {{77, -1}},
+       77, 2, false, false, 3, -5, 2,
+       {"[EUR/USD::L0077] Closed % 3@1.10420", "[EUR/USD::L0077] Rest 2 left to the user at ",
+        "Warning 070 - possibly orphaned trade\n2000 EURUSD rest of ID 77 - left to the user"},
+       {"Closed 2@", "Closed % 2@"}},
+      {"no splits at the broker", {{77, -3}}, {}, 77, 5, true, true, 0, 0, 0, {}, {"Closed", "Warning 070"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearRecordedMessages();
     splitting.calls.clear();
+    splitting.answers = c.answers;
+    splitting.rests = c.rests;
+    eur->ClosedExternally = eur->NetPosition = 0;
+    TradeRecord* t = liveTrade(0, 5);
+    const double value = updateTradeValue(t, 1.1050, kValueNormal, 0);
+    EXPECT_EQ(t->Id, c.id);
+    EXPECT_EQ(t->Lots, c.lots);
+    EXPECT_EQ((t->Flags & kTradeOpen) != 0, c.open);
+    EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, c.closedAtBroker);
+    EXPECT_EQ(eur->ClosedExternally, c.closedOutside);
+    EXPECT_EQ(eur->NetPosition, c.positionChange);
+    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "saveTradeStatus"), c.saves);
+    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "command EUR/USD 302 77"), 1);
+    if (!c.open) {
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(t->Profit, 0);
+    }
+    for (const std::string& text : c.shown) EXPECT_TRUE(printedPart(text)) << text;
+    for (const std::string& text : c.notShown) EXPECT_FALSE(printedPart(text)) << text;
   }
-  EXPECT_TRUE(printedPart("[EUR/USD::L0088] Closed % 3@"));
-  EXPECT_TRUE(printedPart("Warning 070 - possibly orphaned trade\n2000 EURUSD rest of ID 77"));
-  EXPECT_FALSE(printedPart("Warning 070 - possibly orphaned trade\n5000"));
   setBrokerHost(&broker);
+}
+
+// A part of a trade closed by the script, which the broker closes under the
+// trade's ticket 77 while the rest goes on under the ticket of its answer
+// (90, as a terminal's partial close): the part's exit is booked under 77 and
+// the trade then goes on under 90. In NFA mode the answer names the exit
+// order, which names the part.
+TEST_F(BrokerValueTest, APartClosedByTheScriptIsBookedUnderTheTicketTheBrokerClosed) {
+  for (const bool nfa : {false, true}) {
+    SCOPED_TRACE(nfa ? "NFA" : "trades at the broker");
+    g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
+    clearRecordedMessages();
+    TradeRecord* t = liveTrade(0, 3);
+    broker.answerLots = 3;
+    ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
+    EXPECT_EQ(t->Id, 90);
+    EXPECT_EQ(t->Lots, 1);
+    EXPECT_EQ(printedPart("[EUR/USD::L0077] Sell % 2@"), !nfa);
+    EXPECT_EQ(printedPart("[EUR/USD::L0090] Sell % 2@"), nfa);
+  }
+  g->ModeFlags &= ~kModeNfa;
 }
 
 TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {

@@ -432,12 +432,12 @@ TEST_F(MirelTest, BuysWithAStopQueriesReducesAndClosesTrades) {
   EXPECT_NEAR(value, -0.3, 1e-4);
   EXPECT_NEAR(margin, 2000 * 1.10025 * 0.0333, 1e-3);
 
-  // A short order of 500 only reduces the long trade: no new trade.
+  // A short order of 500 only reduces the long trade: filled, but no new trade.
   TradeRecord shortTrade = trade;
   shortTrade.Flags |= kTradeShort;
   shortTrade.Lots = 500;
   clearRecordedMessages();
-  EXPECT_EQ(callBrokerBuy(&shortTrade, 0, 0, &price, &filled), 0);
+  EXPECT_EQ(callBrokerBuy(&shortTrade, 0, 0, &price, &filled), kBuyFilledWithoutTrade);
   EXPECT_TRUE(shown("Position closed by reversal")) << allTexts();
   EXPECT_EQ(countRequests({"\\\"units\\\": \\\"-500\\\",", "\"status\": 201"}), 1);
   EXPECT_EQ(countRequests({"stopLossOnFill"}), 1) << "no stop without a distance";

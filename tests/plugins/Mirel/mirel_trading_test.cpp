@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,13 @@ class MirelTradingTest : public plugin_test::LiveRestartTest {
     return -1;
   }
   std::string firstRun() const { return nettest::readFile((root_ / "first_run.txt").string()); }
+  // The line of the request log's one order; "" when it holds none or more.
+  static std::string onlyOrder(const std::string& requests) {
+    const std::string post = "\"method\": \"POST\"";
+    if (count(requests, post) != 1) return "";
+    const size_t order = requests.find(post);
+    return requests.substr(order, requests.find('\n', order) - order);
+  }
 
   // A trade killed with the program and resumed by a new run: the program
   // is killed a bar's time (65 s) for each bar after the status file holds
@@ -437,9 +445,8 @@ TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened)
   EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
   const std::string requests = nettest::readFile(log());
   // One order, whose fill closed the short and opened 600.
-  ASSERT_EQ(count(requests, "\"method\": \"POST\""), 1u) << requests;
-  const size_t order = requests.find("\"method\": \"POST\"");
-  const std::string orderLine = requests.substr(order, requests.find('\n', order) - order);
+  const std::string orderLine = onlyOrder(requests);
+  ASSERT_FALSE(orderLine.empty()) << requests;
   EXPECT_NE(orderLine.find("\"tradesClosed\": [{"), std::string::npos) << orderLine;
   EXPECT_NE(orderLine.find("\"tradeOpened\": {"), std::string::npos) << orderLine;
   EXPECT_NE(orderLine.find("\"units\": \"600\", \"price\""), std::string::npos) << orderLine;
@@ -458,6 +465,41 @@ TEST_F(MirelTradingTest, ATradeThatOpensShortOfItsOrderIsBookedWithWhatItOpened)
   EXPECT_EQ(list.find(",400,"), std::string::npos) << list;
   EXPECT_EQ(list.substr(list.find_last_not_of("\r\n") - 3, 4), "Time") << list;
   EXPECT_TRUE(storedTrades(statusFile()).empty());
+}
+
+// The account nets positions and another tool holds a short of 1500 or of
+// 1000 units: the program's long of 1000 only reduces or closes it, and the
+// service opens no trade (its fill names what it reduced or closed). The
+// program says so, not that the order failed; nothing is booked or closed,
+// no order goes out again, and the run goes on (it ends with no long trade
+// open).
+TEST_F(MirelTradingTest, AnOrderThatOnlyReducesAnotherPositionSaysSo) {
+  struct Case {
+    const char* held;
+    const char* fill;  // what the order's fill names
+  };
+  for (const Case c : {Case{"EUR_USD:-1500", "\"tradeReduced\": {"}, Case{"EUR_USD:-1000", "\"tradesClosed\": [{"}}) {
+    SCOPED_TRACE(c.held);
+    std::remove(log().c_str());
+    startService({"--held", c.held});
+    writeScript("MirelLive", expiringScript(4));
+    EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
+    const std::string requests = nettest::readFile(log());
+    const std::string orderLine = onlyOrder(requests);
+    ASSERT_FALSE(orderLine.empty()) << requests;
+    EXPECT_NE(orderLine.find(c.fill), std::string::npos) << orderLine;
+    EXPECT_EQ(orderLine.find("\"tradeOpened\""), std::string::npos) << orderLine;
+    EXPECT_EQ(count(output_, "(EUR/USD::L) - 1000@"), 1u) << output_;
+    EXPECT_EQ(count(output_, " filled against another position, no trade opened - check the account at "), 1u)
+        << output_;
+    EXPECT_EQ(count(output_, "Error 075"), 0u) << output_;
+    EXPECT_EQ(count(output_, "] Long"), 0u) << output_;
+    EXPECT_EQ(count(output_, "!closed"), 1u) << output_;
+    EXPECT_EQ(count(requests, "\"method\": \"PUT\""), 0u) << requests;
+    EXPECT_EQ(file("Log/demotrades.csv").find(",Long,EUR/USD,"), std::string::npos);
+    EXPECT_TRUE(storedTrades(statusFile()).empty());
+    server.stop();
+  }
 }
 
 // Killed after an entry and started again: the restarted program resumes

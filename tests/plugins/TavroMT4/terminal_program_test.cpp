@@ -4,9 +4,10 @@
 // terminal stand-in runs beside it. A compiled script logs in, subscribes
 // and asks prices, asks the account, sends broker commands and logs out;
 // "Tavro -trade <script>" opens, closes and resumes trades at the stand-in,
-// and a table of cases has the stand-in close part of a trade outside the
-// program. The program's output and the stand-in's log show what crossed the
-// bridge.
+// and a table of cases has the terminal close a trade in parts (outside the
+// program, while it runs or while it is down, or at the script's partial
+// exit). The program's output, its trade list and the stand-in's log show
+// what crossed the bridge.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -39,8 +40,8 @@ class TerminalProgramTest : public plugin_test::LiveRestartTest {
   void startPeer(const plugin_test::Restart& restart) override;
   void expectClosedOnce(const plugin_test::Restart& restart) override;
   std::unique_ptr<mt4_test::StandIn> terminal_;
-  // How the long trades of the run's trade list ended, in order.
-  std::vector<std::string> longTradeEnds() const;
+  // The long trades of the run's trade list, in order: "ID,Lots,Exit,Profit,ExitType".
+  std::vector<std::string> longTradeRows() const;
 };
 
 TEST_F(TerminalProgramTest, AScriptTradesThroughTheTerminal) {
@@ -106,107 +107,191 @@ TEST_F(TerminalProgramTest, ATradeRunClosesAShortAtTheTerminal) {
   EXPECT_EQ(terminal.log().find("can't close"), std::string::npos) << terminal.log();
 }
 
-std::vector<std::string> TerminalProgramTest::longTradeEnds() const {
+std::vector<std::string> TerminalProgramTest::longTradeRows() const {
   std::istringstream list(file("Log/demotrades.csv"));
-  std::vector<std::string> ends;
-  for (std::string line; std::getline(list, line);)
-    if (line.find(",Long,EUR/USD,") != std::string::npos) ends.push_back(line.substr(line.rfind(',') + 1));
-  return ends;
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(list, line);) {
+    if (line.find(",Long,EUR/USD,") == std::string::npos) continue;
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (f.size() != 12) {
+      rows.push_back("bad line: " + line);
+      continue;
+    }
+    // Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType
+    rows.push_back(f[3] + "," + f[4] + "," + f[8] + "," + f[9] + "," + f[11]);
+  }
+  return rows;
 }
 
-// A trade partly closed at the terminal outside the program: how the
-// stand-in closes it (its options), and what the run and the terminal show
-// besides what every case shows (the run ends by its own quit with a lot
-// booked as closed outside, and no close is refused).
-struct OutsideClose {
-  const char* name;                        // the case
-  std::vector<std::string> options;        // the stand-in's
-  std::vector<std::string> shown;          // in the program's output
-  std::vector<std::string> notShown;       // nowhere in it
-  std::vector<std::string> ends;           // how the long trades of the trade list ended
-  std::vector<std::string> terminalHas;    // lines of the stand-in's log
-  std::vector<std::string> terminalLacks;  // nowhere in it
+// A long trade closed in parts at the terminal: how the stand-in closes
+// them (its options) and how the script trades, and what the run and the
+// terminal show (the run ends by its own quit and no close is refused).
+struct TerminalSplit {
+  const char* name;                             // the case
+  std::vector<std::string> options = {};        // the stand-in's
+  int lots = 2;                                 // entered on the first live bar
+  std::string exits = "";                       // script lines of the later live bars
+  // The trade is entered by a first run that then ends; the stand-in closes
+  // its part while the program is down, and a second run resumes it.
+  bool whileDown = false;
+  std::vector<std::string> shown = {};          // in the output of the (last) run
+  std::vector<std::string> notShown = {};       // nowhere in it
+  // In its session log: the trade lines of a resume come while the run is
+  // in its lookback, which the message list leaves out.
+  std::vector<std::string> logged = {};
+  // The long trades of the trade list, in order: "ID,Lots,Exit,Profit,ExitType".
+  // The stand-in's prices stand still: every lot of 1000 units closes at its
+  // bid 1.09980 with -0.20 against its entry at the ask 1.10000.
+  std::vector<std::string> rows = {};
+  std::vector<std::string> terminalHas = {};    // lines of the stand-in's log
+  std::vector<std::string> terminalLacks = {};  // nowhere in it
 };
 
 // A case is named by its name in the test's output.
-void PrintTo(const OutsideClose& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TerminalSplit& c, std::ostream* out) { *out << c.name; }
 
-const OutsideClose kOutsideCloses[] = {
+const TerminalSplit kTerminalSplits[] = {
     // 1000 units closed at the terminal by another tool (or a margin call),
     // the ticket kept: the terminal answers 1000 left. The program books the
     // other lot as closed outside and closes the lot that is left, which the
-    // terminal takes. The trade list: the lot closed outside, then the lot
-    // LifeTime closed.
+    // terminal takes.
     {.name = "ATradePartlyClosedAtTheTerminalIsClosedWithWhatIsLeft",
      .options = {"--outside-close", "1000", "--lifetime", "240"},
-     .shown = {"] Expired 1@"},
-     .notShown = {},
-     .ends = {"Closed", "Time"},
+     .shown = {"] Closed % 1@", "] Expired 1@"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1001,1,1.09980,-0.20,Time"},
      .terminalHas = {"buy EURUSD 2000 0.00000 0 42380", "outside close 1001 1000 rest 1000", "sell 1001 1000"},
      .terminalLacks = {"can't close"}},
     // 1000 units closed at the terminal the way its own close of part of a
     // position does it: ticket 1001 closed with 1000, the other 1000 under
     // ticket 1002, opened at the split. Asked for the rest of 1001, the
-    // terminal names 1002: the program books the lot closed outside, follows
-    // the rest to 1002 and closes it there when LifeTime ends it.
+    // terminal names 1002: the program books the lot that 1001 closed under
+    // 1001, follows the rest to 1002 and closes it there when LifeTime ends
+    // it.
     {.name = "ATicketSplitAtTheTerminalIsFollowedToTheRest",
      .options = {"--outside-split", "1000", "--lifetime", "240"},
-     .shown = {"] Expired 1@"},
+     .shown = {"] Closed % 1@", "] Expired 1@"},
      .notShown = {"Warning 070"},
-     .ends = {"Closed", "Time"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
      .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002", "sell 1002 1000"},
      .terminalLacks = {"can't close"}},
+    // Split twice, 1000 units each time: each part is booked under the
+    // ticket that closed it, and the trade ends under the third.
+    {.name = "EachPartOfATicketSplitTwiceIsBookedUnderTheTicketItClosed",
+     .options = {"--outside-split", "1000", "--outside-split", "1000", "--lifetime", "240"},
+     .lots = 3,
+     .shown = {"] Closed % 1@", "] Expired 1@"},
+     .notShown = {"Warning 070"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Closed", "1003,1,1.09980,-0.20,Time"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 2000", "outside split 1002 1000 rest 1003 1000",
+                     "rest of 1001: 1002", "rest of 1002: 1003", "sell 1003 1000"},
+     .terminalLacks = {"can't close"}},
     // The same split at a terminal that names no ticket for the rest: the
-    // program books the lot closed outside and names the other 1000 units as
-    // a possibly orphaned trade; it sends no close for the closed ticket.
-    {.name = "ARestThatTheTerminalDoesNotNameIsReportedAsPossiblyOrphaned",
+    // program books the lot closed outside and leaves the other 1000 units
+    // to the user: no close is booked or sent for them, and the warning
+    // names them.
+    {.name = "ARestThatTheTerminalDoesNotNameIsLeftToTheUser",
      .options = {"--outside-split", "1000", "--names-no-rest", "--lifetime", "240"},
-     .shown = {"Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001"},
-     .notShown = {},
-     .ends = {"Closed", "Closed"},
+     .shown = {"] Closed % 1@", "] Rest 1 left to the user at ",
+               "Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001 - left to the user"},
+     .notShown = {"] Closed 1@", "] Expired"},
+     .rows = {"1001,1,1.09980,-0.20,Closed"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 0"},
+     .terminalLacks = {"sell "}},
+    // The script closes one of the two lots: the terminal closes 1000 units
+    // of 1001 and moves the rest to 1002. The part is booked under 1001,
+    // and LifeTime closes the rest under 1002.
+    {.name = "APartThatTheScriptClosesIsBookedUnderTheTicketItClosed",
+     .options = {"--lifetime", "240"},
+     .exits = "  if(Bars == 2) exitLong(\"\", 0, 1);\n",
+     .shown = {"] Sell % 1@", "] Expired 1@"},
+     .notShown = {"Warning 070", "] Closed"},
+     .rows = {"1001,1,1.09980,-0.20,Sold", "1002,1,1.09980,-0.20,Time"},
+     .terminalHas = {"sell 1001 1000", "rest 1002 1000", "sell 1002 1000"},
+     .terminalLacks = {"can't close"}},
+    // Split while the program was down, the rest named: the restarted
+    // program resumes the trade, books the lot that 1001 closed under 1001
+    // and follows the rest to 1002.
+    {.name = "ATicketSplitWhileTheProgramWasDownIsBookedAndFollowed",
+     .options = {"--outside-split", "1000", "--outside-after-logouts", "1", "--lifetime", "400"},
+     .whileDown = true,
+     .shown = {"\n[EUR/USD::L1001] - resumed (2 lots)", "] Expired 1@"},
+     .notShown = {"Warning 070"},
+     .logged = {"\n[EUR/USD::L1001] - resumed (2 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at "},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002", "sell 1002 1000"},
+     .terminalLacks = {"can't close"}},
+    // The same with a rest that the terminal does not name: the restarted
+    // program reports the lot that the terminal closed, books it, and leaves
+    // the rest to the user.
+    {.name = "ARestUnnamedWhileTheProgramWasDownIsLeftToTheUser",
+     .options = {"--outside-split", "1000", "--outside-after-logouts", "1", "--names-no-rest", "--lifetime",
+                 "400"},
+     .whileDown = true,
+     .shown = {"\n[EUR/USD::L1001] - closed (1 lots)",
+               "Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001 - left to the user"},
+     .notShown = {" - closed (2 lots)", " - resumed", "] Expired"},
+     .logged = {"\n[EUR/USD::L1001] - closed (1 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
+                "\n[EUR/USD::L1001] Rest 1 left to the user at "},
+     .rows = {"1001,1,1.09980,-0.20,Closed"},
      .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 0"},
      .terminalLacks = {"sell "}},
 };
 
-class TerminalOutsideCloseTest : public TerminalProgramTest, public ::testing::WithParamInterface<OutsideClose> {};
+class TerminalSplitTest : public TerminalProgramTest, public ::testing::WithParamInterface<TerminalSplit> {};
 
-// A live Trade run with a long trade of 2 lots (2000 units at the terminal),
-// of which the terminal stand-in closes 1000 outside the program when it is
-// first asked for the trade (its options say how); LifeTime 6 bars of 5
-// seconds ends what is left. The run ends when no long trade is open.
-TEST_P(TerminalOutsideCloseTest, ATradePartlyClosedAtTheTerminal) {
-  const OutsideClose& c = GetParam();
-  mt4_test::StandIn terminal((root_ / "standin_outside.log").string(), "5551234", c.options);
+// A live Trade run with a long trade (2 lots unless the case says, 1000
+// units a lot at the terminal), parts of which the terminal closes, outside
+// the program when it is first asked for the trade (the stand-in's options
+// say how) or at the script's exit; LifeTime 6 bars of 5 seconds ends what is
+// left. The run ends when no long trade is open.
+TEST_P(TerminalSplitTest, ATradeClosedInPartsAtTheTerminal) {
+  const TerminalSplit& c = GetParam();
+  mt4_test::StandIn terminal((root_ / "standin_split.log").string(), "5551234", c.options);
   ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
   writeEurUsd();
-  writeScript("TerminalPart", plugin_test::liveScript({.globals = "int Bars = 0;\n",
-                                                      .settings = "  LifeTime = 6;\n",
-                                                      .body = "  Bars = Bars + 1;\n"
-                                                              "  if(Bars == 1) enterLong(2);\n"
-                                                              "  if(Bars > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
-                                                              "  if(Bars > 20) quit(\"!still open\");\n"}));
+  const std::string entry = "  if(Bars == 1) enterLong(" + std::to_string(c.lots) + ");\n";
+  auto script = [&](const std::string& body) {
+    return plugin_test::liveScript({.globals = "int Bars = 0;\n",
+                                    .settings = "  StatusSaveMode = 1;\n  LifeTime = 6;\n",
+                                    .body = "  Bars = Bars + 1;\n" + body});
+  };
+  const std::string ending = "  if(Bars > 1 && OpenLongCount == 0) quit(\"!closed\");\n"
+                             "  if(Bars > 20) quit(\"!still open\");\n";
+  if (c.whileDown) {
+    writeScript("TerminalPart", script(entry + "  if(Bars == 1) quit(\"!entered\");\n"));
+    ASSERT_EQ(runTavro("-trade TerminalPart", "timeout 200"), 0) << output_;
+    ASSERT_TRUE(shows("] Long 2@")) << output_;
+    writeScript("TerminalPart", script(c.exits + "  if(OpenLongCount == 0) quit(\"!closed\");\n"
+                                       "  if(Bars > 20) quit(\"!still open\");\n"));
+  } else {
+    writeScript("TerminalPart", script(entry + c.exits + ending));
+  }
   EXPECT_EQ(runTavro("-trade TerminalPart", "timeout 200"), 0) << output_;
   EXPECT_TRUE(shows("!closed")) << output_;
-  EXPECT_TRUE(shows("] Closed % 1@")) << output_;
   for (const std::string& text : c.shown) EXPECT_TRUE(shows(text)) << text << "\n" << output_;
   EXPECT_FALSE(shows("can't close")) << output_;
   for (const std::string& text : c.notShown) EXPECT_FALSE(shows(text)) << text << "\n" << output_;
-  EXPECT_EQ(longTradeEnds(), c.ends) << file("Log/demotrades.csv");
+  const std::string log = file("Log/TerminalPart_demo.log");
+  for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  EXPECT_EQ(longTradeRows(), c.rows) << file("Log/demotrades.csv");
   EXPECT_EQ(terminal.stop(), 0);
   for (const std::string& line : c.terminalHas) EXPECT_TRUE(terminal.has(line)) << line << "\n" << terminal.log();
   for (const std::string& text : c.terminalLacks)
     EXPECT_EQ(terminal.log().find(text), std::string::npos) << text << "\n" << terminal.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TerminalOutsideCloseTest, ::testing::ValuesIn(kOutsideCloses),
-                         [](const ::testing::TestParamInfo<OutsideClose>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalSplitTest, ::testing::ValuesIn(kTerminalSplits),
+                         [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
 
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade that the terminal still holds, and LifeTime (2 bars of a
 // minute) closes it two minutes after its entry, as it would have without
 // the restart. With splitWhileDown the terminal closes 1000 of the 2000
 // units while the program is down, the rest moved to ticket 1002: the
-// restarted program follows the rest, books the lot closed outside, and
+// restarted program books the lot closed outside as it resumes the trade (a
+// line of its session log, written in its lookback), follows the rest, and
 // LifeTime closes the other at 1002.
 void TerminalProgramTest::startPeer(const plugin_test::Restart& restart) {
   writeEurUsd();
@@ -220,7 +305,9 @@ void TerminalProgramTest::startPeer(const plugin_test::Restart& restart) {
 void TerminalProgramTest::expectClosedOnce(const plugin_test::Restart& restart) {
   EXPECT_EQ(terminal_->stop(), 0);
   if (restart.splitWhileDown) {
-    EXPECT_TRUE(shows("] Closed % 1@")) << output_;
+    const std::string log = file("Log/TerminalResume_demo.log");
+    EXPECT_NE(log.find("\n[EUR/USD::L1001] - resumed (2 lots)\n[EUR/USD::L1001] Closed % 1@"), std::string::npos)
+        << log;
     EXPECT_TRUE(terminal_->has("outside split 1001 1000 rest 1002 1000")) << terminal_->log();
     EXPECT_TRUE(terminal_->has("sell 1002 1000")) << terminal_->log();
   } else {

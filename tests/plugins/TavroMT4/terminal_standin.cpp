@@ -11,7 +11,7 @@
 // usage: terminal_standin <library> <account> [--real] [--no-init]
 //          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
 //          [--lifetime SECONDS] [--outside-close VOLUME]
-//          [--outside-split VOLUME] [--names-no-rest]
+//          [--outside-split VOLUME]... [--names-no-rest]
 //          [--outside-after-logouts N]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
@@ -34,10 +34,12 @@
 // --outside-split closes VOLUME of an open order the same way, but as the
 // terminal's own close of part of a position does it: the ticket is closed
 // with VOLUME, and the rest goes on under a new ticket opened at the split.
-// The query of the old ticket answers VOLUME closed. Broker command 302 asks
-// for the ticket of the rest of a ticket: an open one of the same symbol and
-// side, opened when the old one closed (0 when there is none, or always with
-// --names-no-rest, as an advisor that doesn't know the command).
+// The query of the old ticket answers VOLUME closed. Given again, it splits
+// the rest of the previous split the same way when that is first asked for,
+// with the next VOLUME. Broker command 302 asks for the ticket of the rest of
+// a ticket: an open one of the same symbol and side, opened when the old one
+// closed (0 when there is none, or always with --names-no-rest, as an
+// advisor that doesn't know the command).
 // --outside-after-logouts N holds the outside close back until the host has
 // logged out N times: it happens while the program is down.
 #include <dlfcn.h>
@@ -50,6 +52,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugins/TavroMT4/plugin_exports.h"
 
@@ -73,7 +77,7 @@ struct Order {
   std::string symbol;
   double lots = 0, open = 0, stop = 0;
   bool closed = false;
-  bool outside = false;  // closed in part outside the host
+  int outside = 0;  // parts of it (or of the ticket it is the rest of) closed outside the host
   double openedAt = 0, closedAt = 0;  // terminal seconds
 };
 
@@ -96,13 +100,13 @@ void pause(int ms) {
 
 class Terminal {
  public:
-  Terminal(void* library, double clockMinutes, int extraBars, double outsideVolume, bool outsideSplit,
-           bool namesRest)
+  Terminal(void* library, double clockMinutes, int extraBars, std::vector<double> outsideVolumes,
+           bool outsideSplit, bool namesRest)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
         clockSeconds_(clockMinutes * 60),
         extraBars_(extraBars),
-        outsideVolume_(outsideVolume),
+        outsideVolumes_(std::move(outsideVolumes)),
         outsideSplit_(outsideSplit),
         namesRest_(namesRest) {}
 
@@ -213,7 +217,7 @@ class Terminal {
     }
     const double price = v[0] > 0 ? q->second.price : q->second.price - q->second.spread;
     const int id = nextId_++;
-    orders_[id] = Order{symbol, v[0], price, 0, false, false, now()};
+    orders_[id] = Order{symbol, v[0], price, 0, false, 0, now()};
     answer(174, {static_cast<double>(id), price});
   }
 
@@ -226,16 +230,17 @@ class Terminal {
       return;
     }
     Order& k = o->second;
-    const bool outsideDue = outsideVolume_ > 0 && logouts_ >= outsideAfterLogouts_ && !k.closed;
-    if (outsideDue && !k.outside && outsideVolume_ < std::fabs(k.lots)) {
-      k.outside = true;
+    const size_t done = static_cast<size_t>(k.outside);
+    const bool outsideDue = done < outsideVolumes_.size() && logouts_ >= outsideAfterLogouts_ && !k.closed;
+    const double volume = outsideDue ? outsideVolumes_[done] : 0;
+    if (outsideDue && volume < std::fabs(k.lots)) {
+      k.outside += 1;
       if (outsideSplit_) {
-        const int rest = split(id, outsideVolume_);
-        std::printf("outside split %i %.0f rest %i %.0f\n", id, outsideVolume_, rest,
-                    std::fabs(orders_[rest].lots));
+        const int rest = split(id, volume);
+        std::printf("outside split %i %.0f rest %i %.0f\n", id, volume, rest, std::fabs(orders_[rest].lots));
       } else {
-        k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - outsideVolume_);
-        std::printf("outside close %i %.0f rest %.0f\n", id, outsideVolume_, std::fabs(k.lots));
+        k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - volume);
+        std::printf("outside close %i %.0f rest %.0f\n", id, volume, std::fabs(k.lots));
       }
     }
     const Quote& q = quotes.at(k.symbol);
@@ -273,13 +278,14 @@ class Terminal {
   }
 
   // Closes volume of an open order and moves the rest to a new ticket opened
-  // now, as the terminal's close of part of a position does; the new ticket.
+  // now, as the terminal's close of part of a position does; the new ticket,
+  // which counts the parts closed outside as the old one did.
   int split(int id, double volume) {
     Order& k = orders_[id];
     const double sign = k.lots < 0 ? -1 : 1;
     const int rest = nextId_++;
     const double at = now();
-    orders_[rest] = Order{k.symbol, sign * (std::fabs(k.lots) - volume), k.open, k.stop, false, true, at};
+    orders_[rest] = Order{k.symbol, sign * (std::fabs(k.lots) - volume), k.open, k.stop, false, k.outside, at};
     k.lots = sign * volume;
     k.closed = true;
     k.closedAt = at;
@@ -329,7 +335,7 @@ class Terminal {
   mt4::MT4RespondFunction respond_;
   double clockSeconds_;
   int extraBars_;
-  double outsideVolume_;
+  std::vector<double> outsideVolumes_;  // of the outside closes of a ticket and its rests, in turn
   bool outsideSplit_, namesRest_;
   int outsideAfterLogouts_ = 0, logouts_ = 0;
   bool muted_ = false;
@@ -349,7 +355,7 @@ int main(int argc, char** argv) {
   bool demo = true, init = true, heartbeat = true;
   double clockMinutes = 0, lifetime = 60;
   int extraBars = 0;
-  double outsideVolume = 0;
+  std::vector<double> outsideVolumes;
   bool outsideSplit = false, namesRest = true;
   int outsideAfterLogouts = 0;
   for (int i = 3; i < argc; ++i) {
@@ -360,8 +366,9 @@ int main(int argc, char** argv) {
     else if (a == "--clock-minutes" && i + 1 < argc) clockMinutes = std::atof(argv[++i]);
     else if (a == "--extra-bars" && i + 1 < argc) extraBars = std::atoi(argv[++i]);
     else if (a == "--lifetime" && i + 1 < argc) lifetime = std::atof(argv[++i]);
-    else if (a == "--outside-close" && i + 1 < argc) outsideVolume = std::atof(argv[++i]);
-    else if (a == "--outside-split" && i + 1 < argc) outsideVolume = std::atof(argv[++i]), outsideSplit = true;
+    else if (a == "--outside-close" && i + 1 < argc) outsideVolumes = {std::atof(argv[++i])};
+    else if (a == "--outside-split" && i + 1 < argc)
+      outsideVolumes.push_back(std::atof(argv[++i])), outsideSplit = true;
     else if (a == "--names-no-rest") namesRest = false;
     else if (a == "--outside-after-logouts" && i + 1 < argc) outsideAfterLogouts = std::atoi(argv[++i]);
     else {
@@ -380,7 +387,7 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes, extraBars, outsideVolume, outsideSplit, namesRest);
+  Terminal terminal(library, clockMinutes, extraBars, outsideVolumes, outsideSplit, namesRest);
   terminal.holdOutsideClose(outsideAfterLogouts);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
     std::fprintf(stderr, "terminal exports missing\n");
