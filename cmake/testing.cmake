@@ -86,10 +86,14 @@ function(tavro_use_test_services target)
   endif()
 endfunction()
 
-# tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>])
-# DISPLAY runs the test under xvfb-run, for tests that open windows.
+# tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>]
+#            [PARTS <filters...>])
+# DISPLAY runs the test under xvfb-run, for tests that open windows. PARTS
+# runs the binary's cases in parts side by side (tests/run_in_parts.sh): one
+# part for each GoogleTest filter and one for the cases no filter names, for
+# binaries whose cases wait on real time.
 function(tavro_test name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   tavro_use_test_services(${name} ${T_LIBS})
@@ -102,10 +106,14 @@ function(tavro_test name)
     TAVRO_TEST_SRC_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TAVRO_APP_DIR="${TAVRO_APP_DIR}"
     TAVRO_I386_EMULATED=${TAVRO_I386_EMULATED})
+  set(command $<TARGET_FILE:${name}>)
+  if(T_PARTS)
+    set(command bash ${PROJECT_SOURCE_DIR}/tests/run_in_parts.sh ${command} ${T_PARTS})
+  endif()
   if(T_DISPLAY AND XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a ${command})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${command})
   endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
