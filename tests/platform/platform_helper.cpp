@@ -48,7 +48,12 @@ int holdLock(const char* name, const char* ready, const char* release) {
 
 int bind(int parent, const char* pidFile) {
   if (!platform::endWithParent(parent)) return 1;
-  writeFile(pidFile, std::to_string(platform::currentProcessId()));
+  // Whole or not at all: the parent exits once the file is there, and this
+  // process ends with it, maybe before a write in place was done.
+  const std::string part = std::string(pidFile) + ".part";
+  if (!writeFile(part.c_str(), std::to_string(platform::currentProcessId())) ||
+      std::rename(part.c_str(), pidFile) != 0)
+    return 3;
   std::this_thread::sleep_for(std::chrono::seconds(60));
   return 0;
 }
