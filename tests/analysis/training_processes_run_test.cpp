@@ -309,12 +309,20 @@ TEST_F(TrainingProcessesRunTest, TrainingProcessesEndWithTheProcessThatStartedTh
 // second is refused at its start, and the first trains on as if alone.
 TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
   TrainingRunFolder folder(history_);
-  folder.writeScript("Cross", crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS"));
+  // The first Train's processes hold at their first bars until the second
+  // Train was tried (at most a minute in all), so that the first still runs
+  // then however fast it trains; the second is refused before it runs the
+  // script.
+  std::string script = "int Looks = 0;\n" + crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS");
+  script.insert(script.find("  vars Price"),
+                "  while(is(RUN_FIRST_BAR) && !file_date(\"Data\\\\Cross.tried\") && Looks++ < 3000) wait(20);\n");
+  folder.writeScript("Cross", script);
   std::vector<int> processes;
   const fs::path firstOutput = folder.root() / "first.txt";
   const int first = startTraining(folder, "Cross", 2, firstOutput, &processes);
   ASSERT_EQ(processes.size(), 1u);
   EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
+  std::ofstream(folder.app() / "Data" / "Cross.tried") << "tried\n";
   EXPECT_NE(folder.output().find("\nTrain stopped - Cross is being trained by another Tavro run in this folder"),
             std::string::npos)
       << folder.output();

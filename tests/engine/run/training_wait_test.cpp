@@ -240,7 +240,7 @@ TEST_F(TrainingWaitTest, CoresStartBeforeTheHistoryLoadWhenTheCyclesAreKnown) {
 // A stop while the main process waits: the wait ends at once, and the run's
 // end kills the training process that is still running and reaps it.
 TEST_F(TrainingWaitTest, StopDuringTheWaitEndsTheRunAndItsTrainingProcesses) {
-  analysis.seconds = "30";
+  analysis.seconds = "infinity";  // ends only when killed, however long the cycles take
   analysis.handBack = "B14:\nWalk[2] Bar 1";
   analysis.selections = "EUR/USD\t\t1\t40";
   stopAfter = 2;  // both of the main process's cycles have ended
