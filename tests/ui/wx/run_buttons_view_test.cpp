@@ -414,6 +414,7 @@ TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
     if (answerTicks == 5) {  // the box is on the screen by now
       const wxRect screen = wxGetClientDisplayRect();  // the box is the desktop's own, no wx window
       const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_question.png";
+      fs::create_directories(shot.parent_path());
       EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
     }
     wxUIActionSimulator sim;
@@ -470,6 +471,7 @@ TEST_F(RunButtonsViewTest, ARefusedParameterLineStopsTheTestOnYes) {
     if (answerTicks == 5) {  // the box is on the screen by now
       const wxRect screen = wxGetClientDisplayRect();
       const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_stop_question.png";
+      fs::create_directories(shot.parent_path());
       EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
     }
     wxUIActionSimulator sim;
