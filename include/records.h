@@ -441,7 +441,7 @@ typedef struct GlobalState {
   int _MaxBars;                      // +1196  capacity of the per-bar arrays
   int _RunMinutes;                   // +1200  length of the simulated period in minutes
   char _reserved1204[4];             // +1204
-  int _CurrentBar;                   // +1208  number of the current bar (0 = the first of the run)
+  int _CurrentBar;                   // +1208  number of the current bar (0 in the set-up call, 1 = the first bar of the run)
   int _TotalCycle;                   // +1212  current repetition of the whole run, from 1
   int _SampleCycle;                  // +1216  current sample cycle, from 1
   char _reserved1220[4];             // +1220

@@ -165,8 +165,9 @@ int parseComponentLine(int index) {
   std::fill(opt.table + index, opt.table + index + count, kParameterRefused);
   readLines[name] = {index, -1};
   // Unless the user stops the run there, it goes on with the defaults.
-  if (engine::reportSystemErrorGoingOn("Error 043: %s wrong parameter!", name.c_str()) != 3)
-    engine::printMessage(engine::kPrintWindowLog, "\n%s runs with its default parameters", name.c_str());
+  const std::string goingOn = name + " runs with its default parameters";
+  if (engine::reportSystemErrorGoingOn(goingOn, "Error 043: %s wrong parameter!", name.c_str()) != 3)
+    engine::printMessage(engine::kPrintWindowLog, "\n%s", goingOn.c_str());
   return -1;
 }
 

@@ -156,16 +156,13 @@ int dom(int n) {
   return timeOf(n, &t, __func__) ? daysOfMonthOf(t) : 30;
 }
 
-int tom(int n) {
-  double t;
-  if (!timeOf(n, &t, __func__)) return 20;
-  struct tm f;
-  calendarOf(t, &f);
-  int y = f.tm_year + 1900, m = f.tm_mon + 1;
-  int first = isBarOffset(n) ? firstBarDayOfMonth(n, f) : 1;
-  int last = static_cast<int>(dateOfDay(y, m + 1, 1) - dateOfDay(y, m, 1));
+namespace {
+
+// Trading days (Monday to Friday, without 25 and 26 December) of a month from
+// day `from` to day `to`, both counted.
+int tradingDaysBetween(int y, int m, int from, int to) {
   int count = 0;
-  for (int d = first; d <= last; d++) {
+  for (int d = from; d <= to; d++) {
     struct tm dayFields;
     calendarOf(dateOfDay(y, m, d), &dayFields);
     bool weekday = dayFields.tm_wday >= 1 && dayFields.tm_wday <= 5;
@@ -173,6 +170,42 @@ int tom(int n) {
     if (weekday && !christmas) count++;
   }
   return count;
+}
+
+int lastDayOfMonth(int y, int m) { return static_cast<int>(dateOfDay(y, m + 1, 1) - dateOfDay(y, m, 1)); }
+
+}  // namespace
+
+int tom(int n) {
+  double t;
+  if (!timeOf(n, &t, __func__)) return 20;
+  struct tm f;
+  calendarOf(t, &f);
+  int y = f.tm_year + 1900, m = f.tm_mon + 1;
+  int first = isBarOffset(n) ? firstBarDayOfMonth(n, f) : 1;
+  return tradingDaysBetween(y, m, first, lastDayOfMonth(y, m));
+}
+
+// The days that tom counts, up to the time's trading day: a Sunday (the
+// market's Sunday-evening bars) is the Monday after it, so that Friday's bars
+// and the Sunday bars before a Monday never count a day of their own, and
+// tdm(0) == tom(0) holds on the bars of the month's last trading day. A
+// Sunday that ends its month belongs to the next month's first Monday.
+int tradingDayOfMonth(int n) {
+  double t;
+  if (!timeOf(n, &t, "tdm")) return 0;
+  struct tm f;
+  if (!calendarOf(t, &f)) return 0;
+  const int barMonth = f.tm_mon;
+  if (f.tm_wday == 0) calendarOf(std::floor(t) + 1, &f);
+  int y = f.tm_year + 1900, m = f.tm_mon + 1;
+  int first = 1;
+  if (isBarOffset(n) && f.tm_mon == barMonth) {
+    struct tm barFields;
+    calendarOf(t, &barFields);
+    first = firstBarDayOfMonth(n, barFields);
+  }
+  return tradingDaysBetween(y, m, first, f.tm_mday);
 }
 
 int workday(int n) {

@@ -35,6 +35,11 @@ int dom(int n);
 // the time's month (searched back at most 31 days of bars; day 1 for a date
 // argument) to the end of the month; 20 without bar times.
 int tom(int n);
+// The trading day of the month of the time: the days that tom counts, from
+// the same first day, up to the time's day; a time on a Sunday counts up to
+// the Monday after it (in that Monday's month). 1 = the month's first
+// trading day; 0 without bar times.
+int tradingDayOfMonth(int n);
 // isBusinessDay of the time (holidays count).
 int workday(int n);
 // isDaylightSaving of the zone at the time.

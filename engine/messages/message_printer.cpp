@@ -635,40 +635,63 @@ void reportWrongFormat(const char* fileName) {
 
 namespace {
 
-// The report of a system error; see reportSystemError and
-// reportSystemErrorGoingOn (consoleGoesOn).
-int reportSystemErrorArgs(bool consoleGoesOn, const char* format, va_list args) {
-  char text[kSystemErrorSize];
-  formatInto(text, sizeof text, format, args);
-  record(-1, text);
-  std::string shown = hideSecrets(text);
-  WindowPort& w = windowPort();
-  if (w.quiet() || (consoleGoesOn && w.isConsole())) {
-    if (consoleGoesOn && shown[0] != '\n') shown.insert(0, 1, '\n');
-    route(kPrintWindowLog, shown.c_str(), shown.size());
-    return 0;
-  }
+// The box of a system error that stops the run on Abort (yes).
+int askSystemError(WindowPort& w, const std::string& question, const std::string& shown) {
   if (diagnosticsOn()) writeDiagnostics("\nERR: %s", shown.c_str());
-  const int answer = w.ask(shown, 1) ? 3 : 5;
+  const int answer = w.ask(question, 1) ? 3 : 5;
   if (answer == 3) g->StatusFlags |= kStatusStop;
   return answer;
+}
+
+// What a run is called in the question whether to stop it.
+const char* runCalled(int mode) {
+  switch (mode) {
+    case kRunModeTrain: return "the training";
+    case kRunModeTrade: return "trading";
+    case kRunModeReplay: return "the replay";
+    default: return "the Test";
+  }
 }
 
 }  // namespace
 
 int reportSystemError(const char* format, ...) {
+  char text[kSystemErrorSize];
   va_list args;
   va_start(args, format);
-  const int answer = reportSystemErrorArgs(false, format, args);
+  formatInto(text, sizeof text, format, args);
   va_end(args);
-  return answer;
+  record(-1, text);
+  const std::string shown = hideSecrets(text);
+  WindowPort& w = windowPort();
+  if (w.quiet()) {
+    route(kPrintWindowLog, shown.c_str(), shown.size());
+    return 0;
+  }
+  return askSystemError(w, shown, shown);
 }
 
-int reportSystemErrorGoingOn(const char* format, ...) {
+// The error is a line of the message list and the log like any other; the
+// box then asks about it, saying what each answer does. Yes is the user's
+// stop: the run mode goes idle as with the window's Stop, so that the run
+// ends as a stopped run does ("Test stopped").
+int reportSystemErrorGoingOn(const std::string& goingOn, const char* format, ...) {
+  char text[kSystemErrorSize];
   va_list args;
   va_start(args, format);
-  const int answer = reportSystemErrorArgs(true, format, args);
+  formatInto(text, sizeof text, format, args);
   va_end(args);
+  record(-1, text);
+  std::string shown = hideSecrets(text);
+  WindowPort& w = windowPort();
+  const std::string line = shown[0] == '\n' ? shown : "\n" + shown;
+  route(kPrintWindowLog, line.c_str(), line.size());
+  if (w.quiet() || w.isConsole()) return 0;
+  if (shown[0] == '\n') shown.erase(0, 1);
+  const std::string run = runCalled(w.runMode());
+  const std::string question = shown + "\n\nStop " + run + "?\nYes: " + run + " stops.\nNo: " + goingOn + ".";
+  const int answer = askSystemError(w, question, shown);
+  if (answer == 3) w.setRunMode(kRunModeIdle);
   return answer;
 }
 

@@ -195,10 +195,15 @@ void reportWrongFormat(const char* fileName);
 // Ignore (5) and the answer is returned.
 int reportSystemError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A system error that the caller goes on from (it has a fallback, such as a
-// default): reported as reportSystemError, except on the console stand-in,
-// where nobody can answer: there, and with "-quiet", the text is printed on a
-// line of its own (mode 5) and 0 returned, so that the run goes on.
-int reportSystemErrorGoingOn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// default) unless the user stops the run there: the text goes on a line of
+// its own into the message list and the log (mode 5); then the window asks
+// whether to stop the run, saying what each answer does, goingOn being what
+// No does ("EUR/USD runs with its default parameters"). Yes (3) stops the
+// run as the window's Stop does (StatusFlags bit 8 and the run mode idle, so
+// that it ends as a stopped run), No gives 5. The console stand-in, where
+// nobody can answer, and "-quiet" ask nothing and return 0: the run goes on.
+int reportSystemErrorGoingOn(const std::string& goingOn, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Secrets that are cut out of every text (a plug-in's session token, for
 // instance). Texts shorter than 3 characters are not taken: removing them

@@ -304,7 +304,7 @@ struct GlobalState {
   int32_t MaxBars;               // 1196  capacity of the per-bar arrays
   int32_t RunMinutes;            // 1200  length of the simulated period in minutes
   uint8_t reserved1204[4];       // 1204
-  int32_t CurrentBar;            // 1208  number of the current bar (0 = the first of the run)
+  int32_t CurrentBar;            // 1208  number of the current bar (0 in the set-up call, 1 = the first bar of the run)
   int32_t TotalCycle;            // 1212  current repetition of the whole run, from 1
   int32_t SampleCycle;           // 1216  current sample cycle, from 1
   uint8_t reserved1220[4];       // 1220

@@ -58,15 +58,6 @@ double periodBack(double t, int type) {
   }
 }
 
-// Business days from the first of the month of a date up to that date.
-int tradingDaysOfDate(double t) {
-  const int date = static_cast<int>(std::floor(t));
-  const int first = date - (engine::day(date) - 1);
-  int count = 0;
-  for (int d = first; d <= date; d++) count += engine::workday(d) ? 1 : 0;
-  return count;
-}
-
 }  // namespace
 
 double predictMove(double* x, int n, int m, double p) {
@@ -122,23 +113,6 @@ double predictSeason(double* x, int n, int m, int type) {
   return count ? sum / count : 0.0;
 }
 
-int tdm(int offset) {
-  const bool isOffset = offset < engine::kFirstDateArgument && offset != engine::kNowArgument;
-  if (!g->BarTimes && offset < engine::kFirstDateArgument - 1 && offset != engine::kNowArgument)
-    return 0;
-  if (!isOffset) return tradingDaysOfDate(engine::barTimeAt(offset));
-  // Back to the month's oldest bar within 31 days' worth of bars, then count
-  // the bars that start a new business day, walking forward to the offset.
-  // The first bar of the run has no older bar and starts a day of its own.
-  const auto exists = [](int k) { return g->CurrentBar - k * frameBars() >= 0; };
-  const int month = engine::month(offset);
-  const int limit = offset + static_cast<int>(barsPerDay() * 31);
-  int oldest = offset;
-  while (oldest < limit && exists(oldest + 1) && engine::month(oldest + 1) == month) oldest++;
-  int count = 0;
-  for (int k = oldest; k >= offset; k--)
-    if (engine::workday(k) && (!exists(k + 1) || engine::day(k) != engine::day(k + 1))) count++;
-  return count;
-}
+int tdm(int offset) { return engine::tradingDayOfMonth(offset); }
 
 }  // namespace scriptlib

@@ -19,8 +19,9 @@ double season0(double* Data, int TimePeriod, int MoveBars, int Type);
 // the same time one period back, two periods back and so on (Type 1 day,
 // 2 week, 3 month, other: year), as many periods as n bars hold.
 double predictSeason(double* Data, int TimePeriod, int MoveBars, int Type);
-// Trading day of the month (1 = the month's first business day with a bar) of
-// the bar at a bar offset, or of a date; 0 for an offset without bar times.
+// Trading day of the month of the bar at a bar offset, or of a date
+// (engine::tradingDayOfMonth): the weekdays that tom counts, a Sunday-evening
+// bar belonging to the Monday; 0 for an offset without bar times.
 int tdm(int Offset);
 
 }  // namespace scriptlib

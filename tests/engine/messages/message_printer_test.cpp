@@ -566,21 +566,31 @@ TEST_F(PrinterTest, SystemErrorAsksUnlessQuiet) {
   EXPECT_FALSE(g->StatusFlags & kStatusStop);
 }
 
-// A system error that the caller goes on from: the console, where nobody can
-// answer, and "-quiet" print it on a line of its own and go on; a window asks,
-// and Abort (yes) stops the run. reportSystemError on the console still asks
-// and stops (above).
+// A system error that the caller goes on from is a line of the list (and the
+// log) wherever it is reported. The console, where nobody can answer, and
+// "-quiet" go on; a window asks whether to stop the run, naming what each
+// answer does, and Abort (yes) stops it as the window's Stop does (the run
+// mode goes idle, so that the run ends as a stopped one). reportSystemError
+// on the console still asks and stops (above).
 TEST_F(PrinterTest, SystemErrorGoingOnGoesOnWhereNobodyCanAnswer) {
   const struct {
     bool console, quiet;
+    int runMode;
     int answer;  // the window's answer, -1 its default
     int result;
-    bool asked;
+    const char* question;
   } cases[] = {
-      {true, false, -1, 0, false},
-      {false, true, -1, 0, false},
-      {false, false, 1, 3, true},
-      {false, false, 0, 5, true},
+      {true, false, kRunModeTest, -1, 0, nullptr},
+      {false, true, kRunModeTest, -1, 0, nullptr},
+      {false, false, kRunModeTest, 1, 3,
+       "Error 043: EUR/USD wrong parameter!\n\nStop the Test?\nYes: the Test stops.\n"
+       "No: EUR/USD runs with its default parameters."},
+      {false, false, kRunModeTest, 0, 5,
+       "Error 043: EUR/USD wrong parameter!\n\nStop the Test?\nYes: the Test stops.\n"
+       "No: EUR/USD runs with its default parameters."},
+      {false, false, kRunModeTrade, 0, 5,
+       "Error 043: EUR/USD wrong parameter!\n\nStop trading?\nYes: trading stops.\n"
+       "No: EUR/USD runs with its default parameters."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.console << c.quiet << c.answer);
@@ -589,12 +599,23 @@ TEST_F(PrinterTest, SystemErrorGoingOnGoesOnWhereNobodyCanAnswer) {
     window.answers.console = c.console;
     window.answers.quiet = c.quiet;
     window.answers.askAnswer = c.answer;
+    window.answers.runMode = c.runMode;
     printMessage(kPrintWindow, "\nbefore");
-    EXPECT_EQ(reportSystemErrorGoingOn("Error 043: %s wrong parameter!", "EUR/USD"), c.result);
-    EXPECT_EQ(window.questions.size(), c.asked ? 1u : 0u);
-    EXPECT_EQ(lastLine(), c.asked ? "before" : "Error 043: EUR/USD wrong parameter!");
+    EXPECT_EQ(reportSystemErrorGoingOn("EUR/USD runs with its default parameters", "Error 043: %s wrong parameter!",
+                                       "EUR/USD"),
+              c.result);
+    EXPECT_EQ(lastLine(), "Error 043: EUR/USD wrong parameter!");
+    EXPECT_EQ(window.lines[window.lines.size() - 2], "before");
+    if (c.question) {
+      ASSERT_EQ(window.questions.size(), 1u);
+      EXPECT_EQ(window.questions[0], c.question);
+    } else {
+      EXPECT_TRUE(window.questions.empty());
+    }
     EXPECT_EQ((g->StatusFlags & kStatusStop) != 0, c.result == 3);
+    EXPECT_EQ(window.answers.runMode, c.result == 3 ? kRunModeIdle : c.runMode);
   }
+  window.answers.runMode = kRunModeIdle;
 }
 
 // ---- secrets

@@ -6,10 +6,12 @@
 #include "scriptlib/indicators/seasons.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/bar_time_record.h"
+#include "engine/core/script_time.h"
 #include "tests/scriptlib/indicators/bar_history.h"
 
 namespace indicators_test {
@@ -112,24 +114,82 @@ TEST_F(CalendarTest, PredictSeasonByMonthKeepsTheDayInTheMonth) {
   EXPECT_DOUBLE_EQ(predictSeason(x(390), 100, 0, 3), 390 - (0 + 30 + 61 + 92) / 4.0);
 }
 
+// The trading day of the month against the calendar: the weekdays (without
+// 25 and 26 December, the days that tom counts) from the day of the month's
+// first bar up to the bar's day, a Sunday's bar counting up to the Monday
+// after it (the first trading day of the next month when the Sunday ends its
+// month). On the bars of the month's last trading day tdm(0) == tom(0).
 TEST_F(CalendarTest, TradingDayOfTheMonth) {
+  namespace ch = std::chrono;
   EXPECT_EQ(tdm(5), 0) << "no bar times";
-  g->LookBack = 400;  // the walk back to the month's first bar reads that far
+  g->LookBack = kBars;  // offsets back to the first bar
+  const auto dayOf = [](double t) { return ch::sys_days{ch::days{static_cast<long>(std::floor(t)) - 25569}}; };
+  const auto tradingDays = [](ch::sys_days from, ch::sys_days to) {
+    int count = 0;
+    for (ch::sys_days d = from; d <= to; d += ch::days{1}) {
+      const ch::year_month_day ymd{d};
+      const unsigned wd = ch::weekday{d}.c_encoding();  // 0 Sunday
+      const bool christmas = ymd.month() == ch::December && (ymd.day() == ch::day{25} || ymd.day() == ch::day{26});
+      if (wd >= 1 && wd <= 5 && !christmas) count++;
+    }
+    return count;
+  };
+  // The reference of bar b: its trading day, counted from the day of the
+  // month's first bar (or from the 1st in the Monday's new month).
+  const auto reference = [&](int b, bool* lastOfMonth) {
+    const ch::sys_days barDay = dayOf(times[b].time);
+    const ch::sys_days target = ch::weekday{barDay} == ch::Sunday ? barDay + ch::days{1} : barDay;
+    const ch::year_month_day t{target};
+    ch::sys_days from = ch::sys_days{t.year() / t.month() / 1};
+    if (ch::year_month_day{barDay}.month() == t.month())
+      for (int i = b; i >= 0 && ch::year_month_day{dayOf(times[i].time)}.month() == t.month(); i--)
+        from = dayOf(times[i].time);
+    const ch::sys_days monthEnd = ch::sys_days{t.year() / t.month() / ch::last};
+    // tom counts the bar's own month: a Sunday that ends its month is not its last trading day.
+    *lastOfMonth = tradingDays(target + ch::days{1}, monthEnd) == 0 && tradingDays(target, target) == 1 &&
+                   ch::year_month_day{barDay}.month() == t.month();
+    return tradingDays(from, target);
+  };
+  const struct {
+    const char* name;
+    double first, step;
+    int current;
+    bool monthEnds;  // the bars hold a month's last trading day
+  } cases[] = {
+      {"hourly from Monday 2024-01-01", kJan1, 1.0 / 24, kBars - 1, false},
+      {"hourly from the middle of January", kJan1 + 9.5, 1.0 / 24, kBars - 1, false},
+      {"hourly over Christmas and New Year", kJan1 - 12, 1.0 / 24, kBars - 1, true},
+      {"hourly over Sunday 2024-03-31", kJan1 + 79, 1.0 / 24, kBars - 1, true},
+      {"daily to Sunday 2024-03-31", kJan1 + 90 - 391, 1.0, 390, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calendar(c.first, c.step);
+    g->CurrentBar = c.current;
+    int lastDays = 0;
+    for (int k = 0; k <= c.current; k++) {
+      const int b = c.current - k;
+      bool lastOfMonth = false;
+      const int expected = reference(b, &lastOfMonth);
+      ASSERT_EQ(tdm(k), expected) << "bar " << b << " at " << times[b].time;
+      if (lastOfMonth) {
+        EXPECT_EQ(tdm(k), engine::tom(k)) << "bar " << b;
+        lastDays++;
+      }
+    }
+    EXPECT_EQ(lastDays > 0, c.monthEnds) << "bars on a month's last trading day";
+  }
+
+  // On hourly bars from Monday 2024-01-01: Monday 15th is January's 11th
+  // trading day (1-5, 8-12, 15), and so are the Sunday 14th before it and
+  // the dates of both.
   calendar(kJan1, 1.0 / 24);
   g->CurrentBar = 350;  // Monday 15th 15:00
-  // Business days from January 2nd (the 1st is a holiday): 2-5, 8-12, 15.
-  EXPECT_EQ(tdm(0), 10);
-  EXPECT_EQ(tdm(72), 9) << "Friday 12th";
-  EXPECT_EQ(tdm(30), 9) << "Sunday 14th";
-  EXPECT_EQ(tdm(350 - 23), 1) << "Tuesday 2nd, its first bar";
-  EXPECT_EQ(tdm(static_cast<int>(kJan1) + 14), 10) << "a date";
-
-  calendar(kJan1 + 90 - 391, 1.0);
-  g->CurrentBar = 390;  // March 31st, a Sunday
-  // March 2024: business days 1, 4-8, 11-15, 18-22, 25-29.
-  EXPECT_EQ(tdm(0), 21);
-  EXPECT_EQ(tdm(30), 1) << "March 1st";
-  EXPECT_EQ(tdm(31), 21) << "February 29th: 1-2, 5-9, 12-16, 19-23, 26-29";
+  EXPECT_EQ(tdm(0), 11);
+  EXPECT_EQ(tdm(30), 11) << "Sunday 14th";
+  EXPECT_EQ(tdm(72), 10) << "Friday 12th";
+  EXPECT_EQ(tdm(static_cast<int>(kJan1) + 14), 11) << "a date";
+  EXPECT_EQ(tdm(static_cast<int>(kJan1) + 13), 11) << "a Sunday's date";
   EXPECT_TRUE(texts().empty()) << texts().front();
 }
 

@@ -100,7 +100,7 @@ const char* kParametersScript =
     "  StartDate = 2023;\n"
     "  EndDate = 2023;\n"
     "  LookBack = 0;\n"
-    "  set(MODE_TRAIN_PARAMETERS);\n"
+    "  set(MODE_TRAIN_PARAMETERS|MODE_LOGS);\n"
     "  var a = optimize(50, 20, 100, 10, 0);\n"
     "  var b = optimize(2, 1, 5, 0.5, 0);\n"
     "  if(is(RUN_FIRST_BAR)) printf(\"\\nValues %.2f %.2f\", a, b);\n"
@@ -397,9 +397,9 @@ TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
 }
 
 // A trained parameter line that the Test refuses ("Error 043", a system
-// error) is asked about in a box; the user's No (Escape, pressed with keys)
-// goes on with the defaults, and the message list says so before the run's
-// summary. The box stays out of the list.
+// error) is a line of the message list, and a box asks whether to stop the
+// Test; the user's No (Escape, pressed with keys) goes on with the defaults,
+// and the message list says so before the run's summary.
 TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
   std::ofstream(app_ / "Data" / "Refused_EURUSD.par", std::ios::trunc) << "EUR/USD 40 2.5=> -1\n";
   chooseScript("Refused");
@@ -414,6 +414,7 @@ TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
     if (answerTicks == 5) {  // the box is on the screen by now
       const wxRect screen = wxGetClientDisplayRect();  // the box is the desktop's own, no wx window
       const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_question.png";
+      fs::create_directories(shot.parent_path());
       EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
     }
     wxUIActionSimulator sim;
@@ -440,8 +441,67 @@ TEST_F(RunButtonsViewTest, ARefusedParameterLineGoesOnWithTheDefaultsOnNo) {
   EXPECT_NE(values, std::string::npos) << lines;
   EXPECT_NE(summary, std::string::npos) << lines;
   EXPECT_LT(says, summary) << lines;
-  EXPECT_EQ(lines.find("Error"), std::string::npos) << lines;
+  const size_t error = lines.find("\nError 043: EUR/USD wrong parameter!\nEUR/USD runs with its default parameters\n");
+  EXPECT_NE(error, std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Error", error + 2), std::string::npos) << lines;
   EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()).find("stopped"), std::string::npos);
+}
+
+// The same box answered Yes (Return, its default, pressed with keys): the
+// question said that Yes stops the Test, and it ends as the Stop button ends
+// a Test at that bar ("Test stopped at bar 1 (...)", the result line "Test
+// stopped"), without the defaults' line; the Error 043 line is in the message
+// list and in the run's log.
+TEST_F(RunButtonsViewTest, ARefusedParameterLineStopsTheTestOnYes) {
+  std::ofstream(app_ / "Data" / "Refused_EURUSD.par", std::ios::trunc) << "EUR/USD 40 2.5=> -1\n";
+  const fs::path log = app_ / "Log" / "Refused_test.log";
+  fs::remove(log);
+  chooseScript("Refused");
+  const int from = view_->messageLineCount();
+  QuestionWatch question;
+  int asked = 0, answerTicks = 0;
+  std::string listWhileAsked;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!question.open()) return;
+    if (answerTicks++ == 0) {
+      ++asked;
+      listWhileAsked = view_->messageLine(view_->messageLineCount() - 1);
+    }
+    if (answerTicks == 5) {  // the box is on the screen by now
+      const wxRect screen = wxGetClientDisplayRect();
+      const fs::path shot = fs::path(TAVRO_TEST_BIN_DIR) / "Log" / "run_buttons_refused_stop_question.png";
+      fs::create_directories(shot.parent_path());
+      EXPECT_TRUE(platform::captureScreenRect(screen.x, screen.y, screen.width, screen.height, shot.string()));
+    }
+    wxUIActionSimulator sim;
+    const wxRect r = currentDialog()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    if (answerTicks % 10 == 0) sim.Char(WXK_RETURN);
+  });
+  answer.Start(50);
+  const int runs = model_->runCounter;
+  click(control(kTestButton));
+  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  answer.Stop();
+  settle();
+  fs::remove(app_ / "Data" / "Refused_EURUSD.par");
+  screenshot(currentDialog(), "run_buttons_refused_stopped.png");
+  std::string lines;
+  for (int i = from; i < view_->messageLineCount(); ++i) lines += view_->messageLine(i) + "\n";
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(question.open());
+  EXPECT_EQ(listWhileAsked, "Error 043: EUR/USD wrong parameter!") << "the line is shown before the box asks";
+  EXPECT_NE(lines.find("\nError 043: EUR/USD wrong parameter!\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("default parameters"), std::string::npos) << lines;
+  const std::string last = view_->messageLine(view_->messageLineCount() - 1);
+  EXPECT_EQ(last.rfind("Test stopped", 0), 0u) << lines;
+  EXPECT_EQ(str(control<wxTextCtrl>(kResultLine)->GetValue()), "Test stopped");
+  EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
+  EXPECT_EQ(shownButtons().text[0], "Test");
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("\nError 043: EUR/USD wrong parameter!"), std::string::npos) << logged;
 }
 
 // Train stopped during its walk-forward cycles leaves the parameter files of
