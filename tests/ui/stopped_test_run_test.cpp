@@ -211,6 +211,7 @@ TEST_F(StoppedTestResultsTest, EveryWayOfStoppingReportsTheBarsThatRan) {
     Act act;
     const char* line;  // what the run says of the stop
     int status;        // the run's exit status
+    const char* settings = "";  // of the run
   } cases[] = {
       {"Stop pressed", "while(wait(10));", Act::kPressStop, "\nTest stopped at bar 405 (", 1},
       {"window closed", "while(wait(10));", Act::kClose, "\nTest stopped at bar 405 (", 1},
@@ -222,23 +223,32 @@ TEST_F(StoppedTestResultsTest, EveryWayOfStoppingReportsTheBarsThatRan) {
       // the script asked for when it erred, no report of a training.
       {"walk-forward cycles set", "NumWFOCycles = 3;", Act::kNothing, "\nError 032: Constant parameter changed", 1},
       {"training mode set", "RunState |= RUN_TRAIN;", Act::kNothing, "\nError 032: Wrong status", 1},
-      // quit ends the bars after this one: the results of a Test whose range
+      // A run constant changed in the bar before: the stop bar's pass finds
+      // it before `run` (which then prints no "ran" line).
+      {"error before run", "", Act::kNothing, "\nError 030 - Check lookback, settings, asset order", 1,
+       "  if(CurrentBar == 404) set(MODE_TICKS_OFF);\n"},
+      // quit ends the bars with this one: the results of a Test whose range
       // ends here, and the stop line with the quit's text after it.
       {"quit", "quit(\"Enough of it\");", Act::kNothing, "\nEnough of it", 0},
       {"quit without a text", "quit(0);", Act::kNothing, "\nQuit", 1},
   };
   std::string firstReport;
   Results reference;  // the Test whose range ends at the stop bar
+  int startBar = 0, bar = 0;
+  double seconds = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    const std::string shown = runStopped(c.stop, c.act);
+    const std::string shown = runStopped(c.stop, c.act, c.settings);
     const Results stopped = results(shown);
     EXPECT_EQ(status_, c.status) << shown;
     EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
 
-    int startBar = 0, bar = 0;
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(after(shown, "\nran ").c_str(), "%d %d %lf", &startBar, &bar, &seconds), 3) << shown;
+    // Where the test bars began and the seconds to the stop bar: the same in
+    // every row (a run stopped before its `run` at the stop bar keeps those
+    // of the row before).
+    if (shown.find("\nran ") != std::string::npos || bar == 0) {
+      ASSERT_EQ(std::sscanf(after(shown, "\nran ").c_str(), "%d %d %lf", &startBar, &bar, &seconds), 3) << shown;
+    }
     ASSERT_EQ(bar, kStopBar);
     const int bars = bar - startBar;
     const int minutes = static_cast<int>((seconds + 0.5) / 60);
