@@ -58,9 +58,11 @@ void addPeriods(Lines& r) {
     r.add("\nTrade period        %s..%s", barDateText(g->StartBar), barDateText(g->CurrentBar));
     return;
   }
+  // The simulated bars: from the lookback to the end of the test bars (the
+  // end of the bars, or the bar where a stopped run stopped).
   if (wfo > 1)
     r.add("\nSimulation period   %s..%s (%i bars)", barDateText(g->LookBack),
-          barDateText(g->StartBar + g->RunBars), g->NumBars - g->LookBack);
+          barDateText(g->StartBar + g->RunBars), g->StartBar + g->RunBars - g->LookBack);
   r.add("\nTest period         %s..%s (%i bars)", barDateText(g->StartBar),
         barDateText(g->StartBar + g->RunBars), g->RunBars);
   if (g->DetrendMode & 0x7) r.add(", detrended");
@@ -210,20 +212,21 @@ void addReturnLines(Lines& r) {
   }
 }
 
-// The confidence table from the Monte Carlo drawdowns. A run that stopped
-// before its end has them only when the analysis ran on its bars (the table
-// is cleared at every run's start); without them (or without a drawdown in
-// any order of its bars) the table is left out with a line that says so. A
-// run of total cycles has none (the analysis runs only without them).
+// The confidence table from the Monte Carlo drawdowns. A run of total cycles
+// has none (the analysis runs only without them), stopped or not. A run that
+// stopped before its end has them only when the analysis ran on its bars
+// (the table is cleared at every run's start); without them (or without a
+// drawdown in any order of its bars) the table is left out with a line that
+// says so.
 void addConfidenceTable(Lines& r) {
   const PerformanceStats& s = g->Stats;
   r.add("\n");
-  if (runLinks().stoppedAtBar() >= 0 && g->DrawdownQuantiles[kDrawdownQuantileCount - 1] == 0) {
-    r.add("\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop");
-    return;
-  }
   if (g->NumTotalCycles != 0) {
     r.add("\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles");
+    return;
+  }
+  if (runLinks().stoppedAtBar() >= 0 && g->DrawdownQuantiles[kDrawdownQuantileCount - 1] == 0) {
+    r.add("\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop");
     return;
   }
   r.add("\nConfidence level     AR   DDMax  Capital");
@@ -244,7 +247,9 @@ bool prepareReport() {
   g->DataFlags |= engine::kDataInEvaluate;
   runLinks().callEvaluate(&g->Stats);
   g->DataFlags &= ~engine::kDataInEvaluate;
-  return g->NumTotalCycles <= 1;
+  // A run of several total cycles that stopped ends with the cycle that ran:
+  // its report is the run's.
+  return g->NumTotalCycles <= 1 || runLinks().stoppedAtBar() >= 0 || engine::stopRequested();
 }
 
 std::string performanceReportText() {

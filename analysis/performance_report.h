@@ -15,7 +15,8 @@ namespace analysis {
 
 // The steps before a report: finishes the plots and calls the script's
 // `evaluate`. False when the run has nothing to report (live, or no test bars
-// without the high-frequency fill mode) or is one of several total cycles.
+// without the high-frequency fill mode) or is one of several total cycles
+// (unless the run stopped in it: a stopped run's last cycle is its report).
 bool prepareReport();
 
 // The report lines of the current run.

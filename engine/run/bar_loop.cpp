@@ -84,6 +84,12 @@ struct BarLoopLocals {
   double retrainReference = 0;  // OLE time from which the next retraining counts
   int startBar = 0;  // the StartBar that RunBars counts from (the script may move it)
   unsigned scriptCallsChecked = 0;  // scriptCallCount at the last check of the series' guards
+  // What the cycle ran with, at the start of its bars: the run's mode bits and
+  // the numbers of walk-forward and sample cycles (a script that changes them
+  // during the bars ends the run with an error).
+  uint32_t modes = 0;
+  int wfoCycles = 0;
+  int sampleCycles = 0;
   // The short ways of a bar without trades (setQuietBars) for this cycle.
   bool quietBars = true;
   // The steps of every bar, resolved from the service record at the start of
@@ -326,14 +332,20 @@ bool leanLoopFits() {
          g->TimeFrame <= 1 && g->FrameOffset == 0 && diagnosticsSurelyIdle() && pricedAssets().size() == 1;
 }
 
+// The trades of a simulation at its end: closed at the current bar (unless
+// they are to stay open), the open list emptied.
+void closeTradesAtEnd() {
+  if (!(g->ModeFlags & kModeKeepOpen) || (g->RunState & kRunQuit)) closeAllTrades();
+  dropAllTrades();
+}
+
 void endOfBarsFully() {
   if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
   if (isTradeRun()) return;
   if (isTestRun() && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
-  if (!(g->ModeFlags & kModeKeepOpen) || (g->RunState & kRunQuit)) closeAllTrades();
-  dropAllTrades();
+  closeTradesAtEnd();
   markToMarket();
 }
 // Nothing to do on a simulated bar before the end.
@@ -485,12 +497,25 @@ bool barPasses(bool* inPass) {
   return true;
 }
 
-// A Test that stopped inside the pass of a bar (Stop, a closed window, a
-// fault or an error of the script): the bar's equity is booked as the
-// closing pass of a complete run books it, so that the run's curves end at
-// the bar where it stopped, and its figures cover the bars before it.
-void bookStoppedBar() {
-  if (isTestRun() && !isLookBack()) barEquity(loop.quietBars);
+// A Test that stopped before the end of its closing pass (Stop, a closed
+// window, a fault or an error of the script, quit without a text) ends as
+// its closing pass would have ended it at the bar where it stopped:
+// - the run's mode and its numbers of walk-forward and sample cycles are
+//   those it ran with (an error may have come from the script changing them);
+// - the trades still open are closed at the bar's prices, so that the trade
+//   list, the trade count, the net result and the curves agree;
+// - when it stopped inside the pass of the bar (inPass), the bar's equity and
+//   day entry are booked after that, so the run's curves end at the bar.
+// A run that was not a Test keeps what it has.
+void endStoppedBars(bool inPass) {
+  if (loop.modes != kRunTest) return;
+  g->RunState = (g->RunState & ~kRunModes) | loop.modes;
+  g->NumWFOCycles = loop.wfoCycles;
+  g->SampleCycles = loop.sampleCycles;
+  if (isLookBack()) return;
+  closeTradesAtEnd();
+  markToMarketAtStop();
+  if (inPass) recordDailyValues(barEquity(loop.quietBars), tickTimeIn());
 }
 
 }  // namespace
@@ -513,6 +538,9 @@ RunStep runBarLoop() {
   loop.parts = runParts().barSteps();
   renewDiagnosticsSwitch();  // the window's switch, kept for the quick checks of every bar
   checkConstantParams(1);
+  loop.modes = g->RunState & kRunModes;
+  loop.wfoCycles = g->NumWFOCycles;
+  loop.sampleCycles = g->SampleCycles;
   if (g->RunState & kRunFirstCycle) {
     rememberRunModes();
     loop.retrainReference = g->SessionStart;
@@ -532,7 +560,7 @@ RunStep runBarLoop() {
   if (leanLoopFits() && prepareArmedEntryCalls(&calls)) {
     if (TAVRO_ARM_GUARD(&calls.guard) != 0) {
       runCrashed(&calls);
-      bookStoppedBar();
+      endStoppedBars(true);
       return cycleEnd();
     }
     armedRun = &calls;
@@ -540,12 +568,10 @@ RunStep runBarLoop() {
   bool inPass = false;
   const bool passed = barPasses(&inPass);
   armedRun = nullptr;
-  if (inPass) bookStoppedBar();
-  if (!passed) {
-    g->StatusFlags |= kStatusStop;
-    // An error ends a Test as any stop does: with the results of its bars so far.
-    if (!isTestRun()) return RunStep::kEndError;
-  }
+  if (!passed) g->StatusFlags |= kStatusStop;
+  if (runStopped()) endStoppedBars(inPass);
+  // An error ends a Test as any stop does: with the results of its bars so far.
+  if (!passed && !isTestRun()) return RunStep::kEndError;
   return cycleEnd();
 }
 

@@ -192,11 +192,12 @@ int runMinutes() {
   return static_cast<int>((days + halfSecond) * 1440);
 }
 
-void endRangeAtCurrentBar() {
+bool endRangeAtCurrentBar() {
   const int ran = g->CurrentBar - g->StartBar;
-  if (ran >= g->RunBars) return;
+  if (ran >= g->RunBars) return false;
   g->RunBars = std::max(ran, 0);
   g->RunMinutes = runMinutes();
+  return true;
 }
 
 ElapsedClock elapsedClock(double days) {

@@ -61,8 +61,9 @@ int runMinutes();
 // The range of a Test that stopped before its end, cut at the bar where it
 // stopped: RunBars from StartBar to CurrentBar (never more than before, none
 // when it stopped in its lookback) and RunMinutes their span. CurrentBar
-// then plays the part of a complete run's closing pass.
-void endRangeAtCurrentBar();
+// then plays the part of a complete run's closing pass. True when bars were
+// left out (false for a run that stopped in or after its closing pass).
+bool endRangeAtCurrentBar();
 
 // A duration in days as hours, minutes and seconds of the "Time" line: each
 // product rounded half a second away from zero, then truncated.

@@ -168,12 +168,22 @@ void printResults() {
   if (g->Stats.ObjectiveResult != 0 && g->DailyPnlFile && g->DailyEquity) exportDailyCurve();
 }
 
-// A Test that stopped before its end (Stop, a closed window, a fault or an
-// error of the script, a stop by the script): the results of the bars up to
-// the one where it stopped, which its range was cut at (the Monte Carlo
-// analysis, the report and the summary, each saying where it stopped).
+// A Test that ended before its last bar (Stop, a closed window, a fault or
+// an error of the script, quit): its range ends at the bar where it ended,
+// as that of a Test whose closing pass was that bar, and its report and
+// summary say where it stopped. A Test that ended in or after its closing
+// pass left out no bar and says nothing of it. Any other cycle of a Test
+// says nothing either. True when bars were left out.
+bool endTestRange(bool endedEarly) {
+  const bool cut = endedEarly && endRangeAtCurrentBar();
+  sessionLocals().stoppedAtBar = cut ? g->CurrentBar : -1;
+  return cut;
+}
+
+// A Test that stopped (before its end, or in its objective after all its
+// bars): the results of the bars that ran (the Monte Carlo analysis, the
+// report and the summary).
 void printStoppedTestResults() {
-  sessionLocals().stoppedAtBar = g->CurrentBar;
   analyseMonteCarlo();
   analysisServices().writePerformanceReport();
   if (g->Stats.WinCount + g->Stats.LossCount > 0) analysisServices().printSummary(g->Stats);
@@ -242,14 +252,14 @@ RunStep cycleEnd() {
   freeSeries(0);
   pumpRunMessages();
   writeDiagnostics(" Statistics");
-  const bool stoppedTest = runStopped() && isTestRun();
-  if (stoppedTest) endRangeAtCurrentBar();
+  // A Test that stopped, or that its script ended with quit and a text.
+  if (isTestRun()) endTestRange(runStopped() || (g->DataFlags & kDataStopBars));
   analysisServices().computeCycleStatistics(1, g->Stats);
   if (entryPoints.objective) g->Stats.ObjectiveResult = callObjective();
   g->CycleProfitMax = g->CycleProfitMin = g->Stats.GrossWin - g->Stats.GrossLoss;
   if (runStopped() || isTradeRun()) {
     writeDiagnostics(" Performance");
-    if (stoppedTest) printStoppedTestResults();
+    if (isTestRun()) printStoppedTestResults();
     return runStopped() ? RunStep::kEndError : RunStep::kEnd;
   }
   if ((!isTrainRun() || (g->TrainPhase & kPhaseAnyFactors)) && g->WFOCycle) {

@@ -273,7 +273,8 @@ int endRun() {
   locals.stoppedInLookBack = stopped && locals.barsReached && isLookBack();
   const bool closed = (g->StatusFlags & kStatusCleanup) && w.runMode() == kRunModeIdle &&
                       locals.runMode != kRunModeTrade;
-  if ((stopped || closed) && locals.barsReached) locals.stoppedAtBar = g->CurrentBar;
+  // A Test's cycle end said whether it left bars out (and where).
+  if ((stopped || closed) && locals.barsReached && !isTestRun()) locals.stoppedAtBar = g->CurrentBar;
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
   const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;

@@ -340,10 +340,9 @@ void markOpenTrades(const std::vector<TradeRecord*>& trades, double now, bool va
 
 }  // namespace
 
-void markToMarket() {
-  const ValuedPass pass = valuedPass;
-  valuedPass.valid = false;
-  if (runStopped()) return;
+namespace {
+
+void markOpenTradesNow(const ValuedPass& pass) {
   clearOpenFigures();
   const std::vector<TradeRecord*>& trades = openTrades();
   if (!trades.empty()) {  // the bars without trades need no time
@@ -357,6 +356,20 @@ void markToMarket() {
   }
   g->Stats.MaxOpenMargin = std::max(g->Stats.MaxOpenMargin, g->MarginSum);
   g->MaxOpenTrades = std::max(g->MaxOpenTrades, g->OpenLongCount + g->OpenShortCount);
+}
+
+}  // namespace
+
+void markToMarket() {
+  const ValuedPass pass = valuedPass;
+  valuedPass.valid = false;
+  if (runStopped()) return;
+  markOpenTradesNow(pass);
+}
+
+void markToMarketAtStop() {
+  valuedPass.valid = false;
+  markOpenTradesNow(ValuedPass{});
 }
 
 }  // namespace engine

@@ -161,6 +161,10 @@ int checkTradeLevel(TradeRecord* trade, const char* name, int above, double leve
 // of the trade handler that valued every open trade at this bar and time
 // (noteValuedPass), it takes their values as they stand.
 void markToMarket();
+// markToMarket also when a stop is requested: a Test that stopped closes the
+// trades still open at the bar where it stopped (as its closing pass would),
+// and the open totals must then be those of the trades left.
+void markToMarketAtStop();
 // The trade handler's pass at time valued every open trade at its current
 // price (the short road); the next markToMarket of the same bar and time
 // takes their values. Anything that may run script code or change trades

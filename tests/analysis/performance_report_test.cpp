@@ -242,7 +242,8 @@ TEST_F(PerformanceReportTest, AStoppedRunNamesItsStopBarAndNeedsItsOwnDrawdowns)
 
 // A run of total cycles gets no Monte Carlo analysis, so its report has no
 // drawdowns for the confidence table: a line says it is left out (it was a
-// table of zero drawdowns and the annual return on no drawdown).
+// table of zero drawdowns and the annual return on no drawdown), also when
+// the run stopped before its end (no analysis was left out by the stop).
 TEST_F(PerformanceReportTest, ARunOfTotalCyclesLeavesTheConfidenceTableOut) {
   g->RunState = engine::kRunTest;
   g->RunMinutes = 525960;
@@ -250,15 +251,19 @@ TEST_F(PerformanceReportTest, ARunOfTotalCyclesLeavesTheConfidenceTableOut) {
   g->NumTotalCycles = 1;
   g->Stats.GrossWin = 1500;
   g->Stats.GrossLoss = 1200;
-  const std::string text = performanceReportText();
-  EXPECT_NE(text.find("\n\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("DDMax"), std::string::npos) << text;
+  for (int stoppedBar : {-1, 1559}) {
+    links.stoppedBar = stoppedBar;
+    const std::string text = performanceReportText();
+    EXPECT_NE(text.find("\n\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("DDMax"), std::string::npos) << text;
+  }
 }
 
 // No test bars and no high-frequency fill: no report, no evaluate. Several
-// total cycles: evaluate runs, but nothing is written.
+// total cycles: evaluate runs, but nothing is written, unless the run
+// stopped in the cycle (its last).
 TEST_F(PerformanceReportTest, NothingWithoutTestBarsOrInTotalCycles) {
   TempProgramFolder folder;
   g->RunState = engine::kRunTest;
@@ -272,6 +277,16 @@ TEST_F(PerformanceReportTest, NothingWithoutTestBarsOrInTotalCycles) {
   writePerformanceReport(nullptr);
   EXPECT_EQ(links.calls.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists("Log/TestScript.txt"));
+
+  links.stoppedBar = 1559;
+  writePerformanceReport(nullptr);
+  EXPECT_TRUE(std::filesystem::exists("Log/TestScript.txt"));
+  std::filesystem::remove("Log/TestScript.txt");
+  links.stoppedBar = -1;
+  g->StatusFlags |= engine::kStatusStop;
+  writePerformanceReport(nullptr);
+  EXPECT_TRUE(std::filesystem::exists("Log/TestScript.txt")) << "a crash after the cycle's bars";
+  g->StatusFlags &= ~engine::kStatusStop;
 }
 
 // An open file receives the report and stays open; a report file that cannot

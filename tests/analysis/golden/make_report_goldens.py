@@ -153,7 +153,7 @@ def report(f):
     else:
         end = f['StartBar'] + f['RunBars']
         if wfo > 1:
-            add('\nSimulation period   %s..%s (%i bars)' % (date(f['LookBack']), date(end), f['NumBars'] - f['LookBack']))
+            add('\nSimulation period   %s..%s (%i bars)' % (date(f['LookBack']), date(end), end - f['LookBack']))
         line = '\nTest period         %s..%s (%i bars)' % (date(f['StartBar']), date(end), f['RunBars'])
         d = f.get('DetrendMode', 0)
         line += (', detrended' if d & 7 else '') + (', inverted' if d & 8 else '') + (', shuffled' if d & 0x20 else '')
