@@ -55,15 +55,16 @@ fuzz: build
 # for (engine memory lives as long as the process, and the leak checker hangs
 # under qemu-user); a request that can't be met returns null, as the engine
 # expects of malloc; an i386 program under qemu-user gets the 3 GiB address
-# space the sanitizer expects (see cmake/testing.cmake).
+# space the sanitizer expects (see cmake/testing.cmake); a test may take
+# 3000 s where it sets no time-out of its own.
 SAN_BUILD ?= build-sanitize
 SAN_ENV = QEMU_RESERVED_VA=0xbf000000 \
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1:quarantine_size_mb=16:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitize: deps
-	$(SAN_ENV) cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON
+	$(SAN_ENV) cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON -DTAVRO_TEST_TIMEOUT=3000
 	$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
-	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE 'bench|fuzz' --timeout 3000
+	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE 'bench|fuzz'
 
 clean:
 	rm -rf $(BUILD)

@@ -86,14 +86,31 @@ function(tavro_use_test_services target)
   endif()
 endfunction()
 
+# Every test has a time-out, so that a test that hangs fails under its own
+# name rather than holding the whole run: TAVRO_TEST_TIMEOUT seconds unless the
+# test sets a TIMEOUT of its own. tavro_test sets it on its tests; for the
+# tests added otherwise it is ctest's default time-out, which ctest reads from
+# DartConfiguration.tcl in the build folder (`ctest --timeout` overrides that
+# default, and only that).
+set(TAVRO_TEST_TIMEOUT 1200 CACHE STRING "Seconds a test may take unless it sets a TIMEOUT of its own")
+file(WRITE ${CMAKE_BINARY_DIR}/DartConfiguration.tcl
+  "# Written by cmake/testing.cmake: the default time-out of a test, in seconds.\n"
+  "TimeOut: ${TAVRO_TEST_TIMEOUT}\n")
+
 # tavro_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [LABELS <labels...>]
-#            [PARTS <filters...>])
+#            [PARTS <filters...>] [TIMEOUT <seconds>])
 # DISPLAY runs the test under xvfb-run, for tests that open windows. PARTS
 # runs the binary's cases in parts side by side (tests/run_in_parts.sh): one
 # part for each GoogleTest filter and one for the cases no filter names, for
-# binaries whose cases wait on real time.
+# binaries whose cases wait on real time; the parts get a time limit a minute
+# short of the test's time-out, so that the script ends them and shows their
+# output before ctest ends it. TIMEOUT: the test's time-out, when it needs
+# longer than TAVRO_TEST_TIMEOUT.
 function(tavro_test name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${TAVRO_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   tavro_use_test_services(${name} ${T_LIBS})
@@ -108,13 +125,15 @@ function(tavro_test name)
     TAVRO_I386_EMULATED=${TAVRO_I386_EMULATED})
   set(command $<TARGET_FILE:${name}>)
   if(T_PARTS)
-    set(command bash ${PROJECT_SOURCE_DIR}/tests/run_in_parts.sh ${command} ${T_PARTS})
+    math(EXPR limit "${T_TIMEOUT} - 60")
+    set(command bash ${PROJECT_SOURCE_DIR}/tests/run_in_parts.sh --time-limit ${limit} ${command} ${T_PARTS})
   endif()
   if(T_DISPLAY AND XVFB_RUN)
     add_test(NAME ${name} COMMAND ${XVFB_RUN} -a ${command})
   else()
     add_test(NAME ${name} COMMAND ${command})
   endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -58,9 +58,19 @@ namespace {
 
 std::string str(const wxString& s) { return std::string(s.utf8_str()); }
 
-// A script of one-minute bars over six years: a run long enough to be
-// stopped, with a trade every hundred bars.
-const char* kMinutesScript =
+// A script that holds (tavro_test::kHoldFunction) does so at bar kHoldBar of
+// a Test while the hold file is there, and at its set-up call while the
+// set-up hold file is there: runTest and the tests that act during a run make
+// the file and remove it.
+constexpr int kHoldBar = 1000;
+const char* kHoldFile = "Data/hold.txt";
+const char* kSetupHoldFile = "Data/hold_setup.txt";
+const std::string kHold = "  if(is(RUN_SETUP)) hold(\"" + std::string(kSetupHoldFile) + "\");\n" +
+                          "  if(CurrentBar == " + std::to_string(kHoldBar) + ") hold(\"" + kHoldFile + "\");\n";
+
+// A script of one-minute bars over six years, with a trade every hundred
+// bars; holds.
+const std::string kMinutesScript = tavro_test::kHoldFunction +
     "function run()\n"
     "{\n"
     "  BarPeriod = 1;\n"
@@ -70,12 +80,13 @@ const char* kMinutesScript =
     "  vars Price = series(priceClose(0), 0);\n"
     "  plot(\"Price\", Price[0], 0, 0x0000C0);\n"
     "  if(CurrentBar % 100 == 3) enterLong(0);\n"
-    "  if(CurrentBar % 100 == 53) exitLong(\"\", 0, 0);\n"
-    "}\n";
+    "  if(CurrentBar % 100 == 53) exitLong(\"\", 0, 0);\n" +
+    kHold + "}\n";
 
 // A walk-forward training of one parameter over hourly bars, four cycles:
-// each cycle stores its parameter file.
-const char* kWalkScript =
+// each cycle stores its parameter file. At the first call of its third cycle
+// it holds while the hold file is there.
+const std::string kWalkScript = tavro_test::kHoldFunction +
     "function run()\n"
     "{\n"
     "  BarPeriod = 60;\n"
@@ -89,6 +100,7 @@ const char* kWalkScript =
     "  vars S = series(SMA(Price, p), 0);\n"
     "  if(crossOver(Price, S)) enterLong(0);\n"
     "  if(crossUnder(Price, S)) enterShort(0);\n"
+    "  if(WFOCycle == 3) hold(\"" + std::string(kHoldFile) + "\");\n"
     "}\n";
 
 // Two trained parameters and a trade, over daily bars: a parameter line that
@@ -156,7 +168,15 @@ class RunButtonsViewTest : public ::testing::Test {
     folder_.create("/tmp/tavro_wx_buttons_XXXXXX", 2019, 2024);
     root_ = folder_.root;
     app_ = folder_.app;
-    fs::copy_file(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c", app_ / "Strategy" / "Trend.c");
+    {
+      // The bundled Trend, which holds.
+      std::ifstream in(std::string(TAVRO_RUNTIME_DIR) + "/Strategy/Trend.c");
+      std::string trend((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const size_t body = trend.find("function run()\n{\n");
+      ASSERT_NE(body, std::string::npos);
+      trend.insert(body + std::string("function run()\n{\n").size(), kHold);
+      std::ofstream(app_ / "Strategy" / "Trend.c") << tavro_test::kHoldFunction << trend;
+    }
     std::ofstream(app_ / "Strategy" / "Minutes.c") << kMinutesScript;
     std::ofstream(app_ / "Strategy" / "Live.c") << kLiveScript;
     std::ofstream(app_ / "Strategy" / "Walk.c") << kWalkScript;
@@ -216,26 +236,33 @@ class RunButtonsViewTest : public ::testing::Test {
   bool pumpUntil(const std::function<bool()>& done) { return tavro_test::pumpUntil(*model_, done, 3000); }
   void settle() { tavro_test::settle(*model_); }
   static void click(wxWindow* w) { tavro_test::clickMiddle(w); }
-  // Presses Test and pumps until its run has ended; during the run, a timer
-  // calls duringRun once while the run is in its bars (past the given bar).
-  void runTest(const std::function<void()>& duringRun, int pastBar = 0) {
+  // Presses Test and pumps until its run has ended; during the run, when
+  // given, a timer calls duringRun once while the script holds at bar
+  // kHoldBar (a duringRun that lets the run go on calls release).
+  void runTest(const std::function<void()>& duringRun = {}) {
     bool seen = false;
+    if (duringRun) std::ofstream(app_ / kHoldFile) << "hold";
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       if (seen || !model_->runActive || model_->runMode != engine::kRunModeTest) return;
-      if (engine::g->NumBars <= 0 || engine::g->CurrentBar <= pastBar) return;
+      if (engine::g->NumBars <= 0 || engine::g->CurrentBar != kHoldBar) return;
       seen = true;
       timer.Stop();
       duringRun();
     });
-    timer.Start(20);
+    if (duringRun) timer.Start(20);
     const int runs = model_->runCounter;
     click(control(kTestButton));
-    ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+    const bool ended = pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); });
+    release();
+    ASSERT_TRUE(ended);
     timer.Stop();
     settle();
-    EXPECT_TRUE(seen) << "the timer saw the run";
+    if (duringRun) {
+      EXPECT_TRUE(seen) << "the timer saw the run";
+    }
   }
+  void release() { fs::remove(app_ / kHoldFile); }
   void screenshot(wxWindow* w, const std::string& name) {
     const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
     fs::create_directories(log);
@@ -260,6 +287,7 @@ TEST_F(RunButtonsViewTest, TestRunsTrendAndResultOpensReportAndChart) {
   runTest([&] {
     model_->pumpMessages(true);
     during = shownButtons();
+    release();
   });
   Buttons expected;
   expected = {{"Stop", "Train", "Trade", "Result"}, {true, false, false, true}};
@@ -309,7 +337,7 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
     during = shownButtons();
     barAtStop = engine::g->CurrentBar;
     click(control(kTestButton));  // reads "Stop"
-  }, 1000);
+  });
   EXPECT_EQ(during.text[0], "Stop");
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_GT(engine::g->NumBars, 0);
@@ -354,15 +382,18 @@ TEST_F(RunButtonsViewTest, StopDuringARunEndsIt) {
   EXPECT_NE(text.find("\nStopped at bar      " + std::to_string(bar) + " ("), std::string::npos) << text;
 }
 
-// Stop pressed at once after Test, before the run has come to its bars: the
-// run says that it was stopped and nothing else (no chart of no bars).
+// Stop pressed at once after Test, before the run has come to its bars (while
+// Trend holds in its set-up call): the run says that it was stopped and
+// nothing else (no chart of no bars).
 TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
   chooseScript("Trend");
   const int from = view_->messageLineCount();
   bool pressed = false;
+  std::ofstream(app_ / kSetupHoldFile) << "hold";
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (pressed || !model_->runActive) return;
+    if (!(engine::g->RunState & engine::kRunSetup) || !(engine::g->DataFlags & engine::kDataInRun)) return;
     pressed = true;
     timer.Stop();
     click(control(kTestButton));  // reads "Stop"
@@ -370,7 +401,9 @@ TEST_F(RunButtonsViewTest, StopRightAfterTestOnlySaysSo) {
   timer.Start(5);
   const int runs = model_->runCounter;
   click(control(kTestButton));
-  ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+  const bool ended = pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); });
+  fs::remove(app_ / kSetupHoldFile);
+  ASSERT_TRUE(ended);
   timer.Stop();
   settle();
   ASSERT_TRUE(pressed);
@@ -520,6 +553,7 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
   for (const std::string& name : names) std::ofstream(app_ / "Data" / name) << "EUR/USD 25=> 1.000\n";
 
   const int from = view_->messageLineCount();
+  std::ofstream(app_ / kHoldFile) << "hold";  // the stop lands in the third cycle
   bool pressed = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -532,8 +566,10 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
   timer.Start(20);
   const int runs = model_->runCounter;
   click(control(kTrainButton));
-  ASSERT_TRUE(tavro_test::pumpUntil(*model_, [&] { return model_->runCounter > runs && !model_->sessionRunning(); },
-                                    120000));
+  const bool ended = tavro_test::pumpUntil(
+      *model_, [&] { return model_->runCounter > runs && !model_->sessionRunning(); }, 120000);
+  release();
+  ASSERT_TRUE(ended);
   timer.Stop();
   settle();
   ASSERT_TRUE(pressed);
@@ -575,7 +611,7 @@ TEST_F(RunButtonsViewTest, StoppedTrainKeepsTheEarlierParameterSet) {
 // anew, for the bars it played.
 TEST_F(RunButtonsViewTest, ReplayPlaysAtOnceAndStopsLikeAnyRun) {
   chooseScript("Trend");
-  runTest([] {});
+  runTest();
   wxFrame* chart = chartWindow();
   ASSERT_TRUE(chart) << "the Test showed its chart";
   ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));
@@ -766,7 +802,7 @@ TEST_F(RunButtonsViewTest, ActionEntriesFromTheSettingsFile) {
 // bars in view, its check boxes. Screenshots before and after are kept.
 TEST_F(RunButtonsViewTest, ResultShowsTheChartAgainWhereItWas) {
   chooseScript("Trend");
-  runTest([] {});
+  runTest();
   wxFrame* chart = chartWindow();
   ASSERT_TRUE(chart) << "the run showed its chart";
   ASSERT_TRUE(pumpUntil([chart] { return chart->IsShownOnScreen() && chartWindowPictureSize().width > 0; }));

@@ -49,6 +49,14 @@ constexpr int kWheelUp = 0x9F, kWheelDown = 0x9E;  // wheel steps of the key sen
 
 std::string str(const wxString& s) { return std::string(s.utf8_str()); }
 
+// A script that holds waits at bar kHoldBar while the hold file is there
+// (tavro_test::kHoldFunction). runTest makes the file for a run with an
+// action and removes it after the run; an action that lets the run go on
+// removes it itself (release).
+constexpr int kHoldBar = 1000;
+const char* kHoldFile = "Data/hold.txt";
+const std::string kHold = "  if(CurrentBar == " + std::to_string(kHoldBar) + ") hold(\"" + kHoldFile + "\");\n";
+
 // Plots nothing and loads no prices: its main waits until Stop is pressed.
 const char* kWaitScript =
     "function main()\n"
@@ -78,17 +86,17 @@ const char* kOwnPeriodScript =
     "  if(is(RUN_FIRST_BAR)) printf(\"\\nPeriod %.0f\", BarPeriod);\n"
     "}\n";
 
-// Labels the Result button at its first bar; runs on one-minute bars long
-// enough to be looked at while it runs.
-const char* kLabelScript =
+// Labels the Result button at its first bar; runs on one-minute bars and
+// holds.
+const std::string kLabelScript = tavro_test::kHoldFunction +
     "function run()\n"
     "{\n"
     "  BarPeriod = 1;\n"
     "  StartDate = 2023;\n"
     "  EndDate = 2023;\n"
     "  LookBack = 0;\n"
-    "  if(is(RUN_FIRST_BAR)) panelSet(-1, 0, \"Pause\", 0, 0, 0);\n"
-    "}\n";
+    "  if(is(RUN_FIRST_BAR)) panelSet(-1, 0, \"Pause\", 0, 0, 0);\n" +
+    kHold + "}\n";
 
 // Labels the Result button in its main, which then waits until Stop is
 // pressed: no bars, no result of its own.
@@ -100,15 +108,15 @@ const char* kLabelWaitScript =
     "  while(wait(10));\n"
     "}\n";
 
-// One-minute bars without a label, and without trades.
-const char* kMinutesScript =
+// One-minute bars without a label, and without trades; holds.
+const std::string kMinutesScript = tavro_test::kHoldFunction +
     "function run()\n"
     "{\n"
     "  BarPeriod = 1;\n"
     "  StartDate = 2023;\n"
     "  EndDate = 2023;\n"
-    "  LookBack = 0;\n"
-    "}\n";
+    "  LookBack = 0;\n" +
+    kHold + "}\n";
 
 class RunsInARowViewTest : public ::testing::Test {
  protected:
@@ -162,8 +170,10 @@ class RunsInARowViewTest : public ::testing::Test {
     settle();
   }
   // Presses Test and pumps until the run has ended; duringRun, when given, is
-  // called once by a timer while the run goes on (once `ready` holds).
+  // called once by a timer while the run goes on (once `ready` holds; holding
+  // tells when the script holds).
   void runTest(const std::function<void()>& duringRun = {}, const std::function<bool()>& ready = {}) {
+    if (duringRun) std::ofstream(app_ / kHoldFile) << "hold";
     bool seen = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -178,13 +188,17 @@ class RunsInARowViewTest : public ::testing::Test {
     currentDialog()->Raise();
     settle();
     click(control(kTestButton));
-    ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
+    const bool ended = pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); });
+    release();
+    ASSERT_TRUE(ended);
     timer.Stop();
     settle();
     if (duringRun) {
       EXPECT_TRUE(seen) << "the timer saw the run";
     }
   }
+  static bool holding() { return engine::g->CurrentBar == kHoldBar; }
+  void release() { fs::remove(app_ / kHoldFile); }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
     for (int i = 0; i < view_->messageLineCount(); ++i) out.push_back(view_->messageLine(i));
@@ -350,7 +364,7 @@ TEST_F(RunsInARowViewTest, ChartOfAnEarlierRunOutlivesARunWithoutPlots) {
 // of a run that did not finish).
 TEST_F(RunsInARowViewTest, HidingTheMainWindowStopsTheRun) {
   chooseScript("Minutes");
-  runTest([&] { currentDialog()->Hide(); }, [] { return engine::g->CurrentBar > 1000; });
+  runTest([&] { currentDialog()->Hide(); }, holding);
   EXPECT_TRUE(model_->closeRequested()) << "the close path ran";
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_FALSE(model_->sessionRunning());
@@ -432,11 +446,17 @@ TEST_F(RunsInARowViewTest, ResultLabelLineAndBarBelongToTheRunningScript) {
   EXPECT_EQ(resultButtonLabel(), "Result") << "after the run";
 
   chooseScript("Label");
-  runTest([&] { label = resultButtonLabel(); }, [] { return engine::g->CurrentBar > 20000; });
+  runTest([&] {
+    label = resultButtonLabel();
+    release();
+  }, holding);
   EXPECT_EQ(label, "Pause");
 
   chooseScript("Minutes");
-  runTest([&] { label = resultButtonLabel(); }, [] { return engine::g->CurrentBar > 20000; });
+  runTest([&] {
+    label = resultButtonLabel();
+    release();
+  }, holding);
   EXPECT_EQ(label, "Result") << "no label of the earlier script";
 }
 

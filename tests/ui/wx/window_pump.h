@@ -6,12 +6,31 @@
 #include <wx/utils.h>
 
 #include <functional>
+#include <string>
 
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
 #include "ui/wx/wx_view.h"
 
 namespace tavro_test {
+
+// Script text for runs that a test acts on while they run, so that the action
+// lands where the test means it however fast the bars run: `hold(file)`
+// waits while the file is there, pumping the window, until the run is
+// stopped (at most about half a minute, after which the run goes on). A
+// script calls it at a known bar; the test makes the file before the run,
+// acts once the script holds, and removes the file to let it go on. (The
+// script's && evaluates both sides: each test is a statement of its own, so
+// that a script without the file does not wait at all.)
+inline const std::string kHoldFunction =
+    "function hold(string file)\n"
+    "{\n"
+    "  int i;\n"
+    "  for(i = 0; i < 3000; i++) {\n"
+    "    if(!file_length(file)) return;\n"
+    "    if(!wait(10)) return;\n"
+    "  }\n"
+    "}\n";
 
 // Pumps until the condition holds, at most maxRounds times with 10 ms between.
 inline bool pumpUntil(ui::MainWindow& model, const std::function<bool()>& done, int maxRounds) {
