@@ -128,7 +128,8 @@ std::string logLockFile(const std::string& log) {
 // no claim of the replay keeps another run in this folder from writing a log
 // of that name. Left alone, the log is taken up again by the replay's next
 // line and goes on; taken by another run meanwhile, it is left to that run,
-// and the replay goes on in a fresh log of its own and says so.
+// and the replay goes on in a fresh log of its own and says so. Once the
+// replay has ended, it holds no claim on either log.
 TEST_F(ReplayTest, AStoppedReplayLeavesItsLogFree) {
   const std::string warning =
       "\nWarning: Bars_test.log is being written by another Tavro run in this folder - this run writes "
@@ -180,6 +181,11 @@ TEST_F(ReplayTest, AStoppedReplayLeavesItsLogFree) {
       const std::string own = fileText("Log/Bars_test_2.log");
       EXPECT_EQ(own.rfind(warning + "\nafter the pause", 0), 0u) << own;
       EXPECT_NE(window.messages().find(warning.substr(1)), std::string::npos) << window.messages();
+    }
+    for (const char* name : {"Log/Bars_test.log", "Log/Bars_test_2.log"}) {
+      const int fd = open(logLockFile(name).c_str(), O_RDWR | O_CREAT, 0600);
+      EXPECT_TRUE(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) << name << ": free once the replay has ended";
+      if (fd >= 0) close(fd);
     }
   }
 }
