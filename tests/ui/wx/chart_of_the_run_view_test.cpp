@@ -49,9 +49,10 @@ std::string bytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Daily bars of 2020 to 2024. With Data/short.txt it ends at 2020-12-14; with
-// Data/none.txt it ends at its first bar (no bars to plot); while
-// Data/wait.txt is there it waits at its 20th bar.
+// Daily bars of 2020 to 2024, their closes plotted and the chart shown. With
+// Data/short.txt it ends at 2020-12-14; with Data/none.txt it ends at its
+// first bar (no bars to plot); while Data/wait.txt is there it waits at its
+// 20th bar.
 const char* kRowsScript =
     "function run()\n"
     "{\n"
@@ -59,6 +60,9 @@ const char* kRowsScript =
     "  StartDate = 2020;\n"
     "  EndDate = 2024;\n"
     "  LookBack = 0;\n"
+    "  set(MODE_SHOW_CHART);\n"
+    "  if(RunState & RUN_SETUP) return;\n"
+    "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
     "  if(file_length(\"Data\\\\none.txt\")) quit(\"none\");\n"
     "  if(file_length(\"Data\\\\short.txt\") && ymd(wdate(0)) >= 20201214) quit(\"short\");\n"
     "  if(CurrentBar == 20) while(file_length(\"Data\\\\wait.txt\") && wait(10));\n"
@@ -188,8 +192,8 @@ tavro_test::ProgramFolder ChartOfTheRunViewTest::folder_;
 // before the window has seen any event since: the press comes first. While
 // the third run goes on, the chart window holds the second run's chart,
 // whole (its picture is the one that run's chart gives once more at the end
-// of the third), says that it is of an earlier run, and its date field shows
-// the first bar in view of that chart.
+// of the third), and its date field shows the first bar in view of that
+// chart (a refresh keeps as many bars in view as the first run's chart had).
 TEST_F(ChartOfTheRunViewTest, TestPressedAgainAtTheEndKeepsThatRunsChart) {
   chooseScript("Rows");
   struct Case {
@@ -249,7 +253,9 @@ TEST_F(ChartOfTheRunViewTest, TestPressedAgainAtTheEndKeepsThatRunsChart) {
           << "not the first run's chart";
     }
     EXPECT_EQ(date, dateField()) << "the date of the first bar in view, as the second run's chart has it";
-    EXPECT_EQ(date.rfind("2020-01-", 0), 0u) << date;
+    if (c.charted) {
+      EXPECT_GT(date, "2020-12-14") << "a date that only the second run's chart has";
+    }
     screenshot(chartWindow(), std::string("chart_run_after_third_") + c.earlier + ".png");
   }
 }
