@@ -100,6 +100,7 @@ bool lockFileUntil(int fd, bool forever, Clock::time_point deadline) {
 
 struct NamedLock::State {
   std::shared_ptr<Shared> shared;
+  int held = 0;  // levels this object took and has not given back
 };
 
 const char* lockFolder() {
@@ -109,7 +110,14 @@ const char* lockFolder() {
 
 NamedLock::NamedLock(const char* name) : state_(new State{sharedFor(name ? name : "")}) {}
 
-NamedLock::~NamedLock() { delete state_; }
+NamedLock::~NamedLock() {
+  while (state_->held > 0) {
+    const int before = state_->held;
+    release();
+    if (state_->held == before) break;  // held by another thread: not this one's to give back
+  }
+  delete state_;
+}
 
 // Without a usable lock folder the file lock is left out and the lock only
 // serialises the threads of this process.
@@ -131,6 +139,7 @@ bool NamedLock::acquire(int timeoutMs) {
     s.owner = std::this_thread::get_id();
   }
   s.depth.fetch_add(1);
+  ++state_->held;
   return true;
 }
 
@@ -143,6 +152,7 @@ void NamedLock::release() {
     s.mutex.unlock();
     return;
   }
+  if (state_->held > 0) --state_->held;
   if (s.depth.fetch_sub(1) == 1) {
     if (s.fd >= 0 && s.fdOwner == getpid()) flock(s.fd, LOCK_UN);
     s.owner = std::thread::id();

@@ -9,6 +9,7 @@ namespace platform {
 class NamedLock {
  public:
   explicit NamedLock(const char* name);
+  // Gives back the levels that this object took and did not release.
   ~NamedLock();
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;

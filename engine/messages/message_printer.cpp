@@ -61,9 +61,10 @@ std::string sessionLogPath;
 // The file of the session's log once it was opened, for a fatal signal after
 // the log was closed (a plain array: the signal handler reads it).
 char lastLogFile[1024];
-// Held from the first line of a Test or Train log to the end of the session,
-// so that a second run of the same script in this folder writes a log of its
-// own instead of interleaving its lines with this one's.
+// Held from the first line of a Test or Train log to the end of the session
+// (but while the run waits for the user without end), so that a second run
+// of the same script in this folder writes a log of its own instead of
+// interleaving its lines with this one's.
 std::unique_ptr<platform::NamedLock> logClaim;
 std::string logClaimFor;  // the log name the claim was made for
 constexpr int kMaxLogNumber = 9;
@@ -188,21 +189,25 @@ std::string shortName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name of a Test or Train log that no other Tavro run in this folder is
-// writing: the log's own name, else the same with "_2" to "_9" before ".log".
-// Empty when all of them are taken.
-std::string claimLogName(const std::string& name) {
+// Claims the Test or Train log of the name for this run: true when no other
+// Tavro run in this folder writes it.
+bool claimLog(const std::string& name) {
   std::string folder = platform::programFolder();
   if (folder.empty() || folder.back() != '/') folder += '/';
+  auto claim = std::make_unique<platform::NamedLock>(("TAVRO_LOG_" + folder + platform::convertPath(name)).c_str());
+  if (!claim->acquire(0)) return false;
+  logClaim = std::move(claim);
+  return true;
+}
+
+// The name of a Test or Train log that no other Tavro run in this folder is
+// writing: the log's own name, else the same with "_2" to "_9" before ".log";
+// never `passed`. Empty when all of them are taken.
+std::string claimLogName(const std::string& name, const std::string& passed = "") {
   const std::string stem = name.substr(0, name.size() - 4);  // without ".log"
   for (int n = 1; n <= kMaxLogNumber; ++n) {
     const std::string candidate = n == 1 ? name : stem + "_" + std::to_string(n) + ".log";
-    auto claim = std::make_unique<platform::NamedLock>(
-        ("TAVRO_LOG_" + folder + platform::convertPath(candidate)).c_str());
-    if (claim->acquire(0)) {
-      logClaim = std::move(claim);
-      return candidate;
-    }
+    if (candidate != passed && claimLog(candidate)) return candidate;
   }
   return "";
 }
@@ -213,23 +218,34 @@ std::string claimLogName(const std::string& name) {
 // after the run closed it, such as a chart that could not be written) is
 // appended to: a late line never starts the log again. A Test or Train log
 // that another run in this folder is writing is left to it: this run writes
-// its own, and says so.
+// its own, and says so. So is the log that this run set aside while it
+// waited (setSessionLogAside) when another run has taken it since: this run
+// goes on in a fresh log of its own.
 void openLog() {
   FILE*& f = sessionLog;
-  const bool append = isTradeRun() || (g->DataFlags & kDataLogOpened);
+  bool append = isTradeRun() || (g->DataFlags & kDataLogOpened);
   const std::string wanted = sessionLogName();
   std::string taken;  // the log that another run writes, when this one writes another
   if (isTradeRun()) {
     sessionLogPath = wanted;
   } else if (!logClaim || logClaimFor != wanted || sessionLogPath.empty()) {
     // (A Train that turns into a Test wants another log.)
+    const std::string before = !logClaim && logClaimFor == wanted ? sessionLogPath : std::string();
     logClaim.reset();
     logClaimFor = wanted;
-    sessionLogPath = claimLogName(wanted);
-    if (sessionLogPath.empty())
-      sessionLogPath = wanted;  // every other name taken too: as without a claim
-    else if (sessionLogPath != wanted)
-      taken = wanted;
+    if (!before.empty() && claimLog(before)) {
+      sessionLogPath = before;
+    } else {
+      sessionLogPath = claimLogName(wanted, before);
+      if (sessionLogPath.empty()) {
+        sessionLogPath = before.empty() ? wanted : before;  // every other name taken too: as without a claim
+      } else if (!before.empty()) {
+        taken = before;
+        append = false;
+      } else if (sessionLogPath != wanted) {
+        taken = wanted;
+      }
+    }
   }
   f = platform::openRegularFile(platform::convertPath(sessionLogPath), append ? "ab" : "wb");
   if (!f) {
@@ -768,6 +784,12 @@ void writeLogsOnFatalSignal(const char* line) {
 }
 
 void forgetLastSessionLog() { lastLogFile[0] = '\0'; }
+
+void setSessionLogAside() {
+  if (!logClaim || isTradeRun()) return;
+  closeSessionLog();
+  logClaim.reset();
+}
 
 void releaseSessionLogClaim() {
   closeSessionLog();

@@ -233,6 +233,12 @@ bool sessionLogOpen();
 // Closes the session log and lets other runs in this folder write a Test or
 // Train log of its name (the run loop, when a session ends).
 void releaseSessionLogClaim();
+// While a run waits for the user without end (a replay stopped at a bar), its
+// Test or Train log is written out and closed and other runs in this folder
+// may write a log of its name. The run's next line takes the log up again
+// and appends to it, or, when another run has taken it meanwhile, goes on in
+// a fresh log of another name and says so.
+void setSessionLogAside();
 
 // Seconds spent in the printer since the program started.
 double printingTime();

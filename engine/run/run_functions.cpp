@@ -332,7 +332,9 @@ int checkRunContinues() {
 }
 
 // The console has no one to press Step: a pause there would never end, so it
-// does not pause at all.
+// does not pause at all. A pause without a step to come by itself (the
+// replay stopped) may last for good: the run's log is set aside meanwhile,
+// so that the run holds no claim on it while it writes nothing.
 void pauseUntilStep() {
   g->StatusFlags &= ~kStatusStep;
   g->StatusFlags |= kStatusPaused;
@@ -347,6 +349,7 @@ void pauseUntilStep() {
       lastAutoStep = now;
     }
     if (g->StatusFlags & (kStatusStep | kStatusRunOn)) break;
+    if (g->StepInterval <= 0) setSessionLogAside();
     platform::sleepMilliseconds(10);
   }
 }

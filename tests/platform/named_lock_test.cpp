@@ -111,6 +111,39 @@ TEST(NamedLockTest, NestsWithinTheProcess) {
   removeLockFile(name);
 }
 
+// A lock object that goes away gives back what it took: a claim held in a
+// member that is reset is free for other processes. What another object of
+// the name took stays taken.
+TEST(NamedLockTest, AnObjectThatGoesAwayGivesBackItsLevels) {
+  const std::string name = uniqueName("TAVRO_TEST_D");
+  {
+    platform::NamedLock lock(name.c_str());
+    ASSERT_TRUE(lock.acquire(0));
+    ASSERT_TRUE(lock.acquire(0));
+    EXPECT_EQ(tryLockInOtherProcess(name), 1);
+  }
+  EXPECT_EQ(tryLockInOtherProcess(name), 0);
+
+  platform::NamedLock kept(name.c_str());
+  ASSERT_TRUE(kept.acquire(0));
+  {
+    platform::NamedLock other(name.c_str());
+    ASSERT_TRUE(other.acquire(0));
+    EXPECT_EQ(kept.depth(), 2);
+  }
+  EXPECT_EQ(kept.depth(), 1);
+  EXPECT_EQ(tryLockInOtherProcess(name), 1);
+  {
+    platform::NamedLock released(name.c_str());
+    ASSERT_TRUE(released.acquire(0));
+    released.release();
+  }
+  EXPECT_EQ(kept.depth(), 1) << "a level given back is not given back twice";
+  kept.release();
+  EXPECT_EQ(tryLockInOtherProcess(name), 0);
+  removeLockFile(name);
+}
+
 TEST(NamedLockTest, OtherThreadWaits) {
   const std::string name = uniqueName("TAVRO_TEST_C");
   platform::NamedLock lock(name.c_str());

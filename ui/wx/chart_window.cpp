@@ -269,9 +269,10 @@ class ChartFrame : public wxFrame {
     for (int i = 0; i <= bars; ++i)
       times[i] = (flags & analysis::kChartNoTimeAxis) || !axis ? x0 + (x1 - x0) * i / std::max(bars, 1)
                                                                : axis[first + i];
-    // A new chart shows a note until its picture is drawn; a refresh (a
-    // replay's next bar) keeps the picture it replaces until then.
-    if (!(flags & analysis::kChartRefresh) || !picture_.IsOk()) drawing_ = true;
+    // A new chart shows a note until its picture is drawn; a refresh of the
+    // same run's chart (a replay's next bar) keeps the picture it replaces
+    // until then. A picture of another run is never shown with this chart.
+    if (!(flags & analysis::kChartRefresh) || !picture_.IsOk() || pictureRun_ != runNumber()) drawing_ = true;
     // The chart of the run whose chart the window holds (Result's) keeps
     // the view where it was.
     const bool sameRun = state_.hasChart() && !ofEarlierRun();
@@ -279,13 +280,12 @@ class ChartFrame : public wxFrame {
     chartRun_ = runNumber();
     SetTitle(title);
     if (coversAnother(this)) placeClear(this, GetSize());
-    const bool appears = !IsShown();
     Show();
     Raise();
     showChecks();
     followRuns();
     viewportChanged();
-    if (appears && drawing_) showNote();
+    drawNow();
   }
 
   // True while the window shows the chart of a run before the latest: the
@@ -305,7 +305,7 @@ class ChartFrame : public wxFrame {
   // file cannot be written.
   bool exportTo(const std::string& fileName) {
     if (stale_ && state_.hasChart()) drawChart();
-    return chart_ && chart_->makeChart(fileName);
+    return chart_ && pictureRun_ == chartRun_ && chart_->makeChart(fileName);
   }
 
   // The "Export" command: asks for the file (in "Log", the chart name
@@ -478,13 +478,13 @@ class ChartFrame : public wxFrame {
   // drawChart: the chart of the viewport, client width − 96 wide, its panels
   // client height − 64 high. A chart that cannot be filled (a later run left
   // no asset or no bars to draw from) leaves the window as it is: it keeps
-  // the picture it shows until a chart comes that can be drawn. So does a
-  // chart whose run is over once a later run has begun: the prices and plots
-  // it would be drawn from are that run's now. The window never closes itself.
+  // the picture of its run it shows until a chart comes that can be drawn.
+  // A chart whose run is over once a later run has begun is never drawn: the
+  // prices and plots it would be drawn from are that run's now. The window
+  // never closes itself.
   void drawChart() {
     stale_ = false;
-    if (!state_.hasChart()) return;
-    if (picture_.IsOk() && ofEarlierRun()) return;
+    if (!state_.hasChart() || ofEarlierRun()) return;
     const wxSize client = GetClientSize();
     const int width = std::max(client.x - kChartWindowMarginX, 1);
     const int height = std::max(client.y - kChartWindowMarginY, 1);
@@ -495,52 +495,52 @@ class ChartFrame : public wxFrame {
     std::unique_ptr<platform::ChartCanvas> canvas = analysis::charts::paintDrawnChart(*chart);
     if (canvas) {
       picture_ = toBitmap(*canvas);
+      pictureRun_ = chartRun_;
       state_.setPlotArea(analysis::kChartMarginLeft, analysis::kChartMarginTop,
                          canvas->width() - analysis::kChartMarginLeft - analysis::kChartMarginRight,
                          canvas->height() - analysis::kChartMarginTop - analysis::kChartMarginBottom);
-    }
-    chart_ = std::move(chart);
-  }
-
-  // A window that appears with a new chart is on the screen with its note
-  // before the caller goes on (the end of a run has more to do before the
-  // window's events are seen): window events alone are handled until the
-  // note has been painted, for a second at most.
-  void showNote() {
-    notePainted_ = false;
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop) return;
-    const wxLongLong until = wxGetLocalTimeMillis() + kNoteWaitMs;
-    while (!notePainted_ && wxGetLocalTimeMillis() < until) {
-      loop->YieldFor(wxEVT_CATEGORY_UI);
-      if (!notePainted_) wxMilliSleep(5);
+      chart_ = std::move(chart);
     }
   }
 
-  // A new chart first paints its frame with a note, and is drawn once that
-  // is on the screen (a large chart takes seconds); every later paint draws
-  // what changed at once.
+  // The chart handed over is drawn before the caller goes on: the prices
+  // and plots it is drawn from are the run's only until the next run begins,
+  // and a Test pressed right after this one's end would begin it before the
+  // window's events are seen. A new chart is first on the screen with its
+  // note (a large chart takes seconds to draw): window events alone are
+  // handled until the note has been painted, for a second at most; no
+  // click or key gets in before the picture is there.
+  void drawNow() {
+    if (drawing_) {
+      notePainted_ = false;
+      panel_->Refresh();
+      panel_->Update();
+      wxEventLoopBase* loop = IsIconized() ? nullptr : wxEventLoopBase::GetActive();
+      const wxLongLong until = wxGetLocalTimeMillis() + kNoteWaitMs;
+      while (loop && !notePainted_ && wxGetLocalTimeMillis() < until) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        if (!notePainted_) wxMilliSleep(5);
+      }
+    }
+    drawChart();
+    drawing_ = false;
+    panel_->Refresh();
+    panel_->Update();
+  }
+
+  // While a new chart is drawn its note shows; every later paint draws what
+  // changed at once. Only a picture of the chart the window holds is shown.
   void onPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(panel_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    if (stale_ && drawing_) {
+    if (drawing_) {
       drawNote(dc, panel_->GetClientSize(), kDrawingNote);
       notePainted_ = true;
-      if (!drawQueued_) {
-        drawQueued_ = true;
-        CallAfter([this] {
-          drawQueued_ = false;
-          panel_->Update();  // the note reaches the screen before the drawing takes its time
-          if (stale_) drawChart();
-          drawing_ = false;
-          panel_->Refresh();
-        });
-      }
       return;
     }
     if (stale_) drawChart();
-    if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
+    if (picture_.IsOk() && pictureRun_ == chartRun_) dc.DrawBitmap(picture_, 0, 0);
     if (ofEarlierRun()) drawNote(dc, panel_->GetClientSize(), kEarlierRunNote);
   }
 
@@ -614,15 +614,15 @@ class ChartFrame : public wxFrame {
   bool showingDate_ = false;  // set while the view writes the field
   wxScrollBar* scrollBar_ = nullptr;
   wxBitmap picture_;
-  std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart shown, for the export
+  std::unique_ptr<analysis::charts::FinanceChart> chart_;  // the chart of picture_, for the export
   int dragX_ = 0;
   bool stale_ = true;
   bool drawing_ = false;      // a new chart: the note shows until its picture is drawn
-  bool drawQueued_ = false;   // its drawing waits for the note to be on the screen
   bool notePainted_ = false;  // the note has been painted since the window appeared
   bool sawRun_ = false;       // a run was under way at the last look
   bool showsEarlier_ = false; // the controls are off for a chart of an earlier run
-  int chartRun_ = 0;  // the run whose chart the window was given
+  int chartRun_ = 0;    // the run whose chart the window was given
+  int pictureRun_ = 0;  // the run whose chart picture_ shows
 };
 
 }  // namespace

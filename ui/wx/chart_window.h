@@ -12,10 +12,11 @@
 // the window's state (analysis/chart_window_state.h). Uses the chart arrays
 // of the plot store, copied when the chart is handed over. It opens where it
 // covers neither the main window nor the control panel; a new chart shows a
-// note until its picture is drawn; once a later run has begun, the chart it
-// keeps says that it is of an earlier run and its controls are off until the
-// next chart. Closed, it is hidden: the next chart shows it as it was, where
-// it was. GUI thread only.
+// note until its picture is drawn, which is done before the chart's run goes
+// on, and the window shows no picture but one of the run whose chart it
+// holds; once a later run has begun, the chart it keeps says that it is of an
+// earlier run and its controls are off until the next chart. Closed, it is
+// hidden: the next chart shows it as it was, where it was. GUI thread only.
 #pragma once
 
 #include <cstdint>

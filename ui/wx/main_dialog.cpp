@@ -247,6 +247,9 @@ void MainDialog::onSize(wxSizeEvent& event) {
                      std::max(client.y - kEdgeDistance - list.y, 20));
   const wxRect line = result_->GetRect();
   result_->SetSize(line.x, line.y, std::max(client.x - kEdgeDistance - line.x, 20), line.height);
+  // The progress bar spans the width of the result line under it.
+  const wxRect bar = progress_->GetRect();
+  progress_->SetSize(bar.x, bar.y, std::max(client.x - kEdgeDistance - bar.x, 20), bar.height);
 }
 
 void MainDialog::onClose(wxCloseEvent&) {

@@ -431,6 +431,8 @@ class PictureWhileDrawing : public RecordingRunLinks {
 // A new chart first shows the window with a note, and is drawn once that is
 // on the screen: a picture taken while the chart is drawn shows the note on
 // a white panel (a large chart takes seconds there), never a black window.
+// The chart is drawn before the caller (the end of a run) goes on, and is on
+// the screen then, without its note.
 TEST_F(ChartWindowTest, ANewChartShowsANoteUntilItIsDrawn) {
   PictureWhileDrawing drawing;
   static_cast<RecordingRunLinks&>(drawing) = links;
@@ -459,30 +461,35 @@ TEST_F(ChartWindowTest, ANewChartShowsANoteUntilItIsDrawn) {
                    title),
             5);
   ASSERT_TRUE(ui::wxview::openChartWindow(x0, x1, bars, flags, title));
-  EXPECT_EQ(ui::wxview::chartWindowPictureSize().width, 0) << "handed over, not drawn yet";
-  // The window is on the screen with its note when the chart is handed over,
-  // before the caller (the end of a run) lets the window's events be seen.
+  setRunLinks(&links);
+  ASSERT_TRUE(taken) << "a picture while the chart was drawn";
+  EXPECT_GT(ui::wxview::chartWindowPictureSize().width, 0) << "drawn when handed over";
+  // The window shows the chart when the chart is handed over, before the
+  // caller lets the window's events be seen.
   const std::string first = std::string(TAVRO_TEST_BIN_DIR) + "/Log/chart_window_appeared.png";
   {
     const wxRect r = wxWindow::FindWindowByName("chart", ui::wxview::chartWindow())->GetScreenRect();
     ASSERT_TRUE(platform::captureScreenRect(r.x, r.y, r.width, r.height, first));
   }
-  ASSERT_TRUE(pumpUntil([] { return ui::wxview::chartWindowPictureSize().width > 0; }));
-  setRunLinks(&links);
-  ASSERT_TRUE(taken) << "a picture while the chart was drawn";
   for (const std::string& shot : {file, first}) {
     SCOPED_TRACE(shot);
     auto picture = platform::ChartCanvas::loadPng(shot);
     ASSERT_TRUE(picture);
-    int black = 0, note = 0;
+    int black = 0, note = 0, white = 0;
     for (int y = 0; y < picture->height(); ++y)
       for (int x = 0; x < picture->width(); ++x) {
         const uint32_t c = picture->pixel(x, y) & 0xFFFFFF;
         black += c == 0;
         note += c == 0xFFF8D0;
+        white += c == 0xFFFFFF;
       }
     EXPECT_LT(black, picture->width() * picture->height() / 20) << "not a black window";
-    EXPECT_GT(note, 1000) << "the note's box";
+    if (shot == file) {
+      EXPECT_GT(note, 1000) << "the note's box";
+    } else {
+      EXPECT_EQ(note, 0) << "no note over the chart";
+      EXPECT_LT(white, picture->width() * picture->height() * 9 / 10) << "the chart, not an empty panel";
+    }
   }
   shoot("chart_window_drawn.png");
   ui::wxview::chartWindow()->Destroy();

@@ -6,9 +6,10 @@
 // main window, and a click on the main window brings it in front of the
 // chart window. A close request from the window manager (its close box, or
 // Alt+F4) closes the panel as the script's own close does, the panel follows
-// the main window's right edge, and a chart closed and shown again by Result
-// comes back in its place with its equity pane. Screenshots of the whole
-// screen go to Log/ beside the test.
+// the main window's right edge, its title bar shows as much of its caption
+// as it has room for, and a chart closed and shown again by Result comes
+// back in its place with its equity pane. Screenshots of the whole screen go
+// to Log/ beside the test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/display.h>
@@ -85,6 +86,7 @@ class WindowPlacesViewTest : public ::testing::Test {
     folder_.create("/tmp/tavro_wx_places_XXXXXX", 2023, 2023, {"AssetsFix.csv"});
     app_ = folder_.app;
     std::ofstream(app_ / "Strategy" / "Panel.c") << kPanelScript;
+    std::ofstream(app_ / "Strategy" / "Trading.c") << kPanelScript;
     folder_.startProgram();
   }
   static void TearDownTestSuite() { folder_.remove(); }
@@ -232,7 +234,7 @@ TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
     wxFrame* panel = panelFrame();
     ASSERT_TRUE(panel);
     const std::string title = str(panel->GetTitle());
-    EXPECT_EQ(title, "Panel Control Panel");
+    EXPECT_EQ(scriptlib::panelCaption(), "Panel Control Panel");
     const std::vector<std::string> actions = allowedActions(title);
     const bool closeBox = std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE") != actions.end();
     screenshot("places_panel_frame.png");
@@ -255,6 +257,33 @@ TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
     EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
     screenshot(byKey ? "places_panel_after_close_key.png" : "places_panel_after_close_box.png");
   }
+}
+
+// The caption of a panel of two 90-pixel cells, "Trading Control Panel", is
+// longer than its title bar has room for: the window manager would cut it in
+// the middle ("Trad...anel"). The title bar shows the script's name instead,
+// whole, or the caption's start; the panel's caption is the whole text still.
+// A caption that fits is shown as it is.
+TEST_F(WindowPlacesViewTest, ThePanelsTitleBarShowsWhatItHasRoomFor) {
+  chooseScript("Trading");
+  runTest();
+  wxFrame* panel = panelFrame();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(scriptlib::panelCaption(), "Trading Control Panel");
+  const std::string title = str(panel->GetTitle());
+  EXPECT_EQ(title, "Trading") << "the script's name";
+  const Box p = box(panel);
+  {
+    const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
+    fs::create_directories(log);
+    // The frame with its title bar (the window manager's frame lies around
+    // the client area).
+    EXPECT_TRUE(platform::captureScreenRect(p.x - 4, std::max(p.y - 40, 0), p.width + 8, p.height + 44,
+                                            (log / "places_panel_caption.png").string()));
+  }
+  scriptlib::setPanelTitle("Mode");
+  settle();
+  EXPECT_EQ(str(panel->GetTitle()), "Mode") << "a caption that fits";
 }
 
 // The panel keeps its place beside the main window when that grows: its left

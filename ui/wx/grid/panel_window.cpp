@@ -1,5 +1,5 @@
 // The control panel's frame: screen measures, placement beside the main
-// window, the grid window inside, the caption.
+// window, the grid window inside, the caption as its title bar has room for it.
 #include "ui/wx/grid/panel_window.h"
 
 #include <wx/display.h>
@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "scriptlib/system/control_panel.h"
 #include "ui/wx/chart_window.h"
@@ -23,6 +24,23 @@ namespace {
 int metric(wxSystemMetric which, int fallback) {
   const int value = wxSystemSettings::GetMetric(which);
   return value > 0 ? value : fallback;
+}
+
+constexpr int kTitleButtons = 3;  // the title bar's icon and buttons, each about as wide as the bar is high
+
+// The text cut to the room (in pixels, as width measures): whole when it
+// fits; else without the " Control Panel" that the panel's own caption ends
+// in; else cut at its end, followed by "...".
+wxString fittedCaption(const wxString& text, int room, const std::function<int(const wxString&)>& width) {
+  if (width(text) <= room) return text;
+  wxString cut = text;
+  const wxString suffix = " Control Panel";
+  if (cut.EndsWith(suffix) && cut.length() > suffix.length()) {
+    cut.RemoveLast(suffix.length());
+    if (width(cut) <= room) return cut;
+  }
+  while (cut.length() > 1 && width(cut + "...") > room) cut.RemoveLast();
+  return cut + "...";
 }
 
 class WxPanelWindow : public scriptlib::PanelWindow {
@@ -96,8 +114,23 @@ class WxPanelWindow : public scriptlib::PanelWindow {
     view_ = nullptr;
   }
 
+  // The caption as the title bar has room for it. A window manager cuts a
+  // title too long for its bar in the middle, so that "Trading Control
+  // Panel" reads "Trad...anel": neither the script's name nor what the
+  // window is. A caption too long loses " Control Panel" first, then its
+  // end behind "...". The room is the panel's width less the bar's icon and
+  // buttons, measured with the bold font of window titles.
   void setCaption(const std::string& text) override {
-    if (frame_) frame_->SetTitle(wxString::FromUTF8(text.c_str()));
+    if (!frame_) return;
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.MakeBold();
+    auto width = [this, &font](const wxString& t) {
+      int w = 0;
+      frame_->GetTextExtent(t, &w, nullptr, nullptr, nullptr, &font);
+      return w;
+    };
+    const int room = frame_->GetClientSize().x - kTitleButtons * metric(wxSYS_CAPTION_Y, 23);
+    frame_->SetTitle(fittedCaption(wxString::FromUTF8(text.c_str()), room, width));
   }
 
   wxFrame* frame() const { return frame_; }
