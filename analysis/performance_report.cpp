@@ -222,6 +222,10 @@ void addConfidenceTable(Lines& r) {
     r.add("\nConfidence level     left out: no Monte Carlo drawdowns of the bars before the stop");
     return;
   }
+  if (monteCarloStopped()) {
+    r.add("\nConfidence level     left out: the Monte Carlo analysis was stopped");
+    return;
+  }
   if (g->NumTotalCycles != 0) {
     r.add("\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles");
     return;

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/stop_signals.h"
 #include "ui/command_line.h"
 #include "ui/main_window_port.h"
 #include "ui/run_control.h"
@@ -210,6 +211,7 @@ int MainWindow::runCommandRequest(int request) {
   runMode = engine::kRunModeIdle;
   lastButton = request;
   updateButtons();
+  if (sessionDepth_ == 0 && !destroyed_) layer_->runEnded();
   return status;
 }
 
@@ -231,6 +233,7 @@ bool MainWindow::pumpMessages(bool update) {
     return false;
   }
   deliverPostedMessages();
+  takeStopSignal();
   return !closeRequested_;
 }
 
@@ -420,6 +423,22 @@ void MainWindow::setRunActive(bool active) {
     progress.clear();
   }
   runActive = active;
+  // A run from the command line takes SIGINT and SIGTERM as its Stop; a
+  // training process leaves the terminal's interrupt to the process that
+  // started it, which ends it.
+  if (coreNumber > 0)
+    platform::ignoreInterrupts();
+  else if (commandRunRequest != 0)
+    platform::armStopSignals(active);
+}
+
+// A stop signal taken at a pump is the running run's Stop, as its button.
+void MainWindow::takeStopSignal() {
+  if (!platform::takeStopSignal() || !runActive) return;
+  if (runMode == engine::kRunModeReplay)
+    onTestButton();
+  else
+    pressRunButton(runMode);
 }
 
 void MainWindow::fillActionCombo() {

@@ -1,0 +1,24 @@
+// SIGINT and SIGTERM of a run as the run's Stop. While a run is armed, the
+// first of these signals is only noted, and the main window takes it at its
+// next pump as a press of the running run's Stop; a second one ends the
+// program at once, as does any of them while no run is armed (the system's
+// default). The handler calls nothing but async-signal-safe code.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers of SIGINT and SIGTERM (once; later calls do nothing).
+void catchStopSignals();
+
+// Arms (a run starts) or disarms (the run is over) the stop signals. Arming
+// forgets a stop taken by an earlier run.
+void armStopSignals(bool armed);
+
+// SIGINT is ignored from now on (a process whose runs another process
+// stops, which receives the interrupt of the terminal as well).
+void ignoreInterrupts();
+
+// True once for a stop signal received while armed.
+bool takeStopSignal();
+
+}  // namespace platform
