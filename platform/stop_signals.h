@@ -2,12 +2,14 @@
 // first of these signals is only noted, and the main window takes it at its
 // next pump as a press of the running run's Stop; a second one ends the
 // program at once, as does any of them while no run is armed (the system's
-// default). The handler calls nothing but async-signal-safe code.
+// default). The signals are taken by a thread of their own, never by a
+// handler that interrupts the program.
 #pragma once
 
 namespace platform {
 
-// Installs the handlers of SIGINT and SIGTERM (once; later calls do nothing).
+// Takes SIGINT and SIGTERM from now on (once; later calls do nothing). Called
+// first in the program, before it starts any thread.
 void catchStopSignals();
 
 // Arms (a run starts) or disarms (the run is over) the stop signals. Arming

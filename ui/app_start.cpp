@@ -8,7 +8,6 @@
 #include "platform/crash_guard.h"
 #include "platform/display.h"
 #include "platform/numerics.h"
-#include "platform/stop_signals.h"
 #include "ui/main_window.h"
 
 namespace ui {
@@ -57,7 +56,6 @@ int startApplication(int argc, char** argv, StartupHooks hooks, WindowViewFactor
   platform::useCLocaleForNumbers();
   platform::setDefaultFpuState();
   platform::installCrashGuard();
-  platform::catchStopSignals();
   // The window outlives its layer: the view's last events (a chart window's
   // idle time while the view ends) still reach the engine through the
   // window's port, which goes with the window.

@@ -53,6 +53,7 @@ class EarlyEndFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_.create("/tmp/tavro_early_end_XXXXXX", 2024, 2024);
+    fs::copy(std::string(TAVRO_APP_DIR) + "/Source", folder_.app / "Source", fs::copy_options::recursive);  // page templates
     folder_.startProgram();
   }
   static void TearDownTestSuite() { folder_.remove(); }
@@ -98,13 +99,22 @@ std::string filesScript(const std::string& atStop) {
          "  if(CurrentBar == " + std::to_string(kStopBar) + ") {\n    " + atStop + "\n  }\n}\n";
 }
 
-// The files of Log/ and Data/, by path relative to the program folder.
+// The files of Log/ and Data/, by path relative to the program folder; not
+// the style sheet of the pages (a copy of Source/tavro.css, the same for
+// every run).
 std::map<std::string, fs::file_time_type> resultFiles(const fs::path& app) {
   std::map<std::string, fs::file_time_type> files;
   for (const char* folder : {"Log", "Data"})
     for (const auto& entry : fs::directory_iterator(app / folder))
-      if (entry.is_regular_file()) files[fs::relative(entry.path(), app).string()] = entry.last_write_time();
+      if (entry.is_regular_file() && entry.path().filename() != "tavro.css")
+        files[fs::relative(entry.path(), app).string()] = entry.last_write_time();
   return files;
+}
+
+std::string listed(const std::map<std::string, fs::file_time_type>& files) {
+  std::string text = "files:";
+  for (const auto& [name, time] : files) text += " " + name;
+  return text;
 }
 
 TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
@@ -125,7 +135,7 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     const std::map<std::string, fs::file_time_type> before = resultFiles(folder_.app);
     for (const char* name : {"Log/Files_EURUSD.txt", "Log/Files_EURUSD.htm", "Log/Files_EURUSD_pnl.csv",
                              "Log/Files_EURUSD_plot.csv", "Data/Files_EURUSD_pnl.dbl", "Log/testtrades.csv"})
-      ASSERT_TRUE(before.count(name)) << name << " after the complete run\n" << complete;
+      ASSERT_TRUE(before.count(name)) << name << " after the complete run\n" << complete << listed(before);
     // ... which are then dated a year back, so that each file the stopped
     // run writes is told by its date.
     const auto yearBack = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
@@ -158,11 +168,10 @@ TEST_F(EarlyEndFilesTest, StopDuringTheMonteCarloStepEndsItAndStartsNoRun) {
       "  if(CurrentBar % 10 == 3) { if(priceClose(-5) > priceClose(0)) enterLong(0); else enterShort(0); }\n"
       "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n"
       "}\n";
-  int pressed = 0, lastBar = -1;
+  int pressed = 0;
   const std::string shown = run("Carlo", script, [&](ActingLayer& l, ui::MainWindow& w) {
     if (pressed || l.lines.empty() || l.lines.back() != "Monte Carlo Analysis...") return;
     pressed = 1;
-    lastBar = engine::g->CurrentBar;
     w.onTestButton();  // Stop
     w.onTestButton();  // and Test, while the run has not ended
   });
@@ -171,7 +180,7 @@ TEST_F(EarlyEndFilesTest, StopDuringTheMonteCarloStepEndsItAndStartsNoRun) {
   EXPECT_EQ(runs_, 1) << "the Test pressed during the run started no run\n" << shown;
   EXPECT_NE(shown.find("\nMonte Carlo Analysis... stopped\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Median AR"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\nTest stopped at bar " + std::to_string(lastBar) + " ("), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.rfind("\nTest stopped")), "\nTest stopped\n") << "the run's last line\n" << shown;
   const std::string report = read(folder_.app / "Log" / "Carlo_EURUSD.txt");
   EXPECT_NE(report.find("\nConfidence level     left out: the Monte Carlo analysis was stopped"), std::string::npos)
       << report;

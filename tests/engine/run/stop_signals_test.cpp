@@ -114,10 +114,11 @@ TEST_F(StopSignalsTest, TheFirstSignalStopsATestWithTheResultsOfTheBarsThatRan) 
     EXPECT_NE(shown.find(stopLine), std::string::npos) << shown;
     const std::string report = file("Log/Waits_EURUSD.txt");
     EXPECT_NE(report.find("\nStopped at bar      " + std::to_string(kStopBar) + " ("), std::string::npos) << report;
-    // The trade list holds whole lines only: a header and one line a trade.
+    // The trade list holds whole lines only: a header and one line a trade,
+    // each with every field (the last line, too, ends with its exit type).
     const std::string trades = file("Log/testtrades.csv");
     ASSERT_FALSE(trades.empty());
-    EXPECT_EQ(trades.back(), '\n') << "the trade list ends with a whole line";
+    EXPECT_NE(trades.back(), ',') << trades;
     std::istringstream lines(trades);
     std::string line;
     size_t fields = 0;

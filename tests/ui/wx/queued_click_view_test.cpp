@@ -6,8 +6,6 @@
 // pumping, for a file; a helper thread sees the marker, clicks the Test
 // button through XTEST on a connection of its own, waits until the X server
 // has handled the click and then writes the file.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/button.h>
@@ -21,6 +19,7 @@
 
 #include "engine/state/global_state.h"
 #include "tests/ui/wx/program_folder.h"
+#include "tests/ui/wx/xtest_click.h"
 #include "tests/ui/wx/window_pump.h"
 #include "ui/engine_hooks.h"
 #include "ui/main_window.h"
@@ -89,16 +88,7 @@ void clickWhenMarked(int x, int y, const fs::path& marker, const fs::path& done,
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (!fs::exists(marker) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (fs::exists(marker)) {
-    if (Display* d = XOpenDisplay(nullptr)) {
-      XTestFakeMotionEvent(d, -1, x, y, 0);
-      XTestFakeButtonEvent(d, 1, True, 0);
-      XTestFakeButtonEvent(d, 1, False, 0);
-      XSync(d, False);  // the server has handled the click: its events wait for the window
-      XCloseDisplay(d);
-      *clicked = true;
-    }
-  }
+  if (fs::exists(marker)) *clicked = tavro_test::xtestClick(x, y);
   std::ofstream(done) << "x";
 }
 
