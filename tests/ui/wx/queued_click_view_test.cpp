@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/state/global_state.h"
+#include "platform/screen_capture.h"
 #include "tests/ui/wx/program_folder.h"
 #include "tests/ui/wx/xtest_click.h"
 #include "tests/ui/wx/window_pump.h"
@@ -117,6 +118,12 @@ TEST_F(QueuedClickViewTest, AClickQueuedWhileTheRunIsBusyStartsNoRun) {
   EXPECT_EQ(model_->runCounter, runs + 1) << "the queued click started a run";
   EXPECT_EQ(model_->runMode, engine::kRunModeIdle);
   EXPECT_EQ(std::string(test->GetLabel().utf8_str()), "Test");
+  // The window after the run, for a look.
+  const fs::path log = fs::path(TAVRO_TEST_BIN_DIR) / "Log";
+  fs::create_directories(log);
+  const wxRect shown = currentDialog()->GetScreenRect();
+  EXPECT_TRUE(platform::captureScreenRect(shown.x, shown.y, shown.width, shown.height,
+                                          (log / "queued_click_after_run.png").string()));
 }
 
 }  // namespace
