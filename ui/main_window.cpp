@@ -99,6 +99,9 @@ bool MainWindow::initMainWindow() {
   hooks_.loadAssetList(assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
+  // A training process leaves the terminal's interrupt to the process that
+  // started it, which ends it.
+  if (coreNumber > 0) platform::ignoreInterrupts();
   // A mistyped option must not start a run that was not meant (a Test for a
   // Train): the run is called off and the options are listed.
   const bool badOption = !unknownOptions.empty() && commandRunRequest >= engine::kRunModeTrain &&
@@ -423,13 +426,8 @@ void MainWindow::setRunActive(bool active) {
     progress.clear();
   }
   runActive = active;
-  // A run from the command line takes SIGINT and SIGTERM as its Stop; a
-  // training process leaves the terminal's interrupt to the process that
-  // started it, which ends it.
-  if (coreNumber > 0)
-    platform::ignoreInterrupts();
-  else if (commandRunRequest != 0)
-    platform::armStopSignals(active);
+  // A run from the command line takes SIGINT and SIGTERM as its Stop.
+  if (coreNumber == 0 && commandRunRequest != 0) platform::armStopSignals(active);
 }
 
 // A stop signal taken at a pump is the running run's Stop, as its button.
