@@ -281,7 +281,7 @@ int endRun() {
   const int status = locals.errorEnd || stopped || closed || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
   // A Test that ended early leaves no result file of an earlier run beside its own.
   const bool testRun = locals.runMode == kRunModeTest || locals.runMode == kRunModeReplay;
-  if (testRun && (status != 0 || stopped || closed))
+  if (testRun && status != 0)
     removeEarlierResultFiles();
   else
     forgetEarlierResultFiles();
