@@ -15,6 +15,7 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/script_texts.h"
 #include "engine/run/run_session.h"
+#include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
@@ -125,6 +126,10 @@ class EngineLinks final : public RunLinks {
   void setResultText(const std::string& text) override { window().setResultText(text); }
   const std::string& resultText() override { return window().resultText(); }
   int stoppedAtBar() override { return engine::lastRunStoppedAtBar(); }
+  bool runStopped(bool pump) override {
+    if (pump && !window().pumpMessages(false)) return true;
+    return engine::runStopped();
+  }
 
   std::string logFileName() override { return engine::logFileName(0, 0); }
   std::string dataFileName() override { return engine::dataFileName(); }

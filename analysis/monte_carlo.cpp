@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/run_links.h"
 #include "engine/core/memory.h"
 #include "engine/state/global_state.h"
+#include "platform/clock.h"
 #include "platform/random15.h"
 
 namespace analysis {
@@ -29,12 +31,15 @@ float maxDrawdown(const float* changes, int n) {
 // so that fewer than 20 runs still give a value for the lowest quantiles.
 int quantileIndex(int runs, int percent) { return std::max(runs * percent / 100 - 1, 0); }
 
+bool lastAnalysisStopped = false;
+
 }  // namespace
 
 void monteCarloAnalysis(const double* equity, double* quantiles) {
   const int start = g->StartBar;
   const int n = g->CurrentBar - start;
   const int runs = g->MonteCarloRuns;
+  lastAnalysisStopped = false;
   if (!equity || !quantiles || n <= 0 || runs <= 0) return;
 
   float* changes = static_cast<float*>(engine::allocMemory(uint64_t(n) * sizeof(float), "MCG"));
@@ -55,23 +60,43 @@ void monteCarloAnalysis(const double* equity, double* quantiles) {
 
   // Each run shuffles the previous run's order further (a swap with a lower or
   // the same position), so every resampled curve ends at the run's result.
+  // The stop check comes after the first run and then by the clock; a run
+  // stopped before only pumps the window's messages there.
+  RunLinks& links = runLinks();
+  const bool stoppable = !links.runStopped(false);
+  bool stopped = false;
+  uint32_t lastCheck = 0;
   for (int k = 0; k < runs; k++) {
+    if (k > 0 && (k == 1 || platform::millisecondsSinceStart() - lastCheck >= kStopCheckMs)) {
+      lastCheck = platform::millisecondsSinceStart();
+      if (links.runStopped(true) && stoppable) {
+        stopped = true;
+        break;
+      }
+    }
     for (int i = 1; i < n; i++) {
       int j = int(double(platform::random15()) * i / 32767);
       std::swap(changes[i], changes[j]);
     }
     results[k] = maxDrawdown(changes, n);
   }
-  std::sort(results, results + runs);
-
-  for (int q = 0; q < kDrawdownQuantileCount; q++)
-    quantiles[q] = results[quantileIndex(runs, (q + 1) * 5)];
-  if (g->Confidence != 0)
-    g->ConfidenceDrawdown = results[quantileIndex(runs, std::min(g->Confidence, 100))];
+  lastAnalysisStopped = stopped;
+  if (stopped) {
+    std::fill(quantiles, quantiles + kDrawdownQuantileCount, 0.0);
+    g->ConfidenceDrawdown = 0;
+  } else {
+    std::sort(results, results + runs);
+    for (int q = 0; q < kDrawdownQuantileCount; q++)
+      quantiles[q] = results[quantileIndex(runs, (q + 1) * 5)];
+    if (g->Confidence != 0)
+      g->ConfidenceDrawdown = results[quantileIndex(runs, std::min(g->Confidence, 100))];
+  }
 
   engine::freeMemory(changes);
   engine::freeMemory(results);
   platform::seedRandom15(unsigned(scriptSeed));
 }
+
+bool monteCarloStopped() { return lastAnalysisStopped; }
 
 }  // namespace analysis

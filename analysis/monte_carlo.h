@@ -16,6 +16,15 @@ inline constexpr unsigned kMonteCarloSeed = 12345;
 // drawdowns at 5 %, 10 %, ... 100 % of the runs, ascending) and, when
 // `Confidence` is set, `ConfidenceDrawdown`. Leaves everything unchanged when
 // the test part has no bars, no runs are asked for or memory runs out.
+// Between runs it asks the stop check (pumping the window's messages) at
+// least every kStopCheckMs: a stop requested during the analysis ends it
+// with the table and `ConfidenceDrawdown` cleared (no drawdowns). A run
+// that was stopped before (a Test stopped before its end, analysed on the
+// bars that ran) is analysed whole.
+inline constexpr unsigned kStopCheckMs = 50;
 void monteCarloAnalysis(const double* equity, double* quantiles);
+
+// Whether the last analysis was ended by a stop requested during it.
+bool monteCarloStopped();
 
 }  // namespace analysis

@@ -215,14 +215,18 @@ void addReturnLines(Lines& r) {
 // The confidence table from the Monte Carlo drawdowns. A run of total cycles
 // has none (the analysis runs only without them), stopped or not. A run that
 // stopped before its end has them only when the analysis ran on its bars
-// (the table is cleared at every run's start); without them (or without a
-// drawdown in any order of its bars) the table is left out with a line that
-// says so.
+// (the table is cleared at every run's start); without them (a Monte Carlo
+// step that Stop ended, or no drawdown in any order of its bars) the table is
+// left out with a line that says so.
 void addConfidenceTable(Lines& r) {
   const PerformanceStats& s = g->Stats;
   r.add("\n");
   if (g->NumTotalCycles != 0) {
     r.add("\nConfidence level     left out: no Monte Carlo analysis in a run of total cycles");
+    return;
+  }
+  if (monteCarloStopped()) {
+    r.add("\nConfidence level     left out: the Monte Carlo analysis was stopped");
     return;
   }
   if (runLinks().stoppedAtBar() >= 0 && g->DrawdownQuantiles[kDrawdownQuantileCount - 1] == 0) {

@@ -110,6 +110,10 @@ class RunLinks {
   // the window closed, a fault or an error) after it came to its bars; -1
   // when it ran to its end.
   virtual int stoppedAtBar() = 0;
+  // Whether the run is to stop (a stop requested, or the window's run mode
+  // idle); with `pump`, the window's messages are pumped once before, as
+  // long steps ask so that a Stop pressed meanwhile is seen.
+  virtual bool runStopped(bool pump) = 0;
 
   // ---- run files and bars
   // Base name of the run's files in the Log folder, without extension.

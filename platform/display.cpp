@@ -17,4 +17,8 @@ bool displayAvailable() {
   return true;
 }
 
+void syncDisplay(void* xDisplay) {
+  if (xDisplay) XSync(static_cast<Display*>(xDisplay), False);
+}
+
 }  // namespace platform

@@ -13,6 +13,15 @@
 
 namespace platform {
 
+bool fileVersion(const std::string& path, FileVersion* version) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  version->inode = static_cast<uint64_t>(st.st_ino);
+  version->size = static_cast<int64_t>(st.st_size);
+  version->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool fileStatus(const std::string& path, int64_t* size, int64_t* modified) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -12,6 +12,19 @@ namespace platform {
 // file; false when it can't be read.
 bool fileStatus(const std::string& path, int64_t* size, int64_t* modified);
 
+// What tells one version of a file from another: a file written again (in
+// place or replaced) differs from its earlier version in at least one field.
+struct FileVersion {
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // nanoseconds since 1970
+  bool operator==(const FileVersion& o) const {
+    return inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+  }
+};
+// The version of a regular file; false when it can't be read.
+bool fileVersion(const std::string& path, FileVersion* version);
+
 // True when the path names anything there (a file of any kind or a folder; a
 // link is followed to what it names).
 bool pathExists(const std::string& path);

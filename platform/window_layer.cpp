@@ -88,6 +88,7 @@ class ConsoleWindow : public WindowLayer {
     std::fflush(stdout);
     return true;
   }
+  void runEnded() override {}
 
   bool copyText(const std::string&) override { return false; }
 

@@ -38,6 +38,12 @@ class WindowLayer {
   // Dispatches pending window events once; returns false when the window closed.
   virtual bool pumpMessages() = 0;
 
+  // A run of the window has ended: the input that came while it was busy
+  // and is still waiting (a click on a run button queued during the run)
+  // is taken now and dropped, so that it never starts the next run. The
+  // console takes no input: nothing.
+  virtual void runEnded() = 0;
+
   // Puts the text on the desktop's clipboard; false when it could not (the
   // console has no clipboard).
   virtual bool copyText(const std::string& text) = 0;

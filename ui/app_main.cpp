@@ -9,7 +9,8 @@
 // be opened and the run is not hidden (the window module loaded then), else as
 // the console stand-in. The engine's services are handed to the window through
 // the start-up hooks. A fatal signal during a run ends the program with the
-// run's log written (engine/run/fatal_signal.h).
+// run's log written (engine/run/fatal_signal.h); SIGINT and SIGTERM of a
+// command-line run are its Stop (platform/stop_signals.h).
 #include "analysis/engine_services.h"
 #include "bindings/compiler_library_services.h"
 #include "bindings/script_function_hosts.h"
@@ -19,6 +20,7 @@
 #include "engine/run/startup_objects.h"
 #include "engine/run/window_state_sources.h"
 #include "engine/trades/component_status.h"
+#include "platform/stop_signals.h"
 #include "scriptlib/engine_parts.h"
 #include "scriptlib/system/key_sender.h"
 #include "ui/app_start.h"
@@ -26,6 +28,7 @@
 #include "ui/window_module.h"
 
 int main(int argc, char** argv) {
+  platform::catchStopSignals();  // before any thread starts
   engine::endRunsOnFatalSignals();
   engine::attachCompilerLibrary();
   engine::useWindowStateSources();

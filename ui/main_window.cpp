@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/stop_signals.h"
 #include "ui/command_line.h"
 #include "ui/main_window_port.h"
 #include "ui/run_control.h"
@@ -98,6 +99,9 @@ bool MainWindow::initMainWindow() {
   hooks_.loadAssetList(assetListName, engine::kListFillBox);
 
   commandRunRequest = parseCommandWords(*this, commandWords_);
+  // A training process leaves the terminal's interrupt to the process that
+  // started it, which ends it.
+  if (coreNumber > 0) platform::ignoreInterrupts();
   // A mistyped option must not start a run that was not meant (a Test for a
   // Train): the run is called off and the options are listed.
   const bool badOption = !unknownOptions.empty() && commandRunRequest >= engine::kRunModeTrain &&
@@ -210,6 +214,7 @@ int MainWindow::runCommandRequest(int request) {
   runMode = engine::kRunModeIdle;
   lastButton = request;
   updateButtons();
+  if (sessionDepth_ == 0 && !destroyed_) layer_->runEnded();
   return status;
 }
 
@@ -231,6 +236,7 @@ bool MainWindow::pumpMessages(bool update) {
     return false;
   }
   deliverPostedMessages();
+  takeStopSignal();
   return !closeRequested_;
 }
 
@@ -420,6 +426,17 @@ void MainWindow::setRunActive(bool active) {
     progress.clear();
   }
   runActive = active;
+  // A run from the command line takes SIGINT and SIGTERM as its Stop.
+  if (coreNumber == 0 && commandRunRequest != 0) platform::armStopSignals(active);
+}
+
+// A stop signal taken at a pump is the running run's Stop, as its button.
+void MainWindow::takeStopSignal() {
+  if (!platform::takeStopSignal() || !runActive) return;
+  if (runMode == engine::kRunModeReplay)
+    onTestButton();
+  else
+    pressRunButton(runMode);
 }
 
 void MainWindow::fillActionCombo() {

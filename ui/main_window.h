@@ -375,6 +375,7 @@ class MainWindow {
     uint32_t time;
   };
   void deliverPostedMessages();
+  void takeStopSignal();
 
   platform::WindowLayer* layer_;
   StartupHooks hooks_;

@@ -138,8 +138,14 @@ void analyseMonteCarlo() {
   if (isTrainRun() || !isTestRun() || g->NumTotalCycles != 0 || !g->MonteCarloRuns || !g->ProfitCurve ||
       s.GrossWin <= s.GrossLoss)
     return;
+  const bool stoppedBefore = runStopped();
   printMessage(kPrintWindowLog, "\nMonte Carlo Analysis...");
   analysisServices().monteCarloAnalysis(g->ProfitCurve, g->DrawdownQuantiles);
+  // Stopped meanwhile: the analysis ended without drawdowns.
+  if (!stoppedBefore && runStopped()) {
+    printMessage(kPrintWindowLog, " stopped");
+    return;
+  }
   printMessage(kPrintWindowLog, " Median AR %.0f%%",
                analysisServices().annualReturnOnCapital(s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
 }

@@ -31,6 +31,7 @@
 #include "engine/run/bar_range.h"
 #include "engine/run/daily_arrays.h"
 #include "engine/run/live_loop.h"
+#include "engine/run/result_files.h"
 #include "engine/run/run_checks.h"
 #include "engine/run/trained_data.h"
 #include "engine/run/training_processes.h"
@@ -277,7 +278,14 @@ int endRun() {
   if ((stopped || closed) && locals.barsReached && !isTestRun()) locals.stoppedAtBar = g->CurrentBar;
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
-  const int status = locals.errorEnd || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
+  // A run stopped after its bars (during its results) did not end normally either.
+  const int status = locals.errorEnd || stopped || closed || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
+  // A Test that ended early leaves no result file of an earlier run beside its own.
+  const bool testRun = locals.runMode == kRunModeTest || locals.runMode == kRunModeReplay;
+  if (testRun && status != 0)
+    removeEarlierResultFiles();
+  else
+    forgetEarlierResultFiles();
   const bool muted = w.muted();
   releaseRunState(w);
   freeDailyArrays();
@@ -774,6 +782,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   runParts().checkRunConstants(1);
   runParts().allocSeriesSlots(0);
   runParts().allocTaBuffers();
+  if (locals.firstPass && isTestRun() && g->CoreNumber <= 1) noteEarlierResultFiles();
   setTitleAndLogForFirstPass(w);
   printBanner(w);
   locals.barsReached = true;

@@ -40,6 +40,9 @@ class RecordingRunLinks : public RunLinks {
   RunLoopFlags flags;
   std::string result;
   int stoppedBar = -1;
+  bool stopped = false;  // the run is to stop
+  int stopChecks = 0;    // stop checks that pumped
+  int stopAtCheck = 0;   // the run stops at this pumping check (0: never)
 
   // Inputs of the newer links.
   std::string logName = "Log/TestScript";
@@ -97,6 +100,10 @@ class RecordingRunLinks : public RunLinks {
   }
   const std::string& resultText() override { return result; }
   int stoppedAtBar() override { return stoppedBar; }
+  bool runStopped(bool pump) override {
+    if (pump) ++stopChecks;
+    return stopped || (stopAtCheck > 0 && stopChecks >= stopAtCheck);
+  }
 
   std::string logFileName() override { return logName; }
   std::string dataFileName() override { return dataName; }

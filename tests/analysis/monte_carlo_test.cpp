@@ -166,5 +166,32 @@ TEST_F(MonteCarloTest, NothingToResampleLeavesTheTable) {
   EXPECT_EQ(g->ConfidenceDrawdown, 3);
 }
 
+// The step asks the stop check after its first run: a stop requested there
+// ends it with no drawdowns at all (never those of the runs so far); a run
+// stopped before the step (a Test analysed on the bars before its stop) is
+// analysed whole, the check only pumping.
+TEST_F(MonteCarloTest, AStopDuringTheStepEndsItWithoutDrawdowns) {
+  useWavyCurve();
+  g->MonteCarloRuns = 200;
+  g->Confidence = 95;
+  g->ConfidenceDrawdown = 7;
+  links.stopAtCheck = 1;
+  run();
+  EXPECT_GE(links.stopChecks, 1);
+  for (double q : quantiles) EXPECT_EQ(q, 0.0);
+  EXPECT_EQ(g->ConfidenceDrawdown, 0.0);
+  EXPECT_TRUE(monteCarloStopped());
+
+  links.stopAtCheck = 0;
+  links.stopped = true;
+  links.stopChecks = 0;
+  run();
+  EXPECT_GE(links.stopChecks, 1) << "the window is pumped";
+  EXPECT_FALSE(monteCarloStopped());
+  const std::vector<float> ref = referenceDrawdowns(curve, 10, 59, 200);
+  for (int q = 0; q < kDrawdownQuantileCount; q++)
+    EXPECT_EQ(quantiles[q], ref[(q + 1) * 200 / 20 - 1]) << "quantile " << q;
+}
+
 }  // namespace
 }  // namespace analysis

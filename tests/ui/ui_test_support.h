@@ -34,6 +34,7 @@ class RecordingLayer : public platform::WindowLayer {
     ++pumps;
     return open;
   }
+  void runEnded() override { ++runsEnded; }
   bool copyText(const std::string& text) override {
     copied.push_back(text);
     return clipboard;
@@ -50,6 +51,7 @@ class RecordingLayer : public platform::WindowLayer {
   bool clipboard = true;
   std::string status, title;
   int pumps = 0;
+  int runsEnded = 0;
   bool open = true;
   bool console = true;
 };

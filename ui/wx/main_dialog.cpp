@@ -260,6 +260,7 @@ void MainDialog::onClose(wxCloseEvent&) {
 }
 
 void MainDialog::onRunButton(wxCommandEvent& event) {
+  if (droppingRunClicks_) return;
   const int mode = event.GetId() == kTrainButton ? engine::kRunModeTrain
                    : event.GetId() == kTradeButton ? engine::kRunModeTrade
                                                    : engine::kRunModeTest;

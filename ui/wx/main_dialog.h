@@ -77,6 +77,8 @@ class MainDialog : public wxDialog {
   void showModel();
   // True once the user closed the window (close box, Escape, Alt+F4).
   bool closed() const { return closed_; }
+  // While set, clicks on the run buttons are dropped (input queued during a run).
+  void dropRunClicks(bool drop) { droppingRunClicks_ = drop; }
 
   wxListBox* messageList() const { return messages_; }
   // The alert box, null until the model first showed it.
@@ -98,6 +100,7 @@ class MainDialog : public wxDialog {
   MainWindow& model_;
   bool closed_ = false;
   bool showing_ = false;  // set while the model is copied into the controls
+  bool droppingRunClicks_ = false;
   bool shifted_ = false;  // "-w" moved the window right once
 
   wxChoice *broker_, *account_, *script_, *asset_, *action_;

@@ -10,6 +10,7 @@
 #include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "ui/main_window.h"
 #include "ui/wx/main_dialog.h"
 
@@ -111,6 +113,16 @@ class WxView : public WindowView {
     wxMessageDialog box(dialog_, wxText(question), dialog_->GetTitle(),
                         wxYES_NO | (defaultAnswer ? wxYES_DEFAULT : wxNO_DEFAULT));
     return box.ShowModal() == wxID_YES ? 1 : 0;
+  }
+
+  // Everything the display server holds for the window comes in and is
+  // dispatched, with the run buttons' clicks dropped: a click made while
+  // the run was busy (not pumping) would otherwise start the next run.
+  void runEnded() override {
+    platform::syncDisplay(wxGetDisplay());
+    dialog_->dropRunClicks(true);
+    dispatch();
+    dialog_->dropRunClicks(false);
   }
 
   // Shows what changed in the model and dispatches the waiting events; false

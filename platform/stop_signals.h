@@ -1,0 +1,26 @@
+// SIGINT and SIGTERM of a run as the run's Stop. While a run is armed, the
+// first of these signals is only noted, and the main window takes it at its
+// next pump as a press of the running run's Stop; a second one ends the
+// program at once, as does any of them while no run is armed (the system's
+// default). The signals are taken by a thread of their own, never by a
+// handler that interrupts the program.
+#pragma once
+
+namespace platform {
+
+// Takes SIGINT and SIGTERM from now on (once; later calls do nothing). Called
+// first in the program, before it starts any thread.
+void catchStopSignals();
+
+// Arms (a run starts) or disarms (the run is over) the stop signals. Arming
+// forgets a stop taken by an earlier run.
+void armStopSignals(bool armed);
+
+// SIGINT is ignored from now on (a process whose runs another process
+// stops, which receives the interrupt of the terminal as well).
+void ignoreInterrupts();
+
+// True once for a stop signal received while armed.
+bool takeStopSignal();
+
+}  // namespace platform
