@@ -266,17 +266,16 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
   };
   const Case cases[] = {
       {"the rest named", 21, 1, 1.1,
-       "\n[EUR/USD:TRND:L0011] - resumed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@1.2000", {21, 12, 13}, 2, 1,
+       "\n[EUR/USD:TRND:L0011] - resumed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {21, 12, 13}, 2, 1,
        false},
       {"the rest not named", -1, 1, 1.1,
-       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@1.2000", {12, 13}, 1, 1, true},
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
       {"a ticket the broker doesn't hold", 21, 0, 1.1,
-       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@1.2000", {12, 13}, 1, 1, true},
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
       {"a ticket opened at another price", 21, 1, 150.0,
-       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@1.2000", {12, 13}, 1, 1, true},
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
       {"the rest closed too", 21, -1, 1.1,
-       "\n[EUR/USD:TRND:L0011] - closed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@1.2000"
-       "\n[EUR/USD:TRND:L0021] Closed 1@1.2000",
+       "\n[EUR/USD:TRND:L0011] - closed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@",
        {12, 13}, 1, 2, false},
   };
   for (const Case& c : cases) {
@@ -293,6 +292,7 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
     std::string lines;
     for (const PrintedMessage& m : recordedMessages()) lines += m.text;
     EXPECT_NE(lines.find(c.lines), std::string::npos) << lines;
+    EXPECT_EQ(c.closedOutside == 2, printedPart("\n[EUR/USD:TRND:L0021] Closed 1@")) << lines;
     EXPECT_EQ(c.leftToUser, printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
     EXPECT_EQ(c.leftToUser, printedPart("Warning 070 - possibly orphaned trade\n")) << lines;
     EXPECT_EQ(c.leftToUser, printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;

@@ -242,14 +242,14 @@ TEST_F(EntryTest, ADetrendedTradeLosesTheTrend) {
 // the test, prices in the broker's units.
 class PolledBroker : public engine_test::RecordingBroker {
  public:
-  int trade(TradeRecord*, double* open, double* close, double* roll, double* profit) override {
+  int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
     ++polls;
     EXPECT_EQ(*open, -1);  // the open price is asked for
     *open = answerOpen;
     *close = answerClose;
     *roll = answerRoll;
     *profit = answerProfit;
-    return answerLots;
+    return lotsOf.count(t->Id) ? lotsOf[t->Id] : answerLots;
   }
   // An exit order: the broker's answer names it by a new ID (sellId) and
   // fills the lots asked for.
@@ -261,6 +261,7 @@ class PolledBroker : public engine_test::RecordingBroker {
   int polls = 0;
   double answerOpen = 0, answerClose = 0, answerRoll = 0, answerProfit = 0;
   int answerLots = 1;
+  std::map<int, int> lotsOf;  // answers of particular tickets, before answerLots
   int sellId = 90;
 };
 
@@ -367,9 +368,12 @@ TEST_F(BrokerValueTest, AnAnswerAfterAPartialExitIsNoLateFill) {
     broker.calls.clear();
     TradeRecord* t = liveTrade(0, 3);
     broker.answerLots = 3;
+    broker.lotsOf = {{90, 1}};  // the rest under 90, opened where 77 was
+    broker.answerOpen = 10000;
     ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
     EXPECT_EQ(t->Lots, 1);
     EXPECT_EQ(t->Id, 90);
+    broker.lotsOf.clear();
     broker.answerLots = 2;
     broker.answerOpen = 10050;
     updateTradeValue(t, 1.1060, kValueNormal, 0);

@@ -301,7 +301,9 @@ std::vector<TerminalSplit> restAnswerCases() {
       c.shown = {warning};
       c.notShown = {"] Expired", " - resumed", " - not found", "L0302", "L9001", "(2 lots)"};
       if (whileDown) {
-        c.shown.push_back("\n[EUR/USD::L1001] - closed (1 lots)");
+        // (A wait for the advisor's answer puts its progress dots into the
+        // window's line; the session log has the line whole.)
+        c.shown.push_back(" - closed (1 lots)");
         c.logged = {"\n[EUR/USD::L1001] - closed (1 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
                     "\n[EUR/USD::L1001] Rest 1 left to the user at "};
       } else {
