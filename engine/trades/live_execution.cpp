@@ -141,6 +141,15 @@ bool liveFill(TradeRecord* t, double time, bool* partial) {
   return true;
 }
 
+// The price at which the broker closed the trade's ticket, by its figures of
+// the ticket (BrokerTrade): for a close whose answer carries no price. 0
+// when the broker doesn't report the ticket closed with a close price (as
+// for the part of a trade whose ticket stays open).
+double closePriceAtBroker(TradeRecord* t) {
+  double open = -1, close = 0, roll = 0, profit = 0;
+  return brokerHost().trade(t, &open, &close, &roll, &profit) < 0 && close > 0 ? close : 0;
+}
+
 // Polls the trade before its exit order: true when the broker closed it
 // (not in NFA mode, where the broker keeps positions, not trades); the trade
 // is then marked closed at the broker.
@@ -188,6 +197,15 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     return false;
   }
   if (filled != 0 && filled != *lots) *lots = filled;
+  if (brokerPrice == 0 && !entryPoints.order && !testFlag(static_cast<int>(kModeNfa))) {
+    // The close's answer gave no price (a terminal's never does): the row
+    // carries the broker's close of the ticket it closed, not the program's
+    // quote, which may be older than the close (an answer that came late).
+    const int answered = t->Id;
+    t->Id = oldId;
+    brokerPrice = closePriceAtBroker(t);
+    t->Id = answered;
+  }
   if (id != oldId && *lots < t->Lots && !entryPoints.order && !testFlag(static_cast<int>(kModeNfa))) {
     t->Id = oldId;
     *restId = id;

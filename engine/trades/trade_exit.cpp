@@ -226,7 +226,15 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     runTradeFunction(t, price);
     t->Tmf = nullptr;
   }
-  if (restId != 0) takeBrokerId(t, restId);  // the part went under the identifier it closed
+  if (restId != 0) {
+    // The part went under the identifier it closed; the trade follows the
+    // rest where the broker holds it under the identifier of its answer.
+    if (restAtBroker(t, restId, t->Lots) == RestAtBroker::kNotTheRest) {
+      leaveTradeToUser(t, time);
+      return 1;
+    }
+    takeBrokerId(t, restId);
+  }
   if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
 }

@@ -1,8 +1,9 @@
 // The trade status file: writing the snapshot of open trades, component
 // values and sliders, and resuming from it with a broker check per trade (a
 // trade that the broker split while the program was down has its closed part
-// booked and follows its rest, or leaves the rest to the user). The file is
-// not written while its trades are read back.
+// booked and follows its rest, books the rest too when that was closed as
+// well, or leaves the rest to the user). The file is not written while its
+// trades are read back.
 #include "engine/trades/trade_status_file.h"
 
 #include <algorithm>
@@ -27,8 +28,10 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
+#include "engine/trades/trade_exit.h"
 #include "engine/trades/trade_lists.h"
 #include "engine/trades/trade_operations.h"
+#include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_reports.h"
 #include "engine/trades/trade_value.h"
 #include "platform/clock.h"
@@ -152,39 +155,63 @@ void resume(TradeRecord* t, AssetRecord* a) {
 }
 
 // A stored trade that the broker reports closed with fewer lots than it
-// holds (answer) was split while the program was down: a terminal's close of
-// part of a position. Where the broker names the rest's identifier and holds
-// it open, the trade resumes; where it can't name the rest, the lots it
-// closed are reported closed. Either way the part is booked as a split at
-// the broker is while the program runs (bookSplitTrade): under the
-// identifier that the broker closed, at the broker's figures of it; then the
-// trade goes on under the rest's identifier, or its rest is left to the
-// user. False, with nothing printed, when the broker splits no trades, or
-// the rest it names is not open: *answer is then the answer that stands
-// (the rest's, under whose identifier the trade then is).
-bool resumeSplitTrade(TradeRecord* t, AssetRecord* a, int* answer, const BrokerFigures& f) {
-  const int closedLots = -*answer;
+// holds (answer, with the closed ticket's figures f) was split while the
+// program was down: a terminal's close of part of a position. The part is
+// booked as a split at the broker is while the program runs
+// (bookSplitTrade): under the identifier that the broker closed, at the
+// broker's close price of it, or where the broker gives none at the latest
+// price the program knows. Then, by what the broker says of the rest
+// (restAtBroker):
+// - the rest is open under the identifier it names: the trade resumes with
+//   the rest's lots under that identifier;
+// - the rest was closed as well: it is booked too, as closed outside, under
+//   its own identifier at the broker's close price of it (else the latest
+//   price known), and the line gives the lots closed;
+// - the broker names no rest, or a ticket that is not the rest: the line
+//   gives the lots it closed, and the rest is left to the user.
+// The bookings are stamped with the broker's time now: the broker tells no
+// time of a close. False, with nothing printed, when the broker splits no
+// trades.
+bool resumeSplitTrade(TradeRecord* t, AssetRecord* a, int answer, const BrokerFigures& f) {
+  const int closedLots = -answer;
+  const int restLots = t->Lots - closedLots;
   const int rest = restOfSplitTrade(t);
   if (rest == 0) return false;
-  if (rest > 0) {
-    const int closedId = t->Id;
-    t->Id = rest;
-    BrokerFigures restFigures;
-    const int restAnswer = askBroker(t, &restFigures);
-    if (restAnswer <= 0) {
-      *answer = restAnswer;
-      return false;
-    }
-    t->Id = closedId;
-    resume(t, a);
-  } else {
-    putBack(t, a);
-    printMessage(kPrintStatus, " - closed (%i lots)", closedLots);
-  }
   setTradeExitPrice(t, tradeCurrentPrice(t));
   takeBrokerFigures(t, f.open, f.close, f.roll, f.profit);
+  BrokerFigures restFigures;
+  RestAtBroker held = RestAtBroker::kNotTheRest;
+  // Asked again a few times, as askBroker asks: a transient answer must not
+  // leave a live position to the user.
+  for (int i = 0; rest > 0 && i < kBrokerAsks && held == RestAtBroker::kNotTheRest; i++) {
+    if (i > 0) {
+      pumpRunMessages();
+      platform::sleepMilliseconds(kBrokerAskWaitMs);
+    }
+    held = restAtBroker(t, rest, restLots, &restFigures.close, &restFigures.roll, &restFigures.profit);
+  }
   const double serverTime = windowPort().brokerDisplay().serverTime;
-  bookSplitTrade(t, closedLots, rest, serverTime > 0 ? serverTime : platform::utcNowOle());
+  const double time = serverTime > 0 ? serverTime : platform::utcNowOle();
+  if (held == RestAtBroker::kOpen) g->RunState |= kRunNoStatusFile;
+  putBack(t, a);
+  switch (held) {
+    case RestAtBroker::kOpen:
+      printMessage(kPrintStatus, " - resumed (%i lots)", restLots);
+      bookSplitTrade(t, closedLots, rest, time);
+      break;
+    case RestAtBroker::kClosed:
+      printMessage(kPrintStatus, " - closed (%i lots)", t->Lots);
+      tradeParts().closeOutsidePart(t, closedLots, time);
+      takeBrokerId(t, rest);
+      setTradeExitPrice(t, tradeCurrentPrice(t));
+      takeBrokerFigures(t, 0, restFigures.close, restFigures.roll, restFigures.profit);
+      closeTrade(t, t->Price, time, 0, kTradeClosed, 0);
+      break;
+    case RestAtBroker::kNotTheRest:
+      printMessage(kPrintStatus, " - closed (%i lots)", closedLots);
+      bookSplitTrade(t, closedLots, -1, time);
+      break;
+  }
   return true;
 }
 
@@ -223,7 +250,7 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
   if (checkedWithBroker(t)) {
     BrokerFigures figures;
     int r = askBroker(t, &figures);
-    if (splitByBroker(t, r) && resumeSplitTrade(t, a, &r, figures)) return true;
+    if (splitByBroker(t, r) && resumeSplitTrade(t, a, r, figures)) return true;
     if (r < 0) {
       a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;
       t->Flags = kTradeClosed;

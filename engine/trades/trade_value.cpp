@@ -109,12 +109,16 @@ inline double valueAt(TradeRecord* t, double price, double time) {
 // The broker closed the trade with fewer lots than it holds (its answer):
 // the broker split it and closed one part. The part is booked, and the trade
 // follows the rest to the identifier the broker names, polled there at once
-// (that answer is returned), or its rest is left to the user (the answer,
-// closed, is returned for a trade that no longer is the program's). A broker
-// that splits no trades changes nothing.
+// (that answer is returned; a rest closed as well is then marked closed at
+// the broker), or its rest is left to the user (the answer, closed, is
+// returned for a trade that no longer is the program's): so it is when the
+// broker names a ticket that is not the rest (an advisor's answer to a
+// command it doesn't know may be anything). A broker that splits no trades
+// changes nothing.
 int followSplitTrade(TradeRecord* t, int answer) {
-  const int rest = restOfSplitTrade(t);
+  int rest = restOfSplitTrade(t);
   if (rest == 0) return answer;
+  if (rest > 0 && restAtBroker(t, rest, t->Lots + answer) == RestAtBroker::kNotTheRest) rest = -1;
   bookSplitTrade(t, -answer, rest, currentTickTime());
   return rest > 0 ? updateTradeFromBroker(t) : answer;
 }
@@ -240,6 +244,28 @@ bool splitByBroker(const TradeRecord* t, int answer) {
 
 int restOfSplitTrade(TradeRecord* t) {
   return static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, t->Id));
+}
+
+RestAtBroker restAtBroker(TradeRecord* t, int restId, int restLots, double* closePrice, double* roll,
+                          double* profit) {
+  const int id = t->Id;
+  t->Id = restId;
+  double open = -1, close = 0, restRoll = 0, restProfit = 0;
+  const int answer = brokerHost().trade(t, &open, &close, &restRoll, &restProfit);
+  t->Id = id;
+  // A closed ticket of fewer lots is the rest split again since (a terminal
+  // splits at any time): followed, its split is found at the next look.
+  const bool lotsOfTheRest = answer == restLots || (answer < 0 && -answer <= restLots);
+  if (restLots <= 0 || !lotsOfTheRest || !(open > 0)) return RestAtBroker::kNotTheRest;
+  const AssetRecord* a = tradeAsset(t);
+  const double entry = hostPriceFromBroker(a, open, tradeIsLong(t) ? 0 : t->Spread);
+  const double tolerance = std::max((a ? a->PIP : 0) * kCacheMove, std::fabs(t->EntryPrice) * 1e-6);
+  if (std::fabs(entry - t->EntryPrice) > tolerance) return RestAtBroker::kNotTheRest;
+  if (answer > 0 || -answer < restLots) return RestAtBroker::kOpen;
+  if (closePrice) *closePrice = close;
+  if (roll) *roll = restRoll;
+  if (profit) *profit = restProfit;
+  return RestAtBroker::kClosed;
 }
 
 void bookSplitTrade(TradeRecord* t, int closedLots, int restId, double time) {

@@ -137,12 +137,31 @@ bool splitByBroker(const TradeRecord* trade, int answer);
 // the rest's identifier; -1 when the broker splits trades but can't name the
 // rest; 0 when it splits no trades.
 int restOfSplitTrade(TradeRecord* trade);
+// What the broker says of the ticket that it named as the rest of a split
+// trade, asked with BrokerTrade under that ticket.
+enum class RestAtBroker {
+  kNotTheRest,  // unknown, of other lots, or of another asset or side: not the trade's rest
+  kOpen,        // open with the rest's lots (or split again), of the trade's asset and side
+  kClosed,      // the rest, closed at the broker too
+};
+// Whether restId is the rest of the trade after a split that left restLots:
+// the broker knows the ticket with just those lots (or closed with fewer:
+// the rest split again, which counts as open), opened at the trade's
+// entry price (in host units, within a hundredth of a PIP: a terminal moves
+// the rest of a ticket to a new one at the old one's open price, so a ticket
+// of another asset or of the other side is told apart by its price). A
+// broker that gives no open price can't tell it: kNotTheRest. The figures of
+// a closed rest (broker units, 0 where not given) go to *closePrice, *roll
+// and *profit when not null.
+RestAtBroker restAtBroker(TradeRecord* trade, int restId, int restLots, double* closePrice = nullptr,
+                          double* roll = nullptr, double* profit = nullptr);
 // The broker closed closedLots of the trade under its identifier (below the
-// trade's lots) and holds the rest under restId, or under an identifier it
-// can't name (restId < 0); time is now. The part is booked as closed outside
-// the program (closeOutsidePart) under the identifier that the broker
-// closed; then the trade goes on under restId (the status file written
-// anew), or its rest is left to the user (leaveTradeToUser).
+// trade's lots) and holds the rest under restId (checked: restAtBroker), or
+// under an identifier it can't name (restId < 0); time is now. The part is
+// booked as closed outside the program (closeOutsidePart) under the
+// identifier that the broker closed; then the trade goes on under restId
+// (the status file written anew), or its rest is left to the user
+// (leaveTradeToUser).
 void bookSplitTrade(TradeRecord* trade, int closedLots, int restId, double time);
 // The current price of a non-option trade; a price of 0 or below is reported
 // ("Error 015") and stored all the same. Detrended trades of a simulation

@@ -179,9 +179,10 @@ MIREL_EXPORT int BrokerBuy2(const char* asset, int amount, double stopDistance, 
   return id;
 }
 
-// The open units of a trade and its unrealized profit; -1 closed, 0 unknown.
+// The open units of a trade and its unrealized profit; -1 closed, with the
+// average price of its closes as the close price (a close's answer to
+// BrokerSell carries no price: the host asks it here); 0 unknown.
 MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, double* profit) {
-  (void)close;
   (void)cost;
   if (!loggedIn()) return 0;
   char suffix[64];
@@ -201,7 +202,11 @@ MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, 
   const double price = numberAt(trade, "price");
   if (open) *open = price;
   const char* state = textAt(trade, "state");
-  if (std::strstr(state, "CLOSE")) return -1;
+  if (std::strstr(state, "CLOSE")) {
+    const double closedAt = numberAt(trade, "averageClosePrice");
+    if (close && closedAt > 0) *close = closedAt;
+    return -1;
+  }
   if (strcasecmp(state, "OPEN") == 0) {
     const int units = std::atoi(textAt(trade, "currentUnits"));
     const double pnl = numberAt(trade, "unrealizedPL");

@@ -215,11 +215,19 @@ TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {
 
 // A broker that split ticket 11 (2 lots) while the program was down: it
 // answers the lot it closed (-1) and names the rest through broker command
-// 302 (21, which holds the other lot; -1 when it can't name it). It writes
-// the status file where the program does.
+// 302 (21, which holds the other lot; -1 when it can't name it). Its tickets
+// were opened at 1.1 (21 at restOpen), and closed at 1.2. It writes the
+// status file where the program does.
 class SplittingBroker : public AnsweringBroker {
  public:
   std::map<int, int> rests;
+  double restOpen = 1.1;
+  int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
+    const int r = AnsweringBroker::trade(t, open, close, roll, profit);
+    if (open) *open = t->Id == 21 ? restOpen : 1.1;
+    if (close && r < 0) *close = 1.2;
+    return r;
+  }
   double command(AssetRecord* a, int code, intptr_t argument) override {
     RecordingBroker::command(a, code, argument);
     const int ticket = static_cast<int>(argument);
@@ -231,13 +239,16 @@ class SplittingBroker : public AnsweringBroker {
   }
 };
 
-// On resuming, the part that the broker closed is booked under ticket 11, as
-// a split found while the program runs is; the trade then goes on under the
-// rest's ticket, or, where the broker can't name it, its lot closed is
-// reported (" - closed (1 lots)", the broker's answer) and the rest is left
-// to the user, out of the open trades and the status file. The file, written
-// anew for the booking, holds every trade resumed, those stored after the
-// split one too.
+// On resuming, the part that the broker closed is booked under ticket 11 at
+// the broker's close, as a split found while the program runs is; the trade
+// then goes on under the rest's ticket (the line gives the lot that goes
+// on), or, where the broker can't name it or names a ticket that doesn't
+// hold the rest (unknown, or opened at another price: another asset or
+// side), its lot closed is reported (" - closed (1 lots)", the broker's
+// answer) and the rest is left to the user, out of the open trades and the
+// status file. A rest closed as well is booked too, under its ticket. The
+// file, written anew for the booking, holds every trade resumed, those
+// stored after the split one too.
 TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrokerClosed) {
   g->ScriptName = "Resume";
   std::filesystem::create_directories("Data");
@@ -245,15 +256,27 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
   struct Case {
     const char* name;
     int rest;
+    int restAnswer;     // the broker's answer for ticket 21
+    double restOpen;    // and its open price
     std::string lines;  // the resume's lines of trade 11, in a row
     std::vector<int> open;
     int position;  // EUR/USD: 11's lot left and 13's
+    int closedOutside;
+    bool leftToUser;
   };
   const Case cases[] = {
-      {"the rest named", 21,
-       "\n[EUR/USD:TRND:L0011] - resumed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {21, 12, 13}, 2},
-      {"the rest not named", -1,
-       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1},
+      {"the rest named", 21, 1, 1.1,
+       "\n[EUR/USD:TRND:L0011] - resumed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {21, 12, 13}, 2, 1,
+       false},
+      {"the rest not named", -1, 1, 1.1,
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
+      {"a ticket the broker doesn't hold", 21, 0, 1.1,
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
+      {"a ticket opened at another price", 21, 1, 150.0,
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
+      {"the rest closed too", 21, -1, 1.1,
+       "\n[EUR/USD:TRND:L0011] - closed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@",
+       {12, 13}, 1, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,21 +285,23 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
     std::remove(statusFile.c_str());
     asset("EUR/USD")->ClosedExternally = asset("EUR/USD")->NetPosition = 0;
     storeTrades(kStatusSaveTrades);
-    splitting.answers = {{11, {-1}}, {12, {3}}, {13, {1}}, {21, {1}}};
+    splitting.answers = {{11, {-1}}, {12, {3}}, {13, {1}}, {21, {c.restAnswer}}};
     splitting.rests = {{11, c.rest}};
+    splitting.restOpen = c.restOpen;
     readTradeStatus(kFile, kStatusSaveTrades);
     std::string lines;
     for (const PrintedMessage& m : recordedMessages()) lines += m.text;
     EXPECT_NE(lines.find(c.lines), std::string::npos) << lines;
-    EXPECT_EQ(c.rest < 0, printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
-    EXPECT_EQ(c.rest < 0, printedPart("Warning 070 - possibly orphaned trade\n")) << lines;
-    EXPECT_EQ(c.rest < 0, printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;
+    EXPECT_EQ(c.closedOutside == 2, printedPart("\n[EUR/USD:TRND:L0021] Closed 1@")) << lines;
+    EXPECT_EQ(c.leftToUser, printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
+    EXPECT_EQ(c.leftToUser, printedPart("Warning 070 - possibly orphaned trade\n")) << lines;
+    EXPECT_EQ(c.leftToUser, printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;
     std::vector<int> open;
     for (const TradeRecord* t : openTrades())
       if (t->Flags & kTradeOpen) open.push_back(t->Id);
     EXPECT_EQ(open, c.open);
     EXPECT_EQ(asset("EUR/USD")->NetPosition, c.position);
-    EXPECT_EQ(asset("EUR/USD")->ClosedExternally, 1);
+    EXPECT_EQ(asset("EUR/USD")->ClosedExternally, c.closedOutside);
     const std::vector<uint8_t> b = fileBytes(statusFile.c_str());
     ASSERT_GE(b.size(), 16u);
     ASSERT_EQ(wordAt(b, 12), static_cast<int>(c.open.size()));

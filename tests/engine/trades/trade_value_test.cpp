@@ -242,14 +242,14 @@ TEST_F(EntryTest, ADetrendedTradeLosesTheTrend) {
 // the test, prices in the broker's units.
 class PolledBroker : public engine_test::RecordingBroker {
  public:
-  int trade(TradeRecord*, double* open, double* close, double* roll, double* profit) override {
+  int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
     ++polls;
     EXPECT_EQ(*open, -1);  // the open price is asked for
     *open = answerOpen;
     *close = answerClose;
     *roll = answerRoll;
     *profit = answerProfit;
-    return answerLots;
+    return lotsOf.count(t->Id) ? lotsOf[t->Id] : answerLots;
   }
   // An exit order: the broker's answer names it by a new ID (sellId) and
   // fills the lots asked for.
@@ -261,6 +261,7 @@ class PolledBroker : public engine_test::RecordingBroker {
   int polls = 0;
   double answerOpen = 0, answerClose = 0, answerRoll = 0, answerProfit = 0;
   int answerLots = 1;
+  std::map<int, int> lotsOf;  // answers of particular tickets, before answerLots
   int sellId = 90;
 };
 
@@ -367,9 +368,12 @@ TEST_F(BrokerValueTest, AnAnswerAfterAPartialExitIsNoLateFill) {
     broker.calls.clear();
     TradeRecord* t = liveTrade(0, 3);
     broker.answerLots = 3;
+    broker.lotsOf = {{90, 1}};  // the rest under 90, opened where 77 was
+    broker.answerOpen = 10000;
     ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
     EXPECT_EQ(t->Lots, 1);
     EXPECT_EQ(t->Id, 90);
+    broker.lotsOf.clear();
     broker.answerLots = 2;
     broker.answerOpen = 10050;
     updateTradeValue(t, 1.1060, kValueNormal, 0);
@@ -427,20 +431,28 @@ TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
 // ticket it closed answers the lots closed (negative), the rest goes on under
 // another ticket, which broker command 302 names (-1: it can't name it; 0, the
 // answer to an unknown command: it splits no trades). Answers per ticket; a
-// ticket it doesn't list holds 2 lots.
+// ticket it doesn't list holds 2 lots; every ticket was opened at 10000
+// cents (1.1000) unless opens says otherwise. A ticket that it sold is
+// closed with the lots sold.
 class SplittingBroker : public PolledBroker {
  public:
   int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
     RecordingBroker::trade(t, open, close, roll, profit);
-    answerLots = answers.count(t->Id) ? answers[t->Id] : 2;
+    answerLots = sold.count(t->Id) ? -sold[t->Id] : answers.count(t->Id) ? answers[t->Id] : 2;
+    answerOpen = opens.count(t->Id) ? opens[t->Id] : 10000;
     return PolledBroker::trade(t, open, close, roll, profit);
+  }
+  int sell(TradeRecord* t, int lotsToClose, double limit, double* price, int* filledLots) override {
+    sold[t->Id] = lotsToClose;
+    return PolledBroker::sell(t, lotsToClose, limit, price, filledLots);
   }
   double command(AssetRecord* a, int code, intptr_t argument) override {
     RecordingBroker::command(a, code, argument);
     const int ticket = static_cast<int>(argument);
     return code == kBrokerRestOfTrade && rests.count(ticket) ? rests[ticket] : 0;
   }
-  std::map<int, int> answers, rests;
+  std::map<int, int> answers, rests, sold;
+  std::map<int, double> opens;
 };
 
 // A trade of 5 lots under ticket 77 that the broker closed with 3. Each part
@@ -486,6 +498,35 @@ TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClo
        {"[EUR/USD::L0077] Closed % 3@1.10420", "[EUR/USD::L0077] Rest 2 left to the user at ",
         "Warning 070 - possibly orphaned trade\n2000 EURUSD rest of ID 77 - left to the user"},
        {"Closed 2@", "Closed % 2@"}},
+      // Named, but closed at the broker as well: the trade follows it and is
+      // marked closed at the broker (the trade handler books it).
+      {"the rest named and closed too",
+       {{77, -3}, {88, -2}},
+       {{77, 88}},
+       88, 2, true, true, 3, -3, 2,
+       {"[EUR/USD::L0077] Closed % 3@1.10420"},
+       {"Warning 070"}},
+      // What the broker names is no rest where it doesn't hold it (302: an
+      // advisor's echo of the command), holds other lots, or holds it at
+      // another open price (another asset or side): left to the user.
+      {"a ticket it doesn't hold",
+       {{77, -3}, {302, 0}},
+       {{77, 302}},
+       77, 2, false, false, 3, -5, 2,
+       {"[EUR/USD::L0077] Closed % 3@1.10420", "[EUR/USD::L0077] Rest 2 left to the user at "},
+       {"L0302]"}},
+      {"a ticket of other lots",
+       {{77, -3}, {88, 1}},
+       {{77, 88}},
+       77, 2, false, false, 3, -5, 2,
+       {"[EUR/USD::L0077] Rest 2 left to the user at "},
+       {"L0088]"}},
+      {"a ticket opened at another price",
+       {{77, -3}},
+       {{77, 88}},
+       77, 2, false, false, 3, -5, 2,
+       {"[EUR/USD::L0077] Rest 2 left to the user at "},
+       {"L0088]"}},
       {"no splits at the broker", {{77, -3}}, {}, 77, 5, true, true, 0, 0, 0, {}, {"Closed", "Warning 070"}},
   };
   for (const Case& c : cases) {
@@ -494,6 +535,8 @@ TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClo
     splitting.calls.clear();
     splitting.answers = c.answers;
     splitting.rests = c.rests;
+    splitting.opens.clear();
+    if (std::string(c.name) == "a ticket opened at another price") splitting.opens[88] = 9980;
     eur->ClosedExternally = eur->NetPosition = 0;
     TradeRecord* t = liveTrade(0, 5);
     const double value = updateTradeValue(t, 1.1050, kValueNormal, 0);
@@ -517,23 +560,36 @@ TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClo
 
 // A part of a trade closed by the script, which the broker closes under the
 // trade's ticket 77 while the rest goes on under the ticket of its answer
-// (90, as a terminal's partial close): the part's exit is booked under 77 and
-// the trade then goes on under 90. In NFA mode the answer names the exit
-// order, which names the part.
+// (90, as a terminal's partial close): the part's exit is booked under 77 at
+// the broker's close of 77 (10040 cents: the bid 1.1040, an ask of 1.10420),
+// as the close's answer carries no price, and the trade then goes on under
+// 90. An answer naming a ticket that doesn't hold the rest (its lots) leaves
+// the rest to the user. In NFA mode the answer names the exit order, which
+// names the part, and the broker's close of the trade's ID is nothing of it.
 TEST_F(BrokerValueTest, APartClosedByTheScriptIsBookedUnderTheTicketTheBrokerClosed) {
-  for (const bool nfa : {false, true}) {
-    SCOPED_TRACE(nfa ? "NFA" : "trades at the broker");
-    g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
-    clearRecordedMessages();
-    TradeRecord* t = liveTrade(0, 3);
-    broker.answerLots = 3;
-    ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
-    EXPECT_EQ(t->Id, 90);
-    EXPECT_EQ(t->Lots, 1);
-    EXPECT_EQ(printedPart("[EUR/USD::L0077] Sell % 2@"), !nfa);
-    EXPECT_EQ(printedPart("[EUR/USD::L0090] Sell % 2@"), nfa);
-  }
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  splitting.answerClose = 10040;
+  for (const bool nfa : {false, true})
+    for (const int restLots : {1, 2}) {
+      SCOPED_TRACE(std::string(nfa ? "NFA" : "trades at the broker") + (restLots == 1 ? "" : ", other lots"));
+      if (nfa && restLots != 1) continue;
+      g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
+      clearRecordedMessages();
+      splitting.sold.clear();
+      splitting.answers = {{77, 3}, {90, restLots}};
+      TradeRecord* t = liveTrade(0, 3);
+      ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 2), 1);
+      EXPECT_EQ(t->Lots, 1);
+      EXPECT_EQ(printedPart("[EUR/USD::L0077] Sell % 2@1.10420"), !nfa);
+      EXPECT_EQ(printedPart("[EUR/USD::L0090] Sell % 2@1.10500"), nfa);
+      const bool followed = nfa || restLots == 1;
+      EXPECT_EQ(t->Id, followed ? 90 : 77);
+      EXPECT_EQ((t->Flags & kTradeOpen) != 0, followed);
+      EXPECT_EQ(printedPart("[EUR/USD::L0077] Rest 1 left to the user at "), !followed);
+    }
   g->ModeFlags &= ~kModeNfa;
+  setBrokerHost(&broker);
 }
 
 TEST_F(BrokerValueTest, PhantomTradesAreNeverPolled) {

@@ -162,6 +162,8 @@ class Market:
                 "realizedPL": "%.4f" % t["realized"]}
         if t["state"] == "OPEN":
             view["unrealizedPL"] = "%.4f" % self.unrealized(t)
+        if t.get("closed_units"):
+            view["averageClosePrice"] = price_text(t["close_value"] / t["closed_units"], places)
         if t["client"]:
             view["clientExtensions"] = {"id": t["client"]}
         if t["stop"] is not None:
@@ -185,6 +187,8 @@ class Market:
         if price is None:
             price = bid if sign > 0 else ask
         pl = (price - t["price"]) * units * sign
+        t["closed_units"] = t.get("closed_units", 0) + units
+        t["close_value"] = t.get("close_value", 0.0) + price * units
         t["units"] -= sign * units
         t["realized"] += pl
         self.balance += pl

@@ -680,7 +680,11 @@ TEST_F(MirelTest, KeysInAnotherOrderReadTheSame) {
   EXPECT_DOUBLE_EQ(open, 1.10025);
   EXPECT_NEAR(profit, (1.10010 - 1.10025) * 1000, 1e-4);
   EXPECT_EQ(callBrokerSell(&trade, 1000, 0, &price, &filled), id) << allTexts();
-  EXPECT_EQ(callBrokerTrade(&trade, &open, nullptr, nullptr, &profit), -1);
+  // The close's answer carries no price: the closed trade gives it, the bid
+  // at which the service closed it.
+  double close = 0;
+  EXPECT_EQ(callBrokerTrade(&trade, &open, &close, nullptr, &profit), -1);
+  EXPECT_DOUBLE_EQ(close, 1.10010);
 }
 
 // A stop loss kept at the service closes the trade when the price reaches

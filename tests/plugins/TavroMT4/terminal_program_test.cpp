@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -211,14 +212,14 @@ const TerminalSplit kTerminalSplits[] = {
      .terminalHas = {"sell 1001 1000", "rest 1002 1000", "sell 1002 1000"},
      .terminalLacks = {"can't close"}},
     // Split while the program was down, the rest named: the restarted
-    // program resumes the trade, books the lot that 1001 closed under 1001
-    // and follows the rest to 1002.
+    // program resumes the trade with the lot that goes on, books the lot
+    // that 1001 closed under 1001 and follows the rest to 1002.
     {.name = "ATicketSplitWhileTheProgramWasDownIsBookedAndFollowed",
      .options = {"--outside-split", "1000", "--outside-after-logouts", "1", "--lifetime", "400"},
      .whileDown = true,
-     .shown = {"\n[EUR/USD::L1001] - resumed (2 lots)", "] Expired 1@"},
-     .notShown = {"Warning 070"},
-     .logged = {"\n[EUR/USD::L1001] - resumed (2 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at "},
+     .shown = {"\n[EUR/USD::L1001] - resumed (1 lots)", "] Expired 1@"},
+     .notShown = {"Warning 070", "(2 lots)"},
+     .logged = {"\n[EUR/USD::L1001] - resumed (1 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at "},
      .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
      .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002", "sell 1002 1000"},
      .terminalLacks = {"can't close"}},
@@ -237,7 +238,85 @@ const TerminalSplit kTerminalSplits[] = {
      .rows = {"1001,1,1.09980,-0.20,Closed"},
      .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 0"},
      .terminalLacks = {"sell "}},
+    // Split while the program was down, the rest named, and the rest closed
+    // at the terminal too: every lot that the terminal closed is booked as
+    // closed outside, each under its ticket at the terminal's close.
+    {.name = "ARestClosedTooWhileTheProgramWasDownIsBookedUnderItsTicket",
+     .options = {"--outside-split", "1000", "--rest-closed", "--outside-after-logouts", "1", "--lifetime", "400"},
+     .whileDown = true,
+     .shown = {"\n[EUR/USD::L1001] - closed (2 lots)"},
+     .notShown = {" - resumed", "Warning 070", "] Expired"},
+     .logged = {"\n[EUR/USD::L1001] - closed (2 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
+                "\n[EUR/USD::L1002] Closed 1@1.1000: -0.20 at "},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Closed"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "outside close 1002 1000", "rest of 1001: 1002"},
+     .terminalLacks = {"sell "}},
+    // The script's exit, answered 3 seconds late by a terminal whose market
+    // fell 3 pips meanwhile: the trade list has the terminal's close (the
+    // bid 1.09950), not the program's quote from before it.
+    {.name = "AnExitAnsweredLateIsBookedAtTheTerminalsClose",
+     .options = {"--lifetime", "240"},
+     .exits = "  if(Bars == 2) {\n"
+              "    brokerCommand(180, \"standin:late 176 3000 -3\");\n"
+              "    exitLong(\"\", 0, 0);\n"
+              "  }\n",
+     .shown = {"] Sell 2@1.0997: -1.00 at "},
+     .notShown = {"] Expired"},
+     .rows = {"1001,2,1.09950,-1.00,Sold"},
+     .terminalHas = {"late 176", "sell 1001 2000"},
+     .terminalLacks = {"can't close"}},
 };
+
+// An advisor may answer broker command 302, which it may not know, in any
+// way: with 0, not at all, with the command's code, or with a ticket that
+// is not the rest (of another symbol, or of the other side, of the rest's
+// 1000 units). Whatever it names that the terminal doesn't hold as the
+// rest is no rest: the lot that 1001 closed is booked and the rest left to
+// the user, while the program runs and when the split came while it was
+// down. (The named rest and the answer 0 are cases of the table above.)
+struct RestAnswer {
+  const char* name;
+  std::vector<std::string> options;
+  const char* answered;  // the stand-in's line of its answer
+};
+const RestAnswer kRestAnswers[] = {
+    {"NotAnswered", {"--rest-answer", "none"}, "rest of 1001: unanswered"},
+    {"AnEchoOfTheCommand", {"--rest-answer", "echo"}, "rest of 1001: 302"},
+    {"ATicketOfAnotherAsset", {"--rest-answer", "other-asset", "--held", "USDJPY", "1000"}, "rest of 1001: 9001"},
+    {"ATicketOfTheOtherSide", {"--rest-answer", "other-side", "--held", "EURUSD", "-1000"}, "rest of 1001: 9001"},
+};
+
+std::vector<TerminalSplit> restAnswerCases() {
+  static std::deque<std::string> names;  // the cases' names live as long as the cases
+  std::vector<TerminalSplit> cases;
+  const std::string warning = "Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID 1001 - left to the user";
+  for (const RestAnswer& r : kRestAnswers)
+    for (const bool whileDown : {false, true}) {
+      names.push_back(std::string("ARestAnswered") + r.name + (whileDown ? "WhileDown" : "") + "IsLeftToTheUser");
+      TerminalSplit c{.name = nullptr};
+      c.options = {"--outside-split", "1000", "--lifetime", "400"};
+      if (whileDown) c.options.insert(c.options.end(), {"--outside-after-logouts", "1"});
+      c.options.insert(c.options.end(), r.options.begin(), r.options.end());
+      c.whileDown = whileDown;
+      c.shown = {warning};
+      c.notShown = {"] Expired", " - resumed", " - not found", "L0302", "L9001", "(2 lots)"};
+      if (whileDown) {
+        // (A wait for the advisor's answer puts its progress dots into the
+        // window's line; the session log has the line whole.)
+        c.shown.push_back(" - closed (1 lots)");
+        c.logged = {"\n[EUR/USD::L1001] - closed (1 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
+                    "\n[EUR/USD::L1001] Rest 1 left to the user at "};
+      } else {
+        c.shown.insert(c.shown.end(), {"] Closed % 1@", "] Rest 1 left to the user at "});
+      }
+      c.rows = {"1001,1,1.09980,-0.20,Closed"};
+      c.terminalHas = {"outside split 1001 1000 rest 1002 1000", r.answered};
+      c.terminalLacks = {"sell ", "can't close"};
+      cases.push_back(c);
+    }
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
+  return cases;
+}
 
 class TerminalSplitTest : public TerminalProgramTest, public ::testing::WithParamInterface<TerminalSplit> {};
 
@@ -284,6 +363,8 @@ TEST_P(TerminalSplitTest, ATradeClosedInPartsAtTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalSplitTest, ::testing::ValuesIn(kTerminalSplits),
                          [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RestAnswers, TerminalSplitTest, ::testing::ValuesIn(restAnswerCases()),
+                         [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
 
 // Ended after an entry and started again at once: the restarted program
 // resumes the trade that the terminal still holds, and LifeTime (2 bars of a
@@ -306,7 +387,7 @@ void TerminalProgramTest::expectClosedOnce(const plugin_test::Restart& restart) 
   EXPECT_EQ(terminal_->stop(), 0);
   if (restart.splitWhileDown) {
     const std::string log = file("Log/TerminalResume_demo.log");
-    EXPECT_NE(log.find("\n[EUR/USD::L1001] - resumed (2 lots)\n[EUR/USD::L1001] Closed % 1@"), std::string::npos)
+    EXPECT_NE(log.find("\n[EUR/USD::L1001] - resumed (1 lots)\n[EUR/USD::L1001] Closed % 1@"), std::string::npos)
         << log;
     EXPECT_TRUE(terminal_->has("outside split 1001 1000 rest 1002 1000")) << terminal_->log();
     EXPECT_TRUE(terminal_->has("sell 1002 1000")) << terminal_->log();

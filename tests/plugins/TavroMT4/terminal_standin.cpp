@@ -12,6 +12,7 @@
 //          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
 //          [--lifetime SECONDS] [--outside-close VOLUME]
 //          [--outside-split VOLUME]... [--names-no-rest]
+//          [--rest-answer MODE] [--rest-closed] [--held SYMBOL VOLUME]...
 //          [--outside-after-logouts N]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
@@ -19,7 +20,9 @@
 // text command "standin:mute" (BrokerCommand 180) is answered, and from then
 // on the stand-in fetches commands but never acknowledges them;
 // "standin:late C N" makes the answer of the next command with the code C
-// come N ms after it was fetched, "standin:slow C N" every later command with
+// come N ms after it was fetched ("standin:late C N P": the market moves by P
+// pips meanwhile, and the command is carried out at the moved price),
+// "standin:slow C N" every later command with
 // that code take N ms (a terminal waiting for its server; N 0 ends it); the
 // stand-in does nothing else meanwhile, as an advisor in the middle of an
 // order call.
@@ -38,8 +41,15 @@
 // the rest of the previous split the same way when that is first asked for,
 // with the next VOLUME. Broker command 302 asks for the ticket of the rest of
 // a ticket: an open one of the same symbol and side, opened when the old one
-// closed (0 when there is none, or always with --names-no-rest, as an
-// advisor that doesn't know the command).
+// closed, open or closed since (0 when there is none). --rest-answer says
+// how the advisor answers it instead, as one that doesn't know the command
+// may: "zero" (also --names-no-rest), "none" (never acknowledged), "echo"
+// (the command's code, 302), "other-asset" or "other-side" (the first open
+// ticket of another symbol, or of the same symbol and the other side).
+// --rest-closed closes the rest of an outside split as well, at once, as
+// the trader did afterwards. --held opens a ticket of VOLUME (negative:
+// short) of SYMBOL at the start, as another tool's; its tickets count from
+// 9001.
 // --outside-after-logouts N holds the outside close back until the host has
 // logged out N times: it happens while the program is down.
 #include <dlfcn.h>
@@ -79,7 +89,13 @@ struct Order {
   bool closed = false;
   int outside = 0;  // parts of it (or of the ticket it is the rest of) closed outside the host
   double openedAt = 0, closedAt = 0;  // terminal seconds
+  double closePrice = 0;              // the bid (long) or ask (short) it was closed at
 };
+
+constexpr int kNeverOutside = 1000000;  // the outside closes done of a ticket never closed outside
+
+// How the advisor answers broker command 302 (--rest-answer).
+enum class RestAnswer { kTicket, kZero, kNone, kEcho, kOtherAsset, kOtherSide };
 
 double monotonicSeconds() {
   timespec ts;
@@ -101,17 +117,25 @@ void pause(int ms) {
 class Terminal {
  public:
   Terminal(void* library, double clockMinutes, int extraBars, std::vector<double> outsideVolumes,
-           bool outsideSplit, bool namesRest)
+           bool outsideSplit, RestAnswer restAnswer, bool restClosed)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
         clockSeconds_(clockMinutes * 60),
         extraBars_(extraBars),
         outsideVolumes_(std::move(outsideVolumes)),
         outsideSplit_(outsideSplit),
-        namesRest_(namesRest) {}
+        restAnswer_(restAnswer),
+        restClosed_(restClosed) {}
 
   bool bound() const { return command_ && respond_; }
   void holdOutsideClose(int logouts) { outsideAfterLogouts_ = logouts; }
+  // Another tool's ticket, opened at the start.
+  void hold(const std::string& symbol, double volume) {
+    const Quote& q = quotes.at(symbol);
+    // Never closed outside: no outside close is due for it.
+    orders_[nextHeldId_++] =
+        Order{symbol, volume, volume > 0 ? q.price : q.price - q.spread, 0, false, kNeverOutside, now()};
+  }
   double now() const { return realSeconds() + clockSeconds_; }
 
   void reportAccount() {
@@ -136,7 +160,9 @@ class Terminal {
     if (code == lateCode_) {
       pause(lateMs_);
       std::printf("late %i\n", code);
+      movePips_ += lateMovePips_;
       lateCode_ = 0;
+      lateMovePips_ = 0;
     } else if (code == slowCode_) {
       pause(slowMs_);
     }
@@ -167,7 +193,7 @@ class Terminal {
     const auto q = quotes.find(symbol);
     if (q != quotes.end()) {
       const Quote& k = q->second;
-      const double values[10] = {k.price, k.spread, 0, k.pip, k.pipCost, k.lotAmount,
+      const double values[10] = {ask(k), k.spread, 0, k.pip, k.pipCost, k.lotAmount,
                                  k.marginCost, k.rollLong, k.rollShort, k.volume};
       std::memcpy(row, values, sizeof row);
     }
@@ -183,7 +209,9 @@ class Terminal {
     answer(code, {});
     if (std::strcmp(text, "standin:mute") == 0) muted_ = true;
     int c = 0, ms = 0;
-    if (std::sscanf(text, "standin:late %d %d", &c, &ms) == 2) lateCode_ = c, lateMs_ = ms;
+    double pips = 0;
+    const int late = std::sscanf(text, "standin:late %d %d %lf", &c, &ms, &pips);
+    if (late >= 2) lateCode_ = c, lateMs_ = ms, lateMovePips_ = late == 3 ? pips : 0;
     if (std::sscanf(text, "standin:slow %d %d", &c, &ms) == 2) slowCode_ = ms > 0 ? c : 0, slowMs_ = ms;
   }
 
@@ -215,7 +243,7 @@ class Terminal {
       answer(174, {0});
       return;
     }
-    const double price = v[0] > 0 ? q->second.price : q->second.price - q->second.spread;
+    const double price = v[0] > 0 ? ask(q->second) : ask(q->second) - q->second.spread;
     const int id = nextId_++;
     orders_[id] = Order{symbol, v[0], price, 0, false, 0, now()};
     answer(174, {static_cast<double>(id), price});
@@ -238,14 +266,17 @@ class Terminal {
       if (outsideSplit_) {
         const int rest = split(id, volume);
         std::printf("outside split %i %.0f rest %i %.0f\n", id, volume, rest, std::fabs(orders_[rest].lots));
+        if (restClosed_) {
+          close(orders_[rest]);
+          std::printf("outside close %i %.0f\n", rest, std::fabs(orders_[rest].lots));
+        }
       } else {
         k.lots = (k.lots < 0 ? -1 : 1) * (std::fabs(k.lots) - volume);
         std::printf("outside close %i %.0f rest %.0f\n", id, volume, std::fabs(k.lots));
       }
     }
-    const Quote& q = quotes.at(k.symbol);
-    const double close = k.lots > 0 ? q.price - q.spread : q.price;
-    const double profit = (close - k.open) * k.lots * q.lotAmount;
+    const double close = k.closed ? k.closePrice : closingPrice(k);
+    const double profit = (close - k.open) * k.lots * quotes.at(k.symbol).lotAmount;
     answer(175, {k.closed ? -std::fabs(k.lots) : std::fabs(k.lots), k.open, close, -0.25, profit});
   }
 
@@ -271,10 +302,22 @@ class Terminal {
       answered = split(id, volume);
       std::printf("rest %i %.0f\n", answered, orders_[answered].lots);
     } else {
-      k.closed = true;
-      k.closedAt = now();
+      close(k);
     }
     answer(176, {static_cast<double>(answered)});
+  }
+
+  // The price of the moved market (movePips_) at which an order closes: its
+  // bid for a long, its ask for a short.
+  double ask(const Quote& q) const { return q.price + movePips_ * q.pip; }
+  double closingPrice(const Order& k) const {
+    const Quote& q = quotes.at(k.symbol);
+    return k.lots > 0 ? ask(q) - q.spread : ask(q);
+  }
+  void close(Order& k) {
+    k.closePrice = closingPrice(k);
+    k.closed = true;
+    k.closedAt = now();
   }
 
   // Closes volume of an open order and moves the rest to a new ticket opened
@@ -287,20 +330,25 @@ class Terminal {
     const double at = now();
     orders_[rest] = Order{k.symbol, sign * (std::fabs(k.lots) - volume), k.open, k.stop, false, k.outside, at};
     k.lots = sign * volume;
-    k.closed = true;
+    close(k);
     k.closedAt = at;
     return rest;
   }
 
-  // The ticket of the rest of a ticket closed in part: an open order of the
-  // same symbol and side, opened when that ticket closed; 0 when none.
+  // The ticket of the rest of a ticket closed in part: an order of the same
+  // symbol and side, opened when that ticket closed; 0 when none. Other
+  // answers as --rest-answer says.
   int restOf(int id) const {
     const auto o = orders_.find(id);
-    if (!namesRest_ || o == orders_.end() || !o->second.closed) return 0;
-    for (const auto& [ticket, k] : orders_)
-      if (!k.closed && k.symbol == o->second.symbol && (k.lots < 0) == (o->second.lots < 0) &&
-          k.openedAt == o->second.closedAt)
+    if (o == orders_.end()) return 0;
+    const Order& old = o->second;
+    for (const auto& [ticket, k] : orders_) {
+      const bool sameSymbol = k.symbol == old.symbol, sameSide = (k.lots < 0) == (old.lots < 0);
+      if (restAnswer_ == RestAnswer::kOtherAsset && !k.closed && !sameSymbol) return ticket;
+      if (restAnswer_ == RestAnswer::kOtherSide && !k.closed && sameSymbol && !sameSide) return ticket;
+      if (restAnswer_ == RestAnswer::kTicket && old.closed && sameSymbol && sameSide && k.openedAt == old.closedAt)
         return ticket;
+    }
     return 0;
   }
 
@@ -321,8 +369,12 @@ class Terminal {
     std::printf(" '%s'\n", text);
     double result = 0;
     if (code == 43) result = 300;
+    if (code == 302 && restAnswer_ == RestAnswer::kNone) {
+      std::printf("rest of %.0f: unanswered\n", v[1]);
+      return;
+    }
     if (code == 302) {
-      result = restOf(static_cast<int>(v[1]));
+      result = restAnswer_ == RestAnswer::kEcho ? 302 : restOf(static_cast<int>(v[1]));
       std::printf("rest of %.0f: %.0f\n", v[1], result);
     }
     if (code >= 3000 && code <= 3999)
@@ -336,11 +388,14 @@ class Terminal {
   double clockSeconds_;
   int extraBars_;
   std::vector<double> outsideVolumes_;  // of the outside closes of a ticket and its rests, in turn
-  bool outsideSplit_, namesRest_;
+  bool outsideSplit_;
+  RestAnswer restAnswer_;
+  bool restClosed_;
   int outsideAfterLogouts_ = 0, logouts_ = 0;
   bool muted_ = false;
   int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
-  int nextId_ = 1001;
+  double lateMovePips_ = 0, movePips_ = 0;  // the market's move at the next late answer, and so far
+  int nextId_ = 1001, nextHeldId_ = 9001;
   std::map<int, Order> orders_;
   std::map<std::string, int> quoted_;
 };
@@ -356,7 +411,9 @@ int main(int argc, char** argv) {
   double clockMinutes = 0, lifetime = 60;
   int extraBars = 0;
   std::vector<double> outsideVolumes;
-  bool outsideSplit = false, namesRest = true;
+  bool outsideSplit = false, restClosed = false;
+  RestAnswer restAnswer = RestAnswer::kTicket;
+  std::vector<std::pair<std::string, double>> held;
   int outsideAfterLogouts = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -369,7 +426,23 @@ int main(int argc, char** argv) {
     else if (a == "--outside-close" && i + 1 < argc) outsideVolumes = {std::atof(argv[++i])};
     else if (a == "--outside-split" && i + 1 < argc)
       outsideVolumes.push_back(std::atof(argv[++i])), outsideSplit = true;
-    else if (a == "--names-no-rest") namesRest = false;
+    else if (a == "--names-no-rest") restAnswer = RestAnswer::kZero;
+    else if (a == "--rest-answer" && i + 1 < argc) {
+      const std::string m = argv[++i];
+      const std::map<std::string, RestAnswer> modes = {
+          {"ticket", RestAnswer::kTicket}, {"zero", RestAnswer::kZero},
+          {"none", RestAnswer::kNone},     {"echo", RestAnswer::kEcho},
+          {"other-asset", RestAnswer::kOtherAsset}, {"other-side", RestAnswer::kOtherSide}};
+      if (!modes.count(m)) {
+        std::fprintf(stderr, "unknown rest answer %s\n", m.c_str());
+        return 2;
+      }
+      restAnswer = modes.at(m);
+    } else if (a == "--rest-closed") restClosed = true;
+    else if (a == "--held" && i + 2 < argc && quotes.count(argv[i + 1])) {
+      held.emplace_back(argv[i + 1], std::atof(argv[i + 2]));
+      i += 2;
+    }
     else if (a == "--outside-after-logouts" && i + 1 < argc) outsideAfterLogouts = std::atoi(argv[++i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -387,8 +460,9 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes, extraBars, outsideVolumes, outsideSplit, namesRest);
+  Terminal terminal(library, clockMinutes, extraBars, outsideVolumes, outsideSplit, restAnswer, restClosed);
   terminal.holdOutsideClose(outsideAfterLogouts);
+  for (const auto& [symbol, volume] : held) terminal.hold(symbol, volume);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
     std::fprintf(stderr, "terminal exports missing\n");
     return 1;

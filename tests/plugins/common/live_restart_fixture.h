@@ -100,8 +100,9 @@ class LiveRestartTest : public ::testing::Test, public PluginFolder {
 
     writeScript(plugin_.script, lifeTimeScript(plugin_, true, restart));
     EXPECT_EQ(runTavro(trade(), "timeout 500"), 0) << output_;
-    EXPECT_EQ(count(output_, " - resumed (" + std::to_string(plugin_.lots) + " lots)"), 1u) << output_;
+    // A trade split while the program was down resumes with its rest.
     const int expiredLots = restart.splitWhileDown ? plugin_.lots / 2 : plugin_.lots;
+    EXPECT_EQ(count(output_, " - resumed (" + std::to_string(expiredLots) + " lots)"), 1u) << output_;
     const int expired = clockSecondsOfLine(output_, "] Expired " + std::to_string(expiredLots) + "@");
     ASSERT_GE(expired, 0) << output_;
     const int lived = (expired - entered + 86400) % 86400;
