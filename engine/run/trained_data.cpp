@@ -144,24 +144,30 @@ std::vector<std::string> trainedFileNames() {
 }
 
 // Files written aside for the run's trained files that are not this
-// training's ("<file>.new", "<file>.<other mark>.new"): left by a training
-// that is gone (no other Train of the script runs in this folder while this
-// one holds its claim). Removed; true when there was one.
+// training's ("<file>.new", "<file>.<other mark>.new"), and the temporary
+// files that a killed writer of one left (".<file>.<other mark>.new.~<pid>"):
+// left by a training that is gone (no other Train of the script runs in this
+// folder while this one holds its claim). Removed; true when a file aside
+// was. The temporary files of this training's own are the writer's
+// (FileReplacement removes those of killed writers).
 bool removeOthersAside() {
   const std::vector<std::string> names = trainedFileNames();
   const std::string path = platform::convertPath(names.front());
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string own = trainingMark();
+  const std::string suffix = kAsideSuffix;
   bool removed = false;
   for (const std::string& entry : platform::listFolder(folder, 1 << 20)) {
-    const size_t suffix = std::strlen(kAsideSuffix);
-    if (entry.size() <= suffix || entry.compare(entry.size() - suffix, suffix, kAsideSuffix) != 0) continue;
+    const bool aside = entry.size() > suffix.size() && entry.ends_with(suffix);
+    const bool temporary = entry.find(suffix + ".~") != std::string::npos;
+    if (!aside && !temporary) continue;
     for (const std::string& name : names) {
       const std::string base = std::string(stripFolder(name.c_str())) + ".";
-      if (entry.compare(0, base.size(), base) != 0) continue;
-      if (!own.empty() && entry == base + own + kAsideSuffix) break;
-      removed |= std::remove((folder + "/" + entry).c_str()) == 0;
+      if (entry.rfind(temporary ? "." + base : base, 0) != 0) continue;
+      if (!own.empty() && entry.rfind((temporary ? "." + base : base) + own + suffix, 0) == 0) break;
+      removed |= aside && std::remove((folder + "/" + entry).c_str()) == 0;
+      if (temporary) std::remove((folder + "/" + entry).c_str());
       break;
     }
   }
@@ -175,8 +181,16 @@ std::string trainedFileAside(const char* name) {
   return std::string(name) + (mark.empty() ? "" : "." + mark) + kAsideSuffix;
 }
 
+// The main process clears what trainings that are gone left aside before it
+// writes its first file aside (and again when the training ends).
 std::string trainedFileToWrite(const char* name) {
-  return isTrainRun() ? trainedFileAside(name) : std::string(name);
+  if (!isTrainRun()) return name;
+  const std::string file = name;  // name may lie in the file name builders' buffer
+  if (g->CoreNumber <= 1 && !trainingMark().empty() && !sessionLocals().othersAsideRemoved) {
+    removeOthersAside();
+    sessionLocals().othersAsideRemoved = true;
+  }
+  return trainedFileAside(file.c_str());
 }
 
 std::string trainedFileToRead(const char* name) {

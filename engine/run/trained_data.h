@@ -60,8 +60,9 @@ void forgetTrainedTexts(bool factors);
 // ("<file>.<mark>.new", trainedFileAside), and put in place together when
 // the training has ended; a training stopped before leaves the files of the
 // earlier training, all of them. Only files of this training's own mark are
-// ever read or put in place, whatever their dates. The files a Train run
-// writes: aside.
+// ever read or put in place, whatever their dates; what other trainings left
+// aside is removed by the main process before its first write aside and at
+// the training's end. The files a Train run writes: aside.
 std::string trainedFileAside(const char* name);
 std::string trainedFileToWrite(const char* name);
 // The file a reader takes: in a Train run the file written aside by this
