@@ -489,7 +489,7 @@ std::string takeHandBackTexts() {
   return kept;
 }
 
-void printHandedBackTexts(const std::string& kept) {
+void printHandedBackTexts(const std::string& kept, bool errorsOnly) {
   size_t at = 0;
   while (at < kept.size()) {
     const char route = kept[at];
@@ -502,7 +502,8 @@ void printHandedBackTexts(const std::string& kept) {
     }
     if (length > kept.size() - colon - 1) return;
     const std::string text = kept.substr(colon + 1, length);
-    printText(route == 'B' ? kPrintWindowLog : kPrintWindow, text.c_str(), text.size());
+    if (!errorsOnly || text.rfind("\nError", 0) == 0)
+      printText(route == 'B' ? kPrintWindowLog : kPrintWindow, text.c_str(), text.size());
     at = colon + 1 + length;
   }
 }

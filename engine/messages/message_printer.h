@@ -124,8 +124,9 @@ class PrintingSpan {
 // the form that printHandedBackTexts reads; the first process prints them
 // with printHandedBackTexts as if they were its own (list, and log where the
 // training process's log would have had them). A malformed rest is dropped.
+// errorsOnly prints only the texts that are errors ("\nError ...").
 std::string takeHandBackTexts();
-void printHandedBackTexts(const std::string& kept);
+void printHandedBackTexts(const std::string& kept, bool errorsOnly = false);
 
 // Whether a text printed with printMode would reach anything (list, log,
 // diagnostics, alert, or a flag it sets). Lets callers skip formatting texts

@@ -803,7 +803,6 @@ int runOneSession(WindowPort& window) {
   locals = SessionLocals();
   forgetLastSessionLog();
   locals.runMode = window.runMode();
-  locals.startedAt = static_cast<int64_t>(std::time(nullptr));
   printMessage(kPrintWindow, "\n");
   // Every service the run reaches must be installed: a missing one is named
   // here, before the run could call it.

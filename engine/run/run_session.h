@@ -39,8 +39,8 @@ struct SessionLocals {
   int runMode = 0;                   // the window's run mode at the start (Train, Test, Trade, replay)
   bool barsReached = false;          // the run came to its bar loop
   bool stoppedInLookBack = false;    // the user stopped the run before it came past its lookback
-  int64_t startedAt = 0;             // the run's start, in seconds since 1970
   bool trainedFilesPlaced = false;   // the training's files written aside are in place
+  bool othersAsideRemoved = false;   // what trainings that are gone left aside is removed
   int stoppedAtBar = -1;             // the bar at which the run stopped before its end
 };
 // The run's record (the bar loop asks it twice a bar, so inline).

@@ -13,9 +13,11 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_session.h"
+#include "engine/run/training_processes.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/entry_points.h"
 #include "engine/trades/component_status.h"
+#include "platform/directory_listing.h"
 #include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
@@ -127,17 +129,9 @@ namespace {
 
 constexpr const char* kAsideSuffix = ".new";
 
-// Seconds since 1970 of the file's last change; -1 when it is not there.
-int64_t modifiedAt(const std::string& name) {
+bool fileThere(const std::string& name) {
   int64_t size = 0, modified = 0;
-  return platform::fileStatus(platform::convertPath(name), &size, &modified) ? modified : -1;
-}
-
-// Written by this run (or by a training process it started): not before the
-// run's start.
-bool writtenByThisRun(const std::string& name) {
-  const int64_t modified = modifiedAt(name);
-  return modified >= 0 && modified >= sessionLocals().startedAt;
+  return platform::fileStatus(platform::convertPath(name), &size, &modified);
 }
 
 // The trained files of every cycle of the run, by their names in place.
@@ -149,16 +143,60 @@ std::vector<std::string> trainedFileNames() {
   return names;
 }
 
+// Files written aside for the run's trained files that are not this
+// training's ("<file>.new", "<file>.<other mark>.new"), and the temporary
+// files that a killed writer of one left (".<file>.<other mark>.new.~<pid>"):
+// left by a training that is gone (no other Train of the script runs in this
+// folder while this one holds its claim). Removed; true when a file aside
+// was. The temporary files of this training's own are the writer's
+// (FileReplacement removes those of killed writers).
+bool removeOthersAside() {
+  const std::vector<std::string> names = trainedFileNames();
+  const std::string path = platform::convertPath(names.front());
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string own = trainingMark();
+  const std::string suffix = kAsideSuffix;
+  bool removed = false;
+  for (const std::string& entry : platform::listFolder(folder, 1 << 20)) {
+    const bool aside = entry.size() > suffix.size() && entry.ends_with(suffix);
+    const bool temporary = entry.find(suffix + ".~") != std::string::npos;
+    if (!aside && !temporary) continue;
+    for (const std::string& name : names) {
+      const std::string base = std::string(stripFolder(name.c_str())) + ".";
+      if (entry.rfind(temporary ? "." + base : base, 0) != 0) continue;
+      if (!own.empty() && entry.rfind((temporary ? "." + base : base) + own + suffix, 0) == 0) break;
+      removed |= aside && std::remove((folder + "/" + entry).c_str()) == 0;
+      if (temporary) std::remove((folder + "/" + entry).c_str());
+      break;
+    }
+  }
+  return removed;
+}
+
 }  // namespace
 
+std::string trainedFileAside(const char* name) {
+  const std::string mark = trainingMark();
+  return std::string(name) + (mark.empty() ? "" : "." + mark) + kAsideSuffix;
+}
+
+// The main process clears what trainings that are gone left aside before it
+// writes its first file aside (and again when the training ends).
 std::string trainedFileToWrite(const char* name) {
-  return isTrainRun() ? std::string(name) + kAsideSuffix : std::string(name);
+  if (!isTrainRun()) return name;
+  const std::string file = name;  // name may lie in the file name builders' buffer
+  if (g->CoreNumber <= 1 && !trainingMark().empty() && !sessionLocals().othersAsideRemoved) {
+    removeOthersAside();
+    sessionLocals().othersAsideRemoved = true;
+  }
+  return trainedFileAside(file.c_str());
 }
 
 std::string trainedFileToRead(const char* name) {
-  if (!isTrainRun()) return name;
-  const std::string aside = std::string(name) + kAsideSuffix;
-  return writtenByThisRun(aside) ? aside : std::string(name);
+  if (!isTrainRun() || trainingMark().empty()) return name;
+  const std::string aside = trainedFileAside(name);
+  return fileThere(aside) ? aside : std::string(name);
 }
 
 void putTrainedFilesInPlace() {
@@ -169,19 +207,16 @@ void putTrainedFilesInPlace() {
   };
   const Kind kinds[] = {{"par", "Parameters"}, {"c", "Rules"}, {factorExtension(), "Factors"}};
   const int cycles = std::abs(g->NumWFOCycles);
+  if (trainingMark().empty()) return;
   // In cycle order, the last cycle's files (which carry no number) last;
   // each file is announced once it is in place.
   for (int k = 1; k <= cycles + 1; ++k) {
     const int cycle = k <= cycles ? k : 0;
     for (const Kind& kind : kinds) {
       const std::string name = scriptDataFileName(kind.extension, cycle);
-      const std::string aside = platform::convertPath(name + kAsideSuffix);
-      if (modifiedAt(name + kAsideSuffix) < 0) continue;
-      if (!writtenByThisRun(name + kAsideSuffix)) {
-        std::remove(aside.c_str());  // left by an earlier training that was killed
-        continue;
-      }
-      if (!platform::moveFileInPlace(aside, platform::convertPath(name))) {
+      const std::string aside = trainedFileAside(name.c_str());
+      if (!fileThere(aside)) continue;
+      if (!platform::moveFileInPlace(platform::convertPath(aside), platform::convertPath(name))) {
         printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(name.c_str()),
                      std::strerror(errno));
         continue;
@@ -193,17 +228,22 @@ void putTrainedFilesInPlace() {
       if (!runFactors) printMessage(kPrintTrainLines, "\n");
     }
   }
+  removeOthersAside();
   sessionLocals().trainedFilesPlaced = true;
 }
 
 void dropTrainedFilesAside() {
-  if (g->CoreNumber > 1 || sessionLocals().trainedFilesPlaced) return;
+  // Without a mark this run holds no claim on the script (a Train refused at
+  // its start): the files aside are another's.
+  if (g->CoreNumber > 1 || sessionLocals().trainedFilesPlaced || trainingMark().empty()) return;
   bool aside = false;
   for (const std::string& name : trainedFileNames()) {
-    if (modifiedAt(name + kAsideSuffix) < 0) continue;
-    std::remove(platform::convertPath(name + kAsideSuffix).c_str());
+    const std::string own = trainedFileAside(name.c_str());
+    if (!fileThere(own)) continue;
+    std::remove(platform::convertPath(own).c_str());
     aside = true;
   }
+  aside |= removeOthersAside();
   if (aside || sessionLocals().barsReached)
     printMessage(kPrintWindowLog, "\nTrain stopped - the trained files of the earlier training are kept");
 }

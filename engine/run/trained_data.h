@@ -56,22 +56,28 @@ void forgetTrainedTexts(bool factors);
 
 // The trained files of a Train run (parameters, rules and factors of every
 // cycle, from this process and from its training processes) are written
-// aside, beside their files ("<file>.new"), and put in place together when
+// aside, beside their files, under a name that carries the training's mark
+// ("<file>.<mark>.new", trainedFileAside), and put in place together when
 // the training has ended; a training stopped before leaves the files of the
-// earlier training, all of them. The files a Train run writes: aside.
+// earlier training, all of them. Only files of this training's own mark are
+// ever read or put in place, whatever their dates; what other trainings left
+// aside is removed by the main process before its first write aside and at
+// the training's end. The files a Train run writes: aside.
+std::string trainedFileAside(const char* name);
 std::string trainedFileToWrite(const char* name);
 // The file a reader takes: in a Train run the file written aside by this
-// training when there is one (written since the run started), else the file.
+// training when there is one, else the file.
 std::string trainedFileToRead(const char* name);
-// The main process, when its training has ended: every file written aside
-// since the run started is put in place (older ones are removed), in cycle
-// order, and announced then ("Parameters stored in <file>", "Rules ...",
+// The main process, when its training has ended: every file this training
+// wrote aside is put in place (those of other trainings are removed), in
+// cycle order, and announced then ("Parameters stored in <file>", "Rules ...",
 // "Factors ..."): not before, so a training that stops says nothing stored.
 // Sets the session's mark that the trained files are in place.
 void putTrainedFilesInPlace();
 // At the end of a Train run that did not get to put its files in place (a
-// stop, an error, a closed window): the files written aside are removed and
-// the run says that the earlier trained files are kept. Main process only.
+// stop, an error, a closed window, a training process that failed): the files
+// written aside are removed and the run says that the earlier trained files
+// are kept. Main process only.
 void dropTrainedFilesAside();
 
 }  // namespace engine

@@ -6,13 +6,16 @@
 #include "engine/run/training_processes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/assets/file_functions.h"
 #include "engine/assets/file_names.h"
@@ -27,7 +30,7 @@
 #include "engine/state/window_port.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
-#include "platform/named_lock.h"
+#include "platform/held_file_lock.h"
 #include "platform/process.h"
 
 namespace engine {
@@ -41,6 +44,8 @@ constexpr const char* kTrainingRunName = "TAVRO_TRAINING_RUN";
 constexpr const char* kHandOverHead = "Tavro training ";
 
 int trainProcessIds[kMaxTrainProcesses];
+// The cores whose process this run asked for but that could not be started.
+bool notStarted[kMaxTrainProcesses];
 
 // The name of this process's training on several processes, which its
 // training processes inherit ("<process id>-<milliseconds>"; "" = none): the
@@ -48,7 +53,16 @@ int trainProcessIds[kMaxTrainProcesses];
 std::string trainingRun;
 
 // Held by a Train's main process for its script in this program folder.
-std::unique_ptr<platform::NamedLock> trainingClaim;
+platform::HeldFileLock trainingClaim;
+
+// The mark of this session's training when it names no run for training
+// processes ("" outside a Train's main process).
+std::string sessionMark;
+
+std::string newTrainingName() {
+  return std::to_string(platform::currentProcessId()) + "-" +
+         std::to_string(static_cast<long long>(platform::utcNowOle() * 86400000.0));
+}
 
 // The training this process belongs to: the one it named, or in a training
 // process the one its starter named; "" when there is none.
@@ -69,8 +83,9 @@ std::string cycleFile(const char* extension, int cycle) {
 
 // The cycles that the other training processes trained, in cycle order: the
 // texts each showed while it trained the cycle, so that the list and the log
-// hold every step of every cycle as with one core. Without its texts (a
-// process that ended early) a cycle gets the lines of its parameter file.
+// hold every step of every cycle as with one core. Without its texts a cycle
+// gets the lines of the parameter file that this training wrote for it, and
+// never those of a file of an earlier training.
 // The main process trains cycle 1 and every cores-th after it.
 void reportCoreCycles(int cores) {
   const int cycles = std::abs(g->NumWFOCycles);
@@ -81,10 +96,42 @@ void reportCoreCycles(int cores) {
       printHandedBackTexts(texts);
       continue;
     }
-    std::ifstream in(platform::convertPath(trainedFileToRead(scriptDataFileName("par", cycle < cycles ? cycle : 0))));
-    for (std::string line; std::getline(in, line);)
+    std::ifstream in(platform::convertPath(trainedFileAside(scriptDataFileName("par", cycle < cycles ? cycle : 0))));
+    for (std::string line; in && std::getline(in, line);)
       if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
   }
+}
+
+// The walk-forward cycles that a training process trains ("cycle 3",
+// "cycles 2 and 5"): its core's number and every cores-th cycle after it.
+std::string cyclesOfCore(int core, int cores) {
+  std::vector<int> owned;
+  for (int cycle = core; cycle <= std::abs(g->NumWFOCycles); cycle += std::max(cores, 1)) owned.push_back(cycle);
+  std::string text = owned.size() == 1 ? "cycle " : "cycles ";
+  for (size_t i = 0; i < owned.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == owned.size() ? " and " : ", ") + std::to_string(owned[i]);
+  return text;
+}
+
+// A training process that ended without handing its cycles over (its status
+// is not 0: an error ended its run, or a signal killed it; -1: it never
+// started): the errors it handed back before its end, and which process and
+// cycles it was. The training is then stopped.
+void reportFailedProcess(int core, int cores, int status) {
+  const int cycles = std::abs(g->NumWFOCycles);
+  for (int cycle = core; cycle <= cycles; cycle += std::max(cores, 1)) {
+    std::string texts;
+    if (takeHandOverFile(kHandOverTexts, cycle, &texts)) printHandedBackTexts(texts, true);
+  }
+  const std::string owned = cyclesOfCore(core, cores);
+  if (status < 0)
+    printMessage(kPrintWindowLog, "\nTraining process %i (%s) could not be started", core, owned.c_str());
+  else if (status > 128)
+    printMessage(kPrintWindowLog, "\nTraining process %i (%s) ended by signal %i", core, owned.c_str(),
+                 status - 128);
+  else
+    printMessage(kPrintWindowLog, "\nTraining process %i (%s) ended with status %i", core, owned.c_str(),
+                 status);
 }
 
 // A killed process is reaped here, so that none is left behind as a zombie.
@@ -102,20 +149,33 @@ void terminateTrainingProcesses() {
 
 int* trainProcessSlots() { return trainProcessIds; }
 
+// The claim is a lock on a file beside the script's trained files, so it
+// holds whatever the folder's path, and only for this folder.
 bool claimTraining() {
+  sessionMark.clear();
   if (!isTrainRun() || windowPort().coreNumber() >= 2) return true;
-  std::string path = platform::programFolder();
-  if (path.empty() || path.back() != '/') path += '/';
-  path += "Data/" + windowPort().scriptName();
-  trainingClaim = std::make_unique<platform::NamedLock>(("TAVRO_TRAIN_" + path).c_str());
-  if (trainingClaim->acquire(0)) return true;
-  trainingClaim.reset();
-  printMessage(kPrintWindowLog, "\nTrain stopped - %s is being trained by another Tavro run in this folder",
-               windowPort().scriptName().c_str());
+  const std::string file = "Data/" + windowPort().scriptName() + ".lock";
+  switch (trainingClaim.take(file)) {
+    case platform::HeldFileLock::Result::kHeld:
+      sessionMark = newTrainingName();
+      return true;
+    case platform::HeldFileLock::Result::kTaken:
+      printMessage(kPrintWindowLog, "\nTrain stopped - %s is being trained by another Tavro run in this folder",
+                   windowPort().scriptName().c_str());
+      return false;
+    case platform::HeldFileLock::Result::kNoFile:
+      break;
+  }
+  printMessage(kPrintWindowLog, "\nError 062: Can't open %s (%s)", file.c_str(), std::strerror(errno));
   return false;
 }
 
-void releaseTrainingClaim() { trainingClaim.reset(); }
+void releaseTrainingClaim() { trainingClaim.release(); }
+
+std::string trainingMark() {
+  if (g->CoreNumber > 1) return platform::inheritedValue(kTrainingRunName);
+  return trainingRun.empty() ? sessionMark : trainingRun;
+}
 
 bool bindToStarter() {
   // "<starter's process id>-<milliseconds>"; a process started by hand has
@@ -134,15 +194,18 @@ void startTrainingProcesses(bool setupTrain) {
   if (g->TrainPhase & kPhaseAnyFactors) return;
   nameTrainingRun();
   const int totalCycle = g->NumTotalCycles < 2 ? 0 : g->TotalCycle;
-  for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core)
-    if (trainProcessIds[core - 1] == 0) analysisServices().startCoreProcess(core, totalCycle);
+  for (int core = 2; core <= locals.cores && core <= kMaxTrainProcesses; ++core) {
+    if (trainProcessIds[core - 1] != 0) continue;
+    analysisServices().startCoreProcess(core, totalCycle);
+    notStarted[core - 1] = trainProcessIds[core - 1] == 0;
+  }
 }
 
 void nameTrainingRun() {
   if (!trainingRun.empty()) return;
   removeSharedBarsOfEndedRuns();
-  trainingRun = std::to_string(platform::currentProcessId()) + "-" +
-                std::to_string(static_cast<long long>(platform::utcNowOle() * 86400000.0));
+  // A Train's files written aside carry the same mark as its hand-over files.
+  trainingRun = sessionMark.empty() ? newTrainingName() : sessionMark;
   platform::passToChildProcesses(kTrainingRunName, trainingRun);
 }
 
@@ -169,21 +232,40 @@ bool waitForTrainingProcesses() {
   }
   writeDiagnostics("\nCores..");
   analysisServices().prepareTrainingPage();
-  // Between two looks at a process the wait sleeps until it ends, at most a
-  // look's time, so the run goes on as soon as the last one has ended.
+  for (int core = 2; core <= kMaxTrainProcesses; ++core)
+    if (notStarted[core - 1]) {
+      reportFailedProcess(core, locals.cores, -1);
+      return false;
+    }
+  // Every look takes the processes that have ended; one that ended without
+  // handing its cycles over ends the wait at once. Between two looks the
+  // wait sleeps until a process ends, at most a look's time.
   const auto start = std::chrono::steady_clock::now();
   bool noticeShown = false;
-  for (int& pid : trainProcessIds) {
-    while (pid > 0 && !platform::waitProcess(pid, 0)) {
-      if (runStopped()) return false;
-      pumpRunMessages();
-      platform::awaitProcessEnd(pid, kCoreWaitMs);
-      if (!noticeShown && std::chrono::steady_clock::now() - start >= kCoreNoticeAfter) {
-        printMessage(kPrintWindowLog, "\nCores active - please wait..");
-        noticeShown = true;
+  for (;;) {
+    int running = 0;
+    for (int core = 2; core <= kMaxTrainProcesses; ++core) {
+      int& pid = trainProcessIds[core - 1];
+      int status = 0;
+      if (pid <= 0) continue;
+      if (!platform::waitProcess(pid, 0, &status)) {
+        if (running == 0) running = pid;
+        continue;
+      }
+      pid = 0;
+      if (status != 0) {
+        reportFailedProcess(core, locals.cores, status);
+        return false;
       }
     }
-    pid = 0;
+    if (running == 0) break;
+    if (runStopped()) return false;
+    pumpRunMessages();
+    platform::awaitProcessEnd(running, kCoreWaitMs);
+    if (!noticeShown && std::chrono::steady_clock::now() - start >= kCoreNoticeAfter) {
+      printMessage(kPrintWindowLog, "\nCores active - please wait..");
+      noticeShown = true;
+    }
   }
   writeDiagnostics(" closed");
   reportCoreCycles(locals.cores);
@@ -197,7 +279,11 @@ void handBackCycleTexts() {
 }
 
 void endTrainingProcesses() {
+  // A training process whose run ends inside a cycle (an error stopped it)
+  // hands back what it showed of the cycle, its error with it.
+  handBackCycleTexts();
   if (g->CoreNumber <= 1 && sessionLocals().cores > 1) terminateTrainingProcesses();
+  std::fill(std::begin(notStarted), std::end(notStarted), false);
   shareBarsWithinRun("");
   if (trainingRun.empty() || g->CoreNumber > 1) return;
   // What a stopped training's processes handed over was never read.

@@ -21,11 +21,18 @@ int* trainProcessSlots();
 // A Train's main process claims its script in this program folder for the
 // whole run, so that a second Train of the same script (whose trained and
 // hand-over files have the same names) is refused at its start: false, after
-// printing why. Other runs, and a training process of this Train, claim
-// nothing and get true. The claim goes at the end of the session
-// (releaseTrainingClaim).
+// printing why. The claim is a lock on "Data/<script>.lock", so it holds for
+// any path of the folder and for that folder only. Other runs, and a
+// training process of this Train, claim nothing and get true. The claim goes
+// at the end of the session (releaseTrainingClaim).
 bool claimTraining();
 void releaseTrainingClaim();
+
+// The mark of the training this process belongs to, which the files it
+// writes aside and its hand-over files carry: in a Train's main process its
+// own ("<process id>-<milliseconds>", made when it claimed the script), in a
+// training process its starter's; "" when there is none.
+std::string trainingMark();
 
 // In a training process (started with "-core" 2 or more): the kernel ends it
 // as soon as the process that started it ends, whatever ended that one (so it
@@ -51,9 +58,12 @@ void shareBarsOfTraining();
 // every one to end (their cycles' files are then complete), pumping messages
 // between looks; then it prints the texts of the cycles they trained, in
 // cycle order, and sets the run's cores to 0. A stop request ends the wait
-// with false and leaves the remaining processes to the run's end. True at
-// once in a training process, in a run that started none, and in any run
-// other than Train.
+// with false and leaves the remaining processes to the run's end. So does a
+// training process that ended without handing its cycles over (an exit
+// status other than 0, a signal, or one that never started): its errors and
+// which cycles it had are printed first, and the training is stopped (none of
+// its files is put in place). True at once in a training process, in a run
+// that started none, and in any run other than Train.
 bool waitForTrainingProcesses();
 
 // In a training process, at the end of a walk-forward cycle's training: the
@@ -63,9 +73,11 @@ bool waitForTrainingProcesses();
 // ended, and removes. Nothing in any other process.
 void handBackCycleTexts();
 
-// The end of a run: ends and reaps the training processes it started and, in
-// its main process, removes the hand-over files of every cycle (those of a
-// training that stopped were never read) and the bars it shared.
+// The end of a run: in a training process stopped inside a cycle, hands back
+// the texts of that cycle (with the error that stopped it); in the main
+// process, ends and reaps the training processes it started and removes the
+// hand-over files of every cycle (those of a training that stopped were never
+// read) and the bars it shared.
 void endTrainingProcesses();
 
 // Hand-over files: a training process's file of one walk-forward cycle in

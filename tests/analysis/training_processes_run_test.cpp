@@ -102,6 +102,24 @@ int startTraining(TrainingRunFolder& folder, const std::string& script, int core
   return pid;
 }
 
+// The training process of `core` that `pid` started (its command line holds
+// "-core" and the number); 0 when there is none.
+int trainingProcessOfCore(int pid, int core) {
+  for (int process : trainingProcessesOf(pid)) {
+    std::ifstream commandFile("/proc/" + std::to_string(process) + "/cmdline");
+    const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
+    if (command.find(std::string("-core") + '\0' + std::to_string(core) + '\0') != std::string::npos)
+      return process;
+  }
+  return 0;
+}
+
+// Waits, at most ten minutes, until the file of the program folder exists.
+bool awaitFile(const TrainingRunFolder& folder, const std::string& name) {
+  for (int i = 0; i < 60000 && !folder.exists(name); ++i) usleep(10000);
+  return folder.exists(name);
+}
+
 // "Values <cycle> <fast> <slow>" lines of a Test, by cycle, as printed.
 std::map<int, std::string> valuesSeen(const std::string& output) {
   std::map<int, std::string> seen;
@@ -362,6 +380,135 @@ TEST_F(TrainingProcessesRunTest, AStoppedTrainLeavesNoHandOverFilesAndStoresNoth
         << folder.output();
     for (const char* extension : {".lines", ".steps", ".new", ".par"})
       EXPECT_TRUE(folder.dataFiles(extension).empty()) << extension;
+  }
+}
+
+
+// A training process that ends without handing its cycles over - its script
+// crashes in cycle 2, or it is killed while it trains cycle 2 - stops the
+// Train: the process that started it prints the error and the cycles that
+// process had, and the Train ends as a stopped one. The Data folder keeps
+// the whole set of the earlier training, or stays empty without one: no
+// file of this training beside those of the earlier one, and no line of an
+// earlier file shown as this training's.
+TEST_F(TrainingProcessesRunTest, ATrainingProcessThatCrashesOrIsKilledStopsTheTrain) {
+  struct Case {
+    const char* how;
+    bool earlier;
+  };
+  const Case cases[] = {{"crash", true}, {"crash", false}, {"kill", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + (c.earlier ? " with earlier files" : " without earlier files"));
+    TrainingRunFolder folder(history_);
+    std::string script = crossScript(3, 6, 20221231);
+    const std::string crash =
+        "  if(is(RUN_TRAIN) && WFOCycle == 2 && CurrentBar == StartBar + 100) { int* p = 0; *p = 1; }\n";
+    // Core 2 says where it is and waits there until it is killed.
+    const std::string hold =
+        "  if(is(RUN_TRAIN) && WFOCycle == 2 && CurrentBar == StartBar + 100) {\n"
+        "    file_write(\"Data\\\\core2.txt\", \"here\", 0);\n"
+        "    int looks = 0;\n    while(looks++ < 30000) wait(20);\n  }\n";
+    script.insert(script.find("  vars Price"), std::string(c.how) == "crash" ? crash : hold);
+    folder.writeScript("Cross", script);
+    std::map<std::string, std::string> earlier;
+    if (c.earlier)
+      for (const char* name : {"Cross_EURUSD_1.par", "Cross_EURUSD_2.par", "Cross_EURUSD_3.par",
+                               "Cross_EURUSD_4.par", "Cross_EURUSD_5.par", "Cross_EURUSD.par"}) {
+        earlier[name] = std::string("EUR/USD  15.00  50.00 earlier ") + name + "\n";
+        std::ofstream(folder.app() / "Data" / name) << earlier[name];
+      }
+    int status = 0;
+    std::string output;
+    if (std::string(c.how) == "crash") {
+      status = folder.runTavro("-train Cross");
+      output = folder.output();
+    } else {
+      const fs::path file = folder.root() / "train.txt";
+      const int pid = folder.startTavro("-train Cross", file);
+      ASSERT_GT(pid, 0);
+      const bool holding = awaitFile(folder, "Data/core2.txt");
+      const int core2 = holding ? trainingProcessOfCore(pid, 2) : 0;
+      EXPECT_GT(core2, 0) << holding;
+      if (core2 > 0) kill(core2, SIGKILL);
+      status = TrainingRunFolder::waitTavro(pid);
+      output = folder.file("../train.txt");
+    }
+    EXPECT_EQ(status, 1) << output;
+    if (std::string(c.how) == "crash")
+      EXPECT_NE(output.find("\nError 111: Crash in "), std::string::npos) << output;
+    const std::string ended = std::string(c.how) == "crash" ? "ended with status 1" : "ended by signal 9";
+    EXPECT_NE(output.find("\nTraining process 2 (cycles 2 and 5) " + ended), std::string::npos) << output;
+    EXPECT_NE(output.find("\nTrain stopped - the trained files of the earlier training are kept"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("stored in"), std::string::npos) << output;
+    EXPECT_EQ(output.find("earlier Cross"), std::string::npos) << output;
+    for (int cycle : {2, 3, 5, 6})
+      EXPECT_EQ(output.find("\nWalk[" + std::to_string(cycle) + "]"), std::string::npos) << cycle << output;
+    EXPECT_EQ(folder.dataFiles(".par"), earlier);
+    for (const char* extension : {".lines", ".steps", ".new"})
+      EXPECT_TRUE(folder.dataFiles(extension).empty()) << extension;
+  }
+}
+
+// A program folder moved to a path of the test's choosing (inside the root of
+// this folder or of another one that outlives it).
+class MovedRunFolder : public TrainingRunFolder {
+ public:
+  MovedRunFolder(const fs::path& history, const fs::path& to) : TrainingRunFolder(history) {
+    fs::create_directories(to.parent_path());
+    fs::rename(app_, to);
+    app_ = to;
+  }
+};
+
+// The claim that refuses a second Train of a script belongs to the program
+// folder itself: it holds in a folder of a path too long to be a lock's name,
+// and two folders whose paths differ only in "/" against "_" do not refuse
+// each other (even with one lock folder for both).
+TEST_F(TrainingProcessesRunTest, TheClaimOnATrainHoldsForItsOwnFolderOnly) {
+  // The first Train waits in its first bar until the test lets it go on; the
+  // hold is taken once, so a second Train runs through.
+  std::string script = crossScript(1, 2, 20220331);
+  script.insert(script.find("  vars Price"),
+                "  if(is(RUN_FIRST_BAR) && file_date(\"Data\\\\hold.txt\")) {\n"
+                "    file_delete(\"Data\\\\hold.txt\");\n    file_write(\"Data\\\\ready.txt\", \"1\", 0);\n"
+                "    int looks = 0;\n    while(!file_date(\"Data\\\\go.txt\") && looks++ < 30000) wait(20);\n  }\n");
+  const auto startHeldTrain = [&](TrainingRunFolder& folder) {
+    folder.writeScript("Cross", script);
+    std::ofstream(folder.app() / "Data" / "hold.txt") << "1";
+    const int pid = folder.startTavro("-train Cross", folder.root() / "first.txt");
+    EXPECT_TRUE(awaitFile(folder, "Data/ready.txt"));
+    return pid;
+  };
+  const auto release = [](TrainingRunFolder& folder, int pid) {
+    std::ofstream(folder.app() / "Data" / "go.txt") << "1";
+    std::ifstream output(folder.root() / "first.txt");
+    EXPECT_EQ(TrainingRunFolder::waitTavro(pid), 0) << output.rdbuf();
+  };
+  const std::string refused = "\nTrain stopped - Cross is being trained by another Tavro run in this folder";
+  {
+    SCOPED_TRACE("long path");
+    TrainingRunFolder base(history_);
+    fs::path deep = base.root();
+    for (char c : {'a', 'b', 'c'}) deep /= std::string(90, c);
+    MovedRunFolder folder(history_, deep / "app");
+    ASSERT_GT(folder.app().string().size(), 242u);
+    const int first = startHeldTrain(folder);
+    EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
+    EXPECT_NE(folder.output().find(refused), std::string::npos) << folder.output();
+    release(folder, first);
+  }
+  {
+    SCOPED_TRACE("look-alike paths");
+    TrainingRunFolder base(history_);
+    MovedRunFolder one(history_, base.root() / "al" / "x" / "app");
+    MovedRunFolder other(history_, base.root() / "al_x" / "app");
+    const int first = startHeldTrain(one);
+    other.writeScript("Cross", script);
+    EXPECT_EQ(other.runTavro("-train Cross", "", "XDG_RUNTIME_DIR='" + one.root().string() + "'"), 0)
+        << other.output();
+    EXPECT_EQ(other.output().find(refused), std::string::npos) << other.output();
+    release(one, first);
   }
 }
 

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/assets/file_names.h"
 #include "engine/core/bar_time_record.h"
@@ -45,7 +48,7 @@ class SleepingCores : public engine_test::RecordingAnalysis {
     else if (!handBack.empty())
       std::ofstream(handBackFile(), std::ios::binary) << *foreignHead << handBack;
     if (!selections.empty()) engine::writeHandOverFile(engine::kHandOverSelections, 2, selections);
-    const int pid = platform::startProcess({"sleep", seconds});
+    const int pid = platform::startProcess(program.empty() ? std::vector<std::string>{"sleep", seconds} : program);
     engine::trainProcessSlots()[core - 1] = pid;
     pids.push_back(pid);
   }
@@ -62,6 +65,7 @@ class SleepingCores : public engine_test::RecordingAnalysis {
   static std::string selectionsFile() { return platform::convertPath(engine::scriptDataFileName("steps", 2)); }
 
   std::string seconds = "0.2";
+  std::vector<std::string> program;  // started instead of `sleep` when not empty
   std::string handBack;     // what the process of cycle 2 hands back, when not empty
   std::optional<std::string> foreignHead;  // a head for it other than this training's own
   std::string selections;   // its parameter selections, when not empty
@@ -257,6 +261,59 @@ TEST_F(TrainingWaitTest, StopDuringTheWaitEndsTheRunAndItsTrainingProcesses) {
   ASSERT_NE(wait, std::string::npos) << diag;
   EXPECT_EQ(diag.find(" closed", wait), std::string::npos);
   EXPECT_NE(diag.find("\nTerminate.. ok", wait), std::string::npos) << diag;
+}
+
+// A training process that ends without handing its cycles over - an error
+// ended its run (status 1), or a signal killed it - stops the Train once the
+// wait sees it: the error it handed back is printed (not its other texts),
+// then which process and cycle it was, and the run ends as a stopped training
+// with status 1.
+TEST_F(TrainingWaitTest, ATrainingProcessThatEndsWithoutHandingOverStopsTheTrain) {
+  struct Case {
+    std::vector<std::string> program;
+    const char* line;
+  };
+  const Case cases[] = {{{"sh", "-c", "exit 1"}, "Training process 2 (cycle 2) ended with status 1"},
+                        {{"sh", "-c", "kill -9 $$"}, "Training process 2 (cycle 2) ended by signal 9"}};
+  const std::string walk = "\nWalk[2] Bar 1200..2399", error = "\nError 111: Crash in run at bar 1300";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    analysis.program = c.program;
+    analysis.handBack =
+        "B" + std::to_string(walk.size()) + ":" + walk + "B" + std::to_string(error.size()) + ":" + error;
+    window.answers.runMode = engine::kRunModeTrain;
+    window.lines.clear();
+    EXPECT_EQ(run(), 1);
+    const auto line = [&](const std::string& text) { return std::find(window.lines.begin(), window.lines.end(), text); };
+    EXPECT_NE(line("Error 111: Crash in run at bar 1300"), window.lines.end()) << window.messages();
+    EXPECT_EQ(line("Error 111: Crash in run at bar 1300") + 1, line(c.line)) << window.messages();
+    EXPECT_EQ(line("Walk[2] Bar 1200..2399"), window.lines.end()) << window.messages();
+    EXPECT_NE(line("Train stopped - the trained files of the earlier training are kept"), window.lines.end())
+        << window.messages();
+    EXPECT_FALSE(std::filesystem::exists(SleepingCores::handBackFile()));
+    EXPECT_TRUE(slotsEmpty());
+    std::filesystem::remove("Strategy/Cores.so");
+  }
+}
+
+// Files that another training wrote aside for this one's trained files - one
+// of the form without a mark and one with another training's mark, both
+// dated an hour ahead - are never taken for this training's: not stored, not
+// shown as a cycle's lines, and removed at the training's end.
+TEST_F(TrainingWaitTest, FilesAsideOfAnotherTrainingAreNeverStored) {
+  // Named as the run names cycle 2's parameter file (here without an asset).
+  const std::vector<std::string> foreign = {"Data/Cores_2.par.new", "Data/Cores_2.par.1-1.new"};
+  for (const std::string& name : foreign) {
+    std::ofstream(name) << "EUR/USD  99.00  99.00 foreign\n";
+    std::filesystem::last_write_time(name, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+  EXPECT_EQ(run(), 0) << window.messages();
+  EXPECT_FALSE(std::filesystem::exists("Data/Cores_2.par"));
+  for (const std::string& text : window.lines) {
+    EXPECT_EQ(text.find("foreign"), std::string::npos) << window.messages();
+    EXPECT_EQ(text.find("stored in Cores_2.par"), std::string::npos) << window.messages();
+  }
+  for (const std::string& name : foreign) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 }  // namespace
