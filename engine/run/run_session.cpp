@@ -279,10 +279,13 @@ int endRun() {
   // A run whose results could not all be written did not end normally.
   const bool written = resultsWritten() && !(g->DataFlags & kDataLogFailed);
   // A run stopped after its bars (during its results) did not end normally either.
-  const int status = locals.errorEnd || stopped || closed || (g->StatusFlags & kStatusStop) || !written ? 1 : 0;
-  // A Test that ended early leaves no result file of an earlier run beside its own.
+  const bool endedEarly = locals.errorEnd || stopped || closed || (g->StatusFlags & kStatusStop);
+  const int status = endedEarly || !written ? 1 : 0;
+  // A Test that ended early leaves no result file of an earlier run beside
+  // its own. One that only could not write its files (a full disk) keeps
+  // the earlier ones: they are all there is.
   const bool testRun = locals.runMode == kRunModeTest || locals.runMode == kRunModeReplay;
-  if (testRun && status != 0)
+  if (testRun && endedEarly)
     removeEarlierResultFiles();
   else
     forgetEarlierResultFiles();

@@ -131,6 +131,7 @@ TEST_F(RunSessionTest, RunRequestedDuringARunIsRefused) {
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(window.answers.runCounter, 1) << "the refused request started nothing";
   EXPECT_EQ(strategyCalls(), "tavro\nmain\nrun setup\n");
+  window.answers.runMode = engine::kRunModeTest;  // Test pressed again, as its button sets it
   EXPECT_EQ(run(), 0) << "a run after the end is taken again";
   EXPECT_EQ(window.answers.runCounter, 2);
 }
