@@ -1,7 +1,7 @@
 // The chart window and the progress bar as runs follow each other in the
 // window, under Xvfb, with the program's own engine hooks over synthetic
-// history. Test is pressed again the moment a Test has ended, before any of
-// the window's events after the run's end are seen: the chart window then
+// history. Test is pressed again the moment a Test has ended, at the test's
+// first look after the run's end: the chart window then
 // holds the chart of the run that ended, whole, whether the run before drew
 // a chart of its own or none. A wider main window widens the progress bar.
 // Screenshots go to Log/ beside the test.
@@ -123,6 +123,13 @@ class ChartOfTheRunViewTest : public ::testing::Test {
     model_->scriptChanged = true;
     settle();
   }
+  // Presses the button under the pointer through the X server.
+  static void pressTestThroughTheServer() {
+    ASSERT_EQ(platform::beginSyntheticInput(), platform::SyntheticInput::kReady);
+    platform::sendVirtualKey(1, true);
+    platform::sendVirtualKey(1, false);
+    platform::endSyntheticInput();
+  }
   // Presses Test and pumps until `runs` runs have ended; duringRun, when
   // given, is called once by a timer while a run goes on, once `ready` holds.
   void pressTest(int runs = 1, const std::function<void()>& duringRun = {},
@@ -140,7 +147,13 @@ class ChartOfTheRunViewTest : public ::testing::Test {
     currentDialog()->Raise();
     settle();
     tavro_test::clickMiddle(control(kTestButton), model_.get());
-    ASSERT_TRUE(pumpUntil([&] { return model_->runCounter >= before + runs && !model_->sessionRunning(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+      if (pressAgain_) {
+        pressAgain_ = false;
+        pressTestThroughTheServer();
+      }
+      return model_->runCounter >= before + runs && !model_->sessionRunning();
+    }));
     timer.Stop();
     settle();
     if (duringRun) {
@@ -182,6 +195,7 @@ class ChartOfTheRunViewTest : public ::testing::Test {
   std::unique_ptr<WindowView> view_;
   std::unique_ptr<MainWindow> model_;
   std::function<void()> afterRun_;
+  bool pressAgain_ = false;  // Test is pressed at the next look of the pump
 };
 
 fs::path ChartOfTheRunViewTest::app_;
@@ -217,16 +231,14 @@ TEST_F(ChartOfTheRunViewTest, TestPressedAgainAtTheEndKeepsThatRunsChart) {
       ASSERT_FALSE(chartWindow());
     }
 
-    // The second run: at its end Test is pressed through the X server (the
-    // pointer is still over the button), the press waiting at the server
-    // before the window's next events; the third run waits at its 20th bar.
+    // The second run: the moment it has ended (its clicks made while it was
+    // busy are dropped then), Test is pressed through the X server (the
+    // pointer is still over the button), at the pump's first look, before
+    // anything else the window does; the third run waits at its 20th bar.
     const int runs = model_->runCounter;
-    afterRun_ = [] {
+    afterRun_ = [this] {
       std::ofstream(app_ / "Data" / "wait.txt") << "1";
-      ASSERT_EQ(platform::beginSyntheticInput(), platform::SyntheticInput::kReady);
-      platform::sendVirtualKey(1, true);
-      platform::sendVirtualKey(1, false);
-      platform::endSyntheticInput();
+      pressAgain_ = true;
     };
     const fs::path during = logFile(std::string("chart_run_during_") + c.earlier + ".png");
     fs::remove(during);
