@@ -13,6 +13,7 @@
 #include "engine/core/bar_time_record.h"
 #include "engine/core/script_time.h"
 #include "tests/scriptlib/indicators/bar_history.h"
+#include "tests/scriptlib/indicators/trading_days_reference.h"
 
 namespace indicators_test {
 namespace {
@@ -124,16 +125,7 @@ TEST_F(CalendarTest, TradingDayOfTheMonth) {
   EXPECT_EQ(tdm(5), 0) << "no bar times";
   g->LookBack = kBars;  // offsets back to the first bar
   const auto dayOf = [](double t) { return ch::sys_days{ch::days{static_cast<long>(std::floor(t)) - 25569}}; };
-  const auto tradingDays = [](ch::sys_days from, ch::sys_days to) {
-    int count = 0;
-    for (ch::sys_days d = from; d <= to; d += ch::days{1}) {
-      const ch::year_month_day ymd{d};
-      const unsigned wd = ch::weekday{d}.c_encoding();  // 0 Sunday
-      const bool christmas = ymd.month() == ch::December && (ymd.day() == ch::day{25} || ymd.day() == ch::day{26});
-      if (wd >= 1 && wd <= 5 && !christmas) count++;
-    }
-    return count;
-  };
+  using trading_days_reference::tradingDays;
   // The reference of bar b: its trading day, counted from the day of the
   // month's first bar (or from the 1st in the Monday's new month).
   const auto reference = [&](int b, bool* lastOfMonth) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/program_folder.h"
+#include "tests/scriptlib/indicators/trading_days_reference.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ ch::sys_days dayOf(int yyyymmdd) {
                       ch::day{static_cast<unsigned>(yyyymmdd % 100)}};
 }
 
-// Weekdays without 25 and 26 December from `from` to `to`, both counted.
-int tradingDays(ch::sys_days from, ch::sys_days to) {
-  int count = 0;
-  for (ch::sys_days d = from; d <= to; d += ch::days{1}) {
-    const ch::year_month_day ymd{d};
-    const unsigned wd = ch::weekday{d}.c_encoding();  // 0 Sunday
-    const bool christmas = ymd.month() == ch::December && (ymd.day() == ch::day{25} || ymd.day() == ch::day{26});
-    if (wd >= 1 && wd <= 5 && !christmas) count++;
-  }
-  return count;
-}
+using trading_days_reference::tradingDays;
 
 TEST_F(TradingDayScriptTest, TradingDayOfTheMonthCountsTheDaysThatTomCounts) {
   writeScript("Days",
