@@ -102,14 +102,19 @@ void reportCoreCycles(int cores) {
   }
 }
 
-// The walk-forward cycles that a training process trains ("cycle 3",
-// "cycles 2 and 5"): its core's number and every cores-th cycle after it.
-std::string cyclesOfCore(int core, int cores) {
+// The walk-forward cycles that a training process trains: its core's number
+// and every cores-th cycle after it.
+std::vector<int> cyclesOfCore(int core, int cores) {
   std::vector<int> owned;
   for (int cycle = core; cycle <= std::abs(g->NumWFOCycles); cycle += std::max(cores, 1)) owned.push_back(cycle);
-  std::string text = owned.size() == 1 ? "cycle " : "cycles ";
-  for (size_t i = 0; i < owned.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == owned.size() ? " and " : ", ") + std::to_string(owned[i]);
+  return owned;
+}
+
+// "cycle 3", "cycles 2 and 5".
+std::string cyclesText(const std::vector<int>& cycles) {
+  std::string text = cycles.size() == 1 ? "cycle " : "cycles ";
+  for (size_t i = 0; i < cycles.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == cycles.size() ? " and " : ", ") + std::to_string(cycles[i]);
   return text;
 }
 
@@ -118,12 +123,12 @@ std::string cyclesOfCore(int core, int cores) {
 // started): the errors it handed back before its end, and which process and
 // cycles it was. The training is then stopped.
 void reportFailedProcess(int core, int cores, int status) {
-  const int cycles = std::abs(g->NumWFOCycles);
-  for (int cycle = core; cycle <= cycles; cycle += std::max(cores, 1)) {
+  const std::vector<int> cycles = cyclesOfCore(core, cores);
+  for (int cycle : cycles) {
     std::string texts;
     if (takeHandOverFile(kHandOverTexts, cycle, &texts)) printHandedBackTexts(texts, true);
   }
-  const std::string owned = cyclesOfCore(core, cores);
+  const std::string owned = cyclesText(cycles);
   if (status < 0)
     printMessage(kPrintWindowLog, "\nTraining process %i (%s) could not be started", core, owned.c_str());
   else if (status > 128)
