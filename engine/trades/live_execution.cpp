@@ -160,7 +160,8 @@ bool closedAtBroker(TradeRecord* t) {
 }
 
 // The exit order. False when it was not closed (the trade function keeps the
-// order pending, or the broker refused); *lots becomes the lots the broker
+// order pending, the broker refused, or the broker no longer holds the trade:
+// then it is marked closed at the broker); *lots becomes the lots the broker
 // closed, *price the fill. A part that the broker closed under the trade's
 // identifier, holding the rest under a new one, keeps the trade's until it is
 // booked: the new one goes to *restId (not in NFA mode, where the exit
@@ -187,6 +188,10 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);
   }
   if (id == 0) {
+    // A close refused because the trade no longer exists at the broker (it
+    // says so from then on): the trade handler books it closed outside the
+    // program, and the exit did not fail.
+    if (!entryPoints.order && closedAtBroker(t)) return false;
     if (retryOrderByTmf(t, time, 1)) return false;
     const int size = tradeIsOption(t) && a ? a->ContractMultiplier : 1;
     printMessage(kPrintTradeLine, "\nError 075 %s - can't close %i@%s at %s", strtr(t), size,

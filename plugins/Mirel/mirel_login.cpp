@@ -2,10 +2,12 @@
 // commands.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "platform/process.h"
@@ -68,7 +70,14 @@ MIREL_EXPORT int BrokerLogin(const char* user, const char* password, const char*
     brokerMessage("No valid account!", "");
     return 0;
   }
-  std::snprintf(session.accountPath, sizeof session.accountPath, "v3/accounts/%s", id);
+  char path[sizeof session.accountPath];
+  std::snprintf(path, sizeof path, "v3/accounts/%s", id);
+  // Trade ids are the account's: those of another account are no longer known.
+  if (std::strcmp(path, session.accountPath) != 0) {
+    std::fill(std::begin(session.goneTrades), std::end(session.goneTrades), 0);
+    session.goneNext = 0;
+  }
+  copyText(session.accountPath, sizeof session.accountPath, path);
   brokerMessage("Account", id);
 
   r = restRequest(session.accountPath, "/summary", nullptr);

@@ -34,6 +34,38 @@ constexpr double kClosingStop = -1;
 
 long long brokerTradeId(int id) { return static_cast<long long>(id) + session.idSegment; }
 
+// The service's word for a trade that no longer exists, as it refuses a
+// close of a trade that was closed.
+constexpr const char* kTradeGone = "TRADE_DOESNT_EXIST";
+
+// A close refused because the trade no longer exists: the error code of the
+// answer, or the reason of its reject transaction.
+bool tradeGone(int answer) {
+  return std::strcmp(textAt(answer, "errorCode"), kTradeGone) == 0 ||
+         std::strcmp(textAt(answer, "orderRejectTransaction/rejectReason"), kTradeGone) == 0;
+}
+
+void noteTradeGone(int id) {
+  session.goneTrades[session.goneNext] = brokerTradeId(id);
+  session.goneNext = (session.goneNext + 1) % kGoneTradesKept;
+}
+
+bool isTradeGone(int id) {
+  const long long brokerId = brokerTradeId(id);
+  for (long long gone : session.goneTrades)
+    if (gone != 0 && gone == brokerId) return true;
+  return false;
+}
+
+// A message of head and the path of a request on the account.
+void requestMessage(const char* head, const char* suffix) {
+  char path[320];
+  std::snprintf(path, sizeof path, "%s%s", session.accountPath, suffix);
+  brokerMessage(head, path);
+}
+
+constexpr const char* kEmptyAnswer = "Empty answer -";
+
 // The host's id of a broker trade id text: digits only, above the ID
 // segment, and above 1 (the answer "closed by reversal") once the segment is
 // taken off; 0 for anything else.
@@ -181,10 +213,13 @@ MIREL_EXPORT int BrokerBuy2(const char* asset, int amount, double stopDistance, 
 
 // The open units of a trade and its unrealized profit; -1 closed, with the
 // average price of its closes as the close price (a close's answer to
-// BrokerSell carries no price: the host asks it here); 0 unknown.
+// BrokerSell carries no price: the host asks it here); 0 unknown. A trade
+// whose close the service refused as no longer existing is closed (-1,
+// without a price) where the service's answer on it tells nothing.
 MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, double* profit) {
   (void)cost;
   if (!loggedIn()) return 0;
+  const int unknown = isTradeGone(id) ? -1 : 0;
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "/trades/%lld", brokerTradeId(id));
   char* r = restRequest(session.accountPath, suffix, nullptr);
@@ -192,12 +227,10 @@ MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, 
   copyText(result, sizeof result, r);
   const int answer = r && *r ? replyObject(r) : -1;
   if (answer < 0) {
-    char path[320];
-    std::snprintf(path, sizeof path, "%s%s", session.accountPath, suffix);
-    brokerMessage("Trade not found -", path);
-    return 0;
+    requestMessage(session.emptyReply ? kEmptyAnswer : "Trade not found -", suffix);
+    return unknown;
   }
-  if (errorReply(answer)) return 0;  // the service's message says why
+  if (errorReply(answer)) return unknown;  // the service's message says why
   const int trade = json.member(answer, "trade");
   const double price = numberAt(trade, "price");
   if (open) *open = price;
@@ -217,10 +250,12 @@ MIREL_EXPORT int BrokerTrade(int id, double* open, double* close, double* cost, 
   std::snprintf(text, sizeof text, "%lld", brokerTradeId(id));
   brokerMessage("Trade not open -", text);
   brokerMessage("Result:", result);
-  return 0;
+  return unknown;
 }
 
-// Closes amount units of a trade; the trade id, or 0 when it failed.
+// Closes amount units of a trade; the trade id, or 0 when it failed. A close
+// that the service refuses because the trade no longer exists fails too: the
+// program did not close it, and BrokerTrade reports it closed from then on.
 MIREL_EXPORT int BrokerSell(int id, int amount) {
   if (!loggedIn()) return 0;
   char text[64];
@@ -233,10 +268,21 @@ MIREL_EXPORT int BrokerSell(int id, int amount) {
   std::snprintf(suffix, sizeof suffix, "/trades/%lld/close", brokerTradeId(id));
   std::snprintf(text, sizeof text, "#PUT { \"units\": \"%i\" }", std::abs(amount));
   char* r = restRequest(session.accountPath, suffix, text);
+  if (!r && session.emptyReply) {
+    requestMessage(kEmptyAnswer, suffix);
+    return 0;
+  }
   char answerText[1024];
   copyText(answerText, sizeof answerText, r);
-  const int filled = json.member(r ? replyObject(r) : -1, "orderFillTransaction");
+  const int answer = r ? replyObject(r) : -1;
+  const int filled = json.member(answer, "orderFillTransaction");
   if (json.member(filled, "tradesClosed") >= 0 || json.member(filled, "tradeReduced") >= 0) return id;
+  if (filled < 0 && tradeGone(answer)) {
+    noteTradeGone(id);
+    std::snprintf(text, sizeof text, "%lld", brokerTradeId(id));
+    brokerMessage("Already closed -", text);
+    return 0;
+  }
   brokerMessage("Close:", answerText);
   return 0;
 }

@@ -84,6 +84,7 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
   char where[512];
   std::snprintf(where, sizeof where, "%s%s", path ? path : "", suffix ? suffix : "");
   std::snprintf(reply, sizeof reply, "%s%s", session.baseUrl, where);
+  session.emptyReply = false;
   if (!session.haveHttp()) {
     requestFailed("No HTTP functions -", where);
     return nullptr;
@@ -134,7 +135,10 @@ char* restRequest(const char* path, const char* suffix, const char* data) {
     dropRequest(id);
   }
   if (!arrived) {
-    if (status == 2) requestFailed("No connection -", where);
+    // Done without a byte (or with a NUL first), unless the state tells of no
+    // connection: the host answers 2 for it, and for one byte received.
+    session.emptyReply = status != 2 || received > 0;
+    if (!session.emptyReply) requestFailed("No connection -", where);
     return nullptr;
   }
   session.failureShown = false;

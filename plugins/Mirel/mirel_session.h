@@ -21,6 +21,7 @@ inline constexpr int kMaxCandles = 300;
 inline constexpr int kMessageSize = 4096;
 inline constexpr double kPriceStep = 0.0001;
 inline constexpr double kClockCheckMs = 1000;  // BrokerTime asks the service at most this often
+inline constexpr int kGoneTradesKept = 16;
 
 using plugin_common::copyText;
 using plugin_common::pluginClock;
@@ -40,6 +41,7 @@ struct Session : plugin_common::HostLink {
   int stored169 = 0;
   int stored170 = 0;
   bool failureShown = false;      // a failed request was reported; reset by a reply
+  bool emptyReply = false;        // the last request was answered, with an empty body
   char lastError[256] = {};       // the service's last error message shown; reset by a good reply
   double serverTime = 0;          // the service's clock in its last reply that told it (OLE date)
   double clockChecked = -1e9;     // monotonic ms of the last price reply or time request
@@ -51,6 +53,11 @@ struct Session : plugin_common::HostLink {
   long long loginSeconds = 0;     // Unix seconds of the last login
   long long processId = 0;
   int orders = 0;                 // orders sent by this process
+  // Broker trade ids of the account whose close the service refused because
+  // the trade no longer exists, newest last in a ring: BrokerTrade reports
+  // them closed where the service's answer on them tells nothing.
+  long long goneTrades[kGoneTradesKept] = {};
+  int goneNext = 0;
 };
 
 extern Session session;
@@ -69,7 +76,8 @@ void brokerMessage(const char* head, const char* detail);
 // bounds the host's transfer. The reply in the reply buffer (marked new for
 // the JSON reader), or null when none came. A request that could not be
 // made, failed or had no answer within the time-out is reported once until a
-// request succeeds again.
+// request succeeds again. An answer with an empty body is null as well, with
+// session.emptyReply set (cleared by every other outcome).
 char* restRequest(const char* path, const char* suffix, const char* data);
 
 // The top-level object of a reply (a new one is tokenized), or -1 when the

@@ -4,8 +4,10 @@
 // return codes of trade functions, a stop held by its function, the limits of
 // exitTrade, next-bar exits, the stop moves that trailing reports and sends,
 // and the live road through a broker double (refused exits and their retries,
-// cancelled trades, OrderLimit on entry and exit orders and a trade
-// function's second chance for a refused one, good-till-cancelled expiry).
+// an exit refused for a trade the broker no longer holds, cancelled trades,
+// OrderLimit on entry and exit orders and a trade function's second chance
+// for a refused one, good-till-cancelled expiry).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -373,6 +375,68 @@ TEST_F(ExitRulesTest, ALiveExitClosesWhatTheBrokerHolds) {
   EXPECT_TRUE(printedPart("[EUR/USD::L0501] Sell 1@"));
   EXPECT_FALSE(printedPart("can't close"));
   EXPECT_EQ(eur->NetPosition, 0);
+}
+
+// The broker refuses the exit and, asked again, reports the trade closed: it
+// refused because the trade no longer exists. The exit did not fail (no
+// Error 075, nothing to retry); the trade is marked closed at the broker, and
+// the handler's next pass books it closed outside the program at the last
+// price the program knew, without an order, and writes the status file. A
+// broker that still holds the trade or can't tell gets the failed exit as
+// before, and so does every refusal in NFA mode, where trades are not asked.
+TEST_F(ExitRulesTest, ARefusedExitOfATradeTheBrokerNoLongerHoldsIsBookedClosedOutside) {
+  class RefusingBroker : public ExitBroker {
+   public:
+    int trade(TradeRecord*, double*, double*, double*, double*) override {
+      return sells.empty() ? tradeAnswer : answerAfterExit;
+    }
+    int answerAfterExit = 0;
+  };
+  const struct {
+    const char* name;
+    int before, after;  // BrokerTrade's answers before and after the exit order
+    uint32_t modeFlags;
+    bool failed;
+  } cases[] = {
+      {"no longer at the broker", 0, -1, 0, false},
+      {"no longer at the broker, open when asked before", 1, -1, 0, false},
+      {"still open", 1, 1, 0, true},
+      {"unknown", 0, 0, 0, true},
+      {"NFA mode", 0, -1, kModeNfa, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshRun();
+    RefusingBroker broker;
+    broker.tradeAnswer = c.before;
+    broker.answerAfterExit = c.after;
+    setBrokerHost(&broker);
+    TradeRecord* t = enterLong(1);
+    ASSERT_NE(t, nullptr);
+    goLive();
+    g->ModeFlags |= c.modeFlags;
+    const float last = t->Price;
+    const double now = currentTickTime();
+    EXPECT_EQ(closeTrade(t, 1.1, now, 0, 0, 0), 0);
+    EXPECT_EQ(broker.sells, std::vector<int>{1});
+    EXPECT_EQ(printedPart("Error 075"), c.failed);
+    EXPECT_EQ(g->FailedExits, c.failed ? 1 : 0);
+    EXPECT_EQ((t->Flags & kTradeExitFailed) != 0, c.failed);
+    EXPECT_EQ((t->Flags & kTradeBrokerClosed) != 0, !c.failed);
+    EXPECT_TRUE(t->Flags & kTradeOpen);
+    if (!c.failed) {
+      broker.calls.clear();
+      handleTrades(now, 0, kHandleLive);
+      EXPECT_FALSE(t->Flags & kTradeOpen);
+      EXPECT_TRUE(t->Flags & kTradeClosed);
+      EXPECT_TRUE(printedPart("[EUR/USD::L0501] Closed 1@"));
+      EXPECT_FLOAT_EQ(t->Price, last);
+      EXPECT_EQ(broker.sells.size(), 1u) << "no order for a trade the broker closed";
+      EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "saveTradeStatus"), 1);
+      EXPECT_EQ(eur->NetPosition, 0);
+    }
+    setBrokerHost(nullptr);
+  }
 }
 
 TEST_F(ExitRulesTest, CancelTradeSendsNoOrderAndCountsTheLotsAsClosedOutside) {

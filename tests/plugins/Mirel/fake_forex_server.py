@@ -35,7 +35,11 @@ then do the request), late (do the request, then answer after
 --slow-seconds), cut (do it and send half of the answer), big (the answer
 padded beyond 153,600 bytes), drop (close without doing anything or
 answering), 401, 500, 502, 503 (error answers instead of doing it), fill500 (do
-it, then answer 500), noid (do it, then answer with an empty tradeID).
+it, then answer 500), noid (do it, then answer with an empty tradeID), empty
+(do it, then answer 200 with an empty body; after a close so answered, every
+look at its trade is answered so too, as by a proxy that lost the trade).
+A close of a trade that is no longer open is refused as the real service
+refuses it: 404, TRADE_DOESNT_EXIST.
 While the file of --away exists the service is gone: every connection is
 closed without an answer.
 With --other-program another program trades on the account as well, one
@@ -259,13 +263,15 @@ class Handler(BaseHTTPRequestHandler):
                     chosen = fault["kind"]
         return chosen
 
-    def note(self, body, status, answer=None):
+    def note(self, body, status, answer=None, empty=False):
         server = self.server
         if not server.log_file:
             return
         entry = {"method": self.command, "path": self.path, "auth": self.authorized, "body": body, "status": status}
         if answer is not None and self.command in ("POST", "PUT"):
             entry["answer"] = answer
+        if empty:
+            entry["empty"] = True
         line = json.dumps(entry)
         with server.lock:
             with open(server.log_file, "a") as f:
@@ -275,7 +281,9 @@ class Handler(BaseHTTPRequestHandler):
         if self.server.shuffle:
             payload = reorder(payload)
         body = json.dumps(payload).encode()
-        if fault == "cut":
+        if fault == "empty":
+            body = b""
+        elif fault == "cut":
             body = body[:len(body) // 2]
         elif fault == "big":
             payload = dict(payload)
@@ -319,8 +327,15 @@ class Handler(BaseHTTPRequestHandler):
             self.note(body, int(fault))
             self.send(int(fault), {"errorMessage": messages[fault]}, None)
             return
+        trade_path = re.fullmatch(r"/v3/accounts/[^/]+/trades/(\d+)(/close)?", urlsplit(self.path).path)
+        if trade_path and self.command == "GET" and trade_path.group(2) is None \
+                and int(trade_path.group(1)) in server.hushed:
+            fault = "empty"
         status, payload = self.route(body)
-        self.note(body, status, payload)
+        self.note(body, status, payload, fault == "empty")
+        if fault == "empty" and trade_path and trade_path.group(2) and status == 200:
+            with server.lock:
+                server.hushed.add(int(trade_path.group(1)))
         if fault == "late":
             time.sleep(server.slow_seconds)
         elif fault == "fill500":
@@ -581,9 +596,14 @@ class Handler(BaseHTTPRequestHandler):
             return 404, {"errorMessage": "The Trade ID specified does not exist", "errorCode": "NO_SUCH_TRADE"}
         market = self.server.market
         t = market.trades[trade_id]
-        if t["state"] != "OPEN":
-            return 400, {"errorMessage": "The Trade specified is not open", "errorCode": "TRADE_NOT_OPEN"}
         units = data.get("units") if isinstance(data, dict) and set(data) == {"units"} else None
+        if t["state"] != "OPEN":
+            return 404, {"orderRejectTransaction": {
+                             "id": str(market.next_id()), "type": "MARKET_ORDER_REJECT",
+                             "tradeClose": {"tradeID": str(trade_id), "units": units},
+                             "reason": "TRADE_CLOSE", "rejectReason": "TRADE_DOESNT_EXIST"},
+                         "errorCode": "TRADE_DOESNT_EXIST", "errorMessage": "The Trade specified does not exist",
+                         "lastTransactionID": str(market.last_id)}
         if units == "ALL":
             units = str(abs(t["units"]))
         if not isinstance(units, str) or not re.fullmatch(r"[1-9]\d*", units):
@@ -634,6 +654,7 @@ def main():
     server.slow_seconds = args.slow_seconds
     server.log_file = args.log
     server.faults = []
+    server.hushed = set()  # trades whose close was answered empty
     for spec in args.fault:
         kind, part, *numbers = spec.split(":")
         server.faults.append({"kind": kind, "part": part, "count": int(numbers[0]) if numbers else -1,

@@ -554,6 +554,43 @@ TEST_F(MirelTest, FaultyRepliesFailTheCallWithAMessageAndTheNextCallWorks) {
   EXPECT_DOUBLE_EQ(balance, 10000);
 }
 
+// The service closes a trade but answers the close with an empty body, and
+// every look at the trade after it too. Each empty answer is named as one,
+// not as a trade not found, and leaves the trade as it was for the plug-in:
+// the close failed, the trade's state unknown. The next close is refused as
+// the trade no longer exists: it fails too (the program did not close it),
+// and from then on the trade is closed, without a price, though every look
+// at it is still answered empty.
+TEST_F(MirelTest, EmptyAnswersAreNamedAndATradeThatNoLongerExistsIsClosed) {
+  startServer({"--fault", "empty:/close:1"});
+  ASSERT_TRUE(login()) << allTexts();
+  double price = 0, open = 0, close = 0, cost = 0, profit = 0;
+  int filled = 0;
+  trade.Lots = 1000;
+  trade.Id = callBrokerBuy(&trade, 0, 0, &price, &filled);
+  ASSERT_EQ(trade.Id, 103) << allTexts();
+  const std::string path = "v3/accounts/101-004-7654321-001/trades/6000000103";
+
+  clearRecordedMessages();
+  EXPECT_EQ(callBrokerSell(&trade, 1000, 0, &price, &filled), 0);
+  EXPECT_TRUE(printed("\n!Empty answer - " + path + "/close")) << allTexts();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), 0);
+  EXPECT_TRUE(printed("\n!Empty answer - " + path)) << allTexts();
+  EXPECT_FALSE(shown("not found")) << allTexts();
+  EXPECT_FALSE(shown("Close:")) << allTexts();
+
+  clearRecordedMessages();
+  EXPECT_EQ(callBrokerSell(&trade, 1000, 0, &price, &filled), 0);
+  EXPECT_TRUE(printed("\n!Already closed - 6000000103")) << allTexts();
+  EXPECT_EQ(countRequests({"\"PUT\"", "/trades/6000000103/close\"", "\"status\": 404", "TRADE_DOESNT_EXIST"}), 1)
+      << requestText();
+  EXPECT_EQ(callBrokerTrade(&trade, &open, &close, &cost, &profit), -1);
+  EXPECT_EQ(close, 0);
+  EXPECT_FALSE(shown("not found")) << allTexts();
+  EXPECT_EQ(countRequests({"\"PUT\"", "/close\""}), 2) << requestText();
+  EXPECT_EQ(countRequests({"\"GET\"", "/trades/6000000103\"", "\"empty\": true"}), 3) << requestText();
+}
+
 // ---- time-outs, lost order answers, keys in another order, the clock
 
 // A stalled answer through the host's own transfers: the plug-in's time-out

@@ -434,6 +434,40 @@ TEST_F(MirelTradingTest, ATradePartlyClosedAtTheServiceIsClosedWithWhatIsLeft) {
   EXPECT_TRUE(storedTrades(statusFile()).empty());
 }
 
+// LifeTime ends a trade of 1000 units; the service closes it but answers the
+// close with an empty body, and every look at the trade after it too (as the
+// real service holds it closed). The program can't tell that the close went
+// through: one Error 075. Its retry is refused, the trade no longer existing:
+// the trade is booked closed outside the program at the last price the
+// program knew (one "Closed" row, no second Error 075), the status file is
+// written without it, and the run goes on. The plug-in names the empty
+// answers as such, not as a trade not found.
+TEST_F(MirelTradingTest, ATradeGoneAfterAnEmptyCloseAnswerIsBookedClosedOutside) {
+  startService({"--fault", "empty:/close:1"});
+  writeScript("MirelLive", expiringScript(2));
+  EXPECT_EQ(runTavro("-trade MirelLive", "timeout 400"), 0) << output_;
+  const std::string path = "v3/accounts/101-004-7654321-001/trades/6000000103";
+  EXPECT_EQ(count(output_, "Error 075"), 1u) << output_;
+  EXPECT_EQ(count(output_, "] Closed 1000@"), 1u) << output_;
+  EXPECT_EQ(count(output_, "!closed"), 1u) << output_;
+  // The close's answer, and the looks at the trade after it.
+  EXPECT_EQ(count(output_, "!Empty answer - " + path + "/close"), 1u) << output_;
+  EXPECT_GE(count(output_, "!Empty answer - " + path), 2u) << output_;
+  EXPECT_EQ(count(output_, "!Already closed - 6000000103"), 1u) << output_;
+  EXPECT_EQ(count(output_, "not found"), 0u) << output_;
+  const std::string requests = nettest::readFile(log());
+  EXPECT_EQ(count(requests, "\"method\": \"PUT\""), 2u) << requests;
+  EXPECT_EQ(count(requests, "\"status\": 404, \"answer\": {\"orderRejectTransaction\""), 1u) << requests;
+  // The trade list: one line, closed outside the program at the service's
+  // bid, which stood still: the last price the program knew.
+  const std::string list = file("Log/demotrades.csv");
+  EXPECT_EQ(count(list, ",Long,EUR/USD,"), 1u) << list;
+  EXPECT_NE(list.find(",1000,"), std::string::npos) << list;
+  EXPECT_NE(list.find(",1.10025,1.10010,"), std::string::npos) << list;
+  EXPECT_EQ(list.substr(list.find_last_not_of("\r\n") - 5, 6), "Closed") << list;
+  EXPECT_TRUE(storedTrades(statusFile()).empty());
+}
+
 // The account nets positions and another tool holds a short of 400 units:
 // the program's long of 1000 closes that short and opens a trade of 600
 // (the order's fill names both). The trade is booked at entry with the 600
