@@ -3,7 +3,9 @@
 // order carries a client id on the trade it opens, so that a trade whose
 // order answer was lost is found again at the service. An order on an
 // account that nets positions may first close an opposite position and open
-// a trade with the rest: the units of the opened trade are its fill.
+// a trade with the rest: the units of the opened trade are its fill. A trade
+// whose close the service refused because it no longer exists is closed for
+// BrokerTrade from then on, where the service's answer on it tells nothing.
 #include <strings.h>
 
 #include <climits>

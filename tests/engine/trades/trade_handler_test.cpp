@@ -352,7 +352,7 @@ TEST_F(EntryTest, AResumedTradesLifeTimeCountsTheBarsOfTimeSinceItsEntry) {
   EXPECT_EQ(checkExitTime(t, due - second, 0), 0);
   EXPECT_TRUE(broker.calls.empty());
   EXPECT_EQ(checkExitTime(t, due + second, 0), 1);
-  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "trade 77"), 1);
+  EXPECT_EQ(std::count(broker.calls.begin(), broker.calls.end(), "sell 77 1 0"), 1);
   g->StartBar = 5;  // entered in the session: its bars alone count
   TradeRecord* session = lifeTimeTrade(78);
   EXPECT_EQ(checkExitTime(session, due + second, 0), 0);
