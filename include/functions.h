@@ -135,7 +135,7 @@ int month(int n);  // month 1-12
 int week(int n);  // week of the year 0-53
 int day(int n);  // day of the month 1-31
 int dom(int n);  // number of days of the month
-int tdm(int n);  // trading day of the month: the days that tom counts, up to the bar's day (1 = the first); a Sunday-evening bar counts as the Monday after it, so tdm(0) == tom(0) on the month's last trading day
+int tdm(int n);  // trading day of the month: the days that tom counts, up to the bar's day (1 = the first); a Sunday-evening bar counts as the Monday after it, except on a Sunday that ends its month (it stays in its month); tdm(0) == tom(0) from the month's last trading day on
 int tom(int n);  // number of trading days of the month: Monday to Friday without 25 and 26 December, from the month's first bar
 int dow(int n);  // day of the week: 1 Monday .. 7 Sunday
 int ldow(int zone, int n);  // day of the week in a time zone (zone: whole hours from UTC, -12..12 with daylight saving by region, 13..23 for zone-24 without)

@@ -1,4 +1,5 @@
-// Temporary file, fsync, rename; the fault points of the kill tests.
+// Temporary file, fsync, rename; sets of files renamed in place together;
+// the fault points of the kill tests.
 #define _FILE_OFFSET_BITS 64
 #include "platform/file_replacement.h"
 
@@ -13,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -132,9 +135,71 @@ bool FileReplacement::commit() {
   return true;
 }
 
-bool moveFileInPlace(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-  syncFolderOf(to);
+namespace {
+
+// Keeps the target of a move under its temporary name before it is
+// replaced; false (errno set) when it can't be kept.
+bool keepTarget(const std::string& target, const std::string& kept) {
+  if (link(target.c_str(), kept.c_str()) == 0) return true;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  return std::rename(target.c_str(), kept.c_str()) == 0;
+}
+
+}  // namespace
+
+bool moveFilesInPlace(const std::vector<FileMove>& moves, size_t* failed) {
+  *failed = 0;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    struct stat st;
+    if (lstat(moves[i].to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      *failed = i;
+      errno = EISDIR;
+      return false;
+    }
+  }
+  std::vector<std::string> kept(moves.size());  // "" where the target was new
+  size_t moved = 0;
+  int error = 0;
+  for (; moved < moves.size(); ++moved) {
+    const FileMove& move = moves[moved];
+    removeLeftTemporaries(move.to);
+    struct stat st;
+    if (lstat(move.to.c_str(), &st) == 0) {
+      const std::string keep = tempNameFor(move.to);
+      unlink(keep.c_str());  // left by a killed process of the same number
+      if (!keepTarget(move.to, keep)) {
+        error = errno;
+        break;
+      }
+      kept[moved] = keep;
+    }
+    if (std::rename(move.from.c_str(), move.to.c_str()) != 0) {
+      error = errno;
+      if (!kept[moved].empty()) {
+        // A hard link of the target is the target itself, which the rename
+        // back leaves as it is: the kept name goes after it.
+        std::rename(kept[moved].c_str(), move.to.c_str());
+        unlink(kept[moved].c_str());
+      }
+      break;
+    }
+  }
+  if (moved < moves.size()) {
+    for (size_t i = moved; i-- > 0;) {
+      std::rename(moves[i].to.c_str(), moves[i].from.c_str());
+      if (!kept[i].empty()) std::rename(kept[i].c_str(), moves[i].to.c_str());
+    }
+    *failed = moved;
+    errno = error;
+    return false;
+  }
+  std::string synced;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (!kept[i].empty()) unlink(kept[i].c_str());
+    const std::string folder = moves[i].to.substr(0, moves[i].to.rfind('/') + 1);
+    if (i == 0 || folder != synced) syncFolderOf(moves[i].to);
+    synced = folder;
+  }
   return true;
 }
 

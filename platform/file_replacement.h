@@ -1,12 +1,14 @@
 // Atomic replacement of a file: the new content is written to a temporary
 // file in the same folder, flushed to disk and renamed over the original, so
 // a crash, a kill or a full disk at any moment leaves the old file or the new
-// one, never a mix or a stub. The one place that renames a written file into
-// place. Also the fault points that tests use to kill the program at each
+// one, never a mix or a stub; and a set of complete files renamed into place
+// all or none. The one place that renames a written file into place. Also
+// the fault points that tests use to kill the program at each
 // step of a replacement. Any thread; one object per writer.
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,9 +44,21 @@ class FileReplacement {
   bool done_ = false;
 };
 
-// Renames a complete file over another (both paths in one folder) and syncs
-// the folder; false (errno set) when the rename failed, the target untouched.
-bool moveFileInPlace(const std::string& from, const std::string& to);
+// One complete file to rename over another in its folder.
+struct FileMove {
+  std::string from, to;
+};
+// Renames a set of complete files over their targets, all or none. Every
+// target is checked first: one that is a folder fails the set before any
+// file moves. A target that is replaced is kept under the temporary name a
+// replacement of it would take (a hard link, or on a filesystem without
+// them the file renamed) until the whole set is in place; when a rename
+// fails after others, those are undone (a replaced target back from its
+// kept name, a new one back to the name it came from). True when every file
+// is in place; otherwise false with errno set, *failed the index of the move
+// that could not be made, and the targets and the files to move as they
+// were.
+bool moveFilesInPlace(const std::vector<FileMove>& moves, size_t* failed);
 
 // A named step of a replacement ("replace-written", "replace-synced",
 // "replace-closed", "replace-renamed") of a file. When the environment

@@ -2,7 +2,10 @@
 // file, which is created when missing): the lock belongs to that file, so it
 // holds for any path, however long, and for that file only. It goes with the
 // object, and with the process however it ends; child processes do not
-// inherit it. The file itself stays. Never follows a symbolic link.
+// inherit it. The holder removes the file when it gives the lock up, so the
+// file is there only while the lock is held (or after a holder that died);
+// a taker that locked a file meanwhile removed takes the file now at the
+// path instead. Never follows a symbolic link.
 #pragma once
 #include <string>
 
@@ -23,11 +26,14 @@ class HeldFileLock {
   // Takes the lock on the file at path without waiting; a lock held before
   // by this object is given up first.
   Result take(const std::string& path);
+  // Gives the lock up and removes its file (unless the path names another
+  // file by now).
   void release();
   bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  std::string path_;
 };
 
 }  // namespace platform

@@ -186,26 +186,23 @@ int tom(int n) {
   return tradingDaysBetween(y, m, first, lastDayOfMonth(y, m));
 }
 
-// The days that tom counts, up to the time's trading day: a Sunday (the
-// market's Sunday-evening bars) is the Monday after it, so that Friday's bars
-// and the Sunday bars before a Monday never count a day of their own, and
-// tdm(0) == tom(0) holds on the bars of the month's last trading day. A
-// Sunday that ends its month belongs to the next month's first Monday.
+// The days that tom counts, up to the time's trading day, in the month that
+// tom counts: a Sunday (the market's Sunday-evening bars) is the Monday after
+// it, so that Friday's bars and the Sunday bars before a Monday never count a
+// day of their own. A Sunday that ends its month stays in it and counts no
+// day (its Monday is the next month's, whose first bar starts that month's
+// count). So tdm(0) == tom(0) holds on the bars from the month's last trading
+// day on.
 int tradingDayOfMonth(int n) {
   double t;
   if (!timeOf(n, &t, "tdm")) return 0;
   struct tm f;
   if (!calendarOf(t, &f)) return 0;
-  const int barMonth = f.tm_mon;
-  if (f.tm_wday == 0) calendarOf(std::floor(t) + 1, &f);
-  int y = f.tm_year + 1900, m = f.tm_mon + 1;
-  int first = 1;
-  if (isBarOffset(n) && f.tm_mon == barMonth) {
-    struct tm barFields;
-    calendarOf(t, &barFields);
-    first = firstBarDayOfMonth(n, barFields);
-  }
-  return tradingDaysBetween(y, m, first, f.tm_mday);
+  const int y = f.tm_year + 1900, m = f.tm_mon + 1;
+  int last = f.tm_mday;
+  if (f.tm_wday == 0 && last < lastDayOfMonth(y, m)) last += 1;
+  const int first = isBarOffset(n) ? firstBarDayOfMonth(n, f) : 1;
+  return tradingDaysBetween(y, m, first, last);
 }
 
 int workday(int n) {

@@ -36,9 +36,10 @@ int dom(int n);
 // argument) to the end of the month; 20 without bar times.
 int tom(int n);
 // The trading day of the month of the time: the days that tom counts, from
-// the same first day, up to the time's day; a time on a Sunday counts up to
-// the Monday after it (in that Monday's month). 1 = the month's first
-// trading day; 0 without bar times.
+// the same first day of the same month, up to the time's day; a time on a
+// Sunday counts up to the Monday after it, or, when the Sunday ends its
+// month, counts no day of its own. 1 = the month's first trading day; 0
+// without bar times.
 int tradingDayOfMonth(int n);
 // isBusinessDay of the time (holidays count).
 int workday(int n);

@@ -199,37 +199,50 @@ std::string trainedFileToRead(const char* name) {
   return fileThere(aside) ? aside : std::string(name);
 }
 
-void putTrainedFilesInPlace() {
-  if (g->CoreNumber > 1) return;
+bool putTrainedFilesInPlace() {
+  if (g->CoreNumber > 1 || trainingMark().empty()) return true;
   struct Kind {
     const char* extension;
     const char* what;
   };
   const Kind kinds[] = {{"par", "Parameters"}, {"c", "Rules"}, {factorExtension(), "Factors"}};
+  struct Stored {
+    std::string name;
+    const Kind* kind;
+  };
+  // In cycle order, the last cycle's files (which carry no number) last.
+  std::vector<Stored> stored;
+  std::vector<platform::FileMove> moves;
   const int cycles = std::abs(g->NumWFOCycles);
-  if (trainingMark().empty()) return;
-  // In cycle order, the last cycle's files (which carry no number) last;
-  // each file is announced once it is in place.
   for (int k = 1; k <= cycles + 1; ++k) {
     const int cycle = k <= cycles ? k : 0;
     for (const Kind& kind : kinds) {
       const std::string name = scriptDataFileName(kind.extension, cycle);
       const std::string aside = trainedFileAside(name.c_str());
       if (!fileThere(aside)) continue;
-      if (!platform::moveFileInPlace(platform::convertPath(aside), platform::convertPath(name))) {
-        printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(name.c_str()),
-                     std::strerror(errno));
-        continue;
-      }
-      // The factors of the whole run (not of a cycle) close the training's lines.
-      const bool runFactors = kind.what[0] == 'F' && !(g->TrainMode & kTrainCycleFactors);
-      printMessage(runFactors ? kPrintWindowLog : kPrintTrainLines, "\n%s stored in %s", kind.what,
-                   stripFolder(name.c_str()));
-      if (!runFactors) printMessage(kPrintTrainLines, "\n");
+      stored.push_back({name, &kind});
+      moves.push_back({platform::convertPath(aside), platform::convertPath(name)});
     }
+  }
+  // The set goes in place whole or not at all: a file that can't replace
+  // its earlier one leaves every earlier file, and the training fails.
+  size_t failed = 0;
+  if (!platform::moveFilesInPlace(moves, &failed)) {
+    printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(stored[failed].name.c_str()),
+                 std::strerror(errno));
+    sessionLocals().trainedFilesPlaced = false;
+    return false;
+  }
+  for (const Stored& file : stored) {
+    // The factors of the whole run (not of a cycle) close the training's lines.
+    const bool runFactors = file.kind->what[0] == 'F' && !(g->TrainMode & kTrainCycleFactors);
+    printMessage(runFactors ? kPrintWindowLog : kPrintTrainLines, "\n%s stored in %s", file.kind->what,
+                 stripFolder(file.name.c_str()));
+    if (!runFactors) printMessage(kPrintTrainLines, "\n");
   }
   removeOthersAside();
   sessionLocals().trainedFilesPlaced = true;
+  return true;
 }
 
 void dropTrainedFilesAside() {

@@ -69,11 +69,15 @@ std::string trainedFileToWrite(const char* name);
 // training when there is one, else the file.
 std::string trainedFileToRead(const char* name);
 // The main process, when its training has ended: every file this training
-// wrote aside is put in place (those of other trainings are removed), in
-// cycle order, and announced then ("Parameters stored in <file>", "Rules ...",
-// "Factors ..."): not before, so a training that stops says nothing stored.
-// Sets the session's mark that the trained files are in place.
-void putTrainedFilesInPlace();
+// wrote aside is put in place (those of other trainings are removed), as one
+// set, and announced then in cycle order ("Parameters stored in <file>",
+// "Rules ...", "Factors ..."): not before, so a training that stops says
+// nothing stored. Sets the session's mark that the trained files are in
+// place. When a file can't be put in place (its name is a folder, or the
+// rename fails) none is: the earlier files stay, all of them, the files
+// aside stay for dropTrainedFilesAside, "Error 062: Can't write <file>
+// (<reason>)" is printed and the result is false (the training failed).
+bool putTrainedFilesInPlace();
 // At the end of a Train run that did not get to put its files in place (a
 // stop, an error, a closed window, a training process that failed): the files
 // written aside are removed and the run says that the earlier trained files

@@ -240,7 +240,7 @@ RunStep afterTraining() {
   if (isTrainRun() && g->CoreNumber < 2 && g->NumTotalCycles == 0 && !(g->RunState & kRunNoTrainPage) &&
       (g->ModeFlags & kModeTrainParameters) && (g->ModeFlags & kModeLogs))
     analysisServices().writeTrainingPage();
-  if (isTrainRun()) putTrainedFilesInPlace();
+  if (isTrainRun() && !putTrainedFilesInPlace()) return RunStep::kEndError;
   return RunStep::kEnd;
 }
 

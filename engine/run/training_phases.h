@@ -15,8 +15,9 @@ namespace engine {
 // cycles of this run are done.
 RunStep nextTrainingCycle();
 
-// After the training cycles: the factors of the whole run and the training
-// page. kCycleR0 when a factor phase follows.
+// After the training cycles: the factors of the whole run, the training
+// page and the trained files put in place. kCycleR0 when a factor phase
+// follows, kEndError when the trained files can't be put in place.
 RunStep afterTraining();
 
 }  // namespace engine

@@ -340,6 +340,8 @@ TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
   const int first = startTraining(folder, "Cross", 2, firstOutput, &processes);
   ASSERT_EQ(processes.size(), 1u);
   EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
+  // The claim file is there while the first Train holds it, and goes with it.
+  EXPECT_TRUE(folder.exists("Data/Cross.lock"));
   std::ofstream(folder.app() / "Data" / "Cross.tried") << "tried\n";
   EXPECT_NE(folder.output().find("\nTrain stopped - Cross is being trained by another Tavro run in this folder"),
             std::string::npos)
@@ -349,6 +351,7 @@ TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
   const std::string output = folder.file("../first.txt");
   EXPECT_EQ(cyclesTrainedHere(output), (std::vector<int>{1, 3, 2, 4})) << output;
   EXPECT_EQ(folder.dataFiles(".par").size(), static_cast<size_t>(kCycles));
+  EXPECT_FALSE(folder.exists("Data/Cross.lock"));
 }
 
 // A Train that stops before its end (a crash in its script, or a write

@@ -173,6 +173,61 @@ TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile
   EXPECT_EQ(seen.at(2), parameterLine(file("Data/Walk_EURUSD_2.par"))) << output_;
 }
 
+// The trained files of a Train go in place as one set: when one of them can't
+// replace its earlier file (its name is a folder), on one core or several,
+// the Train fails as a stopped one and Data keeps the earlier set whole,
+// with nothing of this training beside it. A Train, failed or not, leaves
+// no claim file in Data.
+TEST_F(CommandLineTrainTest, ATrainedFileThatCantBePutInPlaceStopsTheTrainWithTheEarlierSet) {
+  const std::vector<std::string> names = {"Walk_EURUSD_1.par", "Walk_EURUSD_2.par", "Walk_EURUSD_3.par",
+                                          "Walk_EURUSD.par"};
+  const struct {
+    int cores;
+    bool folderInTheWay;
+  } cases[] = {{1, true}, {2, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cores << " cores" << (c.folderInTheWay ? ", _2.par a folder" : ""));
+    fs::remove_all(app_ / "Data");
+    fs::create_directories(app_ / "Data");
+    writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                    "  NumWFOCycles = 4;\n  NumCores = " + std::to_string(c.cores) + ";\n"));
+    std::map<std::string, std::string> earlier;
+    for (const std::string& name : names) {
+      if (c.folderInTheWay && name == "Walk_EURUSD_2.par") {
+        fs::create_directory(app_ / "Data" / name);
+        continue;
+      }
+      earlier[name] = "EUR/USD 15 50=> 1.000 earlier " + name + "\n";
+      std::ofstream(app_ / "Data" / name) << earlier[name];
+    }
+    const int status = runTavro("-train Walk");
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(app_ / "Data"))
+      files[entry.path().filename().string()] =
+          entry.is_directory() ? "<folder>" : file("Data/" + entry.path().filename().string());
+    if (!c.folderInTheWay) {
+      EXPECT_EQ(status, 0) << output_;
+      for (const std::string& name : names) {
+        EXPECT_NE(output_.find("\nParameters stored in " + name), std::string::npos) << output_;
+        ASSERT_EQ(files.count(name), 1u) << name;
+        EXPECT_EQ(parameterLine(files[name]).size(), 2u) << files[name];
+      }
+      EXPECT_EQ(files.size(), names.size()) << "no claim file nor anything else left";
+      continue;
+    }
+    EXPECT_EQ(status, 1) << output_;
+    EXPECT_NE(output_.find("\nError 062: Can't write Walk_EURUSD_2.par (Is a directory)"), std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("\nTrain stopped - the trained files of the earlier training are kept"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("stored in"), std::string::npos) << output_;
+    earlier["Walk_EURUSD_2.par"] = "<folder>";
+    EXPECT_EQ(files, earlier) << "the earlier set whole, nothing left aside, no claim file";
+    EXPECT_TRUE(fs::is_empty(app_ / "Data" / "Walk_EURUSD_2.par"));
+  }
+}
+
 int tradesOf(const std::string& output) {
   std::smatch m;
   return std::regex_search(output, m, std::regex("\nTrades ([0-9]+)")) ? std::stoi(m[1]) : -1;

@@ -62,10 +62,14 @@ class CalendarTest : public IndicatorTest {
     g->BarTimes = nullptr;
     IndicatorTest::TearDown();
   }
-  // Bar i ends at first + (i + 1) x step days.
-  void calendar(double first, double step) {
+  // Bar i ends at first + (i + 1) x step days; with a closed day, the bars
+  // that would end on it and those after it end a day later.
+  void calendar(double first, double step, double closed = 0) {
     times.assign(kBars + 1, engine::BarTimeRecord{0.0, 0.0});
-    for (int i = 0; i < kBars; i++) times[i].time = first + (i + 1) * step;
+    for (int i = 0; i < kBars; i++) {
+      times[i].time = first + (i + 1) * step;
+      if (closed && times[i].time >= closed) times[i].time += 1;
+    }
     g->BarTimes = times.data();
     g->BarPeriod = step * 1440;
   }
@@ -118,45 +122,48 @@ TEST_F(CalendarTest, PredictSeasonByMonthKeepsTheDayInTheMonth) {
 // The trading day of the month against the calendar: the weekdays (without
 // 25 and 26 December, the days that tom counts) from the day of the month's
 // first bar up to the bar's day, a Sunday's bar counting up to the Monday
-// after it (the first trading day of the next month when the Sunday ends its
-// month). On the bars of the month's last trading day tdm(0) == tom(0).
+// after it unless the Sunday ends its month (then it counts no day of its
+// own). From the month's last trading day on tdm(0) == tom(0).
 TEST_F(CalendarTest, TradingDayOfTheMonth) {
   namespace ch = std::chrono;
   EXPECT_EQ(tdm(5), 0) << "no bar times";
   g->LookBack = kBars;  // offsets back to the first bar
   const auto dayOf = [](double t) { return ch::sys_days{ch::days{static_cast<long>(std::floor(t)) - 25569}}; };
   using trading_days_reference::tradingDays;
-  // The reference of bar b: its trading day, counted from the day of the
-  // month's first bar (or from the 1st in the Monday's new month).
+  // The reference of bar b: its trading day in its own month, counted from
+  // the day of the month's first bar.
   const auto reference = [&](int b, bool* lastOfMonth) {
     const ch::sys_days barDay = dayOf(times[b].time);
-    const ch::sys_days target = ch::weekday{barDay} == ch::Sunday ? barDay + ch::days{1} : barDay;
-    const ch::year_month_day t{target};
-    ch::sys_days from = ch::sys_days{t.year() / t.month() / 1};
-    if (ch::year_month_day{barDay}.month() == t.month())
-      for (int i = b; i >= 0 && ch::year_month_day{dayOf(times[i].time)}.month() == t.month(); i--)
-        from = dayOf(times[i].time);
-    const ch::sys_days monthEnd = ch::sys_days{t.year() / t.month() / ch::last};
-    // tom counts the bar's own month: a Sunday that ends its month is not its last trading day.
-    *lastOfMonth = tradingDays(target + ch::days{1}, monthEnd) == 0 && tradingDays(target, target) == 1 &&
-                   ch::year_month_day{barDay}.month() == t.month();
+    const ch::year_month_day own{barDay};
+    const ch::sys_days monthEnd = ch::sys_days{own.year() / own.month() / ch::last};
+    const bool sunday = ch::weekday{barDay} == ch::Sunday;
+    const ch::sys_days target = sunday && barDay < monthEnd ? barDay + ch::days{1} : barDay;
+    ch::sys_days from = barDay;
+    for (int i = b; i >= 0; i--) {
+      const ch::year_month_day older{dayOf(times[i].time)};
+      if (older.year() != own.year() || older.month() != own.month()) break;
+      from = dayOf(times[i].time);
+    }
+    *lastOfMonth = tradingDays(target + ch::days{1}, monthEnd) == 0;
     return tradingDays(from, target);
   };
   const struct {
     const char* name;
     double first, step;
     int current;
-    bool monthEnds;  // the bars hold a month's last trading day
+    bool monthEnds;  // the bars reach a month's last trading day
+    double closed;   // a day without bars
   } cases[] = {
-      {"hourly from Monday 2024-01-01", kJan1, 1.0 / 24, kBars - 1, false},
-      {"hourly from the middle of January", kJan1 + 9.5, 1.0 / 24, kBars - 1, false},
-      {"hourly over Christmas and New Year", kJan1 - 12, 1.0 / 24, kBars - 1, true},
-      {"hourly over Sunday 2024-03-31", kJan1 + 79, 1.0 / 24, kBars - 1, true},
-      {"daily to Sunday 2024-03-31", kJan1 + 90 - 391, 1.0, 390, true},
+      {"hourly from Monday 2024-01-01", kJan1, 1.0 / 24, kBars - 1, false, 0},
+      {"hourly from the middle of January", kJan1 + 9.5, 1.0 / 24, kBars - 1, false, 0},
+      {"hourly over Christmas and New Year", kJan1 - 12, 1.0 / 24, kBars - 1, true, 0},
+      {"hourly over New Year without bars on 1 January", kJan1 - 12, 1.0 / 24, kBars - 1, true, kJan1},
+      {"hourly over Sunday 2024-03-31", kJan1 + 79, 1.0 / 24, kBars - 1, true, 0},
+      {"daily to Sunday 2024-03-31", kJan1 + 90 - 391, 1.0, 390, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    calendar(c.first, c.step);
+    calendar(c.first, c.step, c.closed);
     g->CurrentBar = c.current;
     int lastDays = 0;
     for (int k = 0; k <= c.current; k++) {
@@ -171,6 +178,22 @@ TEST_F(CalendarTest, TradingDayOfTheMonth) {
     }
     EXPECT_EQ(lastDays > 0, c.monthEnds) << "bars on a month's last trading day";
   }
+
+  // Without bars on 1 January: the bars of Sunday 31 December are
+  // December's, 6 of 6 as tom counts them from the first bar's day (20-22,
+  // 27-29), and the first bar of Tuesday 2 January is January's 1st trading
+  // day, the only one that carries 1.
+  calendar(kJan1 - 12, 1.0 / 24, kJan1);
+  g->CurrentBar = 12 * 24 - 2;  // Sunday 31st 23:00
+  ASSERT_NEAR(times[g->CurrentBar].time, kJan1 - 1.0 / 24, 1e-9);
+  EXPECT_EQ(tdm(0), 6);
+  EXPECT_EQ(engine::tom(0), 6);
+  g->CurrentBar += 1;  // Tuesday 2nd 00:00
+  ASSERT_NEAR(times[g->CurrentBar].time, kJan1 + 1, 1e-9);
+  EXPECT_EQ(tdm(0), 1);
+  EXPECT_EQ(tdm(1), 6) << "Sunday 31st";
+  g->CurrentBar += 24;  // Wednesday 3rd 00:00
+  EXPECT_EQ(tdm(0), 2);
 
   // On hourly bars from Monday 2024-01-01: Monday 15th is January's 11th
   // trading day (1-5, 8-12, 15), and so are the Sunday 14th before it and
