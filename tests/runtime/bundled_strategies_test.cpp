@@ -4,8 +4,9 @@
 // print no line beginning with "Error" but the gaps listed below. Its figures
 // are recomputed from its trade list: every trade's result from its prices
 // and the asset list's costs, and the totals, which the summary lines and the
-// performance report must show. A script that trains must test differently
-// once it has trained.
+// performance report must show. The report's summary rows agree with the
+// rows they sum, and the Monte Carlo line with the report's median row. A
+// script that trains must test differently once it has trained.
 #include <gtest/gtest.h>
 
 #include <pty.h>
