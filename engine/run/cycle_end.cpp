@@ -33,6 +33,8 @@ namespace engine {
 namespace {
 
 uint32_t startModes = 0;  // Test/Train bits of RunState at the run start
+// The 50 % entry of the Monte Carlo drawdown quantiles (5 %, 10 % ... 100 %).
+constexpr int kMedianQuantile = 9;
 double cycleRatios[8];
 
 struct ObjectiveCall {
@@ -146,8 +148,11 @@ void analyseMonteCarlo() {
     printMessage(kPrintWindowLog, " stopped");
     return;
   }
+  // The report's 50 % confidence row: the median drawdown on the record's
+  // drawdown basis.
+  const double median = g->DrawdownQuantiles ? g->DrawdownQuantiles[kMedianQuantile] : 0;
   printMessage(kPrintWindowLog, " Median AR %.0f%%",
-               analysisServices().annualReturnOnCapital(s, g->DrawdownQuantiles ? g->DrawdownQuantiles[10] : 0));
+               analysisServices().annualReturnOnCapital(s, analysisServices().drawdownEstimate(s, median)));
 }
 
 void printResults() {

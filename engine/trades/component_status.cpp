@@ -362,19 +362,22 @@ const ComponentStatus* sumComponentStatus(const char* filter) {
   const bool all = !hasText(filter) || std::strcmp(filter, "*") == 0;
   const bool shortTrades = (g->RunState & kRunShortTrades) != 0;
   double factors = 0, partnerFactors = 0;
-  int counted = 0;
+  int traded = 0;
   for (const auto& entry : statusMap) {
     const ComponentStatus& s = entry.second;
     if (!all && entry.first.find(filter) == std::string::npos) continue;
     if ((s.Flags & kComponentShort) && !shortTrades) continue;
     addInto(sum, s);
+    // A record without trades keeps the factor it was created with (1
+    // without factors in use), which is no OptF of anything it did.
+    if (s.WinCount + s.LossCount == 0) continue;
     factors += s.Factor;
     partnerFactors += s.PartnerFactor;
-    ++counted;
+    ++traded;
   }
-  if (counted > 0) {
-    sum.Factor = factors / counted;
-    sum.PartnerFactor = partnerFactors / counted;
+  if (traded > 0) {
+    sum.Factor = factors / traded;
+    sum.PartnerFactor = partnerFactors / traded;
   }
   return &sum;
 }

@@ -222,7 +222,8 @@ void markCycleResults();
 // key contains filter ("" or "*" = all), skipping short-side records when the
 // run made no short entry. Sums results, counts and open values; takes the
 // largest values by maximum and the cycle marks by OR; averages the two
-// factors (424, 432) over the records counted. Static record.
+// factors (424, 432) over the records counted that have closed trades (0
+// when none has). Static record.
 const ComponentStatus* sumComponentStatus(const char* filter);
 
 // The asset facts with the current component's name, for the series and

@@ -4,8 +4,9 @@
 // print no line beginning with "Error" but the gaps listed below. Its figures
 // are recomputed from its trade list: every trade's result from its prices
 // and the asset list's costs, and the totals, which the summary lines and the
-// performance report must show. A script that trains must test differently
-// once it has trained.
+// performance report must show. The report's summary rows agree with the
+// rows they sum, and the Monte Carlo line with the report's median row. A
+// script that trains must test differently once it has trained.
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -415,6 +416,103 @@ TEST_F(BundledStrategiesTest, PortfolioAlgorithmsKeepTheirOwnExits) {
   ASSERT_GT(exits["TRND"]["Reverse"] + exits["TRND"]["Stop"], 100) << r.tradeList.substr(0, 2000);
   EXPECT_EQ(exits["TRND"].count("Time"), 0u) << exits["TRND"]["Time"] << " trend trades ended by time";
   EXPECT_GT(exits["REV"]["Time"], 100);
+}
+
+// One row of the report's portfolio table: its name, its OptF in thousandths
+// as printed, and its winning and losing trades.
+struct PortfolioRow {
+  std::string name;
+  int optF = 0, wins = 0, losses = 0;
+};
+std::vector<PortfolioRow> portfolioRows(const std::string& report) {
+  std::vector<PortfolioRow> rows;
+  const std::string header = "\nPortfolio analysis  OptF  ProF  Win/Loss";
+  const size_t table = report.find(header);
+  if (table == std::string::npos) return rows;
+  std::istringstream in(report.substr(report.find('\n', table + 1)));
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 40) continue;
+    PortfolioRow r;
+    r.name = line.substr(0, line.find_last_not_of(' ', 19) + 1);
+    char prof[16] = "";
+    if (std::sscanf(line.c_str() + 20, ".%d  %15s %d/%d", &r.optF, prof, &r.wins, &r.losses) != 4) break;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Portfolio selects each asset before its first algorithm, which makes an
+// EUR/USD component with no algorithm that never trades. An asset's "avg"
+// OptF is the mean of its components that traded (the side rows ":L" and
+// ":S" with trades; printed OptFs are cut to thousandths, so the mean of the
+// printed values is within one thousandth of it), and so lies within the
+// OptFs of the asset's rows.
+TEST_F(BundledStrategiesTest, PortfolioAssetAverageOptFIsThatOfItsTradedComponents) {
+  const TestRun& r = testRun("Portfolio");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<PortfolioRow> rows = portfolioRows(r.report);
+  ASSERT_FALSE(rows.empty()) << r.report;
+  for (const std::string asset : {"EUR/USD:", "GBP/USD:", "GER40:"}) {
+    SCOPED_TRACE(asset);
+    const auto avg = std::find_if(rows.begin(), rows.end(),
+                                  [&](const PortfolioRow& row) { return row.name == asset + " avg"; });
+    ASSERT_NE(avg, rows.end()) << r.report;
+    int lo = 1000, hi = 0, traded = 0;
+    double sum = 0;
+    for (const PortfolioRow& c : rows) {
+      if (&c == &*avg || c.name.rfind(asset, 0) != 0) continue;
+      lo = std::min(lo, c.optF);
+      hi = std::max(hi, c.optF);
+      const std::string side = c.name.substr(c.name.size() - 2);
+      if ((side == ":L" || side == ":S") && c.wins + c.losses > 0) sum += c.optF, ++traded;
+    }
+    ASSERT_GT(traded, 0) << r.report;
+    EXPECT_GE(avg->optF, lo) << r.report;
+    EXPECT_LE(avg->optF, hi) << r.report;
+    EXPECT_LT(std::fabs(avg->optF - sum / traded), 1.0) << r.report;
+  }
+}
+
+// The AR of the report's 50 % confidence row ("" when the report has none).
+std::string medianRowAr(const std::string& report) {
+  const size_t table = report.find("\nConfidence level     AR   DDMax  Capital\n");
+  if (table == std::string::npos) return "";
+  const size_t row = report.find("\n 50%", table);
+  if (row == std::string::npos) return "";
+  std::istringstream in(report.substr(row + 5));
+  std::string ar;
+  in >> ar;
+  return ar;
+}
+
+// The "Median AR" line after the Monte Carlo analysis is the AR of the
+// report's 50 % confidence row: for the bundled Trend run through its years
+// (on GBP/USD, where it wins) and stopped by quit() on the way (on EUR/USD,
+// which it wins up to there).
+TEST_F(BundledStrategiesTest, MedianArLineIsTheReportsMedianRow) {
+  ASSERT_EQ(runTavro("-run Trend -a GBP/USD"), 0) << output_;
+  const std::string completeOutput = output_;
+  std::string stopped = folder_->file("Strategy/Trend.c");
+  ASSERT_FALSE(stopped.empty());
+  stopped.insert(stopped.rfind('}'), "  if(CurrentBar == 3300) quit(\"Enough of it\");\n");
+  folder_->writeScript("TrendQuit", stopped);
+  ASSERT_EQ(runTavro("-run TrendQuit -a EUR/USD"), 0) << output_;
+  ASSERT_NE(output_.find("\nEnough of it"), std::string::npos) << output_;
+  const struct {
+    const char* how;
+    std::string output, report;
+  } cases[] = {
+      {"complete", completeOutput, folder_->file("Log/Trend_GBPUSD.txt")},
+      {"quit", output_, folder_->file("Log/TrendQuit_EURUSD.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string label = "\nMonte Carlo Analysis... Median AR ";
+    const size_t line = c.output.find(label);
+    ASSERT_NE(line, std::string::npos) << c.output;
+    const std::string printed = c.output.substr(line + label.size(), c.output.find('\n', line + 1) - line - label.size());
+    EXPECT_EQ(printed, medianRowAr(c.report)) << c.output << "\n" << c.report;
+  }
 }
 
 // The demo's run: the report, the chart image, the trade list and the log.

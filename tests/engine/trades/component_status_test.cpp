@@ -237,6 +237,30 @@ TEST_F(ComponentTest, SummariesAddUpTheMatchingComponents) {
   EXPECT_EQ(sumComponentStatus("JPY")->WinCount, 0);
 }
 
+// A component that never traded (here one made by selecting the asset before
+// any algorithm) keeps the factor it was created with; the summary's factors
+// are the averages over the components that traded, 0 where none did.
+TEST_F(ComponentTest, SummaryFactorsAverageTheComponentsThatTraded) {
+  g->RunState |= kRunShortTrades;
+  setAlgoName("");
+  ComponentStatus* idle = findComponentStatus("EUR/USD", "", 0);
+  ComponentStatus* idleShort = findComponentStatus("EUR/USD", "", 1);
+  idle->Factor = idle->PartnerFactor = 1;
+  idleShort->Factor = 0, idleShort->PartnerFactor = 1;
+  ComponentStatus* trend = findComponentStatus("EUR/USD", "TRND", 0);
+  trend->Factor = 0.01, trend->PartnerFactor = 0.03, trend->WinCount = 2;
+  ComponentStatus* trendShort = findComponentStatus("EUR/USD", "TRND", 1);
+  trendShort->Factor = 0.03, trendShort->PartnerFactor = 0.01, trendShort->LossCount = 1;
+  findComponentStatus("GBP/USD", "TRND", 0)->Factor = 1;
+
+  const ComponentStatus* eur = sumComponentStatus("EUR/USD:");
+  EXPECT_DOUBLE_EQ(eur->Factor, 0.02);
+  EXPECT_DOUBLE_EQ(eur->PartnerFactor, 0.02);
+  EXPECT_EQ(eur->WinCount + eur->LossCount, 3);
+  EXPECT_DOUBLE_EQ(sumComponentStatus(":TRND:")->Factor, 0.02);
+  EXPECT_DOUBLE_EQ(sumComponentStatus("GBP/USD:")->Factor, 0);
+}
+
 TEST_F(ComponentTest, ResetLevelsClearStatisticsOrTheWholeMap) {
   g->CurrentAsset = asset("EUR/USD");
   setAlgoName("TRND");
