@@ -169,11 +169,14 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     int status;           // the run's exit status
     bool atStopBar;       // it ended at the stop bar, as a Test whose range ends there
     bool tradeList = true;  // it got past its set-up call to its trade list
+    const char* settings = "";
   } cases[] = {
       {"Stop pressed", kAtStopBar, "while(wait(10));", Press::kStopAtTheStopBar, 1, true},
       {"crash", kAtStopBar, "int* p = 0; *p = 1;", Press::kNothing, 1, true},
       {"error", kAtStopBar, "NumWFOCycles = 1;", Press::kNothing, 1, true},
-      {"quit with a text", kAtStopBar, "quit(\"Enough here\");", Press::kNothing, 0, true},
+      // Without the chart: the earlier run's image is not this run's.
+      {"quit with a text", kAtStopBar, "quit(\"Enough here\");", Press::kNothing, 0, false, true,
+       "  reset(MODE_SHOW_CHART);\n"},
       {"quit without a text", kAtStopBar, "quit(0);", Press::kNothing, 1, true},
       {"quit in the lookback", "CurrentBar == 10", "quit(\"not yet\");", Press::kNothing, 0, false},
       {"quit in the set-up call", "is(RUN_SETUP)", "quit(\"not today\");", Press::kNothing, 0, false},
@@ -215,7 +218,7 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     for (const auto& [name, time] : before) fs::last_write_time(folder_.app / name, yearBack);
 
     bool pressed = false;
-    const std::string stopped = run("Files", filesScript(c.when, c.act), [&](ActingLayer&, ui::MainWindow& w) {
+    const std::string stopped = run("Files", filesScript(c.when, c.act, c.settings), [&](ActingLayer&, ui::MainWindow& w) {
       if (pressed || w.runMode != engine::kRunModeTest || !w.runActive) return;
       const bool atStopBar = engine::g->CurrentBar == kStopBar && (engine::g->DataFlags & engine::kDataInRun);
       if (c.press == Press::kStopBeforeTheBars || (c.press == Press::kStopAtTheStopBar && atStopBar)) {
