@@ -123,7 +123,9 @@ std::map<std::string, fs::file_time_type> resultFiles(const fs::path& app) {
   return files;
 }
 
-std::string listed(const std::map<std::string, fs::file_time_type>& files) {
+// The names of a map of files.
+template <class Files>
+std::string listed(const Files& files) {
   std::string text = "files:";
   for (const auto& [name, time] : files) text += " " + name;
   return text;
@@ -218,7 +220,8 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     for (const auto& [name, time] : before) fs::last_write_time(folder_.app / name, yearBack);
 
     bool pressed = false;
-    const std::string stopped = run("Files", filesScript(c.when, c.act, c.settings), [&](ActingLayer&, ui::MainWindow& w) {
+    const std::string script = filesScript(c.when, c.act, c.settings);
+    const std::string stopped = run("Files", script, [&](ActingLayer&, ui::MainWindow& w) {
       if (pressed || w.runMode != engine::kRunModeTest || !w.runActive) return;
       const bool atStopBar = engine::g->CurrentBar == kStopBar && (engine::g->DataFlags & engine::kDataInRun);
       if (c.press == Press::kStopBeforeTheBars || (c.press == Press::kStopAtTheStopBar && atStopBar)) {
@@ -238,9 +241,7 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     }
     if (!c.atStopBar) continue;
     // The files of a Test whose range ends at the stop bar, with its figures.
-    std::map<std::string, fs::file_time_type> expected;
-    for (const auto& [name, content] : reference) expected[name] = yearBack;
-    EXPECT_EQ(listed(after), listed(expected)) << stopped;
+    EXPECT_EQ(listed(after), listed(reference)) << stopped;
     for (const auto& [name, content] : reference) {
       if (!after.count(name)) continue;
       EXPECT_EQ(barsContent(name, read(folder_.app / name)), barsContent(name, content)) << name << "\n" << stopped;
