@@ -231,6 +231,10 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     });
     ASSERT_EQ(status_, c.status) << stopped;
     EXPECT_EQ(pressed, c.press != Press::kNothing) << stopped;
+    if (c.press == Press::kStopBeforeTheBars) {
+      EXPECT_NE(stopped.find("compiling"), std::string::npos) << stopped;
+      EXPECT_EQ(stopped.find("\nTest: "), std::string::npos) << "no banner: it never got to its bars\n" << stopped;
+    }
     const std::map<std::string, fs::file_time_type> after = resultFiles(folder_.app);
     for (const auto& [name, time] : after) {
       // The program folder's trade list is not the script's: a Test that
