@@ -46,6 +46,7 @@ void EngineServices::analyseDrawdown() { analysis::analyseDrawdown(); }
 void EngineServices::printSummary(const PerformanceStats& s) { analysis::printSummary(s); }
 void EngineServices::writePerformanceReport() { analysis::writePerformanceReport(nullptr); }
 void EngineServices::writeStatusPage(const char* pageName) { analysis::writeStatusPage(pageName); }
+void EngineServices::writeFinalStatusPage() { analysis::writeFinalStatusPage(); }
 void EngineServices::refreshStatusOutput() { analysis::refreshStatusOutput(); }
 void EngineServices::statusInfoText() { analysis::statusInfoText(); }
 void EngineServices::showRunProgress() { analysis::showRunProgress(); }

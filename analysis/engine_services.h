@@ -22,6 +22,7 @@ class EngineServices final : public engine::AnalysisServices {
   // The report file of the run (writePerformanceReport with no open file).
   void writePerformanceReport() override;
   void writeStatusPage(const char* pageName) override;
+  void writeFinalStatusPage() override;
   void refreshStatusOutput() override;
   void statusInfoText() override;
   void showRunProgress() override;

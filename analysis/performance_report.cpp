@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <utility>
 
 #include "analysis/monte_carlo.h"
 #include "analysis/number_format.h"
@@ -31,6 +32,9 @@ using engine::isTradeRun;
 using engine::isTrainRun;
 bool barTimesExist() { return g->BarTimes != nullptr && g->NumBars > 0; }
 
+// The text of the report file written last, until taken.
+std::string writtenReport;
+
 // a / b, or 0 when b is 0.
 double ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
@@ -52,8 +56,24 @@ class Lines {
   std::string text_;
 };
 
-void addPeriods(Lines& r) {
+// The walk-forward cycles that the report describes, and their test bars:
+// the run's, or those of a walk-forward Test that stopped before its end: the
+// test cycles whose bars ran (the last perhaps in part) and the training
+// cycle after them, as a Test of that many cycles describes them.
+struct WalkForward {
+  int cycles;
+  int testBars;
+};
+WalkForward reportedCycles() {
   const int wfo = std::abs(g->NumWFOCycles);
+  if (wfo < 2 || isTrainRun() || runLinks().stoppedAtBar() < 0 || g->TestWindow <= 0) return {wfo, g->RunBars};
+  const int ran = std::min(std::max((g->RunBars + g->TestWindow - 1) / g->TestWindow, 1), wfo - 1);
+  return {ran + 1, ran * g->TestWindow};
+}
+
+void addPeriods(Lines& r) {
+  const WalkForward cycles = reportedCycles();
+  const int wfo = cycles.cycles;
   if (isTradeRun()) {
     r.add("\nTrade period        %s..%s", barDateText(g->StartBar), barDateText(g->CurrentBar));
     return;
@@ -79,8 +99,8 @@ void addPeriods(Lines& r) {
     r.add("\nWFO test cycles     %i x %i bars (%i days)", wfo - 1, g->TestWindow,
           std::max(1, int(g->TestWindow * g->BarPeriod / 1440)));
     if (g->NumWFOCycles < 0)
-      r.add("\nTraining cycles     %i..%i bars (%s, anchored)", g->TrainWindow, g->RunBars - g->TestWindow,
-            barsDuration(g->RunBars - g->TestWindow));
+      r.add("\nTraining cycles     %i..%i bars (%s, anchored)", g->TrainWindow, cycles.testBars - g->TestWindow,
+            barsDuration(cycles.testBars - g->TestWindow));
     else
       r.add("\nTraining cycles     %i x %i bars (%s)", wfo, g->TrainWindow, barsDuration(g->TrainWindow));
   }
@@ -256,7 +276,9 @@ bool prepareReport() {
   return g->NumTotalCycles <= 1 || runLinks().stoppedAtBar() >= 0 || engine::stopRequested();
 }
 
-std::string performanceReportText() {
+namespace {
+
+std::string reportText(bool confidenceTable) {
   RunLinks& links = runLinks();
   const RunLoopFlags flags = links.runLoopFlags();
   const PerformanceStats& s = g->Stats;
@@ -272,13 +294,21 @@ std::string performanceReportText() {
   addTradeLines(r);
   addReturnLines(r);
   r.addText(links.scriptReportText());
-  if (!isTradeRun() && !(g->FillMode & kFillHighFrequency) && g->MonteCarloRuns != 0 && net > 0 &&
-      g->DrawdownQuantiles)
+  if (confidenceTable && !isTradeRun() && !(g->FillMode & kFillHighFrequency) && g->MonteCarloRuns != 0 &&
+      net > 0 && g->DrawdownQuantiles)
     addConfidenceTable(r);
   r.add("\n");
   r.addText(links.portfolioAnalysis());
   return r.text();
 }
+
+}  // namespace
+
+std::string performanceReportText() { return reportText(true); }
+
+std::string reportTextSoFar() { return reportText(false); }
+
+std::string takeWrittenReport() { return std::exchange(writtenReport, std::string()); }
 
 void writePerformanceReport(FILE* file) {
   if (!prepareReport()) return;
@@ -291,6 +321,7 @@ void writePerformanceReport(FILE* file) {
   // report with one of set-up lines alone.
   const PerformanceStats& s = g->Stats;
   if (isTrainRun() && s.WinCount + s.LossCount == 0 && s.GrossWin + s.GrossLoss <= 0) return;
+  writtenReport = text;
   engine::FileRewrite report(runLinks().logFileName() + ".txt");
   if (!(report.write(text) && report.commit())) engine::markResultNotWritten();
 }

@@ -22,6 +22,15 @@ bool prepareReport();
 // The report lines of the current run.
 std::string performanceReportText();
 
+// The report lines of a run that goes on (the status page during a Test):
+// without the confidence table, whose drawdowns the Monte Carlo step
+// computes only after the bars.
+std::string reportTextSoFar();
+
+// The text of the report file that writePerformanceReport wrote last (also
+// when the disk refused it) and that was not taken yet; "" when none.
+std::string takeWrittenReport();
+
 // With a null file: writes the report file of the run (replacing an old one);
 // nothing and no message when it cannot be opened. With an open file: writes
 // the report into it and leaves it open.

@@ -17,6 +17,8 @@
 #include "engine/core/dates.h"
 #include "engine/state/global_state.h"
 #include "platform/clock.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace analysis {
 namespace {
@@ -31,11 +33,47 @@ int retries = 0;           // page files that may still fail before the page sto
 std::string startUtc, startLocal;
 // The page being written; it replaces the old page only when complete.
 std::unique_ptr<engine::FileRewrite> pageFile;
+std::string pageText;  // what was written into it so far
+
+// The last page of a Test that asks for it, kept until the run's results are
+// in: the page up to its chart image (head) and from the template's
+// "</body>" on (tail), and the version of the chart image of the page's name
+// then (a later one is the image of the run).
+struct KeptPage {
+  bool kept = false;
+  std::string name, image, head, tail;
+  bool imageThere = false;
+  platform::FileVersion imageVersion;
+};
+KeptPage keptPage;
 
 using engine::isTradeRun;
 
 void write(const std::string& text) {
-  if (pageFile) pageFile->write(text);
+  if (!pageFile) return;
+  pageFile->write(text);
+  pageText += text;
+}
+
+// The chart image of a page: the page's name with ".png".
+std::string pageImage(const std::string& page) { return page.substr(0, page.size() - 4) + ".png"; }
+
+// The image link of a page.
+std::string imageLink(const std::string& image) {
+  return "<p><img src=\"" + htmlEscape(fileNameOf(image)) + "\"></p>";
+}
+
+// The report block of a page.
+std::string reportBlock(const std::string& report) { return "\n<pre>" + htmlEscape(report) + "</pre>"; }
+
+void keepPage(const std::string& name, const std::string& tail) {
+  keptPage.kept = true;
+  keptPage.name = name;
+  keptPage.image = pageImage(name);
+  keptPage.head = pageText;
+  keptPage.tail = tail;
+  keptPage.imageThere = platform::fileVersion(platform::convertPath(keptPage.image), &keptPage.imageVersion);
+  takeWrittenReport();  // a report written before is not the run's last
 }
 
 std::string localText(double utcOle, const char* format) {
@@ -120,11 +158,10 @@ void writeHeader(RunLinks& links) {
 }
 
 void writeChartAndReport(RunLinks& links) {
-  std::string image = links.logFileName() + ".htm";
-  image.replace(image.size() - 4, 4, ".png");
+  const std::string image = pageImage(links.logFileName() + ".htm");
   if (isTradeRun()) plotChart(image.c_str());
-  if (fileExists(image)) write("<p><img src=\"" + htmlEscape(fileNameOf(image)) + "\"></p>");
-  if (prepareReport()) write("\n<pre>" + htmlEscape(performanceReportText()) + "</pre>");
+  if (fileExists(image)) write(imageLink(image));
+  if (prepareReport()) write(reportBlock(reportTextSoFar()));
 }
 
 }  // namespace
@@ -176,6 +213,7 @@ void writeStatusPage(const char* state) {
     retries--;
     return;
   }
+  pageText.clear();
   const size_t bodyStart = body + std::strlen("<body>");
   write(pageTemplate.substr(0, bodyStart));
   writeHeader(links);
@@ -185,13 +223,33 @@ void writeStatusPage(const char* state) {
     for (const StatusTrade& t : trades)
       if (t.phantom == phantom) write(tradeRow(t));
   write(pageTemplate.substr(tableEnd, bodyEnd - tableEnd));
-  if (isTradeRun() || (g->PlotMode & engine::kPlotImage)) writeChartAndReport(links);
+  const bool testPage = !isTradeRun() && (g->PlotMode & engine::kPlotImage);
+  if (testPage) keepPage(name, pageTemplate.substr(bodyEnd));
+  if (isTradeRun() || testPage) writeChartAndReport(links);
   write(pageTemplate.substr(bodyEnd));
   if (pageFile->commit())
     retries = kPageRetries;
   else
     retries--;
   pageFile.reset();
+  pageText.clear();
+}
+
+void writeFinalStatusPage() {
+  if (!keptPage.kept) return;
+  keptPage.kept = false;
+  std::string page = keptPage.head;
+  platform::FileVersion version;
+  const bool imageThere = platform::fileVersion(platform::convertPath(keptPage.image), &version);
+  if (imageThere && (!keptPage.imageThere || !(version == keptPage.imageVersion))) page += imageLink(keptPage.image);
+  const std::string report = takeWrittenReport();
+  if (!report.empty()) page += reportBlock(report);
+  page += keptPage.tail;
+  engine::FileRewrite file((retries == kPageRetries ? "" : "#") + keptPage.name);
+  if (file.file() && file.write(page) && file.commit())
+    retries = kPageRetries;
+  else
+    retries--;
 }
 
 void refreshStatusOutput() {

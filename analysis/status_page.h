@@ -19,6 +19,12 @@ namespace analysis {
 // is until the next template read.
 void writeStatusPage(const char* state);
 
+// The page of a Test that asks for it (PLOT_IMAGE), written at the end of its
+// bars, again once its results are in: with the run's final report, the text
+// of its report file, and the link to the chart image that the run wrote
+// since. Nothing when the run wrote no such page since the last call.
+void writeFinalStatusPage();
+
 // The periodic refresh of the run loop: the first status page of a live run
 // (or of a run that always writes images), then the page or the chart.
 void refreshStatusOutput();

@@ -339,12 +339,18 @@ void closeTradesAtEnd() {
   dropAllTrades();
 }
 
+// The status page of a Test (not one of total cycles) at the end of its bars,
+// with the trades still open there.
+void writeEndPage() {
+  if (isTestRun() && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
+}
+
 void endOfBarsFully() {
   if (isTradeRun() && g->CurrentBar == g->MaxBars - 1)
     printMessage(kPrintWindowLog, "\nTimeout - please restart!");
   if (!(g->RunState & kRunEndOfBars)) return;
   if (isTradeRun()) return;
-  if (isTestRun() && g->NumTotalCycles == 0) analysisServices().writeStatusPage("status");
+  writeEndPage();
   closeTradesAtEnd();
   markToMarket();
 }
@@ -502,8 +508,9 @@ bool barPasses(bool* inPass) {
 // its closing pass would have ended it at the bar where it stopped:
 // - the run's mode and its numbers of walk-forward and sample cycles are
 //   those it ran with (an error may have come from the script changing them);
-// - the trades still open are closed at the bar's prices, so that the trade
-//   list, the trade count, the net result and the curves agree;
+// - its status page is written with the trades still open, and then these
+//   are closed at the bar's prices, so that the trade list, the trade count,
+//   the net result and the curves agree;
 // - when it stopped inside the pass of the bar (inPass), the bar's equity and
 //   day entry are booked after that, so the run's curves end at the bar.
 // A run that was not a Test keeps what it has.
@@ -513,6 +520,7 @@ void endStoppedBars(bool inPass) {
   g->NumWFOCycles = loop.wfoCycles;
   g->SampleCycles = loop.sampleCycles;
   if (isLookBack()) return;
+  writeEndPage();
   closeTradesAtEnd();
   markToMarketAtStop();
   if (inPass) recordDailyValues(barEquity(loop.quietBars), tickTimeIn());

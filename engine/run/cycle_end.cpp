@@ -191,13 +191,21 @@ bool endTestRange(bool endedEarly) {
   return cut;
 }
 
+// The daily P&L export at the end of a run's cycles outside training: a run
+// that entered trades, with its logs on.
+void exportRunDailyCurve() {
+  if (!isTrainRun() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
+    exportDailyCurve();
+}
+
 // A Test that stopped (before its end, or in its objective after all its
 // bars): the results of the bars that ran (the Monte Carlo analysis, the
-// report and the summary).
+// report, the summary and the daily P&L export).
 void printStoppedTestResults() {
   analyseMonteCarlo();
   analysisServices().writePerformanceReport();
   if (g->Stats.WinCount + g->Stats.LossCount > 0) analysisServices().printSummary(g->Stats);
+  exportRunDailyCurve();
 }
 
 // The run's asset list again (an empty name: the main window's default list).
@@ -219,8 +227,7 @@ void resetForNextPass() {
 // The end of the session's cycles: the daily P&L export of a test, the
 // switch from Train to Test and the total cycles.
 RunStep finishCycles() {
-  if (!isTrainRun() && (g->ModeFlags & kModeLogs) && (g->RunState & kRunNoStatusFile) && g->DailyEquity)
-    exportDailyCurve();
+  exportRunDailyCurve();
   if (isTrainRun() && g->CoreNumber < 2 && (g->ModeFlags & kModeTrainThenTest)) {
     g->RunState = (g->RunState & ~(kRunTrain | kRunShowChart)) | kRunTest;
     if (g->NumTotalCycles == 0) {

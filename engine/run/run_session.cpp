@@ -151,6 +151,9 @@ void callNeural(int mode) {
 // The run's end marks: an error end, printed before.
 void markError() { locals.errorEnd = true; }
 
+// A session of the Test button (or a replay of the chart window).
+bool testSession() { return locals.runMode == kRunModeTest || locals.runMode == kRunModeReplay; }
+
 // ---- the end of the run
 
 // Whether the end of the run shows its results (a training that trains
@@ -267,6 +270,7 @@ int endRun() {
   endTrainingProcesses();
   if (locals.runMode == kRunModeTrain) dropTrainedFilesAside();
   showResults();
+  if (locals.barsReached) analysisServices().writeFinalStatusPage();  // after the chart it links
   closeSessionLog();  // with the lines that showing the results added
   clearProgress(w);
 
@@ -281,11 +285,11 @@ int endRun() {
   // A run stopped after its bars (during its results) did not end normally either.
   const bool endedEarly = locals.errorEnd || stopped || closed || (g->StatusFlags & kStatusStop);
   const int status = endedEarly || !written ? 1 : 0;
-  // A Test that ended early leaves no result file of an earlier run beside
-  // its own. One that only could not write its files (a full disk) keeps
-  // the earlier ones: they are all there is.
-  const bool testRun = locals.runMode == kRunModeTest || locals.runMode == kRunModeReplay;
-  if (testRun && endedEarly)
+  // A Test that did not run through its range (it ended early, or its quit
+  // left bars out) leaves no result file of an earlier run beside its own.
+  // One that only could not write its files (a full disk) keeps the earlier
+  // ones: they are all there is.
+  if (testSession() && (endedEarly || locals.stoppedAtBar >= 0))
     removeEarlierResultFiles();
   else
     forgetEarlierResultFiles();
@@ -482,6 +486,8 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   // A training process whose starter is gone trains for nobody.
   if (w.coreNumber() >= 2 && !bindToStarter()) return markError(), false;
   if (!claimTraining()) return markError(), false;
+  // From here on a Test that ends early removes the earlier run's results.
+  if (testSession() && w.coreNumber() <= 1) noteEarlierResultFiles(w.assetName());
 
   clearEntryPoints();
   bool mounted = false;
@@ -785,7 +791,7 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   runParts().checkRunConstants(1);
   runParts().allocSeriesSlots(0);
   runParts().allocTaBuffers();
-  if (locals.firstPass && isTestRun() && g->CoreNumber <= 1) noteEarlierResultFiles();
+  if (locals.firstPass && testSession() && g->CoreNumber <= 1) noteRunResultFiles();
   setTitleAndLogForFirstPass(w);
   printBanner(w);
   locals.barsReached = true;

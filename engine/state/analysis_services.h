@@ -43,6 +43,10 @@ class AnalysisServices {
   virtual void writePerformanceReport() = 0;
   // The HTML status page; null = the minutely page of live trading.
   virtual void writeStatusPage(const char* pageName) = 0;
+  // The status page that a Test asking for it wrote at the end of its bars,
+  // again with the run's final report and chart image (the run's end, after
+  // the chart); nothing when it wrote none.
+  virtual void writeFinalStatusPage() = 0;
   virtual void refreshStatusOutput() = 0;
   // The main window's info line from the script's text or the run counters.
   virtual void statusInfoText() = 0;

@@ -62,6 +62,7 @@ class RecordingAnalysis : public engine::AnalysisServices {
   void printSummary(const engine::PerformanceStats&) override { note("printSummary"); }
   void writePerformanceReport() override { note("writePerformanceReport"); }
   void writeStatusPage(const char*) override { note("writeStatusPage"); }
+  void writeFinalStatusPage() override { note("writeFinalStatusPage"); }
   void refreshStatusOutput() override { note("refreshStatusOutput"); }
   void statusInfoText() override { note("statusInfoText"); }
   void showRunProgress() override { note("showRunProgress"); }

@@ -1,12 +1,20 @@
-// What a Test that ends early leaves in Log/ and Data/, and Stop during the
-// Monte Carlo step. Each run goes through the program's own start-up
-// objects and engine hooks in this process, with a window layer that acts at
-// its pumps, over synthetic hourly EUR/USD bars of 2024.
+// What a Test leaves in Log/ and Data/: after an early end, and on its
+// status page; and Stop during the Monte Carlo step. Each run goes through
+// the program's own start-up objects and engine hooks in this process, with
+// a window layer that acts at its pumps, over synthetic hourly EUR/USD bars
+// of 2024.
 // - After a complete Test that writes every result file it can (report,
 //   chart image, status page, plot export, trade list, daily profit curve),
-//   a Test of the same script that ends early in each way (Stop, a crash, an
-//   error) leaves only files that it wrote itself: every file of the earlier
-//   run that it did not write again is gone.
+//   a Test of the same script that does not run through its range, in each
+//   way it can end early (Stop, a crash, an error, quit; before its bars, in
+//   its set-up call, in its lookback or at a bar) leaves only files that it
+//   wrote itself: every file of the earlier run that it did not write again
+//   is gone. One that stops at a bar writes the files of a Test whose range
+//   ends at that bar, with the same figures.
+// - The status page of a Test that asks for it carries the run's report,
+//   line for line the report file, and links the chart image the run wrote;
+//   the page written at the end of the bars, before the Monte Carlo step,
+//   shows no confidence table.
 // - Stop pressed while the Monte Carlo step runs (its first pump inside the
 //   step) ends the step there: no median and no confidence table of a
 //   cut analysis, the run ends as stopped, and the Test button pressed again
@@ -14,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "engine/state/global_state.h"
 #include "tests/ui/ui_test_support.h"
@@ -88,16 +98,18 @@ tavro_test::ProgramFolder EarlyEndFilesTest::folder_;
 
 // Hourly bars of the first quarter of 2024 with a trade every ten bars; every
 // result file on (trade list, plot export, daily curve; the chart at the
-// end). `atStop` is what the script does at the stop bar.
-std::string filesScript(const std::string& atStop) {
+// end). Where `when` holds the script does `act`; `settings` follow the run's
+// settings on every call.
+std::string filesScript(const std::string& when, const std::string& act, const std::string& settings = "") {
   return "function run()\n{\n"
          "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
-         "  set(MODE_LOGS | MODE_SHOW_CHART);\n"
+         "  set(MODE_LOGS | MODE_SHOW_CHART);\n" + settings +
          "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
          "  if(CurrentBar % 10 == 3) { if(priceClose(0) < priceClose(1)) enterLong(0); else enterShort(0); }\n"
          "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n"
-         "  if(CurrentBar == " + std::to_string(kStopBar) + ") {\n    " + atStop + "\n  }\n}\n";
+         "  if(" + when + ") {\n    " + act + "\n  }\n}\n";
 }
+const std::string kAtStopBar = "CurrentBar == " + std::to_string(kStopBar);
 
 // The files of Log/ and Data/, by path relative to the program folder; not
 // the style sheet of the pages (a copy of Source/tavro.css, the same for
@@ -111,49 +123,218 @@ std::map<std::string, fs::file_time_type> resultFiles(const fs::path& app) {
   return files;
 }
 
-std::string listed(const std::map<std::string, fs::file_time_type>& files) {
+// The names of a map of files.
+template <class Files>
+std::string listed(const Files& files) {
   std::string text = "files:";
   for (const auto& [name, time] : files) text += " " + name;
   return text;
 }
 
+// `text` without the part from `from` up to and including `to` (each time).
+std::string without(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at; (at = text.find(from)) != std::string::npos;) {
+    const size_t end = text.find(to, at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + to.size() - at);
+  }
+  return text;
+}
+
+// What a result file says of the bars that ran: a report without its stop
+// line ("Stopped at bar ..."), a status page without the message list (the
+// messages of the stop), nothing of the run's log (the run's lines, the stop's
+// among them, with the time of the run); any other file whole.
+std::string barsContent(const std::string& name, const std::string& content) {
+  if (name.ends_with(".txt")) {
+    const size_t at = content.find("\nStopped at bar      ");
+    return at == std::string::npos ? content : content.substr(0, at) + content.substr(content.find('\n', at + 1));
+  }
+  if (name.ends_with(".log")) return "";
+  if (name.ends_with(".htm")) return without(content, "\n<table border=\"1\" cellspacing=\"0\">", "</table>");
+  return content;
+}
+
+// After a complete Test that writes every result file it can (report, chart
+// image, status page, plot export, trade list, daily profit curve), a Test
+// of the same script that does not run through its range, in each way it
+// can end early (from its start on: before its bars, in its set-up call, in
+// its lookback, at a bar), leaves no file of the earlier run that it did not
+// write itself. One that stops at a bar writes the files, and the same
+// figures, that a Test whose range ends at that bar writes.
 TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
+  enum class Press { kNothing, kStopAtTheStopBar, kStopBeforeTheBars };
   const struct {
     const char* how;
-    const char* atStop;  // what the script does at the stop bar
-    bool pressStop;      // the window presses Stop while the script waits
+    std::string when;     // where the script acts
+    const char* act;      // what it does there
+    Press press;          // what the window does
+    int status;           // the run's exit status
+    bool atStopBar;       // it ended at the stop bar, as a Test whose range ends there
+    bool tradeList = true;  // it got past its set-up call to its trade list
+    const char* settings = "";
   } cases[] = {
-      {"Stop pressed", "while(wait(10));", true},
-      {"crash", "int* p = 0; *p = 1;", false},
-      {"error", "NumWFOCycles = 1;", false},
+      {"Stop pressed", kAtStopBar, "while(wait(10));", Press::kStopAtTheStopBar, 1, true},
+      {"crash", kAtStopBar, "int* p = 0; *p = 1;", Press::kNothing, 1, true},
+      {"error", kAtStopBar, "NumWFOCycles = 1;", Press::kNothing, 1, true},
+      // Without the chart: the earlier run's image is not this run's.
+      {"quit with a text", kAtStopBar, "quit(\"Enough here\");", Press::kNothing, 0, false, true,
+       "  reset(MODE_SHOW_CHART);\n"},
+      {"quit without a text", kAtStopBar, "quit(0);", Press::kNothing, 1, true},
+      {"quit in the lookback", "CurrentBar == 10", "quit(\"not yet\");", Press::kNothing, 0, false},
+      {"quit in the set-up call", "is(RUN_SETUP)", "quit(\"not today\");", Press::kNothing, 0, false},
+      {"crash in the set-up call", "is(RUN_SETUP)", "int* p = 0; *p = 1;", Press::kNothing, 1, false, false},
+      // Stop at the first pump of the run: it compiles the script.
+      {"Stop before the bars", "0", "", Press::kStopBeforeTheBars, 1, false, false},
   };
+  // The Test whose range ends at the stop bar, from the bar where the
+  // complete run's test bars begin: its files, by name, with their bytes.
+  const std::string probe = run("Files", filesScript(kAtStopBar, "printf(\"\\nstart %i\", StartBar);"));
+  ASSERT_EQ(status_, 0) << probe;
+  const size_t start = probe.find("\nstart ");
+  ASSERT_NE(start, std::string::npos) << probe;
+  const std::string startBar = probe.substr(start + 7, probe.find('\n', start + 1) - start - 7);
+  for (const auto& [name, time] : resultFiles(folder_.app)) fs::remove(folder_.app / name);
+  const std::string endingThere =
+      run("Files", filesScript("0", "", "  if(is(RUN_SETUP)) { StartBar = " + startBar + "; EndBar = " +
+                                            std::to_string(kStopBar - 1) + "; }\n"));
+  ASSERT_EQ(status_, 0) << endingThere;
+  std::map<std::string, std::string> reference;
+  for (const auto& [name, time] : resultFiles(folder_.app)) reference[name] = read(folder_.app / name);
+  for (const char* name : {"Log/Files_EURUSD.txt", "Log/Files_EURUSD.htm", "Log/Files_EURUSD_pnl.csv",
+                           "Log/Files_EURUSD_plot.csv", "Log/Files_EURUSD.png", "Data/Files_EURUSD_pnl.dbl"})
+    ASSERT_TRUE(reference.count(name)) << name << " of the Test ending at the stop bar\n" << endingThere;
+
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     // The complete run writes its files ...
-    const std::string complete = run("Files", filesScript(""));
+    const std::string complete = run("Files", filesScript("0", ""));
     ASSERT_EQ(status_, 0) << complete;
     const std::map<std::string, fs::file_time_type> before = resultFiles(folder_.app);
     for (const char* name : {"Log/Files_EURUSD.txt", "Log/Files_EURUSD.htm", "Log/Files_EURUSD_pnl.csv",
-                             "Log/Files_EURUSD_plot.csv", "Data/Files_EURUSD_pnl.dbl", "Log/testtrades.csv"})
+                             "Log/Files_EURUSD_plot.csv", "Log/Files_EURUSD.png", "Data/Files_EURUSD_pnl.dbl",
+                             "Log/testtrades.csv"})
       ASSERT_TRUE(before.count(name)) << name << " after the complete run\n" << complete << listed(before);
     // ... which are then dated a year back, so that each file the stopped
     // run writes is told by its date.
     const auto yearBack = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
     for (const auto& [name, time] : before) fs::last_write_time(folder_.app / name, yearBack);
 
-    const std::string stopped = run("Files", filesScript(c.atStop), [&](ActingLayer&, ui::MainWindow& w) {
-      if (c.pressStop && engine::g->CurrentBar == kStopBar && (engine::g->DataFlags & engine::kDataInRun) &&
-          w.runMode == engine::kRunModeTest)
+    bool pressed = false;
+    const std::string script = filesScript(c.when, c.act, c.settings);
+    const std::string stopped = run("Files", script, [&](ActingLayer&, ui::MainWindow& w) {
+      if (pressed || w.runMode != engine::kRunModeTest || !w.runActive) return;
+      const bool atStopBar = engine::g->CurrentBar == kStopBar && (engine::g->DataFlags & engine::kDataInRun);
+      if (c.press == Press::kStopBeforeTheBars || (c.press == Press::kStopAtTheStopBar && atStopBar)) {
+        pressed = true;
         w.onTestButton();  // reads "Stop"
+      }
     });
-    ASSERT_EQ(status_, 1) << stopped;
-    ASSERT_NE(stopped.find(std::to_string(kStopBar)), std::string::npos) << stopped;
-    for (const auto& [name, time] : resultFiles(folder_.app))
+    ASSERT_EQ(status_, c.status) << stopped;
+    EXPECT_EQ(pressed, c.press != Press::kNothing) << stopped;
+    if (c.press == Press::kStopBeforeTheBars) {
+      EXPECT_NE(stopped.find("compiling"), std::string::npos) << stopped;
+      EXPECT_EQ(stopped.find("\nTest: "), std::string::npos) << "no banner: it never got to its bars\n" << stopped;
+    }
+    const std::map<std::string, fs::file_time_type> after = resultFiles(folder_.app);
+    for (const auto& [name, time] : after) {
+      // The program folder's trade list is not the script's: a Test that
+      // ends before it gets to its trade list does not know whether it writes one.
+      if (!c.tradeList && name == "Log/testtrades.csv") continue;
       EXPECT_NE(time, yearBack) << name << " is a file of the run before, beside those of the stopped run\n"
                                 << stopped;
-    // What is there describes the stopped run: its report ends at the stop.
+    }
+    if (!c.atStopBar) continue;
+    // The files of a Test whose range ends at the stop bar, with its figures.
+    EXPECT_EQ(listed(after), listed(reference)) << stopped;
+    for (const auto& [name, content] : reference) {
+      if (!after.count(name)) continue;
+      EXPECT_EQ(barsContent(name, read(folder_.app / name)), barsContent(name, content)) << name << "\n" << stopped;
+    }
     EXPECT_NE(read(folder_.app / "Log" / "Files_EURUSD.txt").find("\nStopped at bar      " + std::to_string(kStopBar)),
               std::string::npos);
+  }
+}
+
+// The report block of a status page ("\n<pre>...</pre>") with its character
+// references put back; "" when the page has none.
+std::string pageReport(const std::string& page) {
+  const size_t from = page.find("\n<pre>");
+  if (from == std::string::npos) return "";
+  const size_t to = page.find("</pre>", from);
+  std::string text = page.substr(from + 6, to == std::string::npos ? std::string::npos : to - from - 6);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [reference, c] : {std::pair<const char*, char>{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+                                       {"&quot;", '"'}, {"&#39;", '\''}})
+      if (text.compare(i, std::strlen(reference), reference) == 0) {
+        out += c;
+        i += std::strlen(reference) - 1;
+        replaced = true;
+        break;
+      }
+    if (!replaced) out += text[i];
+  }
+  return out;
+}
+
+// A Test that asks for the status page (PLOT_IMAGE), run to its end or
+// stopped at a bar, with its chart or without: the page it leaves carries its
+// report, line for line the report file (the confidence table of its Monte
+// Carlo step, the return lines, "Montecarlo cycles"), and links the chart
+// image that the run wrote, never one that an earlier run left. The page of
+// the end of the bars, seen while the Monte Carlo step runs, shows the
+// report so far without a confidence table of drawdowns not yet computed.
+TEST_F(EarlyEndFilesTest, ThePageATestLeavesCarriesItsReportAndItsChart) {
+  const struct {
+    const char* how;
+    std::string when;  // where the script acts
+    const char* act;   // what it does there
+    bool chart;        // the run shows its chart (writes the image)
+    int status;
+  } cases[] = {
+      {"complete", "0", "", true, 0},
+      {"crash", kAtStopBar, "int* p = 0; *p = 1;", true, 1},
+      // After the runs before, whose image is there.
+      {"complete without a chart", "0", "", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    // Trades that look ahead, so that the run surely wins and the Monte
+    // Carlo step runs.
+    const std::string script =
+        "function run()\n{\n"
+        "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+        "  set(MODE_PEEK" + std::string(c.chart ? " | MODE_SHOW_CHART" : "") + ");\n"
+        "  PlotMode |= PLOT_IMAGE;\n"
+        "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
+        "  if(CurrentBar % 10 == 3) { if(priceClose(-5) > priceClose(0)) enterLong(0); else enterShort(0); }\n"
+        "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n"
+        "  if(" + c.when + ") {\n    " + c.act + "\n  }\n}\n";
+    const fs::path page = folder_.app / "Log" / "Page_EURUSD.htm";
+    const fs::path image = folder_.app / "Log" / "Page_EURUSD.png";
+    fs::remove(page);
+    const auto imageBefore = fs::exists(image) ? fs::last_write_time(image) : fs::file_time_type();
+    std::string pageAtTheStep;
+    const std::string shown = run("Page", script, [&](ActingLayer& l, ui::MainWindow&) {
+      if (pageAtTheStep.empty() && !l.lines.empty() && l.lines.back() == "Monte Carlo Analysis...")
+        pageAtTheStep = read(page) + " ";  // " ": seen, also when there was no page
+    });
+    ASSERT_EQ(status_, c.status) << shown;
+    ASSERT_FALSE(pageAtTheStep.empty()) << "the Monte Carlo step ran\n" << shown;
+    EXPECT_NE(pageAtTheStep.find("\n<pre>"), std::string::npos) << "the page of the end of the bars\n" << shown;
+    EXPECT_EQ(pageAtTheStep.find("Confidence level"), std::string::npos) << pageAtTheStep;
+
+    const std::string left = read(page);
+    const std::string report = read(folder_.app / "Log" / "Page_EURUSD.txt");
+    ASSERT_NE(report.find("\nConfidence level     AR   DDMax  Capital"), std::string::npos) << report;
+    EXPECT_EQ(pageReport(left), report) << left;
+    const bool linked = left.find("<p><img src=\"Page_EURUSD.png\"></p>") != std::string::npos;
+    EXPECT_EQ(linked, c.chart) << left;
+    if (c.chart) {
+      ASSERT_TRUE(fs::exists(image));
+      EXPECT_NE(fs::last_write_time(image), imageBefore) << "the image of the run";
+    }
   }
 }
 

@@ -14,7 +14,8 @@
 // at the stop bar (the trade open at the stop closed there and counted).
 // Runs that end in an error or a crash after all their bars ran, or in a run
 // of total cycles, are held against the Test that ran the same way without
-// it: no stop line where no bar was left out.
+// it: no stop line where no bar was left out. A walk-forward Test stopped in
+// a cycle reports the cycles that ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,7 +109,11 @@ class StoppedTestResultsTest : public ::testing::Test {
   // window acting as asked; returns what the message list showed.
   std::string runStopped(const std::string& stop, StoppingLayer::Act act, const std::string& settings = "",
                          const std::string& functions = "") {
-    std::ofstream(folder_.app / "Strategy" / "Stops.c") << stopScript(stop, settings, functions);
+    return runScript(stopScript(stop, settings, functions), act);
+  }
+  // Runs "-run Stops" with the script's source.
+  std::string runScript(const std::string& source, StoppingLayer::Act act = StoppingLayer::Act::kNothing) {
+    std::ofstream(folder_.app / "Strategy" / "Stops.c") << source;
     fs::remove(folder_.app / "Log" / "Stops_EURUSD.txt");
     fs::remove(folder_.app / "Log" / "testtrades.csv");
     StoppingLayer layer;
@@ -369,6 +374,65 @@ TEST_F(StoppedTestResultsTest, ErrorsWithoutBarsLeftOutAndTotalCyclesReportTheTe
     EXPECT_NE(run.shown.find(c.line), std::string::npos) << run.shown;
     const Results test = c.reference.empty() ? complete : results(runStopped("", Act::kNothing, c.reference));
     expectResultsOf(run, test, c.barsLeftOut);
+  }
+}
+
+// A walk-forward Test (five cycles: four test cycles in one pass) that
+// crashes in its second test cycle, at its first bar or later: its report
+// describes the cycles that ran, as a Test of that many cycles would: the
+// test cycles whose bars ran (the last perhaps in part) with the complete
+// run's test bars a cycle, the training cycles one more, and a simulation
+// and test period of the bars that ran.
+TEST_F(StoppedTestResultsTest, AWalkForwardTestStoppedInACycleReportsTheCyclesThatRan) {
+  const auto walkForward = [](const std::string& atCycle2) {
+    return "int cycle2 = 0;\n"
+           "function run()\n{\n"
+           "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+           "  NumWFOCycles = 5;\n"
+           "  if(is(RUN_SETUP)) cycle2 = 0;\n"
+           "  if(WFOCycle == 2 && !cycle2) cycle2 = CurrentBar;\n"
+           "  if(CurrentBar % 10 == 3) { if(priceClose(0) < priceClose(1)) enterLong(0); else enterShort(0); }\n"
+           "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n"
+           "  if(cycle2) {\n    " + atCycle2 + "\n  }\n}\n";
+  };
+  // Bars, cycles and bars a cycle of a report's lines ("%i x %i bars", "(%i bars)").
+  const auto numbers = [](const std::string& line, const char* format, int* a, int* b) {
+    return std::sscanf(line.c_str(), format, a, b);
+  };
+  const auto periodBars = [](const std::string& line) {
+    int bars = -1;
+    const size_t open = line.rfind('(');
+    return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d bars)", &bars) == 1 ? bars : -1;
+  };
+  const std::string complete = runScript(walkForward(""));
+  ASSERT_EQ(status_, 0) << complete;
+  const std::string full = report();
+  int testCycles = 0, testBars = 0, trainCycles = 0, trainBars = 0;
+  ASSERT_EQ(numbers(after(full, "\nWFO test cycles     "), "%d x %d", &testCycles, &testBars), 2) << full;
+  ASSERT_EQ(numbers(after(full, "\nTraining cycles     "), "%d x %d", &trainCycles, &trainBars), 2) << full;
+  ASSERT_EQ(testCycles, 4) << full;
+  ASSERT_EQ(trainCycles, 5) << full;
+  const int fullTest = periodBars(after(full, "\nTest period         "));
+  const int fullSimulation = periodBars(after(full, "\nSimulation period   "));
+  ASSERT_GT(fullTest, 0) << full;
+
+  for (const int barsIn : {0, 40}) {
+    SCOPED_TRACE(barsIn);
+    const std::string shown =
+        runScript(walkForward("if(CurrentBar == cycle2 + " + std::to_string(barsIn) + ") { int* p = 0; *p = 1; }"));
+    EXPECT_EQ(status_, 1) << shown;
+    EXPECT_NE(shown.find("\nError 111: Crash in function: run()"), std::string::npos) << shown;
+    const std::string text = report();
+    const int ran = periodBars(after(text, "\nTest period         "));
+    EXPECT_EQ(ran, testBars + barsIn) << text;
+    EXPECT_EQ(periodBars(after(text, "\nSimulation period   ")), fullSimulation - (fullTest - ran)) << text;
+    int cycles = 0, bars = 0;
+    ASSERT_EQ(numbers(after(text, "\nWFO test cycles     "), "%d x %d", &cycles, &bars), 2) << text;
+    EXPECT_EQ(cycles, barsIn == 0 ? 1 : 2) << text;
+    EXPECT_EQ(bars, testBars) << text;
+    ASSERT_EQ(numbers(after(text, "\nTraining cycles     "), "%d x %d", &cycles, &bars), 2) << text;
+    EXPECT_EQ(cycles, barsIn == 0 ? 2 : 3) << text;
+    EXPECT_EQ(bars, trainBars) << text;
   }
 }
 
