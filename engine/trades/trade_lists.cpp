@@ -124,7 +124,9 @@ void noteTradeTicket(int id) {
 bool isTradeTicket(int id) {
   if (id == 0) return false;
   if (notedTickets.count(id)) return true;
-  return std::any_of(tradeLists.all.begin(), tradeLists.all.end(), [id](const TradeRecord* t) { return t->Id == id; });
+  // A phantom trade's identifier is the program's own, no broker ticket.
+  return std::any_of(tradeLists.all.begin(), tradeLists.all.end(),
+                     [id](const TradeRecord* t) { return t->Id == id && !tradeIsPhantom(t); });
 }
 
 void clearTradeLists(int level) {

@@ -109,7 +109,8 @@ void clearTradeLists(int level);
 void noteTradeTicket(int id);
 // Whether a trade of the run holds or held the broker ticket id: a record of
 // the list of all trades with that identifier (open, closed, or found closed
-// on resuming), or a noted ticket. 0 is no ticket.
+// on resuming; no phantom trade, whose identifier is simulated), or a noted
+// ticket. 0 is no ticket.
 bool isTradeTicket(int id);
 
 // The engine's iterator: bit 1 of mode = next (else restart at the first), bit
