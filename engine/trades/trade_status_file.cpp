@@ -1,9 +1,10 @@
 // The trade status file: writing the snapshot of open trades, component
 // values and sliders, and resuming from it with a broker check per trade (a
-// trade that the broker split while the program was down has its closed part
-// booked and follows its rest, books the rest too when that was closed as
-// well, or leaves the rest to the user). The file is not written while its
-// trades are read back.
+// trade that the broker split while the program was down, once or more, has
+// its closed parts booked and follows its rest, books the rest too when that
+// was closed as well, or leaves the rest to the user; a stored trade's ticket
+// is never another's rest). The file is not written while its trades are
+// read back.
 #include "engine/trades/trade_status_file.h"
 
 #include <algorithm>

@@ -162,6 +162,8 @@ enum class RestAtBroker {
 inline bool restFollowed(RestAtBroker held) {
   return held == RestAtBroker::kOpen || held == RestAtBroker::kSplitAgain || held == RestAtBroker::kClosed;
 }
+// The look at a ticket named as the rest: what it is, and what the broker
+// answered for it.
 struct RestLook {
   RestAtBroker held = RestAtBroker::kNotTheRest;
   int answer = 0;          // the broker's answer for the ticket: open lots, < 0 closed
