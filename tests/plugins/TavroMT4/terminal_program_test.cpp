@@ -333,6 +333,20 @@ std::string orphanWarning(int ticket) {
   return "Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID " + std::to_string(ticket) +
          " - left to the user";
 }
+// The rest named right, but its first look answered as the stand-in's
+// --rest-looks mode says (0, or not at all): it is asked again, followed,
+// and LifeTime closes it under its ticket.
+TerminalSplit firstLookUnanswered(const char* name, const std::string& mode) {
+  return {.name = name,
+          .options = {"--outside-split", "1000", "--rest-looks", mode, "1", "--lifetime", "240"},
+          .shown = {"] Closed % 1@", "[EUR/USD::L1002] Expired 1@"},
+          .notShown = {"Warning 070", "left to the user"},
+          .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
+          .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002",
+                          "rest look 1 of 1002: " + std::string(mode == "zero" ? "zero" : "unanswered"),
+                          "sell 1002 1000"},
+          .terminalLacks = {"rest look 2", "can't close"}};
+}
 const TerminalSplit kRestTickets[] = {
     // The trader closes 1000 units of 1001; the rest goes on under 1003, but
     // the terminal names 1002, the other trade's: no rest. The lot that 1001
@@ -376,24 +390,8 @@ const TerminalSplit kRestTickets[] = {
      .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
      .terminalHas = {"outside split 1001 1000 rest 1003 1000", "rest of 1001: 1002", "sell 1002 1000"},
      .terminalLacks = {"sell 1003", "can't close"}},
-    // The rest named right, but its first look answered 0, or not at all: it
-    // is asked again, followed, and LifeTime closes it under its ticket.
-    {.name = "ARestWhoseFirstLookIsAnsweredZeroIsFollowed",
-     .options = {"--outside-split", "1000", "--rest-looks", "zero", "1", "--lifetime", "240"},
-     .shown = {"] Closed % 1@", "[EUR/USD::L1002] Expired 1@"},
-     .notShown = {"Warning 070", "left to the user"},
-     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
-     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002", "rest look 1 of 1002: zero",
-                     "sell 1002 1000"},
-     .terminalLacks = {"rest look 2", "can't close"}},
-    {.name = "ARestWhoseFirstLookIsNotAnsweredIsFollowed",
-     .options = {"--outside-split", "1000", "--rest-looks", "none", "1", "--lifetime", "240"},
-     .shown = {"] Closed % 1@", "[EUR/USD::L1002] Expired 1@"},
-     .notShown = {"Warning 070", "left to the user"},
-     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
-     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002",
-                     "rest look 1 of 1002: unanswered", "sell 1002 1000"},
-     .terminalLacks = {"rest look 2", "can't close"}},
+    firstLookUnanswered("ARestWhoseFirstLookIsAnsweredZeroIsFollowed", "zero"),
+    firstLookUnanswered("ARestWhoseFirstLookIsNotAnsweredIsFollowed", "none"),
     // Never answered for: after five looks the rest is left to the user,
     // named by the ticket the terminal gave for it.
     {.name = "ARestNeverAnsweredForIsLeftToTheUserUnderItsTicket",
