@@ -169,7 +169,7 @@ bool closedAtBroker(TradeRecord* t) {
 // whose answer the trade takes as its identifier).
 bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullExit, int* restId) {
   AssetRecord* a = tradeAsset(t);
-  const int oldId = t->Id;
+  int oldId = t->Id;  // the ticket the exit order closes
   int id;
   int filled = 0;
   double brokerPrice = 0;
@@ -183,6 +183,9 @@ bool liveExit(TradeRecord* t, int* lots, double* price, double time, bool fullEx
     // the program was booked by the update. A trade that the broker closed
     // gets no order; the trade handler books it closed.
     if (closedAtBroker(t)) return false;
+    // The poll may have found the trade split and followed it to its rest:
+    // the order, and the close price of the ticket it closed, are the rest's.
+    oldId = t->Id;
     *lots = std::min(*lots, t->Lots);
     const double limit = a && a->ExitLimit > 0 ? brokerLevelFromHost(a, a->ExitLimit) : 0;
     id = brokerHost().sell(t, *lots, limit, &brokerPrice, &filled);

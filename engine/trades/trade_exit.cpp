@@ -226,15 +226,9 @@ int closeTrade(TradeRecord* t, double price, double time, int closedFlag, uint32
     runTradeFunction(t, price);
     t->Tmf = nullptr;
   }
-  if (restId != 0) {
-    // The part went under the identifier it closed; the trade follows the
-    // rest where the broker holds it under the identifier of its answer.
-    if (restAtBroker(t, restId, t->Lots) == RestAtBroker::kNotTheRest) {
-      leaveTradeToUser(t, time);
-      return 1;
-    }
-    takeBrokerId(t, restId);
-  }
+  // The part went under the identifier it closed; the trade follows the
+  // rest where the broker holds it under the identifier of its answer.
+  if (restId != 0 && !followRest(t, restId, restAtBroker(t, restId, t->Lots).held, time)) return 1;
   if (isTradeRun()) brokerHost().saveTradeStatus();
   return 1;
 }
@@ -244,13 +238,13 @@ void closeOutsidePart(TradeRecord* t, int lots, double time) {
   closeTrade(t, t->Price, time, 0, kTradeClosed, lots);
 }
 
-void leaveTradeToUser(TradeRecord* t, double time) {
+void leaveTradeToUser(TradeRecord* t, int ticket, double time) {
   if (!t || !(t->Flags & kTradeOpen)) return;
   forgetValuedPass();
   AssetRecord* a = tradeAsset(t);
   printMessage(kPrintTradeLine, "\n%s Rest %i left to the user at %s", strtr(t), t->Lots, clockText(time).c_str());
   char text[64];
-  std::snprintf(text, sizeof text, "rest of ID %d - left to the user", t->Id);
+  std::snprintf(text, sizeof text, "rest of ID %d - left to the user", ticket);
   reportOrphanedTrade(unitsFromLots(t, t->Lots), a ? a->OrderSymbol : "", text);
   const int signedLots = tradeIsLong(t) ? -t->Lots : t->Lots;  // as a close lowers the position
   if (!tradeIsPool(t))

@@ -81,15 +81,17 @@ void closeOutsidePart(TradeRecord* trade, int lots, double time);
 
 // Takes an open trade off the program's books at time, without an exit: the broker
 // holds its lots under an identifier that it can't name (it closed part of
-// the trade and names no ticket for the rest), so the program can neither
-// value nor close them; they are left to the user. Nothing is booked (no
-// result, no trade list line): the trade line "<name> Rest <lots> left to the
-// user at <time>" and "Warning 070 - possibly orphaned trade" with the
-// units, the order symbol and "rest of ID <id> - left to the user" say so.
+// the trade and names no ticket for the rest, or none it could confirm), so
+// the program can neither value nor close them; they are left to the user.
+// Nothing is booked (no result, no trade list line): the trade line "<name>
+// Rest <lots> left to the user at <time>" and "Warning 070 - possibly
+// orphaned trade" with the units, the order symbol and "rest of ID <ticket>
+// - left to the user" say so; ticket is where the broker holds them as far
+// as it said, else the trade's own.
 // The asset's positions and the run's open counts, margin and risk lose the
 // trade as at a close; it leaves the open list at the next purge, and in
 // live trading the status file no longer holds it.
-void leaveTradeToUser(TradeRecord* trade, double time);
+void leaveTradeToUser(TradeRecord* trade, int ticket, double time);
 
 // Removes a pending entry: "Entry ... removed (reason)", the trade is marked
 // removed and no longer counted. Nothing for a trade that is not pending.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/assets/asset_map.h"
 #include "engine/assets/asset_record.h"
@@ -27,6 +28,8 @@ namespace {
 std::vector<TradeRecord*>& setAside = tradeLists.setAside;
 std::unordered_map<const TradeRecord*, uint64_t> listPosition;
 uint64_t lastListPosition = 0;
+// Broker tickets of the run's trades that no record holds (noteTradeTicket).
+std::unordered_set<int> notedTickets;
 
 // The printer keeps the window's switch for the run: while it and OptionFlags
 // say no diagnostics, the switch is not asked again.
@@ -114,10 +117,23 @@ void tidyOpenList() {
   std::inplace_merge(setAside.begin(), setAside.begin() + earlier, setAside.end(), byPosition);
 }
 
+void noteTradeTicket(int id) {
+  if (id != 0) notedTickets.insert(id);
+}
+
+bool isTradeTicket(int id) {
+  if (id == 0) return false;
+  if (notedTickets.count(id)) return true;
+  // A phantom trade's identifier is the program's own, no broker ticket.
+  return std::any_of(tradeLists.all.begin(), tradeLists.all.end(),
+                     [id](const TradeRecord* t) { return t->Id == id && !tradeIsPhantom(t); });
+}
+
 void clearTradeLists(int level) {
   forgetValuedPass();
   emptyOpenList();
   tradeLists.all.clear();
+  notedTickets.clear();
   tradeLists.cursor = 0;
   dropTradeLoop();
   closeReuseWindow();

@@ -1,9 +1,10 @@
 // The trade pool and the two trade lists of a run: the open list (pending and
 // open trades in entry order; closed ones until the next purge) and the list
 // of all trades (every pool slot ever handed out, in allocation order). Also
-// the engine's list iterator and the script functions `forTrade` and
-// `results`. The pool is one block from the engine's allocator, taken on the
-// first allocation of a run; records never move while the block lives.
+// the engine's list iterator, the script functions `forTrade` and `results`,
+// and which broker tickets the run's trades hold or held. The pool is one
+// block from the engine's allocator, taken on the first allocation of a run;
+// records never move while the block lives.
 // GUI thread only; nothing here may run from another thread.
 #pragma once
 #include <cstddef>
@@ -99,6 +100,18 @@ inline bool openListUntidy() {
 // (SampleCycles + 2) records were handed out; level 2 always releases the
 // pool; level 3 also empties the component map.
 void clearTradeLists(int level);
+
+// ---- broker tickets
+// Notes a broker ticket as one that a trade of the run held, where no record
+// holds it (any more, or yet): the ticket a trade left to follow the rest
+// of a split, the stored trades' tickets before the first is checked with
+// the broker. Forgotten when the lists are emptied.
+void noteTradeTicket(int id);
+// Whether a trade of the run holds or held the broker ticket id: a record of
+// the list of all trades with that identifier (open, closed, or found closed
+// on resuming; no phantom trade, whose identifier is simulated), or a noted
+// ticket. 0 is no ticket.
+bool isTradeTicket(int id);
 
 // The engine's iterator: bit 1 of mode = next (else restart at the first), bit
 // 2 = the list of all trades (else the open list). Null, and the cursor reset,

@@ -224,7 +224,8 @@ void tockCall();
 // in the script's text buffer (OrphanText) when it has one.
 void reportOrphanedTrade(int lots, const char* a, const char* b);
 // The trade goes on under the identifier id that the broker gave it; with
-// verbosity 2 or more "<name> Id changed from <old>".
+// verbosity 2 or more "<name> Id changed from <old>". The old one stays a
+// ticket of the run's trades (isTradeTicket).
 void takeBrokerId(TradeRecord* trade, int id);
 // End of a live run: every trade leaves the open list; open ones are marked
 // kTradeExitFailed, all lose open and pending.

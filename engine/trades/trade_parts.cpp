@@ -32,6 +32,8 @@ void EngineTradeParts::updatePoolTrades(TradeRecord* trade, double price, double
 void EngineTradeParts::closeOutsidePart(TradeRecord* trade, int lots, double time) {
   engine::closeOutsidePart(trade, lots, time);
 }
-void EngineTradeParts::leaveTradeToUser(TradeRecord* trade, double time) { engine::leaveTradeToUser(trade, time); }
+void EngineTradeParts::leaveTradeToUser(TradeRecord* trade, int ticket, double time) {
+  engine::leaveTradeToUser(trade, ticket, time);
+}
 
 }  // namespace engine

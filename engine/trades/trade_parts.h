@@ -39,8 +39,9 @@ class TradeParts {
   // broker holds fewer), the rest staying open.
   virtual void closeOutsidePart(TradeRecord* trade, int lots, double time) = 0;
   // Takes an open trade whose lots the broker holds under an identifier it
-  // can't name off the books at time, unbooked: they are left to the user.
-  virtual void leaveTradeToUser(TradeRecord* trade, double time) = 0;
+  // can't name off the books at time, unbooked: they are left to the user,
+  // the warning naming ticket.
+  virtual void leaveTradeToUser(TradeRecord* trade, int ticket, double time) = 0;
 
   // ---- contracts (the script library's contract code)
   // The contract's ask; *spread (ask - bid, scaled by SpreadFactor) and
@@ -69,7 +70,7 @@ class EngineTradeParts : public TradeParts {
   int retryOrderByTmf(TradeRecord* trade, double time, int isExit) override;
   void updatePoolTrades(TradeRecord* trade, double price, double time) override;
   void closeOutsidePart(TradeRecord* trade, int lots, double time) override;
-  void leaveTradeToUser(TradeRecord* trade, double time) override;
+  void leaveTradeToUser(TradeRecord* trade, int ticket, double time) override;
 };
 
 // Puts the implementation in the service record (null: not installed). Not

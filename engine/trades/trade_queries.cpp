@@ -198,6 +198,7 @@ void reportOrphanedTrade(int lots, const char* a, const char* b) {
 
 void takeBrokerId(TradeRecord* t, int id) {
   const int old = t->Id;
+  noteTradeTicket(old);
   t->Id = id;
   if (verbosityLevel() >= 2) printMessage(kPrintTradeLine, "\n%s Id changed from %i", strtr(t), old);
 }

@@ -1,12 +1,14 @@
 // The trade status file: writing the snapshot of open trades, component
 // values and sliders, and resuming from it with a broker check per trade (a
-// trade that the broker split while the program was down has its closed part
-// booked and follows its rest, books the rest too when that was closed as
-// well, or leaves the rest to the user). The file is not written while its
-// trades are read back.
+// trade that the broker split while the program was down, once or more, has
+// its closed parts booked and follows its rest, books the rest too when that
+// was closed as well, or leaves the rest to the user; a stored trade's ticket
+// is never another's rest). The file is not written while its trades are
+// read back.
 #include "engine/trades/trade_status_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,7 +26,6 @@
 #include "engine/linkage/script_linkage.h"
 #include "engine/messages/message_printer.h"
 #include "engine/run/run_functions.h"
-#include "engine/run/run_session.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "engine/state/window_port.h"
@@ -42,8 +43,6 @@ namespace engine {
 namespace {
 
 constexpr int kPrintStatus = kPrintWindowLogLastCycle;
-constexpr int kBrokerAsks = 5;          // asks of a trade the broker answers 0 for
-constexpr uint32_t kBrokerAskWaitMs = 20;
 
 // While the stored trades are read back, the file is not written: the trades
 // not read yet would be missing from it. A write asked for meanwhile (a part
@@ -109,21 +108,14 @@ std::vector<uint8_t> buildStatusImage(uint32_t mode) {
   return out;
 }
 
-// The broker's figures of a trade: open and close price (broker units),
-// rollover and profit; 0 where not given.
-struct BrokerFigures {
-  double open = 0, close = 0, roll = 0, profit = 0;
-};
-
 // The broker's answer for a stored trade: lots open (> 0), lots closed
 // externally (< 0), 0 unknown; its figures in *figures. A 0 is asked again a
-// few times, as a transient answer must not leave a live position unmanaged.
+// few times (kBrokerAsks).
 int askBroker(TradeRecord* t, BrokerFigures* figures) {
   BrokerFigures f;
   int r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
   for (int i = 1; r == 0 && i < kBrokerAsks; i++) {
-    pumpRunMessages();
-    platform::sleepMilliseconds(kBrokerAskWaitMs);
+    pauseBeforeAskingAgain();
     r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
   }
   *figures = f;
@@ -154,63 +146,88 @@ void resume(TradeRecord* t, AssetRecord* a) {
   printMessage(kPrintStatus, " - resumed (%i lots)", t->Lots);
 }
 
+// One split of a stored trade found on resuming: the broker closed
+// closedLots under the ticket the trade held then and names rest (< 0: none)
+// for the rest, of which it says look.
+struct FoundSplit {
+  int closedLots;
+  int rest;
+  RestLook look;
+};
+
+// The splits of a stored trade since it was stored, in order: the split its
+// ticket's answer (< 0, with fewer lots than the trade's) tells, whose rest
+// the broker named (rest), then, for as long as a rest was split again
+// itself, that rest's split. The lots go down at each, so the walk ends.
+std::vector<FoundSplit> splitsSinceStored(TradeRecord* t, int answer, int rest) {
+  std::vector<FoundSplit> splits;
+  int lots = t->Lots, closed = -answer;
+  for (;;) {
+    const RestLook look = rest > 0 ? restAtBroker(t, rest, lots - closed) : RestLook{};
+    splits.push_back({closed, rest, look});
+    if (look.held != RestAtBroker::kSplitAgain) return splits;
+    lots -= closed;
+    closed = -look.answer;
+    const int next = restOfSplitTrade(t, rest);
+    rest = next != 0 ? next : -1;
+  }
+}
+
 // A stored trade that the broker reports closed with fewer lots than it
 // holds (answer, with the closed ticket's figures f) was split while the
-// program was down: a terminal's close of part of a position. The part is
-// booked as a split at the broker is while the program runs
-// (bookSplitTrade): under the identifier that the broker closed, at the
-// broker's close price of it, or where the broker gives none at the latest
-// price the program knows. Then, by what the broker says of the rest
-// (restAtBroker):
-// - the rest is open under the identifier it names: the trade resumes with
-//   the rest's lots under that identifier;
-// - the rest was closed as well: it is booked too, as closed outside, under
-//   its own identifier at the broker's close price of it (else the latest
-//   price known), and the line gives the lots closed;
-// - the broker names no rest, or a ticket that is not the rest: the line
-//   gives the lots it closed, and the rest is left to the user.
+// program was down: a terminal's close of part of a position, maybe more
+// than once (splitsSinceStored). Each part is booked as a split at the
+// broker is while the program runs (bookSplitTrade): under the identifier
+// that the broker closed, at the broker's close price of it, or where the
+// broker gives none at the latest price the program knows. Then, by what the
+// broker says of the last rest (restAtBroker):
+// - open under the identifier it names: the trade resumes with the lots that
+//   go on under that identifier;
+// - closed as well: it is booked too, as closed outside, under its own
+//   identifier at the broker's close price of it (else the latest price
+//   known), and the line gives all the lots;
+// - no rest named, or a ticket that is not the rest: the line gives the lots
+//   the broker closed, and the rest is left to the user.
 // The bookings are stamped with the broker's time now: the broker tells no
 // time of a close. False, with nothing printed, when the broker splits no
 // trades.
 bool resumeSplitTrade(TradeRecord* t, AssetRecord* a, int answer, const BrokerFigures& f) {
-  const int closedLots = -answer;
-  const int restLots = t->Lots - closedLots;
-  const int rest = restOfSplitTrade(t);
+  const int rest = restOfSplitTrade(t, t->Id);
   if (rest == 0) return false;
   setTradeExitPrice(t, tradeCurrentPrice(t));
   takeBrokerFigures(t, f.open, f.close, f.roll, f.profit);
-  BrokerFigures restFigures;
-  RestAtBroker held = RestAtBroker::kNotTheRest;
-  // Asked again a few times, as askBroker asks: a transient answer must not
-  // leave a live position to the user.
-  for (int i = 0; rest > 0 && i < kBrokerAsks && held == RestAtBroker::kNotTheRest; i++) {
-    if (i > 0) {
-      pumpRunMessages();
-      platform::sleepMilliseconds(kBrokerAskWaitMs);
-    }
-    held = restAtBroker(t, rest, restLots, &restFigures.close, &restFigures.roll, &restFigures.profit);
-  }
+  const std::vector<FoundSplit> splits = splitsSinceStored(t, answer, rest);
+  int closedLots = 0;
+  for (const FoundSplit& s : splits) closedLots += s.closedLots;
+  const FoundSplit& last = splits.back();
   const double serverTime = windowPort().brokerDisplay().serverTime;
   const double time = serverTime > 0 ? serverTime : platform::utcNowOle();
-  if (held == RestAtBroker::kOpen) g->RunState |= kRunNoStatusFile;
+  if (last.look.held == RestAtBroker::kOpen) g->RunState |= kRunNoStatusFile;
+  const int lots = t->Lots;
   putBack(t, a);
-  switch (held) {
-    case RestAtBroker::kOpen:
-      printMessage(kPrintStatus, " - resumed (%i lots)", restLots);
-      bookSplitTrade(t, closedLots, rest, time);
-      break;
-    case RestAtBroker::kClosed:
-      printMessage(kPrintStatus, " - closed (%i lots)", t->Lots);
-      tradeParts().closeOutsidePart(t, closedLots, time);
-      takeBrokerId(t, rest);
-      setTradeExitPrice(t, tradeCurrentPrice(t));
-      takeBrokerFigures(t, 0, restFigures.close, restFigures.roll, restFigures.profit);
-      closeTrade(t, t->Price, time, 0, kTradeClosed, 0);
-      break;
-    case RestAtBroker::kNotTheRest:
-      printMessage(kPrintStatus, " - closed (%i lots)", closedLots);
-      bookSplitTrade(t, closedLots, -1, time);
-      break;
+  if (last.look.held == RestAtBroker::kOpen)
+    printMessage(kPrintStatus, " - resumed (%i lots)", lots - closedLots);
+  else if (last.look.held == RestAtBroker::kClosed)
+    printMessage(kPrintStatus, " - closed (%i lots)", lots);
+  else
+    printMessage(kPrintStatus, " - closed (%i lots)", closedLots);
+  // The broker's figures of the ticket a part closed under (the stored
+  // ticket's are taken): the part is booked at its close.
+  auto takeClose = [t](const BrokerFigures& closed) {
+    setTradeExitPrice(t, tradeCurrentPrice(t));
+    takeBrokerFigures(t, 0, closed.close, closed.roll, closed.profit);
+  };
+  for (size_t i = 0; i < splits.size(); i++) {
+    const FoundSplit& s = splits[i];
+    if (i > 0) takeClose(splits[i - 1].look.figures);
+    if (i + 1 < splits.size() || s.look.held != RestAtBroker::kClosed) {
+      bookSplitTrade(t, s.closedLots, s.rest, s.look.held, time);
+      continue;
+    }
+    tradeParts().closeOutsidePart(t, s.closedLots, time);
+    takeBrokerId(t, s.rest);
+    takeClose(s.look.figures);
+    closeTrade(t, t->Price, time, 0, kTradeClosed, 0);
   }
   return true;
 }
@@ -349,14 +366,23 @@ void readTradeStatus(const char* name, uint32_t mode) {
   if (got == sizeof h && h.Components >= 0 && h.Trades >= 0) {
     if (h.SliderMarker == 4) readSliders(f, mode);
     readComponents(f, h.Components, mode);
-    readingTrades = true;
-    writeHeldBack = false;
-    for (int i = 0; i < h.Trades; i++) {
+    std::vector<TradeStatusTrade> stored;
+    for (int i = 0; i < h.Trades && (mode & kStatusSaveTrades); i++) {
       TradeStatusTrade e;
       if (std::fread(&e, sizeof e, 1, f) != 1) break;
-      if (!(mode & kStatusSaveTrades)) continue;
-      if (!restoreTrade(e, i)) break;
+      stored.push_back(e);
     }
+    // A ticket that another stored trade holds is never taken for the rest
+    // of one split while the program was down, whichever is read first.
+    for (const TradeStatusTrade& e : stored) {
+      int32_t id = 0;
+      std::memcpy(&id, e.Trade + offsetof(TradeRecord, Id), sizeof id);
+      noteTradeTicket(id);
+    }
+    readingTrades = true;
+    writeHeldBack = false;
+    for (size_t i = 0; i < stored.size(); i++)
+      if (!restoreTrade(stored[i], static_cast<int>(i))) break;
     readingTrades = false;
     if (writeHeldBack) writeTradeStatus(nullptr);
     if (isTradeRun()) markToMarket();

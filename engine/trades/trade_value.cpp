@@ -16,6 +16,7 @@
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
 #include "engine/state/stop_check.h"
+#include "engine/state/window_port.h"
 #include "engine/trades/component_status.h"
 #include "engine/trades/execution.h"
 #include "engine/trades/trade_lists.h"
@@ -23,6 +24,7 @@
 #include "engine/trades/trade_parts.h"
 #include "engine/trades/trade_record.h"
 #include "engine/trades/trade_reports.h"
+#include "platform/clock.h"
 #include "platform/numerics.h"
 
 namespace engine {
@@ -31,6 +33,7 @@ namespace {
 
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
+constexpr uint32_t kBrokerAskWaitMs = 20;
 
 
 
@@ -116,11 +119,11 @@ inline double valueAt(TradeRecord* t, double price, double time) {
 // command it doesn't know may be anything). A broker that splits no trades
 // changes nothing.
 int followSplitTrade(TradeRecord* t, int answer) {
-  int rest = restOfSplitTrade(t);
+  const int rest = restOfSplitTrade(t, t->Id);
   if (rest == 0) return answer;
-  if (rest > 0 && restAtBroker(t, rest, t->Lots + answer) == RestAtBroker::kNotTheRest) rest = -1;
-  bookSplitTrade(t, -answer, rest, currentTickTime());
-  return rest > 0 ? updateTradeFromBroker(t) : answer;
+  const RestAtBroker held = rest > 0 ? restAtBroker(t, rest, t->Lots + answer).held : RestAtBroker::kNotTheRest;
+  bookSplitTrade(t, -answer, rest, held, currentTickTime());
+  return restFollowed(held) ? updateTradeFromBroker(t) : answer;
 }
 
 }  // namespace
@@ -242,40 +245,58 @@ bool splitByBroker(const TradeRecord* t, int answer) {
   return answer < 0 && -answer < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa);
 }
 
-int restOfSplitTrade(TradeRecord* t) {
-  return static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, t->Id));
+void pauseBeforeAskingAgain() {
+  windowPort().pumpMessages(true);
+  platform::sleepMilliseconds(kBrokerAskWaitMs);
 }
 
-RestAtBroker restAtBroker(TradeRecord* t, int restId, int restLots, double* closePrice, double* roll,
-                          double* profit) {
+int restOfSplitTrade(const TradeRecord* t, int ticket) {
+  return static_cast<int>(brokerHost().command(tradeAsset(t), kBrokerRestOfTrade, ticket));
+}
+
+RestLook restAtBroker(TradeRecord* t, int restId, int restLots) {
+  RestLook look;
+  if (restLots <= 0 || isTradeTicket(restId)) return look;
   const int id = t->Id;
   t->Id = restId;
-  double open = -1, close = 0, restRoll = 0, restProfit = 0;
-  const int answer = brokerHost().trade(t, &open, &close, &restRoll, &restProfit);
+  BrokerFigures& f = look.figures;
+  for (int i = 0; i < kBrokerAsks && look.answer == 0; i++) {
+    if (i > 0) pauseBeforeAskingAgain();
+    f = BrokerFigures{};
+    f.open = -1;
+    look.answer = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
+  }
   t->Id = id;
-  // A closed ticket of fewer lots is the rest split again since (a terminal
-  // splits at any time): followed, its split is found at the next look.
+  const int answer = look.answer;
+  if (answer == 0) {
+    look.held = RestAtBroker::kUnknown;
+    return look;
+  }
   const bool lotsOfTheRest = answer == restLots || (answer < 0 && -answer <= restLots);
-  if (restLots <= 0 || !lotsOfTheRest || !(open > 0)) return RestAtBroker::kNotTheRest;
+  if (!lotsOfTheRest || !(f.open > 0)) return look;
   const AssetRecord* a = tradeAsset(t);
-  const double entry = hostPriceFromBroker(a, open, tradeIsLong(t) ? 0 : t->Spread);
+  const double entry = hostPriceFromBroker(a, f.open, tradeIsLong(t) ? 0 : t->Spread);
   const double tolerance = std::max((a ? a->PIP : 0) * kCacheMove, std::fabs(t->EntryPrice) * 1e-6);
-  if (std::fabs(entry - t->EntryPrice) > tolerance) return RestAtBroker::kNotTheRest;
-  if (answer > 0 || -answer < restLots) return RestAtBroker::kOpen;
-  if (closePrice) *closePrice = close;
-  if (roll) *roll = restRoll;
-  if (profit) *profit = restProfit;
-  return RestAtBroker::kClosed;
+  if (std::fabs(entry - t->EntryPrice) > tolerance) return look;
+  if (answer > 0)
+    look.held = RestAtBroker::kOpen;
+  else
+    look.held = -answer < restLots ? RestAtBroker::kSplitAgain : RestAtBroker::kClosed;
+  return look;
 }
 
-void bookSplitTrade(TradeRecord* t, int closedLots, int restId, double time) {
-  tradeParts().closeOutsidePart(t, closedLots, time);
-  if (restId < 0) {
-    tradeParts().leaveTradeToUser(t, time);
-    return;
+bool followRest(TradeRecord* t, int restId, RestAtBroker held, double time) {
+  if (restFollowed(held)) {
+    takeBrokerId(t, restId);
+    return true;
   }
-  takeBrokerId(t, restId);
-  if (isTradeRun()) brokerHost().saveTradeStatus();
+  tradeParts().leaveTradeToUser(t, held == RestAtBroker::kUnknown ? restId : t->Id, time);
+  return false;
+}
+
+void bookSplitTrade(TradeRecord* t, int closedLots, int restId, RestAtBroker held, double time) {
+  tradeParts().closeOutsidePart(t, closedLots, time);
+  if (followRest(t, restId, held, time) && isTradeRun()) brokerHost().saveTradeStatus();
 }
 
 void setTradeExitPrice(TradeRecord* t, double price) { setExitPrice(t, price); }

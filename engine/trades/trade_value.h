@@ -116,53 +116,84 @@ inline double roundedRollDays(double days) {
 // closed with fewer lots than it holds was split by the broker
 // (splitByBroker): the part is booked and the trade follows the rest, or the
 // rest is left to the user (bookSplitTrade), where the broker says
-// (restOfSplitTrade). In NFA mode, once a part was closed, the answer is its
-// exit order's and nothing of it is taken.
+// (restOfSplitTrade, restAtBroker). In NFA mode, once a part was closed, the
+// answer is its exit order's and nothing of it is taken.
 // Returns the broker's answer: open lots, < 0 closed at the broker, 0
 // unknown; after a split, the answer for the rest's identifier, or the
 // closed answer when the rest was left to the user (the trade then is no
 // longer open).
 int updateTradeFromBroker(TradeRecord* trade);
+// The broker's figures of a trade: open and close price (broker units),
+// rollover and profit; 0 where not given.
+struct BrokerFigures {
+  double open = 0, close = 0, roll = 0, profit = 0;
+};
 // The broker's open and close price (broker units; 0 = not given), rollover
 // and profit (0 = not given) of the trade taken over: the prices in host
 // units as the trade's entry and current price, the profit less commission
 // unless BrokerPatch says that the broker's profit is not taken.
 void takeBrokerFigures(TradeRecord* trade, double open, double close, double roll, double profit);
+// A ticket that the broker answers 0 for (unknown, or no answer in time) is
+// asked up to kBrokerAsks times, with pauseBeforeAskingAgain between: a
+// transient answer must not leave a live position to nobody.
+constexpr int kBrokerAsks = 5;
+// Dispatches the window's pending events, then waits 20 ms.
+void pauseBeforeAskingAgain();
 // Whether the broker's answer about the trade tells that the broker split
 // it: closed (< 0) with fewer lots than the trade holds, which a terminal
 // that closes part of a position answers for the ticket it closed. Not for a
 // good-till-cancelled order, nor in NFA mode.
 bool splitByBroker(const TradeRecord* trade, int answer);
-// Where the broker holds the rest of a trade it split (kBrokerRestOfTrade):
-// the rest's identifier; -1 when the broker splits trades but can't name the
-// rest; 0 when it splits no trades.
-int restOfSplitTrade(TradeRecord* trade);
+// Where the broker holds the rest of the trade's ticket `ticket` after it
+// split it (kBrokerRestOfTrade): the rest's identifier; -1 when the broker
+// splits trades but can't name the rest; 0 when it splits no trades.
+int restOfSplitTrade(const TradeRecord* trade, int ticket);
 // What the broker says of the ticket that it named as the rest of a split
-// trade, asked with BrokerTrade under that ticket.
+// trade.
 enum class RestAtBroker {
-  kNotTheRest,  // unknown, of other lots, or of another asset or side: not the trade's rest
-  kOpen,        // open with the rest's lots (or split again), of the trade's asset and side
+  kNotTheRest,  // of other lots, another asset or side, or a ticket of the run's trades
+  kUnknown,     // never answered for (0 at every ask): the broker may hold the rest there
+  kOpen,        // open with the rest's lots, of the trade's asset and side
+  kSplitAgain,  // closed with fewer lots: the rest, split again since (a terminal splits at any time)
   kClosed,      // the rest, closed at the broker too
 };
-// Whether restId is the rest of the trade after a split that left restLots:
-// the broker knows the ticket with just those lots (or closed with fewer:
-// the rest split again, which counts as open), opened at the trade's
-// entry price (in host units, within a hundredth of a PIP: a terminal moves
-// the rest of a ticket to a new one at the old one's open price, so a ticket
-// of another asset or of the other side is told apart by its price). A
-// broker that gives no open price can't tell it: kNotTheRest. The figures of
-// a closed rest (broker units, 0 where not given) go to *closePrice, *roll
-// and *profit when not null.
-RestAtBroker restAtBroker(TradeRecord* trade, int restId, int restLots, double* closePrice = nullptr,
-                          double* roll = nullptr, double* profit = nullptr);
+// The trade follows a rest that the broker holds as kOpen, kSplitAgain or
+// kClosed say; else its rest is left to the user.
+inline bool restFollowed(RestAtBroker held) {
+  return held == RestAtBroker::kOpen || held == RestAtBroker::kSplitAgain || held == RestAtBroker::kClosed;
+}
+// The look at a ticket named as the rest: what it is, and what the broker
+// answered for it.
+struct RestLook {
+  RestAtBroker held = RestAtBroker::kNotTheRest;
+  int answer = 0;          // the broker's answer for the ticket: open lots, < 0 closed
+  BrokerFigures figures;   // its figures of the ticket (broker units)
+};
+// Whether restId is the rest of the trade after a split that left restLots.
+// Never a ticket that a trade of the run holds or held (isTradeTicket: the
+// trade's own, another's open or closed one, a stored trade's): another
+// trade of the same lots and price would pass every check below. Else the
+// broker is asked for the ticket (BrokerTrade, again while it answers 0):
+// it must know it with just those lots (or closed with fewer: split again),
+// opened at the trade's entry price (in host units, within a hundredth of a
+// PIP: a terminal moves the rest of a ticket to a new one at the old one's
+// open price, so a ticket of another asset or of the other side is told
+// apart by its price). A broker that gives no open price can't tell it:
+// kNotTheRest.
+RestLook restAtBroker(TradeRecord* trade, int restId, int restLots);
+// The broker closed part of the trade and holds its rest under restId
+// (< 0: it can't name it) as held says (restAtBroker); time is now. The
+// trade follows the rest there (restFollowed: it takes restId), or its rest
+// is left to the user (leaveTradeToUser), named by restId where the broker
+// never answered for that ticket, else by the trade's own. True when the
+// trade follows the rest.
+bool followRest(TradeRecord* trade, int restId, RestAtBroker held, double time);
 // The broker closed closedLots of the trade under its identifier (below the
-// trade's lots) and holds the rest under restId (checked: restAtBroker), or
-// under an identifier it can't name (restId < 0); time is now. The part is
+// trade's lots) and holds the rest under restId as held says. The part is
 // booked as closed outside the program (closeOutsidePart) under the
-// identifier that the broker closed; then the trade goes on under restId
-// (the status file written anew), or its rest is left to the user
-// (leaveTradeToUser).
-void bookSplitTrade(TradeRecord* trade, int closedLots, int restId, double time);
+// identifier that the broker closed; then followRest, and the status file is
+// written anew where the trade goes on.
+void bookSplitTrade(TradeRecord* trade, int closedLots, int restId, RestAtBroker held, double time);
 // The current price of a non-option trade; a price of 0 or below is reported
 // ("Error 015") and stored all the same. Detrended trades of a simulation
 // lose the asset's trend over their bars.

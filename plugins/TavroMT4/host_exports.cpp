@@ -407,9 +407,11 @@ MT4_EXPORT double BrokerCommand(int code, intptr_t value) {
     }
     case kRestOfTicket: {
       // The terminal closes part of a ticket by moving the rest to a new
-      // one: its advisor names that ticket, 0 when it knows of none.
+      // one: its advisor names that ticket, 0 when it knows of none. An
+      // advisor that doesn't know the command hands its values back, the
+      // first of which is the code: that names nothing.
       const double rest = forwardCommand(code, value);
-      return rest > 0 ? rest : -1;
+      return rest > 0 && rest != kRestOfTicket ? rest : -1;
     }
     case 180:
       return runCommand(kCodeText, reinterpret_cast<const char*>(value), nullptr, 0) == Exchange::kAnswered ? 1

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/broker/broker_host.h"
@@ -87,6 +88,14 @@ class TradeStatusFileTest : public TradeTest {
     trade("EUR/USD", "TRND", kTradeOpen, 0, 13);
     trade("EUR/USD", "TRND", kTradePending, 0, 14);
     g->StatusSaveMode = static_cast<int32_t>(mode);
+    writeTradeStatus(kFile);
+    clearTradeLists(0);
+    clearRecordedMessages();
+  }
+  // Stores long EUR/USD trades of the given tickets and lots, likewise.
+  void storeLongs(const std::vector<std::pair<int, int>>& trades) {
+    for (const auto& [id, lots] : trades) trade("EUR/USD", "TRND", kTradeOpen, 0, id)->Lots = lots;
+    g->StatusSaveMode = kStatusSaveTrades;
     writeTradeStatus(kFile);
     clearTradeLists(0);
     clearRecordedMessages();
@@ -246,9 +255,10 @@ class SplittingBroker : public AnsweringBroker {
 // hold the rest (unknown, or opened at another price: another asset or
 // side), its lot closed is reported (" - closed (1 lots)", the broker's
 // answer) and the rest is left to the user, out of the open trades and the
-// status file. A rest closed as well is booked too, under its ticket. The
-// file, written anew for the booking, holds every trade resumed, those
-// stored after the split one too.
+// status file; the warning names the ticket the broker named where it never
+// answered for it (where the rest may be), else 11. A rest closed as well is
+// booked too, under its ticket. The file, written anew for the booking,
+// holds every trade resumed, those stored after the split one too.
 TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrokerClosed) {
   g->ScriptName = "Resume";
   std::filesystem::create_directories("Data");
@@ -263,6 +273,7 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
     int position;  // EUR/USD: 11's lot left and 13's
     int closedOutside;
     bool leftToUser;
+    int warned = 11;  // the ticket the warning names
   };
   const Case cases[] = {
       {"the rest named", 21, 1, 1.1,
@@ -271,7 +282,7 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
       {"the rest not named", -1, 1, 1.1,
        "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
       {"a ticket the broker doesn't hold", 21, 0, 1.1,
-       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
+       "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true, 21},
       {"a ticket opened at another price", 21, 1, 150.0,
        "\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@", {12, 13}, 1, 1, true},
       {"the rest closed too", 21, -1, 1.1,
@@ -295,7 +306,8 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
     EXPECT_EQ(c.closedOutside == 2, printedPart("\n[EUR/USD:TRND:L0021] Closed 1@")) << lines;
     EXPECT_EQ(c.leftToUser, printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
     EXPECT_EQ(c.leftToUser, printedPart("Warning 070 - possibly orphaned trade\n")) << lines;
-    EXPECT_EQ(c.leftToUser, printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;
+    const std::string warned = " EUR/USD rest of ID " + std::to_string(c.warned) + " - left to the user";
+    EXPECT_EQ(c.leftToUser, printedPart(warned)) << lines;
     std::vector<int> open;
     for (const TradeRecord* t : openTrades())
       if (t->Flags & kTradeOpen) open.push_back(t->Id);
@@ -309,6 +321,81 @@ TEST_F(TradeStatusFileTest, ATradeSplitWhileTheProgramWasDownBooksThePartTheBrok
     clearTradeLists(0);
     clearRecordedMessages();
   }
+  setBrokerHost(&broker);
+}
+
+std::string printedLines() {
+  std::string lines;
+  for (const PrintedMessage& m : recordedMessages()) lines += m.text;
+  return lines;
+}
+
+// Ticket 11 (2 lots) was split while the program was down, and the broker
+// names 13 for its rest: the ticket of another stored trade (1 lot, opened
+// at the same price), stored after 11 and open, or stored before it and
+// found closed. 13 is no rest of 11: 11's lot closed is booked and its rest
+// left to the user under 11; 13 is resumed, or reported closed, once.
+TEST_F(TradeStatusFileTest, AStoredTradesTicketIsNoRestOfAnother) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> stored;
+    int answer13;
+    std::string line13;
+    std::vector<int> open;
+  };
+  const Case cases[] = {
+      {"stored after it, open", {{11, 2}, {13, 1}}, 1, "\n[EUR/USD:TRND:L0013] - resumed (1 lots)", {13}},
+      {"stored before it, closed", {{13, 1}, {11, 2}}, -1, "\n[EUR/USD:TRND:L0013] - closed (1 lots)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplittingBroker splitting;
+    setBrokerHost(&splitting);
+    storeLongs(c.stored);
+    splitting.answers = {{11, {-1}}, {13, {c.answer13}}};
+    splitting.rests = {{11, 13}};
+    readTradeStatus(kFile, kStatusSaveTrades);
+    const std::string lines = printedLines();
+    EXPECT_NE(lines.find("\n[EUR/USD:TRND:L0011] - closed (1 lots)\n[EUR/USD:TRND:L0011] Closed % 1@"),
+              std::string::npos)
+        << lines;
+    EXPECT_TRUE(printedPart("[EUR/USD:TRND:L0011] Rest 1 left to the user at ")) << lines;
+    EXPECT_TRUE(printedPart(" EUR/USD rest of ID 11 - left to the user")) << lines;
+    EXPECT_NE(lines.find(c.line13), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("L0013] Closed"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("(2 lots)"), std::string::npos) << lines;
+    std::vector<int> open;
+    for (const TradeRecord* t : openTrades())
+      if (t->Flags & kTradeOpen) open.push_back(t->Id);
+    EXPECT_EQ(open, c.open);
+    clearTradeLists(0);
+    clearRecordedMessages();
+  }
+  setBrokerHost(&broker);
+}
+
+// Ticket 11 (4 lots) split twice while the program was down, 1 lot each
+// time: 21 took the rest of 11 and was split itself, 31 holds the 2 lots
+// that go on. The line gives those 2 lots; each part is booked under the
+// ticket that closed it, and the trade goes on under 31.
+TEST_F(TradeStatusFileTest, ATicketSplitTwiceWhileTheProgramWasDownResumesWithTheLotsThatGoOn) {
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  storeLongs({{11, 4}});
+  splitting.answers = {{11, {-1}}, {21, {-1}}, {31, {2}}};
+  splitting.rests = {{11, 21}, {21, 31}};
+  readTradeStatus(kFile, kStatusSaveTrades);
+  const std::string lines = printedLines();
+  EXPECT_NE(lines.find("\n[EUR/USD:TRND:L0011] - resumed (2 lots)\n[EUR/USD:TRND:L0011] Closed % 1@"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\n[EUR/USD:TRND:L0021] Closed % 1@"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Warning 070"), std::string::npos) << lines;
+  ASSERT_EQ(openTrades().size(), 1u);
+  EXPECT_EQ(openTrades()[0]->Id, 31);
+  EXPECT_EQ(openTrades()[0]->Lots, 2);
+  EXPECT_EQ(asset("EUR/USD")->NetPosition, 2);
+  EXPECT_EQ(asset("EUR/USD")->ClosedExternally, 2);
   setBrokerHost(&broker);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/trades/trade_operations.h"
 #include "engine/trades/execution.h"
 #include "engine/trades/trade_exit.h"
+#include "engine/trades/trade_lists.h"
 #include "tests/engine/broker/recording_broker.h"
 #include "tests/engine/trades/entry_fixture.h"
 
@@ -366,6 +368,7 @@ TEST_F(BrokerValueTest, AnAnswerAfterAPartialExitIsNoLateFill) {
     SCOPED_TRACE(nfa ? "NFA" : "trades at the broker");
     g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
     broker.calls.clear();
+    clearTradeLists(0);  // a run of its own: the ticket 90 of the last is none of this run's trades
     TradeRecord* t = liveTrade(0, 3);
     broker.answerLots = 3;
     broker.lotsOf = {{90, 1}};  // the rest under 90, opened where 77 was
@@ -430,17 +433,26 @@ TEST_F(BrokerValueTest, FewerLotsAtTheBrokerWereClosedOutside) {
 // A broker that splits trades as a terminal closes part of a position: the
 // ticket it closed answers the lots closed (negative), the rest goes on under
 // another ticket, which broker command 302 names (-1: it can't name it; 0, the
-// answer to an unknown command: it splits no trades). Answers per ticket; a
-// ticket it doesn't list holds 2 lots; every ticket was opened at 10000
-// cents (1.1000) unless opens says otherwise. A ticket that it sold is
-// closed with the lots sold.
+// answer to an unknown command: it splits no trades). Answers per ticket
+// (first the ticket's queue of first answers, if any); a ticket it doesn't
+// list holds 2 lots; every ticket was opened at 10000 cents (1.1000) unless
+// opens says otherwise, and is closed at answerClose unless closes says
+// otherwise. A ticket that it sold is closed with the lots sold.
 class SplittingBroker : public PolledBroker {
  public:
   int trade(TradeRecord* t, double* open, double* close, double* roll, double* profit) override {
     RecordingBroker::trade(t, open, close, roll, profit);
     answerLots = sold.count(t->Id) ? -sold[t->Id] : answers.count(t->Id) ? answers[t->Id] : 2;
+    if (!firstAnswers[t->Id].empty()) {
+      answerLots = firstAnswers[t->Id].front();
+      firstAnswers[t->Id].pop_front();
+    }
     answerOpen = opens.count(t->Id) ? opens[t->Id] : 10000;
-    return PolledBroker::trade(t, open, close, roll, profit);
+    const double usualClose = answerClose;
+    if (closes.count(t->Id)) answerClose = closes[t->Id];
+    const int r = PolledBroker::trade(t, open, close, roll, profit);
+    answerClose = usualClose;
+    return r;
   }
   int sell(TradeRecord* t, int lotsToClose, double limit, double* price, int* filledLots) override {
     sold[t->Id] = lotsToClose;
@@ -452,7 +464,8 @@ class SplittingBroker : public PolledBroker {
     return code == kBrokerRestOfTrade && rests.count(ticket) ? rests[ticket] : 0;
   }
   std::map<int, int> answers, rests, sold;
-  std::map<int, double> opens;
+  std::map<int, double> opens, closes;
+  std::map<int, std::deque<int>> firstAnswers;
 };
 
 // A trade of 5 lots under ticket 77 that the broker closed with 3. Each part
@@ -532,6 +545,7 @@ TEST_F(BrokerValueTest, ATradeThatTheBrokerSplitBooksEachPartUnderTheTicketItClo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearRecordedMessages();
+    clearTradeLists(0);  // a run of its own: the tickets of the last are none of this run's trades
     splitting.calls.clear();
     splitting.answers = c.answers;
     splitting.rests = c.rests;
@@ -576,6 +590,7 @@ TEST_F(BrokerValueTest, APartClosedByTheScriptIsBookedUnderTheTicketTheBrokerClo
       if (nfa && restLots != 1) continue;
       g->ModeFlags = nfa ? (g->ModeFlags | kModeNfa) : (g->ModeFlags & ~kModeNfa);
       clearRecordedMessages();
+      clearTradeLists(0);
       splitting.sold.clear();
       splitting.answers = {{77, 3}, {90, restLots}};
       TradeRecord* t = liveTrade(0, 3);
@@ -589,6 +604,134 @@ TEST_F(BrokerValueTest, APartClosedByTheScriptIsBookedUnderTheTicketTheBrokerClo
       EXPECT_EQ(printedPart("[EUR/USD::L0077] Rest 1 left to the user at "), !followed);
     }
   g->ModeFlags &= ~kModeNfa;
+  setBrokerHost(&broker);
+}
+
+// The broker split trade 77 (3 lots closed of 5) and names a ticket for the
+// rest that a trade of the run holds or held: another trade's, open (2 lots,
+// opened at the same price, as the rest would be) or closed; one that
+// another trade left to follow its own rest; or 77 itself (1 lot closed of
+// 3, the ticket answering the lot it closed). None is the rest, whatever
+// the broker says of it: the part is booked, the rest left to the user under
+// 77, and the other trade is left as it was.
+TEST_F(BrokerValueTest, ATicketThatATradeOfTheRunHoldsOrHeldIsNoRest) {
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  std::strcpy(eur->OrderSymbol, "EURUSD");
+  struct Case {
+    const char* name;
+    int lots, closed;  // of trade 77
+    int named;         // the rest's ticket as the broker names it
+    std::map<int, int> answers;
+    uint32_t otherFlags;  // the other trade's (none: 0)
+    int otherId;          // its ticket when the broker is asked, after it left otherLeft (0: none)
+    int otherLeft;
+  };
+  const Case cases[] = {
+      {"another trade's open ticket", 5, 3, 88, {{77, -3}, {88, 2}}, kTradeOpen, 88, 0},
+      {"another trade's closed ticket", 5, 3, 88, {{77, -3}, {88, -2}}, kTradeClosed, 88, 0},
+      {"a ticket another trade left", 5, 3, 66, {{77, -3}, {66, 2}}, kTradeOpen, 99, 66},
+      {"the trade's own ticket", 3, 1, 77, {{77, -1}}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearRecordedMessages();
+    clearTradeLists(0);
+    eur->ClosedExternally = eur->NetPosition = 0;
+    splitting.answers = c.answers;
+    splitting.rests = {{77, c.named}};
+    TradeRecord* other = nullptr;
+    if (c.otherFlags) {
+      other = liveTrade(0, 2);
+      other->Flags = c.otherFlags;
+      other->Id = c.otherLeft ? c.otherLeft : c.otherId;
+      if (c.otherLeft) takeBrokerId(other, c.otherId);
+    }
+    TradeRecord* t = liveTrade(0, c.lots);
+    splitting.calls.clear();
+    updateTradeValue(t, 1.1050, kValueNormal, 0);
+    const std::string closed = "[EUR/USD::L0077] Closed % " + std::to_string(c.closed) + "@1.10500";
+    EXPECT_TRUE(printedPart(closed)) << closed;
+    const int rest = c.lots - c.closed;
+    EXPECT_TRUE(printedPart("[EUR/USD::L0077] Rest " + std::to_string(rest) + " left to the user at "));
+    EXPECT_TRUE(printedPart(std::to_string(rest * 1000) + " EURUSD rest of ID 77 - left to the user"));
+    EXPECT_EQ(t->Id, 77);
+    EXPECT_FALSE(t->Flags & kTradeOpen);
+    EXPECT_EQ(eur->ClosedExternally, c.closed);
+    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "trade " + std::to_string(c.named)),
+              c.named == 77 ? 1 : 0)
+        << "not asked for";
+    if (other) {
+      EXPECT_EQ(other->Id, c.otherId);
+      EXPECT_EQ(other->Lots, 2);
+      EXPECT_EQ(other->Flags, c.otherFlags);
+    }
+  }
+  setBrokerHost(&broker);
+}
+
+// The rest named by the broker (88), whose first answers are 0 (unknown, or
+// no answer in time): it is asked again, up to five times in all, and
+// followed once it answers; never answered for, the rest is left to the user
+// under 88, where the broker said it holds it.
+TEST_F(BrokerValueTest, ARestIsAskedAgainWhileTheBrokerAnswersNothingForIt) {
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  std::strcpy(eur->OrderSymbol, "EURUSD");
+  struct Case {
+    const char* name;
+    std::deque<int> first;  // the first answers for 88, then 2 lots
+    int asks;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"answered at the second ask", {0}, 2, true},
+      {"answered at the fifth ask", {0, 0, 0, 0}, 5, true},
+      {"never answered", {0, 0, 0, 0, 0}, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearRecordedMessages();
+    clearTradeLists(0);
+    splitting.answers = {{77, -3}};
+    splitting.rests = {{77, 88}};
+    splitting.firstAnswers = {{88, c.first}};
+    TradeRecord* t = liveTrade(0, 5);
+    splitting.calls.clear();
+    updateTradeValue(t, 1.1050, kValueNormal, 0);
+    EXPECT_TRUE(printedPart("[EUR/USD::L0077] Closed % 3@1.10500"));
+    // Followed, the trade is asked for once more under 88 (its value).
+    EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "trade 88"), c.asks + (c.followed ? 1 : 0));
+    EXPECT_EQ(t->Id, c.followed ? 88 : 77);
+    EXPECT_EQ((t->Flags & kTradeOpen) != 0, c.followed);
+    EXPECT_EQ(printedPart("[EUR/USD::L0077] Rest 2 left to the user at "), !c.followed);
+    EXPECT_EQ(printedPart("2000 EURUSD rest of ID 88 - left to the user"), !c.followed);
+    EXPECT_FALSE(printedPart("rest of ID 77"));
+  }
+  setBrokerHost(&broker);
+}
+
+// The exit of trade 77 (5 lots), which the broker split before the exit
+// reached it: the poll before the order finds 3 lots closed under 77 at
+// 10040 cents, and the rest under 88, which the order closes; the broker
+// closed 88 at 10010 cents, which the close's answer doesn't give. Each row
+// carries the broker's close of its own ticket: the rest's exit 1.1010 (the
+// long's line gives the ask, 0.0002 above), not 77's.
+TEST_F(BrokerValueTest, TheExitOfARestFoundAtTheExitIsBookedAtTheRestsClose) {
+  SplittingBroker splitting;
+  setBrokerHost(&splitting);
+  splitting.answerClose = 10040;
+  splitting.closes = {{88, 10010}};
+  splitting.answers = {{77, -3}};
+  splitting.rests = {{77, 88}};
+  splitting.sellId = 88;  // the whole rest closed
+  TradeRecord* t = liveTrade(0, 5);
+  ASSERT_EQ(closeTrade(t, 1.1050, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(printedPart("[EUR/USD::L0077] Closed % 3@1.10420"));
+  EXPECT_TRUE(printedPart("[EUR/USD::L0088] Sell 2@1.10120"));
+  EXPECT_FALSE(printedPart("Sell 2@1.10420"));
+  EXPECT_EQ(std::count(splitting.calls.begin(), splitting.calls.end(), "sell 88 2 0"), 1);
+  EXPECT_FALSE(t->Flags & kTradeOpen);
   setBrokerHost(&broker);
 }
 

@@ -184,13 +184,21 @@ TEST_F(TerminalExchangeTest, ClosesGoToTheTerminalAsAVolumeAndASide) {
 // the rest goes on under a new ticket of the same symbol and side, opened at
 // the split, which the terminal names when asked (broker command 302); so
 // it does for a partial close by the host. A terminal that names no rest
-// (its advisor doesn't know the command) leaves the host -1: the ticket was
+// (its advisor answers 0, or hands the command's values back as one that
+// doesn't know it does: the code 302) leaves the host -1: the ticket was
 // split, and its rest is unknown.
 TEST_F(TerminalExchangeTest, TheRestOfATicketSplitAtTheTerminalIsNamedWhereTheTerminalCan) {
-  for (const bool names : {true, false}) {
-    SCOPED_TRACE(names ? "names the rest" : "names no rest");
+  struct Advisor {
+    const char* name;
+    const char* option;  // the stand-in's way of answering 302, if any
+    int answered;        // its answer to 302 where it names no rest
+  };
+  for (const Advisor& advisor : {Advisor{"names the rest", nullptr, 0}, Advisor{"names no rest", "zero", 0},
+                                 Advisor{"echoes the command", "echo", 302}}) {
+    SCOPED_TRACE(advisor.name);
+    const bool names = advisor.option == nullptr;
     std::vector<std::string> options = {"--outside-split", "1000"};
-    if (!names) options.push_back("--names-no-rest");
+    if (!names) options.insert(options.end(), {"--rest-answer", advisor.option});
     stopTerminals();
     StandIn& t = startTerminal(options);
     ASSERT_TRUE(login()) << allTexts();
@@ -201,7 +209,7 @@ TEST_F(TerminalExchangeTest, TheRestOfATicketSplitAtTheTerminalIsNamedWhereTheTe
       EXPECT_EQ(lotsOf(trade), -1) << "1000 units closed under the old ticket";
       const int rest = static_cast<int>(command(302, id));
       char line[64];
-      std::snprintf(line, sizeof line, "rest of %i: %i", id, names ? rest : 0);
+      std::snprintf(line, sizeof line, "rest of %i: %i", id, names ? rest : advisor.answered);
       EXPECT_TRUE(t.waitFor(line)) << t.log();
       if (!names) {
         EXPECT_EQ(rest, -1);

@@ -4,10 +4,11 @@
 // terminal stand-in runs beside it. A compiled script logs in, subscribes
 // and asks prices, asks the account, sends broker commands and logs out;
 // "Tavro -trade <script>" opens, closes and resumes trades at the stand-in,
-// and a table of cases has the terminal close a trade in parts (outside the
+// and tables of cases have the terminal close a trade in parts (outside the
 // program, while it runs or while it is down, or at the script's partial
-// exit). The program's output, its trade list and the stand-in's log show
-// what crossed the bridge.
+// exit) and give the rest's ticket in ways a terminal may. The program's
+// output, its trade list and the stand-in's log show what crossed the
+// bridge.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -133,6 +134,7 @@ struct TerminalSplit {
   const char* name;                             // the case
   std::vector<std::string> options = {};        // the stand-in's
   int lots = 2;                                 // entered on the first live bar
+  std::string entries = "";                     // script lines entering instead, on that bar
   std::string exits = "";                       // script lines of the later live bars
   // The trade is entered by a first run that then ends; the stand-in closes
   // its part while the program is down, and a second run resumes it.
@@ -318,6 +320,121 @@ std::vector<TerminalSplit> restAnswerCases() {
   return cases;
 }
 
+// The rest's ticket as a terminal gives it less kindly: two long trades of
+// one bar and price (1001 of 2 lots, 1002 of 1 lot), of which the terminal
+// names the other's ticket for the rest of 1001 (open, or closed by the
+// trader just before, or while the program was down); a rest whose first
+// look the terminal answers 0 or not at all, or never; the rest of a trade
+// that the trader split just before the script's exit, while the market
+// fell (the program's quote is older than the close); a ticket split twice
+// while the program was down.
+const std::string kTwoLongs = "  if(Bars == 1) enterLong(2);\n  if(Bars == 1) enterLong(1);\n";
+std::string orphanWarning(int ticket) {
+  return "Warning 070 - possibly orphaned trade\n1000 EUR/USD rest of ID " + std::to_string(ticket) +
+         " - left to the user";
+}
+// The rest named right, but its first look answered as the stand-in's
+// --rest-looks mode says (0, or not at all): it is asked again, followed,
+// and LifeTime closes it under its ticket.
+TerminalSplit firstLookUnanswered(const char* name, const std::string& mode) {
+  return {.name = name,
+          .options = {"--outside-split", "1000", "--rest-looks", mode, "1", "--lifetime", "240"},
+          .shown = {"] Closed % 1@", "[EUR/USD::L1002] Expired 1@"},
+          .notShown = {"Warning 070", "left to the user"},
+          .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
+          .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002",
+                          "rest look 1 of 1002: " + std::string(mode == "zero" ? "zero" : "unanswered"),
+                          "sell 1002 1000"},
+          .terminalLacks = {"rest look 2", "can't close"}};
+}
+const TerminalSplit kRestTickets[] = {
+    // The trader closes 1000 units of 1001; the rest goes on under 1003, but
+    // the terminal names 1002, the other trade's: no rest. The lot that 1001
+    // closed is booked and the rest left to the user; 1002 stays the other
+    // trade's, which LifeTime ends.
+    {.name = "ARestNamedByAnotherTradesTicketIsLeftToTheUser",
+     .options = {"--rest-answer", "other-ticket", "--lifetime", "240"},
+     .entries = kTwoLongs,
+     .exits = "  if(Bars == 2) brokerCommand(180, \"standin:split 1001 1000\");\n",
+     .shown = {"[EUR/USD::L1001] Closed % 1@", "[EUR/USD::L1001] Rest 1 left to the user at ", orphanWarning(1001),
+               "[EUR/USD::L1002] Expired 1@"},
+     .notShown = {"L1003", "L1002] Closed", "L1001] Expired"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
+     .terminalHas = {"trader split 1001 1000 rest 1003 1000", "rest of 1001: 1002", "sell 1002 1000"},
+     .terminalLacks = {"sell 1001", "sell 1003", "can't close"}},
+    // The same with 1002 closed by the trader just before: it is booked once,
+    // as closed outside, and is no rest of 1001.
+    {.name = "ARestNamedByAnotherTradesClosedTicketIsLeftToTheUser",
+     .options = {"--rest-answer", "other-ticket", "--lifetime", "240"},
+     .entries = kTwoLongs,
+     .exits = "  if(Bars == 2) brokerCommand(180, \"standin:close 1002\");\n"
+              "  if(Bars == 2) brokerCommand(180, \"standin:split 1001 1000\");\n",
+     .shown = {"[EUR/USD::L1001] Closed % 1@", "[EUR/USD::L1001] Rest 1 left to the user at ", orphanWarning(1001),
+               "[EUR/USD::L1002] Closed 1@"},
+     .notShown = {"L1003", "] Expired"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Closed"},
+     .terminalHas = {"trader close 1002 1000", "trader split 1001 1000 rest 1003 1000", "rest of 1001: 1002"},
+     .terminalLacks = {"sell ", "can't close"}},
+    // Split while the program was down, the terminal naming 1002, which the
+    // status file holds too (read after 1001): 1001's lot closed is booked,
+    // its rest left to the user, and 1002 resumes as the other trade.
+    {.name = "ARestNamedByAnotherTradesTicketWhileTheProgramWasDownIsLeftToTheUser",
+     .options = {"--outside-split", "1000", "--outside-after-logouts", "1", "--rest-answer", "other-ticket",
+                 "--lifetime", "400"},
+     .entries = kTwoLongs,
+     .whileDown = true,
+     .shown = {orphanWarning(1001), "[EUR/USD::L1002] Expired 1@"},
+     .notShown = {"L1003", "L1001] Expired", "(2 lots)"},
+     .logged = {"\n[EUR/USD::L1001] - closed (1 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
+                "\n[EUR/USD::L1001] Rest 1 left to the user at ", "\n[EUR/USD::L1002] - resumed (1 lots)"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Time"},
+     .terminalHas = {"outside split 1001 1000 rest 1003 1000", "rest of 1001: 1002", "sell 1002 1000"},
+     .terminalLacks = {"sell 1003", "can't close"}},
+    firstLookUnanswered("ARestWhoseFirstLookIsAnsweredZeroIsFollowed", "zero"),
+    firstLookUnanswered("ARestWhoseFirstLookIsNotAnsweredIsFollowed", "none"),
+    // Never answered for: after five looks the rest is left to the user,
+    // named by the ticket the terminal gave for it.
+    {.name = "ARestNeverAnsweredForIsLeftToTheUserUnderItsTicket",
+     .options = {"--outside-split", "1000", "--rest-looks", "zero", "99", "--lifetime", "240"},
+     .shown = {"] Closed % 1@", "[EUR/USD::L1001] Rest 1 left to the user at ", orphanWarning(1002)},
+     .notShown = {"] Expired", "rest of ID 1001"},
+     .rows = {"1001,1,1.09980,-0.20,Closed"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 1000", "rest of 1001: 1002", "rest look 5 of 1002: zero"},
+     .terminalLacks = {"rest look 6", "sell "}},
+    // The trader splits 1000 units off 1001 just before the script's exit
+    // and the market falls 3 pips before the exit reaches the terminal: the
+    // lot 1001 closed is booked at its close (the bid 1.09980), the rest's
+    // exit at the terminal's fill of 1002 (1.09950).
+    {.name = "TheRestOfATradeSplitBeforeItsExitIsBookedAtItsOwnFill",
+     .options = {"--lifetime", "240"},
+     .exits = "  if(Bars == 2) {\n"
+              "    brokerCommand(180, \"standin:split 1001 1000\");\n"
+              "    brokerCommand(180, \"standin:move -3\");\n"
+              "    exitLong(\"\", 0, 0);\n"
+              "  }\n",
+     .shown = {"[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ", "[EUR/USD::L1002] Sell 1@1.0997: -0.50 at "},
+     .notShown = {"Warning 070", "] Expired"},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09950,-0.50,Sold"},
+     .terminalHas = {"trader split 1001 1000 rest 1002 1000", "market moves -3", "rest of 1001: 1002",
+                     "sell 1002 1000"},
+     .terminalLacks = {"sell 1001", "can't close"}},
+    // A ticket of 4 lots split twice while the program was down, 1000 units
+    // each time: the line gives the 2 lots that go on under 1003.
+    {.name = "ATicketSplitTwiceWhileTheProgramWasDownResumesWithTheLotsThatGoOn",
+     .options = {"--outside-split", "1000", "--outside-split", "1000", "--outside-after-logouts", "1", "--lifetime",
+                 "400"},
+     .lots = 4,
+     .whileDown = true,
+     .shown = {"[EUR/USD::L1003] Expired 2@"},
+     .notShown = {"Warning 070", "(3 lots)", "(4 lots)"},
+     .logged = {"\n[EUR/USD::L1001] - resumed (2 lots)\n[EUR/USD::L1001] Closed % 1@1.1000: -0.20 at ",
+                "\n[EUR/USD::L1002] Closed % 1@1.1000: -0.20 at "},
+     .rows = {"1001,1,1.09980,-0.20,Closed", "1002,1,1.09980,-0.20,Closed", "1003,2,1.09980,-0.40,Time"},
+     .terminalHas = {"outside split 1001 1000 rest 1002 3000", "outside split 1002 1000 rest 1003 2000",
+                     "rest of 1001: 1002", "rest of 1002: 1003", "sell 1003 2000"},
+     .terminalLacks = {"can't close"}},
+};
+
 class TerminalSplitTest : public TerminalProgramTest, public ::testing::WithParamInterface<TerminalSplit> {};
 
 // A live Trade run with a long trade (2 lots unless the case says, 1000
@@ -330,7 +447,8 @@ TEST_P(TerminalSplitTest, ATradeClosedInPartsAtTheTerminal) {
   mt4_test::StandIn terminal((root_ / "standin_split.log").string(), "5551234", c.options);
   ASSERT_TRUE(terminal.waitFor("init 1")) << terminal.log();
   writeEurUsd();
-  const std::string entry = "  if(Bars == 1) enterLong(" + std::to_string(c.lots) + ");\n";
+  const std::string entry =
+      c.entries.empty() ? "  if(Bars == 1) enterLong(" + std::to_string(c.lots) + ");\n" : c.entries;
   auto script = [&](const std::string& body) {
     return plugin_test::liveScript({.globals = "int Bars = 0;\n",
                                     .settings = "  StatusSaveMode = 1;\n  LifeTime = 6;\n",
@@ -341,7 +459,7 @@ TEST_P(TerminalSplitTest, ATradeClosedInPartsAtTheTerminal) {
   if (c.whileDown) {
     writeScript("TerminalPart", script(entry + "  if(Bars == 1) quit(\"!entered\");\n"));
     ASSERT_EQ(runTavro("-trade TerminalPart", "timeout 200"), 0) << output_;
-    ASSERT_TRUE(shows("] Long 2@")) << output_;
+    ASSERT_TRUE(shows("] Long " + std::to_string(c.lots) + "@")) << output_;
     writeScript("TerminalPart", script(c.exits + "  if(OpenLongCount == 0) quit(\"!closed\");\n"
                                        "  if(Bars > 20) quit(\"!still open\");\n"));
   } else {
@@ -364,6 +482,8 @@ TEST_P(TerminalSplitTest, ATradeClosedInPartsAtTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalSplitTest, ::testing::ValuesIn(kTerminalSplits),
                          [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(RestAnswers, TerminalSplitTest, ::testing::ValuesIn(restAnswerCases()),
+                         [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RestTickets, TerminalSplitTest, ::testing::ValuesIn(kRestTickets),
                          [](const ::testing::TestParamInfo<TerminalSplit>& info) { return std::string(info.param.name); });
 
 // Ended after an entry and started again at once: the restarted program

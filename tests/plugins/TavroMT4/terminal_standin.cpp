@@ -12,8 +12,8 @@
 //          [--no-heartbeat] [--clock-minutes N] [--extra-bars N]
 //          [--lifetime SECONDS] [--outside-close VOLUME]
 //          [--outside-split VOLUME]... [--names-no-rest]
-//          [--rest-answer MODE] [--rest-closed] [--held SYMBOL VOLUME]...
-//          [--outside-after-logouts N]
+//          [--rest-answer MODE] [--rest-looks MODE N] [--rest-closed]
+//          [--held SYMBOL VOLUME]... [--outside-after-logouts N]
 // --no-init never initialises the bridge, --no-heartbeat never reports the
 // account, --clock-minutes runs the terminal's clock N minutes off UTC,
 // --extra-bars reports N bars more than a history request asked for. The
@@ -25,7 +25,11 @@
 // "standin:slow C N" every later command with
 // that code take N ms (a terminal waiting for its server; N 0 ends it); the
 // stand-in does nothing else meanwhile, as an advisor in the middle of an
-// order call.
+// order call. What the trader does at the terminal while the program looks
+// elsewhere (a stall of the program, of any length) comes as text commands
+// too: "standin:close T" closes ticket T, "standin:split T V" closes V units
+// of it as the terminal's close of part of a position does (below), and
+// "standin:move P" moves the market by P pips.
 // Closes are checked as a terminal's close call checks them: a volume that is
 // not above 0, more than the trade holds, or a side other than the trade's is
 // refused ("can't close"); a partial close leaves the rest open under a new
@@ -45,7 +49,13 @@
 // how the advisor answers it instead, as one that doesn't know the command
 // may: "zero" (also --names-no-rest), "none" (never acknowledged), "echo"
 // (the command's code, 302), "other-asset" or "other-side" (the first open
-// ticket of another symbol, or of the same symbol and the other side).
+// ticket of another symbol, or of the same symbol and the other side), or
+// "other-ticket" (the first ticket of the same symbol and side, open or
+// closed, but for the one asked for, its rest and another tool's).
+// --rest-looks says how the first N queries of a ticket that is the rest of
+// a split are answered: "zero" (0, as for a ticket the terminal doesn't
+// know) or "none" (never acknowledged); a line "rest look K of T: ..." for
+// each.
 // --rest-closed closes the rest of an outside split as well, at once, as
 // the trader did afterwards. --held opens a ticket of VOLUME (negative:
 // short) of SYMBOL at the start, as another tool's; its tickets count from
@@ -90,12 +100,17 @@ struct Order {
   int outside = 0;  // parts of it (or of the ticket it is the rest of) closed outside the host
   double openedAt = 0, closedAt = 0;  // terminal seconds
   double closePrice = 0;              // the bid (long) or ask (short) it was closed at
+  bool isRest = false;                // opened by a split for the rest of another
+  int looks = 0;                      // queries of it so far
 };
 
 constexpr int kNeverOutside = 1000000;  // the outside closes done of a ticket never closed outside
 
 // How the advisor answers broker command 302 (--rest-answer).
-enum class RestAnswer { kTicket, kZero, kNone, kEcho, kOtherAsset, kOtherSide };
+enum class RestAnswer { kTicket, kZero, kNone, kEcho, kOtherAsset, kOtherSide, kOtherTicket };
+// How the first queries of a split's rest are answered (--rest-looks).
+enum class RestLooks { kAnswered, kZero, kNone };
+constexpr int kFirstHeldId = 9001;  // the tickets of another tool's (--held)
 
 double monotonicSeconds() {
   timespec ts;
@@ -117,7 +132,7 @@ void pause(int ms) {
 class Terminal {
  public:
   Terminal(void* library, double clockMinutes, int extraBars, std::vector<double> outsideVolumes,
-           bool outsideSplit, RestAnswer restAnswer, bool restClosed)
+           bool outsideSplit, RestAnswer restAnswer, bool restClosed, RestLooks restLooks, int restLookCount)
       : command_(reinterpret_cast<mt4::MT4CommandFunction>(dlsym(library, "MT4Command"))),
         respond_(reinterpret_cast<mt4::MT4RespondFunction>(dlsym(library, "MT4Respond"))),
         clockSeconds_(clockMinutes * 60),
@@ -125,7 +140,9 @@ class Terminal {
         outsideVolumes_(std::move(outsideVolumes)),
         outsideSplit_(outsideSplit),
         restAnswer_(restAnswer),
-        restClosed_(restClosed) {}
+        restClosed_(restClosed),
+        restLooks_(restLooks),
+        restLookCount_(restLookCount) {}
 
   bool bound() const { return command_ && respond_; }
   void holdOutsideClose(int logouts) { outsideAfterLogouts_ = logouts; }
@@ -213,6 +230,26 @@ class Terminal {
     const int late = std::sscanf(text, "standin:late %d %d %lf", &c, &ms, &pips);
     if (late >= 2) lateCode_ = c, lateMs_ = ms, lateMovePips_ = late == 3 ? pips : 0;
     if (std::sscanf(text, "standin:slow %d %d", &c, &ms) == 2) slowCode_ = ms > 0 ? c : 0, slowMs_ = ms;
+    traderAt(text);
+  }
+
+  // The trader's hand at the terminal: "standin:close T", "standin:split T
+  // V", "standin:move P".
+  void traderAt(const char* text) {
+    int ticket = 0;
+    double volume = 0, pips = 0;
+    const auto o = [&] { return orders_.find(ticket); };
+    if (std::sscanf(text, "standin:close %d", &ticket) == 1 && o() != orders_.end() && !o()->second.closed) {
+      close(o()->second);
+      std::printf("trader close %i %.0f\n", ticket, std::fabs(o()->second.lots));
+    } else if (std::sscanf(text, "standin:split %d %lf", &ticket, &volume) == 2 && o() != orders_.end() &&
+               !o()->second.closed && volume > 0 && volume < std::fabs(o()->second.lots)) {
+      const int rest = split(ticket, volume);
+      std::printf("trader split %i %.0f rest %i %.0f\n", ticket, volume, rest, std::fabs(orders_[rest].lots));
+    } else if (std::sscanf(text, "standin:move %lf", &pips) == 1) {
+      movePips_ += pips;
+      std::printf("market moves %g\n", pips);
+    }
   }
 
   // Bars of the period, newest first, from the end back to the start, at
@@ -258,6 +295,13 @@ class Terminal {
       return;
     }
     Order& k = o->second;
+    if (k.isRest && restLooks_ != RestLooks::kAnswered && k.looks < restLookCount_) {
+      k.looks += 1;
+      const bool zero = restLooks_ == RestLooks::kZero;
+      std::printf("rest look %i of %i: %s\n", k.looks, id, zero ? "zero" : "unanswered");
+      if (zero) answer(175, {0});
+      return;
+    }
     const size_t done = static_cast<size_t>(k.outside);
     const bool outsideDue = done < outsideVolumes_.size() && logouts_ >= outsideAfterLogouts_ && !k.closed;
     const double volume = outsideDue ? outsideVolumes_[done] : 0;
@@ -329,6 +373,7 @@ class Terminal {
     const int rest = nextId_++;
     const double at = now();
     orders_[rest] = Order{k.symbol, sign * (std::fabs(k.lots) - volume), k.open, k.stop, false, k.outside, at};
+    orders_[rest].isRest = true;
     k.lots = sign * volume;
     close(k);
     k.closedAt = at;
@@ -344,9 +389,12 @@ class Terminal {
     const Order& old = o->second;
     for (const auto& [ticket, k] : orders_) {
       const bool sameSymbol = k.symbol == old.symbol, sameSide = (k.lots < 0) == (old.lots < 0);
+      const bool theRest = old.closed && sameSymbol && sameSide && k.openedAt == old.closedAt;
       if (restAnswer_ == RestAnswer::kOtherAsset && !k.closed && !sameSymbol) return ticket;
       if (restAnswer_ == RestAnswer::kOtherSide && !k.closed && sameSymbol && !sameSide) return ticket;
-      if (restAnswer_ == RestAnswer::kTicket && old.closed && sameSymbol && sameSide && k.openedAt == old.closedAt)
+      if (restAnswer_ == RestAnswer::kTicket && theRest) return ticket;
+      if (restAnswer_ == RestAnswer::kOtherTicket && ticket != id && ticket < kFirstHeldId && sameSymbol && sameSide &&
+          !theRest)
         return ticket;
     }
     return 0;
@@ -391,11 +439,13 @@ class Terminal {
   bool outsideSplit_;
   RestAnswer restAnswer_;
   bool restClosed_;
+  RestLooks restLooks_;
+  int restLookCount_;
   int outsideAfterLogouts_ = 0, logouts_ = 0;
   bool muted_ = false;
   int lateCode_ = 0, lateMs_ = 0, slowCode_ = 0, slowMs_ = 0;
   double lateMovePips_ = 0, movePips_ = 0;  // the market's move at the next late answer, and so far
-  int nextId_ = 1001, nextHeldId_ = 9001;
+  int nextId_ = 1001, nextHeldId_ = kFirstHeldId;
   std::map<int, Order> orders_;
   std::map<std::string, int> quoted_;
 };
@@ -413,6 +463,8 @@ int main(int argc, char** argv) {
   std::vector<double> outsideVolumes;
   bool outsideSplit = false, restClosed = false;
   RestAnswer restAnswer = RestAnswer::kTicket;
+  RestLooks restLooks = RestLooks::kAnswered;
+  int restLookCount = 0;
   std::vector<std::pair<std::string, double>> held;
   int outsideAfterLogouts = 0;
   for (int i = 3; i < argc; ++i) {
@@ -432,12 +484,21 @@ int main(int argc, char** argv) {
       const std::map<std::string, RestAnswer> modes = {
           {"ticket", RestAnswer::kTicket}, {"zero", RestAnswer::kZero},
           {"none", RestAnswer::kNone},     {"echo", RestAnswer::kEcho},
-          {"other-asset", RestAnswer::kOtherAsset}, {"other-side", RestAnswer::kOtherSide}};
+          {"other-asset", RestAnswer::kOtherAsset}, {"other-side", RestAnswer::kOtherSide},
+          {"other-ticket", RestAnswer::kOtherTicket}};
       if (!modes.count(m)) {
         std::fprintf(stderr, "unknown rest answer %s\n", m.c_str());
         return 2;
       }
       restAnswer = modes.at(m);
+    } else if (a == "--rest-looks" && i + 2 < argc) {
+      const std::string m = argv[++i];
+      if (m != "zero" && m != "none") {
+        std::fprintf(stderr, "unknown rest looks %s\n", m.c_str());
+        return 2;
+      }
+      restLooks = m == "zero" ? RestLooks::kZero : RestLooks::kNone;
+      restLookCount = std::atoi(argv[++i]);
     } else if (a == "--rest-closed") restClosed = true;
     else if (a == "--held" && i + 2 < argc && quotes.count(argv[i + 1])) {
       held.emplace_back(argv[i + 1], std::atof(argv[i + 2]));
@@ -460,7 +521,8 @@ int main(int argc, char** argv) {
   }
   auto mt4Init = reinterpret_cast<mt4::MT4InitFunction>(dlsym(library, "MT4Init"));
   auto mt4DeInit = reinterpret_cast<mt4::MT4DeInitFunction>(dlsym(library, "MT4DeInit"));
-  Terminal terminal(library, clockMinutes, extraBars, outsideVolumes, outsideSplit, restAnswer, restClosed);
+  Terminal terminal(library, clockMinutes, extraBars, outsideVolumes, outsideSplit, restAnswer, restClosed, restLooks,
+                    restLookCount);
   terminal.holdOutsideClose(outsideAfterLogouts);
   for (const auto& [symbol, volume] : held) terminal.hold(symbol, volume);
   if (!mt4Init || !mt4DeInit || !terminal.bound()) {
