@@ -174,11 +174,17 @@ bool stoppedByUser(WindowPort& w) {
   return w.runMode() == kRunModeIdle && locals.runMode != kRunModeTrade && !(g->StatusFlags & kStatusCleanup);
 }
 
+// A run that ended in the lookback of its bars (stopped there, quit in its
+// set-up call or its lookback, or failed there) ran no bar of its period.
+bool endedInLookBack() {
+  return isLookBack() && (stoppedByUser(win()) || locals.stoppedAtBar >= 0 || locals.errorEnd);
+}
+
 // A run that never reached its bars (it could not start, or was stopped
-// before them), or one stopped in their lookback, has nothing to show.
+// before them), or one that ended in their lookback, has nothing to show.
 void showResults() {
   if (!showsResults() || !locals.barsReached) return;
-  if (stoppedByUser(win()) && isLookBack()) return;
+  if (endedInLookBack()) return;
   if (testFlag(static_cast<int>(kModeLogs))) analysisServices().exportPlotCsv();
   if (chartAskedFor()) analysisServices().showChart("");  // the run's log name: "Log/<log name>.png"
 }
@@ -275,7 +281,7 @@ int endRun() {
   clearProgress(w);
 
   const bool stopped = stoppedByUser(w);
-  locals.stoppedInLookBack = stopped && locals.barsReached && isLookBack();
+  locals.stoppedInLookBack = locals.barsReached && endedInLookBack();
   const bool closed = (g->StatusFlags & kStatusCleanup) && w.runMode() == kRunModeIdle &&
                       locals.runMode != kRunModeTrade;
   // A Test's cycle end said whether it left bars out (and where).

@@ -38,7 +38,7 @@ struct SessionLocals {
   bool errorEnd = false;             // the run ends through an error
   int runMode = 0;                   // the window's run mode at the start (Train, Test, Trade, replay)
   bool barsReached = false;          // the run came to its bar loop
-  bool stoppedInLookBack = false;    // the user stopped the run before it came past its lookback
+  bool stoppedInLookBack = false;    // the run ended before it came past its lookback
   bool trainedFilesPlaced = false;   // the training's files written aside are in place
   bool othersAsideRemoved = false;   // what trainings that are gone left aside is removed
   int stoppedAtBar = -1;             // the bar at which the run stopped before its end

@@ -231,6 +231,9 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     });
     ASSERT_EQ(status_, c.status) << stopped;
     EXPECT_EQ(pressed, c.press != Press::kNothing) << stopped;
+    // A run that ended before its bars or in their lookback has no chart to
+    // show, and no error for the bars it has not.
+    EXPECT_EQ(stopped.find("Error 047"), std::string::npos) << stopped;
     if (c.press == Press::kStopBeforeTheBars) {
       EXPECT_NE(stopped.find("compiling"), std::string::npos) << stopped;
       EXPECT_EQ(stopped.find("\nTest: "), std::string::npos) << "no banner: it never got to its bars\n" << stopped;
