@@ -16,21 +16,13 @@
 #include <string>
 
 #include "platform/process_memory.h"
+#include "tests/platform/temp_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ClaimedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavro_claimed_file_test_XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-  fs::path folder_;
-};
+class ClaimedFileTest : public tavro_test::TempFolderTest {};
 
 // The role a claim gives in a forked child; the child exits at once, without
 // finishing a claim it took (as a process that dies).

@@ -3,6 +3,7 @@
 // them (replaced targets back, new ones back to where they came from); a set
 // that goes in place leaves no kept copy of what it replaced.
 #include "platform/file_replacement.h"
+#include "tests/platform/temp_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,14 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MoveFilesInPlaceTest : public ::testing::Test {
+class MoveFilesInPlaceTest : public tavro_test::TempFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavro_file_replacement_test_XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
   // Every entry of the folder: a file by its text, a folder as "<folder>".
   std::map<std::string, std::string> entries() const {
@@ -52,7 +47,6 @@ class MoveFilesInPlaceTest : public ::testing::Test {
     for (const std::string& name : names) list.push_back({path(name + ".new"), path(name)});
     return list;
   }
-  fs::path folder_;
 };
 
 TEST_F(MoveFilesInPlaceTest, ATargetThatCantBeReplacedLeavesTheWholeSetAsItWas) {

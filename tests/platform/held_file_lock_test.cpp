@@ -3,6 +3,7 @@
 // removes it as it lets go (never a file that took the name meanwhile), and
 // a file left by a holder that died is taken as it is.
 #include "platform/held_file_lock.h"
+#include "tests/platform/temp_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,15 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HeldFileLockTest : public ::testing::Test {
+class HeldFileLockTest : public tavro_test::TempFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro_held_file_lock_test_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    file_ = (folder_ / "Script.lock").string();
+    TempFolderTest::SetUp();
+    file_ = path("Script.lock");
   }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
   std::string file_;
 };
 
