@@ -108,20 +108,6 @@ std::vector<uint8_t> buildStatusImage(uint32_t mode) {
   return out;
 }
 
-// The broker's answer for a stored trade: lots open (> 0), lots closed
-// externally (< 0), 0 unknown; its figures in *figures. A 0 is asked again a
-// few times (kBrokerAsks).
-int askBroker(TradeRecord* t, BrokerFigures* figures) {
-  BrokerFigures f;
-  int r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
-  for (int i = 1; r == 0 && i < kBrokerAsks; i++) {
-    pauseBeforeAskingAgain();
-    r = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
-  }
-  *figures = f;
-  return r;
-}
-
 bool checkedWithBroker(const TradeRecord* t) {
   if (!isTradeRun() || tradeIsPhantom(t) || (g->ModeFlags & kModeNfa)) return false;
   return !(windowPort().phantomTrading() && (g->RunState & kRunDemo));
@@ -266,7 +252,7 @@ bool restoreTrade(const TradeStatusTrade& e, int index) {
   }
   if (checkedWithBroker(t)) {
     BrokerFigures figures;
-    int r = askBroker(t, &figures);
+    int r = askBrokerForTrade(t, &figures);
     if (splitByBroker(t, r) && resumeSplitTrade(t, a, r, figures)) return true;
     if (r < 0) {
       a->ClosedExternally += tradeIsShort(t) ? -t->Lots : t->Lots;

@@ -33,7 +33,8 @@ namespace {
 
 constexpr uint32_t kPatchProfit = 2 | 4;  // BrokerPatch: the broker's profit is not taken
 constexpr double kCacheMove = 0.01;      // of a PIP
-constexpr uint32_t kBrokerAskWaitMs = 20;
+constexpr int kBrokerAsks = 5;            // asks of a ticket the broker answers 0 for
+constexpr uint32_t kBrokerAskWaitMs = 20;  // between them
 
 
 
@@ -245,9 +246,18 @@ bool splitByBroker(const TradeRecord* t, int answer) {
   return answer < 0 && -answer < t->Lots && !(t->Flags & kTradeGtc) && !(g->ModeFlags & kModeNfa);
 }
 
-void pauseBeforeAskingAgain() {
-  windowPort().pumpMessages(true);
-  platform::sleepMilliseconds(kBrokerAskWaitMs);
+int askBrokerForTrade(TradeRecord* t, BrokerFigures* figures) {
+  const BrokerFigures asked = *figures;
+  int answer = 0;
+  for (int i = 0; i < kBrokerAsks && answer == 0; i++) {
+    if (i > 0) {
+      windowPort().pumpMessages(true);
+      platform::sleepMilliseconds(kBrokerAskWaitMs);
+    }
+    *figures = asked;
+    answer = brokerHost().trade(t, &figures->open, &figures->close, &figures->roll, &figures->profit);
+  }
+  return answer;
 }
 
 int restOfSplitTrade(const TradeRecord* t, int ticket) {
@@ -260,12 +270,8 @@ RestLook restAtBroker(TradeRecord* t, int restId, int restLots) {
   const int id = t->Id;
   t->Id = restId;
   BrokerFigures& f = look.figures;
-  for (int i = 0; i < kBrokerAsks && look.answer == 0; i++) {
-    if (i > 0) pauseBeforeAskingAgain();
-    f = BrokerFigures{};
-    f.open = -1;
-    look.answer = brokerHost().trade(t, &f.open, &f.close, &f.roll, &f.profit);
-  }
+  f.open = -1;
+  look.answer = askBrokerForTrade(t, &f);
   t->Id = id;
   const int answer = look.answer;
   if (answer == 0) {

@@ -133,12 +133,13 @@ struct BrokerFigures {
 // units as the trade's entry and current price, the profit less commission
 // unless BrokerPatch says that the broker's profit is not taken.
 void takeBrokerFigures(TradeRecord* trade, double open, double close, double roll, double profit);
-// A ticket that the broker answers 0 for (unknown, or no answer in time) is
-// asked up to kBrokerAsks times, with pauseBeforeAskingAgain between: a
+// The broker's answer for the trade's ticket (BrokerTrade): open lots, < 0
+// closed, 0 unknown; its figures in *figures, which go in as BrokerTrade
+// takes them (an open price of -1 asks for it). A 0 (unknown, or no answer
+// in time) is asked again, five times in all, each ask from the figures that
+// went in, with the window's events dispatched and 20 ms between: a
 // transient answer must not leave a live position to nobody.
-constexpr int kBrokerAsks = 5;
-// Dispatches the window's pending events, then waits 20 ms.
-void pauseBeforeAskingAgain();
+int askBrokerForTrade(TradeRecord* trade, BrokerFigures* figures);
 // Whether the broker's answer about the trade tells that the broker split
 // it: closed (< 0) with fewer lots than the trade holds, which a terminal
 // that closes part of a position answers for the ticket it closed. Not for a
@@ -173,7 +174,7 @@ struct RestLook {
 // Never a ticket that a trade of the run holds or held (isTradeTicket: the
 // trade's own, another's open or closed one, a stored trade's): another
 // trade of the same lots and price would pass every check below. Else the
-// broker is asked for the ticket (BrokerTrade, again while it answers 0):
+// broker is asked for the ticket (askBrokerForTrade):
 // it must know it with just those lots (or closed with fewer: split again),
 // opened at the trade's entry price (in host units, within a hundredth of a
 // PIP: a terminal moves the rest of a ticket to a new one at the old one's
