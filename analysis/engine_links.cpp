@@ -183,7 +183,7 @@ class EngineLinks final : public RunLinks {
     return rows;
   }
 
-  std::string portfolioAnalysis() override { return engine::portfolioAnalysisText(); }
+  std::string portfolioAnalysis(int testCycles) override { return engine::portfolioAnalysisText(testCycles); }
 
   double cbi(const double* curve, int length, int mode, double drawdown, double days) override {
     if (!cbiFunction) return 0;

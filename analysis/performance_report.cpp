@@ -298,7 +298,7 @@ std::string reportText(bool confidenceTable) {
       net > 0 && g->DrawdownQuantiles)
     addConfidenceTable(r);
   r.add("\n");
-  r.addText(links.portfolioAnalysis());
+  r.addText(links.portfolioAnalysis(std::max(reportedCycles().cycles - 1, 0)));
   return r.text();
 }
 

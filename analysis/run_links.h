@@ -133,8 +133,9 @@ class RunLinks {
   virtual bool currentAssetFigures(AssetFigures& out) = 0;
   // The open and pending trades of the run's trade list, in list order.
   virtual std::vector<StatusTrade> statusTrades() = 0;
-  // The text of the portfolio analysis table that ends the report.
-  virtual std::string portfolioAnalysis() = 0;
+  // The text of the portfolio analysis table that ends the report; its
+  // cycle column marks the walk-forward test cycles the report describes.
+  virtual std::string portfolioAnalysis(int testCycles) = 0;
   // Calls the script's `evaluate` with the record; false when it has none.
   virtual bool callEvaluate(engine::PerformanceStats* stats) = 0;
   // What the script printed for the report and for the status page.

@@ -181,7 +181,7 @@ RunStep trainingSteps() {
 }
 
 // The portfolio analysis into a factor file; true when it was written.
-bool storeFactors(const char* name) { return storeTrainedFile(name, portfolioAnalysisText()); }
+bool storeFactors(const char* name) { return storeTrainedFile(name, portfolioAnalysisText(runTestCycles())); }
 
 // Switches to a factor phase; the next cycle computes the factors.
 RunStep factorPhase(uint32_t phase) {

@@ -93,16 +93,16 @@ std::string algoFilter(const std::string& algo) { return ":" + algo + ":"; }
 
 // The summary rows of one name set, with the key filter built by filterOf.
 void summaryRows(const std::set<std::string>& names, std::string (*filterOf)(const std::string&),
-                 const PortfolioSink& sink) {
+                 const PortfolioSink& sink, int testCycles) {
   if (names.size() <= 1) return;
   for (const std::string& name : names) {
     const ComponentStatus* sum = sumComponentStatus(filterOf(name).c_str());
-    sink(formatAnalysisRow((name + ": avg").c_str(), sum, nullptr).c_str());
+    sink(formatAnalysisRow((name + ": avg").c_str(), sum, nullptr, testCycles).c_str());
   }
 }
 
 // The rows of every component pair, visited from its short-side record.
-void componentRows(const PortfolioSink& sink) {
+void componentRows(const PortfolioSink& sink, int testCycles) {
   const bool shortTrades = (g->RunState & kRunShortTrades) != 0;
   for (auto& entry : componentMap()) {
     ComponentStatus* s = &entry.second;
@@ -111,12 +111,12 @@ void componentRows(const PortfolioSink& sink) {
     if (l->WinCount + l->LossCount + s->WinCount + s->LossCount <= 0) continue;
     if (std::strncmp(s->AlgoName, "NET", sizeof s->AlgoName) == 0) continue;
     if (!shortTrades) {
-      sink(formatAnalysisRow(statusKey(l), l, s).c_str());
+      sink(formatAnalysisRow(statusKey(l), l, s, testCycles).c_str());
       continue;
     }
-    sink(formatAnalysisRow(statusKey(s), s, l).c_str());
-    sink(formatAnalysisRow(statusKey(l), l, nullptr).c_str());
-    sink(formatAnalysisRow(statusKey(s), s, nullptr).c_str());
+    sink(formatAnalysisRow(statusKey(s), s, l, testCycles).c_str());
+    sink(formatAnalysisRow(statusKey(l), l, nullptr, testCycles).c_str());
+    sink(formatAnalysisRow(statusKey(s), s, nullptr, testCycles).c_str());
   }
 }
 
@@ -157,8 +157,8 @@ void padText(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
 }
 
-std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
-                              const ComponentStatus* p) {
+std::string formatAnalysisRow(const char* name, const ComponentStatus* r, const ComponentStatus* p,
+                              int testCycles) {
   std::string row = name ? name : "";
   if (p && row.size() >= 2 && row.compare(row.size() - 2, 2, ":S") == 0) row.resize(row.size() - 2);
   padText(row, 20);
@@ -186,7 +186,7 @@ std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
     row += ' ';
     const uint32_t wins = r->WinMarks | (p ? p->WinMarks : 0);
     const uint32_t losses = r->LossMarks | (p ? p->LossMarks : 0);
-    const int cycles = std::min(wfoCycles() - 1, kMaxCycleMarks);
+    const int cycles = std::min(testCycles, kMaxCycleMarks);
     for (int i = 0; i < cycles; ++i) {
       const bool w = (wins >> i) & 1, l = (losses >> i) & 1;
       row += w && l ? 'X' : w ? '/' : l ? '\\' : '.';
@@ -195,19 +195,21 @@ std::string formatAnalysisRow(const char* name, const ComponentStatus* r,
   return row + "\n";
 }
 
-void printPortfolioAnalysis(const PortfolioSink& sink) {
+int runTestCycles() { return std::max(wfoCycles() - 1, 0); }
+
+void printPortfolioAnalysis(const PortfolioSink& sink, int testCycles) {
   if (diagnosticsOn()) printMessage(kPrintDiagOnly, "\nPortfolio");
   if (!isTradeRun() && (isTrainRun() || g->Capital == 0)) computeOptF();
   if (inParameterOrRuleTraining() || !sink) return;
   sink(tableHeader().c_str());
-  summaryRows(componentAssetNames(), assetFilter, sink);
-  summaryRows(componentAlgoNames(), algoFilter, sink);
-  componentRows(sink);
+  summaryRows(componentAssetNames(), assetFilter, sink, testCycles);
+  summaryRows(componentAlgoNames(), algoFilter, sink, testCycles);
+  componentRows(sink, testCycles);
 }
 
-std::string portfolioAnalysisText() {
+std::string portfolioAnalysisText(int testCycles) {
   std::string text;
-  printPortfolioAnalysis([&text](const char* piece) { text += piece; });
+  printPortfolioAnalysis([&text](const char* piece) { text += piece; }, testCycles);
   return text;
 }
 

@@ -65,19 +65,25 @@ double optimalF(const ComponentStatus* component, const ComponentStatus* partner
 // row at a time.
 using PortfolioSink = std::function<void(const char* text)>;
 
+// The walk-forward test cycles of the run (all cycles but the first, which
+// only trains; 0 without walk-forward cycles).
+int runTestCycles();
+
 // Computes the OptF of every component not yet done in this run (simulations,
 // in training or without Capital), compresses their spread to the OptF ratio
 // setting, and, outside parameter and rule training, hands the table to sink
-// (none: the OptF values only).
-void printPortfolioAnalysis(const PortfolioSink& sink);
+// (none: the OptF values only). The rows' cycle column (a simulation of
+// several walk-forward cycles) marks the first testCycles test cycles: those
+// that the results describe (runTestCycles, or those a stopped Test ran).
+void printPortfolioAnalysis(const PortfolioSink& sink, int testCycles);
 // printPortfolioAnalysis into one text.
-std::string portfolioAnalysisText();
+std::string portfolioAnalysisText(int testCycles);
 
 // One table row of a statistics record, combined with its partner (the other
 // side of the same component) when given; a combined row drops a trailing ":S"
-// from the name.
+// from the name. Its cycle column marks testCycles cycles (at most 32).
 std::string formatAnalysisRow(const char* name, const ComponentStatus* record,
-                              const ComponentStatus* partner);
+                              const ComponentStatus* partner, int testCycles);
 
 // Appends blanks until text is at least width characters long.
 void padText(std::string& text, size_t width);

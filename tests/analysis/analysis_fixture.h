@@ -55,6 +55,7 @@ class RecordingRunLinks : public RunLinks {
   AssetFigures figures;
   std::vector<StatusTrade> statusTradeList;
   std::string portfolio, reportText, pageText;
+  int portfolioCycles = -1;  // the test cycles the report asked the table to mark
   bool hasEvaluate = false;
   double cbiResult = 0;
   std::string account, status;
@@ -121,7 +122,10 @@ class RecordingRunLinks : public RunLinks {
     return hasFigures;
   }
   std::vector<StatusTrade> statusTrades() override { return statusTradeList; }
-  std::string portfolioAnalysis() override { return portfolio; }
+  std::string portfolioAnalysis(int testCycles) override {
+    portfolioCycles = testCycles;
+    return portfolio;
+  }
   bool callEvaluate(engine::PerformanceStats* stats) override {
     calls.push_back(std::string("evaluate") + (stats == &g->Stats ? " Stats" : " other") +
                     ((g->DataFlags & engine::kDataInEvaluate) ? " inEvaluate" : ""));

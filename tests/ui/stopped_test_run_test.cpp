@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/state/global_state.h"
 #include "tests/ui/ui_test_support.h"
@@ -404,9 +406,25 @@ TEST_F(StoppedTestResultsTest, AWalkForwardTestStoppedInACycleReportsTheCyclesTh
     const size_t open = line.rfind('(');
     return open != std::string::npos && std::sscanf(line.c_str() + open, "(%d bars)", &bars) == 1 ? bars : -1;
   };
+  // The marks of the portfolio table's cycle column, a row each: one mark a
+  // test cycle.
+  const auto cycleMarks = [](const std::string& text) {
+    std::vector<std::string> marks;
+    const size_t table = text.find("\nPortfolio analysis ");
+    if (table == std::string::npos) return marks;
+    std::istringstream rows(text.substr(table + 1));
+    std::string row;
+    std::getline(rows, row);
+    if (row.find("  Cycles") == std::string::npos) return marks;
+    while (std::getline(rows, row))
+      if (row.size() > 48) marks.push_back(row.substr(48));
+    return marks;
+  };
   const std::string complete = runScript(walkForward(""));
   ASSERT_EQ(status_, 0) << complete;
   const std::string full = report();
+  ASSERT_FALSE(cycleMarks(full).empty()) << full;
+  for (const std::string& marks : cycleMarks(full)) EXPECT_EQ(marks.size(), 4u) << full;
   int testCycles = 0, testBars = 0, trainCycles = 0, trainBars = 0;
   ASSERT_EQ(numbers(after(full, "\nWFO test cycles     "), "%d x %d", &testCycles, &testBars), 2) << full;
   ASSERT_EQ(numbers(after(full, "\nTraining cycles     "), "%d x %d", &trainCycles, &trainBars), 2) << full;
@@ -433,6 +451,9 @@ TEST_F(StoppedTestResultsTest, AWalkForwardTestStoppedInACycleReportsTheCyclesTh
     ASSERT_EQ(numbers(after(text, "\nTraining cycles     "), "%d x %d", &cycles, &bars), 2) << text;
     EXPECT_EQ(cycles, barsIn == 0 ? 2 : 3) << text;
     EXPECT_EQ(bars, trainBars) << text;
+    // No mark for a cycle that never ran.
+    ASSERT_FALSE(cycleMarks(text).empty()) << text;
+    for (const std::string& marks : cycleMarks(text)) EXPECT_EQ(marks.size(), barsIn == 0 ? 1u : 2u) << text;
   }
 }
 

@@ -37,7 +37,7 @@ class PortfolioTest : public TradeTest {
   }
   static std::vector<std::string> table() {
     std::vector<std::string> pieces;
-    printPortfolioAnalysis([&pieces](const char* text) { pieces.push_back(text); });
+    printPortfolioAnalysis([&pieces](const char* text) { pieces.push_back(text); }, runTestCycles());
     return pieces;
   }
 };
@@ -108,7 +108,7 @@ TEST_F(PortfolioTest, CompressionBringsTheSpreadToTheRatioAndKeepsTheMean) {
                           results("C", {4, -1}), results("D", {2, -1, 2})};
   const double before[] = {0.2, 0.25, 0.375, 0.5};
   g->OptFRatio = 2;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   double lo = 1, hi = 0, sum = 0;
   for (ComponentStatus* s : c)
     lo = std::min(lo, s->Factor), hi = std::max(hi, s->Factor), sum += s->Factor;
@@ -121,7 +121,7 @@ TEST_F(PortfolioTest, CompressionBringsTheSpreadToTheRatioAndKeepsTheMean) {
   // Done once per run: new results change nothing until the reset.
   results("A", {5, 5, 5});
   const double a = c[0]->Factor;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   EXPECT_EQ(c[0]->Factor, a);
 }
 
@@ -131,7 +131,7 @@ TEST_F(PortfolioTest, NoCompressionWithThreeValuesOrWithinTheRatio) {
   ComponentStatus* d = results("D", {2, -1, 2});
   results("B", {2, -1});
   g->OptFRatio = 2;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   EXPECT_NEAR(a->Factor, 0.2, 1e-9);
   EXPECT_NEAR(d->Factor, 0.5, 1e-9);
 }
@@ -141,15 +141,15 @@ TEST_F(PortfolioTest, OptFOnlyInSimulationsWithoutCapitalOrInTraining) {
   ComponentStatus* a = results("A", {2, -1});
   a->Factor = 0.7;
   g->Capital = 1000;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   EXPECT_EQ(a->Factor, 0.7);
   g->RunState = kRunTrade;
   g->Capital = 0;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   EXPECT_EQ(a->Factor, 0.7);
   g->RunState = kRunTrain;
   g->Capital = 1000;
-  printPortfolioAnalysis(nullptr);
+  printPortfolioAnalysis(nullptr, runTestCycles());
   EXPECT_NEAR(a->Factor, 0.25, 1e-9);
 }
 
@@ -157,36 +157,38 @@ TEST_F(PortfolioTest, RowFormat) {
   ComponentStatus r{};
   r.Factor = 0.25, r.WinSum = 4, r.LossSum = 2, r.WinCount = 2, r.LossCount = 2;
   g->Stats.GrossWin = 6, g->Stats.GrossLoss = 4;
-  EXPECT_EQ(formatAnalysisRow("EUR/USD:TRND:L", &r, nullptr),
+  EXPECT_EQ(formatAnalysisRow("EUR/USD:TRND:L", &r, nullptr, runTestCycles()),
             "EUR/USD:TRND:L      .250  2.00    2/2    100.0\n");
 
   ComponentStatus p{};
   p.WinSum = 1, p.WinCount = 1;
-  EXPECT_EQ(formatAnalysisRow("EUR/USD:TRND:S", &r, &p),
+  EXPECT_EQ(formatAnalysisRow("EUR/USD:TRND:S", &r, &p, runTestCycles()),
             "EUR/USD:TRND        .250  2.50    3/2    150.0\n");
 
   ComponentStatus wins{};
   wins.WinSum = 3, wins.WinCount = 1;
-  EXPECT_EQ(formatAnalysisRow("A:S", &wins, nullptr),
+  EXPECT_EQ(formatAnalysisRow("A:S", &wins, nullptr, runTestCycles()),
             "A:S                 .000  ++++    1/0    150.0\n");
   ComponentStatus none{};
   none.Factor = 0.999;
-  EXPECT_EQ(formatAnalysisRow("A", &none, nullptr),
+  EXPECT_EQ(formatAnalysisRow("A", &none, nullptr, runTestCycles()),
             "A                   .999  ----    0/0      0.0\n");
 
   g->RunState = kRunTrade;
-  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr),
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr, runTestCycles()),
             "A                   .250  2.00    2/2       +2 \n");
 
   // Walk-forward cycles: one mark per cycle but the last.
   g->RunState = kRunTest;
   g->NumWFOCycles = -4;
   r.WinMarks = 0x3, r.LossMarks = 0x6;
-  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr),
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr, runTestCycles()),
             "A                   .250  2.00    2/2    100.0  /X\\\n");
+  // A Test that stopped in its second test cycle marks the two that ran.
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr, 2), "A                   .250  2.00    2/2    100.0  /X\n");
   g->Stats.GrossWin = g->Stats.GrossLoss;  // no net result of the run: no weight
   r.WinMarks = r.LossMarks = 0;
-  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr),
+  EXPECT_EQ(formatAnalysisRow("A", &r, nullptr, runTestCycles()),
             "A                   .250  2.00    2/2      0.0  ...\n");
 }
 
@@ -252,7 +254,7 @@ TEST_F(PortfolioTest, FactorFileFromTheTableIsReadBack) {
   ComponentStatus* s = results("TRND", {1, -1, 1}, 1);
   l->Partner = s, s->Partner = l;
   g->RunState = kRunTrain | kRunTrainFactors | kRunShortTrades;
-  std::strcpy(g->FactorText, portfolioAnalysisText().c_str());
+  std::strcpy(g->FactorText, portfolioAnalysisText(runTestCycles()).c_str());
   EXPECT_NE(std::strstr(g->FactorText, "EUR/USD:TRND:L      .250"), nullptr);
 
   clearTradeLists(3);
