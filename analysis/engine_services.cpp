@@ -57,6 +57,10 @@ void EngineServices::statusAndBarLine() { analysis::statusAndBarLine(); }
 void EngineServices::printDateSeparator() { analysis::printDateSeparator(); }
 void EngineServices::printOpenTrades() { analysis::printOpenTrades(); }
 void EngineServices::printPoolSummary() { analysis::printPoolSummary(); }
+void EngineServices::forgetLastRunOutput() {
+  analysis::clearDrawdownText();
+  analysis::forgetMonteCarloStop();
+}
 const char* EngineServices::reportAssetName() { return analysis::reportAssetName(); }
 const char* EngineServices::sessionModeName() { return analysis::sessionModeName(); }
 

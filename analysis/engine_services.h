@@ -33,6 +33,7 @@ class EngineServices final : public engine::AnalysisServices {
   void printDateSeparator() override;
   void printOpenTrades() override;
   void printPoolSummary() override;
+  void forgetLastRunOutput() override;
   const char* reportAssetName() override;
   const char* sessionModeName() override;
 

@@ -47,6 +47,8 @@ void append(const char* format, Args... args) {
 
 const char* drawdownText() { return text; }
 
+void clearDrawdownText() { text[0] = '\0'; }
+
 void analyseDrawdown() {
   text[0] = '\0';
   if (g->NumTotalCycles > 1 || (g->RunState & (engine::kRunTrain | engine::kRunLookBack))) return;

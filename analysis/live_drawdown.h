@@ -14,5 +14,7 @@ void analyseDrawdown();
 
 // The last drawdown text; empty when there is none.
 const char* drawdownText();
+// Empties it (a new run).
+void clearDrawdownText();
 
 }  // namespace analysis

@@ -99,4 +99,6 @@ void monteCarloAnalysis(const double* equity, double* quantiles) {
 
 bool monteCarloStopped() { return lastAnalysisStopped; }
 
+void forgetMonteCarloStop() { lastAnalysisStopped = false; }
+
 }  // namespace analysis

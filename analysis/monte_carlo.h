@@ -26,5 +26,7 @@ void monteCarloAnalysis(const double* equity, double* quantiles);
 
 // Whether the last analysis was ended by a stop requested during it.
 bool monteCarloStopped();
+// Forgets that mark (a new run).
+void forgetMonteCarloStop();
 
 }  // namespace analysis

@@ -20,6 +20,7 @@ std::atomic<bool> armedRun{false};        // a run takes the signals as its Stop
 std::atomic<bool> received{false};        // a stop signal came for the armed run
 std::atomic<bool> untaken{false};         // ... and the window has not taken it yet
 std::atomic<bool> interruptsIgnored{false};
+std::atomic<void (*)()> endAtOnceAction{nullptr};
 bool installed = false;
 
 sigset_t stopSignals() {
@@ -48,7 +49,10 @@ void takeSignals() {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;
     if (sig == SIGINT && interruptsIgnored.load()) continue;
-    if (!armedRun.load() || received.exchange(true)) endAsByDefault(sig);
+    if (!armedRun.load() || received.exchange(true)) {
+      if (void (*action)() = endAtOnceAction.load()) action();
+      endAsByDefault(sig);
+    }
     untaken.store(true);
   }
 }
@@ -77,5 +81,7 @@ void ignoreInterrupts() {
 }
 
 bool takeStopSignal() { return untaken.exchange(false); }
+
+void setEndAtOnceAction(void (*action)()) { endAtOnceAction.store(action); }
 
 }  // namespace platform

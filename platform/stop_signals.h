@@ -2,8 +2,9 @@
 // first of these signals is only noted, and the main window takes it at its
 // next pump as a press of the running run's Stop; a second one ends the
 // program at once, as does any of them while no run is armed (the system's
-// default). The signals are taken by a thread of their own, never by a
-// handler that interrupts the program.
+// default), after an action that the program may set for it. The signals
+// are taken by a thread of their own, never by a handler that interrupts
+// the program.
 #pragma once
 
 namespace platform {
@@ -22,5 +23,11 @@ void ignoreInterrupts();
 
 // True once for a stop signal received while armed.
 bool takeStopSignal();
+
+// The action that the signals' thread takes when a signal is about to end
+// the program at once, before it ends it (null for none): it runs beside the
+// program's other threads, which go on meanwhile, so it guards what it
+// shares with them. The last one set holds.
+void setEndAtOnceAction(void (*action)());
 
 }  // namespace platform

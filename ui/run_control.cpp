@@ -17,6 +17,7 @@
 #include "engine/broker/broker_host.h"
 #include "engine/core/flags.h"
 #include "engine/messages/message_printer.h"
+#include "engine/run/result_files.h"
 #include "engine/run/run_session.h"
 #include "engine/state/analysis_services.h"
 #include "engine/state/global_state.h"
@@ -48,9 +49,13 @@ bool engineHasResults() {
          !(g->StatusFlags & engine::kStatusCleanup) && engine::runHasBarsToShow();
 }
 
+// The report and the chart of the Result button are the script's result
+// files as a run's are: its record takes them.
 void engineWriteReport() {
-  engine::analysisServices().printOpenTrades();
-  engine::analysisServices().writePerformanceReport();
+  engine::recordResultFilesWrittenBy([] {
+    engine::analysisServices().printOpenTrades();
+    engine::analysisServices().writePerformanceReport();
+  });
 }
 
 std::string engineReportFile() { return platform::convertPath(engine::logFileName(0, 0)) + ".txt"; }
@@ -60,10 +65,12 @@ std::string engineLogFile() {
 }
 
 void engineShowChart() {
-  g->RunState &= ~engine::kRunShowChart;
-  g->DataFlags &= ~engine::kDataPlotsFinished;
-  engine::analysisServices().exportPlotCsv();
-  engine::analysisServices().showChart("");
+  engine::recordResultFilesWrittenBy([] {
+    g->RunState &= ~engine::kRunShowChart;
+    g->DataFlags &= ~engine::kDataPlotsFinished;
+    engine::analysisServices().exportPlotCsv();
+    engine::analysisServices().showChart("");
+  });
 }
 
 RunServices& services() {

@@ -1,59 +1,202 @@
-// The result files of a Test that does not run through its range.
+// The result files of a Test, the script's record of them, and what an early
+// end removes.
 #include "engine/run/result_files.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/assets/file_names.h"
+#include "engine/core/file_lock.h"
 #include "engine/state/global_state.h"
+#include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/stop_signals.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<std::pair<std::string, platform::FileVersion>> noted;
+struct FileOf {
+  std::string path;  // the system's path
+  platform::FileVersion version;
+};
+using Files = std::vector<FileOf>;
 
-// Notes the six result files of a run whose log files are named `log` and
-// whose data files `data` (each once).
-void noteFiles(const std::string& log, const std::string& data) {
-  const std::string names[] = {log + ".txt",      log + ".png",      log + ".htm",
-                               log + "_plot.csv", log + "_pnl.csv", data + "_pnl.dbl"};
-  for (const std::string& name : names) {
-    const std::string path = platform::convertPath(name);
-    const bool known = std::any_of(noted.begin(), noted.end(), [&](const auto& n) { return n.first == path; });
-    platform::FileVersion version;
-    if (!known && platform::fileVersion(path, &version)) noted.emplace_back(path, version);
+// The files an early end removes; the thread that takes the stop signals
+// reads them as well.
+std::mutex notedLock;
+Files noted;
+// The versions of the run's own files before its bars (none where missing).
+Files before;
+bool namesKnown = false;
+
+// The six result files of a run whose log files are named `log` and whose
+// data files `data`, as the system's paths.
+std::vector<std::string> resultPaths(const std::string& log, const std::string& data) {
+  std::vector<std::string> paths;
+  for (const std::string& name : {log + ".txt", log + ".png", log + ".htm", log + "_plot.csv", log + "_pnl.csv",
+                                  data + "_pnl.dbl"})
+    paths.push_back(platform::convertPath(name));
+  return paths;
+}
+std::vector<std::string> runPaths() { return resultPaths(logFileName(0, 0), dataFileName()); }
+
+// The record of the script: "Log/.<script>.results".
+std::string recordPath() {
+  const std::string path = platform::convertPath(std::string("Log\\") + (g->ScriptName ? g->ScriptName : ""));
+  const size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".results";
+}
+
+// One line a file: "<inode> <size> <modified ns> <path>\n".
+Files readRecord(const std::string& record) {
+  Files files;
+  std::string text;
+  if (!platform::readRegularFile(record, &text)) return files;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short is no entry
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const char* p = line.c_str();
+    char* next = nullptr;
+    FileOf f;
+    f.version.inode = std::strtoull(p, &next, 10);
+    if (*next != ' ') continue;
+    f.version.size = std::strtoll(next + 1, &next, 10);
+    if (*next != ' ') continue;
+    f.version.modifiedNs = std::strtoll(next + 1, &next, 10);
+    if (*next != ' ' || !next[1]) continue;
+    f.path = next + 1;
+    files.push_back(f);
   }
+  return files;
+}
+
+// Writes the record whole, or removes it when it lists nothing. A record
+// that can't be written is left as it was: an early end then removes fewer
+// files, never another's.
+void writeRecord(const std::string& record, const Files& files) {
+  if (files.empty()) {
+    std::remove(record.c_str());
+    return;
+  }
+  std::string text;
+  for (const FileOf& f : files)
+    text += std::to_string(f.version.inode) + " " + std::to_string(f.version.size) + " " +
+            std::to_string(f.version.modifiedNs) + " " + f.path + "\n";
+  platform::FileReplacement out(record);
+  if (out.write(text.data(), text.size())) out.commit();
+}
+
+bool sameVersion(const FileOf& f) {
+  platform::FileVersion now;
+  return platform::fileVersion(f.path, &now) && now == f.version;
+}
+
+// The recorded files of these paths that are still as recorded.
+Files recordedOf(const std::vector<std::string>& paths) {
+  Files files;
+  for (const FileOf& f : readRecord(recordPath()))
+    for (const std::string& path : paths)
+      if (f.path == path && sameVersion(f)) files.push_back(f);
+  return files;
+}
+
+void setNoted(Files files) {
+  std::lock_guard<std::mutex> hold(notedLock);
+  noted = std::move(files);
+}
+
+// The noted files still in their noted version go. Also the action of an end
+// at once, on the signals' thread: the GUI thread may still write meanwhile,
+// and what it wrote is another version, which stays.
+void removeNoted() {
+  std::lock_guard<std::mutex> hold(notedLock);
+  for (const FileOf& f : noted)
+    if (sameVersion(f)) std::remove(f.path.c_str());
+  noted.clear();
+}
+
+Files versionsOf(const std::vector<std::string>& paths) {
+  Files files;
+  for (const std::string& path : paths) {
+    FileOf f{path, {}};
+    if (platform::fileVersion(path, &f.version)) files.push_back(f);
+  }
+  return files;
+}
+
+// The record keeps what is still as the script's runs left it, and takes
+// the files of `paths` that are not the versions `earlier` holds.
+void updateRecord(const std::vector<std::string>& paths, const Files& earlier) {
+  lockFileAccess();  // another instance may run the same script
+  const std::string record = recordPath();
+  const Files old = readRecord(record);
+  Files kept;
+  for (const FileOf& f : old) {
+    bool renewed = false;
+    for (const std::string& path : paths) renewed |= f.path == path;
+    if (!renewed && sameVersion(f)) kept.push_back(f);
+  }
+  for (const FileOf& now : versionsOf(paths)) {
+    bool unchanged = false;
+    for (const FileOf& e : earlier) unchanged |= e.path == now.path && e.version == now.version;
+    bool recorded = false;
+    for (const FileOf& f : old) recorded |= f.path == now.path && f.version == now.version;
+    if (!unchanged || recorded) kept.push_back(now);
+  }
+  bool same = kept.size() == old.size();
+  for (size_t i = 0; same && i < kept.size(); ++i)
+    same = kept[i].path == old[i].path && kept[i].version == old[i].version;
+  if (!same) writeRecord(record, kept);
+  unlockFileAccess();
 }
 
 }  // namespace
 
 void noteEarlierResultFiles(const std::string& asset) {
-  noted.clear();
+  platform::setEndAtOnceAction(removeNoted);
   const std::string log = logFileName(0, 1);  // without an asset
   const std::string data = std::string("Data\\") + (g->ScriptName ? g->ScriptName : "");
+  std::vector<std::string> paths = resultPaths(log, data);
   if (!asset.empty()) {
     const std::string part = std::string("_") + safeFileName(asset.c_str());
-    noteFiles(log + part, data + part);
+    for (const std::string& path : resultPaths(log + part, data + part)) paths.push_back(path);
   }
-  noteFiles(log, data);
+  namesKnown = false;
+  before.clear();
+  setNoted(recordedOf(paths));
 }
 
-void noteRunResultFiles() { noteFiles(logFileName(0, 0), dataFileName()); }
-
-void removeEarlierResultFiles() {
-  for (const auto& [path, version] : noted) {
-    platform::FileVersion now;
-    if (platform::fileVersion(path, &now) && now == version) std::remove(path.c_str());
-  }
-  noted.clear();
+void noteRunResultFiles() {
+  const std::vector<std::string> paths = runPaths();
+  before = versionsOf(paths);
+  namesKnown = true;
+  setNoted(recordedOf(paths));
 }
 
-void forgetEarlierResultFiles() { noted.clear(); }
+void removeEarlierResultFiles() { removeNoted(); }
+
+void forgetEarlierResultFiles() { setNoted({}); }
+
+void recordResultFiles() {
+  updateRecord(namesKnown ? runPaths() : std::vector<std::string>{}, before);
+  namesKnown = false;
+  before.clear();
+}
+
+void recordResultFilesWrittenBy(const std::function<void()>& write) {
+  if (!g->ScriptName || !g->ScriptName[0]) return write();
+  const std::vector<std::string> paths = runPaths();
+  const Files earlier = versionsOf(paths);
+  write();
+  updateRecord(paths, earlier);
+}
 
 }  // namespace engine

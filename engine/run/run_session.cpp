@@ -299,6 +299,7 @@ int endRun() {
     removeEarlierResultFiles();
   else
     forgetEarlierResultFiles();
+  if (testSession() && w.coreNumber() <= 1) recordResultFiles();
   const bool muted = w.muted();
   releaseRunState(w);
   freeDailyArrays();
@@ -366,6 +367,7 @@ void reloadAfterRestartRequest(WindowPort& w) {
 
 void resetForRun(WindowPort& w) {
   analysisServices().resetPlots();
+  analysisServices().forgetLastRunOutput();
   runParts().unloadPrices();
   runParts().clearTradeLists(3);
   runParts().resetDataSets();
@@ -373,6 +375,9 @@ void resetForRun(WindowPort& w) {
 
   g->DataFlags &= ~kDataActions;
   w.updateButtons();
+  // The state line of the run before (a live run's server state, a
+  // download) is not this run's: its status page shows it.
+  w.setStatusText("");
   closeSessionLog();
   clearResultMark();
   g->StatusFlags &= ~kStatusSessionEnded;

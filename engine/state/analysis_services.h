@@ -39,6 +39,10 @@ class AnalysisServices {
   virtual void monteCarloAnalysis(const double* equity, double* quantiles) = 0;
   // Live drawdown analysis against the stored profit curve (new day).
   virtual void analyseDrawdown() = 0;
+  // At the start of every run: forgets what the run before left for the
+  // output of the next (its drawdown text, the mark of a stopped Monte Carlo
+  // analysis), so that nothing this run prints is the run before's.
+  virtual void forgetLastRunOutput() = 0;
   virtual void printSummary(const PerformanceStats& s) = 0;
   virtual void writePerformanceReport() = 0;
   // The HTML status page; null = the minutely page of live trading.

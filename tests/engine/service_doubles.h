@@ -91,6 +91,7 @@ class RecordingAnalysis : public engine::AnalysisServices {
     return engine::isTradeRun() ? "Trade" : "Test";
   }
   void resetPlots() override { note("resetPlots"); }
+  void forgetLastRunOutput() override { note("forgetLastRunOutput"); }
   void freePlotBuffers() override { note("freePlotBuffers"); }
   void exportPlotCsv() override { note("exportPlotCsv"); }
   void showChart(const char*) override { note("showChart"); }

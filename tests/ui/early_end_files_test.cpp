@@ -20,8 +20,9 @@
 //   cut analysis, the run ends as stopped, and the Test button pressed again
 //   at that pump starts no run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,16 +112,36 @@ std::string filesScript(const std::string& when, const std::string& act, const s
 }
 const std::string kAtStopBar = "CurrentBar == " + std::to_string(kStopBar);
 
+// Which file is at a path: a file written anew is another file (the program
+// writes a file aside and renames it into place) or has another time.
+struct FileId {
+  uint64_t inode = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileId&) const = default;
+};
+using Files = std::map<std::string, FileId>;
+
 // The files of Log/ and Data/, by path relative to the program folder; not
 // the style sheet of the pages (a copy of Source/tavro.css, the same for
-// every run).
-std::map<std::string, fs::file_time_type> resultFiles(const fs::path& app) {
-  std::map<std::string, fs::file_time_type> files;
+// every run), nor the program's hidden files (".<name>": its record of the
+// files a script's runs wrote, temporary files).
+Files resultFiles(const fs::path& app) {
+  Files files;
   for (const char* folder : {"Log", "Data"})
-    for (const auto& entry : fs::directory_iterator(app / folder))
-      if (entry.is_regular_file() && entry.path().filename() != "tavro.css")
-        files[fs::relative(entry.path(), app).string()] = entry.last_write_time();
+    for (const auto& entry : fs::directory_iterator(app / folder)) {
+      struct stat st;
+      const std::string file = entry.path().filename().string();
+      if (!entry.is_regular_file() || file == "tavro.css" || file[0] == '.' || stat(entry.path().c_str(), &st) != 0)
+        continue;
+      files[fs::relative(entry.path(), app).string()] = {
+          static_cast<uint64_t>(st.st_ino), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
   return files;
+}
+
+// Whether the file `name` of `now` is the one that `earlier` holds there.
+bool sameFile(const Files& earlier, const Files& now, const std::string& name) {
+  return earlier.count(name) && now.count(name) && earlier.at(name) == now.at(name);
 }
 
 // The names of a map of files.
@@ -209,15 +230,11 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     // The complete run writes its files ...
     const std::string complete = run("Files", filesScript("0", ""));
     ASSERT_EQ(status_, 0) << complete;
-    const std::map<std::string, fs::file_time_type> before = resultFiles(folder_.app);
+    const Files before = resultFiles(folder_.app);
     for (const char* name : {"Log/Files_EURUSD.txt", "Log/Files_EURUSD.htm", "Log/Files_EURUSD_pnl.csv",
                              "Log/Files_EURUSD_plot.csv", "Log/Files_EURUSD.png", "Data/Files_EURUSD_pnl.dbl",
                              "Log/testtrades.csv"})
       ASSERT_TRUE(before.count(name)) << name << " after the complete run\n" << complete << listed(before);
-    // ... which are then dated a year back, so that each file the stopped
-    // run writes is told by its date.
-    const auto yearBack = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-    for (const auto& [name, time] : before) fs::last_write_time(folder_.app / name, yearBack);
 
     bool pressed = false;
     const std::string script = filesScript(c.when, c.act, c.settings);
@@ -238,13 +255,13 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
       EXPECT_NE(stopped.find("compiling"), std::string::npos) << stopped;
       EXPECT_EQ(stopped.find("\nTest: "), std::string::npos) << "no banner: it never got to its bars\n" << stopped;
     }
-    const std::map<std::string, fs::file_time_type> after = resultFiles(folder_.app);
-    for (const auto& [name, time] : after) {
+    const Files after = resultFiles(folder_.app);
+    for (const auto& [name, id] : after) {
       // The program folder's trade list is not the script's: a Test that
       // ends before it gets to its trade list does not know whether it writes one.
       if (!c.tradeList && name == "Log/testtrades.csv") continue;
-      EXPECT_NE(time, yearBack) << name << " is a file of the run before, beside those of the stopped run\n"
-                                << stopped;
+      EXPECT_FALSE(sameFile(before, after, name))
+          << name << " is a file of the run before, beside those of the stopped run\n" << stopped;
     }
     if (!c.atStopBar) continue;
     // The files of a Test whose range ends at the stop bar, with its figures.
@@ -256,6 +273,118 @@ TEST_F(EarlyEndFilesTest, ATestEndedEarlyLeavesNoFileOfTheRunBefore) {
     EXPECT_NE(read(folder_.app / "Log" / "Files_EURUSD.txt").find("\nStopped at bar      " + std::to_string(kStopBar)),
               std::string::npos);
   }
+}
+
+// The files of Log/ and Data/ whose names begin with `prefix` and not with
+// `butNot`, by path relative to the program folder.
+Files filesOf(const fs::path& app, const std::string& prefix, const std::string& butNot = "") {
+  Files files;
+  for (const auto& [name, id] : resultFiles(app)) {
+    const std::string file = fs::path(name).filename().string();
+    if (file.rfind(prefix, 0) == 0 && (butNot.empty() || file.rfind(butNot, 0) != 0)) files[name] = id;
+  }
+  return files;
+}
+
+// An early end removes only the files of the run before of the same script,
+// and once the run knows its names (after its set-up call) only those of
+// its names: never a file of another script whose name reads the same
+// (Log/Alpha_EURUSD.txt is Alpha's report of EUR/USD and the report of a
+// script named Alpha_EURUSD that chooses its asset), nor a file of the same
+// script that a run of another asset wrote.
+TEST_F(EarlyEndFilesTest, AnEarlyEndRemovesNoFileOfAnotherScriptOrOfAnotherName) {
+  // A script of the window's asset, with every result file and its page.
+  const std::string alphaRun = run("Alpha", filesScript("0", "", "  PlotMode |= PLOT_IMAGE;\n"));
+  ASSERT_EQ(status_, 0) << alphaRun;
+  const Files alpha = filesOf(folder_.app, "Alpha_EURUSD");
+  for (const char* name : {"Log/Alpha_EURUSD.txt", "Log/Alpha_EURUSD.htm", "Log/Alpha_EURUSD.png",
+                           "Log/Alpha_EURUSD_plot.csv", "Log/Alpha_EURUSD_pnl.csv", "Data/Alpha_EURUSD_pnl.dbl"})
+    ASSERT_TRUE(alpha.count(name)) << name << "\n" << alphaRun << listed(alpha);
+  // A script named Alpha_EURUSD that chooses its asset (its files carry no
+  // asset name) ends before its bars: Alpha's files stay as they were.
+  const struct {
+    const char* how;
+    const char* act;
+  } ends[] = {
+      {"quit in the set-up call", "quit(\"not today\");"},
+      {"crash in the set-up call", "int* p = 0; *p = 1;"},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.how);
+    const std::string shown =
+        run("Alpha_EURUSD", filesScript("is(RUN_SETUP)", e.act, "  if(is(RUN_SETUP)) asset(\"EUR/USD\");\n"));
+    const Files after = filesOf(folder_.app, "Alpha_EURUSD");
+    for (const auto& [name, id] : alpha)
+      EXPECT_TRUE(sameFile(alpha, after, name)) << name << " of another script is gone or changed\n" << shown;
+  }
+
+  // One script, first run with the window's asset (files named with it),
+  // then choosing its asset in its set-up call (files named without one).
+  const std::string asset = "  if(is(RUN_SETUP)) asset(\"EUR/USD\");\n";
+  ASSERT_EQ((run("Beta", filesScript("0", "")), status_), 0);
+  ASSERT_EQ((run("Beta", filesScript("0", "", asset)), status_), 0);
+  const Files withAsset = filesOf(folder_.app, "Beta_EURUSD");
+  const Files without = filesOf(folder_.app, "Beta", "Beta_EURUSD");
+  ASSERT_EQ(withAsset.size(), 6u) << listed(withAsset);
+  ASSERT_TRUE(without.count("Log/Beta.txt") && without.count("Data/Beta_pnl.dbl")) << listed(without);
+  // Choosing its asset, it crashes at a bar: the files of its names are this
+  // run's or gone; those named with the window's asset are not its names.
+  const std::string crashed = run("Beta", filesScript(kAtStopBar, "int* p = 0; *p = 1;", asset));
+  ASSERT_EQ(status_, 1) << crashed;
+  const Files now = filesOf(folder_.app, "Beta", "Beta_EURUSD");
+  for (const auto& [name, id] : now)
+    EXPECT_FALSE(sameFile(without, now, name)) << name << " is a file of the run before\n" << crashed;
+  const Files stayed = filesOf(folder_.app, "Beta_EURUSD");
+  EXPECT_EQ(listed(stayed), listed(withAsset)) << crashed;
+  for (const auto& [name, id] : withAsset) EXPECT_TRUE(sameFile(withAsset, stayed, name)) << name;
+}
+
+// Two Tests in one window, one after the other: the status page of the
+// second shows nothing of the first. The first ends with a trade open and
+// down on its last day (its drawdown text is set then) and its script has
+// printed a status text, and the window's state line is that of a live run;
+// the second quits in its lookback and writes its page there.
+TEST_F(EarlyEndFilesTest, TheSecondRunsPageInTheWindowShowsNothingOfTheRunBefore) {
+  const std::string head =
+      "function run()\n{\n"
+      "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+      "  set(MODE_SHOW_CHART | MODE_PEEK);\n  PlotMode |= PLOT_IMAGE;\n";
+  // A trade that surely wins, then one that surely loses by the end, which
+  // comes in the middle of a day (a day's first bar would close it first).
+  const std::string drawn =
+      head +
+      "  if(is(RUN_SETUP)) { StartBar = 20; EndBar = 1400; }\n"
+      "  print(17, \"the state of the first run\");\n"
+      "  if(CurrentBar == 30) { if(priceClose(-50) > priceClose(0)) enterLong(5); else enterShort(5); }\n"
+      "  if(CurrentBar == 80) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n"
+      "  if(CurrentBar == 100) { if(priceClose(100 - 1398) < priceClose(0)) enterLong(1); else enterShort(1); }\n"
+      "}\n";
+  const std::string quits = head + "  if(CurrentBar == 10) quit(\"not yet\");\n}\n";
+  std::ofstream(folder_.app / "Strategy" / "Drawn.c") << drawn;
+  std::ofstream(folder_.app / "Strategy" / "Quits.c") << quits;
+  fs::remove(folder_.app / "Log" / "Quits_EURUSD.htm");
+
+  ActingLayer layer;
+  ui::StartupHooks hooks = ui::engineStartupHooks();
+  hooks.enterProgramFolder = [] { return folder_.app.string(); };
+  ui::MainWindow window(&layer, hooks);
+  window.setCommandLine({"Tavro", "-run", "Drawn", "-stay"});
+  window.initMainWindow();
+  ASSERT_EQ(window.exitStatus(), 0) << layer.text();
+  const std::string first = read(folder_.app / "Log" / "Drawn_EURUSD.htm");
+  ASSERT_NE(first.find("<br>Last DD: "), std::string::npos) << first;
+  ASSERT_NE(first.find("<br>the state of the first run<br>"), std::string::npos) << first;
+
+  // What a live run leaves as the window's state line.
+  window.setStatusText("Offline - the server of the first run");
+  window.scriptName = "Quits";
+  window.onTestButton();
+  const std::string page = read(folder_.app / "Log" / "Quits_EURUSD.htm");
+  window.destroyWindow();
+  ASSERT_NE(page.find("<h1>Quits Trading Status</h1>"), std::string::npos) << layer.text() << page;
+  EXPECT_NE(page.find("System State:  <br><br>"), std::string::npos) << page;
+  EXPECT_EQ(page.find(" DD: "), std::string::npos) << page;
+  EXPECT_EQ(page.find("the first run"), std::string::npos) << page;
 }
 
 // The report block of a status page ("\n<pre>...</pre>") with its character

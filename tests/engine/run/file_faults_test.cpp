@@ -423,8 +423,11 @@ TEST_F(FileFaultsTest, FullDiskLeavesOldFilesAndSaysWhy) {
                           std::sregex_iterator()),
             1)
       << output_;
+  // Temporary files are ".<name>.~<pid>" (the script's record of its result
+  // files, ".Disk.results", is none).
   for (const auto& entry : fs::directory_iterator(app_ / "Log"))
-    EXPECT_NE(entry.path().filename().string().rfind('.', 0), 0u) << "temporary file left: " << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
+        << "temporary file left: " << entry.path();
 }
 
 // A script that trains parameters, rules and factors and writes the three

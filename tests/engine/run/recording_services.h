@@ -20,6 +20,7 @@ class RecordingAnalysis : public service_doubles::RecordingAnalysis {
  public:
   explicit RecordingAnalysis(Calls& calls) : calls_(calls) {}
   void resetPlots() override { calls_.push_back("resetPlots"); }
+  void forgetLastRunOutput() override { calls_.push_back("forgetLastRunOutput"); }
   void freePlotBuffers() override { calls_.push_back("freePlotBuffers"); }
   void exportPlotCsv() override { calls_.push_back("exportPlotCsv"); }
   void showChart(const char* title) override { calls_.push_back(std::string("showChart ") + title); }

@@ -61,15 +61,15 @@ TEST_F(RunSessionTest, LibraryRunWithoutHistoryMountsCallsAndEndsNormally) {
   // order. requireLookBack 777777 resets the script's LookBack request and
   // 888888 reads it; tockCall ends the set-up call of `run`.
   EXPECT_THAT(calls, ::testing::UnorderedElementsAreArray(Calls{
-                         "resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets",
-                         "clearTradeLists 2", "clearTradeLists 1", "resetCycleState",
+                         "resetPlots", "forgetLastRunOutput", "unloadPrices", "clearTradeLists 3",
+                         "resetDataSets", "clearTradeLists 2", "clearTradeLists 1", "resetCycleState",
                          "readDialogSliders", "requireLookBack 777777", "tockCall",
                          "requireLookBack 888888", "keepAwake on", "writeDialogSlider 0",
                          "allocEquityCurves", "checkRunConstants 1", "sessionModeName",
                          "reportAssetName", "runBarLoop", "keepAwake off", "freeDataSets",
                          "exportPlotCsv"}));
   // The global reset comes before the cycle's reset of the trade lists.
-  for (const char* reset : {"resetPlots", "unloadPrices", "clearTradeLists 3", "resetDataSets"})
+  for (const char* reset : {"resetPlots", "forgetLastRunOutput", "unloadPrices", "clearTradeLists 3", "resetDataSets"})
     EXPECT_TRUE(inOrder(calls, {reset, "clearTradeLists 2"}));
   // The cycle's reset (trade lists, training state, sliders, LookBack request)
   // comes before the set-up call, whose LookBack request is read after it.

@@ -7,14 +7,17 @@
 // sends the signal when it sees the marker.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -164,6 +167,102 @@ TEST_F(StopSignalsTest, TheFirstSignalStopsATrainThatLeavesNothingBehind) {
     EXPECT_NE(shown.find("\nTrain stopped - "), std::string::npos) << shown;
     EXPECT_EQ(dataFilesEndingIn({".new", ".lines", ".steps"}), std::vector<std::string>{}) << shown;
     EXPECT_EQ(file("Data/Trains_EURUSD.par"), earlier);
+  }
+}
+
+// Which file is at a path: a file written anew is another file (the program
+// writes a file aside and renames it into place) or has another time.
+struct FileId {
+  uint64_t inode = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId fileId(const fs::path& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_ino), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Waits until the file of the Data folder is there or the program ended;
+// true when it is there.
+bool waitForFileOrEnd(const fs::path& file, int pid) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return fs::exists(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fs::exists(file);
+}
+
+// A Test of the first quarter of 2024 that writes every result file that a
+// run without a display writes (report, chart image, plot export, daily
+// profit curve; a page only where it shows its progress); with `hold`,
+// at the stop bar it writes its marker, waits until it is stopped and then
+// does `afterStop` there, and its `cleanup` does `inCleanup`.
+std::string resultsScript(bool hold, const std::string& afterStop = "", const std::string& inCleanup = "") {
+  return "function run()\n{\n"
+         "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+         "  set(MODE_LOGS | MODE_SHOW_CHART);\n  PlotMode |= PLOT_IMAGE;\n"
+         "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
+         "  if(CurrentBar % 10 == 3) { if(priceClose(0) < priceClose(1)) enterLong(0); else enterShort(0); }\n"
+         "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n" +
+         (hold ? "  if(CurrentBar == " + std::to_string(kStopBar) + ") {\n"
+                 "    file_write(\"Data\\\\waiting.txt\", \"x\", 0);\n"
+                 "    while(wait(10));\n    " + afterStop + "\n  }\n" : "") +
+         "}\n"
+         "function cleanup()\n{\n  " + inCleanup + "\n}\n";
+}
+
+// A second signal ends the program at once, wherever the run is: in its bars
+// (no result file of its own written yet) or in its `cleanup`, after its
+// report and daily profit curve and before its chart and plot export.
+// The result files of the complete run before that this run did not write
+// again are gone then: an end at once leaves fewer files, never the run
+// before's beside its own.
+TEST_F(StopSignalsTest, AnEndAtOnceLeavesNoResultFileOfTheRunBefore) {
+  const std::string stuck = "file_write(\"Data\\\\stopped.txt\", \"x\", 0);\n    while(1) wait(10);";
+  const struct {
+    const char* where;
+    std::string afterStop, inCleanup;
+    std::vector<std::string> own;  // result files that the run has written by then
+  } places[] = {
+      {"in the bars", stuck, "", {}},
+      {"in cleanup", "", stuck, {"Log/Twice_EURUSD.txt", "Log/Twice_EURUSD_pnl.csv", "Data/Twice_EURUSD_pnl.dbl"}},
+  };
+  const std::vector<std::string> results = {"Log/Twice_EURUSD.txt",      "Log/Twice_EURUSD.htm",
+                                            "Log/Twice_EURUSD.png",      "Log/Twice_EURUSD_plot.csv",
+                                            "Log/Twice_EURUSD_pnl.csv",  "Data/Twice_EURUSD_pnl.dbl"};
+  for (const auto& place : places) {
+    for (int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(place.where) + (sig == SIGINT ? " SIGINT" : " SIGTERM"));
+      writeScript("Twice", resultsScript(false));
+      ASSERT_EQ(runTavro("-run Twice"), 0) << output();
+      std::map<std::string, FileId> before;
+      for (const std::string& name : results) {
+        // The console shows no progress, so no page is written while the bars run.
+        if (name.ends_with(".htm")) continue;
+        ASSERT_TRUE(exists(name)) << name << "\n" << output();
+        before[name] = fileId(app_ / name);
+      }
+      writeScript("Twice", resultsScript(true, place.afterStop, place.inCleanup));
+      fs::remove(app_ / "Data" / "stopped.txt");
+      int pid = 0;
+      ASSERT_TRUE(startAndWaitFor("-run Twice", "waiting.txt", &pid)) << printed();
+      ASSERT_EQ(kill(pid, sig), 0);
+      const bool stopped = waitForFileOrEnd(app_ / "Data" / "stopped.txt", pid);
+      if (stopped) kill(pid, sig);  // the second signal
+      if (!stopped) kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(stopped) << "the first signal stops the run, which goes on to its stuck place\n" << printed();
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the second signal ends it\n" << printed();
+      for (const auto& [name, id] : before)
+        if (exists(name)) EXPECT_NE(fileId(app_ / name), id) << name << " is the run before's";
+      for (const std::string& name : place.own) EXPECT_TRUE(exists(name)) << name << "\n" << printed();
+      if (!place.own.empty())
+        EXPECT_NE(file("Log/Twice_EURUSD.txt").find("\nStopped at bar      " + std::to_string(kStopBar)),
+                  std::string::npos);
+    }
   }
 }
 
