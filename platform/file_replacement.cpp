@@ -1,5 +1,6 @@
-// Temporary file, fsync, rename; sets of files renamed in place together;
-// the fault points of the kill tests.
+// Temporary file, fsync, rename; sets of files renamed in place together,
+// with the journal that puts an unfinished set back; the fault points of
+// the kill tests.
 #define _FILE_OFFSET_BITS 64
 #include "platform/file_replacement.h"
 
@@ -67,6 +68,31 @@ void syncFolderOf(const std::string& path) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// Counts a passage of the point that TAVRO_FAULT names ("<point>:<n>" or
+// "<point>:<n>:<part of the file's path>"): the number of this passage, with
+// *n the setting's number; 0 when the setting names no such passage.
+long faultPassage(const char* point, const std::string& file, long* n) {
+  static const char* setting = std::getenv("TAVRO_FAULT");
+  if (!setting || !*setting) return 0;
+  const char* colon = std::strchr(setting, ':');
+  if (!colon || std::strlen(point) != static_cast<size_t>(colon - setting) ||
+      std::strncmp(setting, point, static_cast<size_t>(colon - setting)) != 0)
+    return 0;
+  char* rest = nullptr;
+  *n = std::strtol(colon + 1, &rest, 10);
+  if (*rest == ':' && file.find(rest + 1) == std::string::npos) return 0;
+  static std::atomic<long> passed{0};
+  return ++passed;
+}
+
+// A step that the fault point of this name makes fail: true from the
+// setting's n-th passage on.
+bool failurePoint(const char* point, const std::string& file) {
+  long n = 0;
+  const long passage = faultPassage(point, file, &n);
+  return n > 0 && passage >= n;
 }
 
 }  // namespace
@@ -137,85 +163,266 @@ bool FileReplacement::commit() {
 
 namespace {
 
+// A rename of a set of moves, which the fault point "move-rename-fails" can
+// make fail. 0 or -1 with errno set, as rename.
+int renameInSet(const std::string& from, const std::string& to) {
+  if (failurePoint("move-rename-fails", to)) {
+    errno = EROFS;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
+}
+
+bool pathThere(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Whether two paths name one file: a target kept as a hard link and not
+// replaced yet. (A rename of one over the other would do nothing.)
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return lstat(a.c_str(), &first) == 0 && lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Puts a kept target back under its name and removes the kept name; false
+// (errno set) when the rename fails.
+bool restoreKept(const std::string& kept, const std::string& target) {
+  if (!sameFile(kept, target) && renameInSet(kept, target) != 0) return false;
+  unlink(kept.c_str());  // still there when it was a hard link of the target
+  return true;
+}
+
 // Keeps the target of a move under its temporary name before it is
 // replaced; false (errno set) when it can't be kept.
 bool keepTarget(const std::string& target, const std::string& kept) {
   if (link(target.c_str(), kept.c_str()) == 0) return true;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  return std::rename(target.c_str(), kept.c_str()) == 0;
+  return renameInSet(target, kept) == 0;
 }
 
-}  // namespace
-
-bool moveFilesInPlace(const std::vector<FileMove>& moves, size_t* failed) {
-  *failed = 0;
-  for (size_t i = 0; i < moves.size(); ++i) {
-    struct stat st;
-    if (lstat(moves[i].to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      *failed = i;
-      errno = EISDIR;
-      return false;
-    }
-  }
-  std::vector<std::string> kept(moves.size());  // "" where the target was new
-  size_t moved = 0;
-  int error = 0;
-  for (; moved < moves.size(); ++moved) {
-    const FileMove& move = moves[moved];
-    removeLeftTemporaries(move.to);
-    struct stat st;
-    if (lstat(move.to.c_str(), &st) == 0) {
-      const std::string keep = tempNameFor(move.to);
-      unlink(keep.c_str());  // left by a killed process of the same number
-      if (!keepTarget(move.to, keep)) {
-        error = errno;
-        break;
-      }
-      kept[moved] = keep;
-    }
-    if (std::rename(move.from.c_str(), move.to.c_str()) != 0) {
-      error = errno;
-      if (!kept[moved].empty()) {
-        // A hard link of the target is the target itself, which the rename
-        // back leaves as it is: the kept name goes after it.
-        std::rename(kept[moved].c_str(), move.to.c_str());
-        unlink(kept[moved].c_str());
-      }
-      break;
-    }
-  }
-  if (moved < moves.size()) {
-    for (size_t i = moved; i-- > 0;) {
-      std::rename(moves[i].to.c_str(), moves[i].from.c_str());
-      if (!kept[i].empty()) std::rename(kept[i].c_str(), moves[i].to.c_str());
-    }
-    *failed = moved;
-    errno = error;
-    return false;
-  }
+// Syncs each folder of the targets once, so that the renames into them
+// survive a power cut before what follows them does.
+void syncTargetFolders(const std::vector<FileMove>& moves) {
   std::string synced;
   for (size_t i = 0; i < moves.size(); ++i) {
-    if (!kept[i].empty()) unlink(kept[i].c_str());
     const std::string folder = moves[i].to.substr(0, moves[i].to.rfind('/') + 1);
     if (i == 0 || folder != synced) syncFolderOf(moves[i].to);
     synced = folder;
   }
+}
+
+// The journal of a set of moves: NUL-ended fields, "tavro moves <count>",
+// then the file to move, its target and its kept name ("" for a new target)
+// of each move, then "end". Paths hold any byte but NUL.
+constexpr const char* kJournalHead = "tavro moves ";
+constexpr const char* kJournalEnd = "end";
+
+std::string journalText(const std::vector<FileMove>& moves, const std::vector<std::string>& kept) {
+  std::string text = kJournalHead + std::to_string(moves.size());
+  text += '\0';
+  for (size_t i = 0; i < moves.size(); ++i) {
+    for (const std::string* field : {&moves[i].from, &moves[i].to, &kept[i]}) {
+      text += *field;
+      text += '\0';
+    }
+  }
+  text += kJournalEnd;
+  text += '\0';
+  return text;
+}
+
+// The moves and kept names of a journal's text; false when the text is not
+// a whole journal (cut short, or not one at all).
+bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std::vector<std::string>* kept) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+    fields.push_back(text.substr(at, end - at));
+  if (at != text.size() || fields.size() < 2 || fields.back() != kJournalEnd) return false;
+  const std::string head = kJournalHead;
+  if (fields.front().rfind(head, 0) != 0 || (fields.size() - 2) % 3 != 0) return false;
+  const std::string count = fields.front().substr(head.size());
+  if (count != std::to_string((fields.size() - 2) / 3)) return false;
+  for (size_t i = 1; i + 1 < fields.size(); i += 3) {
+    if (fields[i].empty() || fields[i + 1].empty()) return false;
+    moves->push_back({fields[i], fields[i + 1]});
+    kept->push_back(fields[i + 2]);
+  }
   return true;
 }
 
+bool writeJournal(const std::string& journal, const std::vector<FileMove>& moves,
+                  const std::vector<std::string>& kept) {
+  FileReplacement file(journal);
+  const std::string text = journalText(moves, kept);
+  if (file.write(text.data(), text.size()) && file.commit()) return true;
+  errno = file.error();
+  return false;
+}
+
+// Reads the whole journal into text; false with errno set when it can't.
+bool readJournal(const std::string& journal, std::string* text) {
+  const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return n == 0;
+}
+
+// The first failure of an undo or a rollback: the file and why.
+struct FirstFailure {
+  std::string file;
+  int error = 0;
+  void note(const std::string& path) {
+    if (!error) file = path, error = errno ? errno : EIO;
+  }
+};
+
+// Undoes the first keptCount keeps and the first renamed renames of a set,
+// the last first: every file renamed in back to where it came from, every
+// kept target back from its kept name. A step that fails is noted and the
+// others are still done.
+void undoMoves(const std::vector<FileMove>& moves, const std::vector<std::string>& kept, size_t keptCount,
+               size_t renamed, FirstFailure* failure) {
+  for (size_t i = keptCount; i-- > 0;) {
+    if (i < renamed && renameInSet(moves[i].to, moves[i].from) != 0) failure->note(moves[i].to);
+    if (!kept[i].empty() && pathThere(kept[i]) && !restoreKept(kept[i], moves[i].to))
+      failure->note(moves[i].to);
+  }
+}
+
+// The names the targets are kept under ("" for a target that is new), with
+// what killed processes left under such names removed.
+std::vector<std::string> keptNames(const std::vector<FileMove>& moves) {
+  std::vector<std::string> kept(moves.size());
+  for (size_t i = 0; i < moves.size(); ++i) {
+    removeLeftTemporaries(moves[i].to);
+    if (!pathThere(moves[i].to)) continue;
+    kept[i] = tempNameFor(moves[i].to);
+    unlink(kept[i].c_str());  // left by a killed process of the same number
+  }
+  return kept;
+}
+
+// The set could not go in place after keptCount keeps and renamed renames:
+// the target of move `at` failed with error. Those steps are undone and,
+// when that succeeded, the journal removed.
+SetMove undoSet(const std::vector<FileMove>& moves, const std::vector<std::string>& kept, size_t keptCount,
+                size_t renamed, size_t at, int error, const std::string& journal, std::string* failed) {
+  *failed = moves[at].to;
+  FirstFailure failure;
+  undoMoves(moves, kept, keptCount, renamed, &failure);
+  if (failure.error) {
+    *failed = failure.file;
+    errno = failure.error;
+    return SetMove::kMixed;
+  }
+  syncTargetFolders(moves);
+  unlink(journal.c_str());
+  errno = error;
+  return SetMove::kAsBefore;
+}
+
+}  // namespace
+
+SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed) {
+  failed->clear();
+  for (const FileMove& move : moves) {
+    struct stat st;
+    if (lstat(move.to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      *failed = move.to;
+      errno = EISDIR;
+      return SetMove::kAsBefore;
+    }
+  }
+  if (moves.empty()) return SetMove::kInPlace;
+  const std::vector<std::string> kept = keptNames(moves);
+  if (!writeJournal(journal, moves, kept)) {
+    *failed = journal;
+    return SetMove::kAsBefore;
+  }
+  faultPoint("move-journal", journal);
+  // Every target is kept, on disk, before the first file goes over one.
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (kept[i].empty()) continue;
+    if (!keepTarget(moves[i].to, kept[i])) return undoSet(moves, kept, i, 0, i, errno, journal, failed);
+    faultPoint("move-kept", moves[i].to);
+  }
+  syncTargetFolders(moves);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (renameInSet(moves[i].from, moves[i].to) != 0)
+      return undoSet(moves, kept, moves.size(), i, i, errno, journal, failed);
+    faultPoint("move-renamed", moves[i].to);
+  }
+  syncTargetFolders(moves);
+  unlink(journal.c_str());
+  syncFolderOf(journal);
+  faultPoint("move-done", journal);
+  for (const std::string& name : kept)
+    if (!name.empty()) unlink(name.c_str());
+  return SetMove::kInPlace;
+}
+
+namespace {
+
+// Puts back the target of one move of a journal and removes its file to
+// move; false (the file noted) when a step fails.
+bool rollBackMove(const FileMove& move, const std::string& kept, FirstFailure* failure) {
+  if (!kept.empty() && pathThere(kept)) {
+    if (!restoreKept(kept, move.to)) return failure->note(move.to), false;
+  } else if (kept.empty() && !pathThere(move.from) && pathThere(move.to)) {
+    // A new target that went in.
+    if (unlink(move.to.c_str()) != 0 && errno != ENOENT) return failure->note(move.to), false;
+  }
+  if (unlink(move.from.c_str()) != 0 && errno != ENOENT) return failure->note(move.from), false;
+  return true;
+}
+
+}  // namespace
+
+Rollback rollBackFileMoves(const std::string& journal, std::string* failed) {
+  failed->clear();
+  std::string text;
+  if (!readJournal(journal, &text)) {
+    const int error = errno;
+    if (error == ENOENT) return Rollback::kNoJournal;
+    *failed = journal;
+    errno = error;
+    return Rollback::kCantRead;
+  }
+  std::vector<FileMove> moves;
+  std::vector<std::string> kept;
+  if (!readJournalText(text, &moves, &kept)) {
+    *failed = journal;
+    return Rollback::kDamaged;
+  }
+  FirstFailure failure;
+  for (size_t i = moves.size(); i-- > 0;) rollBackMove(moves[i], kept[i], &failure);
+  if (failure.error) {
+    *failed = failure.file;
+    errno = failure.error;
+    return Rollback::kCantPutBack;
+  }
+  syncTargetFolders(moves);
+  if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    *failed = journal;
+    errno = error;
+    return Rollback::kCantPutBack;
+  }
+  syncFolderOf(journal);
+  return Rollback::kPutBack;
+}
+
 void faultPoint(const char* point, const std::string& file) {
-  static const char* setting = std::getenv("TAVRO_FAULT");
-  if (!setting || !*setting) return;
-  // "<point>:<n>" or "<point>:<n>:<part of the file's path>"
-  const char* colon = std::strchr(setting, ':');
-  if (!colon || std::strlen(point) != static_cast<size_t>(colon - setting) ||
-      std::strncmp(setting, point, static_cast<size_t>(colon - setting)) != 0)
-    return;
-  char* rest = nullptr;
-  const long n = std::strtol(colon + 1, &rest, 10);
-  if (*rest == ':' && file.find(rest + 1) == std::string::npos) return;
-  static std::atomic<long> passed{0};
-  if (++passed == n) kill(getpid(), SIGKILL);
+  long n = 0;
+  if (faultPassage(point, file, &n) == n && n > 0) kill(getpid(), SIGKILL);
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // file in the same folder, flushed to disk and renamed over the original, so
 // a crash, a kill or a full disk at any moment leaves the old file or the new
 // one, never a mix or a stub; and a set of complete files renamed into place
-// all or none. The one place that renames a written file into place. Also
+// all or none, with a journal that puts the earlier set back after a crash.
+// The one place that renames a written file into place. Also
 // the fault points that tests use to kill the program at each
 // step of a replacement. Any thread; one object per writer.
 #pragma once
@@ -48,24 +49,65 @@ class FileReplacement {
 struct FileMove {
   std::string from, to;
 };
-// Renames a set of complete files over their targets, all or none. Every
-// target is checked first: one that is a folder fails the set before any
-// file moves. A target that is replaced is kept under the temporary name a
-// replacement of it would take (a hard link, or on a filesystem without
-// them the file renamed) until the whole set is in place; when a rename
-// fails after others, those are undone (a replaced target back from its
-// kept name, a new one back to the name it came from). True when every file
-// is in place; otherwise false with errno set, *failed the index of the move
-// that could not be made, and the targets and the files to move as they
-// were.
-bool moveFilesInPlace(const std::vector<FileMove>& moves, size_t* failed);
+
+// How a set of moves ended.
+enum class SetMove {
+  kInPlace,   // every file is in place
+  kAsBefore,  // the targets and the files to move are as they were
+  kMixed,     // a move could not be undone: the journal stays for rollBackFileMoves
+};
+
+// Renames a set of complete files over their targets, all or none, also
+// across a kill, a crash or a power cut. Every target is checked first: one
+// that is a folder fails the set before anything is written. Then the
+// journal (the file at path journal, written whole or not at all) names
+// every move: the file to move, its target, and the name the target is kept
+// under while the set goes in ("" for a target that is new). Each target
+// that is replaced is kept under the temporary name a replacement of it
+// would take (a hard link, or on a filesystem without them the file
+// renamed), then every file is renamed over its target. Removing the journal
+// makes the set final; the kept copies go after it. Until then
+// rollBackFileMoves puts the earlier set back from the journal.
+// When a step fails, the steps before are undone (a replaced target back
+// from its kept name, a new one back to the name it came from) and the
+// journal removed: kAsBefore, with *failed the file that could not be
+// written (a target, or the journal) and errno why. When a step of that undo
+// fails too, the rest is still undone but the journal stays: kMixed, with
+// *failed the target that could not be put back and errno why. An empty set
+// is in place at once, without a journal.
+SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed);
+
+// What a rollback of a journal did.
+enum class Rollback {
+  kNoJournal,    // there is none: nothing to do
+  kPutBack,      // every target is back as before the set began, the journal gone
+  kCantRead,     // the journal could not be read (errno): nothing done
+  kDamaged,      // the file is no whole journal of moves: nothing done
+  kCantPutBack,  // *failed could not be put back or removed (errno); the journal stays
+};
+
+// Undoes what a set of moves that never ended (a process killed, crashed or
+// cut off by a power cut while moveFilesInPlace ran, or an undo that failed)
+// did, by its journal: every replaced target back to its earlier file from
+// its kept name, a new target that went in removed, the files to move that
+// are still there removed, then the journal. Each step can be done again, so
+// a rollback cut off is finished by the next. The caller makes sure that no
+// moveFilesInPlace of this journal runs meanwhile.
+Rollback rollBackFileMoves(const std::string& journal, std::string* failed);
 
 // A named step of a replacement ("replace-written", "replace-synced",
-// "replace-closed", "replace-renamed") of a file. When the environment
-// variable TAVRO_FAULT is "<point>:<n>", the n-th passage of that point in
-// this process kills the process with SIGKILL; with "<point>:<n>:<text>" only
-// passages for files whose path contains the text count. Otherwise nothing
-// happens.
+// "replace-closed", "replace-renamed") of a file, or of a set of moves
+// ("move-journal" once the journal is written, "move-kept" after each target
+// is kept, "move-renamed" after each file is renamed over its target,
+// "move-done" once the journal is removed, before the kept copies are). When
+// the environment variable TAVRO_FAULT is "<point>:<n>", the n-th passage of
+// that point in this process kills the process with SIGKILL; with
+// "<point>:<n>:<text>" only passages for files whose path contains the text
+// count. Otherwise nothing happens.
+// One point fails instead of killing: with "move-rename-fails:<n>[:<text>]"
+// every rename of moveFilesInPlace and rollBackFileMoves from the n-th on (to
+// a path holding the text) fails with EROFS, as on a filesystem that turned
+// read-only.
 void faultPoint(const char* point, const std::string& file);
 
 }  // namespace platform

@@ -497,6 +497,9 @@ bool startRun(WindowPort& w, const std::string& scriptPath) {
   // A training process whose starter is gone trains for nobody.
   if (w.coreNumber() >= 2 && !bindToStarter()) return markError(), false;
   if (!claimTraining()) return markError(), false;
+  // No trained file is read before a set that a killed Train left half in
+  // place is whole again.
+  if (w.coreNumber() <= 1 && !putBackUnfinishedTrainedSet()) return markError(), false;
   // From here on a Test that ends early removes the earlier run's results.
   if (testSession() && w.coreNumber() <= 1) noteEarlierResultFiles(w.assetName());
 

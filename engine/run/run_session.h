@@ -40,6 +40,7 @@ struct SessionLocals {
   bool barsReached = false;          // the run came to its bar loop
   bool stoppedInLookBack = false;    // the run ended before it came past its lookback
   bool trainedFilesPlaced = false;   // the training's files written aside are in place
+  bool trainedSetUnfinished = false; // a trained set is half in place: its journal waits for a rollback
   bool othersAsideRemoved = false;   // what trainings that are gone left aside is removed
   int stoppedAtBar = -1;             // the bar at which the run stopped before its end
 };

@@ -21,6 +21,7 @@
 #include "platform/file_replacement.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/held_file_lock.h"
 
 namespace engine {
 
@@ -225,12 +226,17 @@ bool putTrainedFilesInPlace() {
     }
   }
   // The set goes in place whole or not at all: a file that can't replace
-  // its earlier one leaves every earlier file, and the training fails.
-  size_t failed = 0;
-  if (!platform::moveFilesInPlace(moves, &failed)) {
-    printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(stored[failed].name.c_str()),
-                 std::strerror(errno));
+  // its earlier one leaves every earlier file, and the training fails. When
+  // even the undo fails, the set's journal stays for the next run's start.
+  std::string failed;
+  const platform::SetMove result =
+      platform::moveFilesInPlace(moves, platform::convertPath(trainedSetJournal()), &failed);
+  if (result != platform::SetMove::kInPlace) {
+    const int error = errno;
+    printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(failed.c_str()),
+                 std::strerror(error));
     sessionLocals().trainedFilesPlaced = false;
+    sessionLocals().trainedSetUnfinished = result == platform::SetMove::kMixed;
     return false;
   }
   for (const Stored& file : stored) {
@@ -249,6 +255,9 @@ void dropTrainedFilesAside() {
   // Without a mark this run holds no claim on the script (a Train refused at
   // its start): the files aside are another's.
   if (g->CoreNumber > 1 || sessionLocals().trainedFilesPlaced || trainingMark().empty()) return;
+  // A set half in place is neither the earlier one nor this one: its
+  // journal's rollback takes the files aside it names.
+  if (sessionLocals().trainedSetUnfinished) return;
   bool aside = false;
   for (const std::string& name : trainedFileNames()) {
     const std::string own = trainedFileAside(name.c_str());
@@ -259,6 +268,47 @@ void dropTrainedFilesAside() {
   aside |= removeOthersAside();
   if (aside || sessionLocals().barsReached)
     printMessage(kPrintWindowLog, "\nTrain stopped - the trained files of the earlier training are kept");
+}
+
+bool putBackUnfinishedTrainedSet() {
+  const std::string journal = platform::convertPath(trainedSetJournal());
+  if (!fileThere(journal)) return true;
+  // A Test or Trade holds no claim on the script: a Train of it that runs
+  // now may be putting its set in place, and then the journal is its own.
+  platform::HeldFileLock claim;
+  if (!isTrainRun()) {
+    const platform::HeldFileLock::Result taken = claim.take(platform::convertPath(trainingClaimFile()));
+    if (taken == platform::HeldFileLock::Result::kTaken) return true;
+    if (taken == platform::HeldFileLock::Result::kNoFile) {
+      printMessage(kPrintWindowLog, "\nError 062: Can't open %s (%s)", trainingClaimFile().c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+  }
+  std::string failed;
+  const platform::Rollback result = platform::rollBackFileMoves(journal, &failed);
+  const int error = errno;
+  switch (result) {
+    case platform::Rollback::kNoJournal:
+      return true;
+    case platform::Rollback::kPutBack:
+      printMessage(kPrintWindowLog, "\nA training was cut off while storing its files - the earlier trained "
+                                    "files are back in place");
+      return true;
+    case platform::Rollback::kCantRead:
+      printMessage(kPrintWindowLog, "\nError 062: Can't read %s (%s)", stripFolder(failed.c_str()),
+                   std::strerror(error));
+      break;
+    case platform::Rollback::kDamaged:
+      printMessage(kPrintWindowLog, "\nError 062: Can't read %s (wrong format)", stripFolder(failed.c_str()));
+      break;
+    case platform::Rollback::kCantPutBack:
+      printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(failed.c_str()),
+                   std::strerror(error));
+      break;
+  }
+  sessionLocals().trainedSetUnfinished = true;
+  return false;
 }
 
 }  // namespace engine

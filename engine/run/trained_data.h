@@ -2,8 +2,10 @@
 // `neural` function initialised once per run, and the trained data of the
 // cycle (factors, parameters, rules and the neural model) loaded before the
 // first bar that needs them and again when their files change while
-// trading; the trained texts emptied between walk-forward cycles; and the
-// calls of `neural` that load and save its model. GUI thread only.
+// trading; the trained texts emptied between walk-forward cycles; the
+// calls of `neural` that load and save its model; and the trained files of
+// a Train, put in place as one set, or put back by the next run after a
+// Train died on the way. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -73,15 +75,32 @@ std::string trainedFileToRead(const char* name);
 // set, and announced then in cycle order ("Parameters stored in <file>",
 // "Rules ...", "Factors ..."): not before, so a training that stops says
 // nothing stored. Sets the session's mark that the trained files are in
-// place. When a file can't be put in place (its name is a folder, or the
-// rename fails) none is: the earlier files stay, all of them, the files
-// aside stay for dropTrainedFilesAside, "Error 062: Can't write <file>
-// (<reason>)" is printed and the result is false (the training failed).
+// place. The set's journal (trainedSetJournal) lets the next run of the
+// script put the earlier set back when this process dies on the way. When a
+// file can't be put in place (its name is a folder, or the rename fails)
+// none is: the earlier files stay, all of them, the files aside stay for
+// dropTrainedFilesAside, "Error 062: Can't write <file> (<reason>)" is
+// printed and the result is false (the training failed). When a file can't
+// be put back either, the same error names that file, the session is marked
+// as leaving an unfinished set (its journal stays for the next run) and the
+// result is false.
 bool putTrainedFilesInPlace();
 // At the end of a Train run that did not get to put its files in place (a
 // stop, an error, a closed window, a training process that failed): the files
 // written aside are removed and the run says that the earlier trained files
-// are kept. Main process only.
+// are kept. Nothing of this when the run leaves an unfinished set. Main
+// process only.
 void dropTrainedFilesAside();
+// At the start of a run of the script (main process, after its claim): a
+// trained set that a Train left half in place (killed, crashed, a power cut,
+// or an undo that failed) is rolled back by its journal to the earlier set,
+// and the run says so in one line; nothing happens without a journal. A
+// Test or Trade leaves the journal alone while a Train of the script runs
+// (it holds the claim). False, with the error printed ("Error 062: Can't
+// write <file> (<reason>)", or can't read the journal) and the session
+// marked as leaving an unfinished set, when the rollback can't be done: the
+// run then ends before it reads any trained file, and the journal stays for
+// a later try.
+bool putBackUnfinishedTrainedSet();
 
 }  // namespace engine

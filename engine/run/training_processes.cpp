@@ -154,12 +154,16 @@ void terminateTrainingProcesses() {
 
 int* trainProcessSlots() { return trainProcessIds; }
 
+std::string trainingClaimFile() { return "Data/" + windowPort().scriptName() + ".lock"; }
+
+std::string trainedSetJournal() { return "Data/" + windowPort().scriptName() + ".journal"; }
+
 // The claim is a lock on a file beside the script's trained files, so it
 // holds whatever the folder's path, and only for this folder.
 bool claimTraining() {
   sessionMark.clear();
   if (!isTrainRun() || windowPort().coreNumber() >= 2) return true;
-  const std::string file = "Data/" + windowPort().scriptName() + ".lock";
+  const std::string file = trainingClaimFile();
   switch (trainingClaim.take(file)) {
     case platform::HeldFileLock::Result::kHeld:
       sessionMark = newTrainingName();

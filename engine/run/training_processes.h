@@ -27,6 +27,11 @@ int* trainProcessSlots();
 // at the end of the session (releaseTrainingClaim).
 bool claimTraining();
 void releaseTrainingClaim();
+// The claim's lock file, "Data/<script>.lock", and beside it the journal of
+// the script's trained set while a Train puts it in place,
+// "Data/<script>.journal".
+std::string trainingClaimFile();
+std::string trainedSetJournal();
 
 // The mark of the training this process belongs to, which the files it
 // writes aside and its hand-over files carry: in a Train's main process its

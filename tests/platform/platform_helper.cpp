@@ -9,6 +9,11 @@
 //       to the pid file and sleeps a minute; exit 0.
 //   start-bound <pid file>: starts "bind <own id> <pid file>" and exits 0
 //       once that process has written the file (exit 2 after 20 s without).
+//   move-set <fault> <journal> <from> <to> [<from> <to> ...]: with TAVRO_FAULT
+//       set to <fault> ("-" for none) in this fresh process, moves the files
+//       in place as one set; exit 10 + the SetMove result.
+//   roll-back <fault> <journal>: the same for a rollback of the journal;
+//       exit 10 + the Rollback result.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +23,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/file_replacement.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 
@@ -66,6 +73,25 @@ int startBound(const char* self, const char* pidFile) {
   return exists(pidFile) ? 0 : 2;
 }
 
+// The fault setting goes in before anything of the process reads it.
+void setFault(const char* fault) {
+  if (std::strcmp(fault, "-") != 0) setenv("TAVRO_FAULT", fault, 1);
+}
+
+int moveSet(int argc, char** argv) {
+  setFault(argv[2]);
+  std::vector<platform::FileMove> moves;
+  for (int i = 4; i + 1 < argc; i += 2) moves.push_back({argv[i], argv[i + 1]});
+  std::string failed;
+  return 10 + static_cast<int>(platform::moveFilesInPlace(moves, argv[3], &failed));
+}
+
+int rollBack(char** argv) {
+  setFault(argv[2]);
+  std::string failed;
+  return 10 + static_cast<int>(platform::rollBackFileMoves(argv[3], &failed));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +110,8 @@ int main(int argc, char** argv) {
     return writeFile(argv[2], text) ? 0 : 3;
   }
   if (mode == "bind" && argc == 4) return bind(std::atoi(argv[2]), argv[3]);
+  if (mode == "move-set" && argc >= 4 && argc % 2 == 0) return moveSet(argc, argv);
+  if (mode == "roll-back" && argc == 4) return rollBack(argv);
   if (mode == "start-bound" && argc == 3) return startBound(argv[0], argv[2]);
   if (mode == "write-cwd" && argc == 3) {
     char buf[4096];

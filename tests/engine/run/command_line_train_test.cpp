@@ -1,8 +1,10 @@
 // Train from the command line ("Tavro -train <name>") over generated history:
 // the parameter steps, the parameter file that the training stores and that a
 // following Test reads, walk-forward training with one parameter file per
-// cycle, and rule training that stores its rules file.
+// cycle, rule training that stores its rules file, and a Train killed or
+// failing while its set of trained files goes in place.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_file_lock.h"
 #include "tests/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +35,15 @@ class CommandLineTrainTest : public ::testing::Test, public tavro_test::ProgramF
   CommandLineTrainTest() : ProgramFolder("tavro_train_test") {
     copyHistory(history_);
     copyAssetList();
+  }
+
+  // Every entry of Data by name: a file by its bytes, a folder as "<folder>".
+  std::map<std::string, std::string> dataEntries() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(app_ / "Data"))
+      entries[entry.path().filename().string()] =
+          entry.is_directory() ? "<folder>" : file("Data/" + entry.path().filename().string());
+    return entries;
   }
 
   static fs::path history_;
@@ -201,10 +213,7 @@ TEST_F(CommandLineTrainTest, ATrainedFileThatCantBePutInPlaceStopsTheTrainWithTh
       std::ofstream(app_ / "Data" / name) << earlier[name];
     }
     const int status = runTavro("-train Walk");
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(app_ / "Data"))
-      files[entry.path().filename().string()] =
-          entry.is_directory() ? "<folder>" : file("Data/" + entry.path().filename().string());
+    std::map<std::string, std::string> files = dataEntries();
     if (!c.folderInTheWay) {
       EXPECT_EQ(status, 0) << output_;
       for (const std::string& name : names) {
@@ -226,6 +235,136 @@ TEST_F(CommandLineTrainTest, ATrainedFileThatCantBePutInPlaceStopsTheTrainWithTh
     EXPECT_EQ(files, earlier) << "the earlier set whole, nothing left aside, no claim file";
     EXPECT_TRUE(fs::is_empty(app_ / "Data" / "Walk_EURUSD_2.par"));
   }
+}
+
+// A walk-forward set of three parameter files: a quarter of hourly bars
+// trained in three cycles.
+class TrainedSetTest : public CommandLineTrainTest {
+ protected:
+  TrainedSetTest() {
+    writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                    "  EndDate = 20230331;\n  NumWFOCycles = 3;\n"));
+  }
+  // Data holds only the earlier set (each file with values of its own).
+  std::map<std::string, std::string> earlierSet() {
+    fs::remove_all(app_ / "Data");
+    fs::create_directories(app_ / "Data");
+    const std::map<std::string, std::string> earlier = {{"Walk_EURUSD_1.par", "EUR/USD 5 30=> 1.000\n"},
+                                                        {"Walk_EURUSD_2.par", "EUR/USD 10 30=> 1.000\n"},
+                                                        {"Walk_EURUSD.par", "EUR/USD 15 30=> 1.000\n"}};
+    for (const auto& [name, text] : earlier) std::ofstream(app_ / "Data" / name) << text;
+    return earlier;
+  }
+  // The trained set of an undisturbed Train over the earlier set.
+  std::map<std::string, std::string> newSet() {
+    earlierSet();
+    EXPECT_EQ(runTavro("-train Walk"), 0) << output_;
+    return dataEntries();
+  }
+  // The status of a run that the fault point killed, as the shell in front
+  // of it tells it (or as the program's own when the shell became it).
+  static bool killed(int status) { return status == 128 + SIGKILL || status == -1; }
+  static constexpr const char* kPutBack =
+      "\nA training was cut off while storing its files - the earlier trained files are back in place";
+};
+
+// A Train killed at each step of putting its set in place (each earlier
+// file kept, each new file renamed in) leaves a set half in place; the next
+// Test puts the earlier set back before it reads a file, says so, reads the
+// earlier values and leaves nothing aside: no file of the killed training,
+// no kept copy, no journal. A Train as the next run does the same before it
+// trains and stores a set of its own.
+TEST_F(TrainedSetTest, ATrainKilledWhileItsSetGoesInPlaceLeavesTheEarlierSetToTheNextRun) {
+  const struct {
+    const char* fault;
+    const char* next;
+  } cases[] = {{"move-kept:1", "-run"},     {"move-kept:2", "-run"},     {"move-kept:3", "-run"},
+               {"move-renamed:1", "-run"},  {"move-renamed:2", "-run"},  {"move-renamed:3", "-run"},
+               {"move-renamed:2", "-train"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ", then " + c.next);
+    const std::map<std::string, std::string> earlier = earlierSet();
+    EXPECT_TRUE(killed(runTavro("-train Walk", "", std::string("TAVRO_FAULT=") + c.fault))) << output_;
+    ASSERT_EQ(dataEntries().count("Walk.journal"), 1u) << "killed with its set half in place";
+    const int status = runTavro(std::string(c.next) + " Walk");
+    EXPECT_EQ(status, 0) << output_;
+    const size_t putBack = output_.find(kPutBack);
+    ASSERT_NE(putBack, std::string::npos) << output_;
+    if (std::string(c.next) == "-train") {
+      EXPECT_LT(putBack, output_.find("\nParameters stored in Walk_EURUSD_1.par")) << output_;
+      const std::map<std::string, std::string> stored = dataEntries();
+      EXPECT_EQ(stored.size(), earlier.size()) << "the new set alone";
+      for (const auto& [name, text] : earlier) {
+        ASSERT_EQ(stored.count(name), 1u) << name;
+        EXPECT_EQ(parameterLine(stored.at(name)).size(), 2u) << stored.at(name);
+        EXPECT_NE(stored.at(name), text) << name;
+      }
+      continue;
+    }
+    EXPECT_EQ(dataEntries(), earlier) << output_;
+    const auto seen = valuesSeen(output_);
+    ASSERT_EQ(seen.count(2), 1u) << output_;
+    EXPECT_EQ(seen.at(1), (std::vector<double>{5, 30})) << output_;
+    EXPECT_EQ(seen.at(2), (std::vector<double>{10, 30})) << output_;
+  }
+}
+
+// A Train killed once its set is in place (the journal removed, the kept
+// copies of the earlier files not yet) leaves the new set whole: the next
+// Test reads it and puts nothing back. The kept copies are hidden files that
+// the next Train of the script removes, as it does the claim file of the
+// killed one.
+TEST_F(TrainedSetTest, ATrainKilledOnceItsSetIsInPlaceLeavesTheNewSet) {
+  const std::map<std::string, std::string> trained = newSet();
+  earlierSet();
+  EXPECT_TRUE(killed(runTavro("-train Walk", "", "TAVRO_FAULT=move-done:1"))) << output_;
+  ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
+  EXPECT_EQ(output_.find(kPutBack), std::string::npos) << output_;
+  EXPECT_EQ(valuesSeen(output_).at(1), parameterLine(trained.at("Walk_EURUSD_1.par"))) << output_;
+  std::map<std::string, std::string> visible;
+  for (const auto& [name, text] : dataEntries()) {
+    if (name[0] != '.' && name != "Walk.lock") visible[name] = text;
+    else if (name[0] == '.') EXPECT_NE(name.find(".par.~"), std::string::npos) << "not a kept copy: " << name;
+  }
+  EXPECT_EQ(visible, trained);
+}
+
+// Every rename from the second of the set on fails (a filesystem turned
+// read-only): the first file went in and can't be put back. The Train names
+// that file, ends with an error and doesn't claim that the earlier set is
+// kept. A Test while a Train of the script runs (the test holds its claim)
+// leaves the journal alone. A Test whose rollback fails names the file,
+// reads no trained file, ends with an error and leaves the journal; the
+// next Test puts the earlier set back.
+TEST_F(TrainedSetTest, ASetThatCantBeUndoneEndsTheTrainWithAnErrorAndTheNextRunPutsItBack) {
+  const std::map<std::string, std::string> earlier = earlierSet();
+  EXPECT_EQ(runTavro("-train Walk", "", "TAVRO_FAULT=move-rename-fails:2"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 062: Can't write Walk_EURUSD_1.par (Read-only file system)"), std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("earlier training are kept"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("stored in"), std::string::npos) << output_;
+  EXPECT_NE(dataEntries()["Walk_EURUSD_1.par"], earlier.at("Walk_EURUSD_1.par")) << "the new file stayed";
+  ASSERT_EQ(dataEntries().count("Walk.journal"), 1u);
+
+  {
+    platform::HeldFileLock train;
+    ASSERT_EQ(train.take((app_ / "Data" / "Walk.lock").string()), platform::HeldFileLock::Result::kHeld);
+    const std::map<std::string, std::string> unfinished = dataEntries();
+    runTavro("-run Walk");
+    EXPECT_EQ(output_.find(kPutBack), std::string::npos) << output_;
+    EXPECT_EQ(dataEntries(), unfinished);
+  }
+
+  EXPECT_EQ(runTavro("-run Walk", "", "TAVRO_FAULT=move-rename-fails:1"), 1) << output_;
+  EXPECT_NE(output_.find("\nError 062: Can't write Walk_EURUSD_1.par (Read-only file system)"), std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find(kPutBack), std::string::npos) << output_;
+  EXPECT_TRUE(valuesSeen(output_).empty()) << output_;
+  EXPECT_EQ(dataEntries().count("Walk.journal"), 1u);
+
+  EXPECT_EQ(runTavro("-run Walk"), 0) << output_;
+  EXPECT_NE(output_.find(kPutBack), std::string::npos) << output_;
+  EXPECT_EQ(dataEntries(), earlier);
 }
 
 int tradesOf(const std::string& output) {
