@@ -242,16 +242,21 @@ TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
     const Box p = box(panel);
     clickAt(p.x + p.width / 2, p.y + 8);  // its title bar: the panel is active
     if (byKey) {
+      // The key goes to the active window: the window manager has made the
+      // panel active first (a busy machine takes its time).
+      ASSERT_TRUE(pumpUntil([&] { return panel->IsActive(); })) << "the panel is active";
       wxUIActionSimulator sim;
       sim.KeyDown(WXK_F4, wxMOD_ALT);
       sim.KeyUp(WXK_F4, wxMOD_ALT);
     } else {
       clickAt(p.x + p.width - 10, p.y + 10);  // where the window manager draws a close box
     }
-    settle();
-    settle();
-    if (!closeBox && !byKey) continue;  // no close box to click
-    EXPECT_FALSE(panelFrame());
+    if (!closeBox && !byKey) {  // no close box to click
+      settle();
+      settle();
+      continue;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return !panelFrame(); })) << "the panel closes";
     EXPECT_FALSE(engine::g->DataFlags & engine::kDataPanelOpen);
     EXPECT_EQ(scriptlib::panelSet(0, 0, "gone", 0, 0, 0), 0);
     EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
