@@ -257,6 +257,7 @@ TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
       continue;
     }
     EXPECT_TRUE(pumpUntil([&] { return !panelFrame(); })) << "the panel closes";
+    settle();  // the screen catches up with the closed frame
     EXPECT_FALSE(engine::g->DataFlags & engine::kDataPanelOpen);
     EXPECT_EQ(scriptlib::panelSet(0, 0, "gone", 0, 0, 0), 0);
     EXPECT_TRUE(currentDialog()->IsShown()) << "the main window stays";
