@@ -213,14 +213,16 @@ void syncTargetFolders(const std::vector<FileMove>& moves) {
   }
 }
 
-// The journal of a set of moves: NUL-ended fields, "tavro moves <count>",
-// then the file to move, its target and its kept name ("" for a new target)
-// of each move, then "end". Paths hold any byte but NUL.
+// The journal of a set of moves: NUL-ended fields, "tavro moves <count>"
+// ("tavro moves in place <count>" once every file is in place), then the
+// file to move, its target and its kept name ("" for a new target) of each
+// move, then "end". Paths hold any byte but NUL.
 constexpr const char* kJournalHead = "tavro moves ";
+constexpr const char* kJournalInPlace = "in place ";
 constexpr const char* kJournalEnd = "end";
 
-std::string journalText(const std::vector<FileMove>& moves, const std::vector<std::string>& kept) {
-  std::string text = kJournalHead + std::to_string(moves.size());
+std::string journalText(const std::vector<FileMove>& moves, const std::vector<std::string>& kept, bool inPlace) {
+  std::string text = kJournalHead + std::string(inPlace ? kJournalInPlace : "") + std::to_string(moves.size());
   text += '\0';
   for (size_t i = 0; i < moves.size(); ++i) {
     for (const std::string* field : {&moves[i].from, &moves[i].to, &kept[i]}) {
@@ -235,7 +237,8 @@ std::string journalText(const std::vector<FileMove>& moves, const std::vector<st
 
 // The moves and kept names of a journal's text; false when the text is not
 // a whole journal (cut short, or not one at all).
-bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std::vector<std::string>* kept) {
+bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std::vector<std::string>* kept,
+                     bool* inPlace) {
   std::vector<std::string> fields;
   size_t at = 0;
   for (size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
@@ -243,7 +246,9 @@ bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std:
   if (at != text.size() || fields.size() < 2 || fields.back() != kJournalEnd) return false;
   const std::string head = kJournalHead;
   if (fields.front().rfind(head, 0) != 0 || (fields.size() - 2) % 3 != 0) return false;
-  const std::string count = fields.front().substr(head.size());
+  std::string count = fields.front().substr(head.size());
+  *inPlace = count.rfind(kJournalInPlace, 0) == 0;
+  if (*inPlace) count.erase(0, std::strlen(kJournalInPlace));
   if (count != std::to_string((fields.size() - 2) / 3)) return false;
   for (size_t i = 1; i + 1 < fields.size(); i += 3) {
     if (fields[i].empty() || fields[i + 1].empty()) return false;
@@ -254,9 +259,9 @@ bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std:
 }
 
 bool writeJournal(const std::string& journal, const std::vector<FileMove>& moves,
-                  const std::vector<std::string>& kept) {
+                  const std::vector<std::string>& kept, bool inPlace) {
   FileReplacement file(journal);
-  const std::string text = journalText(moves, kept);
+  const std::string text = journalText(moves, kept, inPlace);
   if (file.write(text.data(), text.size()) && file.commit()) return true;
   errno = file.error();
   return false;
@@ -343,7 +348,7 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
   }
   if (moves.empty()) return SetMove::kInPlace;
   const std::vector<std::string> kept = keptNames(moves);
-  if (!writeJournal(journal, moves, kept)) {
+  if (!writeJournal(journal, moves, kept, false)) {
     *failed = journal;
     return SetMove::kAsBefore;
   }
@@ -361,11 +366,19 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
     faultPoint("move-renamed", moves[i].to);
   }
   syncTargetFolders(moves);
-  unlink(journal.c_str());
-  syncFolderOf(journal);
+  // The set is final: the journal says so before the kept copies go, so that
+  // a run after a crash from here on removes them rather than putting them
+  // back. A journal that can't say so goes first.
+  if (!writeJournal(journal, moves, kept, true)) {
+    unlink(journal.c_str());
+    syncFolderOf(journal);
+  }
   faultPoint("move-done", journal);
   for (const std::string& name : kept)
     if (!name.empty()) unlink(name.c_str());
+  syncTargetFolders(moves);
+  unlink(journal.c_str());
+  syncFolderOf(journal);
   return SetMove::kInPlace;
 }
 
@@ -384,6 +397,14 @@ bool rollBackMove(const FileMove& move, const std::string& kept, FirstFailure* f
   return true;
 }
 
+// A set in place: the kept copy of a move's target and its file to move (if
+// one is still there) are removed; false (the file noted) when one can't be.
+bool removeAside(const FileMove& move, const std::string& kept, FirstFailure* failure) {
+  for (const std::string* path : {&kept, &move.from})
+    if (!path->empty() && unlink(path->c_str()) != 0 && errno != ENOENT) return failure->note(*path), false;
+  return true;
+}
+
 }  // namespace
 
 Rollback rollBackFileMoves(const std::string& journal, std::string* failed) {
@@ -398,12 +419,17 @@ Rollback rollBackFileMoves(const std::string& journal, std::string* failed) {
   }
   std::vector<FileMove> moves;
   std::vector<std::string> kept;
-  if (!readJournalText(text, &moves, &kept)) {
+  bool inPlace = false;
+  if (!readJournalText(text, &moves, &kept, &inPlace)) {
     *failed = journal;
     return Rollback::kDamaged;
   }
   FirstFailure failure;
-  for (size_t i = moves.size(); i-- > 0;) rollBackMove(moves[i], kept[i], &failure);
+  for (size_t i = moves.size(); i-- > 0;)
+    if (inPlace)
+      removeAside(moves[i], kept[i], &failure);
+    else
+      rollBackMove(moves[i], kept[i], &failure);
   if (failure.error) {
     *failed = failure.file;
     errno = failure.error;
@@ -417,7 +443,7 @@ Rollback rollBackFileMoves(const std::string& journal, std::string* failed) {
     return Rollback::kCantPutBack;
   }
   syncFolderOf(journal);
-  return Rollback::kPutBack;
+  return inPlace ? Rollback::kFinished : Rollback::kPutBack;
 }
 
 void faultPoint(const char* point, const std::string& file) {

@@ -65,9 +65,10 @@ enum class SetMove {
 // under while the set goes in ("" for a target that is new). Each target
 // that is replaced is kept under the temporary name a replacement of it
 // would take (a hard link, or on a filesystem without them the file
-// renamed), then every file is renamed over its target. Removing the journal
-// makes the set final; the kept copies go after it. Until then
-// rollBackFileMoves puts the earlier set back from the journal.
+// renamed), then every file is renamed over its target. The journal then
+// says that the set is in place, which makes it final; the kept copies go
+// after it, and the journal last. Until it says so, rollBackFileMoves puts
+// the earlier set back from the journal; after, it removes what is aside.
 // When a step fails, the steps before are undone (a replaced target back
 // from its kept name, a new one back to the name it came from) and the
 // journal removed: kAsBefore, with *failed the file that could not be
@@ -81,6 +82,7 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
 enum class Rollback {
   kNoJournal,    // there is none: nothing to do
   kPutBack,      // every target is back as before the set began, the journal gone
+  kFinished,     // the set was in place: its kept copies are removed, the journal gone
   kCantRead,     // the journal could not be read (errno): nothing done
   kDamaged,      // the file is no whole journal of moves: nothing done
   kCantPutBack,  // *failed could not be put back or removed (errno); the journal stays
@@ -90,7 +92,9 @@ enum class Rollback {
 // cut off by a power cut while moveFilesInPlace ran, or an undo that failed)
 // did, by its journal: every replaced target back to its earlier file from
 // its kept name, a new target that went in removed, the files to move that
-// are still there removed, then the journal. Each step can be done again, so
+// are still there removed, then the journal. A set whose journal says it is
+// in place is finished instead: the kept copies are removed, then the
+// journal. Each step can be done again, so
 // a rollback cut off is finished by the next. The caller makes sure that no
 // moveFilesInPlace of this journal runs meanwhile.
 Rollback rollBackFileMoves(const std::string& journal, std::string* failed);
@@ -99,7 +103,8 @@ Rollback rollBackFileMoves(const std::string& journal, std::string* failed);
 // "replace-closed", "replace-renamed") of a file, or of a set of moves
 // ("move-journal" once the journal is written, "move-kept" after each target
 // is kept, "move-renamed" after each file is renamed over its target,
-// "move-done" once the journal is removed, before the kept copies are). When
+// "move-done" once the journal says the set is in place, before the kept
+// copies are removed). When
 // the environment variable TAVRO_FAULT is "<point>:<n>", the n-th passage of
 // that point in this process kills the process with SIGKILL; with
 // "<point>:<n>:<text>" only passages for files whose path contains the text

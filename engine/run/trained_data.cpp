@@ -290,6 +290,7 @@ bool putBackUnfinishedTrainedSet() {
   const int error = errno;
   switch (result) {
     case platform::Rollback::kNoJournal:
+    case platform::Rollback::kFinished:  // the Train died with its set in place: what it kept aside is gone
       return true;
     case platform::Rollback::kPutBack:
       printMessage(kPrintWindowLog, "\nA training was cut off while storing its files - the earlier trained "

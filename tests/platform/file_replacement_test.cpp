@@ -168,13 +168,14 @@ class SetRollbackTest : public MoveFilesInPlaceTest {
 constexpr int kKilled = 128 + SIGKILL;
 
 // A kill after each step of the set, with the targets kept as hard links or
-// renamed away: before the journal is removed the rollback gives exactly the
-// earlier set with nothing aside and no journal; after, the new set is in
-// place and only the hidden kept copies of the earlier files are left.
+// renamed away: before the journal says the set is in place the rollback
+// gives exactly the earlier set with nothing aside and no journal; after,
+// the new set stays and the rollback removes the kept copies of the earlier
+// files and the journal.
 TEST_F(SetRollbackTest, ASetKilledAtAnyStepIsPutBackWhole) {
   const struct {
     const char* fault;
-    bool final;  // the journal was removed: the new set stays
+    bool final;  // the journal says the set is in place: the new set stays
   } kills[] = {
       {"move-journal:1", false}, {"move-kept:1", false},    {"move-kept:2", false},
       {"move-renamed:1", false}, {"move-renamed:2", false}, {"move-renamed:3", false},
@@ -188,9 +189,10 @@ TEST_F(SetRollbackTest, ASetKilledAtAnyStepIsPutBackWhole) {
       if (!hardLinks) withoutHardLinks();
       std::string failed;
       if (kill.final) {
+        EXPECT_EQ(entries().size(), newSet().size() + 3) << "the kept copies of a and c, the journal";
+        EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kFinished) << failed;
+        EXPECT_EQ(entries(), newSet()) << "nothing aside, no journal";
         EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kNoJournal);
-        EXPECT_EQ(visibleEntries(), newSet());
-        EXPECT_EQ(entries().size(), newSet().size() + 2) << "the kept copies of a and c";
         continue;
       }
       ASSERT_TRUE(fs::exists(journal()));

@@ -309,11 +309,10 @@ TEST_F(TrainedSetTest, ATrainKilledWhileItsSetGoesInPlaceLeavesTheEarlierSetToTh
   }
 }
 
-// A Train killed once its set is in place (the journal removed, the kept
-// copies of the earlier files not yet) leaves the new set whole: the next
-// Test reads it and puts nothing back. The kept copies are hidden files that
-// the next Train of the script removes, as it does the claim file of the
-// killed one.
+// A Train killed once its set is in place (its journal says so, the kept
+// copies of the earlier files are not yet removed) leaves the new set whole:
+// the next Test reads it, puts nothing back and leaves nothing aside (the
+// kept copies, the journal and the killed Train's claim file are gone).
 TEST_F(TrainedSetTest, ATrainKilledOnceItsSetIsInPlaceLeavesTheNewSet) {
   const std::map<std::string, std::string> trained = newSet();
   earlierSet();
@@ -321,12 +320,7 @@ TEST_F(TrainedSetTest, ATrainKilledOnceItsSetIsInPlaceLeavesTheNewSet) {
   ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
   EXPECT_EQ(output_.find(kPutBack), std::string::npos) << output_;
   EXPECT_EQ(valuesSeen(output_).at(1), parameterLine(trained.at("Walk_EURUSD_1.par"))) << output_;
-  std::map<std::string, std::string> visible;
-  for (const auto& [name, text] : dataEntries()) {
-    if (name[0] != '.' && name != "Walk.lock") visible[name] = text;
-    else if (name[0] == '.') EXPECT_NE(name.find(".par.~"), std::string::npos) << "not a kept copy: " << name;
-  }
-  EXPECT_EQ(visible, trained);
+  EXPECT_EQ(dataEntries(), trained) << "nothing aside: no kept copy, no journal, no claim file";
 }
 
 // Every rename from the second of the set on fails (a filesystem turned
