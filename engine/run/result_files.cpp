@@ -2,6 +2,7 @@
 // end removes.
 #include "engine/run/result_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,9 +24,12 @@ namespace {
 struct FileOf {
   std::string path;  // the system's path
   platform::FileVersion version;
+  bool operator==(const FileOf&) const = default;
 };
 using Files = std::vector<FileOf>;
 
+// The script's recorded files still as recorded, read at the run's start.
+Files recorded;
 // The files an early end removes; the thread that takes the stop signals
 // reads them as well.
 std::mutex notedLock;
@@ -99,12 +103,12 @@ bool sameVersion(const FileOf& f) {
   return platform::fileVersion(f.path, &now) && now == f.version;
 }
 
-// The recorded files of these paths that are still as recorded.
+// The recorded files of these paths.
 Files recordedOf(const std::vector<std::string>& paths) {
   Files files;
-  for (const FileOf& f : readRecord(recordPath()))
+  for (const FileOf& f : recorded)
     for (const std::string& path : paths)
-      if (f.path == path && sameVersion(f)) files.push_back(f);
+      if (f.path == path) files.push_back(f);
   return files;
 }
 
@@ -139,22 +143,14 @@ void updateRecord(const std::vector<std::string>& paths, const Files& earlier) {
   const std::string record = recordPath();
   const Files old = readRecord(record);
   Files kept;
-  for (const FileOf& f : old) {
-    bool renewed = false;
-    for (const std::string& path : paths) renewed |= f.path == path;
-    if (!renewed && sameVersion(f)) kept.push_back(f);
-  }
-  for (const FileOf& now : versionsOf(paths)) {
-    bool unchanged = false;
-    for (const FileOf& e : earlier) unchanged |= e.path == now.path && e.version == now.version;
-    bool recorded = false;
-    for (const FileOf& f : old) recorded |= f.path == now.path && f.version == now.version;
-    if (!unchanged || recorded) kept.push_back(now);
-  }
-  bool same = kept.size() == old.size();
-  for (size_t i = 0; same && i < kept.size(); ++i)
-    same = kept[i].path == old[i].path && kept[i].version == old[i].version;
-  if (!same) writeRecord(record, kept);
+  for (const FileOf& f : old)
+    if (std::find(paths.begin(), paths.end(), f.path) == paths.end() && sameVersion(f)) kept.push_back(f);
+  const auto holds = [](const Files& files, const FileOf& f) {
+    return std::find(files.begin(), files.end(), f) != files.end();
+  };
+  for (const FileOf& now : versionsOf(paths))
+    if (!holds(earlier, now) || holds(old, now)) kept.push_back(now);
+  if (kept != old) writeRecord(record, kept);
   unlockFileAccess();
 }
 
@@ -171,6 +167,9 @@ void noteEarlierResultFiles(const std::string& asset) {
   }
   namesKnown = false;
   before.clear();
+  recorded.clear();
+  for (const FileOf& f : readRecord(recordPath()))
+    if (sameVersion(f)) recorded.push_back(f);
   setNoted(recordedOf(paths));
 }
 
@@ -189,6 +188,7 @@ void recordResultFiles() {
   updateRecord(namesKnown ? runPaths() : std::vector<std::string>{}, before);
   namesKnown = false;
   before.clear();
+  recorded.clear();
 }
 
 void recordResultFilesWrittenBy(const std::function<void()>& write) {
