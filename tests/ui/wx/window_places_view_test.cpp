@@ -242,12 +242,19 @@ TEST_F(WindowPlacesViewTest, TheWindowManagersCloseClosesThePanel) {
     const Box p = box(panel);
     clickAt(p.x + p.width / 2, p.y + 8);  // its title bar: the panel is active
     if (byKey) {
-      // The key goes to the active window: the window manager has made the
-      // panel active first (a busy machine takes its time).
-      ASSERT_TRUE(pumpUntil([&] { return panel->IsActive(); })) << "the panel is active";
-      wxUIActionSimulator sim;
-      sim.KeyDown(WXK_F4, wxMOD_ALT);
-      sim.KeyUp(WXK_F4, wxMOD_ALT);
+      // The key goes to the window the window manager holds active. On a busy
+      // machine it may take the key before it has made the panel active
+      // (while wx already says so): then the panel's title bar is clicked
+      // and the key pressed again, a few times at most.
+      const auto panelActive = [&] { return panelFrame() && panelFrame()->IsActive(); };
+      for (int press = 0; press < 5 && panelFrame(); ++press) {
+        if (press > 0) clickAt(p.x + p.width / 2, p.y + 8);
+        if (!pumpUntil(panelActive)) continue;
+        wxUIActionSimulator sim;
+        sim.KeyDown(WXK_F4, wxMOD_ALT);
+        sim.KeyUp(WXK_F4, wxMOD_ALT);
+        tavro_test::pumpUntil(*model_, [&] { return !panelFrame(); }, 300);
+      }
     } else {
       clickAt(p.x + p.width - 10, p.y + 10);  // where the window manager draws a close box
     }
