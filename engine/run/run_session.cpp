@@ -582,6 +582,10 @@ Setup setupCall() {
     const unsigned calls = scriptCallCount();
     callScriptEntry(entryPoints.run, nullptr);
     g->DataFlags &= ~kDataInRun;
+    // The set-up call has chosen the run's assets, and with them the names
+    // of its result files: whatever ends the run from here on, only files of
+    // these names are the run before's.
+    if (locals.firstPass && testSession() && g->CoreNumber <= 1) noteRunResultFiles();
     // The series of the set-up call, written outside: as after a bar's `run`.
     if (!runStopped() && !seriesGuardsIntact(true))
       reportSeriesOverwrite(scriptCallCount() - calls == 1 ? "run" : nullptr);
@@ -805,7 +809,6 @@ RunStep runCycle(WindowPort& w, const std::string& scriptPath) {
   runParts().checkRunConstants(1);
   runParts().allocSeriesSlots(0);
   runParts().allocTaBuffers();
-  if (locals.firstPass && testSession() && g->CoreNumber <= 1) noteRunResultFiles();
   setTitleAndLogForFirstPass(w);
   printBanner(w);
   locals.barsReached = true;

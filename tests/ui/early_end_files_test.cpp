@@ -10,7 +10,9 @@
 //   its set-up call, in its lookback or at a bar) leaves only files that it
 //   wrote itself: every file of the earlier run that it did not write again
 //   is gone. One that stops at a bar writes the files of a Test whose range
-//   ends at that bar, with the same figures.
+//   ends at that bar, with the same figures. One that chose its asset in
+//   its set-up call and ends right after it removes only files of the names
+//   it chose there.
 // - The status page of a Test that asks for it carries the run's report,
 //   line for line the report file, and links the chart image the run wrote;
 //   the page written at the end of the bars, before the Monte Carlo step,
@@ -337,6 +339,50 @@ TEST_F(EarlyEndFilesTest, AnEarlyEndRemovesNoFileOfAnotherScriptOrOfAnotherName)
   const Files stayed = filesOf(folder_.app, "Beta_EURUSD");
   EXPECT_EQ(listed(stayed), listed(withAsset)) << crashed;
   for (const auto& [name, id] : withAsset) EXPECT_TRUE(sameFile(withAsset, stayed, name)) << name;
+}
+
+// A script that chooses its asset in its set-up call has chosen its names
+// there: whatever ends it after that call (the asset's history missing, Stop
+// while the history loads), the files of the run before that it removes are
+// those of its names only, never those named with the window's asset that a
+// Test of the same script wrote before.
+TEST_F(EarlyEndFilesTest, AnEndAfterTheSetUpCallRemovesOnlyFilesOfTheNamesItChose) {
+  // GBP/USD has history of its own; AUD/USD, listed too, has none.
+  const std::string command = std::string(SYNTHETIC_HISTORY) + " '" + (folder_.app / "History").string() +
+                              "' GBPUSD 2024 2 > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ((run("Gamma", filesScript("0", "", "  PlotMode |= PLOT_IMAGE;\n")), status_), 0);
+  const Files windowAsset = filesOf(folder_.app, "Gamma_EURUSD");
+  ASSERT_EQ(windowAsset.size(), 6u) << listed(windowAsset);
+  const struct {
+    const char* how;
+    const char* asset;
+    bool stopInSetUp;  // Stop at the first pump of the set-up call: the history load
+    const char* says;
+  } ends[] = {
+      {"its asset's history missing", "AUD/USD", false, "Error 055"},
+      {"Stop while its asset's history loads", "GBP/USD", true, ""},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.how);
+    bool pressed = false;
+    const std::string settings = std::string("  if(is(RUN_SETUP)) asset(\"") + e.asset + "\");\n";
+    const std::string shown = run("Gamma", filesScript("0", "", settings), [&](ActingLayer&, ui::MainWindow& w) {
+      if (!e.stopInSetUp || pressed || w.runMode != engine::kRunModeTest || !w.runActive) return;
+      if ((engine::g->RunState & engine::kRunSetup) && (engine::g->DataFlags & engine::kDataInRun)) {
+        pressed = true;
+        w.onTestButton();  // reads "Stop"
+      }
+    });
+    EXPECT_EQ(status_, 1) << shown;
+    EXPECT_EQ(pressed, e.stopInSetUp) << shown;
+    EXPECT_NE(shown.find(e.says), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\nTest: "), std::string::npos) << "it never got to its bars\n" << shown;
+    const Files after = filesOf(folder_.app, "Gamma_EURUSD");
+    EXPECT_EQ(listed(after), listed(windowAsset)) << shown;
+    for (const auto& [name, id] : windowAsset)
+      EXPECT_TRUE(sameFile(windowAsset, after, name)) << name << " is not a file of the run's names\n" << shown;
+  }
 }
 
 // Two Tests in one window, one after the other: the status page of the
