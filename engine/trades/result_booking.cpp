@@ -74,7 +74,7 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
     s.LossStreakMax = std::max(s.LossStreakMax, g->LossStreak);
     g->LossStreakSum += -r;
     g->WinStreakSum = 0;
-    if (!partial) s.LossBars += bars;
+    s.LossBars += bars;
   } else {
     s.WinCount += 1;
     s.GrossWin += r;
@@ -84,7 +84,7 @@ void bookRunResult(TradeRecord* t, double r, int lots, double roll, double riskA
     s.WinStreakMax = std::max(s.WinStreakMax, g->WinStreak);
     g->WinStreakSum += r;
     g->LossStreakSum = 0;
-    if (!partial) s.WinBars += bars;
+    s.WinBars += bars;
   }
   if (!partial) {
     const double slip = w * t->Slippage;

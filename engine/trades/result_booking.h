@@ -18,8 +18,11 @@ void bookComponentResult(ComponentStatus* component, double result, int lots, do
 // The closed part of a trade (lots of it, with its rollover and the risk
 // amount it carried) into the run: counts, gross win and loss, open values,
 // runs, bars in trades, slippage, rollover, spread, pips, volume, margin and
-// risk totals. A partial exit (partial true) keeps the trade's counts, bars
-// and slippage for its final exit.
+// risk totals. A partial exit (partial true) is a closing line of its own:
+// it counts as a win or a loss with the bars its lots were held, in the bars
+// of winning or losing trades too, so that each average of bars covers the
+// lines it counts; the trade's place in the open counts and its slippage stay
+// for its final exit.
 void bookRunResult(TradeRecord* trade, double result, int lots, double roll, double riskAmount,
                    bool partial);
 

@@ -5,12 +5,15 @@
 // and 1 for one that could not start or was stopped by an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/program_folder.h"
 
@@ -212,6 +215,71 @@ TEST_F(CommandLineRunTest, ScriptTestOverHistoryKeepsItsSeriesConsistent) {
   EXPECT_EQ(output_.find("\nTested "), std::string::npos) << output_;  // every year asked had history
   EXPECT_EQ(output_.find("Error 041"), std::string::npos) << output_;
   EXPECT_NE(output_.find("\nTrades "), std::string::npos) << output_;
+}
+
+// The report's average bars of a run that closes trades in parts (partial
+// exits, stops, targets and reversals): each average divides the bars of
+// the closing lines it counts, so the whole lies between its winning and
+// losing parts, and all three are those of the trade list's lines (bars
+// from each line's open to its close).
+TEST_F(CommandLineRunTest, AverageTradeBarsCoverTheClosingLinesTheyCount) {
+  ASSERT_TRUE(generateHistory(app_ / "History", "EUR/USD", "2023-2023"));
+  fs::copy_file(std::string(TAVRO_APP_DIR) + "/History/AssetsFix.csv", app_ / "History" / "AssetsFix.csv");
+  writeScript("Parts",
+              "function run()\n{\n  BarPeriod = 60;\n  StartDate = 20230102;\n  EndDate = 20230331;\n"
+              "  LookBack = 20;\n  set(MODE_LOGS);\n  Stop = 0.0040;\n  TakeProfit = 0.0030;\n"
+              "  if(is(RUN_SETUP)) return;\n"
+              "  printf(\"\\nT %i %s\", CurrentBar, strdate(\"%Y-%m-%d %H:%M\", 0));\n"
+              "  if(CurrentBar % 7 == 0) { if(priceClose(0) > priceClose(5)) enterLong(3); else enterShort(3); }\n"
+              "  if(CurrentBar % 7 == 4) { exitLong(\"*\", 0, 1); exitShort(\"*\", 0, 1); }\n}\n");
+  ASSERT_EQ(runTavro("-run Parts"), 0) << output_;
+
+  // The bar of each bar time; a close between two bar times is in the later bar.
+  std::map<std::string, int> barAt;
+  std::istringstream printed(output_);
+  for (std::string line; std::getline(printed, line);) {
+    int bar = 0;
+    char day[16], clock[8];
+    if (std::sscanf(line.c_str(), "T %d %15s %7s", &bar, day, clock) == 3)
+      barAt[std::string(day) + " " + clock] = bar;
+  }
+  ASSERT_GT(barAt.size(), 1000u) << output_;
+  const auto barOf = [&](const std::string& time) {
+    const auto at = barAt.lower_bound(time);
+    return at == barAt.end() ? barAt.rbegin()->second : at->second;
+  };
+  // Name,Type,Asset,ID,Lots,Open,Close,Entry,Exit,Profit,Roll,ExitType
+  std::istringstream list(file("Log/testtrades.csv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(list, line));
+  long bars = 0, winBars = 0, lossBars = 0;
+  int lines = 0, wins = 0, partial = 0;
+  while (std::getline(list, line)) {
+    std::vector<std::string> f;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) f.push_back(field);
+    ASSERT_EQ(f.size(), 12u) << line;
+    const long held = std::max(barOf(f[6]) - barOf(f[5]), 1);
+    const bool won = f[9][0] == '+';  // "+0.00" is a result that rounds to 0 from above
+    ++lines;
+    bars += held;
+    (won ? winBars : lossBars) += held;
+    wins += won;
+    partial += f[4] != "3";
+  }
+  ASSERT_GT(partial, 20) << "closed in parts";
+  ASSERT_GT(lines - partial, 20) << "closed whole";
+  ASSERT_TRUE(wins > 0 && wins < lines);
+
+  const std::string report = file("Log/Parts_EURUSD.txt");
+  const size_t at = report.find("\nAvg trade bars      ");
+  ASSERT_NE(at, std::string::npos) << report;
+  int all = -1, won = -1, lost = -1;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "\nAvg trade bars %d (+%d / -%d)", &all, &won, &lost), 3) << report;
+  EXPECT_EQ(all, bars / lines) << report;
+  EXPECT_EQ(won, winBars / wins) << report;
+  EXPECT_EQ(lost, lossBars / (lines - wins)) << report;
+  EXPECT_TRUE(std::min(won, lost) <= all && all <= std::max(won, lost)) << report;
 }
 
 // A script that chooses its asset and algorithm and synchronises a time

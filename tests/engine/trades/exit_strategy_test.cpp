@@ -320,6 +320,10 @@ TEST_F(ExitRunTest, PartialCloseTakesLotsFromTheFirstTradesOn) {
   EXPECT_EQ(second->LotsAtEntry, 2);
   EXPECT_EQ(g->Stats.WinCount, 2);
   EXPECT_NEAR(g->Stats.GrossWin, 3.48 + 1.24, kValue);
+  // Both closing lines count with the bars their lots were held, the partial
+  // one too: 9 - 5 of the first trade, 9 - 6 of the second's closed lot.
+  EXPECT_EQ(g->Stats.TradeBars, 4 + 3);
+  EXPECT_EQ(g->Stats.WinBars, 4 + 3);
   EXPECT_EQ(findAsset("EUR/USD")->NetPosition, 1);
   EXPECT_FALSE(printedPart("Warning 073"));
 }
