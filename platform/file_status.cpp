@@ -98,15 +98,26 @@ FILE* openRegularFile(const std::string& path, const char* mode) {
   return file;
 }
 
-bool readRegularFile(const std::string& path, std::string* content) {
+bool readRegularFile(const std::string& path, std::string* content, int64_t maxSize) {
   FILE* f = openRegularFile(path, "rb");
   if (!f) return false;
   content->clear();
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && st.st_size > maxSize) {
+    std::fclose(f);
+    errno = EFBIG;
+    return false;
+  }
   char chunk[16384];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
-  const bool ok = !std::ferror(f);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    content->append(chunk, n);
+    if (static_cast<int64_t>(content->size()) > maxSize) break;  // grown since
+  }
+  const bool tooLong = static_cast<int64_t>(content->size()) > maxSize;
+  const bool ok = !std::ferror(f) && !tooLong;
   std::fclose(f);
+  if (tooLong) errno = EFBIG;
   return ok;
 }
 

@@ -42,8 +42,10 @@ bool readableByOthers(const std::string& path);
 FILE* openRegularFile(const std::string& path, const char* mode);
 
 // The whole content of a regular file (opened as openRegularFile does);
-// false when it can't be opened or read.
-bool readRegularFile(const std::string& path, std::string* content);
+// false when it can't be opened or read, or (errno EFBIG) when it holds more
+// than maxSize bytes: a file the program reads back whole is checked before
+// the first byte is read.
+bool readRegularFile(const std::string& path, std::string* content, int64_t maxSize = INT64_MAX);
 
 // The UTF-8 byte order mark (EF BB BF) that some editors put in front of a
 // text file's first line, so that its first word is read as written: removed

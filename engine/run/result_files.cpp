@@ -56,11 +56,18 @@ std::string recordPath() {
   return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".results";
 }
 
-// One line a file: "<inode> <size> <modified ns> <path>\n".
+// The most a record can hold: a line of at most a path's length and three
+// numbers for each of the six result files of a few thousand names.
+constexpr int64_t kMaxRecordSize = 16 << 20;
+
+// One line a file: "<inode> <size> <modified ns> <path>\n". A record that
+// can't be read or is larger than any the program writes lists nothing (an
+// early end then removes no file), and the next run that writes a result
+// file replaces it.
 Files readRecord(const std::string& record) {
   Files files;
   std::string text;
-  if (!platform::readRegularFile(record, &text)) return files;
+  if (!platform::readRegularFile(record, &text, kMaxRecordSize)) return files;
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find('\n', at);

@@ -367,6 +367,23 @@ TEST_F(FileFaultsTest, ASecondRunOfTheScriptWritesALogOfItsOwn) {
   EXPECT_TRUE(withoutTime(file("Log/Disk_test.log")) == clean);
 }
 
+// The script's record of its result files ("Log/.<script>.results") is read
+// back at every Test; one far larger than the program writes (almost 2 GB of
+// zeros, more than a 32-bit process can hold, as a damaged disk or a stray
+// copy leaves) is not read at all: the run goes through with status 0, and
+// its end writes the record anew, listing the files the run wrote.
+TEST_F(FileFaultsTest, AResultRecordLargerThanAnyTheProgramWritesIsNotRead) {
+  writeScript("Disk", kDiskScript);
+  const fs::path record = app_ / "Log" / ".Disk.results";
+  std::ofstream(record).close();
+  fs::resize_file(record, (uintmax_t(2) << 30) - (64 << 10));  // sparse: no disk space taken
+  EXPECT_EQ(runTavro("-run Disk"), 0) << output_;
+  EXPECT_EQ(output_.find("Program fault"), std::string::npos) << output_;
+  ASSERT_LT(fs::file_size(record), 4096u);
+  EXPECT_NE(file("Log/.Disk.results").find(" Log/Disk_EURUSD.txt\n"), std::string::npos)
+      << file("Log/.Disk.results");
+}
+
 // A Test whose report, chart image or trade list could not be written (a
 // folder in its place) names the file and ends with status 1: its results
 // are not all there. With each file in place again it ends with 0.
