@@ -42,6 +42,10 @@ namespace engine {
 
 namespace {
 
+// The most a trade status file can hold: far more open trades and
+// components than a run keeps.
+constexpr long kMaxStatusFileSize = 64L << 20;
+
 constexpr int kPrintStatus = kPrintWindowLogLastCycle;
 
 // While the stored trades are read back, the file is not written: the trades
@@ -342,6 +346,12 @@ void readTradeStatus(const char* name, uint32_t mode) {
   FileAccess lock;
   FILE* f = openFile(("#" + file).c_str(), "rb");
   if (!f) return;
+  // Its trades are read into memory and the file is copied whole for the
+  // backup: one far larger than the program writes is refused unread.
+  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) > kMaxStatusFileSize || std::fseek(f, 0, SEEK_SET) != 0) {
+    printMessage(kPrintStatus, "\nError 051: Can't load %s - too large for a trade status file", file.c_str());
+    return (void)std::fclose(f);
+  }
   TradeStatusHeader h;
   const size_t got = std::fread(&h, 1, sizeof h, f);
   if (got == 0) return (void)std::fclose(f);

@@ -206,6 +206,15 @@ TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {
   readTradeStatus(kFile, kStatusSaveTrades);
   EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - old version?"));
   EXPECT_TRUE(openTrades().empty());
+  // A file far larger than the program writes (a gigabyte, sparse) is
+  // refused unread: no trade, no backup copy.
+  { std::ofstream(kFile, std::ios::binary) << "TRD3"; }
+  std::filesystem::resize_file(kFile, uintmax_t(1) << 30);
+  readTradeStatus(kFile, kStatusSaveTrades | kStatusSaveBackup);
+  EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - too large for a trade status file"));
+  EXPECT_TRUE(openTrades().empty());
+  EXPECT_FALSE(std::filesystem::exists(std::string(kFile) + ".bak"));
+  std::remove(kFile);
   // Without the trade bit the stored trades are skipped; the backup bit copies the file.
   broker.answers = {{11, {2}}, {12, {3}}, {13, {1}}};
   storeTrades(kStatusSaveTrades);
