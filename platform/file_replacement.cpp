@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -32,11 +33,13 @@ std::string replacedFile(const std::string& path) {
   return resolved;
 }
 
+// The folder part of a path, with its last '/' ("" for a bare name), and
+// the name after it.
+std::string folderText(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string tempNameFor(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".~" + std::to_string(getpid());
+  return folderText(path) + "." + baseName(path) + ".~" + std::to_string(getpid());
 }
 
 // Removes the temporary files of this file that processes killed before
@@ -267,17 +270,45 @@ bool writeJournal(const std::string& journal, const std::vector<FileMove>& moves
   return false;
 }
 
-// Reads the whole journal into text; false with errno set when it can't.
-bool readJournal(const std::string& journal, std::string* text) {
-  const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Reads up to limit bytes of fd onto the end of text; false with errno set
+// when a read fails.
+bool readUpTo(int fd, size_t limit, std::string* text) {
   char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+  while (text->size() < limit) {
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
+    if (n < 0) return false;
+    if (n == 0) break;
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// How reading a journal went.
+enum class JournalFile { kRead, kMissing, kUnreadable, kNotAJournal };
+
+// Reads a journal whole into text, once its file may be one: a plain file
+// of at most kJournalSizeLimit bytes that opens with the journal's head.
+// kUnreadable and kMissing with errno set.
+JournalFile readJournal(const std::string& journal, std::string* text) {
+  const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? JournalFile::kMissing : JournalFile::kUnreadable;
+  struct stat st;
+  JournalFile result = JournalFile::kNotAJournal;
+  const std::string head = kJournalHead;
+  if (fstat(fd, &st) != 0) {
+    result = JournalFile::kUnreadable;
+  } else if (S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(kJournalSizeLimit)) {
+    if (!readUpTo(fd, head.size(), text))
+      result = JournalFile::kUnreadable;
+    else if (*text == head)
+      result = readUpTo(fd, kJournalSizeLimit + 1, text) ? JournalFile::kRead : JournalFile::kUnreadable;
+  }
+  // One that grew past the limit since is no journal either.
+  if (result == JournalFile::kRead && text->size() > kJournalSizeLimit) result = JournalFile::kNotAJournal;
   const int error = errno;
   close(fd);
   errno = error;
-  return n == 0;
+  return result;
 }
 
 // The first failure of an undo or a rollback: the file and why.
@@ -302,17 +333,43 @@ void undoMoves(const std::vector<FileMove>& moves, const std::vector<std::string
   }
 }
 
-// The names the targets are kept under ("" for a target that is new), with
-// what killed processes left under such names removed.
+// The name a target is kept under while its set goes in. No other name of
+// the program has this form, so nothing but the set and the rollback of its
+// journal removes it (a writer's temporary file is ".<name>.~<pid>").
+std::string keptNameFor(const std::string& target) { return folderText(target) + "." + baseName(target) + ".kept"; }
+
+// The names the targets are kept under ("" for a target that is new).
 std::vector<std::string> keptNames(const std::vector<FileMove>& moves) {
   std::vector<std::string> kept(moves.size());
-  for (size_t i = 0; i < moves.size(); ++i) {
-    removeLeftTemporaries(moves[i].to);
-    if (!pathThere(moves[i].to)) continue;
-    kept[i] = tempNameFor(moves[i].to);
-    unlink(kept[i].c_str());  // left by a killed process of the same number
-  }
+  for (size_t i = 0; i < moves.size(); ++i)
+    if (pathThere(moves[i].to)) kept[i] = keptNameFor(moves[i].to);
   return kept;
+}
+
+// Whether path names a file directly in folder (a folder text as folderText
+// gives it): a name that is not empty, "." or "..", and holds no '/'.
+bool directlyIn(const std::string& folder, const std::string& path) {
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  const std::string name = path.substr(folder.size());
+  return name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// A set that a journal in journal's folder, of at most kJournalSizeLimit
+// bytes, can hold: 0, or the errno that fails it, with *failed the move's
+// target or the journal.
+int setFitsJournal(const std::vector<FileMove>& moves, const std::vector<std::string>& kept,
+                   const std::string& journal, std::string* failed) {
+  const std::string folder = folderText(journal);
+  for (const FileMove& move : moves) {
+    if (!directlyIn(folder, move.from) || !directlyIn(folder, move.to)) {
+      *failed = move.to;
+      return EINVAL;
+    }
+  }
+  // The journal that says the set is in place is the longer one.
+  if (journalText(moves, kept, true).size() <= kJournalSizeLimit) return 0;
+  *failed = journal;
+  return EFBIG;
 }
 
 // The set could not go in place after keptCount keeps and renamed renames:
@@ -348,6 +405,12 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
   }
   if (moves.empty()) return SetMove::kInPlace;
   const std::vector<std::string> kept = keptNames(moves);
+  if (const int error = setFitsJournal(moves, kept, journal, failed)) {
+    errno = error;
+    return SetMove::kAsBefore;
+  }
+  for (const std::string& name : kept)
+    if (!name.empty()) unlink(name.c_str());  // left by a set whose journal is gone
   if (!writeJournal(journal, moves, kept, false)) {
     *failed = journal;
     return SetMove::kAsBefore;
@@ -405,22 +468,53 @@ bool removeAside(const FileMove& move, const std::string& kept, FirstFailure* fa
   return true;
 }
 
+// Whether kept is a name a target is kept under: "" (a new target), the
+// name keptNameFor gives it, or the one the build before this one gave it,
+// ".<name>.~<pid>" (so that a set it left half in place is put back).
+bool keptNameOf(const std::string& target, const std::string& kept) {
+  if (kept.empty() || kept == keptNameFor(target)) return true;
+  const std::string before = folderText(target) + "." + baseName(target) + ".~";
+  return kept.size() > before.size() && kept.compare(0, before.size(), before) == 0 &&
+         kept.find_first_not_of("0123456789", before.size()) == std::string::npos;
+}
+
+// Whether a rollback may act on a journal's moves: every path lies directly
+// in the journal's folder, every kept name is one a target is kept under,
+// and the caller accepts every move. Touches nothing.
+bool journalMayBeDone(const std::string& journal, const std::vector<FileMove>& moves,
+                      const std::vector<std::string>& kept, const MoveCheck& mayMove) {
+  const std::string folder = folderText(journal);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (!directlyIn(folder, moves[i].from) || !directlyIn(folder, moves[i].to)) return false;
+    if (!keptNameOf(moves[i].to, kept[i]) || !mayMove(moves[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Rollback rollBackFileMoves(const std::string& journal, std::string* failed) {
+Rollback rollBackFileMoves(const std::string& journal, const MoveCheck& mayMove, std::string* failed) {
   failed->clear();
   std::string text;
-  if (!readJournal(journal, &text)) {
-    const int error = errno;
-    if (error == ENOENT) return Rollback::kNoJournal;
-    *failed = journal;
-    errno = error;
-    return Rollback::kCantRead;
+  switch (readJournal(journal, &text)) {
+    case JournalFile::kMissing:
+      return Rollback::kNoJournal;
+    case JournalFile::kUnreadable: {
+      const int error = errno;
+      *failed = journal;
+      errno = error;
+      return Rollback::kCantRead;
+    }
+    case JournalFile::kNotAJournal:
+      *failed = journal;
+      return Rollback::kDamaged;
+    case JournalFile::kRead:
+      break;
   }
   std::vector<FileMove> moves;
   std::vector<std::string> kept;
   bool inPlace = false;
-  if (!readJournalText(text, &moves, &kept, &inPlace)) {
+  if (!readJournalText(text, &moves, &kept, &inPlace) || !journalMayBeDone(journal, moves, kept, mayMove)) {
     *failed = journal;
     return Rollback::kDamaged;
   }

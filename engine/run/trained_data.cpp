@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,68 @@ void dropTrainedFilesAside() {
     printMessage(kPrintWindowLog, "\nTrain stopped - the trained files of the earlier training are kept");
 }
 
+namespace {
+
+constexpr const char* kJournalExtension = ".journal";
+
+// Whether name (a file name without its folder) is a trained file of the
+// script: the script's name, "_<part>" or nothing (the part, from the asset
+// and cycle, holds no '.', '/', ':' or '\\'), then ".par", ".c" or ".fac".
+// The factor extension a script may set is not known before its compile, so
+// a set with another one is not recognised (its journal is refused).
+bool trainedFileOf(const std::string& script, const std::string& name) {
+  if (name.compare(0, script.size(), script) != 0) return false;
+  const size_t dot = name.find('.', script.size());
+  if (dot == std::string::npos) return false;
+  const std::string part = name.substr(script.size(), dot - script.size());
+  if (!part.empty() && (part.size() < 2 || part[0] != '_' || part.find_first_of("/:\\") != std::string::npos))
+    return false;
+  const std::string extension = name.substr(dot + 1);
+  return extension == "par" || extension == "c" || extension == "fac";
+}
+
+// The training's mark in the name of a file written aside for target,
+// "<target>.<digits>-<digits>.new" (trainedFileAside); "" when from is no
+// such name.
+std::string markAside(const std::string& target, const std::string& from) {
+  const std::string suffix = kAsideSuffix;
+  if (from.size() <= target.size() + 1 + suffix.size() || from.compare(0, target.size(), target) != 0 ||
+      from[target.size()] != '.' || !from.ends_with(suffix))
+    return "";
+  const std::string mark = from.substr(target.size() + 1, from.size() - target.size() - 1 - suffix.size());
+  const size_t dash = mark.find('-');
+  const bool digits = dash != std::string::npos && dash > 0 && dash + 1 < mark.size() &&
+                      mark.find_first_not_of("0123456789-") == std::string::npos &&
+                      mark.find('-', dash + 1) == std::string::npos;
+  return digits ? mark : "";
+}
+
+// The name of the script whose journal this is: the file's name without
+// its folder and ".journal".
+std::string journalScript(const std::string& journal) {
+  const std::string name = stripFolder(journal.c_str());
+  return name.substr(0, name.size() - std::strlen(kJournalExtension));
+}
+
+// The check of a journal's moves for its rollback: each target a trained
+// file of the journal's script (its name is the journal's without
+// ".journal", so a script in a subfolder of Data has its journal there) and
+// each file to move that target written aside by one training, the same
+// for every move. (The platform has made sure that they lie in the
+// journal's folder.)
+platform::MoveCheck trainedSetMoves(const std::string& journal) {
+  const std::string script = journalScript(journal);
+  auto mark = std::make_shared<std::string>();
+  return [script, mark](const platform::FileMove& move) {
+    const std::string found = markAside(move.to, move.from);
+    if (found.empty() || !trainedFileOf(script, stripFolder(move.to.c_str()))) return false;
+    if (mark->empty()) *mark = found;
+    return found == *mark;
+  };
+}
+
+}  // namespace
+
 bool putBackUnfinishedTrainedSet() {
   const std::string journal = platform::convertPath(trainedSetJournal());
   if (!fileThere(journal)) return true;
@@ -286,7 +349,7 @@ bool putBackUnfinishedTrainedSet() {
     }
   }
   std::string failed;
-  const platform::Rollback result = platform::rollBackFileMoves(journal, &failed);
+  const platform::Rollback result = platform::rollBackFileMoves(journal, trainedSetMoves(journal), &failed);
   const int error = errno;
   switch (result) {
     case platform::Rollback::kNoJournal:
@@ -300,9 +363,16 @@ bool putBackUnfinishedTrainedSet() {
       printMessage(kPrintWindowLog, "\nError 062: Can't read %s (%s)", stripFolder(failed.c_str()),
                    std::strerror(error));
       break;
-    case platform::Rollback::kDamaged:
-      printMessage(kPrintWindowLog, "\nError 062: Can't read %s (wrong format)", stripFolder(failed.c_str()));
+    case platform::Rollback::kDamaged: {
+      // Not a whole journal of the script's own trained set: none of its
+      // files is touched, whoever made it, and the user decides.
+      const std::string script = journalScript(journal);
+      printMessage(kPrintWindowLog,
+                   "\nError 062: Can't read %s (wrong format) - it is not a journal of %s's trained files, so "
+                   "no file was touched; remove %s to run %s",
+                   stripFolder(failed.c_str()), script.c_str(), trainedSetJournal().c_str(), script.c_str());
       break;
+    }
     case platform::Rollback::kCantPutBack:
       printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(failed.c_str()),
                    std::strerror(error));

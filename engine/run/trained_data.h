@@ -96,11 +96,18 @@ void dropTrainedFilesAside();
 // or an undo that failed) is rolled back by its journal to the earlier set,
 // and the run says so in one line; nothing happens without a journal. A
 // Test or Trade leaves the journal alone while a Train of the script runs
-// (it holds the claim). False, with the error printed ("Error 062: Can't
-// write <file> (<reason>)", or can't read the journal) and the session
-// marked as leaving an unfinished set, when the rollback can't be done: the
-// run then ends before it reads any trained file, and the journal stays for
-// a later try.
+// (it holds the claim). Only a whole journal of the script's own trained
+// set is acted on: its targets are trained files of the script ("<script>",
+// "_<part>" or nothing, ".par", ".c" or ".fac") in the journal's folder,
+// each moved from its file aside of one training's mark and kept under the
+// name the set gives it. Any other journal is refused whole, touching no
+// file: "Error 062: Can't read <script>.journal (wrong format) - it is not a
+// journal of <script>'s trained files, so no file was touched; remove
+// Data/<script>.journal to run <script>". False, with the error printed
+// (that one, "Error 062: Can't write <file> (<reason>)", or can't read the
+// journal) and the session marked as leaving an unfinished set, when the
+// rollback can't be done: the run then ends before it reads any trained
+// file, and the journal stays for a later try.
 bool putBackUnfinishedTrainedSet();
 
 }  // namespace engine

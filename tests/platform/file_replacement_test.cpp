@@ -4,8 +4,11 @@
 // that goes in place leaves no kept copy of what it replaced nor its
 // journal. A set killed at any step, with hard links or without, or one
 // whose undo failed, is put back whole by the rollback of its journal, also
-// by a second rollback after a first was cut off; a journal cut short is
-// never acted on.
+// by a second rollback after a first was cut off, and the kept copies
+// outlive a write of their targets meanwhile. A journal cut short, one that
+// names a file outside its folder or one the set doesn't make, or a file
+// far too large to be one, is never acted on; a set whose journal couldn't
+// be read back moves nothing.
 #include "platform/file_replacement.h"
 #include "platform/process.h"
 #include "tests/platform/temp_folder_test.h"
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,6 +59,12 @@ class MoveFilesInPlaceTest : public tavro_test::TempFolderTest {
     return list;
   }
   std::string journal() const { return path("set.journal"); }
+  // The check of the moves of this test's sets: each file to move is its
+  // target's name with ".new".
+  static bool asideOfTarget(const platform::FileMove& move) { return move.from == move.to + ".new"; }
+  platform::Rollback rollBack(std::string* failed) const {
+    return platform::rollBackFileMoves(journal(), asideOfTarget, failed);
+  }
 };
 
 TEST_F(MoveFilesInPlaceTest, ATargetThatCantBeReplacedLeavesTheWholeSetAsItWas) {
@@ -103,6 +113,48 @@ TEST_F(MoveFilesInPlaceTest, ASetInPlaceKeepsNothingOfWhatItReplaced) {
   EXPECT_EQ(entries(), expected);
 }
 
+// A set that its journal could not name so that a rollback takes it (a
+// file outside the journal's folder, a journal above the size a rollback
+// reads) fails before anything is written.
+TEST_F(MoveFilesInPlaceTest, ASetItsJournalCantHoldMovesNothing) {
+  earlierAndNew();
+  fs::create_directory(path("sub"));
+  write("sub/b.par.new", "new b in sub");
+  // Names of 240 bytes, none of them there: a journal of every move is
+  // larger than a rollback reads.
+  std::vector<platform::FileMove> many;
+  size_t bytes = 0;
+  for (int i = 0; bytes <= platform::kJournalSizeLimit; ++i) {
+    const std::string name = path(std::string(240, 'x') + std::to_string(i) + ".par");
+    many.push_back({name + ".new", name});
+    bytes += 2 * name.size() + 7;
+  }
+  const struct {
+    const char* name;
+    std::vector<platform::FileMove> moves;
+    int error;
+    std::string failed;
+  } cases[] = {
+      {"a target in another folder", {{path("a.par.new"), path("a.par")}, {path("b.par.new"), path("sub/b.par")}},
+       EINVAL, path("sub/b.par")},
+      {"a file to move from another folder",
+       {{path("a.par.new"), path("a.par")}, {path("sub/b.par.new"), path("b.par")}}, EINVAL, path("b.par")},
+      {"a journal larger than a rollback reads", many, EFBIG, journal()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> before = entries();
+    std::string failed;
+    errno = 0;
+    EXPECT_EQ(platform::moveFilesInPlace(c.moves, journal(), &failed), platform::SetMove::kAsBefore);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_EQ(entries(), before) << "nothing moved, no journal";
+    EXPECT_TRUE(fs::exists(path("sub/b.par.new")));
+    EXPECT_FALSE(fs::exists(path("sub/b.par")));
+  }
+}
+
 // The earlier set (a.par, and a target whose name holds a blank, a line
 // break, a backslash and a byte that is no character; b.par is new) with
 // the new set aside, moved, killed and rolled back by processes of their
@@ -143,7 +195,7 @@ class SetRollbackTest : public MoveFilesInPlaceTest {
   void withoutHardLinks() const {
     for (const auto& [name, text] : entries()) {
       for (const std::string& target : names_) {
-        if (name.rfind("." + target + ".~", 0) != 0) continue;
+        if (name != "." + target + ".kept") continue;
         struct stat kept, atTarget;
         if (stat(path(name).c_str(), &kept) == 0 && stat(path(target).c_str(), &atTarget) == 0 &&
             kept.st_ino == atTarget.st_ino)
@@ -190,15 +242,15 @@ TEST_F(SetRollbackTest, ASetKilledAtAnyStepIsPutBackWhole) {
       std::string failed;
       if (kill.final) {
         EXPECT_EQ(entries().size(), newSet().size() + 3) << "the kept copies of a and c, the journal";
-        EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kFinished) << failed;
+        EXPECT_EQ(rollBack(&failed), platform::Rollback::kFinished) << failed;
         EXPECT_EQ(entries(), newSet()) << "nothing aside, no journal";
-        EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kNoJournal);
+        EXPECT_EQ(rollBack(&failed), platform::Rollback::kNoJournal);
         continue;
       }
       ASSERT_TRUE(fs::exists(journal()));
-      EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kPutBack) << failed;
+      EXPECT_EQ(rollBack(&failed), platform::Rollback::kPutBack) << failed;
       EXPECT_EQ(entries(), earlierSet());
-      EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kNoJournal);
+      EXPECT_EQ(rollBack(&failed), platform::Rollback::kNoJournal);
     }
   }
 }
@@ -216,7 +268,7 @@ TEST_F(SetRollbackTest, AFailedUndoOrRollbackIsFinishedByTheNextRollback) {
             10 + static_cast<int>(platform::Rollback::kCantPutBack));
   ASSERT_TRUE(fs::exists(journal()));
   std::string failed;
-  EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kPutBack) << failed;
+  EXPECT_EQ(rollBack(&failed), platform::Rollback::kPutBack) << failed;
   EXPECT_EQ(entries(), earlierSet());
 
   // Killed after two files went in.
@@ -224,7 +276,7 @@ TEST_F(SetRollbackTest, AFailedUndoOrRollbackIsFinishedByTheNextRollback) {
   ASSERT_EQ(moveSet("move-renamed:2"), kKilled);
   EXPECT_EQ(helper({"roll-back", "move-rename-fails:1", journal()}),
             10 + static_cast<int>(platform::Rollback::kCantPutBack));
-  EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kPutBack) << failed;
+  EXPECT_EQ(rollBack(&failed), platform::Rollback::kPutBack) << failed;
   EXPECT_EQ(entries(), earlierSet());
 }
 
@@ -244,14 +296,156 @@ TEST_F(SetRollbackTest, AJournalCutShortIsNeverActedOn) {
     std::map<std::string, std::string> expected = killed;
     expected["set.journal"] = text;
     std::string failed;
-    EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kDamaged);
+    EXPECT_EQ(rollBack(&failed), platform::Rollback::kDamaged);
     EXPECT_EQ(failed, journal());
     EXPECT_EQ(entries(), expected);
   }
   std::ofstream(journal(), std::ios::binary | std::ios::trunc) << whole;
   std::string failed;
-  EXPECT_EQ(platform::rollBackFileMoves(journal(), &failed), platform::Rollback::kPutBack) << failed;
+  EXPECT_EQ(rollBack(&failed), platform::Rollback::kPutBack) << failed;
   EXPECT_EQ(entries(), earlierSet());
+}
+
+// A set killed with a target kept (as a hard link once its file went in,
+// or renamed away before): a replacement of that target started meanwhile
+// (and dropped) leaves the kept copy alone, and the rollback gives the
+// earlier set.
+TEST_F(SetRollbackTest, AKeptCopyOutlivesAWriteOfItsTarget) {
+  const struct {
+    const char* fault;
+    bool hardLinks;
+  } kills[] = {{"move-renamed:1", true}, {"move-kept:1", false}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(std::string(kill.fault) + (kill.hardLinks ? "" : ", without hard links"));
+    freshFolder();
+    ASSERT_EQ(moveSet(kill.fault), kKilled);
+    if (!kill.hardLinks) withoutHardLinks();
+    { platform::FileReplacement write(path(names_[0])); }
+    std::string failed;
+    EXPECT_EQ(rollBack(&failed), platform::Rollback::kPutBack) << failed;
+    EXPECT_EQ(entries(), earlierSet());
+  }
+}
+
+// Journals that a rollback refuses whole, touching nothing: the journal in
+// Data holds a move that would put a.par back (its new file in place, its
+// earlier one kept) and one that names a file outside Data or one the set
+// never makes; or the file is far too large for a journal.
+class JournalRefusalTest : public SetRollbackTest {
+ protected:
+  std::string data(const std::string& name) const { return path("Data/" + name); }
+  std::string dataJournal() const { return data("set.journal"); }
+  void halfMovedSet() {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "Data" / "sub");
+    write("Data/a.par", "new a");
+    write("Data/.a.par.kept", "old a");
+    write("Data/b.par", "b");
+    write("Data/b.par.new", "new b");
+    write("Data/notes.txt", "notes");
+    write("Data/sub/b.par", "b in sub");
+    write("outside.par", "outside");
+  }
+  // A journal as moveFilesInPlace writes it, of the moves (file to move,
+  // target, kept name).
+  static std::string journalOf(const std::vector<std::vector<std::string>>& moves) {
+    std::string text = "tavro moves " + std::to_string(moves.size()) + std::string(1, '\0');
+    for (const auto& move : moves)
+      for (const std::string& field : move) text += field + std::string(1, '\0');
+    return text + "end" + std::string(1, '\0');
+  }
+  // Every file below the test's folder by its path there, with its bytes
+  // (the journal by its size).
+  std::map<std::string, std::string> allFiles() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      if (entry.is_directory()) continue;
+      const std::string name = fs::relative(entry.path(), folder_).string();
+      if (entry.path() == dataJournal()) {
+        found[name] = std::to_string(fs::file_size(entry.path())) + " bytes";
+        continue;
+      }
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      found[name] = text.str();
+    }
+    return found;
+  }
+};
+
+TEST_F(JournalRefusalTest, AJournalThatNamesAFileItMayNotTouchIsRefusedWhole) {
+  const std::string a = data("a.par"), b = data("b.par"), bNew = data("b.par.new");
+  const std::vector<std::string> putsABack = {data("a.par.new"), a, data(".a.par.kept")};
+  const struct {
+    const char* name;
+    std::vector<std::string> move;  // file to move, target, kept name
+    bool byCaller = false;          // refused by the caller's check (the others by the rollback's own)
+  } cases[] = {
+      {"a target by its path outside the folder", {path("outside.par.new"), path("outside.par"), ""}},
+      {"a target through ..", {data("../outside.par.new"), data("../outside.par"), ""}},
+      {"a target named ..", {data("...new"), data(".."), ""}},
+      {"a target in a subfolder", {data("sub/b.par.new"), data("sub/b.par"), ""}},
+      {"a file to move outside the folder", {path("outside.par"), b, ""}},
+      {"a kept name outside the folder", {bNew, b, path("outside.par")}},
+      {"a kept name the set doesn't make", {bNew, b, data("notes.txt")}},
+      {"a kept name of the build before, not of a process", {bNew, b, data(".b.par.~notes")}},
+      {"a file to move that the caller refuses", {data("notes.txt"), b, ""}, true},
+  };
+  const platform::MoveCheck anyMove = [](const platform::FileMove&) { return true; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halfMovedSet();
+    write("Data/.b.par.~notes", "kept?");
+    std::ofstream(dataJournal(), std::ios::binary) << journalOf({putsABack, c.move});
+    const std::map<std::string, std::string> before = allFiles();
+    std::string failed;
+    EXPECT_EQ(platform::rollBackFileMoves(dataJournal(), c.byCaller ? asideOfTarget : anyMove, &failed),
+              platform::Rollback::kDamaged);
+    EXPECT_EQ(failed, dataJournal());
+    EXPECT_EQ(allFiles(), before);
+  }
+  // The journal without the bad move puts a.par back.
+  halfMovedSet();
+  std::ofstream(dataJournal(), std::ios::binary) << journalOf({putsABack});
+  std::string failed;
+  EXPECT_EQ(platform::rollBackFileMoves(dataJournal(), asideOfTarget, &failed), platform::Rollback::kPutBack)
+      << failed;
+  EXPECT_EQ(allFiles().at("Data/a.par"), "old a");
+}
+
+// 300 MB of NUL bytes, or a journal's head and then as many: refused from
+// the file's size, as reading it whole and splitting it would not end well
+// in a 32-bit process. So is a whole journal just above the size limit (it
+// would put a.par back; its other moves name files that aren't there).
+TEST_F(JournalRefusalTest, AFileTooLargeForAJournalIsRefusedUnread) {
+  std::vector<std::vector<std::string>> moves = {{data("a.par.new"), data("a.par"), data(".a.par.kept")}};
+  std::string whole;
+  while ((whole = journalOf(moves)).size() <= platform::kJournalSizeLimit)
+    for (int i = 0; i < 1000; ++i) {
+      const std::string name = data(std::string(200, 'm') + std::to_string(moves.size()) + ".par");
+      moves.push_back({name + ".new", name, ""});
+    }
+  const struct {
+    const char* name;
+    std::string text;
+    uintmax_t size;
+  } cases[] = {
+      {"NUL bytes", "", 300u << 20},
+      {"a journal's head, then NUL bytes", "tavro moves 1", 300u << 20},
+      {"a whole journal above the limit", whole, whole.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halfMovedSet();
+    std::ofstream(dataJournal(), std::ios::binary) << c.text;
+    fs::resize_file(dataJournal(), c.size);
+    const std::map<std::string, std::string> before = allFiles();
+    std::string failed;
+    EXPECT_EQ(platform::rollBackFileMoves(dataJournal(), asideOfTarget, &failed), platform::Rollback::kDamaged);
+    EXPECT_EQ(failed, dataJournal());
+    EXPECT_EQ(allFiles(), before);
+  }
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ int moveSet(int argc, char** argv) {
 int rollBack(char** argv) {
   setFault(argv[2]);
   std::string failed;
-  return 10 + static_cast<int>(platform::rollBackFileMoves(argv[3], &failed));
+  const platform::MoveCheck anyMove = [](const platform::FileMove&) { return true; };
+  return 10 + static_cast<int>(platform::rollBackFileMoves(argv[3], anyMove, &failed));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Train from the command line ("Tavro -train <name>") over generated history:
 // the parameter steps, the parameter file that the training stores and that a
 // following Test reads, walk-forward training with one parameter file per
-// cycle, rule training that stores its rules file, and a Train killed or
-// failing while its set of trained files goes in place.
+// cycle, rule training that stores its rules file, a Train killed or
+// failing while its set of trained files goes in place, and journals of
+// such a set that the next run refuses to act on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -356,6 +357,106 @@ TEST_F(TrainedSetTest, ASetThatCantBeUndoneEndsTheTrainWithAnErrorAndTheNextRunP
   EXPECT_TRUE(valuesSeen(output_).empty()) << output_;
   EXPECT_EQ(dataEntries().count("Walk.journal"), 1u);
 
+  EXPECT_EQ(runTavro("-run Walk"), 0) << output_;
+  EXPECT_NE(output_.find(kPutBack), std::string::npos) << output_;
+  EXPECT_EQ(dataEntries(), earlier);
+}
+
+// The refusal of a journal that is not Alpha's own (the run ends with status 1
+// and touches no file).
+constexpr const char* kAlphaJournalRefused =
+    "\nError 062: Can't read Alpha.journal (wrong format) - it is not a journal of Alpha's trained files, so no "
+    "file was touched; remove Data/Alpha.journal to run Alpha";
+
+// A journal of moves as a Train writes it: file to move, target, kept name.
+std::string journalOf(const std::vector<std::vector<std::string>>& moves) {
+  std::string text = "tavro moves " + std::to_string(moves.size()) + std::string(1, '\0');
+  for (const auto& move : moves)
+    for (const std::string& field : move) text += field + std::string(1, '\0');
+  return text + "end" + std::string(1, '\0');
+}
+
+// "Data/Alpha.journal" holds a move that would put Alpha_EURUSD_1.par back
+// (its new file in place, the earlier one kept) and one that names a file
+// outside Data, another script's trained file, or a file to move or a kept
+// name that a Train doesn't make. A Test of Alpha refuses the whole journal,
+// says so and what to do, ends with status 1 before it reads a trained
+// file, and every file (the journal too) is as it was.
+TEST_F(CommandLineTrainTest, AJournalThatNamesFilesATrainDoesntMakeIsRefusedWhole) {
+  writeScript("Alpha", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
+  const std::string outside = (root() / "Alpha_EURUSD.par").string();
+  const std::string mark = ".4242-1700000000000.new";
+  const std::vector<std::string> putsBack = {"Data/Alpha_EURUSD_1.par" + mark, "Data/Alpha_EURUSD_1.par",
+                                             "Data/.Alpha_EURUSD_1.par.kept"};
+  const std::string par = "Data/Alpha_EURUSD.par";
+  const struct {
+    const char* name;
+    std::vector<std::string> move;  // file to move, target, kept name
+  } cases[] = {
+      {"a target outside the program folder", {outside + mark, outside, ""}},
+      {"a target through ../", {"Data/../Alpha_EURUSD.par" + mark, "Data/../Alpha_EURUSD.par", ""}},
+      {"another script's trained file", {"Data/Other_EURUSD_1.par" + mark, "Data/Other_EURUSD_1.par", ""}},
+      {"a kept name outside the program folder", {par + mark, par, outside}},
+      {"a kept name a Train doesn't make", {par + mark, par, "Data/Alpha_EURUSD.c"}},
+      {"a file to move a Train doesn't make", {"Data/Alpha_EURUSD.c", par, ""}},
+      {"files to move of two trainings", {par + ".4242-1700000000001.new", par, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(app_ / "Data");
+    fs::create_directories(app_ / "Data");
+    const std::map<std::string, std::string> files = {
+        {"Data/Alpha_EURUSD_1.par", "EUR/USD 10 40=> 1.000\n"},
+        {"Data/.Alpha_EURUSD_1.par.kept", "EUR/USD 5 30=> 1.000\n"},
+        {par, "EUR/USD 15 30=> 1.000\n"},
+        {par + ".4242-1700000000001.new", "EUR/USD 15 40=> 1.000\n"},
+        {"Data/Alpha_EURUSD.c", "// rules\n"},
+        {"Data/Other_EURUSD_1.par", "EUR/USD 5 50=> 1.000\n"},
+        {"Alpha_EURUSD.par", "in the program folder\n"},
+        {outside, "outside\n"},
+        {"Data/Alpha.journal", journalOf({putsBack, c.move})},
+    };
+    for (const auto& [name, text] : files) std::ofstream(app_ / name, std::ios::binary) << text;
+    EXPECT_EQ(runTavro("-run Alpha"), 1) << output_;
+    EXPECT_NE(output_.find(kAlphaJournalRefused), std::string::npos) << output_;
+    EXPECT_TRUE(valuesSeen(output_).empty()) << "no trained file read\n" << output_;
+    for (const auto& [name, text] : files) EXPECT_EQ(file(name), text) << name;
+    EXPECT_EQ(dataEntries().size(), 7u) << "nothing added to Data";
+  }
+}
+
+// 300 MB of NUL bytes as Alpha's journal (a sparse file): refused from its
+// size with the same message, at every run, instead of being read whole.
+TEST_F(CommandLineTrainTest, AFileFarTooLargeForAJournalIsRefusedAtOnce) {
+  writeScript("Alpha", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
+  std::ofstream(app_ / "Data" / "Alpha.journal").close();
+  fs::resize_file(app_ / "Data" / "Alpha.journal", 300u << 20);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(runTavro("-run Alpha"), 1) << output_;
+    EXPECT_NE(output_.find(kAlphaJournalRefused), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("bad_alloc"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Error 111"), std::string::npos) << output_;
+    EXPECT_EQ(fs::file_size(app_ / "Data" / "Alpha.journal"), 300u << 20);
+  }
+}
+
+// A journal of Walk's set half in place, copied as Alpha's: a Test of Alpha
+// refuses it and leaves Walk's files alone; Walk's own journal still puts
+// Walk's earlier set back.
+TEST_F(TrainedSetTest, AnotherScriptsJournalIsNotTakenForThisScriptsOwn) {
+  const std::map<std::string, std::string> earlier = earlierSet();
+  EXPECT_TRUE(killed(runTavro("-train Walk", "", "TAVRO_FAULT=move-renamed:2"))) << output_;
+  ASSERT_EQ(dataEntries().count("Walk.journal"), 1u) << "killed with its set half in place";
+  writeScript("Alpha", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50, "  NumWFOCycles = 3;\n"));
+  fs::copy_file(app_ / "Data" / "Walk.journal", app_ / "Data" / "Alpha.journal");
+  const std::map<std::string, std::string> halfInPlace = dataEntries();
+  EXPECT_EQ(runTavro("-run Alpha"), 1) << output_;
+  EXPECT_NE(output_.find(kAlphaJournalRefused), std::string::npos) << output_;
+  EXPECT_EQ(output_.find(kPutBack), std::string::npos) << output_;
+  EXPECT_EQ(dataEntries(), halfInPlace);
+
+  fs::remove(app_ / "Data" / "Alpha.journal");
   EXPECT_EQ(runTavro("-run Walk"), 0) << output_;
   EXPECT_NE(output_.find(kPutBack), std::string::npos) << output_;
   EXPECT_EQ(dataEntries(), earlier);
