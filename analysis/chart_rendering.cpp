@@ -14,6 +14,7 @@
 #include "analysis/plot_store.h"
 #include "analysis/run_links.h"
 #include "analysis/run_progress.h"
+#include "analysis/status_page.h"
 #include "engine/assets/file_functions.h"
 #include "engine/core/flags.h"
 #include "engine/core/memory.h"
@@ -165,6 +166,7 @@ void renderChart(const char* fileName) {
     // leaves errno as it was).
     if (imageWritten) {
       engine::writeSucceeded(file.c_str());
+      unlinkImageFromOtherRunsPage(file);
     } else if (errno) {
       engine::reportWriteFailure(file.c_str(), errno);
       engine::markResultNotWritten();

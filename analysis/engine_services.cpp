@@ -60,6 +60,7 @@ void EngineServices::printPoolSummary() { analysis::printPoolSummary(); }
 void EngineServices::forgetLastRunOutput() {
   analysis::clearDrawdownText();
   analysis::forgetMonteCarloStop();
+  analysis::forgetRunPage();
 }
 const char* EngineServices::reportAssetName() { return analysis::reportAssetName(); }
 const char* EngineServices::sessionModeName() { return analysis::sessionModeName(); }

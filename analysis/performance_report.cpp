@@ -136,10 +136,12 @@ void addAsset(Lines& r, RunLinks& links) {
   const bool oneAsset = !(g->RunState & engine::kRunAssetList) && g->AssetCount <= 1 &&
                         links.currentAssetFigures(a);
   if (!oneAsset) return;
-  if (!isTradeRun() && g->CurrentBar > 0 && (a.hasTicks || g->BarRangeSum > 0)) {
+  // The mean range of the bars the cycle went over.
+  const bool range = g->BarRangeSum > 0 && g->BarRangeBars > 0;
+  if (!isTradeRun() && g->CurrentBar > 0 && (a.hasTicks || range)) {
     r.add("\nAvg bar             ");
     if (a.hasTicks) r.add("%.1f ticks  ", a.ticksPerBar + 0.05);
-    if (g->BarRangeSum > 0) r.add("%.1f pips range", ratio(g->BarRangeSum / g->CurrentBar, a.pip));
+    if (range) r.add("%.1f pips range", ratio(g->BarRangeSum / g->BarRangeBars, a.pip));
   }
   if (isTradeRun() || !(g->FillMode & kFillHighFrequency)) {
     r.add("\nSpread              %.1f pips (roll %.2f/%.2f)", ratio(a.spread, a.pip), a.rollLong, a.rollShort);

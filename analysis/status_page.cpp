@@ -47,6 +47,15 @@ struct KeptPage {
 };
 KeptPage keptPage;
 
+// The page the last run wrote, by the version it left: a page at that name
+// in another version is another run's (or another process's).
+struct RunPage {
+  bool known = false;
+  std::string path;
+  platform::FileVersion version;
+};
+RunPage runPage;
+
 using engine::isTradeRun;
 
 void write(const std::string& text) {
@@ -74,6 +83,11 @@ void keepPage(const std::string& name, const std::string& tail) {
   keptPage.tail = tail;
   keptPage.imageThere = platform::fileVersion(platform::convertPath(keptPage.image), &keptPage.imageVersion);
   takeWrittenReport();  // a report written before is not the run's last
+}
+
+void noteRunPage(const std::string& name) {
+  runPage.path = platform::convertPath(name);
+  runPage.known = platform::fileVersion(runPage.path, &runPage.version);
 }
 
 std::string localText(double utcOle, const char* format) {
@@ -227,10 +241,12 @@ void writeStatusPage(const char* state) {
   if (testPage) keepPage(name, pageTemplate.substr(bodyEnd));
   if (isTradeRun() || testPage) writeChartAndReport(links);
   write(pageTemplate.substr(bodyEnd));
-  if (pageFile->commit())
+  if (pageFile->commit()) {
     retries = kPageRetries;
-  else
+    noteRunPage(name);
+  } else {
     retries--;
+  }
   pageFile.reset();
   pageText.clear();
 }
@@ -246,10 +262,33 @@ void writeFinalStatusPage() {
   if (!report.empty()) page += reportBlock(report);
   page += keptPage.tail;
   engine::FileRewrite file((retries == kPageRetries ? "" : "#") + keptPage.name);
-  if (file.file() && file.write(page) && file.commit())
+  if (file.file() && file.write(page) && file.commit()) {
     retries = kPageRetries;
-  else
+    noteRunPage(keptPage.name);
+  } else {
     retries--;
+  }
+}
+
+void forgetRunPage() { runPage.known = false; }
+
+void unlinkImageFromOtherRunsPage(const std::string& image) {
+  const std::string png = ".png";
+  if (isTradeRun() || image.size() <= png.size() || image.compare(image.size() - png.size(), png.size(), png) != 0)
+    return;
+  const std::string name = image.substr(0, image.size() - png.size()) + ".htm";
+  const std::string path = platform::convertPath(name);
+  platform::FileVersion version;
+  if (!platform::fileVersion(path, &version)) return;
+  if (runPage.known && runPage.path == path && runPage.version == version) return;
+  std::string page;
+  if (!platform::readRegularFile(path, &page)) return;
+  const std::string link = imageLink(image);
+  const size_t at = page.find(link);
+  if (at == std::string::npos) return;
+  page.erase(at, link.size());
+  engine::FileRewrite file(name);
+  if (file.file() && file.write(page)) file.commit();
 }
 
 void refreshStatusOutput() {

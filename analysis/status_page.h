@@ -4,8 +4,8 @@
 // minute while trading. Every text on the page that does not come from the
 // script's own page text is HTML-escaped (names, messages relayed from
 // brokers, state and status texts, the report). It owns the page template, the
-// start time texts of the process and the retry count of the page file.
-// GUI thread only.
+// start time texts of the process, the retry count of the page file and the
+// version of the page the last run wrote. GUI thread only.
 #pragma once
 
 #include <string>
@@ -24,6 +24,16 @@ void writeStatusPage(const char* state);
 // of its report file, and the link to the chart image that the run wrote
 // since. Nothing when the run wrote no such page since the last call.
 void writeFinalStatusPage();
+
+// A chart image was written (outside a trading run) under the name that a
+// status page links, "<page name>.png": a page that another run wrote (not the
+// page of the last run, by the file version that run left it in) is written
+// again whole without the link, its report and trades kept, so that it never
+// shows the chart of another run.
+void unlinkImageFromOtherRunsPage(const std::string& image);
+
+// A run starts: the page the last run wrote is another run's from now on.
+void forgetRunPage();
 
 // The periodic refresh of the run loop: the first status page of a live run
 // (or of a run that always writes images), then the page or the chart.

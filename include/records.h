@@ -350,7 +350,8 @@ typedef struct GlobalState {
   var _ProfitPeak;                   // +664  highest account value so far (the lower of equity and closed profit), account currency
   var _EquityPeak;                   // +672  highest equity of the run, account currency
   var _EquityLow;                    // +680  lowest equity since `EquityPeak`, account currency
-  char _reserved688[8];              // +688
+  char _pad688[4];                   // +688  used by the host only
+  char _reserved692[4];              // +692
   int _ProfitPeakBar;                // +696  bar of `ProfitPeak`
   int _EquityPeakBar;                // +700  bar of `EquityPeak`
   int _EquityLowBar;                 // +704  bar of `EquityLow`
@@ -362,7 +363,7 @@ typedef struct GlobalState {
   var _MeanMargin;                   // +736  running mean of `MarginSum`, account currency
   var _LastQuoteTime;                // +744  OLE date of the last price quote
   var _NextBarEnd;                   // +752  OLE date at which the bar being built ends
-  var _BarRangeSum;                  // +760  sum of high - low of the current asset's bars, price units
+  var _BarRangeSum;                  // +760  sum of high - low of the current asset's bars in this cycle, price units
   int _HistoryRequestSize;           // +768  records per history request to the broker (default 300)
   float _SplitFactor;                // +772  factor of the last price split found in the history; 1 after an outlier
   var _HistoryStart;                 // +776  latest first-record time over the run's assets, OLE date

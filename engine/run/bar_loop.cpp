@@ -465,8 +465,10 @@ TAVRO_BAR_STEP bool commonBarPart(bool* leave) {
     g->FitWeight = static_cast<float>(2 * x / (g->FitWeightRatio + 1) * g->FitWeightScale);
   }
   AssetRecord* a = g->CurrentAsset;
-  if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars)
+  if (a && a->HighArray && a->LowArray && g->CurrentBar >= 0 && g->CurrentBar < g->NumBars) {
     g->BarRangeSum += a->HighArray[g->CurrentBar] - a->LowArray[g->CurrentBar];
+    g->BarRangeBars++;
+  }
   recordDailyValues(barEquity(loop.quietBars), tickTimeIn());
   progress();
   return true;

@@ -41,7 +41,8 @@ class AnalysisServices {
   virtual void analyseDrawdown() = 0;
   // At the start of every run: forgets what the run before left for the
   // output of the next (its drawdown text, the mark of a stopped Monte Carlo
-  // analysis), so that nothing this run prints is the run before's.
+  // analysis, which status page it wrote), so that nothing this run prints is
+  // the run before's and its page is another run's.
   virtual void forgetLastRunOutput() = 0;
   virtual void printSummary(const PerformanceStats& s) = 0;
   virtual void writePerformanceReport() = 0;

@@ -251,6 +251,8 @@ void resetCycleDefaults() {
   s.HistoryTimeShift = 0.0f;
   s.BarsSetting = 0;
   s.CurrentBar = 0;
+  s.BarRangeSum = 0.0;  // the report's mean bar range is that of the cycle's bars
+  s.BarRangeBars = 0;
   s.RunState |= kRunActive | kRunSetup;
   if (allCyclesAtMostOne(s) && s.TrainPhase == 0) s.RunState |= kRunFirstCycle;
   s.RunState &= ~(kRunQuit | kRunEndOfBars);

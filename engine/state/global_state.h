@@ -213,7 +213,8 @@ struct GlobalState {
   double ProfitPeak;             // 664  highest account value so far (the lower of equity and closed profit), account currency
   double EquityPeak;             // 672  highest equity of the run, account currency
   double EquityLow;              // 680  lowest equity since `EquityPeak`, account currency
-  uint8_t reserved688[8];        // 688
+  int32_t BarRangeBars;          // 688  (host) passes over bars whose ranges `BarRangeSum` adds up
+  uint8_t reserved692[4];        // 692
   int32_t ProfitPeakBar;         // 696  bar of `ProfitPeak`
   int32_t EquityPeakBar;         // 700  bar of `EquityPeak`
   int32_t EquityLowBar;          // 704  bar of `EquityLow`
@@ -225,7 +226,7 @@ struct GlobalState {
   double MeanMargin;             // 736  running mean of `MarginSum`, account currency
   double LastQuoteTime;          // 744  OLE date of the last price quote
   double NextBarEnd;             // 752  OLE date at which the bar being built ends
-  double BarRangeSum;            // 760  sum of high - low of the current asset's bars, price units
+  double BarRangeSum;            // 760  sum of high - low of the current asset's bars in this cycle, price units
   int32_t HistoryRequestSize;    // 768  records per history request to the broker (default 300)
   float SplitFactor;             // 772  factor of the last price split found in the history; 1 after an outlier
   double HistoryStart;           // 776  latest first-record time over the run's assets, OLE date
@@ -533,6 +534,7 @@ TAVRO_STATE_AT(MaxOpenTrades, 660);
 TAVRO_STATE_AT(ProfitPeak, 664);
 TAVRO_STATE_AT(EquityPeak, 672);
 TAVRO_STATE_AT(EquityLow, 680);
+TAVRO_STATE_AT(BarRangeBars, 688);
 TAVRO_STATE_AT(ProfitPeakBar, 696);
 TAVRO_STATE_AT(EquityPeakBar, 700);
 TAVRO_STATE_AT(EquityLowBar, 704);

@@ -112,6 +112,7 @@ TEST_F(PerformanceReportTest, ProfitableTestOnCapital) {
   g->ConfidenceDrawdown = 1900;
   for (int i = 0; i < 20; i++) quantiles[i] = 100.0 * (i + 1);
   g->BarRangeSum = 15.59;
+  g->BarRangeBars = 1559;
   setAsset(0.0002, -0.5, 0.25, 3.5, 1000);
   links.reportText = "\nScript note: 42";
   links.portfolio = "\nPortfolio analysis  OptF  ProF  Win/Loss\nEUR/USD avg        .250  1.67  60/40";

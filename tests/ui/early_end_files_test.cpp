@@ -1,8 +1,8 @@
 // What a Test leaves in Log/ and Data/: after an early end, and on its
 // status page; and Stop during the Monte Carlo step. Each run goes through
 // the program's own start-up objects and engine hooks in this process, with
-// a window layer that acts at its pumps, over synthetic hourly EUR/USD bars
-// of 2024.
+// a window layer that acts at its pumps, over synthetic EUR/USD bars of 2024
+// (hourly; 4-hourly for the walk-forward script).
 // - After a complete Test that writes every result file it can (report,
 //   chart image, status page, plot export, trade list, daily profit curve),
 //   a Test of the same script that does not run through its range, in each
@@ -17,6 +17,10 @@
 //   line for line the report file, and links the chart image the run wrote;
 //   the page written at the end of the bars, before the Monte Carlo step,
 //   shows no confidence table.
+// - After a walk-forward Test, Result and then Train and Result in the same
+//   window: each report's mean bar range is that of the bars its run went
+//   over, and the Test's page keeps its chart link only while the image is
+//   the Test's.
 // - Stop pressed while the Monte Carlo step runs (its first pump inside the
 //   step) ends the step there: no median and no confidence table of a
 //   cut analysis, the run ends as stopped, and the Test button pressed again
@@ -31,9 +35,11 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 
+#include "engine/assets/asset_record.h"
 #include "engine/state/global_state.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/wx/program_folder.h"
@@ -514,6 +520,103 @@ TEST_F(EarlyEndFilesTest, ThePageATestLeavesCarriesItsReportAndItsChart) {
       EXPECT_NE(fs::last_write_time(image), imageBefore) << "the image of the run";
     }
   }
+}
+
+// The "Avg bar ... pips range" figure of a report, or -1 without one.
+double reportedBarRange(const std::string& report) {
+  const size_t at = report.find("\nAvg bar             ");
+  const size_t end = at == std::string::npos ? at : report.find(" pips range", at);
+  if (end == std::string::npos) return -1;
+  const size_t from = report.rfind(' ', end - 1);
+  return std::stod(report.substr(from + 1, end - from - 1));
+}
+
+// The mean high - low of the bars first .. last that exist, in pips of the
+// window's asset: what the bars of the last run say.
+double meanBarRange(int first, int last) {
+  const engine::AssetRecord* a = engine::g->CurrentAsset;
+  double sum = 0;
+  int bars = 0;
+  for (int bar = first; bar <= last && bar < engine::g->NumBars; ++bar, ++bars)
+    sum += a->HighArray[bar] - a->LowArray[bar];
+  return bars > 0 ? sum / bars / a->PIP : -1;
+}
+
+// A walk-forward script on 4-hour bars with its chart and page (4 cycles,
+// DataSplit 75, two parameters) in one window: Test, Result, Train, Result.
+// - Each report's mean bar range is that of the bars its run went over (the
+//   script notes the first and the last bar of every run in a file): the
+//   Test's (from the lookback before its first test cycle on), and after the
+//   Train that of its last training run, not a sum over every training run
+//   divided by one run's bars.
+// - Result right after the Test writes the chart of the Test: its page keeps
+//   the link. Result after the Train writes the chart of the Train under the
+//   name the Test's page links: the page stays, the Test's report and trades
+//   on it, without the link.
+TEST_F(EarlyEndFilesTest, AReportsBarRangeIsItsRunsAndAPageShowsNoChartOfAnotherRun) {
+  const std::string script =
+      "int First = -1;\n"
+      "function run()\n{\n"
+      "  BarPeriod = 240;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+      "  NumWFOCycles = 4;\n  DataSplit = 75;\n"
+      "  set(MODE_TRAIN_PARAMETERS | MODE_SHOW_CHART);\n  PlotMode |= PLOT_IMAGE;\n"
+      "  int Period = optimize(10, 5, 15, 5, 0);\n"
+      "  var Threshold = optimize(1, 0.5, 1.5, 0.5, 0);\n"
+      "  vars Price = series(priceClose(0), 0);\n"
+      "  var Mean = SMA(Price, Period);\n"
+      "  if(Price[0] < Mean - Threshold*0.001) enterLong(0);\n"
+      "  if(Price[0] > Mean + Threshold*0.001) enterShort(0);\n"
+      "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
+      "  if(is(RUN_SETUP)) First = -1; else if(First < 0) First = CurrentBar;\n"
+      "  if(is(RUN_END_OF_BARS)) file_append(\"Data\\\\Walk_bars.txt\", strf(\"%i %i\\n\", First, CurrentBar));\n"
+      "}\n";
+  std::ofstream(folder_.app / "Strategy" / "Walk.c") << script;
+  const fs::path noted = folder_.app / "Data" / "Walk_bars.txt";
+  const fs::path page = folder_.app / "Log" / "Walk_EURUSD.htm";
+  const fs::path report = folder_.app / "Log" / "Walk_EURUSD.txt";
+  const std::string link = "<p><img src=\"Walk_EURUSD.png\"></p>";
+  for (const fs::path& file : {noted, page, report}) fs::remove(file);
+  // The reference of the last run: the mean range of the bars it noted last.
+  auto lastRunsRange = [&] {
+    std::istringstream lines(read(noted));
+    int first = -1, last = -1;
+    for (std::string line; std::getline(lines, line);) std::istringstream(line) >> first >> last;
+    return meanBarRange(first, last);
+  };
+
+  ActingLayer layer;
+  ui::StartupHooks hooks = ui::engineStartupHooks();
+  hooks.enterProgramFolder = [] { return folder_.app.string(); };
+  ui::MainWindow window(&layer, hooks);
+  window.setCommandLine({"Tavro", "-run", "Walk", "-stay"});
+  window.initMainWindow();
+  ASSERT_EQ(window.exitStatus(), 0) << layer.text();
+  ASSERT_NE(layer.text().find("WFA Test: Walk"), std::string::npos) << layer.text();
+  const std::string testReport = read(report);
+  const std::string testPage = read(page);
+  const double testRange = lastRunsRange();
+  ASSERT_GT(testRange, 0) << read(noted);
+  EXPECT_NEAR(reportedBarRange(testReport), testRange, 0.05 + 1e-9) << read(noted) << testReport;
+  ASSERT_NE(testPage.find(link), std::string::npos) << testPage;
+  ASSERT_EQ(pageReport(testPage), testReport) << testPage;
+
+  window.onResultButton();
+  EXPECT_NEAR(reportedBarRange(read(report)), testRange, 0.05 + 1e-9) << read(report);
+  EXPECT_EQ(read(page), testPage) << "Result right after the Test shows the Test's chart";
+
+  fs::remove(noted);
+  window.onTrainButton();
+  ASSERT_NE(layer.text().find("Parameters stored in Walk_EURUSD.par"), std::string::npos) << layer.text();
+  window.onResultButton();
+  const std::string trainReport = read(report);
+  const std::string left = read(page);
+  const double trainRange = lastRunsRange();
+  window.destroyWindow();
+  ASSERT_GT(trainRange, 0) << read(noted);
+  EXPECT_NEAR(reportedBarRange(trainReport), trainRange, 0.05 + 1e-9) << read(noted) << trainReport;
+  std::string unlinked = testPage;
+  unlinked.erase(unlinked.find(link), link.size());
+  EXPECT_EQ(left, unlinked) << "the Test's page, without the chart of another run";
 }
 
 // A complete Test whose Monte Carlo step takes many runs (its trades look

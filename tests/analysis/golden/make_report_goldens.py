@@ -179,12 +179,14 @@ def report(f):
     a = f.get('asset')
     hf = f.get('FillMode', 0) & 8
     if a:
-        if not live and f['CurrentBar'] > 0 and (a.get('ticks') is not None or f.get('BarRangeSum', 0) > 0):
+        # The mean range of the bars passed over.
+        bar_range = f.get('BarRangeSum', 0) > 0 and f.get('BarRangeBars', 0) > 0
+        if not live and f['CurrentBar'] > 0 and (a.get('ticks') is not None or bar_range):
             line = '\nAvg bar             '
             if a.get('ticks') is not None:
                 line += '%.1f ticks  ' % (a['ticks'] + 0.05)
-            if f.get('BarRangeSum', 0) > 0:
-                line += '%.1f pips range' % ratio(f['BarRangeSum'] / f['CurrentBar'], a['pip'])
+            if bar_range:
+                line += '%.1f pips range' % ratio(f['BarRangeSum'] / f['BarRangeBars'], a['pip'])
             add(line)
         if live or not hf:
             add('\nSpread              %.1f pips (roll %.2f/%.2f)' % (ratio(a['spread'], a['pip']), a['rollLong'], a['rollShort']))
@@ -285,7 +287,7 @@ FIXTURES = {
     'report_test_run.txt': dict(BARS, mode='Test', modeName='Test', assetName='EUR/USD', RunMinutes=525960,
         Capital=10000, FillMode=1, Slippage=5, MonteCarloRuns=200, Confidence=95, ConfidenceDrawdown=1900,
         quantiles=[100.0 * (i + 1) for i in range(20)],
-        BarRangeSum=15.59,
+        BarRangeSum=15.59, BarRangeBars=1559,
         asset=dict(spread=0.0002, pip=0.0001, rollLong=-0.5, rollShort=0.25, commission=3.5, lotAmount=1000),
         stats=BASE_STATS, reportText='\nScript note: 42',
         portfolio='\nPortfolio analysis  OptF  ProF  Win/Loss\nEUR/USD avg        .250  1.67  60/40'),
