@@ -1,6 +1,7 @@
 // The HTML status page.
 #include "analysis/status_page.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,6 +27,9 @@ namespace {
 using engine::g;
 
 constexpr int kPageRetries = 10;
+// The most a page of another run is read to take its chart link off: a page
+// holds a report and the open trades, far less; a larger file is left as it is.
+constexpr int64_t kMaxPageSize = 64 << 20;
 const char* const kEmptyCell = "<td> - - - - </td>";
 
 std::string pageTemplate;  // the template read last
@@ -282,7 +286,7 @@ void unlinkImageFromOtherRunsPage(const std::string& image) {
   if (!platform::fileVersion(path, &version)) return;
   if (runPage.known && runPage.path == path && runPage.version == version) return;
   std::string page;
-  if (!platform::readRegularFile(path, &page)) return;
+  if (!platform::readRegularFile(path, &page, kMaxPageSize)) return;
   const std::string link = imageLink(image);
   const size_t at = page.find(link);
   if (at == std::string::npos) return;
