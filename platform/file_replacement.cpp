@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/file_status.h"
 
 namespace platform {
 
@@ -270,45 +271,25 @@ bool writeJournal(const std::string& journal, const std::vector<FileMove>& moves
   return false;
 }
 
-// Reads up to limit bytes of fd onto the end of text; false with errno set
-// when a read fails.
-bool readUpTo(int fd, size_t limit, std::string* text) {
-  char buffer[4096];
-  while (text->size() < limit) {
-    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
-    if (n < 0) return false;
-    if (n == 0) break;
-    text->append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // How reading a journal went.
 enum class JournalFile { kRead, kMissing, kUnreadable, kNotAJournal };
 
 // Reads a journal whole into text, once its file may be one: a plain file
-// of at most kJournalSizeLimit bytes that opens with the journal's head.
-// kUnreadable and kMissing with errno set.
+// of at most kJournalSizeLimit bytes (its size is looked at before a byte is
+// read). kUnreadable with errno set.
 JournalFile readJournal(const std::string& journal, std::string* text) {
-  const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? JournalFile::kMissing : JournalFile::kUnreadable;
-  struct stat st;
-  JournalFile result = JournalFile::kNotAJournal;
-  const std::string head = kJournalHead;
-  if (fstat(fd, &st) != 0) {
-    result = JournalFile::kUnreadable;
-  } else if (S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(kJournalSizeLimit)) {
-    if (!readUpTo(fd, head.size(), text))
-      result = JournalFile::kUnreadable;
-    else if (*text == head)
-      result = readUpTo(fd, kJournalSizeLimit + 1, text) ? JournalFile::kRead : JournalFile::kUnreadable;
+  if (readRegularFile(journal, text, kJournalSizeLimit)) return JournalFile::kRead;
+  switch (errno) {
+    case ENOENT:
+      return JournalFile::kMissing;
+    case EFBIG:      // too large (or grown past the limit since)
+    case EOVERFLOW:  // far too large
+    case EISDIR:     // a folder
+    case ESPIPE:     // a pipe, a device
+      return JournalFile::kNotAJournal;
+    default:
+      return JournalFile::kUnreadable;
   }
-  // One that grew past the limit since is no journal either.
-  if (result == JournalFile::kRead && text->size() > kJournalSizeLimit) result = JournalFile::kNotAJournal;
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return result;
 }
 
 // The first failure of an undo or a rollback: the file and why.

@@ -118,7 +118,7 @@ using MoveCheck = std::function<bool(const FileMove& move)>;
 // journal runs meanwhile.
 // Nothing is done (kDamaged) unless the file is a whole journal as
 // moveFilesInPlace writes it: a plain file of at most kJournalSizeLimit
-// bytes (its size and head are looked at before it is read), in which every
+// bytes (its size is looked at before a byte is read), in which every
 // file to move, target and kept name lies directly in the journal's folder,
 // every kept name is "" or the one moveFilesInPlace makes for its target
 // (or ".<name>.~<digits>", under which the build before this one kept it),
