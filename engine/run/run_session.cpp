@@ -582,14 +582,15 @@ Setup setupCall() {
     const unsigned calls = scriptCallCount();
     callScriptEntry(entryPoints.run, nullptr);
     g->DataFlags &= ~kDataInRun;
-    // The set-up call has chosen the run's assets, and with them the names
-    // of its result files: whatever ends the run from here on, only files of
-    // these names are the run before's.
-    if (locals.firstPass && testSession() && g->CoreNumber <= 1) noteRunResultFiles();
     // The series of the set-up call, written outside: as after a bar's `run`.
     if (!runStopped() && !seriesGuardsIntact(true))
       reportSeriesOverwrite(scriptCallCount() - calls == 1 ? "run" : nullptr);
   }
+  // The set-up call (of a script with `run`; one with only `tick` has none)
+  // has chosen the run's assets, and with them the names of its result
+  // files: whatever ends the run from here on, only files of these names are
+  // the run before's.
+  if (locals.firstPass && testSession() && g->CoreNumber <= 1) noteRunResultFiles();
   runParts().tockCall();
   if (runStopped() && !isTradeRun()) return Setup::kEnd;
   if (g->NumTotalCycles != 0 && g->CoreHandOff != 0 && g->CoreNumber <= 1) nameTrainingRun();

@@ -12,7 +12,7 @@
 //   is gone. One that stops at a bar writes the files of a Test whose range
 //   ends at that bar, with the same figures. One that chose its asset in
 //   its set-up call and ends right after it removes only files of the names
-//   it chose there.
+//   it chose there. So does a script with only `tick`.
 // - The status page of a Test that asks for it carries the run's report,
 //   line for line the report file, and links the chart image the run wrote;
 //   the page written at the end of the bars, before the Monte Carlo step,
@@ -388,6 +388,32 @@ TEST_F(EarlyEndFilesTest, AnEndAfterTheSetUpCallRemovesOnlyFilesOfTheNamesItChos
     EXPECT_EQ(listed(after), listed(windowAsset)) << shown;
     for (const auto& [name, id] : windowAsset)
       EXPECT_TRUE(sameFile(windowAsset, after, name)) << name << " is not a file of the run's names\n" << shown;
+  }
+}
+
+// Whichever entry points a script runs its bars with (`run`, also after
+// `main`, or only `tick`), its Test records the result files it wrote, so that a Test of it
+// that ends early (here at its compile) removes them.
+TEST_F(EarlyEndFilesTest, EveryKindOfScriptHasItsFilesRemovedAtAnEarlyEnd) {
+  const struct {
+    const char* name;
+    const char* source;
+  } kinds[] = {
+      {"Tk", "function tick() { if(OpenLongCount == 0) enterLong(1); }\n"},
+      {"Rn", "function run() { if(OpenLongCount == 0) enterLong(1); }\n"},
+      {"MainRn", "function main() { LookBack = 20; }\nfunction run() { if(OpenLongCount == 0) enterLong(1); }\n"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string complete = run(k.name, k.source);
+    ASSERT_EQ(status_, 0) << complete;
+    const Files written = filesOf(folder_.app, std::string(k.name) + "_EURUSD");
+    for (const char* kind : {".txt", ".htm"})
+      ASSERT_TRUE(written.count("Log/" + std::string(k.name) + "_EURUSD" + kind)) << complete << listed(written);
+    const std::string failed = run(k.name, std::string(k.source) + "syntax error here\n");
+    EXPECT_EQ(status_, 1) << failed;
+    EXPECT_EQ(listed(filesOf(folder_.app, std::string(k.name) + "_EURUSD")), listed(Files{}))
+        << "files of the run before, beside the failed run\n" << failed;
   }
 }
 
