@@ -218,15 +218,18 @@ void syncTargetFolders(const std::vector<FileMove>& moves) {
 }
 
 // The journal of a set of moves: NUL-ended fields, "tavro moves <count>"
-// ("tavro moves in place <count>" once every file is in place), then the
-// file to move, its target and its kept name ("" for a new target) of each
-// move, then "end". Paths hold any byte but NUL.
+// ("tavro moves in place <count>" once every file is in place), followed by
+// " <label>" when the set has a label, then the file to move, its target
+// and its kept name ("" for a new target) of each move, then "end". Paths
+// and the label hold any byte but NUL.
 constexpr const char* kJournalHead = "tavro moves ";
 constexpr const char* kJournalInPlace = "in place ";
 constexpr const char* kJournalEnd = "end";
 
-std::string journalText(const std::vector<FileMove>& moves, const std::vector<std::string>& kept, bool inPlace) {
+std::string journalText(const std::vector<FileMove>& moves, const std::vector<std::string>& kept,
+                        const std::string& label, bool inPlace) {
   std::string text = kJournalHead + std::string(inPlace ? kJournalInPlace : "") + std::to_string(moves.size());
+  if (!label.empty()) text += " " + label;
   text += '\0';
   for (size_t i = 0; i < moves.size(); ++i) {
     for (const std::string* field : {&moves[i].from, &moves[i].to, &kept[i]}) {
@@ -239,10 +242,23 @@ std::string journalText(const std::vector<FileMove>& moves, const std::vector<st
   return text;
 }
 
-// The moves and kept names of a journal's text; false when the text is not
-// a whole journal (cut short, or not one at all).
+// The head of a journal after "tavro moves " and "in place ": the number
+// of moves, as journalText writes it (no sign, no leading zero, not 0), and
+// the label after it; false when it is no such head.
+bool readJournalCount(const std::string& head, size_t moves, std::string* label) {
+  const size_t digits = head.find_first_not_of("0123456789");
+  const std::string count = head.substr(0, digits);
+  if (moves == 0 || count != std::to_string(moves)) return false;
+  if (digits == std::string::npos) return label->clear(), true;
+  if (head[digits] != ' ' || digits + 1 == head.size()) return false;
+  *label = head.substr(digits + 1);
+  return true;
+}
+
+// The moves, kept names and label of a journal's text; false when the text
+// is not a whole journal (cut short, or not one at all).
 bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std::vector<std::string>* kept,
-                     bool* inPlace) {
+                     std::string* label, bool* inPlace) {
   std::vector<std::string> fields;
   size_t at = 0;
   for (size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
@@ -253,7 +269,7 @@ bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std:
   std::string count = fields.front().substr(head.size());
   *inPlace = count.rfind(kJournalInPlace, 0) == 0;
   if (*inPlace) count.erase(0, std::strlen(kJournalInPlace));
-  if (count != std::to_string((fields.size() - 2) / 3)) return false;
+  if (!readJournalCount(count, (fields.size() - 2) / 3, label)) return false;
   for (size_t i = 1; i + 1 < fields.size(); i += 3) {
     if (fields[i].empty() || fields[i + 1].empty()) return false;
     moves->push_back({fields[i], fields[i + 1]});
@@ -263,9 +279,9 @@ bool readJournalText(const std::string& text, std::vector<FileMove>* moves, std:
 }
 
 bool writeJournal(const std::string& journal, const std::vector<FileMove>& moves,
-                  const std::vector<std::string>& kept, bool inPlace) {
+                  const std::vector<std::string>& kept, const std::string& label, bool inPlace) {
   FileReplacement file(journal);
-  const std::string text = journalText(moves, kept, inPlace);
+  const std::string text = journalText(moves, kept, label, inPlace);
   if (file.write(text.data(), text.size()) && file.commit()) return true;
   errno = file.error();
   return false;
@@ -339,7 +355,7 @@ bool directlyIn(const std::string& folder, const std::string& path) {
 // bytes, can hold: 0, or the errno that fails it, with *failed the move's
 // target or the journal.
 int setFitsJournal(const std::vector<FileMove>& moves, const std::vector<std::string>& kept,
-                   const std::string& journal, std::string* failed) {
+                   const std::string& label, const std::string& journal, std::string* failed) {
   const std::string folder = folderText(journal);
   for (const FileMove& move : moves) {
     if (!directlyIn(folder, move.from) || !directlyIn(folder, move.to)) {
@@ -348,7 +364,8 @@ int setFitsJournal(const std::vector<FileMove>& moves, const std::vector<std::st
     }
   }
   // The journal that says the set is in place is the longer one.
-  if (journalText(moves, kept, true).size() <= kJournalSizeLimit) return 0;
+  if (label.find('\0') == std::string::npos && journalText(moves, kept, label, true).size() <= kJournalSizeLimit)
+    return 0;
   *failed = journal;
   return EFBIG;
 }
@@ -374,7 +391,8 @@ SetMove undoSet(const std::vector<FileMove>& moves, const std::vector<std::strin
 
 }  // namespace
 
-SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed) {
+SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed,
+                         const std::string& label) {
   failed->clear();
   for (const FileMove& move : moves) {
     struct stat st;
@@ -386,13 +404,13 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
   }
   if (moves.empty()) return SetMove::kInPlace;
   const std::vector<std::string> kept = keptNames(moves);
-  if (const int error = setFitsJournal(moves, kept, journal, failed)) {
+  if (const int error = setFitsJournal(moves, kept, label, journal, failed)) {
     errno = error;
     return SetMove::kAsBefore;
   }
   for (const std::string& name : kept)
     if (!name.empty()) unlink(name.c_str());  // left by a set whose journal is gone
-  if (!writeJournal(journal, moves, kept, false)) {
+  if (!writeJournal(journal, moves, kept, label, false)) {
     *failed = journal;
     return SetMove::kAsBefore;
   }
@@ -413,7 +431,7 @@ SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& 
   // The set is final: the journal says so before the kept copies go, so that
   // a run after a crash from here on removes them rather than putting them
   // back. A journal that can't say so goes first.
-  if (!writeJournal(journal, moves, kept, true)) {
+  if (!writeJournal(journal, moves, kept, label, true)) {
     unlink(journal.c_str());
     syncFolderOf(journal);
   }
@@ -451,23 +469,31 @@ bool removeAside(const FileMove& move, const std::string& kept, FirstFailure* fa
 
 // Whether kept is a name a target is kept under: "" (a new target), the
 // name keptNameFor gives it, or the one the build before this one gave it,
-// ".<name>.~<pid>" (so that a set it left half in place is put back).
+// ".<name>.~<pid>" (so that a set it left half in place is put back). That
+// is also the name of a writer's temporary file of the target: one of a
+// process that still runs (or of this one) is being written, and is no
+// kept copy.
 bool keptNameOf(const std::string& target, const std::string& kept) {
   if (kept.empty() || kept == keptNameFor(target)) return true;
   const std::string before = folderText(target) + "." + baseName(target) + ".~";
-  return kept.size() > before.size() && kept.compare(0, before.size(), before) == 0 &&
-         kept.find_first_not_of("0123456789", before.size()) == std::string::npos;
+  if (kept.size() <= before.size() || kept.compare(0, before.size(), before) != 0 ||
+      kept.find_first_not_of("0123456789", before.size()) != std::string::npos)
+    return false;
+  const std::string number = kept.substr(before.size());
+  if (number.size() > 9 || number[0] == '0') return false;  // no process has such a number
+  const pid_t pid = static_cast<pid_t>(std::stol(number));
+  return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Whether a rollback may act on a journal's moves: every path lies directly
 // in the journal's folder, every kept name is one a target is kept under,
 // and the caller accepts every move. Touches nothing.
 bool journalMayBeDone(const std::string& journal, const std::vector<FileMove>& moves,
-                      const std::vector<std::string>& kept, const MoveCheck& mayMove) {
+                      const std::vector<std::string>& kept, const std::string& label, const MoveCheck& mayMove) {
   const std::string folder = folderText(journal);
   for (size_t i = 0; i < moves.size(); ++i) {
     if (!directlyIn(folder, moves[i].from) || !directlyIn(folder, moves[i].to)) return false;
-    if (!keptNameOf(moves[i].to, kept[i]) || !mayMove(moves[i])) return false;
+    if (!keptNameOf(moves[i].to, kept[i]) || !mayMove(label, moves[i])) return false;
   }
   return true;
 }
@@ -494,8 +520,10 @@ Rollback rollBackFileMoves(const std::string& journal, const MoveCheck& mayMove,
   }
   std::vector<FileMove> moves;
   std::vector<std::string> kept;
+  std::string label;
   bool inPlace = false;
-  if (!readJournalText(text, &moves, &kept, &inPlace) || !journalMayBeDone(journal, moves, kept, mayMove)) {
+  if (!readJournalText(text, &moves, &kept, &label, &inPlace) ||
+      !journalMayBeDone(journal, moves, kept, label, mayMove)) {
     *failed = journal;
     return Rollback::kDamaged;
   }

@@ -72,11 +72,13 @@ constexpr size_t kJournalSizeLimit = 16u << 20;
 // lies directly in the journal's folder (the same folder text before the
 // last '/'), and every target is checked first: a file or target elsewhere
 // fails the set with EINVAL, a target that is a folder with EISDIR, and a
-// journal that would be larger than kJournalSizeLimit with EFBIG, all
-// before anything is written. Then the journal (the file at path journal,
-// written whole or not at all) names every move: the file to move, its
-// target, and the name the target is kept under while the set goes in (""
-// for a target that is new). Each target that is replaced is kept under
+// journal that would be larger than kJournalSizeLimit (or a label that
+// holds a NUL) with EFBIG, all before anything is written. Then the journal
+// (the file at path journal, written whole or not at all) names every move:
+// the file to move, its target, and the name the target is kept under while
+// the set goes in ("" for a target that is new); and the caller's label of
+// the set (what kind of files it moves), which a rollback hands to its
+// check. Each target that is replaced is kept under
 // "<folder>/.<name>.kept", a name that nothing but this set and the
 // rollback of its journal removes (a kept copy of that name that an earlier
 // set left without a journal goes first); it is a hard link, or on a
@@ -91,7 +93,8 @@ constexpr size_t kJournalSizeLimit = 16u << 20;
 // step of that undo fails too, the rest is still undone but the journal
 // stays: kMixed, with *failed the target that could not be put back and
 // errno why. An empty set is in place at once, without a journal.
-SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed);
+SetMove moveFilesInPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string* failed,
+                         const std::string& label = "");
 
 // What a rollback of a journal did.
 enum class Rollback {
@@ -104,8 +107,9 @@ enum class Rollback {
 };
 
 // Whether the caller lets a rollback touch the files of one move of a
-// journal (its file to move and its target).
-using MoveCheck = std::function<bool(const FileMove& move)>;
+// journal (its file to move and its target), given the journal's label (""
+// for a set without one).
+using MoveCheck = std::function<bool(const std::string& label, const FileMove& move)>;
 
 // Undoes what a set of moves that never ended (a process killed, crashed or
 // cut off by a power cut while moveFilesInPlace ran, or an undo that failed)
@@ -118,12 +122,13 @@ using MoveCheck = std::function<bool(const FileMove& move)>;
 // journal runs meanwhile.
 // Nothing is done (kDamaged) unless the file is a whole journal as
 // moveFilesInPlace writes it: a plain file of at most kJournalSizeLimit
-// bytes (its size is looked at before a byte is read), in which every
-// file to move, target and kept name lies directly in the journal's folder,
-// every kept name is "" or the one moveFilesInPlace makes for its target
-// (or ".<name>.~<digits>", under which the build before this one kept it),
-// and mayMove accepts every move; mayMove is asked for each move before any
-// file is touched.
+// bytes (its size is looked at before a byte is read) that names at least
+// one move, in which every file to move, target and kept name lies directly
+// in the journal's folder, every kept name is "" or the one
+// moveFilesInPlace makes for its target (or ".<name>.~<pid>", under which
+// the build before this one kept it, when no process of that number runs:
+// else it is that process's temporary file), and mayMove accepts every
+// move; mayMove is asked for each move before any file is touched.
 Rollback rollBackFileMoves(const std::string& journal, const MoveCheck& mayMove, std::string* failed);
 
 // A named step of a replacement ("replace-written", "replace-synced",

@@ -5,10 +5,11 @@
 // journal. A set killed at any step, with hard links or without, or one
 // whose undo failed, is put back whole by the rollback of its journal, also
 // by a second rollback after a first was cut off, and the kept copies
-// outlive a write of their targets meanwhile. A journal cut short, one that
-// names a file outside its folder or one the set doesn't make, or a file
-// far too large to be one, is never acted on; a set whose journal couldn't
-// be read back moves nothing.
+// outlive a write of their targets meanwhile; the label of a set reaches
+// the check of its rollback. A journal cut short, one that names no move, a
+// file outside its folder or one the set doesn't make (a writer's temporary
+// file among them), or a file far too large to be one, is never acted on; a
+// set whose journal couldn't be read back moves nothing.
 #include "platform/file_replacement.h"
 #include "platform/process.h"
 #include "tests/platform/temp_folder_test.h"
@@ -61,7 +62,7 @@ class MoveFilesInPlaceTest : public tavro_test::TempFolderTest {
   std::string journal() const { return path("set.journal"); }
   // The check of the moves of this test's sets: each file to move is its
   // target's name with ".new".
-  static bool asideOfTarget(const platform::FileMove& move) { return move.from == move.to + ".new"; }
+  static bool asideOfTarget(const std::string&, const platform::FileMove& move) { return move.from == move.to + ".new"; }
   platform::Rollback rollBack(std::string* failed) const {
     return platform::rollBackFileMoves(journal(), asideOfTarget, failed);
   }
@@ -181,8 +182,9 @@ class SetRollbackTest : public MoveFilesInPlaceTest {
     EXPECT_TRUE(pid > 0 && platform::waitProcess(pid, 60000, &status));
     return status;
   }
-  int moveSet(const std::string& fault) const {
+  int moveSet(const std::string& fault, const std::string& label = "") const {
     std::vector<std::string> arguments = {"move-set", fault, journal()};
+    if (!label.empty()) arguments.push_back(label);
     for (const platform::FileMove& move : moves(names_)) {
       arguments.push_back(move.from);
       arguments.push_back(move.to);
@@ -255,6 +257,33 @@ TEST_F(SetRollbackTest, ASetKilledAtAnyStepIsPutBackWhole) {
   }
 }
 
+// The label a set is moved with reaches the check of each move of its
+// rollback (a set without one gives ""), also when the journal says that
+// the set is in place.
+TEST_F(SetRollbackTest, ASetsLabelReachesTheCheckOfItsRollback) {
+  const struct {
+    const char* fault;
+    const char* label;
+    platform::Rollback result;
+  } kills[] = {{"move-renamed:2", "fcx", platform::Rollback::kPutBack},
+               {"move-renamed:2", "", platform::Rollback::kPutBack},
+               {"move-done:1", "x y.fcx", platform::Rollback::kFinished}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(std::string(kill.fault) + " \"" + kill.label + "\"");
+    freshFolder();
+    ASSERT_EQ(moveSet(kill.fault, kill.label), kKilled);
+    std::vector<std::string> seen;
+    const platform::MoveCheck noting = [&](const std::string& label, const platform::FileMove& move) {
+      seen.push_back(label);
+      return asideOfTarget(label, move);
+    };
+    std::string failed;
+    EXPECT_EQ(platform::rollBackFileMoves(journal(), noting, &failed), kill.result) << failed;
+    EXPECT_EQ(seen, std::vector<std::string>(names_.size(), kill.label));
+    EXPECT_EQ(entries(), kill.result == platform::Rollback::kPutBack ? earlierSet() : newSet());
+  }
+}
+
 // An undo that fails (every rename from the third on fails, the third moving
 // c in) leaves the journal, and a rollback whose renames fail leaves it too
 // (b and c are done then, a not): the next rollback finishes either, to the
@@ -288,7 +317,14 @@ TEST_F(SetRollbackTest, AJournalCutShortIsNeverActedOn) {
   const std::string whole = entries().at("set.journal");
   ASSERT_GT(whole.size(), 20u);
   const std::map<std::string, std::string> killed = entries();
-  std::vector<std::string> damaged = {"not a journal", "tavro moves 3", whole + "x", whole + std::string(1, '\0')};
+  // Heads that journalText doesn't write: a count of no moves, one with a
+  // leading zero or a sign, an empty label.
+  const std::string head = "tavro moves 3";
+  ASSERT_EQ(whole.compare(0, head.size() + 1, head + std::string(1, '\0')), 0) << whole;
+  const std::string moves = whole.substr(head.size());
+  std::vector<std::string> damaged = {"not a journal", "tavro moves 3", whole + "x", whole + std::string(1, '\0'),
+                                      std::string("tavro moves 0\0end\0", 18), "tavro moves 03" + moves,
+                                      "tavro moves +3" + moves, "tavro moves 3 " + moves};
   for (size_t length = 0; length < whole.size(); ++length) damaged.push_back(whole.substr(0, length));
   for (const std::string& text : damaged) {
     SCOPED_TRACE(testing::Message() << text.size() << " bytes");
@@ -390,13 +426,18 @@ TEST_F(JournalRefusalTest, AJournalThatNamesAFileItMayNotTouchIsRefusedWhole) {
       {"a kept name outside the folder", {bNew, b, path("outside.par")}},
       {"a kept name the set doesn't make", {bNew, b, data("notes.txt")}},
       {"a kept name of the build before, not of a process", {bNew, b, data(".b.par.~notes")}},
+      // A writer's temporary file of the target, being written.
+      {"a kept name of the build before, of this process", {bNew, b, data(".b.par.~" + std::to_string(getpid()))}},
+      {"a kept name of the build before, of a process that runs",
+       {bNew, b, data(".b.par.~" + std::to_string(getppid()))}},
       {"a file to move that the caller refuses", {data("notes.txt"), b, ""}, true},
   };
-  const platform::MoveCheck anyMove = [](const platform::FileMove&) { return true; };
+  const platform::MoveCheck anyMove = [](const std::string&, const platform::FileMove&) { return true; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     halfMovedSet();
-    write("Data/.b.par.~notes", "kept?");
+    for (const std::string& kept : {std::string("notes"), std::to_string(getpid()), std::to_string(getppid())})
+      write("Data/.b.par.~" + kept, "kept?");
     std::ofstream(dataJournal(), std::ios::binary) << journalOf({putsABack, c.move});
     const std::map<std::string, std::string> before = allFiles();
     std::string failed;
@@ -412,6 +453,20 @@ TEST_F(JournalRefusalTest, AJournalThatNamesAFileItMayNotTouchIsRefusedWhole) {
   EXPECT_EQ(platform::rollBackFileMoves(dataJournal(), asideOfTarget, &failed), platform::Rollback::kPutBack)
       << failed;
   EXPECT_EQ(allFiles().at("Data/a.par"), "old a");
+
+  // The build before kept a.par as ".a.par.~<its process>": put back once
+  // that process has ended.
+  const int ended = platform::startProcess({PLATFORM_HELPER});
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(platform::waitProcess(ended, 60000, nullptr));
+  halfMovedSet();
+  const std::string keptBefore = ".a.par.~" + std::to_string(ended);
+  fs::rename(data(".a.par.kept"), data(keptBefore));
+  std::ofstream(dataJournal(), std::ios::binary) << journalOf({{data("a.par.new"), a, data(keptBefore)}});
+  EXPECT_EQ(platform::rollBackFileMoves(dataJournal(), asideOfTarget, &failed), platform::Rollback::kPutBack)
+      << failed;
+  EXPECT_EQ(allFiles().at("Data/a.par"), "old a");
+  EXPECT_EQ(allFiles().count("Data/" + keptBefore), 0u);
 }
 
 // 300 MB of NUL bytes, or a journal's head and then as many: refused from

@@ -78,18 +78,21 @@ void setFault(const char* fault) {
   if (std::strcmp(fault, "-") != 0) setenv("TAVRO_FAULT", fault, 1);
 }
 
+// "move-set <fault> <journal> [<label>] <from> <to> ...": a set of moves,
+// with the label when the count of the arguments after the journal is odd.
 int moveSet(int argc, char** argv) {
   setFault(argv[2]);
+  const int first = (argc - 4) % 2 == 1 ? 5 : 4;
   std::vector<platform::FileMove> moves;
-  for (int i = 4; i + 1 < argc; i += 2) moves.push_back({argv[i], argv[i + 1]});
+  for (int i = first; i + 1 < argc; i += 2) moves.push_back({argv[i], argv[i + 1]});
   std::string failed;
-  return 10 + static_cast<int>(platform::moveFilesInPlace(moves, argv[3], &failed));
+  return 10 + static_cast<int>(platform::moveFilesInPlace(moves, argv[3], &failed, first == 5 ? argv[4] : ""));
 }
 
 int rollBack(char** argv) {
   setFault(argv[2]);
   std::string failed;
-  const platform::MoveCheck anyMove = [](const platform::FileMove&) { return true; };
+  const platform::MoveCheck anyMove = [](const std::string&, const platform::FileMove&) { return true; };
   return 10 + static_cast<int>(platform::rollBackFileMoves(argv[3], anyMove, &failed));
 }
 
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     return writeFile(argv[2], text) ? 0 : 3;
   }
   if (mode == "bind" && argc == 4) return bind(std::atoi(argv[2]), argv[3]);
-  if (mode == "move-set" && argc >= 4 && argc % 2 == 0) return moveSet(argc, argv);
+  if (mode == "move-set" && argc >= 4) return moveSet(argc, argv);
   if (mode == "roll-back" && argc == 4) return rollBack(argv);
   if (mode == "start-bound" && argc == 3) return startBound(argv[0], argv[2]);
   if (mode == "write-cwd" && argc == 3) {
