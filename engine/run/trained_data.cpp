@@ -176,6 +176,83 @@ bool removeOthersAside() {
   return removed;
 }
 
+constexpr const char* kJournalExtension = ".journal";
+
+// The name of the script whose journal this is: the file's name without
+// its folder and ".journal".
+std::string journalScript(const std::string& journal) {
+  const std::string name = stripFolder(journal.c_str());
+  return name.substr(0, name.size() - std::strlen(kJournalExtension));
+}
+
+// The folder part of a path, with its last '/' ("" for a bare name).
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The factor file names that would name another kind of file of the script
+// in Data: its trade status file and the copy of it, its training claim
+// and journal, its model, its exported samples, its daily profit curve, the
+// hand-over files of its training processes, the names a set gives its
+// files aside and its kept copies; or a file in another folder.
+bool factorNameUsable(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos) return false;
+  const std::string ending = name.substr(name.rfind('.') + 1);
+  for (const char* other : {"trd", "bak", "lock", "journal", "ml", "csv", "dbl", "lines", "steps", "new", "kept"})
+    if (ending == other) return false;
+  return !ending.empty();
+}
+
+// The part of name (a file name without its folder) between the script's
+// name and the ending of a trained file (".par", ".c" or the factor files'
+// ending that factorName gives, as scriptDataFileName makes it): "" or
+// "_<part>" (from the asset and the cycle, without '.', '/', ':' or '\\');
+// false when name is no trained file of the script.
+bool trainedFilePart(const std::string& script, const std::string& factorName, const std::string& name,
+                     std::string* part) {
+  if (name.compare(0, script.size(), script) != 0) return false;
+  std::vector<std::string> endings = {".par", ".c"};
+  if (factorNameUsable(factorName))
+    endings.push_back(factorName.find('.') == std::string::npos ? "." + factorName : factorName);
+  for (const std::string& ending : endings) {
+    if (name.size() < script.size() + ending.size() || !name.ends_with(ending)) continue;
+    const std::string p = name.substr(script.size(), name.size() - script.size() - ending.size());
+    if (!p.empty() && (p.size() < 2 || p[0] != '_' || p.find_first_of("./:\\") != std::string::npos)) continue;
+    *part = p;
+    return true;
+  }
+  return false;
+}
+
+// The script whose trained files can have a name that the script's own
+// trained file of this part has too ("Alpha_X_EURUSD.par" is Alpha's of
+// the asset X_EURUSD, or Alpha_X's of EUR/USD): a script of the script's
+// name followed by the start of the part, up to an '_' or whole, that is
+// in the script's folder (its source or its library), or that trains or
+// was cut off training in dataFolder (its claim or its journal). "" when
+// there is none.
+std::string scriptSharingName(const std::string& script, const std::string& part, const std::string& dataFolder) {
+  const std::string path = windowPort().scriptPath();
+  const std::string scriptFolder = path.substr(0, path.rfind('/') + 1);
+  for (size_t at = 1; at <= part.size(); ++at) {
+    if (at < part.size() && part[at] != '_') continue;
+    const std::string other = script + part.substr(0, at);
+    for (const std::string& file : {scriptFolder + other + ".c", scriptFolder + other + ".so",
+                                    dataFolder + other + ".lock", dataFolder + other + kJournalExtension})
+      if (platform::pathExists(file)) return other;
+  }
+  return "";
+}
+
+// Why target (a path in dataFolder) is not a trained file that the script
+// may write and that only it writes; "" when it is one.
+std::string notOwnTrainedFile(const std::string& script, const std::string& factorName,
+                              const std::string& dataFolder, const std::string& target) {
+  std::string part;
+  if (!trainedFilePart(script, factorName, stripFolder(target.c_str()), &part))
+    return "the name of another kind of file of " + script;
+  const std::string other = scriptSharingName(script, part, dataFolder);
+  return other.empty() ? "" : "the name of a trained file of " + other;
+}
+
 }  // namespace
 
 std::string trainedFileAside(const char* name) {
@@ -226,12 +303,25 @@ bool putTrainedFilesInPlace() {
       moves.push_back({platform::convertPath(aside), platform::convertPath(name)});
     }
   }
+  // A file that isn't the script's own (its factor files named as another
+  // kind of its files, or as another script's trained files) is not put in
+  // place: nor is the rest of the set, and the training fails. So the next
+  // run's check takes every journal that a set leaves.
+  const std::string journal = platform::convertPath(trainedSetJournal());
+  for (const platform::FileMove& move : moves) {
+    const std::string why = notOwnTrainedFile(journalScript(journal), factorExtension(), folderOf(journal), move.to);
+    if (why.empty()) continue;
+    printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(move.to.c_str()), why.c_str());
+    sessionLocals().trainedFilesPlaced = false;
+    return false;
+  }
   // The set goes in place whole or not at all: a file that can't replace
   // its earlier one leaves every earlier file, and the training fails. When
   // even the undo fails, the set's journal stays for the next run's start.
+  // The journal names the factor files' name, so that its rollback knows
+  // them.
   std::string failed;
-  const platform::SetMove result =
-      platform::moveFilesInPlace(moves, platform::convertPath(trainedSetJournal()), &failed);
+  const platform::SetMove result = platform::moveFilesInPlace(moves, journal, &failed, factorExtension());
   if (result != platform::SetMove::kInPlace) {
     const int error = errno;
     printMessage(kPrintWindowLog, "\nError 062: Can't write %s (%s)", stripFolder(failed.c_str()),
@@ -273,24 +363,6 @@ void dropTrainedFilesAside() {
 
 namespace {
 
-constexpr const char* kJournalExtension = ".journal";
-
-// Whether name (a file name without its folder) is a trained file of the
-// script: the script's name, "_<part>" or nothing (the part, from the asset
-// and cycle, holds no '.', '/', ':' or '\\'), then ".par", ".c" or ".fac".
-// The factor extension a script may set is not known before its compile, so
-// a set with another one is not recognised (its journal is refused).
-bool trainedFileOf(const std::string& script, const std::string& name) {
-  if (name.compare(0, script.size(), script) != 0) return false;
-  const size_t dot = name.find('.', script.size());
-  if (dot == std::string::npos) return false;
-  const std::string part = name.substr(script.size(), dot - script.size());
-  if (!part.empty() && (part.size() < 2 || part[0] != '_' || part.find_first_of("/:\\") != std::string::npos))
-    return false;
-  const std::string extension = name.substr(dot + 1);
-  return extension == "par" || extension == "c" || extension == "fac";
-}
-
 // The training's mark in the name of a file written aside for target,
 // "<target>.<digits>-<digits>.new" (trainedFileAside); "" when from is no
 // such name.
@@ -307,25 +379,21 @@ std::string markAside(const std::string& target, const std::string& from) {
   return digits ? mark : "";
 }
 
-// The name of the script whose journal this is: the file's name without
-// its folder and ".journal".
-std::string journalScript(const std::string& journal) {
-  const std::string name = stripFolder(journal.c_str());
-  return name.substr(0, name.size() - std::strlen(kJournalExtension));
-}
-
 // The check of a journal's moves for its rollback: each target a trained
-// file of the journal's script (its name is the journal's without
-// ".journal", so a script in a subfolder of Data has its journal there) and
-// each file to move that target written aside by one training, the same
-// for every move. (The platform has made sure that they lie in the
-// journal's folder.)
+// file of the journal's script that only it writes (its name is the
+// journal's without ".journal", so a script in a subfolder of Data has its
+// journal there; the factor files' name is the journal's label, "fac" in a
+// journal without one) and each file to move that target written aside by
+// one training, the same for every move. (The platform has made sure that
+// they lie in the journal's folder.)
 platform::MoveCheck trainedSetMoves(const std::string& journal) {
   const std::string script = journalScript(journal);
+  const std::string folder = folderOf(journal);
   auto mark = std::make_shared<std::string>();
-  return [script, mark](const platform::FileMove& move) {
+  return [script, folder, mark](const std::string& label, const platform::FileMove& move) {
     const std::string found = markAside(move.to, move.from);
-    if (found.empty() || !trainedFileOf(script, stripFolder(move.to.c_str()))) return false;
+    if (found.empty() || !notOwnTrainedFile(script, label.empty() ? "fac" : label, folder, move.to).empty())
+      return false;
     if (mark->empty()) *mark = found;
     return found == *mark;
   };
@@ -335,7 +403,8 @@ platform::MoveCheck trainedSetMoves(const std::string& journal) {
 
 bool putBackUnfinishedTrainedSet() {
   const std::string journal = platform::convertPath(trainedSetJournal());
-  if (!fileThere(journal)) return true;
+  // A journal's name that holds a folder or a pipe is no journal either.
+  if (!platform::pathExists(journal)) return true;
   // A Test or Trade holds no claim on the script: a Train of it that runs
   // now may be putting its set in place, and then the journal is its own.
   platform::HeldFileLock claim;

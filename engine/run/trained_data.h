@@ -75,10 +75,12 @@ std::string trainedFileToRead(const char* name);
 // set, and announced then in cycle order ("Parameters stored in <file>",
 // "Rules ...", "Factors ..."): not before, so a training that stops says
 // nothing stored. Sets the session's mark that the trained files are in
-// place. The set's journal (trainedSetJournal) lets the next run of the
-// script put the earlier set back when this process dies on the way. When a
-// file can't be put in place (its name is a folder, or the rename fails)
-// none is: the earlier files stay, all of them, the files aside stay for
+// place. The set's journal (trainedSetJournal, noting the factor files'
+// name) lets the next run of the script put the earlier set back when this
+// process dies on the way. When a file can't be put in place (its name is a
+// folder, the rename fails, or it is no file that only this script's Train
+// writes: factor files named as another kind of the script's files, a name
+// that another script's trained files have too) none is: the earlier files stay, all of them, the files aside stay for
 // dropTrainedFilesAside, "Error 062: Can't write <file> (<reason>)" is
 // printed and the result is false (the training failed). When a file can't
 // be put back either, the same error names that file, the session is marked
@@ -98,10 +100,13 @@ void dropTrainedFilesAside();
 // Test or Trade leaves the journal alone while a Train of the script runs
 // (it holds the claim). Only a whole journal of the script's own trained
 // set is acted on: its targets are trained files of the script ("<script>",
-// "_<part>" or nothing, ".par", ".c" or ".fac") in the journal's folder,
-// each moved from its file aside of one training's mark and kept under the
-// name the set gives it. Any other journal is refused whole, touching no
-// file: "Error 062: Can't read <script>.journal (wrong format) - it is not a
+// "_<part>" or nothing, ".par", ".c" or the factor files' ending that the
+// journal notes, ".fac" in one that notes none) in the journal's folder,
+// none of a name that another script's trained files can have (a script of
+// a longer name in the script's folder, or training in Data), each moved
+// from its file aside of one training's mark and kept under the name the
+// set gives it. Any other journal (also a folder or a pipe of its name) is
+// refused whole, touching no file: "Error 062: Can't read <script>.journal (wrong format) - it is not a
 // journal of <script>'s trained files, so no file was touched; remove
 // Data/<script>.journal to run <script>". False, with the error printed
 // (that one, "Error 062: Can't write <file> (<reason>)", or can't read the

@@ -2,10 +2,12 @@
 // the parameter steps, the parameter file that the training stores and that a
 // following Test reads, walk-forward training with one parameter file per
 // cycle, rule training that stores its rules file, a Train killed or
-// failing while its set of trained files goes in place, and journals of
-// such a set that the next run refuses to act on.
+// failing while its set of trained files goes in place (also a set with
+// factor files of the script's own name), and journals of such a set that
+// the next run refuses to act on.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -368,9 +370,11 @@ constexpr const char* kAlphaJournalRefused =
     "\nError 062: Can't read Alpha.journal (wrong format) - it is not a journal of Alpha's trained files, so no "
     "file was touched; remove Data/Alpha.journal to run Alpha";
 
-// A journal of moves as a Train writes it: file to move, target, kept name.
-std::string journalOf(const std::vector<std::vector<std::string>>& moves) {
-  std::string text = "tavro moves " + std::to_string(moves.size()) + std::string(1, '\0');
+// A journal of moves as a Train writes it: file to move, target, kept name;
+// with inPlace, as it says once the set is in place.
+std::string journalOf(const std::vector<std::vector<std::string>>& moves, bool inPlace = false) {
+  std::string text =
+      std::string("tavro moves ") + (inPlace ? "in place " : "") + std::to_string(moves.size()) + std::string(1, '\0');
   for (const auto& move : moves)
     for (const std::string& field : move) text += field + std::string(1, '\0');
   return text + "end" + std::string(1, '\0');
@@ -378,20 +382,27 @@ std::string journalOf(const std::vector<std::vector<std::string>>& moves) {
 
 // "Data/Alpha.journal" holds a move that would put Alpha_EURUSD_1.par back
 // (its new file in place, the earlier one kept) and one that names a file
-// outside Data, another script's trained file, or a file to move or a kept
-// name that a Train doesn't make. A Test of Alpha refuses the whole journal,
-// says so and what to do, ends with status 1 before it reads a trained
-// file, and every file (the journal too) is as it was.
+// outside Data, another script's trained file (also one whose name Alpha's
+// could have: Alpha_X's of EUR/USD, or Alpha_Y's while it trains), or a file
+// to move or a kept name that a Train doesn't make (a writer's temporary
+// file among them). A Test of Alpha refuses the whole journal, says so and
+// what to do, ends with status 1 before it reads a trained file, and every
+// file (the journal too) is as it was. Without the bad move the journal
+// puts Alpha_EURUSD_1.par back.
 TEST_F(CommandLineTrainTest, AJournalThatNamesFilesATrainDoesntMakeIsRefusedWhole) {
   writeScript("Alpha", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
+  writeScript("Alpha_X", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
   const std::string outside = (root() / "Alpha_EURUSD.par").string();
   const std::string mark = ".4242-1700000000000.new";
   const std::vector<std::string> putsBack = {"Data/Alpha_EURUSD_1.par" + mark, "Data/Alpha_EURUSD_1.par",
                                              "Data/.Alpha_EURUSD_1.par.kept"};
   const std::string par = "Data/Alpha_EURUSD.par";
+  const std::string xPar = "Data/Alpha_X_EURUSD.par", xPar1 = "Data/Alpha_X_EURUSD_1.par";
+  const std::string writing = "Data/.Alpha_EURUSD.par.~" + std::to_string(getpid());  // this process runs
   const struct {
     const char* name;
     std::vector<std::string> move;  // file to move, target, kept name
+    bool inPlace = false;           // the journal says the set is in place
   } cases[] = {
       {"a target outside the program folder", {outside + mark, outside, ""}},
       {"a target through ../", {"Data/../Alpha_EURUSD.par" + mark, "Data/../Alpha_EURUSD.par", ""}},
@@ -400,6 +411,11 @@ TEST_F(CommandLineTrainTest, AJournalThatNamesFilesATrainDoesntMakeIsRefusedWhol
       {"a kept name a Train doesn't make", {par + mark, par, "Data/Alpha_EURUSD.c"}},
       {"a file to move a Train doesn't make", {"Data/Alpha_EURUSD.c", par, ""}},
       {"files to move of two trainings", {par + ".4242-1700000000001.new", par, ""}},
+      {"a kept name that is a writer's temporary file", {par + mark, par, writing}},
+      {"a file of a script of a longer name, new", {xPar + mark, xPar, ""}},
+      {"a file of a script of a longer name, kept", {xPar1 + mark, xPar1, "Data/.Alpha_X_EURUSD_1.par.kept"}},
+      {"a file of a script of a longer name, in place", {xPar + mark, xPar, "Data/.Alpha_X_EURUSD.par.kept"}, true},
+      {"a file of a script that trains", {"Data/Alpha_Y_EURUSD.par" + mark, "Data/Alpha_Y_EURUSD.par", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,15 +430,28 @@ TEST_F(CommandLineTrainTest, AJournalThatNamesFilesATrainDoesntMakeIsRefusedWhol
         {"Data/Other_EURUSD_1.par", "EUR/USD 5 50=> 1.000\n"},
         {"Alpha_EURUSD.par", "in the program folder\n"},
         {outside, "outside\n"},
-        {"Data/Alpha.journal", journalOf({putsBack, c.move})},
+        {writing, "EUR/USD 15 3"},
+        {xPar, "EUR/USD 5 40=> 1.000\n"},
+        {xPar + mark, "EUR/USD 10 40=> 1.000\n"},
+        {xPar1, "EUR/USD 10 50=> 1.000\n"},
+        {"Data/.Alpha_X_EURUSD_1.par.kept", "EUR/USD 15 50=> 1.000\n"},
+        {"Data/.Alpha_X_EURUSD.par.kept", "EUR/USD 5 50=> 1.000\n"},
+        {"Data/Alpha_Y.lock", ""},
+        {"Data/Alpha_Y_EURUSD.par", "EUR/USD 5 30=> 1.000\n"},
+        {"Data/Alpha.journal", journalOf({putsBack, c.move}, c.inPlace)},
     };
     for (const auto& [name, text] : files) std::ofstream(app_ / name, std::ios::binary) << text;
     EXPECT_EQ(runTavro("-run Alpha"), 1) << output_;
     EXPECT_NE(output_.find(kAlphaJournalRefused), std::string::npos) << output_;
     EXPECT_TRUE(valuesSeen(output_).empty()) << "no trained file read\n" << output_;
     for (const auto& [name, text] : files) EXPECT_EQ(file(name), text) << name;
-    EXPECT_EQ(dataEntries().size(), 7u) << "nothing added to Data";
+    EXPECT_EQ(dataEntries().size(), files.size() - 2) << "nothing added to Data";
   }
+  std::ofstream(app_ / "Data" / "Alpha.journal", std::ios::binary | std::ios::trunc) << journalOf({putsBack});
+  EXPECT_EQ(runTavro("-run Alpha"), 0) << output_;
+  EXPECT_NE(output_.find("the earlier trained files are back in place"), std::string::npos) << output_;
+  EXPECT_EQ(file("Data/Alpha_EURUSD_1.par"), "EUR/USD 5 30=> 1.000\n");
+  EXPECT_EQ(file(xPar), "EUR/USD 5 40=> 1.000\n");
 }
 
 // 300 MB of NUL bytes as Alpha's journal (a sparse file): refused from its
@@ -460,6 +489,88 @@ TEST_F(TrainedSetTest, AnotherScriptsJournalIsNotTakenForThisScriptsOwn) {
   EXPECT_EQ(runTavro("-run Walk"), 0) << output_;
   EXPECT_NE(output_.find(kPutBack), std::string::npos) << output_;
   EXPECT_EQ(dataEntries(), earlier);
+}
+
+// A script that names its own factor files ("fcx"), trained once; a Train of
+// other months killed at steps of putting its set (the parameters of three
+// cycles, then the factors) in place: the next Test acts on the journal it
+// left, as on any other. Before the set is in place it puts the earlier set
+// back, after it removes what is aside; either way the set is whole, with
+// nothing aside.
+TEST_F(TrainedSetTest, AJournalOfAScriptWithItsOwnFactorFileNameIsActedOn) {
+  auto script = [](const char* endDate) {
+    return crossScript("set(MODE_TRAIN_PARAMETERS|MODE_TRAIN_FACTORS);", 15, 50,
+                       std::string("  EndDate = ") + endDate + ";\n  NumWFOCycles = 3;\n  FactorFileName = \"fcx\";\n");
+  };
+  fs::remove_all(app_ / "Data");
+  fs::create_directories(app_ / "Data");
+  writeScript("Fx", script("20230331"));
+  ASSERT_EQ(runTavro("-train Fx"), 0) << output_;
+  const std::map<std::string, std::string> earlier = dataEntries();
+  ASSERT_EQ(earlier.count("Fx_EURUSD.fcx"), 1u) << output_;
+  ASSERT_EQ(earlier.size(), 4u) << output_;
+  auto restore = [&](const std::map<std::string, std::string>& set) {
+    fs::remove_all(app_ / "Data");
+    fs::create_directories(app_ / "Data");
+    for (const auto& [name, text] : set) std::ofstream(app_ / "Data" / name, std::ios::binary) << text;
+  };
+  writeScript("Fx", script("20230228"));
+  ASSERT_EQ(runTavro("-train Fx"), 0) << output_;
+  const std::map<std::string, std::string> trained = dataEntries();
+  ASSERT_NE(trained, earlier);
+  const struct {
+    const char* fault;
+    bool inPlace;  // killed once the set is in place
+  } kills[] = {{"move-kept:1", false}, {"move-kept:4", false}, {"move-renamed:4", false}, {"move-done:1", true}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.fault);
+    restore(earlier);
+    EXPECT_TRUE(killed(runTavro("-train Fx", "", std::string("TAVRO_FAULT=") + kill.fault))) << output_;
+    ASSERT_EQ(dataEntries().count("Fx.journal"), 1u) << "killed with its journal";
+    EXPECT_EQ(runTavro("-run Fx"), 0) << output_;
+    EXPECT_EQ(output_.find("Error 062"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find(kPutBack) != std::string::npos, !kill.inPlace) << output_;
+    EXPECT_EQ(dataEntries(), kill.inPlace ? trained : earlier) << output_;
+  }
+}
+
+// A Train whose set names a file that is not its script's own puts none of
+// it in place, says which file and why, ends with status 1 and leaves the
+// earlier set whole (with the other file as it was), nothing aside: factor
+// files named as the script's trade status file, or a parameter file whose
+// name a script of a longer name (Walk_EURUSD, that chooses its assets) has
+// for its own.
+TEST_F(TrainedSetTest, ATrainPutsNoFileInPlaceThatIsNotItsScriptsOwn) {
+  const struct {
+    const char* name;
+    std::string more;                         // settings of Walk
+    std::map<std::string, std::string> also;  // other files of the program folder
+    const char* says;
+  } cases[] = {
+      {"factor files named as the trade status file",
+       "  FactorFileName = \"trd\";\n  set(MODE_TRAIN_FACTORS);\n",
+       {{"Data/Walk_EURUSD.trd", "TRD3 the live trades"}},
+       "\nError 062: Can't write Walk_EURUSD.trd (the name of another kind of file of Walk)"},
+      {"a file of a script of a longer name", "",
+       {{"Strategy/Walk_EURUSD.c", "function run() { asset(\"EUR/USD\"); }\n"}},
+       "\nError 062: Can't write Walk_EURUSD_1.par (the name of a trained file of Walk_EURUSD)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                    "  EndDate = 20230331;\n  NumWFOCycles = 3;\n" + c.more));
+    earlierSet();
+    for (const auto& [name, text] : c.also) std::ofstream(app_ / name, std::ios::binary) << text;
+    const std::map<std::string, std::string> earlier = dataEntries();
+    EXPECT_EQ(runTavro("-train Walk"), 1) << output_;
+    EXPECT_NE(output_.find(c.says), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\nTrain stopped - the trained files of the earlier training are kept"), std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("stored in"), std::string::npos) << output_;
+    EXPECT_EQ(dataEntries(), earlier) << "the earlier set whole, nothing aside";
+    for (const auto& [name, text] : c.also) EXPECT_EQ(file(name), text) << name;
+    fs::remove(app_ / "Strategy" / "Walk_EURUSD.c");
+  }
 }
 
 int tradesOf(const std::string& output) {
