@@ -7,12 +7,14 @@
 // the next run refuses to act on.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -467,6 +469,34 @@ TEST_F(CommandLineTrainTest, AFileFarTooLargeForAJournalIsRefusedAtOnce) {
     EXPECT_EQ(output_.find("bad_alloc"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("Error 111"), std::string::npos) << output_;
     EXPECT_EQ(fs::file_size(app_ / "Data" / "Alpha.journal"), 300u << 20);
+  }
+}
+
+// Alpha's journal as a folder, a named pipe or a journal of no moves (none
+// of which a Train leaves): refused with the same message, the run ends
+// with status 1 before it reads a trained file, and the journal stays.
+TEST_F(CommandLineTrainTest, AJournalThatIsNoFileOrNamesNoMoveIsRefused) {
+  writeScript("Alpha", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50));
+  const fs::path journal = app_ / "Data" / "Alpha.journal";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    fs::file_type type;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(journal); }, fs::file_type::directory},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"no moves", [&] { std::ofstream(journal, std::ios::binary) << std::string("tavro moves 0\0end\0", 18); },
+       fs::file_type::regular},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(journal);
+    c.make();
+    EXPECT_EQ(runTavro("-run Alpha"), 1) << output_;
+    EXPECT_NE(output_.find(kAlphaJournalRefused), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("back in place"), std::string::npos) << output_;
+    EXPECT_TRUE(valuesSeen(output_).empty()) << "no trained file read\n" << output_;
+    EXPECT_EQ(fs::symlink_status(journal).type(), c.type);
   }
 }
 
