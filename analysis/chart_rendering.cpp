@@ -154,6 +154,11 @@ void renderChart(const char* fileName) {
 
   std::unique_ptr<charts::FinanceChart> chart = charts::createFinanceChart(width + kChartExtraWidth);
   if (!chart) return;
+  // Every image of a run's bars shows the plot range by index (x0..x1), a
+  // training run's too (Result after a Train draws the bars and trades of
+  // its last run). A training's parameter charts, bar plots, keep the layout
+  // they have; no training image carries a title or curves.
+  if (!(flags & kChartNoTimeAxis)) flags |= kChartImage;
   if (!isTrainRun()) {
     flags |= kChartImage;
     flags &= ~kChartNoEquity;

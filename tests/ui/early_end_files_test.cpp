@@ -1,5 +1,6 @@
 // What a Test leaves in Log/ and Data/: after an early end, and on its
-// status page; and Stop during the Monte Carlo step. Each run goes through
+// status page; the chart that Result draws after a Train; and Stop during
+// the Monte Carlo step. Each run goes through
 // the program's own start-up objects and engine hooks in this process, with
 // a window layer that acts at its pumps, over synthetic EUR/USD bars of 2024
 // (hourly; 4-hourly for the walk-forward script).
@@ -21,6 +22,10 @@
 //   window: each report's mean bar range is that of the bars its run went
 //   over, and the Test's page keeps its chart link only while the image is
 //   the Test's.
+// - Result after a Train of any kind (walk-forward, stopped at a bar, of a
+//   script that chose its asset, training nothing) draws the chart of the
+//   bars its report covers, with the report's trades; Result after a Test
+//   draws the Test's chart again.
 // - Stop pressed while the Monte Carlo step runs (its first pump inside the
 //   step) ends the step there: no median and no confidence table of a
 //   cut analysis, the run ends as stopped, and the Test button pressed again
@@ -28,8 +33,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,8 +47,11 @@
 #include <string>
 #include <utility>
 
+#include "analysis/chart_building.h"
 #include "engine/assets/asset_record.h"
+#include "engine/core/bar_time.h"
 #include "engine/state/global_state.h"
+#include "platform/chart_canvas.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/wx/program_folder.h"
 #include "ui/engine_hooks.h"
@@ -569,7 +580,26 @@ double meanBarRange(int first, int last) {
 }
 
 // A walk-forward script on 4-hour bars with its chart and page (4 cycles,
-// DataSplit 75, two parameters) in one window: Test, Result, Train, Result.
+// DataSplit 75, two parameters): it notes the first and the last bar of every
+// run in Data/Walk_bars.txt.
+const std::string kWalkScript =
+    "int First = -1;\n"
+    "function run()\n{\n"
+    "  BarPeriod = 240;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+    "  NumWFOCycles = 4;\n  DataSplit = 75;\n"
+    "  set(MODE_TRAIN_PARAMETERS | MODE_SHOW_CHART);\n  PlotMode |= PLOT_IMAGE;\n"
+    "  int Period = optimize(10, 5, 15, 5, 0);\n"
+    "  var Threshold = optimize(1, 0.5, 1.5, 0.5, 0);\n"
+    "  vars Price = series(priceClose(0), 0);\n"
+    "  var Mean = SMA(Price, Period);\n"
+    "  if(Price[0] < Mean - Threshold*0.001) enterLong(0);\n"
+    "  if(Price[0] > Mean + Threshold*0.001) enterShort(0);\n"
+    "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
+    "  if(is(RUN_SETUP)) First = -1; else if(First < 0) First = CurrentBar;\n"
+    "  if(is(RUN_END_OF_BARS)) file_append(\"Data\\\\Walk_bars.txt\", strf(\"%i %i\\n\", First, CurrentBar));\n"
+    "}\n";
+
+// The walk-forward script in one window: Test, Result, Train, Result.
 // - Each report's mean bar range is that of the bars its run went over (the
 //   script notes the first and the last bar of every run in a file): the
 //   Test's (from the lookback before its first test cycle on), and after the
@@ -580,23 +610,7 @@ double meanBarRange(int first, int last) {
 //   name the Test's page links: the page stays, the Test's report and trades
 //   on it, without the link.
 TEST_F(EarlyEndFilesTest, AReportsBarRangeIsItsRunsAndAPageShowsNoChartOfAnotherRun) {
-  const std::string script =
-      "int First = -1;\n"
-      "function run()\n{\n"
-      "  BarPeriod = 240;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
-      "  NumWFOCycles = 4;\n  DataSplit = 75;\n"
-      "  set(MODE_TRAIN_PARAMETERS | MODE_SHOW_CHART);\n  PlotMode |= PLOT_IMAGE;\n"
-      "  int Period = optimize(10, 5, 15, 5, 0);\n"
-      "  var Threshold = optimize(1, 0.5, 1.5, 0.5, 0);\n"
-      "  vars Price = series(priceClose(0), 0);\n"
-      "  var Mean = SMA(Price, Period);\n"
-      "  if(Price[0] < Mean - Threshold*0.001) enterLong(0);\n"
-      "  if(Price[0] > Mean + Threshold*0.001) enterShort(0);\n"
-      "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
-      "  if(is(RUN_SETUP)) First = -1; else if(First < 0) First = CurrentBar;\n"
-      "  if(is(RUN_END_OF_BARS)) file_append(\"Data\\\\Walk_bars.txt\", strf(\"%i %i\\n\", First, CurrentBar));\n"
-      "}\n";
-  std::ofstream(folder_.app / "Strategy" / "Walk.c") << script;
+  std::ofstream(folder_.app / "Strategy" / "Walk.c") << kWalkScript;
   const fs::path noted = folder_.app / "Data" / "Walk_bars.txt";
   const fs::path page = folder_.app / "Log" / "Walk_EURUSD.htm";
   const fs::path report = folder_.app / "Log" / "Walk_EURUSD.txt";
@@ -643,6 +657,178 @@ TEST_F(EarlyEndFilesTest, AReportsBarRangeIsItsRunsAndAPageShowsNoChartOfAnother
   std::string unlinked = testPage;
   unlinked.erase(unlinked.find(link), link.size());
   EXPECT_EQ(left, unlinked) << "the Test's page, without the chart of another run";
+}
+
+// The span of bars that a report covers or a chart shows: its first and
+// last day ("%Y-%m-%d") and its number of bars.
+struct Span {
+  std::string first, last;
+  int bars = 0;
+};
+
+// The bars a report covers: its "Test period" line, up to its stop bar when
+// it says "Stopped at bar"; no bars without that line.
+Span reportedSpan(const std::string& report) {
+  const std::string head = "\nTest period         ";
+  const size_t at = report.find(head);
+  if (at == std::string::npos) return {};
+  Span span;
+  std::istringstream line(report.substr(at + head.size(), report.find('\n', at + 1) - at - head.size()));
+  std::string range, bars;
+  line >> range >> bars;  // "2024-02-16..2024-03-29" "(175"
+  span.first = range.substr(0, range.find(".."));
+  span.last = range.substr(range.find("..") + 2);
+  span.bars = std::atoi(bars.c_str() + 1);
+  const std::string stop = "\nStopped at bar      ";
+  const size_t stopped = report.find(stop);
+  if (stopped != std::string::npos) {
+    span.last = report.substr(report.find('(', stopped) + 1, 10);
+    span.bars = -1;  // the bars before the stop bar: not on the line
+  }
+  return span;
+}
+
+// The day of bar `bar` of the last run, as a report writes it.
+std::string barDay(int bar) {
+  const double ole = engine::barTime(&engine::g->BarTimes[bar]);
+  const time_t t = static_cast<time_t>(std::llround((ole - 25569.0) * 86400.0));
+  struct tm day = {};
+  gmtime_r(&t, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+// The bars the last chart showed (none when it showed no candle).
+Span chartedSpan() {
+  const analysis::VisibleRange& r = analysis::visibleRange();
+  const int last = r.firstBar + r.candles * r.barsPerCandle - 1;
+  if (r.candles < 1 || r.firstBar < 0 || last >= engine::g->MaxBars) return {};
+  return {barDay(r.firstBar), barDay(last), last - r.firstBar + 1};
+}
+
+// Whether a chart shows every bar of a report's span.
+bool showsAll(const Span& chart, const Span& report) {
+  return chart.bars > 0 && !report.first.empty() && chart.first <= report.first && chart.last >= report.last &&
+         chart.bars >= report.bars;
+}
+
+std::string said(const Span& s) { return s.first + ".." + s.last + " (" + std::to_string(s.bars) + " bars)"; }
+
+// The pixels of an image in the opaque colour 0xRRGGBB; -1 when it can't be read.
+int pixelsOf(const fs::path& image, uint32_t colour) {
+  const auto canvas = platform::ChartCanvas::loadPng(image.string());
+  if (!canvas) return -1;
+  int n = 0;
+  for (int y = 0; y < canvas->height(); ++y)
+    for (int x = 0; x < canvas->width(); ++x) n += canvas->pixel(x, y) == colour;
+  return n;
+}
+
+// Result after a Train (the walk-forward script, with PLOT_IMAGE) draws the
+// chart of the bars its report covers, with the report's trades, under the
+// name of the Test's image; Result after the Test draws the Test's chart
+// again, the same image. A Train keeps no equity curve and runs no plot
+// call, so its chart has the candles and the trades.
+TEST_F(EarlyEndFilesTest, ResultAfterATrainDrawsTheBarsItsReportCovers) {
+  const fs::path image = folder_.app / "Log" / "Walk_EURUSD.png";
+  const fs::path report = folder_.app / "Log" / "Walk_EURUSD.txt";
+  fs::remove(image);
+  ActingLayer layer;
+  ui::StartupHooks hooks = ui::engineStartupHooks();
+  hooks.enterProgramFolder = [] { return folder_.app.string(); };
+  ui::MainWindow window(&layer, hooks);
+  std::ofstream(folder_.app / "Strategy" / "Walk.c") << kWalkScript;
+  window.setCommandLine({"Tavro", "-run", "Walk", "-stay"});
+  window.initMainWindow();
+  ASSERT_EQ(window.exitStatus(), 0) << layer.text();
+  const std::string testImage = read(image);
+  const Files tested = resultFiles(folder_.app);
+  const Span testSpan = reportedSpan(read(report));
+  ASSERT_TRUE(showsAll(chartedSpan(), testSpan)) << said(chartedSpan()) << " for " << said(testSpan);
+
+  window.onResultButton();
+  EXPECT_FALSE(sameFile(tested, resultFiles(folder_.app), "Log/Walk_EURUSD.png")) << "Result draws the chart";
+  EXPECT_TRUE(read(image) == testImage) << "the Test's chart again";
+
+  window.onTrainButton();
+  ASSERT_NE(layer.text().find("Parameters stored in Walk_EURUSD.par"), std::string::npos) << layer.text();
+  window.onResultButton();
+  const std::string trainReport = read(report);
+  const Span trainSpan = reportedSpan(trainReport);
+  const Span charted = chartedSpan();
+  window.destroyWindow();
+  EXPECT_TRUE(showsAll(charted, trainSpan)) << said(charted) << " for " << said(trainSpan) << "\n" << trainReport;
+  EXPECT_LT(charted.bars, 2 * trainSpan.bars) << "the bars of its period, not those of the whole history";
+  EXPECT_GT(pixelsOf(image, 0x33FF33), 0) << "winning trades";
+  EXPECT_GT(pixelsOf(image, 0xFF3333), 0) << "losing trades";
+}
+
+// Result after each other kind of Train (with PLOT_IMAGE: hourly bars, a
+// trade every ten bars, one parameter) draws the chart of the bars its report
+// covers, with its trades: a Train stopped at a bar (up to that bar), one of
+// a script that chose its asset (the image named without it), and one that
+// trains nothing (a run of its bars, whose end draws that chart too).
+TEST_F(EarlyEndFilesTest, ResultAfterEveryKindOfTrainDrawsTheBarsItsReportCovers) {
+  const struct {
+    const char* how;
+    std::string settings;
+    bool stop;         // the window presses Stop at the stop bar, where the script waits
+    const char* name;  // of the report and the image in Log/
+    bool chartAtEnd;   // the end of the run draws the chart
+  } cases[] = {
+      {"stopped at a bar", "  set(MODE_TRAIN_PARAMETERS);\n", true, "Kinds_EURUSD", false},
+      {"its asset chosen by the script", "  set(MODE_TRAIN_PARAMETERS);\n  if(is(RUN_SETUP)) asset(\"EUR/USD\");\n",
+       false, "Kinds", false},
+      {"nothing trained", "  set(MODE_SHOW_CHART);\n", false, "Kinds_EURUSD", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string script =
+        "function run()\n{\n"
+        "  BarPeriod = 60;\n  StartDate = 20240102;\n  EndDate = 20240331;\n  LookBack = 20;\n"
+        "  PlotMode |= PLOT_IMAGE;\n" + c.settings +
+        "  var Move = optimize(1, 0, 2, 1, 0);\n"
+        "  plot(\"Close\", priceClose(0), 0, 0x0000C0);\n"
+        "  if(CurrentBar % 10 == 3) {\n"
+        "    if(priceClose(0) < priceClose(1) + Move*0.0001) enterLong(0); else enterShort(0);\n  }\n"
+        "  if(CurrentBar % 10 == 8) { exitLong(\"\", 0, 0); exitShort(\"\", 0, 0); }\n" +
+        (c.stop ? "  if(" + kAtStopBar + ") while(wait(10));\n" : std::string()) + "}\n";
+    std::ofstream(folder_.app / "Strategy" / "Kinds.c") << script;
+    const fs::path image = folder_.app / "Log" / (std::string(c.name) + ".png");
+    const fs::path report = folder_.app / "Log" / (std::string(c.name) + ".txt");
+    fs::remove(image);
+    fs::remove(report);
+    ActingLayer layer;
+    ui::StartupHooks hooks = ui::engineStartupHooks();
+    hooks.enterProgramFolder = [] { return folder_.app.string(); };
+    ui::MainWindow window(&layer, hooks);
+    bool pressed = false;
+    layer.act = [&](ActingLayer&) {
+      if (pressed || window.runMode != engine::kRunModeTrain || !window.runActive) return;
+      if (c.stop && engine::g->CurrentBar == kStopBar && (engine::g->DataFlags & engine::kDataInRun)) {
+        pressed = true;
+        window.onTrainButton();  // reads "Stop"
+      }
+    };
+    window.setCommandLine({"Tavro", "-train", "Kinds", "-stay"});
+    window.initMainWindow();
+    const Span atEnd = c.chartAtEnd ? chartedSpan() : Span();
+    window.onResultButton();
+    const std::string written = read(report);
+    const Span reported = reportedSpan(written);
+    const Span charted = chartedSpan();
+    window.destroyWindow();
+    ASSERT_EQ(pressed, c.stop) << layer.text();
+    ASSERT_NE(written.find("\nNumber of trades"), std::string::npos) << layer.text() << written;
+    EXPECT_EQ(written.find("\nStopped at bar") != std::string::npos, c.stop) << written;
+    EXPECT_TRUE(showsAll(charted, reported)) << said(charted) << " for " << said(reported) << "\n" << written;
+    if (c.chartAtEnd) {
+      EXPECT_TRUE(showsAll(atEnd, reported)) << "at the end: " << said(atEnd);
+    }
+    EXPECT_GT(pixelsOf(image, 0x33FF33), 0) << "winning trades";
+    EXPECT_GT(pixelsOf(image, 0xFF3333), 0) << "losing trades";
+  }
 }
 
 // A complete Test whose Monte Carlo step takes many runs (its trades look
