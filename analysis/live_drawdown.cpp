@@ -1,33 +1,38 @@
 // Live drawdown analysis.
 #include "analysis/live_drawdown.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/number_format.h"
-#include "analysis/output_files.h"
 #include "analysis/run_links.h"
 #include "engine/messages/message_printer.h"
 #include "engine/state/global_state.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace analysis {
 namespace {
 
 using engine::g;
 
-constexpr size_t kMaxCurveBytes = 64u << 20;  // a stored curve of 8 million days at most
+constexpr int64_t kMaxCurveBytes = int64_t{64} << 20;  // a stored curve of 8 million days at most
 
 char text[256];
 
 // The stored test profit curve (raw f64 values, newest last). The file is
 // small (one value per day of the test) and read only on days that need it,
 // so it is read each time and never goes stale when a new test rewrites it.
+// A file larger than any curve is no curve (its start would be the oldest
+// days only).
 std::vector<double> storedCurve() {
   std::vector<double> values;
   std::string bytes;
-  if (readFileText(runLinks().dataFileName() + "_pnl.dbl", bytes, kMaxCurveBytes)) {
+  const std::string file = platform::convertPath(runLinks().dataFileName() + "_pnl.dbl");
+  if (platform::readRegularFile(file, &bytes, kMaxCurveBytes)) {
     values.resize(bytes.size() / sizeof(double));
     std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
   }

@@ -63,7 +63,7 @@ bool openFlags(const char* mode, int* flags, bool* truncate) {
 
 }  // namespace
 
-FILE* openRegularFile(const std::string& path, const char* mode) {
+FILE* openRegularFile(const std::string& path, const char* mode, int64_t maxSize) {
   int flags = 0;
   bool truncate = false;
   if (!mode || !openFlags(mode, &flags, &truncate)) {
@@ -83,6 +83,8 @@ FILE* openRegularFile(const std::string& path, const char* mode) {
     error = EISDIR;
   else if (!S_ISREG(st.st_mode))
     error = ESPIPE;
+  else if (st.st_size > maxSize)
+    error = EFBIG;
   else if (st.st_size > LONG_MAX)
     error = EOVERFLOW;
   else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
@@ -99,15 +101,11 @@ FILE* openRegularFile(const std::string& path, const char* mode) {
 }
 
 bool readRegularFile(const std::string& path, std::string* content, int64_t maxSize) {
-  FILE* f = openRegularFile(path, "rb");
+  FILE* f = openRegularFile(path, "rb", maxSize);
   if (!f) return false;
   content->clear();
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && st.st_size > maxSize) {
-    std::fclose(f);
-    errno = EFBIG;
-    return false;
-  }
+  if (fstat(fileno(f), &st) == 0) content->reserve(static_cast<size_t>(st.st_size));
   char chunk[16384];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {

@@ -37,14 +37,16 @@ bool readableByOthers(const std::string& path);
 // named pipe without a writer, a device) and what it opened is checked before
 // anything is read, written or truncated. A folder is refused with errno
 // EISDIR, any other kind of file with ESPIPE; null then, or when the open
-// itself fails (errno as the system set it). Sizes beyond 2 GB are refused
-// with EOVERFLOW, as the 32-bit stream functions could not seek in them.
-FILE* openRegularFile(const std::string& path, const char* mode);
+// itself fails (errno as the system set it). A file of more than maxSize
+// bytes is refused with EFBIG (a reader that takes a file whole names its
+// limit); other sizes beyond 2 GB with EOVERFLOW, as the 32-bit stream
+// functions could not seek in them.
+FILE* openRegularFile(const std::string& path, const char* mode, int64_t maxSize = INT64_MAX);
 
 // The whole content of a regular file (opened as openRegularFile does);
 // false when it can't be opened or read, or (errno EFBIG) when it holds more
-// than maxSize bytes: a file the program reads back whole is checked before
-// the first byte is read.
+// than maxSize bytes, whether 2 GB or less or more: a file the program reads
+// back whole is checked before the first byte is read.
 bool readRegularFile(const std::string& path, std::string* content, int64_t maxSize = INT64_MAX);
 
 // The UTF-8 byte order mark (EF BB BF) that some editors put in front of a

@@ -1,6 +1,8 @@
 // Key search and value reading of the settings file.
 #include "platform/settings_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,16 +38,14 @@ std::string textValueAt(const std::string& text, size_t pos) {
   return value;
 }
 
-// The whole file; false when it is missing or no regular file (a named pipe
-// is never waited on).
+// The most a settings file can hold: a few dozen keys and their comments
+// take a few kilobytes. Every key is looked for through the whole text.
+constexpr int64_t kMaxSettingsFileSize = int64_t{4} << 20;
+
+// The whole file; false when it is missing, no regular file (a named pipe
+// is never waited on) or (errno EFBIG) larger than any settings file.
 bool readWhole(const char* name, std::string* content) {
-  FILE* f = platform::openRegularFile(name, "rb");
-  if (!f) return false;
-  content->clear();
-  char chunk[8192];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content->append(chunk, n);
-  std::fclose(f);
+  if (!readRegularFile(name, content, kMaxSettingsFileSize)) return false;
   dropByteOrderMark(*content);
   return true;
 }
@@ -105,8 +105,14 @@ std::vector<std::string> settingsEntries(const std::string& text, const std::str
   return entries;
 }
 
-bool readSettingsFile(std::string* content) {
-  return readWhole("#TavroFix.ini", content) || readWhole("Tavro.ini", content);
+bool readSettingsFile(std::string* content, std::string* tooLarge) {
+  for (const char* name : {"#TavroFix.ini", "Tavro.ini"}) {
+    if (readWhole(name, content)) return true;
+    if (errno != EFBIG) continue;
+    if (tooLarge) *tooLarge = name;
+    return false;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -33,7 +33,9 @@ std::vector<std::string> settingsEntries(const std::string& text, const std::str
                                          int maxEntries);
 
 // Reads "#TavroFix.ini" from the working folder, else "Tavro.ini"; false when
-// neither exists.
-bool readSettingsFile(std::string* content);
+// neither exists. False too when the file is larger than any settings file
+// (4 MB, looked at before a byte is read): its name then goes to tooLarge,
+// and "Tavro.ini" is not read in place of a "#TavroFix.ini" refused so.
+bool readSettingsFile(std::string* content, std::string* tooLarge = nullptr);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -88,11 +89,16 @@ std::string unescapeValue(const std::string& v) {
   return out;
 }
 
+// The most the store can hold: a dozen values of a few hundred bytes.
+constexpr int64_t kMaxStoreSize = int64_t{4} << 20;
+
+// No entries when the file can't be read, or is larger than any store: the
+// next write replaces it.
 std::vector<Entry> loadEntries() {
   std::vector<Entry> entries;
   // Only a regular file is read: a named pipe in its place is never waited on.
   std::string text;
-  if (!readRegularFile(settingsFilePath(), &text)) return entries;
+  if (!readRegularFile(settingsFilePath(), &text, kMaxStoreSize)) return entries;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -171,6 +177,11 @@ bool changeEntries(Change change) {
 }  // namespace
 
 std::string settingsFilePath() { return settingsFolder() + "/settings"; }
+
+bool settingsStoreTooLarge() {
+  int64_t size = 0;
+  return fileStatus(settingsFilePath(), &size, nullptr) && size > kMaxStoreSize;
+}
 
 bool readSetting(const std::string& name, std::string* value) {
   if (!validName(name)) return false;

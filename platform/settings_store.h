@@ -10,5 +10,8 @@ bool readSetting(const std::string& name, std::string* value);
 bool writeSetting(const std::string& name, const std::string& value);
 bool deleteSetting(const std::string& name);
 std::string settingsFilePath();
+// True when the store's file is larger than any store (4 MB): it is not read,
+// every value reads as missing, and the next write replaces it.
+bool settingsStoreTooLarge();
 
 }  // namespace platform

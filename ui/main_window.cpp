@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +39,9 @@ constexpr int kCloseDelayMs = 3000;
 constexpr uint32_t kFirstAppMessage = 0x8000;
 constexpr uint32_t kLastAppMessage = 0x8007;
 
-bool readWholeFile(const std::string& name, std::string* content) {
-  return platform::readRegularFile(name, content);
-}
+// The most an account list can hold: thousands of accounts, far more than
+// anyone keeps. The list is read whole.
+constexpr int64_t kMaxAccountListSize = int64_t{64} << 20;
 
 // An asset name as a message line can show it: a byte that is no printable
 // character (a damaged settings file) as "\xHH", and a name longer than any
@@ -453,13 +454,18 @@ void MainWindow::setScriptAction(int index, const std::string& text) {
   actionBox.replace(index, text);
 }
 
-// Reads the account list; without the file the selector keeps its entries. A
-// malformed row is reported and ends the reading; the rows before it stay.
+// Reads the account list; without the file the selector keeps its entries,
+// as with one far larger than any list, which is named. A malformed row is
+// reported and ends the reading; the rows before it stay.
 void MainWindow::loadAccountList() {
   accountListLoaded = false;
   std::string fileName = platform::convertPath(kAccountListFile);
   std::string text;
-  if (!readWholeFile(fileName, &text) || text.empty()) return;
+  if (!platform::readRegularFile(fileName, &text, kMaxAccountListSize)) {
+    if (errno == EFBIG) print("\nError 062: Can't read " + fileName + " (too large for an account list)");
+    return;
+  }
+  if (text.empty()) return;
   platform::dropByteOrderMark(text);
   warnIfAccountListShared(fileName);
   accountListLoaded = true;

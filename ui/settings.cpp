@@ -71,6 +71,8 @@ std::string demoPassword() { return storedPassword("Password1", "Pwd1"); }
 std::string realPassword() { return storedPassword("PasswordR1", "PwdR1"); }
 
 void loadStoredValues(MainWindow& w) {
+  if (platform::settingsStoreTooLarge())
+    w.print("\nError 062: Can't read " + platform::settingsFilePath() + " (too large for stored settings)");
   int rect[4];
   if (decodeInts(readStored("Winpos"), rect, 4)) {
     for (int i = 0; i < 4; ++i) w.windowRect[i] = rect[i];
@@ -133,8 +135,11 @@ std::string scrambleCredential(const std::string& text, int offset) {
 }
 
 bool loadSettingsFile(MainWindow& w) {
-  std::string t;
-  if (!readSettingsFile(&t)) return false;
+  std::string t, tooLarge;
+  if (!readSettingsFile(&t, &tooLarge)) {
+    if (!tooLarge.empty()) w.print("\nError 062: Can't read " + tooLarge + " (too large for a settings file)");
+    return false;
+  }
   w.CleanLogs = numberAsInt(settingsNumber(t, "CleanLogs", 30));
   w.CleanData = numberAsInt(settingsNumber(t, "CleanData", 0));
   w.Security = numberAsInt(settingsNumber(t, "Security", 0));

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -22,6 +22,7 @@
 #include "engine/state/window_port.h"
 #include "platform/chart_canvas.h"
 #include "platform/display.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 
@@ -76,10 +77,17 @@ void drawChart(const ParameterChart& p, const std::string& file) {
   resetPlots();
 }
 
+// The most a parameter file can hold: a line a component, far more
+// components than a script trades. It is read whole.
+constexpr int64_t kMaxParameterFileSize = int64_t{64} << 20;
+
 // The value of parameter `index` in the component's line of a parameter
-// file ("EUR/USD:ALGO 60.2 +2.5=> 1.027"); false without that line or value.
+// file ("EUR/USD:ALGO 60.2 +2.5=> 1.027"); false without that line or value,
+// or when the file is larger than any parameter file.
 bool parameterFromFile(const std::string& file, const std::string& component, int index, double& value) {
-  std::ifstream in(platform::convertPath(file));
+  std::string text;
+  if (!platform::readRegularFile(platform::convertPath(file), &text, kMaxParameterFileSize)) return false;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (line.compare(0, component.size() + 1, component + " ") != 0) continue;
     std::istringstream values(line.substr(component.size(), line.find("=>") - component.size()));

@@ -27,12 +27,16 @@ T readAt(const uint8_t* at) {
   return value;
 }
 
-// Reads the whole file at `path`; false when it can't be opened or read.
+// The most the stub can hold: a stub is a few kilobytes.
+constexpr long kMaxStubSize = 64L << 20;
+
+// Reads the whole file at `path`; false when it can't be opened or read, or
+// is larger than any stub (2 GB or more cannot be opened at all).
 bool readWholeFile(const mfc_rep::String& path, std::vector<uint8_t>& bytes) {
   mfc_rep::File file;
   if (!file.open(path.c_str(), mfc_rep::File::kBinary)) return false;
   const long length = file.getLength();
-  if (length < 0) return false;
+  if (length < 0 || length > kMaxStubSize) return false;
   bytes.resize(static_cast<size_t>(length));
   if (length == 0) return true;
   return file.read(bytes.data(), static_cast<int>(length)) == static_cast<int>(length);

@@ -2,6 +2,7 @@
 // label check after the parse, and the frame of the intermediate-code text.
 #include "driver.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -109,8 +110,10 @@ std::string buildICodeText(CCompiler& compiler) {
 }
 
 std::string compileLoadedSource(const std::string& path) {
+  // Far more than any script; the scanner takes it whole.
+  constexpr int64_t kMaxSourceSize = int64_t{64} << 20;
   std::string contents;
-  if (!platform::readRegularFile(platform::convertPath(path), &contents)) {
+  if (!platform::readRegularFile(platform::convertPath(path), &contents, kMaxSourceSize)) {
     compiler::WriteMessage(("\nCan not open '" + path + "'").c_str());
     return "";
   }

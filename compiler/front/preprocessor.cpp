@@ -2,6 +2,8 @@
 // pragmas, macro expansion and the end of each input.
 #include "preprocessor.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,8 +124,14 @@ std::vector<std::string> includeCandidates(const CCompiler& compiler, std::strin
   return candidates;
 }
 
+// The most an include file can hold: far more than any header; the
+// scanner takes it whole.
+constexpr int64_t kMaxIncludeSize = int64_t{64} << 20;
+
+// False when the file can't be read, or (errno EFBIG) is larger than any
+// include file.
 bool readWholeFile(const std::string& path, std::string& text) {
-  return platform::readRegularFile(path, &text);  // never waits on a pipe
+  return platform::readRegularFile(path, &text, kMaxIncludeSize);  // never waits on a pipe
 }
 
 // Keeps what the new input interrupts and makes the text the scanner's input.
@@ -263,7 +271,10 @@ int PreprocessInclude(CCompiler& compiler, const std::string& text) {
 
   std::string contents;
   if (!readWholeFile(filePath, contents)) {
-    failCompile(compiler, "Include file " + name + " not found");
+    const bool tooLarge = errno == EFBIG;
+    failCompile(compiler, "Include file " + name + (tooLarge ? " too large" : " not found"));
+    // Unread, as one not found: what follows would fail on its names.
+    if (tooLarge) endInputAfterError();
     return 0;
   }
   pushInput(compiler, contents + "\n", true);

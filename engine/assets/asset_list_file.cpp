@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,21 +114,31 @@ std::string toLocalCsv(std::string text) {
   return text;
 }
 
+// The most an asset list can hold: its 8000 assets at far more than the
+// longest line each, with comments. The list is read whole.
+constexpr int64_t kMaxListSize = int64_t{64} << 20;
+
+// Why a list that is there can't be read, for its message.
+std::string listFailureText(const std::string& name, int error) {
+  if (error == EFBIG) return "too large for an asset list";
+  return platform::openFailureText(platform::convertPath(name), error);
+}
+
 // Opens the list: a name with a folder as it is, then in the history folder.
 // A missing list is silently none; one that is there but can't be read (a
-// named pipe, a folder, no right to it) is named with the reason, and stops
-// a run that asked for it.
+// named pipe, a folder, no right to it, a size far beyond any list's) is
+// named with the reason, and stops a run that asked for it.
 FILE* openList(const char* listName) {
   std::string names[2];
   if (std::strchr(listName, '\\')) names[0] = listName;
   names[1] = historyFileName(listName, 2, 0);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    if (FILE* f = openFile(("#" + name).c_str(), "rb")) return f;
+    if (FILE* f = openFile(("#" + name).c_str(), "rb", kMaxListSize)) return f;
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) continue;
     printMessage(kPrintErrorStop, "\nError 062: Can't read %s (%s)", name.c_str(),
-                 platform::openFailureText(platform::convertPath(name), error).c_str());
+                 listFailureText(name, error).c_str());
     return nullptr;
   }
   return nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -35,6 +36,9 @@ namespace {
 constexpr int kLineBufferSize = 4096;
 constexpr int kPrependSlot = 3;
 constexpr int kContentSlot = 1;
+// The most a variable file of getvar and putvar can hold: a line a variable,
+// far more variables than any script keeps. It is read whole at every call.
+constexpr int64_t kMaxVariableFileSize = int64_t{64} << 20;
 
 bool diagnosticsOn() {
   return stateSources().diagnostics() || (g->OptionFlags & kOptDiagnostics);
@@ -136,10 +140,23 @@ size_t findVariableLine(const std::string& text, const char* name) {
 
 bool isNumberStart(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
 
-// The whole file as a string; false when it can't be opened (silently).
-bool readWholeFile(const char* name, std::string* text) {
-  FILE* f = openFile(("#" + std::string(name)).c_str(), "rb");
-  if (!f) return false;
+// "Error 062: Can't open <file> (<reason>)", the reason in the system's
+// words; errno stays.
+void reportOpenFailure(const char* name, int error) {
+  printMessage(kPrintWindowLogClass3, "\nError 062: Can't open %s (%s)", shortFileName(name),
+               platform::openFailureText(platform::convertPath(name), error).c_str());
+  errno = error;
+}
+
+// The whole variable file as a string; false when it can't be opened, quietly
+// (a missing file holds no variable) unless it is larger than any variable
+// file (errno EFBIG), which is named.
+bool readVariableFile(const char* name, std::string* text) {
+  FILE* f = openFile(("#" + std::string(name)).c_str(), "rb", kMaxVariableFileSize);
+  if (!f) {
+    if (errno == EFBIG && *name != '#') reportOpenFailure(name, EFBIG);
+    return false;
+  }
   char chunk[4096];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
@@ -149,7 +166,7 @@ bool readWholeFile(const char* name, std::string* text) {
 
 }  // namespace
 
-FILE* openFile(const char* name, const char* mode) {
+FILE* openFile(const char* name, const char* mode, int64_t maxSize) {
   if (!name || !mode) return nullptr;
   writeOutRunTradeList();
   if (diagnosticsOn()) writeDiagnostics("\nOpen: %s %s", name, mode);
@@ -163,12 +180,8 @@ FILE* openFile(const char* name, const char* mode) {
     ++mode;
   }
   const std::string path = platform::convertPath(name);
-  FILE* file = platform::openRegularFile(path, mode);
-  if (!file && !silent) {
-    const int error = errno;
-    printMessage(kPrintWindowLogClass3, "\nError 062: Can't open %s (%s)", shortFileName(name),
-                 platform::openFailureText(path, error).c_str());
-  }
+  FILE* file = platform::openRegularFile(path, mode, maxSize);
+  if (!file && !silent) reportOpenFailure(name, errno);
   return file;
 }
 
@@ -395,6 +408,13 @@ int file_appendfront(const char* name, const void* data, long length) {
   std::string silentName = *name == '#' ? name : "#" + std::string(name);
   FILE* f = openFile(silentName.c_str(), "r+b");
   if (f) return prependToOpenFile(f, name, data, static_cast<size_t>(length));
+  // Only a missing file is written anew: one that is there but can't be
+  // read (too large for the file functions, no right to it) would be lost.
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR) {
+    if (*name != '#') reportOpenFailure(name, error);
+    return 0;
+  }
   return rewriteFile(name, data, static_cast<size_t>(length));
 }
 
@@ -418,7 +438,7 @@ long file_read(const char* name, char* buffer, long size) {
 
 double getvar(const char* file, const char* name) {
   std::string text;
-  if (!file || !name || !readWholeFile(file, &text)) return 0;
+  if (!file || !name || !readVariableFile(file, &text)) return 0;
   size_t at = findVariableLine(text, name);
   if (at == std::string::npos) return 0;
   for (size_t p = text.find(',', at) + 1; p < text.size(); ++p) {
@@ -434,7 +454,12 @@ void putvar(const char* file, const char* name, double value) {
   std::snprintf(line, sizeof line, "%s, %12.5f\r\n", name, value);
   lockFileAccess();
   std::string text;
-  size_t at = readWholeFile(file, &text) ? findVariableLine(text, name) : std::string::npos;
+  const bool read = readVariableFile(file, &text);
+  if (!read && errno == EFBIG) {  // named, and left as it is
+    unlockFileAccess();
+    return;
+  }
+  size_t at = read ? findVariableLine(text, name) : std::string::npos;
   if (at != std::string::npos) {
     // The old line with its line end gives way to the new one, so a value
     // wider than the old field is never cut.

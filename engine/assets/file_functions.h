@@ -13,6 +13,7 @@
 // reading the list finds every trade closed so far. GUI thread only; nothing
 // throws.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,8 +26,11 @@ namespace engine {
 
 // Opens a file with an fopen mode. A leading '#' on the name or the mode makes
 // the call silent; otherwise a failure prints "Error 062: Can't open <file>
-// (<reason>)", the reason in the system's words. Null on failure.
-FILE* openFile(const char* name, const char* mode);
+// (<reason>)", the reason in the system's words. Null on failure. A reader
+// that takes the file whole names the most it takes: a larger file, of 2 GB
+// or less or more, is not opened (errno EFBIG, "File too large"). errno
+// holds the reason of a failure when the call returns.
+FILE* openFile(const char* name, const char* mode, int64_t maxSize = INT64_MAX);
 
 // The rest of an open file, NUL-terminated, in the temporary buffer of the
 // slot; null for an empty file or on failure.

@@ -5,6 +5,7 @@
 #include "engine/assets/history_download.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,8 @@
 #include "engine/state/state_sources.h"
 #include "engine/state/window_port.h"
 #include "platform/clock.h"
+#include "platform/file_status.h"
+#include "platform/folders.h"
 
 namespace engine {
 
@@ -112,11 +115,18 @@ void showLoading(double t, int minutes) {
                              dateText(minutes >= 1440 ? " %y-%m-%d" : "%Y-%m-%d %H:%M", t));
 }
 
-// The existing file's records (newest first), raw.
-std::vector<uint8_t> readRecords(const char* file, bool* exists) {
+// The existing file's records (newest first), raw. A file that is there but
+// can't be read (more than the file functions can seek in, no right to it)
+// is named and *unreadable set: the download would replace it.
+std::vector<uint8_t> readRecords(const char* name, const char* file, bool* exists, bool* unreadable) {
   std::vector<uint8_t> data;
   FILE* in = openFile((std::string("#") + file).c_str(), "rb");
+  const int error = in ? 0 : errno;
   *exists = in != nullptr;
+  *unreadable = !in && error != ENOENT && error != ENOTDIR;
+  if (*unreadable)
+    printMessage(kPrintWindowLog, "\nError 055: %s can't read %s (%s)", name, file,
+                 platform::openFailureText(platform::convertPath(file), error).c_str());
   if (!in) return data;
   char chunk[8192];
   size_t n;
@@ -367,8 +377,9 @@ int loadAssetHistory(const char* name, int year, int minutes) {
   if (!(start < end)) return 0;
 
   // Existing records.
-  bool exists = false;
-  std::vector<uint8_t> existing = readRecords(file.c_str(), &exists);
+  bool exists = false, unreadable = false;
+  std::vector<uint8_t> existing = readRecords(name, file.c_str(), &exists, &unreadable);
+  if (unreadable) return 0;
   existing.resize(existing.size() / recordSize * recordSize);
   if (!lookback && exists) {
     if (existing.empty()) {

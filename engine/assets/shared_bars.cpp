@@ -42,6 +42,9 @@ constexpr uint32_t kFormatVersion = 1;
 // of 1-minute history in seconds, so only a hung one lets the wait run out.
 constexpr int kBuilderWaitMs = 120000;
 constexpr int kArrayCount = 7;  // open, close, high, low, mean, value, volume
+// The most the takers' notes can hold: a line for each of far more processes
+// than a training starts. A larger file counts no taker.
+constexpr int64_t kMaxTakersSize = int64_t{1} << 20;
 
 enum Section { kKey, kLoadTexts, kBuildTexts, kRecords, kBarTimes, kFirstArray, kSectionCount = kFirstArray + kArrayCount };
 
@@ -252,7 +255,8 @@ void shareBarsWithinRun(const std::string& run) { runName = run; }
 int sharedBarsTakers(const std::string& run) {
   const std::string folder = platform::sharedFilesFolder();
   std::string content;
-  if (run.empty() || folder.empty() || !platform::readRegularFile(folder + "/" + runPrefix(run) + "takers", &content))
+  if (run.empty() || folder.empty() ||
+      !platform::readRegularFile(folder + "/" + runPrefix(run) + "takers", &content, kMaxTakersSize))
     return 0;
   return static_cast<int>(std::count(content.begin(), content.end(), '\n'));
 }

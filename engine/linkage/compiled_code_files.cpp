@@ -80,12 +80,17 @@ bool imageLayoutSound(const unsigned char* image, uint32_t size) {
 }
 
 // The whole file into a block of the engine allocator; null when missing,
-// empty, too large or unreadable.
+// empty, too large or unreadable. One larger than any compiled script can
+// be is named as of the wrong format, unread.
 unsigned char* readWholeFile(const char* path, uint64_t* size) {
   int64_t length = 0;
   const std::string name = platform::convertPath(path);
   if (!platform::fileStatus(name, &length, nullptr)) return nullptr;
-  if (length <= 0 || static_cast<uint64_t>(length) > kMaxFileSize) return nullptr;
+  if (length <= 0) return nullptr;
+  if (static_cast<uint64_t>(length) > kMaxFileSize) {
+    reportWrongFormat(path);
+    return nullptr;
+  }
   FILE* file = openFile(("#" + name).c_str(), "rb");
   if (!file) return nullptr;
   auto* data = static_cast<unsigned char*>(allocMemory(static_cast<uint64_t>(length), "EXE"));

@@ -5,6 +5,7 @@
 #include "engine/linkage/script_linkage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,10 +68,15 @@ void freeSource() {
   state.sourceSize = 0;
 }
 
+// The most a script's source can hold: far more than any script or rule
+// file; the compiler takes it whole.
+constexpr int64_t kMaxSourceSize = int64_t{64} << 20;
+
 // The whole file as a NUL-terminated text of the engine allocator; null when
-// it can't be opened or read. size receives its length.
+// it can't be opened or read, or is larger than any source. size receives
+// its length.
 char* readText(const char* path, size_t* size) {
-  FILE* file = openFile(("#" + platform::convertPath(path)).c_str(), "rb");
+  FILE* file = openFile(("#" + platform::convertPath(path)).c_str(), "rb", kMaxSourceSize);
   if (!file) return nullptr;
   char* text = nullptr;
   if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -84,6 +90,19 @@ char* readText(const char* path, size_t* size) {
   }
   std::fclose(file);
   return text;
+}
+
+// "Error 062: Can't open <script>", with the reason when the file is there
+// but larger than any source.
+void reportSourceNotRead(const char* path) {
+  int64_t size = 0;
+  const bool tooLarge = path && platform::fileStatus(platform::convertPath(path), &size, nullptr) &&
+                        size > kMaxSourceSize;
+  const std::string name = shortName(path ? path : "");
+  if (tooLarge)
+    printMessage(kPrintWindow, "\nError 062: Can't open %s (too large for a script)", name.c_str());
+  else
+    printMessage(kPrintWindow, "\nError 062: Can't open %s", name.c_str());
 }
 
 int codePositionOption() {
@@ -215,7 +234,7 @@ CodeImage* compileMainScript(const char* path, const char* define, int sourceHan
       freeSource();
       state.source = path ? readText(path, &state.sourceSize) : nullptr;
       if (!state.source) {
-        printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(path ? path : "").c_str());
+        reportSourceNotRead(path);
         return nullptr;
       }
     }
@@ -240,7 +259,7 @@ CodeImage* compileScriptFile(const char* path) {
   size_t size = 0;
   char* text = path ? readText(path, &size) : nullptr;
   if (!text) {
-    printMessage(kPrintWindow, "\nError 062: Can't open %s", shortName(path ? path : "").c_str());
+    reportSourceNotRead(path);
     return nullptr;
   }
   CompilerServices& c = compilerServices();

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -29,6 +29,7 @@
 #include "engine/state/stop_check.h"
 #include "engine/state/window_port.h"
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/held_file_lock.h"
 #include "platform/process.h"
@@ -42,6 +43,9 @@ constexpr int kCoreWaitMs = 50;                   // at most, between two looks 
 constexpr std::chrono::seconds kCoreNoticeAfter(30);  // of waiting, before "Cores active"
 constexpr const char* kTrainingRunName = "TAVRO_TRAINING_RUN";
 constexpr const char* kHandOverHead = "Tavro training ";
+// The most a hand-over or parameter file of one cycle can hold: far more
+// lines than a training prints. Each is read whole.
+constexpr int64_t kMaxCycleFileSize = int64_t{64} << 20;
 
 int trainProcessIds[kMaxTrainProcesses];
 // The cores whose process this run asked for but that could not be started.
@@ -96,9 +100,15 @@ void reportCoreCycles(int cores) {
       printHandedBackTexts(texts);
       continue;
     }
-    std::ifstream in(platform::convertPath(trainedFileAside(scriptDataFileName("par", cycle < cycles ? cycle : 0))));
-    for (std::string line; in && std::getline(in, line);)
+    const std::string par = trainedFileAside(scriptDataFileName("par", cycle < cycles ? cycle : 0));
+    std::string text;
+    if (!platform::readRegularFile(platform::convertPath(par), &text, kMaxCycleFileSize)) continue;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
       if (!line.empty()) printMessage(kPrintTrainLines, "\nWalk[%i] %s", cycle, line.c_str());
+      at = end + 1;
+    }
   }
 }
 
@@ -313,10 +323,9 @@ void writeHandOverFile(const char* extension, int cycle, const std::string& text
 
 bool takeHandOverFile(const char* extension, int cycle, std::string* text) {
   const std::string name = cycleFile(extension, cycle);
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string content;
+  // One larger than any training writes is no hand-over of this one either.
+  if (!platform::readRegularFile(name, &content, kMaxCycleFileSize) && errno != EFBIG) return false;
   std::remove(name.c_str());
   const std::string head = kHandOverHead + ownTrainingRun() + "\n";
   if (ownTrainingRun().empty() || content.compare(0, head.size(), head) != 0) return false;

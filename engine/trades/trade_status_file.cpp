@@ -8,7 +8,9 @@
 #include "engine/trades/trade_status_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,7 +46,7 @@ namespace {
 
 // The most a trade status file can hold: far more open trades and
 // components than a run keeps.
-constexpr long kMaxStatusFileSize = 64L << 20;
+constexpr int64_t kMaxStatusFileSize = int64_t{64} << 20;
 
 constexpr int kPrintStatus = kPrintWindowLogLastCycle;
 
@@ -309,7 +311,7 @@ void readComponents(FILE* f, int count, uint32_t mode) {
 }
 
 void copyToBackup(const std::string& name) {
-  FILE* f = openFile(("#" + name).c_str(), "rb");
+  FILE* f = openFile(("#" + name).c_str(), "rb", kMaxStatusFileSize);
   if (!f) return;
   std::vector<uint8_t> bytes;
   uint8_t buffer[4096];
@@ -344,13 +346,14 @@ void readTradeStatus(const char* name, uint32_t mode) {
   if (mode == 0) return;
   const std::string file = (name && *name) ? name : tradeStatusFileName();
   FileAccess lock;
-  FILE* f = openFile(("#" + file).c_str(), "rb");
-  if (!f) return;
   // Its trades are read into memory and the file is copied whole for the
-  // backup: one far larger than the program writes is refused unread.
-  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) > kMaxStatusFileSize || std::fseek(f, 0, SEEK_SET) != 0) {
-    printMessage(kPrintStatus, "\nError 051: Can't load %s - too large for a trade status file", file.c_str());
-    return (void)std::fclose(f);
+  // backup: one far larger than the program writes (2 GB or more included)
+  // is refused unread.
+  FILE* f = openFile(("#" + file).c_str(), "rb", kMaxStatusFileSize);
+  if (!f) {
+    if (errno == EFBIG)
+      printMessage(kPrintStatus, "\nError 051: Can't load %s - too large for a trade status file", file.c_str());
+    return;
   }
   TradeStatusHeader h;
   const size_t got = std::fread(&h, 1, sizeof h, f);

@@ -4,6 +4,7 @@
 // one 7-field row per complete object; the set is then clipped to the rows
 // read and sorted newest first. Counts come from the objects actually found,
 // so a malformed reply can never make them negative.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,15 @@ constexpr size_t kValueText = 64;
 
 using Span = std::pair<size_t, size_t>;  // [begin, end) in the text
 
-// The whole file, or false when it can't be read or is shorter than 150 bytes.
+// The most a JSON file can hold: years of minute bars from a web service take
+// a small part of it. The file is read whole, and its text parsed in memory.
+constexpr int64_t kMaxJsonFileSize = int64_t{256} << 20;
+
+// The whole file, or false when it can't be read, is larger than any JSON
+// file ("Error 062 ... (File too large)") or shorter than 150 bytes.
 bool readJsonFile(const char* name, std::string* text) {
   const std::string file = engine::historyFileName(name, 3, 0);
-  FILE* in = engine::openFile(file.c_str(), "rb");
+  FILE* in = engine::openFile(file.c_str(), "rb", kMaxJsonFileSize);
   if (!in) return false;
   char chunk[8192];
   size_t n;

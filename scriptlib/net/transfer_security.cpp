@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,8 +28,12 @@ std::string caBundleFor;       // the extra CA file the bundle was built for
 bool caBundleReady = false;
 std::string caFileReported;    // last unreadable CA file that was reported
 
+// The most a CA file can hold: thousands of certificates, far more than a
+// system bundle has. It is read whole and copied into every handle.
+constexpr int64_t kMaxCaFileSize = int64_t{64} << 20;
+
 bool readWhole(const std::string& name, std::string* content) {
-  return platform::readRegularFile(name, content);
+  return platform::readRegularFile(name, content, kMaxCaFileSize);
 }
 
 // Builds the CA data for the extra file; false when the file can't be read.

@@ -31,6 +31,9 @@ constexpr int kScreenMargin = 40;    // kept free of the screen around the panel
 constexpr int kFrameExtra = 4;
 constexpr int kActionEntries = 20;
 constexpr int kLabelSize = 16;       // the Result button label with its zero
+// The most a panel file can hold: far more cells than a panel shows. It is
+// read whole.
+constexpr int64_t kMaxPanelFileSize = int64_t{64} << 20;
 constexpr uintptr_t kLowestText = 99999;  // a smaller "text" is a number passed by mistake
 
 // Roles of panelSet's type and style.
@@ -100,10 +103,11 @@ std::string panelFileName(const char* name) {
   return engine::scriptDataFileName("pan", 0);
 }
 
-// Reads and cuts a panel file; the wrong format is reported. Null mode
+// Reads and cuts a panel file; the wrong format is reported, as is a file
+// larger than any panel's ("Error 062 ... (File too large)"). Null mode
 // prefix '#' opens quietly.
 bool readPanelFile(const std::string& name, const char* mode, PanelFileFields* fields) {
-  FILE* file = engine::openFile(name.c_str(), mode);
+  FILE* file = engine::openFile(name.c_str(), mode, kMaxPanelFileSize);
   if (!file) return false;
   std::string content;
   char block[4096];

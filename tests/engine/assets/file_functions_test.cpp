@@ -180,6 +180,38 @@ TEST_F(FileFunctionsTest, WideValuesAndUnterminatedLastLines) {
   EXPECT_EQ(readText("Data/t.ini"), "A, 1\r\nB,      3.00000\r\n");
 }
 
+// A variable file far larger than any (sparse: no disk space taken), just
+// over the size getvar and putvar take or beyond what the 32-bit file
+// functions can seek in, is named and left as it is: getvar finds nothing,
+// putvar writes nothing. A file of that last kind that file_appendfront
+// can't open is named and kept, never replaced by the new text alone.
+TEST_F(FileFunctionsTest, FilesLargerThanTheFunctionsTakeAreNamedAndKept) {
+  const uintmax_t kOverTwoGb = (uintmax_t(2) << 30) + 1;
+  for (const uintmax_t size : {(uintmax_t(64) << 20) + 1, kOverTwoGb}) {
+    SCOPED_TRACE(size);
+    clearRecordedMessages();
+    writeText("Data/vars.ini", "Lots,      1.50000\r\n");
+    std::filesystem::resize_file("Data/vars.ini", size);
+    EXPECT_EQ(getvar("Data\\vars.ini", "Lots"), 0.0);
+    putvar("Data\\vars.ini", "Lots", 123456789.0);
+    putvar("Data\\vars.ini", "Other", 1.0);
+    EXPECT_EQ(std::filesystem::file_size("Data/vars.ini"), size) << "nothing written";
+    EXPECT_NE(messages().find("\nError 062: Can't open vars.ini (File too large)"), std::string::npos)
+        << messages();
+    EXPECT_EQ(fileAccessDepth(), 0);
+  }
+  clearRecordedMessages();
+  writeText("Data/big.txt", "old");
+  std::filesystem::resize_file("Data/big.txt", kOverTwoGb);
+  EXPECT_EQ(file_appendfront("Data\\big.txt", "new", 0), 0);
+  EXPECT_EQ(std::filesystem::file_size("Data/big.txt"), kOverTwoGb) << "kept";
+  EXPECT_NE(messages().find("\nError 062: Can't open big.txt (Value too large for defined data type)"),
+            std::string::npos)
+      << messages();
+  std::filesystem::remove("Data/vars.ini");
+  std::filesystem::remove("Data/big.txt");
+}
+
 TEST_F(FileFunctionsTest, FailedRewriteLeavesTheOriginal) {
   writeText("Data/keep.bin", "original content");
   // Something in the way of the temporary file makes the rewrite fail.

@@ -212,6 +212,9 @@ TEST_F(HistoryDownloadTest, NothingReceivedLeavesTheFileAndFails) {
   EXPECT_NE(messages().find(" - EUR/USD history unavailable!"), std::string::npos);
 }
 
+// So is a year file that is there but can't be read (more than the file
+// functions can seek in, sparse here): it is named, and the download, which
+// would replace it, fails.
 TEST_F(HistoryDownloadTest, CompleteAndEmptyYearsAreLeftAlone) {
   writeText("History/EURUSD_2019.t6", bytesOf(hourlyBars(kJan1st2020 - 0.5, 3)));
   EXPECT_EQ(loadAssetHistory("EUR/USD", 2019, 60), -1);
@@ -220,6 +223,16 @@ TEST_F(HistoryDownloadTest, CompleteAndEmptyYearsAreLeftAlone) {
   engine::clearRecordedMessages();
   EXPECT_EQ(loadAssetHistory("EUR/USD", 2018, 60), -1);
   EXPECT_EQ(messages(), "\nEUR/USD 2018 empty");
+  const uintmax_t kOverTwoGb = (uintmax_t(2) << 30) + 1;
+  writeText("History/EURUSD_2017.t6", bytesOf(hourlyBars(kJan1st2020 - 730 - 0.5, 3)));
+  std::filesystem::resize_file("History/EURUSD_2017.t6", kOverTwoGb);
+  broker.records = hourlyBars(kJan1st2020 - 730 - kHour, 20);
+  engine::clearRecordedMessages();
+  EXPECT_EQ(loadAssetHistory("EUR/USD", 2017, 60), 0);
+  EXPECT_EQ(std::filesystem::file_size("History/EURUSD_2017.t6"), kOverTwoGb);
+  EXPECT_EQ(messages(),
+            "\nError 055: EUR/USD can't read History\\EURUSD_2017.t6 (Value too large for defined data type)");
+  std::filesystem::remove("History/EURUSD_2017.t6");
   EXPECT_TRUE(broker.calls.empty());
 }
 

@@ -166,12 +166,23 @@ TEST_F(CompiledCodeFileTest, MissingEmptyAndOversizedFiles) {
   EXPECT_EQ(loadCompiledScript(""), 0);
   EXPECT_EQ(loadCompiledScript(nullptr), 0);
   writeFile("Strategy/Empty.x", "");
+  window.lines.clear();
   EXPECT_EQ(loadCompiledScript("Strategy/Empty.x"), 0);
-  // Larger than any stream of the largest image: refused before reading.
-  writeFile("Strategy/Huge.x", "x");
-  ASSERT_EQ(truncate("Strategy/Huge.x", static_cast<off_t>(lzssEncodedBound(kMaxCompiledImage + 1024) + 1)), 0);
-  EXPECT_EQ(loadCompiledScript("Strategy/Huge.x"), 0);
-  EXPECT_EQ(compiledScript(), nullptr);
+  EXPECT_TRUE(window.lines.empty());
+  // Larger than any stream of the largest image, and more than the 32-bit
+  // file functions can seek in (sparse): named and refused before reading.
+  const off_t sizes[] = {static_cast<off_t>(lzssEncodedBound(kMaxCompiledImage + 1024) + 1),
+                         (off_t{2} << 30) + 1};
+  for (const off_t size : sizes) {
+    SCOPED_TRACE(size);
+    writeFile("Strategy/Huge.x", "x");
+    ASSERT_EQ(truncate("Strategy/Huge.x", size), 0);
+    window.lines.clear();
+    EXPECT_EQ(loadCompiledScript("Strategy/Huge.x"), 0);
+    EXPECT_EQ(compiledScript(), nullptr);
+    EXPECT_EQ(window.lines, std::vector<std::string>{"Error 064: Strategy/Huge.x wrong format"});
+  }
+  std::remove("Strategy/Huge.x");
 }
 
 }  // namespace

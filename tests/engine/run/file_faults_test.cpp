@@ -384,6 +384,60 @@ TEST_F(FileFaultsTest, AResultRecordLargerThanAnyTheProgramWritesIsNotRead) {
       << file("Log/.Disk.results");
 }
 
+// Files that the program reads whole, each far larger than any the program
+// or a user writes (sparse: no disk space taken), just over the size the
+// reader takes and beyond what the 32-bit file functions can seek in: each
+// is named with why, none is read (no stall, no fault), and the run ends as
+// it does without the file. An asset list, a script or an include file the
+// run needs ends it with status 1; a settings file, the account list and the
+// stored settings leave their defaults, and the run goes through.
+TEST_F(FileFaultsTest, FilesLargerThanTheirReadersTakeAreNamedUnread) {
+  writeScript("Count", kCountScript);
+  writeScript("Included", "#include \"huge.h\"\nfunction run() { quit(\"!Included\"); }\n");
+  const uintmax_t kOverTwoGb = (uintmax_t(2) << 30) + 1;
+  const uintmax_t kMb = uintmax_t(1) << 20;
+  const struct {
+    const char* file;  // in the program folder; "config" for the stored settings
+    uintmax_t size;
+    const char* script;
+    const char* message;
+    int status;
+  } cases[] = {
+      {"History/AssetsFix.csv", 64 * kMb + 1, "Count",
+       "\nError 062: Can't read History\\AssetsFix.csv (too large for an asset list)", 1},
+      {"History/AssetsFix.csv", kOverTwoGb, "Count",
+       "\nError 062: Can't read History\\AssetsFix.csv (too large for an asset list)", 1},
+      {"Tavro.ini", 4 * kMb + 1, "Count", "Error 062: Can't read Tavro.ini (too large for a settings file)", 0},
+      {"Tavro.ini", kOverTwoGb, "Count", "Error 062: Can't read Tavro.ini (too large for a settings file)", 0},
+      {"#TavroFix.ini", kOverTwoGb, "Count",
+       "Error 062: Can't read #TavroFix.ini (too large for a settings file)", 0},
+      {"History/Accounts.csv", 64 * kMb + 1, "Count",
+       "Error 062: Can't read History/Accounts.csv (too large for an account list)", 0},
+      {"History/Accounts.csv", kOverTwoGb, "Count",
+       "Error 062: Can't read History/Accounts.csv (too large for an account list)", 0},
+      {"config", 4 * kMb + 1, "Count", " (too large for stored settings)", 0},
+      {"config", kOverTwoGb, "Count", " (too large for stored settings)", 0},
+      {"Strategy/Big.c", 64 * kMb + 1, "Big", "\nError 062: Can't open Big.c (too large for a script)", 1},
+      {"Strategy/Big.c", kOverTwoGb, "Big", "\nError 062: Can't open Big.c (too large for a script)", 1},
+      {"huge.h", 64 * kMb + 1, "Included", "Include file huge.h too large", 1},
+      {"huge.h", kOverTwoGb, "Included", "Include file huge.h too large", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.size);
+    const bool store = std::string(c.file) == "config";
+    const fs::path path = store ? root_ / "config" / "tavro" / "settings" : app_ / c.file;
+    fs::create_directories(path.parent_path());
+    { std::ofstream(path) << (c.script == std::string("Big") ? "function run() { quit(\"!Big\"); }\n" : ""); }
+    fs::resize_file(path, c.size);
+    EXPECT_EQ(runTavro(std::string("-run ") + c.script, "timeout 300"), c.status) << output_;
+    EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Program fault"), std::string::npos) << output_;
+    if (c.status == 0) EXPECT_NE(barsLine(output_), "") << "the run went through:\n" << output_;
+    fs::remove(path);
+    copyAssetList();
+  }
+}
+
 // A Test whose report, chart image or trade list could not be written (a
 // folder in its place) names the file and ends with status 1: its results
 // are not all there. With each file in place again it ends with 0.

@@ -206,15 +206,29 @@ TEST_F(TradeStatusFileTest, ModesFilesAndFaults) {
   readTradeStatus(kFile, kStatusSaveTrades);
   EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - old version?"));
   EXPECT_TRUE(openTrades().empty());
-  // A file far larger than the program writes (a gigabyte, sparse) is
-  // refused unread: no trade, no backup copy.
-  { std::ofstream(kFile, std::ios::binary) << "TRD3"; }
-  std::filesystem::resize_file(kFile, uintmax_t(1) << 30);
-  readTradeStatus(kFile, kStatusSaveTrades | kStatusSaveBackup);
-  EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - too large for a trade status file"));
-  EXPECT_TRUE(openTrades().empty());
-  EXPECT_FALSE(std::filesystem::exists(std::string(kFile) + ".bak"));
-  std::remove(kFile);
+  // A file far larger than the program writes (sparse) is refused unread,
+  // by the reader and by the script's loadStatus: no trade, no backup copy.
+  // Just over the limit, a gigabyte, and more than the 32-bit file functions
+  // can seek in.
+  const uintmax_t kLimit = uintmax_t(64) << 20;
+  const uintmax_t sizes[] = {kLimit + 1, uintmax_t(1) << 30, (uintmax_t(2) << 30) + 1};
+  for (const uintmax_t size : sizes) {
+    for (const bool byScript : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (byScript ? " loadStatus" : " readTradeStatus"));
+      clearRecordedMessages();
+      { std::ofstream(kFile, std::ios::binary) << "TRD3"; }
+      std::filesystem::resize_file(kFile, size);
+      g->StatusSaveMode = kStatusSaveTrades | kStatusSaveBackup;
+      if (byScript)
+        loadStatus(kFile);
+      else
+        readTradeStatus(kFile, kStatusSaveTrades | kStatusSaveBackup);
+      EXPECT_TRUE(printedPart("Error 051: Can't load status_test.trd - too large for a trade status file"));
+      EXPECT_TRUE(openTrades().empty());
+      EXPECT_FALSE(std::filesystem::exists(std::string(kFile) + ".bak"));
+      std::remove(kFile);
+    }
+  }
   // Without the trade bit the stored trades are skipped; the backup bit copies the file.
   broker.answers = {{11, {2}}, {12, {3}}, {13, {1}}};
   storeTrades(kStatusSaveTrades);
