@@ -136,6 +136,12 @@ class WindowPlacesViewTest : public ::testing::Test {
     tavro_test::clickMiddle(tavro_test::dialogControl(kTestButton), model_.get());
     ASSERT_TRUE(pumpUntil([&] { return model_->runCounter > runs && !model_->sessionRunning(); }));
     ASSERT_TRUE(pumpUntil([] { return chartWindow() && chartWindow()->IsShownOnScreen() && panelFrame(); }));
+    // The panel is placed once the window manager has shown it: at the main
+    // window's right edge (a busy machine shows it later than the chart).
+    ASSERT_TRUE(pumpUntil([] {
+      return panelFrame() && panelFrame()->IsShownOnScreen() &&
+             std::abs(box(panelFrame()).x - box(currentDialog()).x - box(currentDialog()).width) <= 2;
+    })) << "main " << box(currentDialog());
     settle();
   }
   void screenshot(const std::string& name) {
