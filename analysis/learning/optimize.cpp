@@ -73,6 +73,7 @@ struct Optimizer {
   char algo[16] = "";
   LoopSlot loops[2];
   long parameterDate = 0, rulesDate = 0;
+  int parameterCycle = 0;  // the walk-forward cycle of the file the parameters text was read from
   double readPrintedSession = -1;  // the session and walk-forward cycle whose "Read" line was printed
   int readPrintedCycle = -1;
   Optimizer() { std::fill(std::begin(table), std::end(table), kParameterUnset); }
@@ -175,7 +176,8 @@ void reportMissingParameters() {
   if (isTrainRun()) return;
   const std::string name = componentOfOptimizer();
   if (!isTradeRun() && std::abs(g->NumWFOCycles) > 1)
-    engine::printMessage(kErrorClass, "\nError 042: no %s parameters at walk %i", name.c_str(), g->WFOCycle);
+    engine::printMessage(kErrorClass, "\nError 042: no %s parameters at walk %i", name.c_str(),
+                         opt.parameterCycle);
   else
     engine::printMessage(kErrorClass, "\nError 042: %s parameters not found!", name.c_str());
 }
@@ -480,11 +482,15 @@ int readTrainingFile(char* buffer, int size, long* date, const char* name) {
   return static_cast<int>(n);
 }
 
+// The file's cycle is kept for "Error 042": the set-up call of a walk-forward
+// Test reads walk 1's file before walk 1 begins.
 void loadParameters() {
   if (!g->ParameterText || (g->DataFlags & engine::kDataParametersPending)) return;
+  const int cycle = trainingFileCycle();
   const int n = readTrainingFile(g->ParameterText, kParameterTextSize, &opt.parameterDate,
                                  engine::trainedFileToRead(cycleDataFileName("par")).c_str());
   if (n < 0 && !assetNotBoundYet()) g->DataFlags |= engine::kDataParametersPending;
+  if (n > 0) opt.parameterCycle = cycle;
   // A missing file empties the table too: the values of the previous
   // walk-forward cycle's file must not stand in for it.
   if (n != 0) resetParameterTable();

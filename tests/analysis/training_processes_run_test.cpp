@@ -5,18 +5,19 @@
 // cycle's file whichever process wrote it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "training_run_folder.h"
@@ -59,57 +60,116 @@ std::vector<std::string> trainingLines(const std::string& output) {
   return lines;
 }
 
+// The text of a file of /proc; "" when it can't be read whole, as when its
+// process ends between the opening and the reading (where a stream throws).
+std::string procText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) text.clear();
+    break;
+  }
+  close(fd);
+  return text;
+}
+
+// A process by its id and its start time (clock ticks after boot), which
+// tells it from a later process that is given the same id.
+struct Process {
+  int pid = 0;
+  unsigned long long start = 0;
+};
+
+// The state, parent and start time of a process, from its stat line; false
+// when it is gone.
+bool processStat(int pid, char* state, int* parent, unsigned long long* start) {
+  const std::string stat = procText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return false;
+  // Behind the name: the state (field 3), the parent (4), ..., the start time (22).
+  std::istringstream fields(stat.substr(nameEnd + 1));
+  std::string skipped;
+  fields >> *state >> *parent;
+  for (int field = 5; field < 22; ++field) fields >> skipped;
+  return static_cast<bool>(fields >> *start);
+}
+
+Process processOf(int pid) {
+  Process p{pid};
+  char state = 0;
+  int parent = 0;
+  processStat(pid, &state, &parent, &p.start);
+  return p;
+}
+
+// Whether the process has ended: it is gone, a zombie that nobody reaped
+// yet, or its id names a later process now.
+bool ended(const Process& p) {
+  char state = 0;
+  int parent = 0;
+  unsigned long long start = 0;
+  return !processStat(p.pid, &state, &parent, &start) || state == 'Z' || start != p.start;
+}
+
 // The processes whose parent is `pid` and whose command line holds "-core":
-// the training processes it started.
-std::vector<int> trainingProcessesOf(int pid) {
-  std::vector<int> found;
+// the training processes it started. Processes of the machine start and end
+// while the list is read.
+std::vector<Process> trainingProcessesOf(int pid) {
+  std::vector<Process> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream statFile(entry.path() / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    int parent = 0;
+    Process p{std::stoi(name)};
     char state = 0;
-    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 ||
-        parent != pid || state == 'Z')
-      continue;
-    std::ifstream commandFile(entry.path() / "cmdline");
-    const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
-    if (command.find(std::string("-core") + '\0') != std::string::npos) found.push_back(std::stoi(name));
+    int parent = 0;
+    if (!processStat(p.pid, &state, &parent, &p.start) || parent != pid || state == 'Z') continue;
+    const std::string command = procText(entry.path() / "cmdline");
+    if (command.find(std::string("-core") + '\0') != std::string::npos) found.push_back(p);
   }
   return found;
 }
 
-// Whether the process has ended (a zombie that nobody reaped yet has).
-bool ended(int pid) {
-  std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
-}
-
 // Starts a Train of the script and returns the program's process id once
-// `cores` - 1 training processes of it run (at most a minute); fills
-// `processes` with them.
+// `cores` - 1 training processes of it run, or once it ended without them
+// (at most ten minutes); fills `processes` with them.
 int startTraining(TrainingRunFolder& folder, const std::string& script, int cores, const fs::path& output,
-                  std::vector<int>* processes) {
+                  std::vector<Process>* processes) {
   const int pid = folder.startTavro("-train " + script, output);
-  for (int i = 0; i < 6000 && processes->size() + 1 < static_cast<size_t>(cores); ++i) {
+  if (pid <= 0) return pid;
+  const Process program = processOf(pid);
+  for (int i = 0; i < 60000 && processes->size() + 1 < static_cast<size_t>(cores) && !ended(program); ++i) {
     usleep(10000);
     *processes = trainingProcessesOf(pid);
   }
   return pid;
 }
 
+// A program started by the test that is killed, with its training processes,
+// when the test leaves before it waited for the program (pid 0: it did).
+struct KilledUnlessWaitedFor {
+  int pid;
+  ~KilledUnlessWaitedFor() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    TrainingRunFolder::waitTavro(pid);
+  }
+};
+
 // The training process of `core` that `pid` started (its command line holds
 // "-core" and the number); 0 when there is none.
 int trainingProcessOfCore(int pid, int core) {
-  for (int process : trainingProcessesOf(pid)) {
-    std::ifstream commandFile("/proc/" + std::to_string(process) + "/cmdline");
-    const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
+  for (const Process& process : trainingProcessesOf(pid)) {
+    const std::string command = procText("/proc/" + std::to_string(process.pid) + "/cmdline");
     if (command.find(std::string("-core") + '\0' + std::to_string(core) + '\0') != std::string::npos)
-      return process;
+      return process.pid;
   }
   return 0;
 }
@@ -297,26 +357,35 @@ TEST_F(TrainingProcessesRunTest, FactorPhaseStartsNoTrainingProcessAgain) {
 }
 
 // The training processes end with the process that started them: killed
-// while they train, it leaves none of them training on (they end within
-// seconds, where their training would take minutes), and a Test of the
+// while they train, it leaves none of them training on (they end at once,
+// where each holds in its training for ten minutes), and a Test of the
 // script afterwards shows nothing of that training.
 TEST_F(TrainingProcessesRunTest, TrainingProcessesEndWithTheProcessThatStartedThem) {
   TrainingRunFolder folder(history_);
-  // The training processes take half a minute a step, so they are still
-  // training when their starter is killed.
+  // Each training process says at its first bar that it trains, and holds
+  // there (the test never lets it go on), so that both are still training,
+  // bound to their starter, when it is killed.
   std::string script = crossScript(3, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS");
-  script.insert(script.find("  vars Price"), "  if(CoreNumber > 1 && is(RUN_FIRST_BAR)) wait(30000);\n");
+  script.insert(script.find("  vars Price"),
+                "  if(CoreNumber > 1 && is(RUN_FIRST_BAR)) {\n"
+                "    if(CoreNumber == 2) file_write(\"Data\\\\core2.txt\", \"here\", 0);\n"
+                "    if(CoreNumber == 3) file_write(\"Data\\\\core3.txt\", \"here\", 0);\n"
+                "    int looks = 0;\n    while(looks++ < 30000) wait(20);\n  }\n");
   folder.writeScript("Cross", script);
-  std::vector<int> processes;
-  const int pid = startTraining(folder, "Cross", 3, folder.root() / "train.txt", &processes);
-  ASSERT_GT(pid, 0);
+  std::vector<Process> processes;
+  KilledUnlessWaitedFor starter{startTraining(folder, "Cross", 3, folder.root() / "train.txt", &processes)};
+  ASSERT_GT(starter.pid, 0);
   ASSERT_EQ(processes.size(), 2u) << folder.file("../train.txt");
-  kill(pid, SIGKILL);
-  EXPECT_EQ(TrainingRunFolder::waitTavro(pid), -1);
+  ASSERT_TRUE(awaitFile(folder, "Data/core2.txt") && awaitFile(folder, "Data/core3.txt"))
+      << folder.file("../train.txt");
+  kill(starter.pid, SIGKILL);
+  EXPECT_EQ(TrainingRunFolder::waitTavro(std::exchange(starter.pid, 0)), -1);
+  // Waited for at most two minutes, far less than they hold.
   const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
-  for (int i = 0; i < 2000 && !allEnded(); ++i) usleep(10000);
+  for (int i = 0; i < 12000 && !allEnded(); ++i) usleep(10000);
   EXPECT_TRUE(allEnded());
-  for (int process : processes) kill(process, SIGKILL);  // when they did not end, not to disturb what follows
+  for (const Process& p : processes)  // when they did not end, not to disturb what follows
+    if (!ended(p)) kill(p.pid, SIGKILL);
 
   ASSERT_EQ(folder.runTavro("-run Cross"), 0) << folder.output();
   for (const char* training : {"\nWalk[", "\nParameters stored in", "\nSelected p"})
@@ -328,17 +397,17 @@ TEST_F(TrainingProcessesRunTest, TrainingProcessesEndWithTheProcessThatStartedTh
 TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
   TrainingRunFolder folder(history_);
   // The first Train's processes hold at their first bars until the second
-  // Train was tried (at most a minute in all), so that the first still runs
-  // then however fast it trains; the second is refused before it runs the
-  // script.
+  // Train was tried (at most ten minutes in all), so that the first still
+  // runs then however fast it trains; the second is refused before it runs
+  // the script.
   std::string script = "int Looks = 0;\n" + crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS");
   script.insert(script.find("  vars Price"),
-                "  while(is(RUN_FIRST_BAR) && !file_date(\"Data\\\\Cross.tried\") && Looks++ < 3000) wait(20);\n");
+                "  while(is(RUN_FIRST_BAR) && !file_date(\"Data\\\\Cross.tried\") && Looks++ < 30000) wait(20);\n");
   folder.writeScript("Cross", script);
-  std::vector<int> processes;
+  std::vector<Process> processes;
   const fs::path firstOutput = folder.root() / "first.txt";
-  const int first = startTraining(folder, "Cross", 2, firstOutput, &processes);
-  ASSERT_EQ(processes.size(), 1u);
+  KilledUnlessWaitedFor first{startTraining(folder, "Cross", 2, firstOutput, &processes)};
+  ASSERT_EQ(processes.size(), 1u) << folder.file("../first.txt");
   EXPECT_EQ(folder.runTavro("-train Cross"), 1) << folder.output();
   // The claim file is there while the first Train holds it, and goes with it.
   EXPECT_TRUE(folder.exists("Data/Cross.lock"));
@@ -347,7 +416,7 @@ TEST_F(TrainingProcessesRunTest, ASecondTrainOfTheScriptIsRefusedWhileOneRuns) {
             std::string::npos)
       << folder.output();
   EXPECT_EQ(folder.output().find("\nWalk["), std::string::npos) << folder.output();
-  ASSERT_EQ(TrainingRunFolder::waitTavro(first), 0) << folder.file("../first.txt");
+  ASSERT_EQ(TrainingRunFolder::waitTavro(std::exchange(first.pid, 0)), 0) << folder.file("../first.txt");
   const std::string output = folder.file("../first.txt");
   EXPECT_EQ(cyclesTrainedHere(output), (std::vector<int>{1, 3, 2, 4})) << output;
   EXPECT_EQ(folder.dataFiles(".par").size(), static_cast<size_t>(kCycles));
@@ -367,11 +436,12 @@ TEST_F(TrainingProcessesRunTest, AStoppedTrainLeavesNoHandOverFilesAndStoresNoth
     SCOPED_TRACE(c.how);
     TrainingRunFolder folder(history_);
     // The first process trains cycles 1 and 3, the other one 2 and 4: the
-    // first stops in cycle 3 once cycle 2 was handed over.
+    // first stops in cycle 3 once cycle 2 was handed over (it waits ten
+    // minutes at most for it).
     std::string script = crossScript(2, kCycles, 20221231, "MODE_TRAIN_PARAMETERS|MODE_LOGS");
     const std::string stop =
         std::string("  if(WFOCycle == 3 && !is(RUN_SETUP)) {\n    int looks = 0;\n") +
-        "    while(!file_date(\"Data\\\\Cross_EURUSD_2.lines\") && looks++ < 3000) wait(20);\n    " + c.stop +
+        "    while(!file_date(\"Data\\\\Cross_EURUSD_2.lines\") && looks++ < 30000) wait(20);\n    " + c.stop +
         "\n  }\n";
     script.insert(script.find("  if(crossOver"), stop);
     folder.writeScript("Cross", script);

@@ -190,6 +190,42 @@ TEST_F(CommandLineTrainTest, WalkForwardTrainingStoresAndTestReadsEachCyclesFile
   EXPECT_EQ(seen.at(2), parameterLine(file("Data/Walk_EURUSD_2.par"))) << output_;
 }
 
+// A walk-forward Test whose parameter file of a cycle holds no line of the
+// component runs that cycle with the defaults and names, in "Error 042", the
+// walk whose file it read: the file of walk 1 is read in the set-up call,
+// before walk 1 begins, and still is walk 1's.
+TEST_F(CommandLineTrainTest, MissingParametersNameTheWalkOfTheFileRead) {
+  writeScript("Walk", crossScript("set(MODE_TRAIN_PARAMETERS);", 15, 50,
+                                  "  EndDate = 20230331;\n  NumWFOCycles = 3;\n"));
+  const std::string other = "GBP/USD 5 30=> 1.000\n";
+  const struct {
+    std::string walk1, walk2;
+    std::vector<std::string> errors;  // every "Error 042" line, in order
+    std::vector<double> values1, values2;
+  } cases[] = {
+      {other, "EUR/USD 10 40=> 1.000\n", {"Error 042: no EUR/USD parameters at walk 1"}, {15, 50}, {10, 40}},
+      {other, other,
+       {"Error 042: no EUR/USD parameters at walk 1", "Error 042: no EUR/USD parameters at walk 2"},
+       {15, 50}, {15, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.walk1 + c.walk2);
+    std::ofstream(app_ / "Data" / "Walk_EURUSD_1.par", std::ios::trunc) << c.walk1;
+    std::ofstream(app_ / "Data" / "Walk_EURUSD_2.par", std::ios::trunc) << c.walk2;
+    ASSERT_EQ(runTavro("-run Walk"), 0) << output_;
+    std::vector<std::string> errors;
+    std::istringstream lines(output_);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Error 042", 0) == 0) errors.push_back(line);
+    EXPECT_EQ(errors, c.errors) << output_;
+    const auto seen = valuesSeen(output_);
+    ASSERT_EQ(seen.count(1), 1u) << output_;
+    ASSERT_EQ(seen.count(2), 1u) << output_;
+    EXPECT_EQ(seen.at(1), c.values1) << output_;
+    EXPECT_EQ(seen.at(2), c.values2) << output_;
+  }
+}
+
 // The trained files of a Train go in place as one set: when one of them can't
 // replace its earlier file (its name is a folder), on one core or several,
 // the Train fails as a stopped one and Data keeps the earlier set whole,
