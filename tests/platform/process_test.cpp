@@ -10,13 +10,19 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
 
+// The file's bytes; "" or what was read when it can't be read (a file of
+// /proc whose process ends meanwhile fails its read: the copy stops there,
+// nothing throws).
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 class ProcessTest : public testing::Test {
