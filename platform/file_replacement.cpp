@@ -39,6 +39,9 @@ std::string replacedFile(const std::string& path) {
 std::string folderText(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// Whether no process of this number runs: its temporary files are no one's.
+bool processGone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
 std::string tempNameFor(const std::string& path) {
   return folderText(path) + "." + baseName(path) + ".~" + std::to_string(getpid());
 }
@@ -58,7 +61,7 @@ void removeLeftTemporaries(const std::string& path) {
     char* end = nullptr;
     const long pid = std::strtol(name + prefix.size(), &end, 10);
     if (pid <= 0 || *end || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlinkat(dirfd(dir), name, 0);
+    if (processGone(pid)) unlinkat(dirfd(dir), name, 0);
   }
   closedir(dir);
 }
@@ -481,8 +484,8 @@ bool keptNameOf(const std::string& target, const std::string& kept) {
     return false;
   const std::string number = kept.substr(before.size());
   if (number.size() > 9 || number[0] == '0') return false;  // no process has such a number
-  const pid_t pid = static_cast<pid_t>(std::stol(number));
-  return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
+  const long pid = std::stol(number);
+  return pid != getpid() && processGone(pid);
 }
 
 // Whether a rollback may act on a journal's moves: every path lies directly

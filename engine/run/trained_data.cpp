@@ -230,8 +230,7 @@ bool trainedFilePart(const std::string& script, const std::string& factorName, c
 // was cut off training in dataFolder (its claim or its journal). "" when
 // there is none.
 std::string scriptSharingName(const std::string& script, const std::string& part, const std::string& dataFolder) {
-  const std::string path = windowPort().scriptPath();
-  const std::string scriptFolder = path.substr(0, path.rfind('/') + 1);
+  const std::string scriptFolder = folderOf(windowPort().scriptPath());
   for (size_t at = 1; at <= part.size(); ++at) {
     if (at < part.size() && part[at] != '_') continue;
     const std::string other = script + part.substr(0, at);

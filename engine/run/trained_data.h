@@ -80,12 +80,13 @@ std::string trainedFileToRead(const char* name);
 // process dies on the way. When a file can't be put in place (its name is a
 // folder, the rename fails, or it is no file that only this script's Train
 // writes: factor files named as another kind of the script's files, a name
-// that another script's trained files have too) none is: the earlier files stay, all of them, the files aside stay for
-// dropTrainedFilesAside, "Error 062: Can't write <file> (<reason>)" is
-// printed and the result is false (the training failed). When a file can't
-// be put back either, the same error names that file, the session is marked
-// as leaving an unfinished set (its journal stays for the next run) and the
-// result is false.
+// that another script's trained files have too) none is: the earlier files
+// stay, all of them, the files aside stay for dropTrainedFilesAside,
+// "Error 062: Can't write <file> (<reason>)" is printed and the result is
+// false (the training failed). When a file can't be put back either, the
+// same error names that file, the session is marked as leaving an
+// unfinished set (its journal stays for the next run) and the result is
+// false.
 bool putTrainedFilesInPlace();
 // At the end of a Train run that did not get to put its files in place (a
 // stop, an error, a closed window, a training process that failed): the files
@@ -106,9 +107,9 @@ void dropTrainedFilesAside();
 // a longer name in the script's folder, or training in Data), each moved
 // from its file aside of one training's mark and kept under the name the
 // set gives it. Any other journal (also a folder or a pipe of its name) is
-// refused whole, touching no file: "Error 062: Can't read <script>.journal (wrong format) - it is not a
-// journal of <script>'s trained files, so no file was touched; remove
-// Data/<script>.journal to run <script>". False, with the error printed
+// refused whole, touching no file: "Error 062: Can't read <script>.journal
+// (wrong format) - it is not a journal of <script>'s trained files, so no
+// file was touched; remove Data/<script>.journal to run <script>". False, with the error printed
 // (that one, "Error 062: Can't write <file> (<reason>)", or can't read the
 // journal) and the session marked as leaving an unfinished set, when the
 // rollback can't be done: the run then ends before it reads any trained
